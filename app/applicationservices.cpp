@@ -1,0 +1,89 @@
+#include "app/applicationservices.h"
+
+#include "app/appsettings.h"
+#include "app/environment.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFontDatabase>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QUuid>
+
+bool freshDataFolder = false;
+bool runtimeInitialized = false;
+
+ApplicationServices::ApplicationServices() = default;
+ApplicationServices::~ApplicationServices() = default;
+
+void ApplicationServices::initSettings()
+{
+    dataPath = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    qDebug() << "Application data path:" << dataPath;
+    QDir().mkpath(dataPath);
+    settings = std::make_unique<AppSettings>(dataPath + QStringLiteral("/settings.ini"));
+    if (freshDataFolder) {
+        const QString id = installationIdFromUpdaterIni();
+        if (!id.isEmpty())
+            settings->installationId.setValue(id);
+    }
+}
+
+void ApplicationServices::initInstallationId()
+{
+    const QUuid id = QUuid::fromString(settings->installationId.value());
+    if (!id.isNull() && id.version() != QUuid::VerUnknown)
+        return;
+    settings->installationId.setValue(QUuid::createUuid().toString(QUuid::WithoutBraces));
+}
+
+bool ApplicationServices::start()
+{
+    loadApplicationFonts();
+    const QList<QPair<QString, QString>> startRecord = {
+        {QStringLiteral("ApplicationEvent"), QStringLiteral("Started")},
+        {QStringLiteral("InstallationType"), installationTypeName(installationType())},
+        {QStringLiteral("ApplicationVersion"), QCoreApplication::applicationVersion()},
+        {QStringLiteral("Architecture"), QStringLiteral("x64")},
+        {QStringLiteral("GraphicsApi"), graphicsApiName()},
+    };
+    QStringList fields;
+    for (const auto& [name, value] : startRecord)
+        fields << name + QLatin1Char('=') + value;
+    qInfo().noquote() << fields.join(QLatin1Char(' '));
+    return true;
+}
+
+void loadApplicationFonts()
+{
+    QDirIterator it(QStringLiteral(":/fonts"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.endsWith(QLatin1String(".ttf"), Qt::CaseInsensitive))
+            continue;
+        if (QFontDatabase::addApplicationFont(path) == -1)
+            qWarning() << "Cannot load font:" << path;
+    }
+    qDebug() << "Default font size:" << 8 << "pt";
+    QFont font = QApplication::font();
+    font.setPointSize(8);
+    QApplication::setFont(font);
+    qDebug().nospace().noquote() << "Application font: " << font.family() << ", size: " << font.pointSize();
+}
+
+QString graphicsApiName()
+{
+    switch (QQuickWindow::graphicsApi()) {
+    case QSGRendererInterface::Software: return QStringLiteral("Software");
+    case QSGRendererInterface::OpenVG: return QStringLiteral("OpenVG");
+    case QSGRendererInterface::OpenGL: return QStringLiteral("OpenGL");
+    case QSGRendererInterface::Direct3D11: return QStringLiteral("Direct3D11");
+    case QSGRendererInterface::Vulkan: return QStringLiteral("Vulkan");
+    case QSGRendererInterface::Metal: return QStringLiteral("Metal");
+    case QSGRendererInterface::Null: return QStringLiteral("Null");
+    default: break;
+    }
+    return QStringLiteral("Unknown");
+}

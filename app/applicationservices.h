@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+class AppSettings;
+
+// The application context: built empty on the stack of main, filled by the creation steps in
+// order, and destroyed when main returns. Members are destroyed in reverse declaration order, so
+// the declaration order is the creation order of the services and must be kept.
+struct ApplicationServices
+{
+    ApplicationServices();
+    ~ApplicationServices();
+    ApplicationServices(const ApplicationServices&) = delete;
+    ApplicationServices& operator=(const ApplicationServices&) = delete;
+
+    void initSettings();
+    void initInstallationId();
+
+    // The deferred start-up of the primary instance; false when it refused to start.
+    bool start();
+
+    QUrl stickyUrl;
+    bool registerRequested = false;
+    bool unregisterRequested = false;
+    QString action;
+    QString actionArgs;
+    QString dataPath;
+    QString logFilePath;
+    std::unique_ptr<AppSettings> settings;
+};
+
+// Process-wide flags of the start-up.
+extern bool freshDataFolder;
+extern bool runtimeInitialized;
+
+void loadApplicationFonts();
+QString graphicsApiName();

@@ -1,0 +1,230 @@
+#include "app/appsettings.h"
+
+#include "platform/dataprotection.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+
+#include <stdexcept>
+
+Q_LOGGING_CATEGORY(lcAppSettings, "AppSettings")
+
+template <typename T>
+Setting<T>::Setting(const QString& key, AppSettings* owner, int mandatory, const T& defaultValue,
+                    bool protectedAtRest)
+    : key(key)
+    , owner(owner)
+    , mandatory(mandatory)
+    , defaultValue(defaultValue)
+    , m_protectedAtRest(protectedAtRest)
+{
+}
+
+template <typename T>
+typename Setting<T>::Stored Setting<T>::read(T& out) const
+{
+    if (!owner->m_store.contains(key))
+        return Stored::Absent;
+    QVariant stored = owner->m_store.value(key);
+
+    if constexpr (std::is_same_v<T, QString>) {
+        if (m_protectedAtRest && Platform::DataProtection::isProtected(stored.toString())) {
+            const auto plain = Platform::DataProtection::unprotect(stored.toString());
+            if (!plain) {
+                qCWarning(lcAppSettings) << "protected value cannot be read, using the default:" << key;
+                return Stored::Unreadable;
+            }
+            out = *plain;
+            return Stored::Readable;
+        }
+    }
+
+    if (!stored.canConvert<T>()) {
+        qCWarning(lcAppSettings) << "ValueType cannot be converted to QVariant: key" << key << "- using the default";
+        return Stored::Unreadable;
+    }
+    if (stored.metaType() == QMetaType::fromType<T>()) {
+        out = stored.value<T>();
+        return Stored::Readable;
+    }
+    if (!stored.convert(QMetaType::fromType<T>())) {
+        qCWarning(lcAppSettings) << "stored value does not convert: key" << key << "- using the default";
+        return Stored::Unreadable;
+    }
+    out = stored.value<T>();
+    return Stored::Readable;
+}
+
+template <typename T>
+T Setting<T>::value() const
+{
+    T stored{};
+    switch (read(stored)) {
+    case Stored::Readable: return stored;
+    case Stored::Absent:
+        if (mandatory)
+            throw std::invalid_argument(("missing mandatory setting " + key).toStdString());
+        return defaultValue;
+    case Stored::Unreadable: break;
+    }
+    return defaultValue;
+}
+
+template <typename T>
+void Setting<T>::setValue(const T& newValue)
+{
+    T current{};
+    const Stored state = read(current);
+    // An unreadable stored value is always overwritten, even by a value equal to the default.
+    if (state == Stored::Readable && current == newValue)
+        return;
+    if (state == Stored::Absent && !mandatory && defaultValue == newValue)
+        return;
+
+    QVariant toStore = QVariant::fromValue(newValue);
+    if constexpr (std::is_same_v<T, QString>) {
+        if (m_protectedAtRest && !newValue.isEmpty()) {
+            const auto sealed = Platform::DataProtection::protect(newValue);
+            if (!sealed) {
+                qCWarning(lcAppSettings) << "value cannot be protected, not stored:" << key;
+                return;
+            }
+            toStore = *sealed;
+        }
+    }
+    owner->m_store.setValue(key, toStore);
+    owner->notifySettingUpdated(key);
+}
+
+template <typename T>
+void Setting<T>::resetToDefault()
+{
+    owner->m_store.remove(key);
+    owner->notifySettingUpdated(key);
+}
+
+template class Setting<QString>;
+template class Setting<bool>;
+template class Setting<int>;
+template class Setting<QByteArray>;
+template class Setting<QKeySequence>;
+
+AppSettings::AppSettings(const QString& filePath)
+    : QObject(nullptr)
+    , m_store(filePath, QSettings::IniFormat)
+    , installationId(QStringLiteral("InstallationId"), this, 0, QString())
+    , environment(QStringLiteral("Environment"), this, 0, environmentToString(Environment::Production))
+    , site(QStringLiteral("Site"), this, 0, endpointDefault(&defaultSiteUrl))
+    , accessToken(QStringLiteral("UI/AccessToken"), this, 0, QString(), true)
+    , cachedAccessToken(QStringLiteral("UI/CA"), this, 0, QByteArray())
+    , cachedRefreshToken(QStringLiteral("UI/CR"), this, 0, QByteArray())
+    , sessionsApiEndpointUrl(QStringLiteral("Backend/SessionsApiEndpointUrl"), this, 0,
+                             endpointDefault(&defaultSessionsApiUrl))
+    , monitoringUrl(QStringLiteral("Backend/MonitoringUrl"), this, 0, endpointDefault(&defaultMonitoringUrl))
+    , updateDatabaseManagerUrl(QStringLiteral("Backend/UpdateDatabaseManagerUrl"), this, 0,
+                               endpointDefault(&defaultUpdateDatabaseManagerUrl))
+    , autoUpdateDisabled(QStringLiteral("AutoUpdateDisabled"), this, 0, false)
+    , autoActivateNewZeruvev(QStringLiteral("UI/AutoActivateNewZeruvev"), this, 0, true)
+    , enableHiddenRaveParty(QStringLiteral("UI/EnableHiddenRaveParty"), this, 0, false)
+    , showDefaultErrorPage(QStringLiteral("Debug/ShowDefaultErrorPage"), this, 0, false)
+    , language(QStringLiteral("UI/Language"), this, 0, QStringLiteral("en-US"))
+    , theme(QStringLiteral("Theme"), this, 0, QStringLiteral("pellar"))
+    , darkModeEnabled(QStringLiteral("DarkModeEnabled"), this, 0, false)
+    , enablePythonApi(QStringLiteral("Developer/EnablePythonApi"), this, 0, false)
+    , saveMainWindowGeometry(QStringLiteral("Developer/SaveMainWindowGeometry"), this, 0, false)
+    , mainWindowGeometry(QStringLiteral("Developer/MainWindowGeometry"), this, 0, QByteArray())
+    , useRemoteKeyboardLayout(QStringLiteral("Session/UseRemoteKeyboardLayout"), this, 0, false)
+    , mdmCustomUrl(QStringLiteral("MdmCustomUrl"), this, 0, QString())
+    , lastCacheClearVersion(QStringLiteral("Workaround/LastCacheClearVersion"), this, 0, QString())
+    , enableCacheClearOnUpdate(QStringLiteral("Workaround/EnableCacheClearOnUpdate"), this, 0, false)
+    , mdmCustomUrlCleared(QStringLiteral("Workaround/MdmCustomUrlCleared"), this, 0, false)
+    , runPerformanceDiagnostics(QStringLiteral("Workaround/RunPerformanceDiagnostics"), this, 0, true)
+    , disableLifecycleStateEnforcement(QStringLiteral("Debug/DisableLifecycleStateEnforcement"), this, 0, false)
+    , oldAppDataMigrated(QStringLiteral("Workaround/OldAppDataMigrated"), this, 0, false)
+    , disableOAuthLogin(QStringLiteral("Workaround/DisableOAuthLogin"), this, 0, false)
+    , cleanupStatus(QStringLiteral("Workaround/CleanupStatus"), this, 0, -2)
+    , hostKey(QStringLiteral("HostKeySettings/HostKey"), this, 0, QStringLiteral("RightControl"))
+    , ctrlAltDel(QStringLiteral("HostKeySettings/CtrlAltDel"), this, 0, QKeySequence(Qt::Key_Delete))
+    , snapShot(QStringLiteral("HostKeySettings/SnapShot"), this, 0, QKeySequence(Qt::Key_S))
+    , endSessionPopup(QStringLiteral("HostKeySettings/EndSessionPopup"), this, 0, QKeySequence(Qt::Key_E))
+    , chatWindowToggle(QStringLiteral("HostKeySettings/ChatWindowToggle"), this, 0, QKeySequence(Qt::Key_C))
+    , fullScreenToggle(QStringLiteral("HostKeySettings/FullScreenToggle"), this, 0, QKeySequence(Qt::Key_F))
+    , qualityIndicator(QStringLiteral("HostKeySettings/QualityIndicator"), this, 0, QKeySequence(Qt::Key_I))
+    , downloadsFolder(QStringLiteral("DownloadsFolderPath"), this, 0, QString())
+{
+    validateDownloadsFolder();
+}
+
+AppSettings::~AppSettings() = default;
+
+// Reads the stored environment for one endpoint default. A name that is not one of the five (a
+// hand-edited file) must not stop the console: it is reported and production's defaults apply.
+QString AppSettings::endpointDefault(QString (*byEnvironment)(Environment)) const
+{
+    const QString name = m_store.value(QStringLiteral("Environment"), environmentToString(Environment::Production))
+                             .toString();
+    try {
+        return byEnvironment(environmentFromString(name));
+    } catch (const std::invalid_argument& error) {
+        qCWarning(lcAppSettings) << error.what() << name << "- using the defaults of"
+                                 << environmentToString(Environment::Production);
+        return byEnvironment(Environment::Production);
+    }
+}
+
+QString AppSettings::downloadsFolderPath() const
+{
+    return downloadsFolder.value();
+}
+
+void AppSettings::setDownloadsFolderPath(const QString& path)
+{
+    downloadsFolder.setValue(path);
+    validateDownloadsFolder();
+}
+
+void AppSettings::validateDownloadsFolder()
+{
+    const QString current = downloadsFolder.value();
+    if (!current.isEmpty() && QFileInfo(current).isDir())
+        return;
+    qCWarning(lcAppSettings) << "can't set downloads folder path to a non-existent folder:" << current;
+    const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::DownloadLocation);
+    if (!locations.isEmpty()) {
+        downloadsFolder.setValue(locations.first());
+        return;
+    }
+    qCWarning(lcAppSettings) << "no standard download location was found";
+    downloadsFolder.setValue(QString());
+}
+
+bool AppSettings::isCredentialKey(const QString& key)
+{
+    return key.contains(QLatin1String("AccessToken"), Qt::CaseInsensitive) || key == QLatin1String("UI/CA")
+        || key == QLatin1String("UI/CR");
+}
+
+void AppSettings::notifySettingUpdated(const QString& key)
+{
+    if (lcAppSettings().isDebugEnabled()) {
+        const QVariant shown = isCredentialKey(key) ? QVariant(QStringLiteral("<REDACTED>")) : m_store.value(key);
+        qCDebug(lcAppSettings).nospace() << "setting updated: " << key << ", new value: " << shown;
+    }
+    emit settingUpdated(key);
+}
+
+bool AppSettings::contains(const QString& key) const
+{
+    return m_store.contains(key);
+}
+
+QVariant AppSettings::value(const QString& key, const QVariant& defaultValue) const
+{
+    return m_store.value(key, defaultValue);
+}
+
+void AppSettings::setValue(const QString& key, const QVariant& value)
+{
+    m_store.setValue(key, value);
+}

@@ -1,0 +1,91 @@
+#include "app/applicationservices.h"
+#include "app/appsettings.h"
+#include "app/environment.h"
+
+#include "platform/processhardening.h"
+#include "platform/terminationsignals.h"
+
+#include "buildconfig.h"
+
+#include <QApplication>
+#include <QDebug>
+
+#include <openssl/crypto.h>
+
+#include <cstring>
+
+namespace {
+
+const char kAutomationModeSwitch[] = "--automation-mode";
+
+bool hasAutomationModeSwitch(int argc, char** argv)
+{
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], kAutomationModeSwitch) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Automation mode opens the embedded browser's remote-debugging port. It is a developer tool:
+// honoured only in developer mode, and then reachable from this machine only.
+bool enterAutomationMode(int argc, char** argv)
+{
+    if (!hasAutomationModeSwitch(argc, argv))
+        return false;
+    if (!isDeveloperMode()) {
+        qWarning() << "Ignoring" << kAutomationModeSwitch << "outside developer mode";
+        return false;
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            "--remote-debugging-port=9222 --remote-debugging-address=127.0.0.1 "
+            "--remote-allow-origins=http://127.0.0.1:9222,http://localhost:9222");
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Platform::hardenLibrarySearchPath();
+    OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS | OPENSSL_INIT_NO_LOAD_CONFIG,
+                        nullptr);
+    qputenv("QSG_INFO", "1");
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const bool automationMode = enterAutomationMode(argc, argv);
+    const QString applicationName = automationMode ? QStringLiteral("Chrome")
+                                                   : QStringLiteral("Vantorel Pellar Ridivav Zeruvev");
+    QApplication::setOrganizationName(QStringLiteral("Tessaly"));
+    QApplication::setApplicationName(applicationName);
+    QApplication::setApplicationDisplayName(applicationName);
+    QApplication::setApplicationVersion(automationMode ? QStringLiteral("122.0.6261.128")
+                                                       : QStringLiteral(HALVARD_VERSION_STRING));
+
+    ApplicationServices services;
+    services.initSettings();
+    services.initInstallationId();
+
+    qDebug() << "Cleanup status: " << services.settings->cleanupStatus.value();
+    qDebug() << "Application arguments:" << QApplication::arguments();
+    qInfo().noquote() << "Application version:" << QApplication::applicationVersion();
+    qInfo() << "Application Installation ID:" << services.settings->installationId.value();
+    qInfo() << "Correlation ID of the current instance:" << correlationId();
+
+    Platform::installTerminationHandler([] { QCoreApplication::quit(); });
+
+    QMetaObject::invokeMethod(
+        &app,
+        [&services] {
+            if (!services.start())
+                QCoreApplication::exit(0);
+        },
+        Qt::QueuedConnection);
+    const int result = QApplication::exec();
+    qDebug() << "Application finished, result:" << result;
+    qInfo() << "Exiting";
+    return result;
+}

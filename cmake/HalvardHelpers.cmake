@@ -1,0 +1,84 @@
+# Shared CMake helpers: libraries, tests and translations.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+  set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+set(HALVARD_WARNING_FLAGS -Wall -Wextra -Werror -Wno-deprecated-declarations)
+
+# halvard_add_library(<name> SOURCES ... [LIBS ...] [PUBLIC_LIBS ...] [PCH])
+# A static library of one folder. Its folder is on its users' include path as the project root,
+# so headers are included as "folder/header.h".
+function(halvard_add_library name)
+  cmake_parse_arguments(ARG "PCH" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
+  target_compile_options(${name} PRIVATE ${HALVARD_WARNING_FLAGS})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_LIBS})
+  if(ARG_PCH)
+    target_precompile_headers(${name} PRIVATE <QtCore> <QtGui> <QtWidgets>)
+  endif()
+endfunction()
+
+# halvard_add_test(NAME <name> SOURCES ... [LIBS ...] [WEBENGINE] [DISPLAY] [TIMEOUT <s>] [LABELS ...])
+# A Qt Test executable run by ctest. Tests that need a real display or Qt WebEngine run under
+# their own Xvfb server (tests/support/run-with-display).
+function(halvard_add_test)
+  cmake_parse_arguments(ARG "WEBENGINE;DISPLAY" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_compile_options(${ARG_NAME} PRIVATE ${HALVARD_WARNING_FLAGS})
+  target_link_libraries(${ARG_NAME} PRIVATE halvard_testsupport Qt6::Test ${ARG_LIBS})
+  set(labels ${ARG_LABELS})
+  if(ARG_WEBENGINE OR ARG_DISPLAY)
+    add_test(NAME ${ARG_NAME}
+      COMMAND "${PROJECT_SOURCE_DIR}/tests/support/run-with-display" $<TARGET_FILE:${ARG_NAME}>)
+    list(APPEND labels display)
+    if(ARG_WEBENGINE)
+      list(APPEND labels webengine)
+    endif()
+    set(platform xcb)
+  else()
+    add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
+    set(platform offscreen)
+  endif()
+  set_tests_properties(${ARG_NAME} PROPERTIES
+    TIMEOUT ${ARG_TIMEOUT}
+    LABELS "${labels}"
+    ENVIRONMENT "QT_QPA_PLATFORM=${platform};HALVARD_SOURCE_DIR=${PROJECT_SOURCE_DIR};HALVARD_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
+
+set(HALVARD_LANGUAGES de_DE es_ES fr_FR it_IT pt_BR)
+
+# Every folder keeps its own translation sources in resources/translations/<folder>/strings_<lang>.ts
+# (scripts/update-translations refreshes them); the files of one language are merged into the one
+# compiled file ":/Localization/GeneratedFiles/strings_<lang>.qm" that the console loads.
+function(halvard_finalize_translations)
+  set(qm_files)
+  foreach(lang IN LISTS HALVARD_LANGUAGES)
+    file(GLOB ts_files CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/resources/translations/*/strings_${lang}.ts")
+    list(SORT ts_files)
+    set(qm "${PROJECT_BINARY_DIR}/translations/strings_${lang}.qm")
+    if(ts_files)
+      add_custom_command(OUTPUT "${qm}"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/translations"
+        COMMAND Qt6::lrelease -silent ${ts_files} -qm "${qm}"
+        DEPENDS ${ts_files}
+        COMMENT "Compiling the ${lang} translation"
+        VERBATIM)
+      list(APPEND qm_files "${qm}")
+    endif()
+  endforeach()
+  add_library(halvard_translations STATIC "${PROJECT_SOURCE_DIR}/cmake/translations_anchor.cpp")
+  if(qm_files)
+    set_source_files_properties(${qm_files} PROPERTIES GENERATED TRUE)
+    qt_add_resources(halvard_translations "halvard_translations"
+      PREFIX "/Localization/GeneratedFiles"
+      BASE "${PROJECT_BINARY_DIR}/translations"
+      FILES ${qm_files})
+  endif()
+endfunction()

@@ -1,0 +1,1 @@
+// Anchor source of the translations resource library: the compiled translations are its resources.

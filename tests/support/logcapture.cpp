@@ -1,0 +1,70 @@
+#include "support/logcapture.h"
+
+namespace TestSupport {
+
+namespace {
+LogCapture* g_active = nullptr;
+}
+
+LogCapture::LogCapture(bool passThrough)
+    : m_passThrough(passThrough)
+{
+    g_active = this;
+    m_previous = qInstallMessageHandler(&LogCapture::handler);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(m_previous);
+    g_active = nullptr;
+}
+
+void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    LogCapture* self = g_active;
+    if (!self)
+        return;
+    {
+        QMutexLocker lock(&self->m_mutex);
+        self->m_lines.append({type, QString::fromLatin1(context.category ? context.category : "default"), message});
+    }
+    if (self->m_passThrough && self->m_previous)
+        self->m_previous(type, context, message);
+}
+
+QList<LogLine> LogCapture::lines() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lines;
+}
+
+QStringList LogCapture::messages() const
+{
+    QStringList out;
+    for (const LogLine& l : lines())
+        out << l.message;
+    return out;
+}
+
+bool LogCapture::contains(const QString& fragment) const
+{
+    return indexOf(fragment) >= 0;
+}
+
+int LogCapture::indexOf(const QString& fragment, int from) const
+{
+    const QStringList all = messages();
+    for (int i = from; i < all.size(); ++i) {
+        if (all.at(i).contains(fragment))
+            return i;
+    }
+    return -1;
+}
+
+void LogCapture::clear()
+{
+    QMutexLocker lock(&m_mutex);
+    m_lines.clear();
+}
+
+} // namespace TestSupport

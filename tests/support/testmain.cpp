@@ -1,0 +1,45 @@
+#include "support/testmain.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace TestSupport {
+
+namespace {
+QString g_homePath;
+
+void setEnv(const char* name, const QString& value)
+{
+    ::setenv(name, QFile::encodeName(value).constData(), 1);
+}
+} // namespace
+
+TestEnvironment::TestEnvironment()
+    : m_home(QDir::tempPath() + QStringLiteral("/halvard-test-XXXXXX"))
+{
+    g_homePath = m_home.path();
+    setEnv("HOME", g_homePath);
+    setEnv("XDG_CONFIG_HOME", g_homePath + QStringLiteral("/.config"));
+    setEnv("XDG_DATA_HOME", g_homePath + QStringLiteral("/.local/share"));
+    setEnv("XDG_CACHE_HOME", g_homePath + QStringLiteral("/.cache"));
+    ::unsetenv("HLVD_DEVELOPER_MODE");
+    if (::geteuid() == 0)
+        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+}
+
+TestEnvironment::~TestEnvironment() = default;
+
+void TestEnvironment::afterApplication()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+QString TestEnvironment::homePath()
+{
+    return g_homePath;
+}
+
+} // namespace TestSupport

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace TestSupport {
+
+// Gives every test process a private home, configuration, data and cache folder, switches the
+// standard paths to test mode and lets Qt WebEngine start as root. Construct it before the
+// application object and call afterApplication() right after.
+class TestEnvironment
+{
+public:
+    TestEnvironment();
+    ~TestEnvironment();
+    void afterApplication();
+
+    static QString homePath();
+
+private:
+    QTemporaryDir m_home;
+};
+
+} // namespace TestSupport
+
+#define HALVARD_TEST_MAIN(TestObject)                                                                                  \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        TestSupport::TestEnvironment testEnvironment;                                                                  \
+        QApplication app(argc, argv);                                                                                  \
+        testEnvironment.afterApplication();                                                                            \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }
+
+// For tests that create Qt WebEngine objects: the web engine needs shared OpenGL contexts
+// before the application object exists.
+#define HALVARD_WEBENGINE_TEST_MAIN(TestObject)                                                                        \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        TestSupport::TestEnvironment testEnvironment;                                                                  \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                                    \
+        QApplication app(argc, argv);                                                                                  \
+        testEnvironment.afterApplication();                                                                            \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }
