@@ -25,6 +25,10 @@ TestEnvironment::TestEnvironment()
     setEnv("XDG_CONFIG_HOME", g_homePath + QStringLiteral("/.config"));
     setEnv("XDG_DATA_HOME", g_homePath + QStringLiteral("/.local/share"));
     setEnv("XDG_CACHE_HOME", g_homePath + QStringLiteral("/.cache"));
+    const QString runtimeDir = g_homePath + QStringLiteral("/.runtime");
+    QDir().mkpath(runtimeDir);
+    QFile::setPermissions(runtimeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setEnv("XDG_RUNTIME_DIR", runtimeDir);
     ::unsetenv("HLVD_DEVELOPER_MODE");
     if (::geteuid() == 0)
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
