@@ -1,7 +1,12 @@
 #include "app/applicationservices.h"
 
 #include "app/appsettings.h"
+#include "app/datadirectory.h"
 #include "app/environment.h"
+#include "app/languagecontroller.h"
+
+#include "theme/pellartheme.h"
+#include "theme/themecontroller.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -22,13 +27,26 @@ void ApplicationServices::initSettings()
 {
     dataPath = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     qDebug() << "Application data path:" << dataPath;
-    QDir().mkpath(dataPath);
+    createDataDirectory(dataPath);
     settings = std::make_unique<AppSettings>(dataPath + QStringLiteral("/settings.ini"));
     if (freshDataFolder) {
         const QString id = installationIdFromUpdaterIni();
         if (!id.isEmpty())
             settings->installationId.setValue(id);
     }
+}
+
+void ApplicationServices::initLanguage()
+{
+    languageController = std::make_unique<LanguageController>(settings.get());
+}
+
+void ApplicationServices::initTheme()
+{
+    themeController = std::make_unique<ThemeController>(*settings);
+    qDebug() << "Using Pellar theme as default";
+    themeController->setBaseTheme(pellarBaseTheme);
+    themeController->addLayer(pellarDarkThemeLayer, ThemeLayerType::Dark);
 }
 
 void ApplicationServices::initInstallationId()

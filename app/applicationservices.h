@@ -6,6 +6,8 @@
 #include <memory>
 
 class AppSettings;
+class LanguageController;
+class ThemeController;
 
 // The application context: built empty on the stack of main, filled by the creation steps in
 // order, and destroyed when main returns. Members are destroyed in reverse declaration order, so
@@ -18,6 +20,8 @@ struct ApplicationServices
     ApplicationServices& operator=(const ApplicationServices&) = delete;
 
     void initSettings();
+    void initLanguage();
+    void initTheme();
     void initInstallationId();
 
     // The deferred start-up of the primary instance; false when it refused to start.
@@ -31,6 +35,8 @@ struct ApplicationServices
     QString dataPath;
     QString logFilePath;
     std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<ThemeController> themeController;
+    std::unique_ptr<LanguageController> languageController;
 };
 
 // Process-wide flags of the start-up.

@@ -67,6 +67,8 @@ int main(int argc, char** argv)
 
     ApplicationServices services;
     services.initSettings();
+    services.initLanguage();
+    services.initTheme();
     services.initInstallationId();
 
     qDebug() << "Cleanup status: " << services.settings->cleanupStatus.value();
