@@ -1,5 +1,8 @@
 #include "app/applicationservices.h"
 #include "app/appsettings.h"
+#include "app/languagecontroller.h"
+#include "theme/themecontroller.h"
+#include "theme/themekey.h"
 
 #include "support/logcapture.h"
 #include "support/testmain.h"
@@ -95,6 +98,26 @@ private slots:
             QCOMPARE(id.version(), QUuid::Random);
             QVERIFY(!now.startsWith(QLatin1Char('{')));
         }
+    }
+
+    // The context's theme follows the stored dark-mode flag and the language the stored code.
+    void languageAndThemeFollowTheSettings()
+    {
+        ApplicationServices services;
+        services.initSettings();
+        services.settings->language.setValue(QStringLiteral("it-IT"));
+        services.settings->darkModeEnabled.setValue(true);
+        TestSupport::LogCapture log;
+        services.initLanguage();
+        services.initTheme();
+        QCOMPARE(services.languageController->language(), Language::ItIt);
+        QVERIFY(log.indexOf(QStringLiteral("Using Pellar theme as default"))
+                < log.indexOf(QStringLiteral("new layer added, type=Dark, layers=1")));
+        QCOMPARE(services.themeController->color(ThemeKey::ButtonBackground), QColor(Qt::white));
+        services.themeController->setDarkModeEnabled(false);
+        QCOMPARE(services.themeController->color(ThemeKey::ButtonBackground), QColor(Qt::black));
+        services.settings->language.setValue(QStringLiteral("en-US"));
+        QCOMPARE(services.languageController->language(), Language::EnUs);
     }
 
     void graphicsApiHasAName()
