@@ -11,7 +11,7 @@ void createDataDirectory(const QString& path)
         return;
     qCritical() << "Failed to create application data directory.";
     QMessageBox::critical(nullptr, QApplication::applicationDisplayName(),
-                          QObject::tr("The application data directory can't be created. Some functions might not "
-                                      "work properly. Contact your IT department."),
-                          QMessageBox::Ok);
+        QObject::tr("The application data directory can't be created. Some functions might not "
+                    "work properly. Contact your IT department."),
+        QMessageBox::Ok);
 }

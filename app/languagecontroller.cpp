@@ -18,10 +18,13 @@ const QString kTranslationFileName = QStringLiteral("strings");
 
 Language languageFromCode(const QString& code)
 {
-    static const QHash<QString, Language> byCode{
-        {QStringLiteral("en-us"), Language::EnUs}, {QStringLiteral("de-de"), Language::DeDe},
-        {QStringLiteral("es-es"), Language::EsEs}, {QStringLiteral("fr-fr"), Language::FrFr},
-        {QStringLiteral("it-it"), Language::ItIt}, {QStringLiteral("pt-br"), Language::PtBr},
+    static const QHash<QString, Language> byCode {
+        { QStringLiteral("en-us"), Language::EnUs },
+        { QStringLiteral("de-de"), Language::DeDe },
+        { QStringLiteral("es-es"), Language::EsEs },
+        { QStringLiteral("fr-fr"), Language::FrFr },
+        { QStringLiteral("it-it"), Language::ItIt },
+        { QStringLiteral("pt-br"), Language::PtBr },
     };
     return byCode.value(code.toLower(), Language::EnUs);
 }

@@ -33,8 +33,7 @@ public:
     static QString defaultTranslationsFolder();
 
     // The folder holds strings_<locale>.qm; tests may point it elsewhere.
-    explicit LanguageController(AppSettings* settings,
-                                const QString& translationsFolder = defaultTranslationsFolder());
+    explicit LanguageController(AppSettings* settings, const QString& translationsFolder = defaultTranslationsFolder());
     ~LanguageController() override;
 
     Language language() const { return m_language; }

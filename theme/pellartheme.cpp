@@ -8,12 +8,12 @@ namespace {
 
 QJsonArray rgb(int red, int green, int blue)
 {
-    return QJsonArray{red, green, blue};
+    return QJsonArray { red, green, blue };
 }
 
 QJsonArray rgba(int red, int green, int blue, int alpha)
 {
-    return QJsonArray{red, green, blue, alpha};
+    return QJsonArray { red, green, blue, alpha };
 }
 
 // Style texts. The dark layer's texts have the same rules, declarations and design tokens as the
@@ -359,123 +359,123 @@ QPushButton:pressed {
 QJsonObject buildBaseTheme()
 {
     using namespace ThemeKey;
-    const QJsonObject colors{
-        {ButtonBackground, rgb(0, 0, 0)},
-        {ButtonIcon, rgb(0, 0, 0)},
-        {SpinnerWidgetLoadingPen, rgb(133, 82, 246)},
-        {SpinnerWidgetBackground, rgba(88, 121, 143, 127)},
-        {LoadingWidgetForegroundColor, rgb(0, 0, 0)},
-        {ErrorWidgetForegroundColor, rgb(0, 0, 0)},
-        {StyledMessageWidgetErrorColor, rgb(211, 58, 97)},
-        {DialogBackground, rgb(255, 255, 255)},
-        {DialogForeground, rgb(0, 0, 0)},
-        {WindowHeaderBackground, rgb(0, 0, 0)},
-        {WindowHeaderHoveredBackground, rgb(42, 50, 56)},
-        {WindowHeaderPressedBackground, rgb(61, 72, 82)},
-        {WindowHeaderHoveredButton, rgb(42, 50, 56)},
-        {WindowHeaderClickedButton, rgb(61, 72, 82)},
-        {WindowHeaderHoveredCloseButton, rgb(165, 34, 81)},
-        {WindowHeaderPressedCloseButton, rgb(128, 18, 72)},
-        {WindowHeaderForeground, rgb(255, 255, 255)},
-        {WindowHeaderHoveredForeground, rgb(255, 255, 255)},
-        {WindowHeaderPressedForeground, rgb(255, 255, 255)},
-        {SystemMenuBackgroundColor, rgb(255, 255, 255)},
-        {SystemMenuForegroundColor, rgb(0, 0, 0)},
-        {SystemMenuDisabledForegroundColor, rgba(0, 0, 0, 76)},
-        {SystemMenuBorderColor, rgba(88, 121, 143, 127)},
-        {SystemMenuSelectedItemColor, rgba(88, 121, 143, 25)},
-        {WidgetHorizontalSeparator, rgba(88, 121, 143, 127)},
+    const QJsonObject colors {
+        { ButtonBackground, rgb(0, 0, 0) },
+        { ButtonIcon, rgb(0, 0, 0) },
+        { SpinnerWidgetLoadingPen, rgb(133, 82, 246) },
+        { SpinnerWidgetBackground, rgba(88, 121, 143, 127) },
+        { LoadingWidgetForegroundColor, rgb(0, 0, 0) },
+        { ErrorWidgetForegroundColor, rgb(0, 0, 0) },
+        { StyledMessageWidgetErrorColor, rgb(211, 58, 97) },
+        { DialogBackground, rgb(255, 255, 255) },
+        { DialogForeground, rgb(0, 0, 0) },
+        { WindowHeaderBackground, rgb(0, 0, 0) },
+        { WindowHeaderHoveredBackground, rgb(42, 50, 56) },
+        { WindowHeaderPressedBackground, rgb(61, 72, 82) },
+        { WindowHeaderHoveredButton, rgb(42, 50, 56) },
+        { WindowHeaderClickedButton, rgb(61, 72, 82) },
+        { WindowHeaderHoveredCloseButton, rgb(165, 34, 81) },
+        { WindowHeaderPressedCloseButton, rgb(128, 18, 72) },
+        { WindowHeaderForeground, rgb(255, 255, 255) },
+        { WindowHeaderHoveredForeground, rgb(255, 255, 255) },
+        { WindowHeaderPressedForeground, rgb(255, 255, 255) },
+        { SystemMenuBackgroundColor, rgb(255, 255, 255) },
+        { SystemMenuForegroundColor, rgb(0, 0, 0) },
+        { SystemMenuDisabledForegroundColor, rgba(0, 0, 0, 76) },
+        { SystemMenuBorderColor, rgba(88, 121, 143, 127) },
+        { SystemMenuSelectedItemColor, rgba(88, 121, 143, 25) },
+        { WidgetHorizontalSeparator, rgba(88, 121, 143, 127) },
     };
-    const QJsonObject sizes{
-        {SideBarMaximumWidth, 500},
-        {SideBarMinimumWidth, 350},
-        {SideBarSplitterHandlerWidth, 12},
-        {ButtonHeight, 40},
-        {ButtonBorderRadius, 5},
-        {SwitcherButtonBorderRadius, 5},
-        {DownloadBarItemBackgroundBorderRadius, 5},
-        {ThumbnailBackgroundBorderRadius, 5},
+    const QJsonObject sizes {
+        { SideBarMaximumWidth, 500 },
+        { SideBarMinimumWidth, 350 },
+        { SideBarSplitterHandlerWidth, 12 },
+        { ButtonHeight, 40 },
+        { ButtonBorderRadius, 5 },
+        { SwitcherButtonBorderRadius, 5 },
+        { DownloadBarItemBackgroundBorderRadius, 5 },
+        { ThumbnailBackgroundBorderRadius, 5 },
     };
-    const QJsonObject styles{
-        {Button, kButtonLight},
-        {SecondaryButton, kSecondaryButtonLight},
-        {TertiaryButton, kTertiaryButtonLight},
-        {ErrorButton, kErrorButtonLight},
-        {WidgetContainer, kWidgetContainerLight},
-        {DropDown, kDropDownLight},
-        {RadioButton, kRadioButtonLight},
-        {Dialog, kDialogLight},
-        {Text, kTextLight},
-        {SecondaryText, kSecondaryTextLight},
-        {WindowHeaderButton, kWindowHeaderButton},
+    const QJsonObject styles {
+        { Button, kButtonLight },
+        { SecondaryButton, kSecondaryButtonLight },
+        { TertiaryButton, kTertiaryButtonLight },
+        { ErrorButton, kErrorButtonLight },
+        { WidgetContainer, kWidgetContainerLight },
+        { DropDown, kDropDownLight },
+        { RadioButton, kRadioButtonLight },
+        { Dialog, kDialogLight },
+        { Text, kTextLight },
+        { SecondaryText, kSecondaryTextLight },
+        { WindowHeaderButton, kWindowHeaderButton },
     };
-    const QJsonObject assets{
-        {LoadingScreenLogo, "Pellar/logo-vertical-light.svg"},
-        {ZeruvevAvatar, ""},
-        {ErrorScreenAvatar, "Pellar/network-error.svg"},
-        {BackgroundWidgetBackgroundHalloweenImage, ""},
-        {BackgroundWidgetBackgroundImage, "Pellar/pattern-background-gray.svg"},
-        {AppIcon, "Pellar/pellar.ico"},
-        {TrayIcon, "Pellar/systray_icon_128_128.png"},
-        {AboutIcon, "Pellar/about.png"},
-        {AboutIconDark, "Pellar/about-dark.png"},
-        {FileIcon, "file-icon.svg"},
+    const QJsonObject assets {
+        { LoadingScreenLogo, "Pellar/logo-vertical-light.svg" },
+        { ZeruvevAvatar, "" },
+        { ErrorScreenAvatar, "Pellar/network-error.svg" },
+        { BackgroundWidgetBackgroundHalloweenImage, "" },
+        { BackgroundWidgetBackgroundImage, "Pellar/pattern-background-gray.svg" },
+        { AppIcon, "Pellar/pellar.ico" },
+        { TrayIcon, "Pellar/systray_icon_128_128.png" },
+        { AboutIcon, "Pellar/about.png" },
+        { AboutIconDark, "Pellar/about-dark.png" },
+        { FileIcon, "file-icon.svg" },
     };
-    return QJsonObject{
-        {Section::Colors, colors},
-        {Section::Fonts, QJsonObject()},
-        {Section::Styles, styles},
-        {Section::Sizes, sizes},
-        {Section::BuiltInAssets, assets},
+    return QJsonObject {
+        { Section::Colors, colors },
+        { Section::Fonts, QJsonObject() },
+        { Section::Styles, styles },
+        { Section::Sizes, sizes },
+        { Section::BuiltInAssets, assets },
     };
 }
 
 QJsonObject buildDarkThemeLayer()
 {
     using namespace ThemeKey;
-    const QJsonObject colors{
-        {ButtonBackground, rgb(255, 255, 255)},
-        {ButtonIcon, rgb(255, 255, 255)},
-        {SpinnerWidgetLoadingPen, rgb(194, 164, 255)},
-        {SpinnerWidgetBackground, rgba(152, 182, 201, 127)},
-        {LoadingWidgetForegroundColor, rgb(255, 255, 255)},
-        {ErrorWidgetForegroundColor, rgb(255, 255, 255)},
-        {StyledMessageWidgetErrorColor, rgb(230, 162, 162)},
-        {DialogBackground, rgb(0, 0, 0)},
-        {DialogForeground, rgb(255, 255, 255)},
-        {SystemMenuBackgroundColor, rgb(0, 0, 0)},
-        {SystemMenuForegroundColor, rgb(255, 255, 255)},
-        {SystemMenuDisabledForegroundColor, rgba(255, 255, 255, 76)},
-        {SystemMenuBorderColor, rgba(152, 182, 201, 127)},
-        {SystemMenuSelectedItemColor, rgba(152, 182, 201, 25)},
-        {WidgetHorizontalSeparator, rgba(152, 182, 201, 127)},
+    const QJsonObject colors {
+        { ButtonBackground, rgb(255, 255, 255) },
+        { ButtonIcon, rgb(255, 255, 255) },
+        { SpinnerWidgetLoadingPen, rgb(194, 164, 255) },
+        { SpinnerWidgetBackground, rgba(152, 182, 201, 127) },
+        { LoadingWidgetForegroundColor, rgb(255, 255, 255) },
+        { ErrorWidgetForegroundColor, rgb(255, 255, 255) },
+        { StyledMessageWidgetErrorColor, rgb(230, 162, 162) },
+        { DialogBackground, rgb(0, 0, 0) },
+        { DialogForeground, rgb(255, 255, 255) },
+        { SystemMenuBackgroundColor, rgb(0, 0, 0) },
+        { SystemMenuForegroundColor, rgb(255, 255, 255) },
+        { SystemMenuDisabledForegroundColor, rgba(255, 255, 255, 76) },
+        { SystemMenuBorderColor, rgba(152, 182, 201, 127) },
+        { SystemMenuSelectedItemColor, rgba(152, 182, 201, 25) },
+        { WidgetHorizontalSeparator, rgba(152, 182, 201, 127) },
     };
-    const QJsonObject styles{
-        {Button, kButtonDark},
-        {SecondaryButton, kSecondaryButtonDark},
-        {TertiaryButton, kTertiaryButtonDark},
-        {ErrorButton, kErrorButtonDark},
-        {WidgetContainer, kWidgetContainerDark},
-        {DropDown, kDropDownDark},
-        {RadioButton, kRadioButtonDark},
-        {Dialog, kDialogDark},
-        {Text, kTextDark},
-        {SecondaryText, kSecondaryTextDark},
+    const QJsonObject styles {
+        { Button, kButtonDark },
+        { SecondaryButton, kSecondaryButtonDark },
+        { TertiaryButton, kTertiaryButtonDark },
+        { ErrorButton, kErrorButtonDark },
+        { WidgetContainer, kWidgetContainerDark },
+        { DropDown, kDropDownDark },
+        { RadioButton, kRadioButtonDark },
+        { Dialog, kDialogDark },
+        { Text, kTextDark },
+        { SecondaryText, kSecondaryTextDark },
     };
-    const QJsonObject assets{
-        {LoadingScreenLogo, "Pellar/logo-vertical-dark.svg"},
-        {ZeruvevAvatar, ""},
-        {ErrorScreenAvatar, "Pellar/network-error.svg"},
-        {BackgroundWidgetBackgroundHalloweenImage, ""},
-        {BackgroundWidgetBackgroundImage, "Pellar/pattern-background-gray-dark.svg"},
-        {FileIcon, "file-icon-dark.svg"},
+    const QJsonObject assets {
+        { LoadingScreenLogo, "Pellar/logo-vertical-dark.svg" },
+        { ZeruvevAvatar, "" },
+        { ErrorScreenAvatar, "Pellar/network-error.svg" },
+        { BackgroundWidgetBackgroundHalloweenImage, "" },
+        { BackgroundWidgetBackgroundImage, "Pellar/pattern-background-gray-dark.svg" },
+        { FileIcon, "file-icon-dark.svg" },
     };
-    return QJsonObject{
-        {Section::Colors, colors},
-        {Section::Fonts, QJsonObject()},
-        {Section::Styles, styles},
-        {Section::Sizes, QJsonObject()},
-        {Section::BuiltInAssets, assets},
+    return QJsonObject {
+        { Section::Colors, colors },
+        { Section::Fonts, QJsonObject() },
+        { Section::Styles, styles },
+        { Section::Sizes, QJsonObject() },
+        { Section::BuiltInAssets, assets },
     };
 }
 

@@ -102,7 +102,7 @@ QString ThemeController::builtInAsset(const QString& key) const
         return QString();
     }
     const QString suffix = QFileInfo(path).completeSuffix();
-    for (const char* allowed : {"ico", "svg", "png"}) {
+    for (const char* allowed : { "ico", "svg", "png" }) {
         if (suffix.compare(QLatin1String(allowed), Qt::CaseInsensitive) == 0)
             return QStringLiteral(":/gfx/") + path;
     }

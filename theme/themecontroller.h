@@ -43,8 +43,7 @@ signals:
 
 private:
     const ThemeLayer& activeLayer() const;
-    template <typename T>
-    T lookUp(QMap<QString, T> ThemeLayer::*map, const QString& key, const T& fallback) const;
+    template <typename T> T lookUp(QMap<QString, T> ThemeLayer::*map, const QString& key, const T& fallback) const;
 
     AppSettings* m_settings;
     ThemeLayer m_base;

@@ -110,7 +110,7 @@ ThemeLayer parseThemeLayer(const QJsonObject& theme)
     if (section(theme, ThemeKey::Section::Sizes, "Error while loading theme: it did not contain any size.", part))
         readSizes(part, layer);
     if (section(theme, ThemeKey::Section::BuiltInAssets,
-                "Error while loading theme: it did not contain any built in assets.", part))
+            "Error while loading theme: it did not contain any built in assets.", part))
         readBuiltInAssets(part, layer);
     return layer;
 }

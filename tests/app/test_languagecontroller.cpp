@@ -69,7 +69,7 @@ QList<Message> readTs(const QString& path)
         if (name == QLatin1String("name"))
             context = xml.readElementText();
         else if (name == QLatin1String("message"))
-            current = Message{context, {}, {}, {}, {}};
+            current = Message { context, {}, {}, {}, {} };
         else if (name == QLatin1String("source"))
             current.source = xml.readElementText();
         else if (name == QLatin1String("comment"))
@@ -150,7 +150,7 @@ private slots:
 
     void codesWritten()
     {
-        const QStringList expected = {"en-US", "de-DE", "es-ES", "fr-FR", "it-IT", "pt-BR"};
+        const QStringList expected = { "en-US", "de-DE", "es-ES", "fr-FR", "it-IT", "pt-BR" };
         for (int i = 0; i < expected.size(); ++i) {
             QCOMPARE(languageCode(Language(i)), expected.at(i));
             QCOMPARE(languageFromCode(languageCode(Language(i))), Language(i));
@@ -209,7 +209,7 @@ private slots:
         QCOMPARE(label.text, expected);
         QCOMPARE(QLocale().name(), locale);
         QVERIFY(log.contains(QStringLiteral("translation file loaded:  \":/Localization/GeneratedFiles/strings_")
-                             + locale + QStringLiteral(".qm\"")));
+            + locale + QStringLiteral(".qm\"")));
 
         // Back to English: the translator goes, and numbers and dates follow English again.
         controller.setLanguage(Language::EnUs);
@@ -295,7 +295,7 @@ private slots:
 
     void loadFailureWhileEnglishEndsInEnglish()
     {
-        LanguageController controller(m_settings.get(), partialFolder({QStringLiteral("de_DE")}));
+        LanguageController controller(m_settings.get(), partialFolder({ QStringLiteral("de_DE") }));
         Label label(&controller);
         QSignalSpy changed(&controller, &LanguageController::languageChanged);
         TestSupport::LogCapture log;
@@ -310,7 +310,7 @@ private slots:
 
     void loadFailureFallsBackToTheCurrentTranslation()
     {
-        LanguageController controller(m_settings.get(), partialFolder({QStringLiteral("de_DE")}));
+        LanguageController controller(m_settings.get(), partialFolder({ QStringLiteral("de_DE") }));
         controller.setLanguage(Language::DeDe);
         Label label(&controller);
         QSignalSpy changed(&controller, &LanguageController::languageChanged);
@@ -323,7 +323,7 @@ private slots:
 
     void failingFallBackStopsWithoutALoop()
     {
-        const QString folder = partialFolder({QStringLiteral("de_DE")});
+        const QString folder = partialFolder({ QStringLiteral("de_DE") });
         LanguageController controller(m_settings.get(), folder);
         controller.setLanguage(Language::DeDe);
         QVERIFY(QFile::remove(folder + QStringLiteral("/strings_de_DE.qm")));
@@ -358,8 +358,8 @@ private slots:
         QCOMPARE(controller.language(), Language(language));
 
         int checked = 0;
-        QDirIterator folders(TestSupport::sourcePath(QStringLiteral("resources/translations")), QDir::Dirs
-                                                                                                   | QDir::NoDotAndDotDot);
+        QDirIterator folders(
+            TestSupport::sourcePath(QStringLiteral("resources/translations")), QDir::Dirs | QDir::NoDotAndDotDot);
         while (folders.hasNext()) {
             const QString folder = QFileInfo(folders.next()).fileName();
             const QString path = tsPath(folder, lang);
@@ -372,10 +372,9 @@ private slots:
                 if (message.translation.contains(QLatin1String("numerusform")))
                     continue;
                 QCOMPARE(QCoreApplication::translate(message.context.toUtf8().constData(),
-                                                     message.source.toUtf8().constData(),
-                                                     message.comment.isEmpty() ? nullptr
-                                                                               : message.comment.toUtf8().constData()),
-                         message.translation);
+                             message.source.toUtf8().constData(),
+                             message.comment.isEmpty() ? nullptr : message.comment.toUtf8().constData()),
+                    message.translation);
                 ++checked;
             }
         }

@@ -18,26 +18,25 @@
 namespace {
 
 // The key list, written out independently of ThemeKey: every constant must match it letter for letter.
-const QStringList kColorKeys = {
-    "ButtonBackground", "ButtonIcon", "DialogBackground", "DialogForeground", "ErrorWidgetForegroundColor",
-    "LoadingWidgetForegroundColor", "LoadingWidgetSpinnerBackgroundColor", "LoadingWidgetSpinnerForegroundColor",
-    "SideBarHeaderBackground", "SideBarHeaderSwitcherButtonBackground", "SideBarHeaderSwitcherButtonCheckedBackground",
-    "SideBarHeaderSwitcherButtonCheckedForeground", "SideBarHeaderSwitcherButtonForeground",
-    "SideBarSplitterHandleBackground", "SpinnerWidgetBackground", "SpinnerWidgetLoadingPen",
-    "StyledMessageWidgetErrorColor", "SwitcherButtonCheckedIcon", "SwitcherButtonIcon", "SystemMenuBackgroundColor",
-    "SystemMenuBorderColor", "SystemMenuDisabledForegroundColor", "SystemMenuForegroundColor",
-    "SystemMenuSelectedItemColor", "WidgetHorizontalSeparator", "WindowHeaderBackground", "WindowHeaderClickedButton",
-    "WindowHeaderForeground", "WindowHeaderHoveredBackground", "WindowHeaderHoveredButton",
+const QStringList kColorKeys = { "ButtonBackground", "ButtonIcon", "DialogBackground", "DialogForeground",
+    "ErrorWidgetForegroundColor", "LoadingWidgetForegroundColor", "LoadingWidgetSpinnerBackgroundColor",
+    "LoadingWidgetSpinnerForegroundColor", "SideBarHeaderBackground", "SideBarHeaderSwitcherButtonBackground",
+    "SideBarHeaderSwitcherButtonCheckedBackground", "SideBarHeaderSwitcherButtonCheckedForeground",
+    "SideBarHeaderSwitcherButtonForeground", "SideBarSplitterHandleBackground", "SpinnerWidgetBackground",
+    "SpinnerWidgetLoadingPen", "StyledMessageWidgetErrorColor", "SwitcherButtonCheckedIcon", "SwitcherButtonIcon",
+    "SystemMenuBackgroundColor", "SystemMenuBorderColor", "SystemMenuDisabledForegroundColor",
+    "SystemMenuForegroundColor", "SystemMenuSelectedItemColor", "WidgetHorizontalSeparator", "WindowHeaderBackground",
+    "WindowHeaderClickedButton", "WindowHeaderForeground", "WindowHeaderHoveredBackground", "WindowHeaderHoveredButton",
     "WindowHeaderHoveredCloseButton", "WindowHeaderHoveredForeground", "WindowHeaderPressedBackground",
-    "WindowHeaderPressedCloseButton", "WindowHeaderPressedForeground"};
-const QStringList kSizeKeys = {"ButtonBorderRadius", "ButtonHeight", "DownloadBarItemBackgroundBorderRadius",
-                               "SideBarMaximumWidth", "SideBarMinimumWidth", "SideBarSplitterHandlerWidth",
-                               "SwitcherButtonBorderRadius", "ThumbnailBackgroundBorderRadius"};
-const QStringList kStyleKeys = {"Button", "Dialog", "DropDown", "ErrorButton", "RadioButton", "SecondaryButton",
-                                "SecondaryText", "TertiaryButton", "Text", "WidgetContainer", "WindowHeaderButton"};
-const QStringList kAssetKeys = {"AboutIcon", "AboutIconDark", "AppIcon", "BackgroundWidgetBackgroundHalloweenImage",
-                                "BackgroundWidgetBackgroundImage", "ZeruvevAvatar", "ErrorScreenAvatar", "FileIcon",
-                                "LoadingScreenLogo", "SideBarHeaderLogo", "TrayIcon"};
+    "WindowHeaderPressedCloseButton", "WindowHeaderPressedForeground" };
+const QStringList kSizeKeys = { "ButtonBorderRadius", "ButtonHeight", "DownloadBarItemBackgroundBorderRadius",
+    "SideBarMaximumWidth", "SideBarMinimumWidth", "SideBarSplitterHandlerWidth", "SwitcherButtonBorderRadius",
+    "ThumbnailBackgroundBorderRadius" };
+const QStringList kStyleKeys = { "Button", "Dialog", "DropDown", "ErrorButton", "RadioButton", "SecondaryButton",
+    "SecondaryText", "TertiaryButton", "Text", "WidgetContainer", "WindowHeaderButton" };
+const QStringList kAssetKeys = { "AboutIcon", "AboutIconDark", "AppIcon", "BackgroundWidgetBackgroundHalloweenImage",
+    "BackgroundWidgetBackgroundImage", "ZeruvevAvatar", "ErrorScreenAvatar", "FileIcon", "LoadingScreenLogo",
+    "SideBarHeaderLogo", "TrayIcon" };
 
 QSet<QString> keysOf(const QJsonObject& theme, const char* section)
 {
@@ -100,7 +99,7 @@ private slots:
         QCOMPARE(QString(ThemeKey::SideBarSplitterHandlerWidth), QStringLiteral("SideBarSplitterHandlerWidth"));
         QCOMPARE(QString(ThemeKey::SideBarSplitterHandleBackground), QStringLiteral("SideBarSplitterHandleBackground"));
         QCOMPARE(QString(ThemeKey::DownloadBarItemBackgroundBorderRadius),
-                 QStringLiteral("DownloadBarItemBackgroundBorderRadius"));
+            QStringLiteral("DownloadBarItemBackgroundBorderRadius"));
         QCOMPARE(QString(ThemeKey::DownloadsBarItemBackground), QStringLiteral("DownloadsBarItemBackground"));
         QCOMPARE(QString(ThemeKey::ZeruvevAvatar), QStringLiteral("ZeruvevAvatar"));
         QCOMPARE(QString(ThemeKey::Section::BuiltInAssets), QStringLiteral("BuiltInAssets"));
@@ -121,20 +120,20 @@ private slots:
         QCOMPARE(count(pellarDarkThemeLayer, "Sizes"), 0);
         QCOMPARE(count(pellarDarkThemeLayer, "Styles"), 10);
         QCOMPARE(count(pellarDarkThemeLayer, "BuiltInAssets"), 6);
-        for (const QJsonObject& theme : {pellarBaseTheme, pellarDarkThemeLayer})
-            QCOMPARE(setOf(theme.keys()), setOf({"Colors", "Fonts", "Styles", "Sizes", "BuiltInAssets"}));
+        for (const QJsonObject& theme : { pellarBaseTheme, pellarDarkThemeLayer })
+            QCOMPARE(setOf(theme.keys()), setOf({ "Colors", "Fonts", "Styles", "Sizes", "BuiltInAssets" }));
     }
 
     void everyBuiltInKeyIsAListedKeyOfItsSection()
     {
-        for (const QJsonObject& theme : {pellarBaseTheme, pellarDarkThemeLayer}) {
+        for (const QJsonObject& theme : { pellarBaseTheme, pellarDarkThemeLayer }) {
             QVERIFY(setOf(kColorKeys).contains(keysOf(theme, "Colors")));
             QVERIFY(setOf(kSizeKeys).contains(keysOf(theme, "Sizes")));
             QVERIFY(setOf(kStyleKeys).contains(keysOf(theme, "Styles")));
             QVERIFY(setOf(kAssetKeys).contains(keysOf(theme, "BuiltInAssets")));
         }
         // The dark layer only lists what the base also defines.
-        for (const char* section : {"Colors", "Sizes", "Styles", "BuiltInAssets"})
+        for (const char* section : { "Colors", "Sizes", "Styles", "BuiltInAssets" })
             QVERIFY(keysOf(pellarBaseTheme, section).contains(keysOf(pellarDarkThemeLayer, section)));
     }
 
@@ -144,8 +143,8 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QVariant>("light");
         QTest::addColumn<QVariant>("dark");
-        QTest::newRow("ButtonBackground") << "color" << QString(ThemeKey::ButtonBackground)
-                                          << QVariant(QColor(0, 0, 0)) << QVariant(QColor(255, 255, 255));
+        QTest::newRow("ButtonBackground") << "color" << QString(ThemeKey::ButtonBackground) << QVariant(QColor(0, 0, 0))
+                                          << QVariant(QColor(255, 255, 255));
         QTest::newRow("SpinnerWidgetBackground")
             << "color" << QString(ThemeKey::SpinnerWidgetBackground) << QVariant(QColor(88, 121, 143, 127))
             << QVariant(QColor(152, 182, 201, 127));
@@ -155,9 +154,8 @@ private slots:
         QTest::newRow("StyledMessageWidgetErrorColor")
             << "color" << QString(ThemeKey::StyledMessageWidgetErrorColor) << QVariant(QColor(211, 58, 97))
             << QVariant(QColor(230, 162, 162));
-        QTest::newRow("WindowHeaderBackground stays black")
-            << "color" << QString(ThemeKey::WindowHeaderBackground) << QVariant(QColor(0, 0, 0))
-            << QVariant(QColor(0, 0, 0));
+        QTest::newRow("WindowHeaderBackground stays black") << "color" << QString(ThemeKey::WindowHeaderBackground)
+                                                            << QVariant(QColor(0, 0, 0)) << QVariant(QColor(0, 0, 0));
         QTest::newRow("WindowHeaderHoveredCloseButton")
             << "color" << QString(ThemeKey::WindowHeaderHoveredCloseButton) << QVariant(QColor(165, 34, 81))
             << QVariant(QColor(165, 34, 81));
@@ -188,8 +186,8 @@ private slots:
         QTest::newRow("FileIcon names no resource")
             << "asset" << QString(ThemeKey::FileIcon) << QVariant(":/gfx/file-icon.svg")
             << QVariant(":/gfx/file-icon-dark.svg");
-        QTest::newRow("ZeruvevAvatar is empty") << "asset" << QString(ThemeKey::ZeruvevAvatar) << QVariant("")
-                                                << QVariant("");
+        QTest::newRow("ZeruvevAvatar is empty")
+            << "asset" << QString(ThemeKey::ZeruvevAvatar) << QVariant("") << QVariant("");
         QTest::newRow("SideBarHeaderLogo is not defined")
             << "asset" << QString(ThemeKey::SideBarHeaderLogo) << QVariant("") << QVariant("");
     }
@@ -219,7 +217,7 @@ private slots:
 
     void emptyAssetsWarnInBothModes()
     {
-        for (bool dark : {false, true}) {
+        for (bool dark : { false, true }) {
             m_theme->setDarkModeEnabled(dark);
             TestSupport::LogCapture log;
             QCOMPARE(m_theme->builtInAsset(ThemeKey::ZeruvevAvatar), QString());
@@ -231,24 +229,23 @@ private slots:
     {
         const QString light = m_theme->style(ThemeKey::SecondaryText);
         QCOMPARE(light.simplified(), QStringLiteral("color: rgba(70, 91, 107, 0.7); /* Type::Secondary */"));
-        QVERIFY(m_theme->style(ThemeKey::Button).contains(
-            QStringLiteral("background-color: #000000; /* Interactive::Primary::Default */")));
+        QVERIFY(m_theme->style(ThemeKey::Button)
+                    .contains(QStringLiteral("background-color: #000000; /* Interactive::Primary::Default */")));
         QVERIFY(m_theme->style(ThemeKey::DropDown).contains(QStringLiteral("rgba(42, 50, 56, 0.7)")));
         QVERIFY(m_theme->style(ThemeKey::SecondaryButton).contains(QStringLiteral("height: 38px;")));
 
         // The header template takes its five placeholders.
         const QString headerTemplate = m_theme->style(ThemeKey::WindowHeaderButton);
         const QString header = QString(headerTemplate)
-                                   .arg(QStringLiteral(":/a.svg"), QStringLiteral("#000000"),
-                                        QStringLiteral("#2a3238"), QStringLiteral("#3d4852"),
-                                        QStringLiteral(":/b.svg"));
+                                   .arg(QStringLiteral(":/a.svg"), QStringLiteral("#000000"), QStringLiteral("#2a3238"),
+                                       QStringLiteral("#3d4852"), QStringLiteral(":/b.svg"));
         QVERIFY(header.contains(QStringLiteral("image: url(:/a.svg);")));
         QVERIFY(header.contains(QStringLiteral("background-color: #3d4852;")));
         QCOMPARE(header.count(QStringLiteral("url(:/b.svg)")), 2);
 
         m_theme->setDarkModeEnabled(true);
         QCOMPARE(m_theme->style(ThemeKey::SecondaryText).simplified(),
-                 QStringLiteral("color: rgba(217, 227, 233, 0.7); /* Type::Secondary */"));
+            QStringLiteral("color: rgba(217, 227, 233, 0.7); /* Type::Secondary */"));
         QVERIFY(m_theme->style(ThemeKey::RadioButton).contains(QStringLiteral("radio-checked-hovered-dark.svg")));
         QVERIFY(m_theme->style(ThemeKey::DropDown).contains(QStringLiteral("url(:/gfx/Pellar/drop-down.svg)")));
         QCOMPARE(m_theme->style(ThemeKey::WindowHeaderButton), headerTemplate); // base only
@@ -274,7 +271,7 @@ private slots:
     void namedImagesAreInTheResources()
     {
         QStringList images = styleImages(pellarBaseTheme) + styleImages(pellarDarkThemeLayer);
-        for (bool dark : {false, true}) {
+        for (bool dark : { false, true }) {
             m_theme->setDarkModeEnabled(dark);
             for (const QString& key : kAssetKeys) {
                 const QString path = m_theme->builtInAsset(key);

@@ -26,16 +26,17 @@ QJsonObject parseJson(const char* text)
 // A theme whose every value names the layer it comes from.
 QJsonObject namedTheme(int red, const QString& name, const QString& onlyKey = QString())
 {
-    QJsonObject colors{{QStringLiteral("Shared"), QJsonArray{red, 0, 0}}};
-    QJsonObject styles{{QStringLiteral("Shared"), name}};
+    QJsonObject colors { { QStringLiteral("Shared"), QJsonArray { red, 0, 0 } } };
+    QJsonObject styles { { QStringLiteral("Shared"), name } };
     if (!onlyKey.isEmpty())
         styles.insert(onlyKey, name);
-    return QJsonObject{
-        {QStringLiteral("Colors"), colors},
-        {QStringLiteral("Fonts"), QJsonObject()},
-        {QStringLiteral("Styles"), styles},
-        {QStringLiteral("Sizes"), QJsonObject{{QStringLiteral("Shared"), red}}},
-        {QStringLiteral("BuiltInAssets"), QJsonObject{{QStringLiteral("Shared"), name + QStringLiteral(".svg")}}},
+    return QJsonObject {
+        { QStringLiteral("Colors"), colors },
+        { QStringLiteral("Fonts"), QJsonObject() },
+        { QStringLiteral("Styles"), styles },
+        { QStringLiteral("Sizes"), QJsonObject { { QStringLiteral("Shared"), red } } },
+        { QStringLiteral("BuiltInAssets"),
+            QJsonObject { { QStringLiteral("Shared"), name + QStringLiteral(".svg") } } },
     };
 }
 
@@ -73,22 +74,22 @@ private slots:
         QTest::addColumn<QStringList>("layers");
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no layers, light") << QStringList{} << false << "base";
-        QTest::newRow("no layers, dark") << QStringList{} << true << "base";
-        QTest::newRow("dark layer ignored in light mode") << QStringList{"d:Dark"} << false << "base";
-        QTest::newRow("dark layer in dark mode") << QStringList{"d:Dark"} << true << "d";
-        QTest::newRow("normal layer in light mode") << QStringList{"n:Normal", "d:Dark"} << false << "n";
-        QTest::newRow("dark beats normal in dark mode") << QStringList{"n:Normal", "d:Dark"} << true << "d";
-        QTest::newRow("normal when dark mode has no dark layer") << QStringList{"n:Normal"} << true << "n";
+        QTest::newRow("no layers, light") << QStringList {} << false << "base";
+        QTest::newRow("no layers, dark") << QStringList {} << true << "base";
+        QTest::newRow("dark layer ignored in light mode") << QStringList { "d:Dark" } << false << "base";
+        QTest::newRow("dark layer in dark mode") << QStringList { "d:Dark" } << true << "d";
+        QTest::newRow("normal layer in light mode") << QStringList { "n:Normal", "d:Dark" } << false << "n";
+        QTest::newRow("dark beats normal in dark mode") << QStringList { "n:Normal", "d:Dark" } << true << "d";
+        QTest::newRow("normal when dark mode has no dark layer") << QStringList { "n:Normal" } << true << "n";
         QTest::newRow("force override in light mode")
-            << QStringList{"n:Normal", "f:ForceOverride", "d:Dark"} << false << "f";
+            << QStringList { "n:Normal", "f:ForceOverride", "d:Dark" } << false << "f";
         QTest::newRow("force override in dark mode")
-            << QStringList{"n:Normal", "f:ForceOverride", "d:Dark"} << true << "f";
+            << QStringList { "n:Normal", "f:ForceOverride", "d:Dark" } << true << "f";
         QTest::newRow("newest force override wins")
-            << QStringList{"f1:ForceOverride", "f2:ForceOverride"} << false << "f2";
-        QTest::newRow("newest dark wins") << QStringList{"d1:Dark", "d2:Dark", "n:Normal"} << true << "d2";
-        QTest::newRow("newest normal wins") << QStringList{"n1:Normal", "n2:Normal", "d:Dark"} << false << "n2";
-        QTest::newRow("unknown type never chosen") << QStringList{"u:7"} << true << "base";
+            << QStringList { "f1:ForceOverride", "f2:ForceOverride" } << false << "f2";
+        QTest::newRow("newest dark wins") << QStringList { "d1:Dark", "d2:Dark", "n:Normal" } << true << "d2";
+        QTest::newRow("newest normal wins") << QStringList { "n1:Normal", "n2:Normal", "d:Dark" } << false << "n2";
+        QTest::newRow("unknown type never chosen") << QStringList { "u:7" } << true << "base";
     }
     void activeLayerSelection()
     {
@@ -97,7 +98,7 @@ private slots:
         QFETCH(QString, expected);
 
         m_theme->setBaseTheme(namedTheme(1, QStringLiteral("base")));
-        QHash<QString, int> reds{{QStringLiteral("base"), 1}};
+        QHash<QString, int> reds { { QStringLiteral("base"), 1 } };
         for (const QString& entry : layers) {
             const QString name = entry.section(QLatin1Char(':'), 0, 0);
             const QString type = entry.section(QLatin1Char(':'), 1);
@@ -199,8 +200,9 @@ private slots:
         QFETCH(QByteArray, json);
         QFETCH(QColor, expected);
         QFETCH(QString, warning);
-        const QByteArray theme = "{\"Colors\": {\"K\": " + json + "}, \"Fonts\": {}, \"Styles\": {}, \"Sizes\": {},"
-                                 " \"BuiltInAssets\": {}}";
+        const QByteArray theme = "{\"Colors\": {\"K\": " + json
+            + "}, \"Fonts\": {}, \"Styles\": {}, \"Sizes\": {},"
+              " \"BuiltInAssets\": {}}";
         TestSupport::LogCapture log;
         const ThemeLayer layer = parseThemeLayer(parseJson(theme.constData()));
         QCOMPARE(layer.colors.contains(QStringLiteral("K")), expected.isValid());
@@ -228,7 +230,7 @@ private slots:
         QVERIFY(!layer.sizes.contains(QStringLiteral("Text")));
         QCOMPARE(layer.sizes.value(QStringLiteral("Huge")), std::numeric_limits<int>::max());
         QVERIFY(log.contains(QStringLiteral("invalid size value found in \"Text\"")));
-        QCOMPARE(layer.styles, (QMap<QString, QString>{{QStringLiteral("Good"), QStringLiteral("QWidget { }")}}));
+        QCOMPARE(layer.styles, (QMap<QString, QString> { { QStringLiteral("Good"), QStringLiteral("QWidget { }") } }));
         QVERIFY(log.contains(QStringLiteral("invalid style value found in \"Bad\"")));
         QCOMPARE(layer.builtInAssets.value(QStringLiteral("Empty"), QStringLiteral("missing")), QString());
         QVERIFY(!layer.builtInAssets.contains(QStringLiteral("Bad")));
@@ -241,23 +243,22 @@ private slots:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("empty object")
-            << QByteArray("{}")
-            << QStringList{"Error while loading theme: it did not contain any color.",
-                           "Error while loading theme: it did not contain any font.",
-                           "Error while loading theme: it did not contain any style.",
-                           "Error while loading theme: it did not contain any size.",
-                           "Error while loading theme: it did not contain any built in assets."};
+        QTest::newRow("empty object") << QByteArray("{}")
+                                      << QStringList { "Error while loading theme: it did not contain any color.",
+                                             "Error while loading theme: it did not contain any font.",
+                                             "Error while loading theme: it did not contain any style.",
+                                             "Error while loading theme: it did not contain any size.",
+                                             "Error while loading theme: it did not contain any built in assets." };
         QTest::newRow("sections that are no objects")
             << QByteArray(R"({"Colors": [], "Fonts": 1, "Styles": "x", "Sizes": null, "BuiltInAssets": true})")
-            << QStringList{"Error while loading theme: it did not contain any color.",
-                           "Error while loading theme: it did not contain any font.",
-                           "Error while loading theme: it did not contain any style.",
-                           "Error while loading theme: it did not contain any size.",
-                           "Error while loading theme: it did not contain any built in assets."};
+            << QStringList { "Error while loading theme: it did not contain any color.",
+                   "Error while loading theme: it did not contain any font.",
+                   "Error while loading theme: it did not contain any style.",
+                   "Error while loading theme: it did not contain any size.",
+                   "Error while loading theme: it did not contain any built in assets." };
         QTest::newRow("empty sections are no error")
             << QByteArray(R"({"Colors": {}, "Fonts": {}, "Styles": {}, "Sizes": {}, "BuiltInAssets": {}})")
-            << QStringList{"readFonts() is not implemented, yet"};
+            << QStringList { "readFonts() is not implemented, yet" };
     }
     void missingSectionsAreReported()
     {
@@ -275,17 +276,33 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("svg") << "Pellar/logo.svg" << ":/gfx/Pellar/logo.svg" << "";
-        QTest::newRow("upper-case SVG") << "a.SVG" << ":/gfx/a.SVG" << "";
-        QTest::newRow("mixed-case Png") << "x.Png" << ":/gfx/x.Png" << "";
-        QTest::newRow("ico") << "Pellar/pellar.ico" << ":/gfx/Pellar/pellar.ico" << "";
-        QTest::newRow("dot in a folder name") << "v1.2/logo.png" << ":/gfx/v1.2/logo.png" << "";
-        QTest::newRow("backup suffix") << "logo.svg.bak" << ""
+        QTest::newRow("svg") << "Pellar/logo.svg"
+                             << ":/gfx/Pellar/logo.svg"
+                             << "";
+        QTest::newRow("upper-case SVG") << "a.SVG"
+                                        << ":/gfx/a.SVG"
+                                        << "";
+        QTest::newRow("mixed-case Png") << "x.Png"
+                                        << ":/gfx/x.Png"
+                                        << "";
+        QTest::newRow("ico") << "Pellar/pellar.ico"
+                             << ":/gfx/Pellar/pellar.ico"
+                             << "";
+        QTest::newRow("dot in a folder name") << "v1.2/logo.png"
+                                              << ":/gfx/v1.2/logo.png"
+                                              << "";
+        QTest::newRow("backup suffix") << "logo.svg.bak"
+                                       << ""
                                        << "Invalid path found while trying to load built in asset ( \"K\" ):  "
                                           "\"logo.svg.bak\"";
-        QTest::newRow("complete suffix tar.png") << "x.tar.png" << "" << "Invalid path found";
-        QTest::newRow("no dot") << "logo" << "" << "Invalid path found";
-        QTest::newRow("empty") << "" << ""
+        QTest::newRow("complete suffix tar.png") << "x.tar.png"
+                                                 << ""
+                                                 << "Invalid path found";
+        QTest::newRow("no dot") << "logo"
+                                << ""
+                                << "Invalid path found";
+        QTest::newRow("empty") << ""
+                               << ""
                                << "There is no built in asset with the name of  \"K\"  in loaded theme.";
     }
     void builtInAssetPaths()
@@ -293,7 +310,8 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, expected);
         QFETCH(QString, warning);
-        m_theme->setBaseTheme(QJsonObject{{QStringLiteral("BuiltInAssets"), QJsonObject{{QStringLiteral("K"), value}}}});
+        m_theme->setBaseTheme(
+            QJsonObject { { QStringLiteral("BuiltInAssets"), QJsonObject { { QStringLiteral("K"), value } } } });
         TestSupport::LogCapture log;
         QCOMPARE(m_theme->builtInAsset(QStringLiteral("K")), expected);
         if (warning.isEmpty())
@@ -304,10 +322,11 @@ private slots:
 
     void emptyAssetInActiveLayerHidesTheBase()
     {
-        m_theme->setBaseTheme(
-            QJsonObject{{QStringLiteral("BuiltInAssets"), QJsonObject{{QStringLiteral("K"), QStringLiteral("a.svg")}}}});
-        m_theme->addLayer(QJsonObject{{QStringLiteral("BuiltInAssets"), QJsonObject{{QStringLiteral("K"), QString()}}}},
-                          ThemeLayerType::Normal);
+        m_theme->setBaseTheme(QJsonObject {
+            { QStringLiteral("BuiltInAssets"), QJsonObject { { QStringLiteral("K"), QStringLiteral("a.svg") } } } });
+        m_theme->addLayer(
+            QJsonObject { { QStringLiteral("BuiltInAssets"), QJsonObject { { QStringLiteral("K"), QString() } } } },
+            ThemeLayerType::Normal);
         TestSupport::LogCapture log;
         QCOMPARE(m_theme->builtInAsset(QStringLiteral("K")), QString());
         QVERIFY(log.contains(QStringLiteral("There is no built in asset with the name of")));
