@@ -3,6 +3,9 @@
 #include "app/appsettings.h"
 #include "app/datadirectory.h"
 #include "app/environment.h"
+#include "app/ipcapicontroller.h"
+#include "app/ipcclient.h"
+#include "app/ipcserver.h"
 #include "app/languagecontroller.h"
 
 #include "theme/pellartheme.h"
@@ -60,6 +63,14 @@ void ApplicationServices::initInstallationId()
 bool ApplicationServices::start()
 {
     loadApplicationFonts();
+
+    const bool pythonApiEnabled = settings->enablePythonApi.value();
+    qInfo().noquote() << "The python API is" << (pythonApiEnabled ? "enabled" : "disabled");
+    ipcServer = std::make_unique<IpcServer>(nullptr, pythonApiEnabled);
+    ipcApiController = std::make_unique<IpcApiController>(QPointer<IpcServer>(ipcServer.get()), nullptr);
+    if (!ipcServer->start())
+        qWarning() << "Cannot start IPC server, error:" << ipcServer->serverError();
+
     const QList<QPair<QString, QString>> startRecord = {
         {QStringLiteral("ApplicationEvent"), QStringLiteral("Started")},
         {QStringLiteral("InstallationType"), installationTypeName(installationType())},
@@ -72,6 +83,64 @@ bool ApplicationServices::start()
         fields << name + QLatin1Char('=') + value;
     qInfo().noquote() << fields.join(QLatin1Char(' '));
     return true;
+}
+
+namespace {
+
+void startPrimaryInstance(ApplicationServices& services)
+{
+    if (!services.start())
+        QCoreApplication::exit(0);
+}
+
+void queueQuit()
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+} // namespace
+
+void connectToRunningInstance(ApplicationServices& services)
+{
+    auto* client = new IpcClient(QCoreApplication::instance());
+    qInfo() << "Starting";
+    // Only the first outcome counts: the running console closing the connection after a hand-over
+    // must not start this instance as well.
+    QObject::connect(client, &IpcClient::connected, client, [&services, client] {
+        client->disconnect();
+        handOverToRunningInstance(services, client);
+    });
+    QObject::connect(client, &IpcClient::error, client, [&services, client](QLocalSocket::LocalSocketError error) {
+        client->disconnect();
+        qDebug() << "IPC client error:" << error;
+        startPrimaryInstance(services);
+    });
+    if (!client->connectToServer()) {
+        client->disconnect();
+        qWarning() << "Cannot connect to the other instance, doing normal startup";
+        startPrimaryInstance(services);
+    }
+}
+
+void handOverToRunningInstance(ApplicationServices& services, IpcClient* client)
+{
+    qDebug() << "Connected to IPC server";
+    const IpcClient::SendOptions options{100, false};
+    if (services.stickyUrl.isValid()) {
+        qDebug() << "Sending sticky URL to the other instance";
+        if (client->send(IpcProtocol::StickyLaunch{services.stickyUrl}, options)) {
+            qDebug() << "Sticky URL has been sent, exiting";
+            queueQuit();
+        } else {
+            qWarning() << "Cannot send sticky launch packet to the other instance, doing normal startup";
+            startPrimaryInstance(services);
+        }
+        return;
+    }
+    if (!client->send(IpcProtocol::Activation{}, options))
+        qWarning() << "Activation request can't be sent to the other instance";
+    qDebug() << "Exiting";
+    queueQuit();
 }
 
 void loadApplicationFonts()

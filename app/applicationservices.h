@@ -6,6 +6,9 @@
 #include <memory>
 
 class AppSettings;
+class IpcApiController;
+class IpcClient;
+class IpcServer;
 class LanguageController;
 class ThemeController;
 
@@ -35,6 +38,8 @@ struct ApplicationServices
     QString dataPath;
     QString logFilePath;
     std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<IpcServer> ipcServer;
+    std::unique_ptr<IpcApiController> ipcApiController;
     std::unique_ptr<ThemeController> themeController;
     std::unique_ptr<LanguageController> languageController;
 };
@@ -42,6 +47,10 @@ struct ApplicationServices
 // Process-wide flags of the start-up.
 extern bool freshDataFolder;
 extern bool runtimeInitialized;
+
+// The single-instance check: hands the launch request to a running console, or starts this one.
+void connectToRunningInstance(ApplicationServices& services);
+void handOverToRunningInstance(ApplicationServices& services, IpcClient* client);
 
 void loadApplicationFonts();
 QString graphicsApiName();

@@ -1,5 +1,7 @@
 #include "app/applicationservices.h"
 #include "app/appsettings.h"
+#include "app/cliactioncontroller.h"
+#include "app/commandline.h"
 #include "app/environment.h"
 
 #include "platform/processhardening.h"
@@ -72,20 +74,28 @@ int main(int argc, char** argv)
     services.initInstallationId();
 
     qDebug() << "Cleanup status: " << services.settings->cleanupStatus.value();
-    qDebug() << "Application arguments:" << QApplication::arguments();
+    qDebug() << "Application arguments:" << argumentsForLog(QApplication::arguments());
     qInfo().noquote() << "Application version:" << QApplication::applicationVersion();
     qInfo() << "Application Installation ID:" << services.settings->installationId.value();
     qInfo() << "Correlation ID of the current instance:" << correlationId();
 
     Platform::installTerminationHandler([] { QCoreApplication::quit(); });
 
-    QMetaObject::invokeMethod(
-        &app,
-        [&services] {
-            if (!services.start())
-                QCoreApplication::exit(0);
-        },
-        Qt::QueuedConnection);
+    const CommandLineOptions options = parseCommandLine(QApplication::arguments());
+    services.stickyUrl = options.url;
+    services.registerRequested = options.registerRequested;
+    services.unregisterRequested = options.unregisterRequested;
+    services.action = options.action;
+    services.actionArgs = options.actionArgs;
+
+    CliActionController cliActionController;
+    switch (cliActionController.run(services.action, services.actionArgs)) {
+    case CliActionController::InvalidAction: return 1;
+    case CliActionController::ActionQueued: return QApplication::exec();
+    default: break;
+    }
+
+    QMetaObject::invokeMethod(&app, [&services] { connectToRunningInstance(services); }, Qt::QueuedConnection);
     const int result = QApplication::exec();
     qDebug() << "Application finished, result:" << result;
     qInfo() << "Exiting";

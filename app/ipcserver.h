@@ -1,0 +1,79 @@
+#pragma once
+
+#include "app/ipcprotocol.h"
+
+#include <QAbstractSocket>
+#include <QLocalSocket>
+#include <QMap>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+class QTimer;
+
+// The running console's end of the single-instance socket: accepts connections of the same user,
+// turns every packet into a signal and, when replies are on, answers the automation client's
+// input and screenshot requests on the connection they came from.
+class IpcServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    IpcServer(QObject* parent, bool repliesEnabled);
+    ~IpcServer() override;
+
+    bool start();
+    void stop();
+    QAbstractSocket::SocketError serverError() const;
+    bool isListening() const;
+    QString fullServerName() const;
+
+    void replyRequest(const IpcProtocol::MouseClick&);
+    void replyRequest(const IpcProtocol::MouseMove&);
+    void replyRequest(const IpcProtocol::MouseMoveTo&);
+    void replyRequest(const IpcProtocol::KbdWrite&);
+    void replyScreenshotRequest(const QPixmap& image);
+
+    // A request that is not answered within this time no longer holds back later requests.
+    void setPendingRequestTimeout(int milliseconds);
+
+    static constexpr qint64 kMaximumPacketSize = 1 << 20;
+
+signals:
+    void stickyLaunchPacketReceived(const IpcProtocol::StickyLaunch& packet);
+    void kbdWritePacketReceived(const IpcProtocol::KbdWrite& packet);
+    void mouseClickPacketReceived(const IpcProtocol::MouseClick& packet);
+    void mouseMovePacketReceived(const IpcProtocol::MouseMove& packet);
+    void mouseMoveToPacketReceived(const IpcProtocol::MouseMoveTo& packet);
+    void makeScreenshotReceived(const IpcProtocol::ScreenShotRequest& packet);
+    void triggerInitialGetVideoRect();
+    void actionTriggered(const QString& name, const QMap<QString, QString>& arguments);
+    void activationRequested();
+
+private:
+    void onNewConnection();
+    void onConnectionReadyRead();
+    void onConnectionStateChanged(QLocalSocket::LocalSocketState state);
+    void onConnectionDisconnected();
+
+    void readPackets(QLocalSocket* connection);
+    void dispatch(QLocalSocket* connection, const IpcProtocol::Packet& packet);
+    template <typename Record>
+    void handleRequest(QLocalSocket* connection, const Record& record, const char* kind);
+    void setRequestSocket(QLocalSocket* connection);
+    void clearRequestSocket();
+    void writeReply(qint32 type, const QByteArray& payload);
+    QLocalSocket* senderConnection(const char* handler);
+
+    QPointer<QLocalSocket> m_requestSocket;
+    QLocalServer* m_server;
+    bool m_repliesEnabled;
+    std::unique_ptr<QLockFile> m_lock;
+    QAbstractSocket::SocketError m_lockError = QAbstractSocket::UnknownSocketError;
+    QTimer* m_requestTimer;
+};
