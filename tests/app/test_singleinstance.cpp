@@ -1,0 +1,174 @@
+#include "app/ipcclient.h"
+#include "app/ipcprotocol.h"
+#include "app/ipcserver.h"
+
+#include "support/processrunner.h"
+#include "support/testmain.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+using StringMap = QMap<QString, QString>;
+
+namespace {
+
+const QString kStarted = QStringLiteral("ApplicationEvent=Started");
+
+QString halvard()
+{
+    return TestSupport::programPath(QStringLiteral("halvard"));
+}
+
+} // namespace
+
+// A second console hands its launch request to the first and ends; the exit codes and what the
+// first one receives.
+class TestSingleInstance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QVERIFY(!QFile::exists(IpcClient::serverName())); }
+
+    // The test plays the running console, so the packets can be checked field by field.
+    void secondStartHandsOver_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<StringMap>("actionArgs");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("launch url") << QStringList{"--url", "hlvd://h.example/p?x=1"}
+                                    << QUrl("https://h.example/p?x=1") << "" << StringMap{}
+                                    << "Sticky URL has been sent, exiting";
+        QTest::newRow("activation") << QStringList{} << QUrl() << "" << StringMap{} << "Connected to IPC server";
+        QTest::newRow("new session") << QStringList{"--action", "CreateNewSession", "--action-args", "x=1"} << QUrl()
+                                     << "CreateNewSession" << StringMap{} << "action packet sent";
+        QTest::newRow("activate session")
+            << QStringList{"--action", "ActivateZeruvev", "--action-args", "ID=12"} << QUrl() << "ActivateZeruvev"
+            << StringMap{{"ID", "12"}} << "action packet sent";
+    }
+    void secondStartHandsOver()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QUrl, url);
+        QFETCH(QString, action);
+        QFETCH(StringMap, actionArgs);
+        QFETCH(QString, logLine);
+        IpcServer server(nullptr, false);
+        QVERIFY(server.start());
+        QSignalSpy urls(&server, &IpcServer::stickyLaunchPacketReceived);
+        QSignalSpy activations(&server, &IpcServer::activationRequested);
+        QSignalSpy actions(&server, &IpcServer::actionTriggered);
+
+        TestSupport::ProcessRunner second(halvard());
+        QVERIFY(second.start(arguments));
+        QVERIFY(second.waitForFinished());
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(second.output().contains(logLine), qPrintable(second.output()));
+        QVERIFY(!second.output().contains(kStarted));
+
+        QTRY_COMPARE(urls.count() + activations.count() + actions.count(), 1);
+        if (url.isValid())
+            QCOMPARE(urls.at(0).at(0).value<IpcProtocol::StickyLaunch>().url, url);
+        else if (action.isEmpty())
+            QCOMPARE(activations.count(), 1);
+        else {
+            QCOMPARE(actions.at(0).at(0).toString(), action);
+            QCOMPARE(actions.at(0).at(1).value<StringMap>(), actionArgs);
+        }
+    }
+
+    void invalidActionsEndWithOne_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("unknown action") << QStringList{"--action", "Nope"};
+        QTest::newRow("missing id") << QStringList{"--action", "ActivateZeruvev"};
+        QTest::newRow("malformed arguments") << QStringList{"--action", "ActivateZeruvev", "--action-args", "ID"};
+    }
+    void invalidActionsEndWithOne()
+    {
+        QFETCH(QStringList, arguments);
+        IpcServer server(nullptr, false);
+        QVERIFY(server.start());
+        QSignalSpy connections(&server, &IpcServer::triggerInitialGetVideoRect);
+        TestSupport::ProcessRunner second(halvard());
+        QVERIFY(second.start(arguments));
+        QVERIFY(second.waitForFinished());
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY(!second.output().contains(QStringLiteral("Application finished, result:")));
+        QCOMPARE(connections.count(), 0);
+    }
+
+    void actionWithoutConsoleEndsWithZero()
+    {
+        TestSupport::ProcessRunner second(halvard());
+        QVERIFY(second.start({QStringLiteral("--action"), QStringLiteral("CreateNewSession")}));
+        QVERIFY(second.waitForFinished());
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(second.output().contains(QStringLiteral("IPC client error: QLocalSocket::ServerNotFoundError")),
+                 qPrintable(second.output()));
+        QVERIFY(!second.output().contains(kStarted));
+    }
+
+    // Two real consoles: the second hands its launch URL over and ends; only scheme and host of
+    // the URL reach either log.
+    void realConsolesHandOver()
+    {
+        TestSupport::ProcessRunner first(halvard());
+        QVERIFY(first.start({QStringLiteral("--url"), QStringLiteral("hlvd://h.example/?code=secret0")}));
+        QVERIFY2(first.waitForOutput(kStarted), qPrintable(first.output()));
+        const QString firstStart = first.output();
+        QVERIFY(firstStart.indexOf(QStringLiteral("IPC client error:")) < firstStart.indexOf(kStarted));
+        QVERIFY(firstStart.contains(QStringLiteral("The python API is disabled")));
+
+        TestSupport::ProcessRunner second(halvard());
+        QVERIFY(second.start({QStringLiteral("--url"), QStringLiteral("tessalypellar://g.example/p?token=secret1")}));
+        QVERIFY(second.waitForFinished());
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(second.output().contains(QStringLiteral("Sticky URL has been sent, exiting")));
+        QVERIFY2(first.waitForOutput(QStringLiteral("received sticky packet from IPC: url=https://g.example")),
+                 qPrintable(first.output()));
+
+        TestSupport::ProcessRunner third(halvard());
+        QVERIFY(third.start({}));
+        QVERIFY(third.waitForFinished());
+        QCOMPARE(third.exitCode(), 0);
+
+        first.terminate();
+        QVERIFY(first.waitForFinished());
+        QCOMPARE(first.exitCode(), 0);
+        QVERIFY(!first.output().contains(QStringLiteral("secret")));
+        QVERIFY(!second.output().contains(QStringLiteral("secret")));
+        QVERIFY(!first.output().contains(QStringLiteral("Cannot start IPC server")));
+    }
+
+    // A crash leaves the socket and the lock behind; the next console clears both.
+    void aCrashedConsoleLeavesNoObstacle()
+    {
+        {
+            TestSupport::ProcessRunner crashed(halvard());
+            QVERIFY(crashed.start({}));
+            QVERIFY(crashed.waitForOutput(kStarted));
+            crashed.kill();
+            QVERIFY(crashed.waitForFinished());
+        }
+        QVERIFY(QFile::exists(IpcClient::serverName()));
+
+        TestSupport::ProcessRunner next(halvard());
+        QVERIFY(next.start({}));
+        QVERIFY2(next.waitForOutput(kStarted), qPrintable(next.output()));
+        QVERIFY(next.output().contains(QStringLiteral("full ServiceName is")));
+
+        TestSupport::ProcessRunner second(halvard());
+        QVERIFY(second.start({QStringLiteral("--url"), QStringLiteral("hlvd://h.example/")}));
+        QVERIFY(second.waitForFinished());
+        QVERIFY(second.output().contains(QStringLiteral("Sticky URL has been sent, exiting")));
+        next.terminate();
+        QVERIFY(next.waitForFinished());
+    }
+};
+
+HALVARD_TEST_MAIN(TestSingleInstance)
+#include "test_singleinstance.moc"
