@@ -1,0 +1,165 @@
+// Single-instance hand-over: the wall time of a second console that hands its launch URL to a
+// running one, and the running console's handling of one packet.
+
+#include "app/ipcclient.h"
+#include "app/ipcprotocol.h"
+#include "app/ipcserver.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+void print(const char* name, const std::vector<double>& values, const char* unit)
+{
+    std::printf("%-58s median %9.3f %s  (min %.3f, max %.3f, n=%zu)\n", name, median(values), unit,
+                *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()),
+                values.size());
+}
+
+QProcessEnvironment privateEnvironment(const QString& root)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), root);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/.runtime"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("HLVD_DEVELOPER_MODE"));
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
+    return env;
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void benchSecondConsole(const QString& root, int runs)
+{
+    const QProcessEnvironment env = privateEnvironment(root);
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    QByteArray firstOutput;
+    QObject::connect(&first, &QProcess::readyRead, [&] { firstOutput += first.readAll(); });
+    first.start(QStringLiteral(HALVARD_PROGRAM), {});
+    if (!waitFor([&] { return firstOutput.contains("ApplicationEvent=Started"); }, 20000)) {
+        std::printf("the first console did not start:\n%s\n", firstOutput.constData());
+        return;
+    }
+
+    std::vector<double> times;
+    int failures = 0;
+    for (int i = 0; i < runs; ++i) {
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        QElapsedTimer timer;
+        timer.start();
+        second.start(QStringLiteral(HALVARD_PROGRAM),
+                     {QStringLiteral("--url"), QStringLiteral("hlvd://console.example.com/session?n=%1").arg(i)});
+        second.waitForFinished(10000);
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (second.exitCode() != 0 || !second.readAll().contains("Sticky URL has been sent"))
+            ++failures;
+    }
+    print("second `halvard --url` from start to exit", times, "ms");
+    if (failures)
+        std::printf("  %d runs did not hand over\n", failures);
+
+    first.terminate();
+    first.waitForFinished(10000);
+}
+
+void benchPacketHandling(int runs)
+{
+    IpcServer server(nullptr, false);
+    if (!server.start()) {
+        std::printf("the server did not start\n");
+        return;
+    }
+    int received = 0;
+    QObject::connect(&server, &IpcServer::stickyLaunchPacketReceived, [&] { ++received; });
+
+    IpcClient client;
+    bool connected = false;
+    QObject::connect(&client, &IpcClient::connected, [&] { connected = true; });
+    client.connectToServer();
+    if (!waitFor([&] { return connected; }, 5000)) {
+        std::printf("the client did not connect\n");
+        return;
+    }
+
+    const IpcProtocol::StickyLaunch packet{QUrl(QStringLiteral("https://console.example.com/session?n=1"))};
+    std::vector<double> roundTrip;
+    for (int i = 0; i < runs; ++i) {
+        const int before = received;
+        QElapsedTimer timer;
+        timer.start();
+        client.send(packet, IpcClient::SendOptions{100, false});
+        waitFor([&] { return received > before; }, 5000);
+        roundTrip.push_back(double(timer.nsecsElapsed()) / 1e3);
+    }
+    print("one launch packet: client send to server signal", roundTrip, "us");
+
+    // Parsing alone, off an in-memory device.
+    const QByteArray bytes = IpcProtocol::serialize(packet);
+    std::vector<double> parse;
+    for (int i = 0; i < runs; ++i) {
+        QByteArray copy = bytes;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        QElapsedTimer timer;
+        timer.start();
+        const IpcProtocol::ReadResult result = IpcProtocol::readPacket(&buffer, IpcServer::kMaximumPacketSize);
+        parse.push_back(double(timer.nsecsElapsed()) / 1e3);
+        if (result.status != IpcProtocol::ReadStatus::Complete)
+            std::printf("parse failed\n");
+    }
+    print("one launch packet: framing and parsing", parse, "us");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/halvard-bench-XXXXXX"));
+    const QString runtimeDir = root.path() + QStringLiteral("/.runtime");
+    QDir().mkpath(runtimeDir);
+    QFile::setPermissions(runtimeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir));
+    qputenv("QT_LOGGING_RULES", "*.debug=false");
+
+    QGuiApplication app(argc, argv);
+    benchSecondConsole(root.path(), 30);
+    benchPacketHandling(1000);
+    return 0;
+}
