@@ -8,6 +8,7 @@
 #include "support/testmain.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QtEndian>
 #include <QImage>
@@ -341,6 +342,24 @@ private slots:
         ::close(pair[0]);
         ::close(pair[1]);
         QVERIFY(!Platform::isPeerSameUser(-1));
+    }
+
+    // A runtime folder that others can enter is not used for the socket.
+    void theSocketFolderMustBePrivate()
+    {
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        const QString shared = TestSupport::TestEnvironment::homePath() + QStringLiteral("/shared-runtime");
+        QVERIFY(QDir().mkpath(shared));
+        QVERIFY(QFile::setPermissions(shared, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                  | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(shared));
+        const QString folder = Platform::localSocketFolder();
+        qputenv("XDG_RUNTIME_DIR", saved);
+        QCOMPARE(folder, QStringLiteral("/tmp/halvard-%1").arg(::geteuid()));
+        QCOMPARE(QFileInfo(folder).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                     | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                 QFile::Permissions());
+        QCOMPARE(Platform::localSocketFolder(), QString::fromLocal8Bit(saved));
     }
 
     void cursorFollowsMouseRequests()

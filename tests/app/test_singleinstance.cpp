@@ -75,6 +75,8 @@ private slots:
         else if (action.isEmpty())
             QCOMPARE(activations.count(), 1);
         else {
+            // Action mode ends through the controller, without the normal end's lines.
+            QVERIFY(!second.output().contains(QStringLiteral("Application finished, result:")));
             QCOMPARE(actions.at(0).at(0).toString(), action);
             QCOMPARE(actions.at(0).at(1).value<StringMap>(), actionArgs);
         }
