@@ -179,6 +179,17 @@ void IpcServer::onConnectionDisconnected()
 // leave a partial one for the next arrival of data.
 void IpcServer::readPackets(QLocalSocket* connection)
 {
+    // The wait for a reply's bytes may deliver more data on the same connection; the outer call
+    // takes those packets in order.
+    if (m_reading.contains(connection))
+        return;
+    m_reading.insert(connection);
+    readWholePackets(connection);
+    m_reading.remove(connection);
+}
+
+void IpcServer::readWholePackets(QLocalSocket* connection)
+{
     while (connection->bytesAvailable() > 0) {
         if (connection->bytesAvailable() < minimumPacketSize()) {
             qCDebug(lcIpcServer) << "waiting for more data: connection=" << connection

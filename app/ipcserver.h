@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -62,6 +63,7 @@ private:
     void onConnectionDisconnected();
 
     void readPackets(QLocalSocket* connection);
+    void readWholePackets(QLocalSocket* connection);
     void dispatch(QLocalSocket* connection, const IpcProtocol::Packet& packet);
     template <typename Record>
     void handleRequest(QLocalSocket* connection, const Record& record, const char* kind);
@@ -76,4 +78,5 @@ private:
     std::unique_ptr<QLockFile> m_lock;
     QAbstractSocket::SocketError m_lockError = QAbstractSocket::UnknownSocketError;
     QTimer* m_requestTimer;
+    QSet<QLocalSocket*> m_reading;
 };

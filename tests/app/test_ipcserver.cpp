@@ -232,6 +232,18 @@ private slots:
         QCOMPARE(reply(*socket, expected.size()).toHex(' '), expected.toHex(' '));
     }
 
+    void requestsInOneDeliveryAreAnsweredInOrder()
+    {
+        startServer(true);
+        auto socket = connectRaw();
+        QVERIFY(socket);
+        writeAll(*socket, serialize(MouseClick{1.0, 1.0}) + serialize(KbdWrite{"Hi"}) + serialize(MouseMoveTo{2.0, 2.0}));
+        const QByteArray expected = header(1) + QByteArray(16, '\0') + header(4) + hex("00000000") + header(3)
+                                    + QByteArray(16, '\0');
+        QCOMPARE(reply(*socket, expected.size()).toHex(' '), expected.toHex(' '));
+        QCOMPARE(m_controller->cursor(), QPointF(2.0, 2.0));
+    }
+
     void withRepliesOffNothingIsWrittenBack()
     {
         startServer(false);
