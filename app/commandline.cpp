@@ -36,7 +36,8 @@ CommandLineOptions parseCommandLine(const QStringList& arguments)
                                     QStringLiteral("Executes the action specified by this option. Additional "
                                                    "arguments can be passed via --action-args."),
                                     QStringLiteral("action"));
-    const QCommandLineOption actionArgs(QStringLiteral("action-args"), QStringLiteral("Additional arguments for --action."),
+    const QCommandLineOption actionArgs(QStringLiteral("action-args"),
+                                        QStringLiteral("Additional arguments for --action."),
                                         QStringLiteral("action-args"));
     parser.addOptions({url, registerOption, unregisterOption, action, actionArgs});
 

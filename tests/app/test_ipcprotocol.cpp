@@ -89,7 +89,8 @@ private slots:
 
     void recordsSurviveTheRoundTrip()
     {
-        QByteArray bytes = serialize(Action{QStringLiteral("ActivateZeruvev"), {{QStringLiteral("ID"), QStringLiteral("12")}}})
+        const Action activate{QStringLiteral("ActivateZeruvev"), {{QStringLiteral("ID"), QStringLiteral("12")}}};
+        QByteArray bytes = serialize(activate)
                            + serialize(KbdWrite{QByteArray("Pa$$ w\xc3\xb6rd")}) + serialize(MouseMove{1.25, -7.5})
                            + serialize(StickyLaunch{QUrl(QStringLiteral("https://h.test/p?q=1#f"))});
         std::unique_ptr<QBuffer> device(openBuffer(&bytes));
@@ -139,7 +140,8 @@ private slots:
         QTest::newRow("mouse move to") << 3 << hex("4025000000000000") << "MouseMoveTo";
         QTest::newRow("keyboard text") << 4 << hex("00000004 0068") << "KbdWrite";
         QTest::newRow("screenshot request") << 5 << hex("0000") << "ScreenShotRequest";
-        QTest::newRow("action, map cut short") << 6 << wireString("CreateNewSession") + hex("00000001") + wireString("ID")
+        QTest::newRow("action, map cut short")
+            << 6 << wireString("CreateNewSession") + hex("00000001") + wireString("ID")
                                                << "Action";
         QTest::newRow("action, count beyond the data") << 6 << wireString("X") + hex("7fffffff") << "Action";
     }
@@ -215,7 +217,8 @@ private slots:
 
     void framingReadsTheRecords()
     {
-        QByteArray bytes = serialize(Action{QStringLiteral("ActivateZeruvev"), {{QStringLiteral("ID"), QStringLiteral("7")}}})
+        const Action activate{QStringLiteral("ActivateZeruvev"), {{QStringLiteral("ID"), QStringLiteral("7")}}};
+        QByteArray bytes = serialize(activate)
                            + serialize(Activation{}) + serialize(ScreenShotRequest{4});
         std::unique_ptr<QBuffer> device(openBuffer(&bytes));
         ReadResult result = readPacket(device.get(), 1024);

@@ -118,7 +118,8 @@ private slots:
         QVERIFY(client.connectToServer());
         QTRY_COMPARE(connected.count(), 1);
         const IpcClient::SendOptions options{100, false};
-        QVERIFY(client.send(StickyLaunch{QUrl(QStringLiteral("https://h.test/p?token=secret#access_token=t"))}, options));
+        const QUrl launchUrl(QStringLiteral("https://h.test/p?token=secret#access_token=t"));
+        QVERIFY(client.send(StickyLaunch{launchUrl}, options));
         QVERIFY(client.send(Action{QString(), {{QStringLiteral("ID"), QStringLiteral("1")}}}, options));
         QVERIFY(client.send(Action{QStringLiteral("ActivateZeruvev"), {{QStringLiteral("ID"), QStringLiteral("12")}}},
                             options));
@@ -127,7 +128,7 @@ private slots:
         QTRY_COMPARE(activations.count(), 1);
         QCOMPARE(connections.count(), 1);
         QCOMPARE(urls.count(), 1);
-        QCOMPARE(urls.at(0).at(0).toUrl(), QUrl(QStringLiteral("https://h.test/p?token=secret#access_token=t")));
+        QCOMPARE(urls.at(0).at(0).toUrl(), launchUrl);
         QCOMPARE(actions.count(), 1); // the action without a name is ignored
         QCOMPARE(actions.at(0).at(0).toString(), QStringLiteral("ActivateZeruvev"));
         const auto arguments = actions.at(0).at(1).value<QMap<QString, QString>>();
@@ -237,7 +238,8 @@ private slots:
         startServer(true);
         auto socket = connectRaw();
         QVERIFY(socket);
-        writeAll(*socket, serialize(MouseClick{1.0, 1.0}) + serialize(KbdWrite{"Hi"}) + serialize(MouseMoveTo{2.0, 2.0}));
+        writeAll(*socket,
+                 serialize(MouseClick{1.0, 1.0}) + serialize(KbdWrite{"Hi"}) + serialize(MouseMoveTo{2.0, 2.0}));
         const QByteArray expected = header(1) + QByteArray(16, '\0') + header(4) + hex("00000000") + header(3)
                                     + QByteArray(16, '\0');
         QCOMPARE(reply(*socket, expected.size()).toHex(' '), expected.toHex(' '));
