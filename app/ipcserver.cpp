@@ -50,6 +50,10 @@ IpcServer::~IpcServer()
 bool IpcServer::start()
 {
     qCDebug(lcIpcServer) << "starting";
+    if (m_server->isListening()) {
+        qCWarning(lcIpcServer) << "already listening";
+        return true;
+    }
     const QString name = IpcClient::serverName();
     if (name.isEmpty()) {
         qCCritical(lcIpcServer) << "failed to start listening, error:" << "no private folder for the socket";

@@ -335,6 +335,10 @@ private slots:
         writeAll(*socket, serialize(Activation{}));
         QVERIFY(activations.wait());
 
+        QVERIFY(m_server->start()); // a second start keeps the socket it has
+        writeAll(*socket, serialize(Activation{}));
+        QVERIFY(activations.wait());
+
         m_server->stop();
         QVERIFY(!m_server->isListening());
         QVERIFY(second.start());
