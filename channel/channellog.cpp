@@ -23,13 +23,11 @@ bool isUrlKey(const QString& key)
         || key.endsWith(QLatin1String("url"), Qt::CaseInsensitive);
 }
 
-QString maskEmail(const QString& text)
+// Keeps the first letter and the domain: enough to tell accounts apart, not enough to name the person.
+QString maskEmails(QString text)
 {
-    static const QRegularExpression email(QStringLiteral("^([^@\\s])[^@\\s]*@([^@\\s]+)$"));
-    const QRegularExpressionMatch match = email.match(text);
-    if (!match.hasMatch())
-        return text;
-    return match.captured(1) + QLatin1String("***@") + match.captured(2);
+    static const QRegularExpression email(QStringLiteral("([A-Za-z0-9._%+-])[A-Za-z0-9._%+-]*@([A-Za-z0-9.-]+)"));
+    return text.replace(email, QStringLiteral("\\1***@\\2"));
 }
 
 // URLs inside free text (a message that quotes a link, say).
@@ -49,13 +47,12 @@ QString redactEmbeddedUrls(const QString& text)
 
 QString redactText(const QString& key, const QString& text)
 {
+    QString out = text;
     if (isUrlKey(key))
-        return urlForLog(QUrl(text, QUrl::TolerantMode)).toString();
-    if (text.contains(QLatin1String("://")))
-        return redactEmbeddedUrls(text);
-    if (text.contains(QLatin1Char('@')))
-        return maskEmail(text);
-    return text;
+        out = urlForLog(QUrl(text, QUrl::TolerantMode)).toString();
+    else if (text.contains(QLatin1String("://")))
+        out = redactEmbeddedUrls(text);
+    return out.contains(QLatin1Char('@')) ? maskEmails(out) : out;
 }
 
 QJsonValue redactValue(const QString& key, const QJsonValue& value, int depth);
@@ -117,6 +114,11 @@ QUrl urlForLog(const QUrl& url)
 QJsonObject eventForLog(const QJsonObject& event)
 {
     return redactObject(event, 0);
+}
+
+QJsonValue valueForLog(const QJsonValue& value)
+{
+    return redactValue(QString(), value, 0);
 }
 
 // Same form as the application's session context attributes, which the log handler lifts out of the line.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QUrl>
 
@@ -15,6 +16,7 @@ QUrl urlForLog(const QUrl& url);
 // A copy of an event for a log line: "token" members redacted, e-mail addresses masked, URLs passed
 // through urlForLog, and nesting and long lists cut short so that a hostile event cannot flood the log.
 QJsonObject eventForLog(const QJsonObject& event);
+QJsonValue valueForLog(const QJsonValue& value);
 
 // The session-context log attributes that lead a session command's log line.
 QString sessionContext(const QString& sessionId);

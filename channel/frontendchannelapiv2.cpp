@@ -85,16 +85,6 @@ template <std::size_t N> QString textAt(const std::array<QLatin1String, N>& text
     return texts[std::size_t(index)];
 }
 
-QJsonValue eventForLog(const QJsonValue& value)
-{
-    if (value.isObject())
-        return ChannelLog::eventForLog(value.toObject());
-    if (value.isArray())
-        return ChannelLog::eventForLog(QJsonObject { { QStringLiteral("array"), value } })
-            .value(QStringLiteral("array"));
-    return ChannelLog::eventForLog(QJsonObject { { QStringLiteral("value"), value } }).value(QStringLiteral("value"));
-}
-
 std::optional<FrontendChannelApiV2::AppInfo> readAppInfo(
     const char* handler, const QJsonValue& value, const QJsonValue& jsonForLog)
 {
@@ -102,7 +92,7 @@ std::optional<FrontendChannelApiV2::AppInfo> readAppInfo(
         return FrontendChannelApiV2::AppInfo::fromJson(value);
     } catch (const std::logic_error& error) {
         qCWarning(lcFrontendChannelApiV2).nospace()
-            << handler << ": can't read AppInfo, error=" << error.what() << ", JSON=" << eventForLog(jsonForLog);
+            << handler << ": can't read AppInfo, error=" << error.what() << ", JSON=" << ChannelLog::valueForLog(jsonForLog);
         return std::nullopt;
     }
 }
@@ -228,19 +218,19 @@ void FrontendChannelApiV2::handleAppEvent(QJsonObject detail)
     dispatchEvent("handleAppEvent", appEventHandlers, detail, false);
 }
 
-bool FrontendChannelApiV2::dispatchEvent(
+void FrontendChannelApiV2::dispatchEvent(
     const char* dispatcher, const std::map<QString, EventHandler>& handlers, const QJsonObject& detail, bool logDetail)
 {
     const QString type = detail.value(Field::Type).toString().toLower();
     const auto handler = handlers.find(type);
     if (handler == handlers.end()) {
         qCWarning(lcFrontendChannelApiV2).nospace() << dispatcher << ": no handler for event, type=" << type;
-        return false;
+        return;
     }
     if (exceedsLimits(detail)) {
         qCWarning(lcFrontendChannelApiV2).nospace()
             << dispatcher << ": event rejected, too large or nested too deeply, type=" << type;
-        return false;
+        return;
     }
     // The access-token event carries the token itself.
     if (logDetail && type != Vocabulary::FrameEvent::AccessToken)
@@ -248,10 +238,9 @@ bool FrontendChannelApiV2::dispatchEvent(
 
     if ((this->*(handler->second))(QJsonValue(detail))) {
         qCDebug(lcFrontendChannelApiV2).nospace() << dispatcher << ": handler succeeded for event, type=" << type;
-        return true;
+        return;
     }
     qCWarning(lcFrontendChannelApiV2).nospace() << dispatcher << ": handler failed for event, type=" << type;
-    return false;
 }
 
 // Frame events

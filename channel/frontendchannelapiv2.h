@@ -173,7 +173,7 @@ private:
     using EventHandler = bool (FrontendChannelApiV2::*)(const QJsonValue& event);
     using PropertyHandler = bool (FrontendChannelApiV2::*)(const QString& app, const QJsonValue& value);
 
-    bool dispatchEvent(const char* dispatcher, const std::map<QString, EventHandler>& handlers,
+    void dispatchEvent(const char* dispatcher, const std::map<QString, EventHandler>& handlers,
         const QJsonObject& detail, bool logDetail);
 
     bool handleUserInfoFrameEvent(const QJsonValue& event);

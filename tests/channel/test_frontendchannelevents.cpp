@@ -447,21 +447,52 @@ private slots:
                       "\"https://cdn.example.com/a.png?sig=AVATARSECRET\",\"refreshToken\":\"REFRESHSECRET\"}}"));
         api.handleFrameEvent(jsonEvent("{\"type\":\"open-link\",\"link\":\"https://portal.example.com/"
                                        "join?code=LINKSECRET#access_token=FRAGSECRET\"}"));
-        api.handleFrameEvent(
-            jsonEvent("{\"token\":\"NOTYPESECRET\",\"note\":\"see https://x.example.com/?k=QUERYSECRET\"}"));
+        api.handleFrameEvent(jsonEvent("{\"token\":\"NOTYPESECRET\",\"note\":\"ask bob.smith@example.org, see "
+                                       "https://x.example.com/?k=QUERYSECRET\"}"));
         api.handleAppEvent(jsonEvent(R"({"type":"active-app","token":"APPSECRET"})"));
 
         const QString all = log.messages().join('\n');
         for (const char* secret : { "eyJ", "ann.example@", "AVATARSECRET", "REFRESHSECRET", "LINKSECRET", "FRAGSECRET",
-                 "NOTYPESECRET", "QUERYSECRET", "APPSECRET" })
+                 "NOTYPESECRET", "QUERYSECRET", "APPSECRET", "bob.smith" })
             QVERIFY2(!all.contains(QLatin1String(secret)), secret);
         // What stays is enough to follow the events.
         QVERIFY(all.contains("a***@corp.example.com"));
         QVERIFY(all.contains("https://cdn.example.com/a.png"));
         QVERIFY(all.contains("https://portal.example.com/join"));
-        QVERIFY(all.contains("see https://x.example.com/"));
+        QVERIFY(all.contains("ask b***@example.org, see https://x.example.com/"));
         QVERIFY(all.contains("<REDACTED>"));
         QVERIFY(log.contains("handleFrameEvent: handler succeeded for event, type=\"access-token\""));
+    }
+
+    // Links are logged without user info, query and fragment; the signal still carries the whole link.
+    void linkInDetailLine_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::newRow("credentials, query, fragment")
+            << "https://user:pw@portal.example.com:8443/join?code=C0DE#access_token=T0KEN"
+            << "\"link\":\"https://portal.example.com:8443/join\"" << QStringList { "pw", "C0DE", "T0KEN", "user" };
+        QTest::newRow("mail link") << "mailto:ann.b@example.com?subject=Hi"
+                                   << "\"link\":\"mailto:a***@example.com\"" << QStringList { "ann.b", "subject" };
+        QTest::newRow("plain page") << "https://help.example.com/a/b"
+                                    << "\"link\":\"https://help.example.com/a/b\"" << QStringList {};
+    }
+    void linkInDetailLine()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, logged);
+        QFETCH(QStringList, hidden);
+        Api api;
+        QSignalSpy opened(&api, &Api::linkOpened);
+        TestSupport::LogCapture log;
+        api.handleFrameEvent(QJsonObject { { "type", "open-link" }, { "link", link } });
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(opened.at(0).at(0).toUrl(), QUrl(link));
+        const QString detail = log.messages().filter("detail=").value(0);
+        QVERIFY2(detail.contains(logged), qPrintable(detail));
+        for (const QString& secret : hidden)
+            QVERIFY2(!detail.contains(secret), qPrintable(secret));
     }
 
     // A hostile page cannot make the dispatcher walk or log without bounds.
