@@ -442,6 +442,7 @@ private slots:
         Api api;
         TestSupport::LogCapture log;
         api.handleFrameEvent(jsonEvent(R"({"type":"access-token","token":"eyJSECRET.eyJPAYLOAD.SIG"})"));
+        QVERIFY(!log.contains("detail="));
         api.handleFrameEvent(
             jsonEvent("{\"type\":\"user-info\",\"userInfo\":{\"email\":\"ann.example@corp.example.com\",\"avatarUrl\":"
                       "\"https://cdn.example.com/a.png?sig=AVATARSECRET\",\"refreshToken\":\"REFRESHSECRET\"}}"));
