@@ -1,0 +1,160 @@
+// Throughput of the front-end channel: page events through the two dispatchers, and commands built and
+// emitted to a connected receiver, with the channel's debug lines formatted (and dropped) or switched off.
+
+#include "channel/frontendchannelapiv2.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using Api = FrontendChannelApiV2;
+
+struct Event
+{
+    bool frame;
+    QJsonObject detail;
+};
+
+QJsonObject parse(const char* json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+// Roughly what a page sends while a technician works in a remote-control session: mostly property changes
+// of the session (its remote area moves and gains focus), now and then app, user and theme events.
+std::vector<Event> typicalMix()
+{
+    const auto changed = [](const char* properties) {
+        return Event { false,
+            parse((QByteArray(R"({"type":"app-properties-changed","app":"a1b2c3d4","properties":)") + properties + "}")
+                      .constData()) };
+    };
+    std::vector<Event> mix;
+    for (int i = 0; i < 6; ++i)
+        mix.push_back(changed(R"({"rcAreaRect":{"x":12.5,"y":80,"w":1280.4,"h":720}})"));
+    mix.push_back(changed(R"({"rcAreaFocused":true})"));
+    mix.push_back(changed(R"({"rcAreaFocused":false,"moveModeSwitchedOn":false})"));
+    mix.push_back(changed(R"({"sessionState":"RCRunning","support-session-remote-access-type":"RemoteControl"})"));
+    mix.push_back(changed(R"({"customerName":"Example Customer"})"));
+    mix.push_back({ false, parse(R"({"type":"active-app","app":{"id":"a1b2c3d4","type":"Support-Session"}})") });
+    mix.push_back(
+        { false, parse(R"({"type":"app-created","app":{"id":"a1b2c3d5","type":"support-session","order":2}})") });
+    mix.push_back({ false, parse(R"({"type":"available-apps","apps":[{"id":"dash","type":"dashboard","order":0},
+        {"id":"a1b2c3d4","type":"support-session","order":1},{"id":"a1b2c3d5","type":"support-session","order":2},
+        {"id":"inbox","type":"inbox","order":3}]})") });
+    mix.push_back({ false, parse(R"({"type":"app-properties","app":"a1b2c3d4","properties":{"title":"Session 1",
+        "state":"RCRunning"}})") });
+    mix.push_back({ true, parse(R"({"type":"user-info","userInfo":{"id":"u-1","companyId":"c-1","name":"Ann Example",
+        "email":"ann@example.com","avatarUrl":"https://cdn.example.com/avatar.png?v=3",
+        "capabilities":["remote-control","chat","file-transfer"]}})") });
+    mix.push_back({ true, parse(R"({"type":"access-token","token":"eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln"})") });
+    mix.push_back({ true, parse(R"({"type":"selected-theme","theme":"talvern-dark"})") });
+    mix.push_back({ true, parse(R"({"type":"open-link","link":"https://help.example.com/article?id=42"})") });
+    mix.push_back({ true, parse(R"({"type":"pong"})") });
+    mix.push_back({ true, parse(R"({"type":"request-update-access-token"})") });
+    return mix;
+}
+
+std::vector<std::function<void(Api&)>> commandMix()
+{
+    return {
+        [](Api& a) { a.sendNativeKeyEvent(0, 65, 97, 0); },
+        [](Api& a) { a.sendNativeKeyEvent(1, 65, 97, 0); },
+        [](Api& a) { a.sendNativeKeyEvent(0, 16, 0, 1); },
+        [](Api& a) { a.sendNativeKeyEvent(1, 16, 0, 1); },
+        [](Api& a) { a.getRcAreaRect("a1b2c3d4"); },
+        [](Api& a) { a.switchApp("a1b2c3d4"); },
+        [](Api& a) { a.triggerSessionAction("a1b2c3d4", Api::SessionAction::ZoomToFit); },
+        [](Api& a) { a.triggerSelectPanel("a1b2c3d4", Api::SelectPanel::Chat); },
+        [](Api& a) { a.triggerShortcutAction("keydown", false, true, "KeyC"); },
+        [](Api& a) { a.getUserInfo(); },
+        [](Api& a) { a.getAvailableApps(); },
+        [](Api& a) { a.getActiveApp(); },
+        [](Api& a) { a.getAccessToken(); },
+        [](Api& a) { a.updateAccessToken("eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln"); },
+        [](Api& a) { a.setDarkModeEnabled(true); },
+        [](Api& a) { a.getAppMetaData("a1b2c3d4"); },
+    };
+}
+
+void dropMessages(QtMsgType, const QMessageLogContext&, const QString&) { }
+
+template <typename Step> double perSecond(Step step, std::size_t batch)
+{
+    // Warm up, then run whole batches for about a second.
+    step();
+    QElapsedTimer timer;
+    timer.start();
+    std::size_t done = 0;
+    do {
+        step();
+        done += batch;
+    } while (timer.nsecsElapsed() < 1'000'000'000);
+    return double(done) * 1e9 / double(timer.nsecsElapsed());
+}
+
+void report(const char* what, double rate)
+{
+    std::printf("%-62s %12.0f /s  (%.2f us each)\n", what, rate, 1e6 / rate);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(dropMessages);
+
+    Api api;
+    // Receivers like the main window's: each signal reaches one slot.
+    std::size_t received = 0;
+    QObject sink;
+    QObject::connect(&api, &Api::frameCommandDispatchRequested, &sink, [&](QJsonObject c) { received += c.size(); });
+    QObject::connect(&api, &Api::appCommandDispatchRequested, &sink, [&](QJsonObject c) { received += c.size(); });
+    QObject::connect(&api, &Api::sessionRcAreaRectChanged, &sink, [&](QString, QRect r) { received += r.width(); });
+    QObject::connect(&api, &Api::sessionRcAreaFocusChanged, &sink, [&](QString, bool f) { received += f; });
+    QObject::connect(&api, &Api::sessionStateChanged, &sink, [&](QString, Api::SessionState) { ++received; });
+    QObject::connect(&api, &Api::availableAppsReceived, &sink, [&](Api::AppInfoVector v) { received += v.size(); });
+    QObject::connect(&api, &Api::userInfoUpdated, &sink, [&](Api::UserInfo u) { received += u.name.size(); });
+    QObject::connect(&api, &Api::accessTokenUpdated, &sink, [&](QString t) { received += t.size(); });
+
+    const std::vector<Event> events = typicalMix();
+    const auto runEvents = [&] {
+        for (const Event& event : events) {
+            if (event.frame)
+                api.handleFrameEvent(event.detail);
+            else
+                api.handleAppEvent(event.detail);
+        }
+    };
+    const auto commands = commandMix();
+    const auto runCommands = [&] {
+        for (const auto& command : commands)
+            command(api);
+    };
+    QByteArray wire;
+    QObject transport;
+    const auto serialise = [&](const QJsonObject& c) { wire = QJsonDocument(c).toJson(QJsonDocument::Compact); };
+
+    std::printf("front-end channel, typical mix of %zu events and %zu commands\n", events.size(), commands.size());
+    report("events, debug lines formatted", perSecond(runEvents, events.size()));
+    report("commands built and emitted, debug lines formatted", perSecond(runCommands, commands.size()));
+    QObject::connect(&api, &Api::frameCommandDispatchRequested, &transport, serialise);
+    QObject::connect(&api, &Api::appCommandDispatchRequested, &transport, serialise);
+    report("commands built, emitted and serialised, debug lines formatted", perSecond(runCommands, commands.size()));
+    QObject::disconnect(&api, nullptr, &transport, nullptr);
+
+    QLoggingCategory::setFilterRules(QStringLiteral("FrontendChannelApiV2.debug=false"));
+    report("events, debug lines off", perSecond(runEvents, events.size()));
+    report("commands built and emitted, debug lines off", perSecond(runCommands, commands.size()));
+
+    return received > 0 ? 0 : 1;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QUrl>
+
+// What the channel writes into its log lines about page events and sessions. The page's events carry the
+// access token, the technician's e-mail address and links with their own tokens; none of these may reach
+// the log file, which the remote logger uploads.
+namespace ChannelLog {
+
+// The URL as it may appear in a log line: scheme, host, port and path only.
+QUrl urlForLog(const QUrl& url);
+
+// A copy of an event for a log line: "token" members redacted, e-mail addresses masked, URLs passed
+// through urlForLog, and nesting and long lists cut short so that a hostile event cannot flood the log.
+QJsonObject eventForLog(const QJsonObject& event);
+QJsonValue valueForLog(const QJsonValue& value);
+
+// The session-context log attributes that lead a session command's log line.
+QString sessionContext(const QString& sessionId);
+
+} // namespace ChannelLog

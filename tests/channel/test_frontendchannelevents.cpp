@@ -1,0 +1,569 @@
+#include "channel/frontendchannelapiv2.h"
+
+#include "signalrecorder.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using Api = FrontendChannelApiV2;
+
+namespace {
+
+QJsonObject jsonEvent(const QByteArray& json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError)
+        qFatal("bad test JSON: %s", json.constData());
+    return document.object();
+}
+
+void deliver(Api& api, const QString& dispatcher, const QJsonObject& detail)
+{
+    if (dispatcher == QLatin1String("frame"))
+        api.handleFrameEvent(detail);
+    else
+        api.handleAppEvent(detail);
+}
+
+Api::AppInfo app(const QString& id, const QString& type, std::optional<qint64> order = std::nullopt)
+{
+    return Api::AppInfo { id, type, order };
+}
+
+template <typename T> QVariant var(const T& value)
+{
+    return QVariant::fromValue(value);
+}
+
+QJsonObject nested(int depth)
+{
+    QJsonObject inner { { QStringLiteral("leaf"), 1 } };
+    for (int i = 0; i < depth; ++i)
+        inner = QJsonObject { { QStringLiteral("a"), inner } };
+    return inner;
+}
+
+} // namespace
+
+class TestFrontendChannelEvents : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Every handler, one well-formed event each (and the readings the page relies on): exactly one signal.
+    void eventBecomesSignal_data()
+    {
+        QTest::addColumn<QString>("dispatcher");
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<QVariantList>("arguments");
+
+        const Api::UserInfo full { "u1", "c1", "Ann Example", "ann@example.com", QUrl("https://cdn.example.com/a.png"),
+            { "remote-control", "chat" } };
+        QTest::newRow("user-info")
+            << "frame"
+            << QByteArray("{\"type\":\"user-info\",\"userInfo\":{\"id\":\"u1\",\"companyId\":\"c1\",\"name\":\"Ann "
+                          "Example\",\"email\":\"ann@example.com\",\"avatarUrl\":\"https://cdn.example.com/"
+                          "a.png\",\"capabilities\":[\"remote-control\",\"chat\"]}}")
+            << "userInfoUpdated" << QVariantList { var(full) };
+        const Api::UserInfo odd { "", "", "", "", QUrl(), { "a", "", "b" } };
+        QTest::newRow("user-info with wrong member types")
+            << "frame" << QByteArray(R"({"type":"user-info","userInfo":{"id":7,"capabilities":["a",3,"b"]}})")
+            << "userInfoUpdated" << QVariantList { var(odd) };
+        QTest::newRow("user-info capabilities not an array")
+            << "frame" << QByteArray(R"({"type":"USER-INFO","userInfo":{"name":"N","capabilities":"a"}})")
+            << "userInfoUpdated" << QVariantList { var(Api::UserInfo { "", "", "N", "", QUrl(), {} }) };
+        QTest::newRow("access-token") << "frame" << QByteArray(R"({"type":"access-token","token":"abc.def.ghi"})")
+                                      << "accessTokenUpdated" << QVariantList { QString("abc.def.ghi") };
+        QTest::newRow("access-token empty") << "frame" << QByteArray(R"({"type":"access-token","token":""})")
+                                            << "accessTokenUpdated" << QVariantList { QString("") };
+        QTest::newRow("theme dark any case")
+            << "frame" << QByteArray(R"({"type":"selected-theme","theme":"TALVERN-DARK"})") << "darkModeChanged"
+            << QVariantList { true };
+        QTest::newRow("theme light") << "frame" << QByteArray(R"({"type":"selected-theme","theme":"talvern-light"})")
+                                     << "darkModeChanged" << QVariantList { false };
+        QTest::newRow("theme other") << "frame" << QByteArray(R"({"type":"Selected-Theme","theme":"neon"})")
+                                     << "darkModeChanged" << QVariantList { false };
+        QTest::newRow("logout") << "frame" << QByteArray(R"({"type":"logout"})") << "loggedOut" << QVariantList {};
+        QTest::newRow("open-link") << "frame"
+                                   << QByteArray("{\"type\":\"open-link\",\"link\":\"https://help.example.com/a?b=c\"}")
+                                   << "linkOpened" << QVariantList { QUrl("https://help.example.com/a?b=c") };
+        QTest::newRow("open-link-in-browser")
+            << "frame" << QByteArray("{\"type\":\"open-link-in-browser\",\"link\":\"https://www.example.com/\"}")
+            << "linkOpenedInDefaultBrowser" << QVariantList { QUrl("https://www.example.com/") };
+        QTest::newRow("open-window")
+            << "frame"
+            << QByteArray("{\"type\":\"open-window\",\"link\":\"https://x.example.com/w\",\"window-type\":\"session\"}")
+            << "windowOpened" << QVariantList { QUrl("https://x.example.com/w"), QString("session") };
+        QTest::newRow("open-window without window-type")
+            << "frame" << QByteArray("{\"type\":\"open-window\",\"link\":\"https://x.example.com/w\"}")
+            << "windowOpened" << QVariantList { QUrl("https://x.example.com/w"), QString() };
+        QTest::newRow("pong") << "frame" << QByteArray(R"({"type":"pong"})") << "pong" << QVariantList {};
+        QTest::newRow("request-update-access-token")
+            << "frame" << QByteArray(R"({"type":"request-update-access-token"})") << "updateAccessTokenRequested"
+            << QVariantList {};
+
+        QTest::newRow("active-app") << "app"
+                                    << QByteArray(R"({"type":"active-app","app":{"id":"A1","type":"Support-Session"}})")
+                                    << "appActivated" << QVariantList { QString("A1"), QString("support-session") };
+        QTest::newRow("app-created with order")
+            << "app" << QByteArray(R"({"type":"APP-CREATED","app":{"id":"S1","type":"support-session","order":3.9}})")
+            << "appCreated" << QVariantList { var(app("S1", "support-session", 3)) };
+        QTest::newRow("app-removed") << "app" << QByteArray(R"({"type":"app-removed","app":{"id":"S1","type":"X"}})")
+                                     << "appRemoved" << QVariantList { QString("S1"), QString("x") };
+        QTest::newRow("available-apps skips unreadable")
+            << "app"
+            << QByteArray(
+                   R"({"type":"available-apps","apps":[{"id":"A1","type":"T"},{"type":"t"},"text",{"id":"A2","type":"u","order":-1}]})")
+            << "availableAppsReceived"
+            << QVariantList { var(Api::AppInfoVector { app("A1", "t"), app("A2", "u", -1) }) };
+        QTest::newRow("available-apps empty") << "app" << QByteArray(R"({"type":"available-apps","apps":[]})")
+                                              << "availableAppsReceived" << QVariantList { var(Api::AppInfoVector {}) };
+        const QVariantMap details { { "id", "A1" }, { "type", "Dashboard" }, { "options", QVariantMap { { "k", 1 } } },
+            { "extra", QVariantList { 1, "x" } } };
+        QTest::newRow("app-metadata")
+            << "app"
+            << QByteArray(
+                   R"({"type":"app-metadata","app":{"id":"A1","type":"Dashboard","options":{"k":1},"extra":[1,"x"]}})")
+            << "appMetadata"
+            << QVariantList { QString("A1"), QString("dashboard"), var(details), var(QVariantMap { { "k", 1 } }) };
+        QTest::newRow("app-properties") << "app"
+                                        << QByteArray(
+                                               R"({"type":"app-properties","app":"ABC","properties":{"a":"x","b":2}})")
+                                        << "appProperties"
+                                        << QVariantList { QString("abc"),
+                                               var(Api::AppProperties { { "a", "x" }, { "b", "" } }) };
+
+        // Property changes: the app id stays as sent.
+        const auto change = [](const char* property, const char* value) {
+            return QByteArray(R"({"type":"app-properties-changed","app":"Sx1","properties":{")") + property
+                + "\":" + value + "}}";
+        };
+        QTest::newRow("customerName") << "app" << change("customerName", R"("Bob")") << "sessionCustomerNameChanged"
+                                      << QVariantList { QString("Sx1"), QString("Bob") };
+        QTest::newRow("rcAreaFocused") << "app" << change("rcAreaFocused", "true") << "sessionRcAreaFocusChanged"
+                                       << QVariantList { QString("Sx1"), true };
+        QTest::newRow("rcAreaRect truncated")
+            << "app" << change("rcAreaRect", R"({"x":10.7,"y":-3.2,"w":100,"h":50})") << "sessionRcAreaRectChanged"
+            << QVariantList { QString("Sx1"), QRect(10, -3, 100, 50) };
+        QTest::newRow("remote access type")
+            << "app" << change("support-session-remote-access-type", R"("remotecontrol")")
+            << "sessionRemoteAccessTypeChanged"
+            << QVariantList { QString("Sx1"), var(Api::RemoteAccessType::RemoteControl) };
+        QTest::newRow("remote access type unknown")
+            << "app" << change("support-session-remote-access-type", R"("Remote View")")
+            << "sessionRemoteAccessTypeChanged" << QVariantList { QString("Sx1"), var(Api::RemoteAccessType::Unknown) };
+        QTest::newRow("moveModeSwitchedOn") << "app" << change("moveModeSwitchedOn", "false") << "moveModeChanged"
+                                            << QVariantList { QString("Sx1"), false };
+        QTest::newRow("sessionState") << "app" << change("sessionState", R"("rcrunning")") << "sessionStateChanged"
+                                      << QVariantList { QString("Sx1"), var(Api::SessionState::RCRunning) };
+        QTest::newRow("sessionState unknown text")
+            << "app" << change("sessionState", R"("Wrap")") << "sessionStateChanged"
+            << QVariantList { QString("Sx1"), var(Api::SessionState::Unknown) };
+    }
+    void eventBecomesSignal()
+    {
+        QFETCH(QString, dispatcher);
+        QFETCH(QByteArray, json);
+        QFETCH(QString, signal);
+        QFETCH(QVariantList, arguments);
+
+        Api api;
+        SignalRecorder recorder(&api);
+        TestSupport::LogCapture log;
+        const QJsonObject detail = jsonEvent(json);
+        deliver(api, dispatcher, detail);
+
+        QCOMPARE(recorder.emitted(), QStringList { signal });
+        const QVariantList actual = recorder.arguments(signal);
+        QCOMPARE(actual.size(), arguments.size());
+        for (int i = 0; i < arguments.size(); ++i) {
+            QCOMPARE(actual.at(i).metaType(), arguments.at(i).metaType());
+            QVERIFY2(actual.at(i) == arguments.at(i), qPrintable(QStringLiteral("argument %1 differs").arg(i)));
+        }
+        const QString method = dispatcher == QLatin1String("frame") ? "handleFrameEvent" : "handleAppEvent";
+        const QString type = detail.value("type").toString().toLower();
+        QVERIFY(log.contains(QStringLiteral("%1: handler succeeded for event, type=\"%2\"").arg(method, type)));
+        // Only unreadable list elements, which are skipped, may warn in a successful event.
+        for (const TestSupport::LogLine& line : log.lines()) {
+            QVERIFY2(line.type == QtDebugMsg || line.message.contains("can't read AppInfo")
+                    || line.message.startsWith("FrontendChannelApiV2::AppInfo::fromJson"),
+                qPrintable(line.message));
+        }
+    }
+
+    // Malformed events: no signal at all, and the log lines that tell why, in this order.
+    void malformedEventIsRejected_data()
+    {
+        QTest::addColumn<QString>("dispatcher");
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QStringList>("warnings");
+
+        const auto failed = [](const QString& method, const QString& type) {
+            return QStringLiteral("%1: handler failed for event, type=\"%2\"").arg(method, type);
+        };
+        const QString frame = "handleFrameEvent";
+        const QString appEvents = "handleAppEvent";
+
+        QTest::newRow("frame event without type")
+            << "frame" << QByteArray(R"({"kind":"user-info"})")
+            << QStringList { "handleFrameEvent: missing type field, detail=\"{\\n    "
+                             "\\\"kind\\\": \\\"user-info\\\"\\n}\\n\"" };
+        QTest::newRow("app event without type")
+            << "app" << QByteArray(R"({"app":{"id":"A","type":"t"}})") << QStringList {};
+        QTest::newRow("type is a number") << "frame" << QByteArray(R"({"type":5})")
+                                          << QStringList { "handleFrameEvent: no handler for event, type=\"\"" };
+        QTest::newRow("unknown app event") << "app" << QByteArray(R"({"type":"Nope"})")
+                                           << QStringList { "handleAppEvent: no handler for event, type=\"nope\"" };
+        QTest::newRow("frame type sent as app event")
+            << "app" << QByteArray(R"({"type":"logout"})")
+            << QStringList { "handleAppEvent: no handler for event, type=\"logout\"" };
+        QTest::newRow("user-info missing")
+            << "frame" << QByteArray(R"({"type":"user-info"})") << QStringList { failed(frame, "user-info") };
+        QTest::newRow("user-info array") << "frame" << QByteArray(R"({"type":"user-info","userInfo":[]})")
+                                         << QStringList { failed(frame, "user-info") };
+        QTest::newRow("token number") << "frame" << QByteArray(R"({"type":"access-token","token":5})")
+                                      << QStringList { failed(frame, "access-token") };
+        QTest::newRow("token missing") << "frame" << QByteArray(R"({"type":"access-token"})")
+                                       << QStringList { failed(frame, "access-token") };
+        QTest::newRow("theme number") << "frame" << QByteArray(R"({"type":"selected-theme","theme":1})")
+                                      << QStringList { failed(frame, "selected-theme") };
+        QTest::newRow("link empty") << "frame" << QByteArray(R"({"type":"open-link","link":""})")
+                                    << QStringList { failed(frame, "open-link") };
+        QTest::newRow("link number") << "frame" << QByteArray(R"({"type":"open-link","link":42})")
+                                     << QStringList { failed(frame, "open-link") };
+        QTest::newRow("link null") << "frame" << QByteArray(R"({"type":"open-link-in-browser","link":null})")
+                                   << QStringList { failed(frame, "open-link-in-browser") };
+        QTest::newRow("link invalid") << "frame"
+                                      << QByteArray("{\"type\":\"open-link\",\"link\":\"http://exa mple.com:x\"}")
+                                      << QStringList { failed(frame, "open-link") };
+        QTest::newRow("window without link") << "frame" << QByteArray(R"({"type":"open-window","window-type":"x"})")
+                                             << QStringList { failed(frame, "open-window") };
+
+        const QString notObject = "error=Input value is not a valid object, JSON=";
+        QTest::newRow("active-app without app")
+            << "app" << QByteArray(R"({"type":"active-app"})")
+            << QStringList { "handleActiveAppAppEvent: can't read AppInfo, " + notObject,
+                   failed(appEvents, "active-app") };
+        QTest::newRow("app-created without id")
+            << "app" << QByteArray(R"({"type":"app-created","app":{"type":"t"}})")
+            << QStringList { R"(FrontendChannelApiV2::AppInfo::fromJson: missing mandatory "id" field)",
+                   "handleAppCreatedAppEvent: can't read AppInfo, error=Missing Id field, JSON=",
+                   failed(appEvents, "app-created") };
+        QTest::newRow("app-removed without type")
+            << "app" << QByteArray(R"({"type":"app-removed","app":{"id":"A"}})")
+            << QStringList { R"(FrontendChannelApiV2::AppInfo::fromJson: missing mandatory "type" field)",
+                   "handleAppRemovedAppEvent: can't read AppInfo, error=Missing Type field, JSON=",
+                   failed(appEvents, "app-removed") };
+        QTest::newRow("apps is an object") << "app" << QByteArray(R"({"type":"available-apps","apps":{}})")
+                                           << QStringList { failed(appEvents, "available-apps") };
+        QTest::newRow("metadata without options")
+            << "app" << QByteArray(R"({"type":"app-metadata","app":{"id":"A","type":"t"}})")
+            << QStringList { "App Metadata did not contain Options.", failed(appEvents, "app-metadata") };
+        QTest::newRow("metadata options array")
+            << "app" << QByteArray(R"({"type":"app-metadata","app":{"id":"A","type":"t","options":[]}})")
+            << QStringList { "App Metadata did not contain Options.", failed(appEvents, "app-metadata") };
+        QTest::newRow("metadata app unreadable")
+            << "app" << QByteArray(R"({"type":"app-metadata","app":{"id":"A","options":{}}})")
+            << QStringList { R"(FrontendChannelApiV2::AppInfo::fromJson: missing mandatory "type" field)",
+                   "handleAppMetadataAppEvent: can't read AppInfo, error=Missing Type field",
+                   failed(appEvents, "app-metadata") };
+        QTest::newRow("properties without app")
+            << "app" << QByteArray(R"({"type":"app-properties","properties":{}})")
+            << QStringList { "handleAppPropertiesAppEvent: missing mandatory 'app' field",
+                   failed(appEvents, "app-properties") };
+        QTest::newRow("properties not an object")
+            << "app" << QByteArray(R"({"type":"app-properties","app":"A","properties":1})")
+            << QStringList { failed(appEvents, "app-properties") };
+        QTest::newRow("changed without app")
+            << "app" << QByteArray(R"({"type":"app-properties-changed","app":3,"properties":{}})")
+            << QStringList { "handleAppPropertiesChangedAppEvent: mandatory 'app' field is missing",
+                   failed(appEvents, "app-properties-changed") };
+        QTest::newRow("changed without properties")
+            << "app" << QByteArray(R"({"type":"app-properties-changed","app":"S"})")
+            << QStringList { "handleAppPropertiesChangedAppEvent: mandatory 'properties' field is missing",
+                   failed(appEvents, "app-properties-changed") };
+
+        // A property handler that fails makes the whole event fail.
+        const auto change = [](const char* property, const char* value) {
+            return QByteArray(R"({"type":"app-properties-changed","app":"S","properties":{")") + property
+                + "\":" + value + "}}";
+        };
+        const auto propertyFailed = [&](const QString& property, const QString& ownWarning) {
+            QStringList lines;
+            if (!ownWarning.isEmpty())
+                lines << ownWarning;
+            lines << QStringLiteral(
+                "handleAppPropertiesChangedAppEvent: handler failed for property change, name=\"%1\"")
+                         .arg(property)
+                  << failed(appEvents, "app-properties-changed");
+            return lines;
+        };
+        QTest::newRow("customerName number")
+            << "app" << change("customerName", "5")
+            << propertyFailed("customerName",
+                   "handleSupportSessionCustomerNamePropertyChangedEvent: mandatory string field is invalid");
+        QTest::newRow("rcAreaFocused text")
+            << "app" << change("rcAreaFocused", R"("true")")
+            << propertyFailed("rcAreaFocused",
+                   "handleSupportSessionRcAreaFocusedPropertyChangedEvent: mandatory boolean field is invalid");
+        QTest::newRow("rcAreaRect without h")
+            << "app" << change("rcAreaRect", R"({"x":1,"y":2,"w":3})") << propertyFailed("rcAreaRect", "");
+        QTest::newRow("rcAreaRect text number")
+            << "app" << change("rcAreaRect", R"({"x":1,"y":"2","w":3,"h":4})") << propertyFailed("rcAreaRect", "");
+        QTest::newRow("rcAreaRect beyond int")
+            << "app" << change("rcAreaRect", R"({"x":1e12,"y":2,"w":3,"h":4})") << propertyFailed("rcAreaRect", "");
+        QTest::newRow("rcAreaRect array")
+            << "app" << change("rcAreaRect", "[1,2,3,4]") << propertyFailed("rcAreaRect", "");
+        QTest::newRow("remote access type bool")
+            << "app" << change("support-session-remote-access-type", "true")
+            << propertyFailed("support-session-remote-access-type",
+                   "handleSupportSessionRemoteAccessTypePropertyChangedEvent: mandatory string field is "
+                   "invalid");
+        QTest::newRow("moveMode text")
+            << "app" << change("moveModeSwitchedOn", R"("on")")
+            << propertyFailed("moveModeSwitchedOn",
+                   "handleSupportSessionMoveModeSwitchedOnPropertyChangedEvent: mandatory bool field is invalid");
+        QTest::newRow("sessionState number")
+            << "app" << change("sessionState", "6")
+            << propertyFailed(
+                   "sessionState", "handleSupportSessionStatePropertyChangedEvent: mandatory string field is invalid");
+    }
+    void malformedEventIsRejected()
+    {
+        QFETCH(QString, dispatcher);
+        QFETCH(QByteArray, json);
+        QFETCH(QStringList, warnings);
+
+        Api api;
+        SignalRecorder recorder(&api);
+        TestSupport::LogCapture log;
+        deliver(api, dispatcher, jsonEvent(json));
+
+        QCOMPARE(recorder.emitted(), QStringList {});
+        QStringList actual;
+        for (const TestSupport::LogLine& line : log.lines()) {
+            QCOMPARE(line.category, QStringLiteral("FrontendChannelApiV2"));
+            if (line.type == QtWarningMsg)
+                actual << line.message;
+        }
+        QCOMPARE(actual.size(), warnings.size());
+        for (int i = 0; i < warnings.size(); ++i)
+            QVERIFY2(actual.at(i).startsWith(warnings.at(i)), qPrintable(actual.at(i)));
+        if (dispatcher == QLatin1String("app") && warnings.isEmpty())
+            QVERIFY(log.lines().isEmpty());
+    }
+
+    void propertyChangesApplyAllMembersInNameOrder()
+    {
+        Api api;
+        SignalRecorder recorder(&api);
+        TestSupport::LogCapture log;
+        api.handleAppEvent(jsonEvent(
+            R"({"type":"app-properties-changed","app":"S1","properties":{"sessionState":"RCRunning","rcAreaFocused":"yes","other":1,"SessionState":"Ended","customerName":"Carol"}})"));
+
+        QCOMPARE(recorder.emitted(), (QStringList { "sessionCustomerNameChanged", "sessionStateChanged" }));
+        QCOMPARE(recorder.arguments("sessionStateChanged"),
+            (QVariantList { QString("S1"), var(Api::SessionState::RCRunning) }));
+        QCOMPARE(recorder.arguments("sessionCustomerNameChanged"), (QVariantList { QString("S1"), QString("Carol") }));
+
+        const QString prefix = "handleAppPropertiesChangedAppEvent: ";
+        const int noHandlerCapital = log.indexOf(prefix + "no handler for property change, name=\"SessionState\"");
+        const int customer = log.indexOf(prefix + "handler succeeded for property change, name=\"customerName\"");
+        const int other = log.indexOf(prefix + "no handler for property change, name=\"other\"");
+        const int focused = log.indexOf(prefix + "handler failed for property change, name=\"rcAreaFocused\"");
+        const int state = log.indexOf(prefix + "handler succeeded for property change, name=\"sessionState\"");
+        const int event = log.indexOf("handleAppEvent: handler failed for event, type=\"app-properties-changed\"");
+        // Members come in ascending name order (upper case first); the event's line comes last.
+        QVERIFY(noHandlerCapital >= 0);
+        QVERIFY(noHandlerCapital < customer);
+        QVERIFY(customer < other);
+        QVERIFY(other < focused);
+        QVERIFY(focused < state);
+        QVERIFY(state < event);
+    }
+
+    void unknownPropertiesAloneDoNotFailTheEvent()
+    {
+        Api api;
+        TestSupport::LogCapture log;
+        api.handleAppEvent(jsonEvent(R"({"type":"app-properties-changed","app":"S1","properties":{"newThing":1}})"));
+        QVERIFY(log.contains("handleAppEvent: handler succeeded for event, type=\"app-properties-changed\""));
+    }
+
+    void availableAppsWarnsPerUnreadableElement()
+    {
+        Api api;
+        TestSupport::LogCapture log;
+        api.handleAppEvent(
+            jsonEvent(R"({"type":"available-apps","apps":[{"id":"A1","type":"t"},{"type":"t"},"text"]})"));
+        const QStringList messages = log.messages().filter("handleAvailableAppsAppEvent: can't read AppInfo");
+        QCOMPARE(messages.size(), 2);
+        QVERIFY(messages.at(0).contains("error=Missing Id field, JSON=QJsonValue(object"));
+        QVERIFY(messages.at(1).contains("error=Missing Id field, JSON=QJsonValue(string, \"text\")"));
+        QVERIFY(log.contains("handleAppEvent: handler succeeded for event, type=\"available-apps\""));
+    }
+
+    void frameEventLinesInOrder()
+    {
+        Api api;
+        TestSupport::LogCapture log;
+        int linesAtSignal = -1;
+        connect(&api, &Api::loggedOut, this, [&] { linesAtSignal = log.lines().size(); });
+        api.handleFrameEvent(jsonEvent(R"({"type":"Logout"})"));
+        QCOMPARE(log.messages(),
+            (QStringList { "handleFrameEvent: detail=QJsonObject({\"type\":\"Logout\"})", "handleLogoutFrameEvent",
+                "handleFrameEvent: handler succeeded for event, type=\"logout\"" }));
+        // The receiver ran before the dispatcher reported success.
+        QCOMPARE(linesAtSignal, 2);
+
+        log.clear();
+        api.handleAppEvent(jsonEvent(R"({"type":"active-app","app":{"id":"A","type":"t"}})"));
+        QVERIFY(!log.messages().join('\n').contains("detail="));
+    }
+
+    void connectionEstablishedEveryTime()
+    {
+        Api api;
+        SignalRecorder recorder(&api);
+        TestSupport::LogCapture log;
+        api.notifyConnectionEstablished();
+        api.notifyConnectionEstablished();
+        QCOMPARE(recorder.emitted(), (QStringList { "connectionEstablished", "connectionEstablished" }));
+        QCOMPARE(log.messages(), (QStringList { "notifyConnectionEstablished", "notifyConnectionEstablished" }));
+    }
+
+    // The log file is uploaded: the access token, full e-mail addresses and link secrets stay out of it.
+    void secretsStayOutOfTheLog()
+    {
+        Api api;
+        TestSupport::LogCapture log;
+        api.handleFrameEvent(jsonEvent(R"({"type":"access-token","token":"eyJSECRET.eyJPAYLOAD.SIG"})"));
+        QVERIFY(!log.contains("detail="));
+        api.handleFrameEvent(
+            jsonEvent("{\"type\":\"user-info\",\"userInfo\":{\"email\":\"ann.example@corp.example.com\",\"avatarUrl\":"
+                      "\"https://cdn.example.com/a.png?sig=AVATARSECRET\",\"refreshToken\":\"REFRESHSECRET\"}}"));
+        api.handleFrameEvent(jsonEvent("{\"type\":\"open-link\",\"link\":\"https://portal.example.com/"
+                                       "join?code=LINKSECRET#access_token=FRAGSECRET\"}"));
+        api.handleFrameEvent(jsonEvent("{\"token\":\"NOTYPESECRET\",\"note\":\"ask bob.smith@example.org, see "
+                                       "https://x.example.com/?k=QUERYSECRET\"}"));
+        api.handleAppEvent(jsonEvent(R"({"type":"active-app","token":"APPSECRET"})"));
+
+        const QString all = log.messages().join('\n');
+        for (const char* secret : { "eyJ", "ann.example@", "AVATARSECRET", "REFRESHSECRET", "LINKSECRET", "FRAGSECRET",
+                 "NOTYPESECRET", "QUERYSECRET", "APPSECRET", "bob.smith" })
+            QVERIFY2(!all.contains(QLatin1String(secret)), secret);
+        // What stays is enough to follow the events.
+        QVERIFY(all.contains("a***@corp.example.com"));
+        QVERIFY(all.contains("https://cdn.example.com/a.png"));
+        QVERIFY(all.contains("https://portal.example.com/join"));
+        QVERIFY(all.contains("ask b***@example.org, see https://x.example.com/"));
+        QVERIFY(all.contains("<REDACTED>"));
+        QVERIFY(log.contains("handleFrameEvent: handler succeeded for event, type=\"access-token\""));
+    }
+
+    // Links are logged without user info, query and fragment; the signal still carries the whole link.
+    void linkInDetailLine_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::newRow("credentials, query, fragment")
+            << "https://user:pw@portal.example.com:8443/join?code=C0DE#access_token=T0KEN"
+            << "\"link\":\"https://portal.example.com:8443/join\"" << QStringList { "pw", "C0DE", "T0KEN", "user" };
+        QTest::newRow("mail link") << "mailto:ann.b@example.com?subject=Hi"
+                                   << "\"link\":\"mailto:a***@example.com\"" << QStringList { "ann.b", "subject" };
+        QTest::newRow("plain page") << "https://help.example.com/a/b"
+                                    << "\"link\":\"https://help.example.com/a/b\"" << QStringList {};
+    }
+    void linkInDetailLine()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, logged);
+        QFETCH(QStringList, hidden);
+        Api api;
+        QSignalSpy opened(&api, &Api::linkOpened);
+        TestSupport::LogCapture log;
+        api.handleFrameEvent(QJsonObject { { "type", "open-link" }, { "link", link } });
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(opened.at(0).at(0).toUrl(), QUrl(link));
+        const QString detail = log.messages().filter("detail=").value(0);
+        QVERIFY2(detail.contains(logged), qPrintable(detail));
+        for (const QString& secret : hidden)
+            QVERIFY2(!detail.contains(secret), qPrintable(secret));
+    }
+
+    // A hostile page cannot make the dispatcher walk or log without bounds.
+    void oversizedEventsAreRejected_data()
+    {
+        QTest::addColumn<QString>("dispatcher");
+        QTest::addColumn<QJsonObject>("detail");
+        QTest::addColumn<bool>("accepted");
+
+        QJsonArray apps;
+        for (int i = 0; i < 1001; ++i)
+            apps.append(i);
+        QTest::newRow("1001 apps") << "app" << QJsonObject { { "type", "available-apps" }, { "apps", apps } } << false;
+        apps.removeLast();
+        QTest::newRow("1000 apps") << "app" << QJsonObject { { "type", "available-apps" }, { "apps", apps } } << true;
+        QTest::newRow("deep user-info") << "frame"
+                                        << QJsonObject { { "type", "user-info" }, { "userInfo", nested(40) } } << false;
+        QTest::newRow("moderate nesting")
+            << "frame" << QJsonObject { { "type", "user-info" }, { "userInfo", nested(20) } } << true;
+        QJsonObject wide;
+        for (int i = 0; i < 1001; ++i)
+            wide.insert(QStringLiteral("p%1").arg(i), i);
+        QTest::newRow("1001 properties") << "app"
+                                         << QJsonObject { { "type", "app-properties-changed" }, { "app", "S" },
+                                                { "properties", wide } }
+                                         << false;
+        QJsonArray many;
+        QJsonArray hundred;
+        for (int i = 0; i < 100; ++i)
+            hundred.append(i);
+        for (int i = 0; i < 300; ++i)
+            many.append(hundred);
+        QJsonObject metadataApp { { "id", "A" }, { "type", "t" }, { "options", QJsonObject { { "m", many } } } };
+        QTest::newRow("30000 values") << "app" << QJsonObject { { "type", "app-metadata" }, { "app", metadataApp } }
+                                      << false;
+    }
+    void oversizedEventsAreRejected()
+    {
+        QFETCH(QString, dispatcher);
+        QFETCH(QJsonObject, detail);
+        QFETCH(bool, accepted);
+
+        Api api;
+        SignalRecorder recorder(&api);
+        TestSupport::LogCapture log;
+        deliver(api, dispatcher, detail);
+        const QString method = dispatcher == QLatin1String("frame") ? "handleFrameEvent" : "handleAppEvent";
+        const QString type = detail.value("type").toString();
+        if (accepted) {
+            QVERIFY(!log.contains("event rejected"));
+            QCOMPARE(recorder.emitted().size(), 1);
+            return;
+        }
+        QCOMPARE(recorder.emitted(), QStringList {});
+        QCOMPARE(log.lines().size(), 1);
+        QCOMPARE(log.messages().at(0),
+            QStringLiteral("%1: event rejected, too large or nested too deeply, type=\"%2\"").arg(method, type));
+    }
+
+    void deepEventWithoutTypeIsLoggedShort()
+    {
+        Api api;
+        TestSupport::LogCapture log;
+        api.handleFrameEvent(QJsonObject { { "payload", nested(500) } });
+        QCOMPARE(log.lines().size(), 1);
+        QVERIFY(log.messages().at(0).startsWith("handleFrameEvent: missing type field, detail="));
+        QVERIFY(log.messages().at(0).contains("<...>"));
+        QVERIFY(!log.messages().at(0).contains("leaf"));
+    }
+};
+
+HALVARD_TEST_MAIN(TestFrontendChannelEvents)
+#include "test_frontendchannelevents.moc"
