@@ -17,3 +17,15 @@ list(GET _halvard_version_parts 0 HALVARD_VERSION_MAJOR)
 list(GET _halvard_version_parts 1 HALVARD_VERSION_MINOR)
 list(GET _halvard_version_parts 2 HALVARD_VERSION_PATCH)
 list(GET _halvard_version_parts 3 HALVARD_VERSION_BUILD)
+
+# Update program. The update-signing public key is the publisher's: an ASCII-armoured OpenPGP public
+# key block, Base64-encoded. Empty by default, so a build without it accepts no update document.
+set(HALVARD_UPDATE_SIGNING_PUBLIC_KEY "" CACHE STRING "Base64 of the armoured OpenPGP public key that signs update-information documents")
+# Authenticode trust of update packages: the trusted roots, and the publisher's certificate pinned by
+# the SHA-256 digest of its DER form (64 hex digits). Empty pin by default: no package is trusted.
+set(HALVARD_UPDATE_PACKAGE_TRUST_STORE "/etc/ssl/certs/ca-certificates.crt" CACHE FILEPATH "PEM file of the roots that update packages' signatures must chain to")
+set(HALVARD_UPDATE_PACKAGE_PUBLISHER_SHA256 "" CACHE STRING "SHA-256 of the update packages' signing certificate (DER), hex")
+set(HALVARD_OSSLSIGNCODE "/usr/bin/osslsigncode" CACHE FILEPATH "Absolute path of osslsigncode, which checks Authenticode signatures")
+# The machine-wide application-data folder (the update cache and the update log live under it).
+# The environment variable HLVD_PROGRAMDATA_DIR moves it, for tests.
+set(HALVARD_PROGRAMDATA_DIR "/var/lib" CACHE PATH "Machine-wide application-data folder of the update program")

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <deque>
+#include <optional>
+#include <sys/types.h>
+
+// The update program's file logger: one per process, installed as Qt's message handler. Records
+// are queued on the logging thread and appended in batches, on the logger's thread, to the log
+// file that all processes of one update run share.
+class Logger : public QObject
+{
+public:
+    Logger(const QString& runName, const QString& correlationId);
+    ~Logger() override;
+
+    bool setLogFileOwner(const QString& sid);
+    bool setLogFileOwnerToCurrentUser();
+
+    QString logFilePath() const { return m_logFilePath; }
+
+    static void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+    // One record's text, without its line end.
+    static QString formatRecord(const QString& runName, QtMsgType type, const QMessageLogContext& context,
+                                const QString& message);
+
+private:
+    void log(QtMsgType type, const QMessageLogContext& context, const QString& message);
+    void flush();
+    void computeLogFilePath();
+
+    QString m_runName;
+    QString m_correlationId;
+    std::deque<QByteArray> m_records;
+    QMutex m_mutex;
+    QString m_logFilePath;
+    QTimer* m_retryTimer = nullptr;
+    std::optional<uid_t> m_owner;
+};
