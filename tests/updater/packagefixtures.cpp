@@ -81,7 +81,8 @@ bool PackageFixtures::buildPackage(const QString& name, const QString& upgradeCo
     wxs.replace(QStringLiteral("%VERSION%"), version);
     wxs.replace(QStringLiteral("%UPGRADE%"),
                 upgradeCode.isEmpty() ? QString() : QStringLiteral(" UpgradeCode=\"%1\"").arg(upgradeCode));
-    wxs.replace(QStringLiteral("%PAYLOAD%"), path(QStringLiteral("payload.txt")));
+    // wixl resolves sources relative to the working folder.
+    wxs.replace(QStringLiteral("%PAYLOAD%"), QStringLiteral("payload.txt"));
     QFile source(path(name + QStringLiteral(".wxs")));
     if (!source.open(QIODevice::WriteOnly)) {
         return false;
