@@ -1,0 +1,231 @@
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "support/processrunner.h"
+#include "support/testmain.h"
+#include "platform/filesharing.h"
+#include "updater/logger.h"
+
+Q_LOGGING_CATEGORY(lcFileDownloaderForTest, "FileDownloader")
+
+namespace {
+
+const QString LogFolder = QStringLiteral("Zazizor Irazure Zozided");
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// Outside the anonymous namespace: its records carry the member's bare name.
+struct DownloaderStandIn
+{
+    void start() { qCInfo(lcFileDownloaderForTest) << "Starting file download"; }
+    void fromLambda()
+    {
+        const auto report = [] { qCWarning(lcFileDownloaderForTest) << "inside"; };
+        report();
+    }
+};
+
+class TestLogger : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void recordsReachTheFile();
+    void levelAndCategoryFields_data();
+    void levelAndCategoryFields();
+    void nothingQueuedNoFile();
+    void correlationIdMustBeAFileName_data();
+    void correlationIdMustBeAFileName();
+    void noProgramDataNoFile();
+    void busyFileIsRetried();
+    void ownerSid();
+    void twoProcessesAppendToOneFile();
+
+private:
+    QString logPath(const QString& id) const { return m_programData.path() + '/' + LogFolder + "/Updater-" + id + ".log"; }
+    QTemporaryDir m_programData;
+};
+
+void TestLogger::initTestCase()
+{
+    QVERIFY(m_programData.isValid());
+    qputenv("HLVD_PROGRAMDATA_DIR", m_programData.path().toUtf8());
+    QGuiApplication::setApplicationDisplayName(LogFolder);
+}
+
+void TestLogger::recordsReachTheFile()
+{
+    {
+        Logger logger(QStringLiteral("Check"), QStringLiteral("run-1"));
+        QCOMPARE(logger.logFilePath(), logPath(QStringLiteral("run-1")));
+        // The log folder is created on construction.
+        QVERIFY(QFileInfo(m_programData.path() + '/' + LogFolder).isDir());
+        DownloaderStandIn downloader;
+        downloader.start();
+        downloader.fromLambda();
+        qInfo() << "no category";
+        QCoreApplication::processEvents();
+        qInfo() << "queued at the end";
+    }
+    const QByteArray text = readAll(logPath(QStringLiteral("run-1")));
+    QVERIFY(text.endsWith("\r\n"));
+    const QList<QByteArray> lines = text.left(text.size() - 2).split('\n');
+    QCOMPARE(lines.size(), 4);
+    for (const QByteArray& line : lines.mid(0, 3)) {
+        QVERIFY(line.endsWith('\r'));
+    }
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QRegularExpression first(
+        QStringLiteral("^\\[Check\\]\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} [+-]\\d\\d:\\d\\d\\]\\[%1\\]"
+                       "\\[I\\]\\[FileDownloader\\]\\[start\\] Starting file download\\r$")
+            .arg(pid));
+    QVERIFY2(first.match(QString::fromUtf8(lines.at(0))).hasMatch(), lines.at(0).constData());
+    QVERIFY2(lines.at(1).endsWith("[W][FileDownloader][] inside\r"), lines.at(1).constData());
+    QVERIFY2(lines.at(2).contains("[I][default][recordsReachTheFile] no category"), lines.at(2).constData());
+    // Written by the destructor's flush.
+    QVERIFY(lines.at(3).endsWith("queued at the end"));
+}
+
+void TestLogger::levelAndCategoryFields_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("letter");
+    QTest::newRow("debug") << int(QtDebugMsg) << "D";
+    QTest::newRow("info") << int(QtInfoMsg) << "I";
+    QTest::newRow("warning") << int(QtWarningMsg) << "W";
+    QTest::newRow("critical") << int(QtCriticalMsg) << "C";
+    QTest::newRow("fatal") << int(QtFatalMsg) << "F";
+    QTest::newRow("unknown") << 42 << "U";
+}
+
+void TestLogger::levelAndCategoryFields()
+{
+    QFETCH(int, type);
+    QFETCH(QString, letter);
+    const QMessageLogContext withCategory("file.cpp", 1, "void UpdateFlow::start()", "UpdateFlow");
+    QVERIFY(Logger::formatRecord(QStringLiteral("Stage-1"), QtMsgType(type), withCategory, QStringLiteral("text"))
+                .endsWith(QStringLiteral("][%1][UpdateFlow][start] text").arg(letter)));
+    const QMessageLogContext bare;
+    QVERIFY(Logger::formatRecord(QStringLiteral("Stage-1"), QtMsgType(type), bare, QStringLiteral("text"))
+                .endsWith(QStringLiteral("][%1][default][] text").arg(letter)));
+    const QMessageLogContext nested("file.cpp", 1, "void A::B::c()", "X");
+    QVERIFY(Logger::formatRecord(QStringLiteral("R"), QtInfoMsg, nested, QString()).endsWith("[X][] "));
+    const QMessageLogContext freeFunction("file.cpp", 1, "int main(int, char**)", "Updater");
+    QVERIFY(Logger::formatRecord(QStringLiteral("R"), QtInfoMsg, freeFunction, QString()).endsWith("[Updater][main] "));
+}
+
+void TestLogger::nothingQueuedNoFile()
+{
+    {
+        Logger logger(QStringLiteral("Check"), QStringLiteral("quiet"));
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!QFileInfo::exists(logPath(QStringLiteral("quiet"))));
+}
+
+void TestLogger::correlationIdMustBeAFileName_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::newRow("backslash") << QStringLiteral("a\\b");
+    QTest::newRow("slash") << QStringLiteral("../../escape");
+    QTest::newRow("colon") << QStringLiteral("c:x");
+    QTest::newRow("dots") << QStringLiteral("a..b");
+    QTest::newRow("empty") << QString();
+}
+
+void TestLogger::correlationIdMustBeAFileName()
+{
+    QFETCH(QString, id);
+    const QStringList before = QDir(m_programData.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    {
+        Logger logger(QStringLiteral("Check"), id);
+        QCOMPARE(logger.logFilePath(), QString());
+        qInfo() << "goes nowhere";
+        QCoreApplication::processEvents();
+    }
+    QStringList after = QDir(m_programData.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    after.removeAll(LogFolder);
+    QStringList expected = before;
+    expected.removeAll(LogFolder);
+    QCOMPARE(after, expected);
+}
+
+void TestLogger::noProgramDataNoFile()
+{
+    qputenv("HLVD_PROGRAMDATA_DIR", m_programData.filePath(QStringLiteral("missing")).toUtf8());
+    {
+        Logger logger(QStringLiteral("Check"), QStringLiteral("x"));
+        QCOMPARE(logger.logFilePath(), QString());
+    }
+    qputenv("HLVD_PROGRAMDATA_DIR", m_programData.path().toUtf8());
+}
+
+void TestLogger::busyFileIsRetried()
+{
+    Logger logger(QStringLiteral("Check"), QStringLiteral("busy"));
+    Platform::SharedWriteFile holder;
+    QCOMPARE(holder.open(logger.logFilePath()), Platform::SharedWriteFile::OpenResult::Opened);
+    qInfo() << "waits for the file";
+    QCoreApplication::processEvents();
+    QCOMPARE(readAll(logger.logFilePath()), QByteArray());
+    holder.close();
+    QTRY_VERIFY(readAll(logger.logFilePath()).endsWith("waits for the file\r\n"));
+}
+
+void TestLogger::ownerSid()
+{
+    Logger logger(QStringLiteral("Check"), QStringLiteral("owner"));
+    QVERIFY(logger.setLogFileOwnerToCurrentUser());
+    QVERIFY(logger.setLogFileOwner(QStringLiteral("S-1-22-1-1000")));
+    QVERIFY(!logger.setLogFileOwner(QStringLiteral("not a sid")));
+}
+
+void TestLogger::twoProcessesAppendToOneFile()
+{
+    const int count = 400;
+    QList<QProcess*> writers;
+    for (const QString& tag : {QStringLiteral("alpha"), QStringLiteral("beta")}) {
+        auto* process = new QProcess(this);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process->setProcessEnvironment(environment);
+        process->start(QCoreApplication::applicationDirPath() + QStringLiteral("/updater_logwriter"),
+                       {QStringLiteral("Stage-2"), QStringLiteral("shared"), QString::number(count), tag});
+        writers << process;
+    }
+    for (QProcess* process : writers) {
+        QVERIFY(process->waitForFinished(30000));
+        QCOMPARE(process->exitCode(), 0);
+    }
+    const QByteArray text = readAll(logPath(QStringLiteral("shared")));
+    const QList<QByteArray> lines = text.split('\n');
+    QCOMPARE(lines.size(), 2 * count + 1);
+    QVERIFY(lines.last().isEmpty());
+    QHash<QString, int> next;
+    const QRegularExpression record(
+        QStringLiteral("^\\[Stage-2\\]\\[[^\\]]+\\]\\[\\d+\\]\\[I\\]\\[LogWriter\\]\\[\\] (alpha|beta) (\\d+)\\r$"));
+    for (const QByteArray& line : lines.mid(0, 2 * count)) {
+        const auto match = record.match(QString::fromUtf8(line));
+        QVERIFY2(match.hasMatch(), line.constData());
+        // Each writer's records arrive whole and in order.
+        QCOMPARE(match.captured(2).toInt(), next[match.captured(1)]++);
+    }
+    QCOMPARE(next.value(QStringLiteral("alpha")), count);
+    QCOMPARE(next.value(QStringLiteral("beta")), count);
+}
+
+HALVARD_TEST_MAIN(TestLogger)
+#include "test_logger.moc"
