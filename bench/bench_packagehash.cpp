@@ -77,13 +77,14 @@ int main(int argc, char** argv)
     const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
     const double ceiling = bestSeconds([&] {
         QProcess process;
-        process.start(openssl, {QStringLiteral("dgst"), QStringLiteral("-sha256"), path});
+        process.start(openssl, { QStringLiteral("dgst"), QStringLiteral("-sha256"), path });
         return process.waitForFinished(120000) && process.exitCode() == 0
-               && process.readAll().contains(expected.toHex());
+            && process.readAll().contains(expected.toHex());
     });
 
     FileSystemUtilitiesImpl utilities;
-    const double verify = bestSeconds([&] { return utilities.verifyFileHash(path, QCryptographicHash::Sha256, expected); });
+    const double verify
+        = bestSeconds([&] { return utilities.verifyFileHash(path, QCryptographicHash::Sha256, expected); });
 
     // The downloader's digest path: chunks as the network hands them over.
     const double chunkedHash = bestSeconds([&] {
@@ -133,14 +134,15 @@ int main(int argc, char** argv)
         body = file.readAll();
     }
     TestSupport::TestHttpServer server;
-    server.setHandler([&body](const TestSupport::HttpRequest&) { return TestSupport::HttpResponse{200, {}, body}; });
+    server.setHandler([&body](const TestSupport::HttpRequest&) { return TestSupport::HttpResponse { 200, {}, body }; });
     server.listen();
     const double download = bestSeconds([&] {
         FileDownloaderImpl downloader;
         downloader.setHashCheckEnabled(true);
         downloader.setExpectedHash(QCryptographicHash::Sha256, expected);
         QSignalSpy finished(&downloader, &FileDownloader::finished);
-        if (!downloader.start(server.url(QStringLiteral("/package.msi")), dir.filePath(QStringLiteral("download.msi")))) {
+        if (!downloader.start(
+                server.url(QStringLiteral("/package.msi")), dir.filePath(QStringLiteral("download.msi")))) {
             return false;
         }
         return QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000);

@@ -11,8 +11,8 @@ namespace Authenticode {
 
 struct TrustPolicy
 {
-    QString toolPath;        // absolute path of osslsigncode
-    QString trustStore;      // PEM file of trusted roots
+    QString toolPath; // absolute path of osslsigncode
+    QString trustStore; // PEM file of trusted roots
     QString publisherSha256; // 64 hex digits
     int timeoutMs = 60000;
 };
@@ -23,9 +23,9 @@ TrustPolicy defaultTrustPolicy();
 enum class Result
 {
     Trusted,
-    NotTrusted,         // no signature, a broken one, another publisher or an unknown root
-    PolicyIncomplete,   // no pin, no trust store or no tool
-    CheckFailed,        // the checker could not be run
+    NotTrusted, // no signature, a broken one, another publisher or an unknown root
+    PolicyIncomplete, // no pin, no trust store or no tool
+    CheckFailed, // the checker could not be run
 };
 
 Result verifyFile(const QString& path, const TrustPolicy& policy);

@@ -18,7 +18,10 @@ QString& applicationDirOverride()
 }
 } // namespace
 
-EnvironmentInspectorImpl::EnvironmentInspectorImpl(const QString& correlationId) : m_correlationId(correlationId) {}
+EnvironmentInspectorImpl::EnvironmentInspectorImpl(const QString& correlationId)
+    : m_correlationId(correlationId)
+{
+}
 
 QString EnvironmentInspectorImpl::companyName() const
 {

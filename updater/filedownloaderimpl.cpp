@@ -13,8 +13,9 @@
 Q_LOGGING_CATEGORY(lcFileDownloader, "FileDownloader")
 
 FileDownloaderImpl::FileDownloaderImpl(QObject* parent)
-    : FileDownloader(parent), m_manager(new QNetworkAccessManager(this)),
-      m_transferTimeoutMs(DownloadPolicy::TransferTimeoutMs)
+    : FileDownloader(parent)
+    , m_manager(new QNetworkAccessManager(this))
+    , m_transferTimeoutMs(DownloadPolicy::TransferTimeoutMs)
 {
 }
 
@@ -93,7 +94,7 @@ bool FileDownloaderImpl::start(const QUrl& url, const QString& saveFilePath)
     connect(m_reply, &QNetworkReply::readyRead, this, &FileDownloaderImpl::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &FileDownloaderImpl::onFinished);
     connect(m_reply, &QNetworkReply::errorOccurred, this,
-            [this](QNetworkReply::NetworkError error) { onErrorOccurred(int(error)); });
+        [this](QNetworkReply::NetworkError error) { onErrorOccurred(int(error)); });
     connect(m_reply, &QNetworkReply::downloadProgress, this, &FileDownloaderImpl::onDownloadProgress);
     m_headersPending = true;
     return true;
@@ -120,8 +121,8 @@ void FileDownloaderImpl::onReadyRead()
     }
     const qint64 written = m_outputFile->write(chunk);
     if (written != chunk.size()) {
-        qCWarning(lcFileDownloader).nospace() << "Output device write failed, bytesWritten=" << written
-                                              << ". Error: " << m_outputFile->errorString();
+        qCWarning(lcFileDownloader).nospace()
+            << "Output device write failed, bytesWritten=" << written << ". Error: " << m_outputFile->errorString();
         failAndAbort(Error::OutputDeviceWriteFailed);
     }
 }
@@ -176,8 +177,8 @@ void FileDownloaderImpl::onFinished()
     if (m_hashCheckEnabled && m_hasher) {
         const QByteArray calculated = m_hasher->result();
         if (calculated != m_expectedHash) {
-            qCDebug(lcFileDownloader).nospace() << "Hash check failed, expected=" << m_expectedHash.toHex()
-                                                << ", calculated=" << calculated.toHex();
+            qCDebug(lcFileDownloader).nospace()
+                << "Hash check failed, expected=" << m_expectedHash.toHex() << ", calculated=" << calculated.toHex();
             emit errorOccurred(Error::FileCorrupted);
             return;
         }
@@ -197,8 +198,8 @@ void FileDownloaderImpl::onDownloadProgress(qint64 bytesReceived, qint64 bytesTo
     qCDebug(lcFileDownloader).nospace() << "Download progress: bytesReceived=" << bytesReceived
                                         << ", bytesTotal=" << bytesTotal;
     if (m_reply && !m_failure && m_maximumSize >= 0 && bytesTotal > m_maximumSize) {
-        qCCritical(lcFileDownloader).nospace() << "Download larger than expected, bytesTotal=" << bytesTotal
-                                               << ", maximumSize=" << m_maximumSize;
+        qCCritical(lcFileDownloader).nospace()
+            << "Download larger than expected, bytesTotal=" << bytesTotal << ", maximumSize=" << m_maximumSize;
         failAndAbort(Error::FileCorrupted);
     }
     emit downloadProgress(bytesReceived, bytesTotal);

@@ -16,8 +16,9 @@ public:
     virtual bool isWritable(const QString& path) const = 0;
     virtual std::optional<QString> makeTemporaryDirectory() const = 0;
     virtual bool copyFile(const QString& source, const QString& target) const = 0;
-    virtual bool verifyFileHash(const QString& path, QCryptographicHash::Algorithm algorithm,
-                                const QByteArray& expected) const = 0;
+    virtual bool verifyFileHash(
+        const QString& path, QCryptographicHash::Algorithm algorithm, const QByteArray& expected) const = 0;
     virtual bool verifyForkIntegrity(const QString& path) const = 0;
-    virtual bool executeSelfCleanupScript(const QString& workingDirectory, const QString& relativePathToDelete) const = 0;
+    virtual bool executeSelfCleanupScript(
+        const QString& workingDirectory, const QString& relativePathToDelete) const = 0;
 };

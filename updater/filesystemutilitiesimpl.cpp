@@ -30,8 +30,8 @@ std::optional<QString> FileSystemUtilitiesImpl::makeTemporaryDirectory() const
         return std::nullopt;
     }
     const QString name = QStringLiteral("ZazizorIrazureZozided_%1").arg(QUuid::createUuid().toString(QUuid::Id128));
-    qCInfo(lcFileSystemUtilities).nospace() << "Creating temporary directory, location=" << location
-                                            << ", name=" << name;
+    qCInfo(lcFileSystemUtilities).nospace()
+        << "Creating temporary directory, location=" << location << ", name=" << name;
     QDir dir(location);
     if (!dir.mkdir(name)) {
         qCCritical(lcFileSystemUtilities) << "Failed to create directory";
@@ -59,8 +59,8 @@ bool FileSystemUtilitiesImpl::copyFile(const QString& source, const QString& tar
     return true;
 }
 
-bool FileSystemUtilitiesImpl::verifyFileHash(const QString& path, QCryptographicHash::Algorithm algorithm,
-                                             const QByteArray& expected) const
+bool FileSystemUtilitiesImpl::verifyFileHash(
+    const QString& path, QCryptographicHash::Algorithm algorithm, const QByteArray& expected) const
 {
     qCInfo(lcFileSystemUtilities).nospace() << "Verifying file hash, path=" << path;
     QFile file(path);
@@ -87,16 +87,15 @@ bool FileSystemUtilitiesImpl::verifyForkIntegrity(const QString& path) const
     }
     Hasher hasher(QCryptographicHash::Sha256);
     if (!hasher.addData(&self)) {
-        qCCritical(lcFileSystemUtilities)
-            << "Stage-2 fork integrity check verification, can't add data to the hasher";
+        qCCritical(lcFileSystemUtilities) << "Stage-2 fork integrity check verification, can't add data to the hasher";
         return false;
     }
     qCInfo(lcFileSystemUtilities) << "Starting hash verification";
     return verifyFileHash(path, QCryptographicHash::Sha256, hasher.result());
 }
 
-bool FileSystemUtilitiesImpl::executeSelfCleanupScript(const QString& workingDirectory,
-                                                       const QString& relativePathToDelete) const
+bool FileSystemUtilitiesImpl::executeSelfCleanupScript(
+    const QString& workingDirectory, const QString& relativePathToDelete) const
 {
     return WinUtils::executeSelfCleanupScript(workingDirectory, relativePathToDelete);
 }

@@ -9,18 +9,12 @@ namespace {
 const EVP_MD* evpDigest(QCryptographicHash::Algorithm algorithm)
 {
     switch (algorithm) {
-    case QCryptographicHash::Sha1:
-        return EVP_sha1();
-    case QCryptographicHash::Sha224:
-        return EVP_sha224();
-    case QCryptographicHash::Sha256:
-        return EVP_sha256();
-    case QCryptographicHash::Sha384:
-        return EVP_sha384();
-    case QCryptographicHash::Sha512:
-        return EVP_sha512();
-    default:
-        return nullptr;
+    case QCryptographicHash::Sha1: return EVP_sha1();
+    case QCryptographicHash::Sha224: return EVP_sha224();
+    case QCryptographicHash::Sha256: return EVP_sha256();
+    case QCryptographicHash::Sha384: return EVP_sha384();
+    case QCryptographicHash::Sha512: return EVP_sha512();
+    default: return nullptr;
     }
 }
 
@@ -37,7 +31,9 @@ struct Hasher::Private
     std::unique_ptr<QCryptographicHash> fallback;
 };
 
-Hasher::Hasher(QCryptographicHash::Algorithm algorithm) : m_algorithm(algorithm), d(std::make_unique<Private>())
+Hasher::Hasher(QCryptographicHash::Algorithm algorithm)
+    : m_algorithm(algorithm)
+    , d(std::make_unique<Private>())
 {
     d->md = evpDigest(algorithm);
     if (d->md) {

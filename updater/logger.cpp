@@ -19,21 +19,16 @@
 
 namespace {
 
-std::atomic<Logger*> s_instance{nullptr};
+std::atomic<Logger*> s_instance { nullptr };
 
 QString levelLetter(QtMsgType type)
 {
     switch (type) {
-    case QtDebugMsg:
-        return QStringLiteral("D");
-    case QtWarningMsg:
-        return QStringLiteral("W");
-    case QtCriticalMsg:
-        return QStringLiteral("C");
-    case QtFatalMsg:
-        return QStringLiteral("F");
-    case QtInfoMsg:
-        return QStringLiteral("I");
+    case QtDebugMsg: return QStringLiteral("D");
+    case QtWarningMsg: return QStringLiteral("W");
+    case QtCriticalMsg: return QStringLiteral("C");
+    case QtFatalMsg: return QStringLiteral("F");
+    case QtInfoMsg: return QStringLiteral("I");
     }
     return QStringLiteral("U");
 }
@@ -72,22 +67,24 @@ QString localTimeStamp()
     const int offset = now.offsetFromUtc();
     const int minutes = qAbs(offset) / 60;
     return now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz "))
-           + QStringLiteral("%1%2:%3")
-                 .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-                 .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-                 .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+        + QStringLiteral("%1%2:%3")
+              .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+              .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+              .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 bool isPlainFileNameComponent(const QString& id)
 {
     return !id.isEmpty() && !id.contains(QLatin1Char('\\')) && !id.contains(QLatin1Char('/'))
-           && !id.contains(QLatin1Char(':')) && !id.contains(QStringLiteral(".."));
+        && !id.contains(QLatin1Char(':')) && !id.contains(QStringLiteral(".."));
 }
 
 } // namespace
 
 Logger::Logger(const QString& runName, const QString& correlationId)
-    : m_runName(runName), m_correlationId(correlationId), m_retryTimer(new QTimer(this))
+    : m_runName(runName)
+    , m_correlationId(correlationId)
+    , m_retryTimer(new QTimer(this))
 {
     computeLogFilePath();
     Logger* expected = nullptr;
@@ -146,17 +143,12 @@ void Logger::messageHandler(QtMsgType type, const QMessageLogContext& context, c
     }
 }
 
-QString Logger::formatRecord(const QString& runName, QtMsgType type, const QMessageLogContext& context,
-                             const QString& message)
+QString Logger::formatRecord(
+    const QString& runName, QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     return QStringLiteral("[%1][%2][%3][%4][%5][%6] %7")
-        .arg(runName,
-             localTimeStamp(),
-             QString::number(qint64(getpid())),
-             levelLetter(type),
-             QString::fromUtf8(context.category ? context.category : "default"),
-             methodName(context),
-             message);
+        .arg(runName, localTimeStamp(), QString::number(qint64(getpid())), levelLetter(type),
+            QString::fromUtf8(context.category ? context.category : "default"), methodName(context), message);
 }
 
 void Logger::log(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -169,7 +161,8 @@ void Logger::log(QtMsgType type, const QMessageLogContext& context, const QStrin
     }
     QMutexLocker locker(&m_mutex);
     m_records.push_back(utf8);
-    QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { flush(); }, Qt::QueuedConnection);
 }
 
 void Logger::flush()
@@ -185,13 +178,9 @@ void Logger::flush()
     }
     Platform::SharedWriteFile file;
     switch (file.open(m_logFilePath)) {
-    case Platform::SharedWriteFile::OpenResult::Opened:
-        break;
-    case Platform::SharedWriteFile::OpenResult::SharingViolation:
-        m_retryTimer->start(retryDelayMs());
-        return;
-    case Platform::SharedWriteFile::OpenResult::Failed:
-        return;
+    case Platform::SharedWriteFile::OpenResult::Opened: break;
+    case Platform::SharedWriteFile::OpenResult::SharingViolation: m_retryTimer->start(retryDelayMs()); return;
+    case Platform::SharedWriteFile::OpenResult::Failed: return;
     }
     if (!file.seekToEnd()) {
         return;

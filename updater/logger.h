@@ -27,8 +27,8 @@ public:
     static void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
     // One record's text, without its line end.
-    static QString formatRecord(const QString& runName, QtMsgType type, const QMessageLogContext& context,
-                                const QString& message);
+    static QString formatRecord(
+        const QString& runName, QtMsgType type, const QMessageLogContext& context, const QString& message);
 
 private:
     void log(QtMsgType type, const QMessageLogContext& context, const QString& message);

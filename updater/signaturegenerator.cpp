@@ -52,10 +52,13 @@ struct SignResources
 
 } // namespace
 
-SignatureGenerator::SignatureGenerator(const QString& keyringPath) : m_keyringPath(keyringPath) {}
+SignatureGenerator::SignatureGenerator(const QString& keyringPath)
+    : m_keyringPath(keyringPath)
+{
+}
 
-std::optional<QByteArray> SignatureGenerator::sign(const QByteArray& data, const QString& keyId,
-                                                   const QString& password, qint64 expirationSeconds) const
+std::optional<QByteArray> SignatureGenerator::sign(
+    const QByteArray& data, const QString& keyId, const QString& password, qint64 expirationSeconds) const
 {
     SignResources r;
     // The provider reads the password through this copy for the whole call.
@@ -84,8 +87,8 @@ std::optional<QByteArray> SignatureGenerator::sign(const QByteArray& data, const
 
     rnp_ffi_set_pass_provider(r.ffi, passwordProvider, const_cast<QString*>(&passwordCopy));
 
-    result = rnp_input_from_memory(&r.dataInput, reinterpret_cast<const uint8_t*>(data.constData()),
-                                   size_t(data.size()), false);
+    result = rnp_input_from_memory(
+        &r.dataInput, reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), false);
     if (result != RNP_SUCCESS) {
         qCCritical(lcSignatureGenerator).nospace() << "Failed input data, error=" << resultText(result);
         return std::nullopt;
@@ -146,8 +149,8 @@ std::optional<QByteArray> SignatureGenerator::sign(const QByteArray& data, const
 
     result = rnp_locate_key(r.ffi, "keyid", keyId.toLatin1().constData(), &r.key);
     if (result != RNP_SUCCESS || !r.key) {
-        qCCritical(lcSignatureGenerator).nospace() << "Failed to locate key, error=" << resultText(result)
-                                                   << ", key=" << static_cast<const void*>(r.key);
+        qCCritical(lcSignatureGenerator).nospace()
+            << "Failed to locate key, error=" << resultText(result) << ", key=" << static_cast<const void*>(r.key);
         return std::nullopt;
     }
     qCDebug(lcSignatureGenerator) << "Signature key located, key=" << static_cast<const void*>(r.key);

@@ -12,8 +12,8 @@ class SignatureGenerator
 public:
     explicit SignatureGenerator(const QString& keyringPath);
 
-    std::optional<QByteArray> sign(const QByteArray& data, const QString& keyId, const QString& password,
-                                   qint64 expirationSeconds) const;
+    std::optional<QByteArray> sign(
+        const QByteArray& data, const QString& keyId, const QString& password, qint64 expirationSeconds) const;
 
 private:
     QString m_keyringPath;

@@ -116,7 +116,10 @@ bool allSignaturesByPinnedKey(rnp_op_verify_t operation, const QString& pinned)
 
 } // namespace
 
-SignatureVerifier::SignatureVerifier(const QByteArray& publicKey) : m_publicKey(publicKey) {}
+SignatureVerifier::SignatureVerifier(const QByteArray& publicKey)
+    : m_publicKey(publicKey)
+{
+}
 
 QByteArray SignatureVerifier::verifyAndGetEmbeddedData(const QByteArray& signedMessage) const
 {
@@ -128,8 +131,8 @@ QByteArray SignatureVerifier::verifyAndGetEmbeddedData(const QByteArray& signedM
     }
     qCDebug(lcSignatureVerifier) << "RNP initialized";
 
-    result = rnp_input_from_memory(&r.keyInput, reinterpret_cast<const uint8_t*>(m_publicKey.constData()),
-                                   size_t(m_publicKey.size()), false);
+    result = rnp_input_from_memory(
+        &r.keyInput, reinterpret_cast<const uint8_t*>(m_publicKey.constData()), size_t(m_publicKey.size()), false);
     if (result != RNP_SUCCESS) {
         qCDebug(lcSignatureVerifier).nospace()
             << "Failed to read public key from memory, error=" << rnp_result_to_string(result);
@@ -151,7 +154,7 @@ QByteArray SignatureVerifier::verifyAndGetEmbeddedData(const QByteArray& signedM
     }
 
     result = rnp_input_from_memory(&r.messageInput, reinterpret_cast<const uint8_t*>(signedMessage.constData()),
-                                   size_t(signedMessage.size()), false);
+        size_t(signedMessage.size()), false);
     if (result != RNP_SUCCESS) {
         qCCritical(lcSignatureVerifier).nospace() << "Failed input data, error=" << rnp_result_to_string(result);
         return QByteArray();

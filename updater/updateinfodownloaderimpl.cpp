@@ -13,22 +13,17 @@ QDebug operator<<(QDebug debug, UpdateInfoDownloader::Error error)
 {
     QDebugStateSaver saver(debug);
     switch (error) {
-    case UpdateInfoDownloader::Error::NotFound:
-        debug.noquote().nospace() << "NotFound";
-        break;
-    case UpdateInfoDownloader::Error::AccessDenied:
-        debug.noquote().nospace() << "AccessDenied";
-        break;
-    case UpdateInfoDownloader::Error::NetworkError:
-        debug.noquote().nospace() << "NetworkError";
-        break;
+    case UpdateInfoDownloader::Error::NotFound: debug.noquote().nospace() << "NotFound"; break;
+    case UpdateInfoDownloader::Error::AccessDenied: debug.noquote().nospace() << "AccessDenied"; break;
+    case UpdateInfoDownloader::Error::NetworkError: debug.noquote().nospace() << "NetworkError"; break;
     }
     return debug;
 }
 
 UpdateInfoDownloaderImpl::UpdateInfoDownloaderImpl(QObject* parent)
-    : UpdateInfoDownloader(parent), m_manager(new QNetworkAccessManager(this)),
-      m_transferTimeoutMs(DownloadPolicy::TransferTimeoutMs)
+    : UpdateInfoDownloader(parent)
+    , m_manager(new QNetworkAccessManager(this))
+    , m_transferTimeoutMs(DownloadPolicy::TransferTimeoutMs)
 {
 }
 

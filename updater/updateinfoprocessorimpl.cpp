@@ -19,8 +19,8 @@ namespace {
 
 const QString SignaturesKey = QStringLiteral("signatures");
 
-std::atomic<quint64> s_objectCalls{0};
-std::atomic<quint64> s_arrayCalls{0};
+std::atomic<quint64> s_objectCalls { 0 };
+std::atomic<quint64> s_arrayCalls { 0 };
 
 // Keys in the order of their characters' code points, a prefix first.
 QStringList sortedKeys(const QJsonObject& object)
@@ -73,8 +73,7 @@ void hashScalarValue(const QJsonValue& value, QByteArray& out)
         qCDebug(lcUpdateInfoProcessor) << "Hashing non-string value";
         out += numberText(value);
         break;
-    default:
-        break;
+    default: break;
     }
     out += ',';
 }
@@ -83,8 +82,8 @@ void hashInfoObject(const QJsonObject& object, bool isRootObject, QByteArray& ou
 {
     const quint64 id = s_objectCalls++;
     const QStringList keys = sortedKeys(object);
-    qCDebug(lcUpdateInfoProcessor).nospace() << "Enter: id=" << id << ", isRootObject=" << isRootObject
-                                             << ", keys=" << keys;
+    qCDebug(lcUpdateInfoProcessor).nospace()
+        << "Enter: id=" << id << ", isRootObject=" << isRootObject << ", keys=" << keys;
     out += '{';
     for (const QString& key : keys) {
         if (isRootObject && key == SignaturesKey) {
@@ -165,7 +164,8 @@ bool hasOnlyKeys(const QJsonObject& object, const QSet<QString>& allowed)
 
 } // namespace
 
-UpdateInfoProcessorImpl::UpdateInfoProcessorImpl(const SignatureVerifier& verifier) : m_verifier(verifier)
+UpdateInfoProcessorImpl::UpdateInfoProcessorImpl(const SignatureVerifier& verifier)
+    : m_verifier(verifier)
 {
     qRegisterMetaType<UpdateInfoProcessor::Update>("UpdateInfoProcessor::Update");
 }
@@ -177,27 +177,13 @@ QString UpdateInfoProcessorImpl::escapeJsonString(const QString& text)
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         switch (u) {
-        case u'\b':
-            escaped += QStringLiteral("\\b");
-            break;
-        case u'\t':
-            escaped += QStringLiteral("\\t");
-            break;
-        case u'\n':
-            escaped += QStringLiteral("\\n");
-            break;
-        case u'\f':
-            escaped += QStringLiteral("\\f");
-            break;
-        case u'\r':
-            escaped += QStringLiteral("\\r");
-            break;
-        case u'"':
-            escaped += QStringLiteral("\\\"");
-            break;
-        case u'\\':
-            escaped += QStringLiteral("\\\\");
-            break;
+        case u'\b': escaped += QStringLiteral("\\b"); break;
+        case u'\t': escaped += QStringLiteral("\\t"); break;
+        case u'\n': escaped += QStringLiteral("\\n"); break;
+        case u'\f': escaped += QStringLiteral("\\f"); break;
+        case u'\r': escaped += QStringLiteral("\\r"); break;
+        case u'"': escaped += QStringLiteral("\\\""); break;
+        case u'\\': escaped += QStringLiteral("\\\\"); break;
         default:
             if (u < 32) {
                 escaped += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
@@ -226,7 +212,8 @@ std::optional<QJsonObject> UpdateInfoProcessorImpl::parseDocument(const QByteArr
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError) {
-        qCCritical(lcUpdateInfoProcessor).nospace() << "Failed to parse update info data, error=" << error.errorString();
+        qCCritical(lcUpdateInfoProcessor).nospace()
+            << "Failed to parse update info data, error=" << error.errorString();
         return std::nullopt;
     }
     if (!document.isObject()) {
@@ -238,12 +225,11 @@ std::optional<QJsonObject> UpdateInfoProcessorImpl::parseDocument(const QByteArr
 
 bool UpdateInfoProcessorImpl::followsSchema(const QJsonObject& root)
 {
-    static const QSet<QString> rootKeys{QStringLiteral("infoVersion"), QStringLiteral("infos"), SignaturesKey};
-    static const QSet<QString> infoKeys{QStringLiteral("product"), QStringLiteral("updates")};
-    static const QSet<QString> updateKeys{
-        QStringLiteral("architecture"), QStringLiteral("changelogUrl"), QStringLiteral("channel"),
-        QStringLiteral("downloadSize"), QStringLiteral("downloadUrl"),  QStringLiteral("forced"),
-        QStringLiteral("sha256"),       QStringLiteral("type"),         QStringLiteral("version")};
+    static const QSet<QString> rootKeys { QStringLiteral("infoVersion"), QStringLiteral("infos"), SignaturesKey };
+    static const QSet<QString> infoKeys { QStringLiteral("product"), QStringLiteral("updates") };
+    static const QSet<QString> updateKeys { QStringLiteral("architecture"), QStringLiteral("changelogUrl"),
+        QStringLiteral("channel"), QStringLiteral("downloadSize"), QStringLiteral("downloadUrl"),
+        QStringLiteral("forced"), QStringLiteral("sha256"), QStringLiteral("type"), QStringLiteral("version") };
 
     if (!hasOnlyKeys(root, rootKeys)) {
         return false;
@@ -425,7 +411,7 @@ std::pair<bool, UpdateInfoProcessor::Update> UpdateInfoProcessorImpl::parseUpdat
         return fail("Expected version value");
     }
     update.version = value("version").toString();
-    return {true, update};
+    return { true, update };
 }
 
 bool UpdateInfoProcessorImpl::verifyUpdateInfoSignature(const QByteArray& data, const SignatureVerifier& verifier)
@@ -435,10 +421,8 @@ bool UpdateInfoProcessorImpl::verifyUpdateInfoSignature(const QByteArray& data, 
 }
 
 std::optional<QByteArray> UpdateInfoProcessorImpl::signUpdateInfo(const QByteArray& data,
-                                                                  const SignatureGenerator& generator,
-                                                                  const QStringList& privateKeyIds,
-                                                                  const QStringList& passwords,
-                                                                  qint64 expirationSeconds)
+    const SignatureGenerator& generator, const QStringList& privateKeyIds, const QStringList& passwords,
+    qint64 expirationSeconds)
 {
     if (privateKeyIds.isEmpty() || privateKeyIds.size() != passwords.size()) {
         qCCritical(lcUpdateInfoProcessor) << "Number of private key IDs must match the number of passwords";

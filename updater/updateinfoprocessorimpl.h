@@ -23,8 +23,7 @@ public:
 
     static bool verifyUpdateInfoSignature(const QByteArray& data, const SignatureVerifier& verifier);
     static std::optional<QByteArray> signUpdateInfo(const QByteArray& data, const SignatureGenerator& generator,
-                                                    const QStringList& privateKeyIds, const QStringList& passwords,
-                                                    qint64 expirationSeconds);
+        const QStringList& privateKeyIds, const QStringList& passwords, qint64 expirationSeconds);
 
     // The SHA-512 digest of the document's canonical form.
     static QByteArray hashUpdateInfo(const QJsonObject& root);

@@ -29,17 +29,14 @@ bool UpdatePackageUtilitiesImpl::isTrusted() const
     using Platform::Authenticode::Result;
     const Result result = Platform::Authenticode::verifyFile(m_packagePath, m_trustPolicy);
     switch (result) {
-    case Result::Trusted:
-        return true;
+    case Result::Trusted: return true;
     case Result::NotTrusted:
         qCWarning(lcUpdatePackageUtilities).nospace() << "Package signature not trusted, path=" << m_packagePath;
         break;
     case Result::PolicyIncomplete:
         qCCritical(lcUpdatePackageUtilities) << "No package publisher or trust store configured";
         break;
-    case Result::CheckFailed:
-        qCCritical(lcUpdatePackageUtilities) << "Package signature check could not run";
-        break;
+    case Result::CheckFailed: qCCritical(lcUpdatePackageUtilities) << "Package signature check could not run"; break;
     }
     return false;
 }
@@ -67,26 +64,26 @@ bool UpdatePackageUtilitiesImpl::queryMsiDatabaseView(
 
     Result result = database.openReadOnly(m_packagePath);
     if (result != Success) {
-        qCCritical(lcUpdatePackageUtilities).nospace() << "MSI DB open failed: error=" << uint(result)
-                                                       << ", query=" << query;
+        qCCritical(lcUpdatePackageUtilities).nospace()
+            << "MSI DB open failed: error=" << uint(result) << ", query=" << query;
         return false;
     }
     result = view.open(database, query);
     if (result != Success) {
-        qCCritical(lcUpdatePackageUtilities).nospace() << "MSI DB open view failed: error=" << uint(result)
-                                                       << ", query=" << query;
+        qCCritical(lcUpdatePackageUtilities).nospace()
+            << "MSI DB open view failed: error=" << uint(result) << ", query=" << query;
         return false;
     }
     result = view.execute();
     if (result != Success) {
-        qCCritical(lcUpdatePackageUtilities).nospace() << "MSI DB view execution failed: error=" << uint(result)
-                                                       << ", query=" << query;
+        qCCritical(lcUpdatePackageUtilities).nospace()
+            << "MSI DB view execution failed: error=" << uint(result) << ", query=" << query;
         return false;
     }
     result = view.fetch(record);
     if (result != Success) {
-        qCCritical(lcUpdatePackageUtilities).nospace() << "MSI DB view fetch failed: error=" << uint(result)
-                                                       << ", query=" << query;
+        qCCritical(lcUpdatePackageUtilities).nospace()
+            << "MSI DB view fetch failed: error=" << uint(result) << ", query=" << query;
         return false;
     }
     callback(record);

@@ -20,7 +20,8 @@ public:
     void setTrustPolicy(const Platform::Authenticode::TrustPolicy& policy);
 
 private:
-    bool queryMsiDatabaseView(const QString& query, const std::function<void(const Platform::Msi::Record&)>& callback) const;
+    bool queryMsiDatabaseView(
+        const QString& query, const std::function<void(const Platform::Msi::Record&)>& callback) const;
     QString queryStringFromMsiDatabaseView(const QString& query) const;
 
     QString m_packagePath;

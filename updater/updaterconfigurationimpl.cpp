@@ -13,14 +13,15 @@ QString installationScopeName(UpdaterConfiguration::InstallationScope scope)
 }
 
 UpdaterConfigurationImpl::UpdaterConfigurationImpl(const QString& filePath)
-    : m_filePath(filePath), m_packageTrustPolicy(Platform::Authenticode::defaultTrustPolicy())
+    : m_filePath(filePath)
+    , m_packageTrustPolicy(Platform::Authenticode::defaultTrustPolicy())
 {
 }
 
 bool UpdaterConfigurationImpl::readFromFile()
 {
-    const QString path =
-        m_filePath.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/updater.ini") : m_filePath;
+    const QString path
+        = m_filePath.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/updater.ini") : m_filePath;
     QSettings settings(path, QSettings::IniFormat);
     qCInfo(lcUpdaterConfiguration).nospace() << "Reading from file, path=" << settings.fileName();
 
@@ -51,9 +52,9 @@ bool UpdaterConfigurationImpl::readFromFile()
         const char* key;
         QString* target;
     } texts[] = {
-        {"ProductCode", &m_productCode},
-        {"UpgradeCode", &m_upgradeCode},
-        {"ProductVersion", &m_productVersion},
+        { "ProductCode", &m_productCode },
+        { "UpgradeCode", &m_upgradeCode },
+        { "ProductVersion", &m_productVersion },
     };
     for (const auto& text : texts) {
         const QString key = QString::fromLatin1(text.key);

@@ -60,7 +60,7 @@ bool executeSelfCleanupScript(const QString& workingDirectory, const QString& re
     script.write(selfCleanupScriptText());
     script.close();
 
-    const long result = Platform::shellExecuteScript(scriptPath, {relativePathToDelete}, workingDirectory);
+    const long result = Platform::shellExecuteScript(scriptPath, { relativePathToDelete }, workingDirectory);
     if (result > 32) {
         qCInfo(lcWinUtils) << "Cleanup script finished successfully";
         return true;

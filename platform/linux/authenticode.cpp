@@ -39,13 +39,9 @@ Result verifyFile(const QString& path, const TrustPolicy& policy)
 
     QProcess process;
     process.setProgram(policy.toolPath);
-    process.setArguments({QStringLiteral("verify"),
-                          QStringLiteral("-in"),
-                          QFileInfo(path).absoluteFilePath(),
-                          QStringLiteral("-CAfile"),
-                          policy.trustStore,
-                          QStringLiteral("-require-leaf-hash"),
-                          QStringLiteral("sha256:") + policy.publisherSha256.toLower()});
+    process.setArguments({ QStringLiteral("verify"), QStringLiteral("-in"), QFileInfo(path).absoluteFilePath(),
+        QStringLiteral("-CAfile"), policy.trustStore, QStringLiteral("-require-leaf-hash"),
+        QStringLiteral("sha256:") + policy.publisherSha256.toLower() });
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted(policy.timeoutMs)) {

@@ -15,17 +15,10 @@ Result fromError(GError* error, Result fallback)
     Result result = fallback;
     if (error->domain == LIBMSI_RESULT_ERROR) {
         switch (error->code) {
-        case LIBMSI_RESULT_OPEN_FAILED:
-            result = OpenFailed;
-            break;
-        case LIBMSI_RESULT_BAD_QUERY_SYNTAX:
-            result = BadQuerySyntax;
-            break;
-        case LIBMSI_RESULT_INVALID_HANDLE:
-            result = InvalidHandle;
-            break;
-        default:
-            break;
+        case LIBMSI_RESULT_OPEN_FAILED: result = OpenFailed; break;
+        case LIBMSI_RESULT_BAD_QUERY_SYNTAX: result = BadQuerySyntax; break;
+        case LIBMSI_RESULT_INVALID_HANDLE: result = InvalidHandle; break;
+        default: break;
         }
     }
     g_error_free(error);
@@ -49,7 +42,10 @@ struct Record::Private
     LibmsiRecord* record = nullptr;
 };
 
-Database::Database() : d(std::make_unique<Private>()) {}
+Database::Database()
+    : d(std::make_unique<Private>())
+{
+}
 
 Database::~Database()
 {
@@ -78,7 +74,10 @@ void Database::close()
     }
 }
 
-View::View() : d(std::make_unique<Private>()) {}
+View::View()
+    : d(std::make_unique<Private>())
+{
+}
 
 View::~View()
 {
@@ -140,7 +139,10 @@ void View::close()
     }
 }
 
-Record::Record() : d(std::make_unique<Private>()) {}
+Record::Record()
+    : d(std::make_unique<Private>())
+{
+}
 
 Record::~Record()
 {

@@ -12,7 +12,7 @@ long shellExecuteScript(const QString& scriptPath, const QStringList& arguments,
     }
     QProcess process;
     process.setProgram(QStringLiteral("/bin/sh"));
-    process.setArguments(QStringList{scriptPath} + arguments);
+    process.setArguments(QStringList { scriptPath } + arguments);
     process.setWorkingDirectory(workingDirectory);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());

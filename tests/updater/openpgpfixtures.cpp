@@ -85,8 +85,8 @@ QByteArray OpenPgpFixtures::joinedPublicKeys(const Key& first, const Key& second
     return first.publicKey + "\n" + second.publicKey;
 }
 
-QByteArray OpenPgpFixtures::signWithTimes(const QByteArray& data, const QList<Key>& signers, quint32 creationTime,
-                                          quint32 expirationSeconds)
+QByteArray OpenPgpFixtures::signWithTimes(
+    const QByteArray& data, const QList<Key>& signers, quint32 creationTime, quint32 expirationSeconds)
 {
     QByteArray message;
     rnp_ffi_t ffi = nullptr;

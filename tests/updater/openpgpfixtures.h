@@ -10,11 +10,11 @@ class OpenPgpFixtures
 public:
     struct Key
     {
-        QString keyId;          // 16 hex digits
-        QString keyringPath;    // secret keyring file (GPG format)
-        QByteArray publicKey;   // armoured public key block
+        QString keyId; // 16 hex digits
+        QString keyringPath; // secret keyring file (GPG format)
+        QByteArray publicKey; // armoured public key block
         QString password;
-        quint32 created = 0;    // creation time, seconds since the epoch
+        quint32 created = 0; // creation time, seconds since the epoch
     };
 
     OpenPgpFixtures();
@@ -26,8 +26,8 @@ public:
 
     // A signed message made without the program's generator: chosen creation time and lifetime,
     // and any number of signers.
-    static QByteArray signWithTimes(const QByteArray& data, const QList<Key>& signers, quint32 creationTime,
-                                    quint32 expirationSeconds);
+    static QByteArray signWithTimes(
+        const QByteArray& data, const QList<Key>& signers, quint32 creationTime, quint32 expirationSeconds);
     // A literal-data packet with the data and no signature.
     static QByteArray literalMessage(const QByteArray& data);
 

@@ -11,7 +11,7 @@ namespace {
 QString tool(const QString& name)
 {
     // By absolute path, as the program itself starts its tools.
-    return QStandardPaths::findExecutable(name, {QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin")});
+    return QStandardPaths::findExecutable(name, { QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin") });
 }
 
 const char* Wxs = R"(<?xml version="1.0" encoding="utf-8"?>
@@ -69,10 +69,10 @@ bool PackageFixtures::run(const QString& program, const QStringList& arguments)
 bool PackageFixtures::makePublisher(const QString& publisher)
 {
     return run(QStringLiteral("openssl"),
-               {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                QStringLiteral("-nodes"), QStringLiteral("-keyout"), path(publisher + QStringLiteral(".key")),
-                QStringLiteral("-out"), certificatePath(publisher), QStringLiteral("-days"), QStringLiteral("30"),
-                QStringLiteral("-subj"), QStringLiteral("/CN=Fixture publisher ") + publisher});
+        { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+            QStringLiteral("-nodes"), QStringLiteral("-keyout"), path(publisher + QStringLiteral(".key")),
+            QStringLiteral("-out"), certificatePath(publisher), QStringLiteral("-days"), QStringLiteral("30"),
+            QStringLiteral("-subj"), QStringLiteral("/CN=Fixture publisher ") + publisher });
 }
 
 bool PackageFixtures::buildPackage(const QString& name, const QString& upgradeCode, const QString& version)
@@ -80,7 +80,7 @@ bool PackageFixtures::buildPackage(const QString& name, const QString& upgradeCo
     QString wxs = QString::fromUtf8(Wxs);
     wxs.replace(QStringLiteral("%VERSION%"), version);
     wxs.replace(QStringLiteral("%UPGRADE%"),
-                upgradeCode.isEmpty() ? QString() : QStringLiteral(" UpgradeCode=\"%1\"").arg(upgradeCode));
+        upgradeCode.isEmpty() ? QString() : QStringLiteral(" UpgradeCode=\"%1\"").arg(upgradeCode));
     // wixl resolves sources relative to the working folder.
     wxs.replace(QStringLiteral("%PAYLOAD%"), QStringLiteral("payload.txt"));
     QFile source(path(name + QStringLiteral(".wxs")));
@@ -89,15 +89,15 @@ bool PackageFixtures::buildPackage(const QString& name, const QString& upgradeCo
     }
     source.write(wxs.toUtf8());
     source.close();
-    return run(QStringLiteral("wixl"), {QStringLiteral("-o"), path(name), source.fileName()});
+    return run(QStringLiteral("wixl"), { QStringLiteral("-o"), path(name), source.fileName() });
 }
 
 bool PackageFixtures::sign(const QString& publisher, const QString& source, const QString& target)
 {
     return run(QStringLiteral("osslsigncode"),
-               {QStringLiteral("sign"), QStringLiteral("-certs"), certificatePath(publisher), QStringLiteral("-key"),
-                path(publisher + QStringLiteral(".key")), QStringLiteral("-in"), path(source), QStringLiteral("-out"),
-                path(target)});
+        { QStringLiteral("sign"), QStringLiteral("-certs"), certificatePath(publisher), QStringLiteral("-key"),
+            path(publisher + QStringLiteral(".key")), QStringLiteral("-in"), path(source), QStringLiteral("-out"),
+            path(target) });
 }
 
 QString PackageFixtures::certificatePath(const QString& publisher) const

@@ -41,7 +41,7 @@ void TestEnvironmentInspector::updateCacheFolderFollowsProgramData()
     const EnvironmentInspectorImpl inspector(QStringLiteral("id"));
     // Joined with the platform's separator, so the folders are real folders.
     QCOMPARE(inspector.programDataProductDirPath(),
-             programData.path() + QStringLiteral("/Tessaly/Vantorel Pellar Ridivav Zeruvev"));
+        programData.path() + QStringLiteral("/Tessaly/Vantorel Pellar Ridivav Zeruvev"));
     QVERIFY(!inspector.programDataProductDirPath().contains(QLatin1Char('\\')));
 
     qputenv("HLVD_PROGRAMDATA_DIR", programData.filePath(QStringLiteral("missing")).toUtf8());
@@ -84,7 +84,7 @@ void TestEnvironmentInspector::processRunning()
     QVERIFY(!inspector.isProcessRunning(4294967295U));
 
     QProcess child;
-    child.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+    child.start(QStringLiteral("/bin/sleep"), { QStringLiteral("30") });
     QVERIFY(child.waitForStarted());
     const quint32 pid = quint32(child.processId());
     QVERIFY(inspector.isProcessRunning(pid));

@@ -34,7 +34,8 @@ QByteArray readAll(const QString& path)
 struct Ends
 {
     explicit Ends(FileDownloader& downloader)
-        : finished(&downloader, &FileDownloader::finished), errors(&downloader, &FileDownloader::errorOccurred)
+        : finished(&downloader, &FileDownloader::finished)
+        , errors(&downloader, &FileDownloader::errorOccurred)
     {
     }
     bool wait(int timeoutMs = 10000)
@@ -99,10 +100,11 @@ void TestFileDownloader::init()
 
 void TestFileDownloader::downloadWithMatchingDigest()
 {
-    m_server->enqueue(HttpResponse{200, {{"Content-Type", "application/octet-stream"}}, m_package});
+    m_server->enqueue(HttpResponse { 200, { { "Content-Type", "application/octet-stream" } }, m_package });
     FileDownloaderImpl downloader;
     QVERIFY(downloader.setHashCheckEnabled(true));
-    QVERIFY(downloader.setExpectedHash(QCryptographicHash::Sha256, QCryptographicHash::hash(m_package, QCryptographicHash::Sha256)));
+    QVERIFY(downloader.setExpectedHash(
+        QCryptographicHash::Sha256, QCryptographicHash::hash(m_package, QCryptographicHash::Sha256)));
     QVERIFY(downloader.setMaximumSize(m_package.size()));
     QSignalSpy progress(&downloader, &FileDownloaderImpl::downloadProgress);
     Ends ends(downloader);
@@ -120,7 +122,7 @@ void TestFileDownloader::downloadWithMatchingDigest()
 
 void TestFileDownloader::wrongDigest()
 {
-    m_server->enqueue(HttpResponse{200, {}, m_package});
+    m_server->enqueue(HttpResponse { 200, {}, m_package });
     FileDownloaderImpl downloader;
     QByteArray digest = QCryptographicHash::hash(m_package, QCryptographicHash::Sha256);
     digest[0] = char(digest[0] ^ 1);
@@ -163,7 +165,8 @@ void TestFileDownloader::httpFailuresNeverFinish()
     }
     FileDownloaderImpl downloader;
     QVERIFY(downloader.setHashCheckEnabled(hashCheck));
-    QVERIFY(downloader.setExpectedHash(QCryptographicHash::Sha256, QCryptographicHash::hash("error page", QCryptographicHash::Sha256)));
+    QVERIFY(downloader.setExpectedHash(
+        QCryptographicHash::Sha256, QCryptographicHash::hash("error page", QCryptographicHash::Sha256)));
     Ends ends(downloader);
     QVERIFY(downloader.start(url, target()));
     QVERIFY(ends.wait());
@@ -197,7 +200,7 @@ void TestFileDownloader::oversizedBody_data()
 void TestFileDownloader::oversizedBody()
 {
     QFETCH(qint64, maximum);
-    m_server->enqueue(HttpResponse{200, {}, m_package});
+    m_server->enqueue(HttpResponse { 200, {}, m_package });
     FileDownloaderImpl downloader;
     QVERIFY(downloader.setMaximumSize(maximum));
     Ends ends(downloader);
@@ -212,12 +215,13 @@ void TestFileDownloader::oversizedBody()
 
 void TestFileDownloader::busyDownloaderRefuses()
 {
-    HttpResponse slow{200, {}, m_package};
+    HttpResponse slow { 200, {}, m_package };
     slow.delayMs = 200;
     m_server->enqueue(slow);
     FileDownloaderImpl downloader;
     QVERIFY(downloader.setHashCheckEnabled(true));
-    QVERIFY(downloader.setExpectedHash(QCryptographicHash::Sha256, QCryptographicHash::hash(m_package, QCryptographicHash::Sha256)));
+    QVERIFY(downloader.setExpectedHash(
+        QCryptographicHash::Sha256, QCryptographicHash::hash(m_package, QCryptographicHash::Sha256)));
     Ends ends(downloader);
     TestSupport::LogCapture log;
     QVERIFY(downloader.start(m_server->url(QStringLiteral("/p.msi")), target()));
@@ -234,7 +238,7 @@ void TestFileDownloader::busyDownloaderRefuses()
 
 void TestFileDownloader::checkWithoutExpectedDigest()
 {
-    m_server->enqueue(HttpResponse{200, {}, m_package});
+    m_server->enqueue(HttpResponse { 200, {}, m_package });
     FileDownloaderImpl downloader;
     QVERIFY(downloader.setHashCheckEnabled(true));
     Ends ends(downloader);
@@ -249,7 +253,8 @@ void TestFileDownloader::targetCannotBeOpened()
     FileDownloaderImpl downloader;
     Ends ends(downloader);
     TestSupport::LogCapture log;
-    QVERIFY(!downloader.start(m_server->url(QStringLiteral("/p.msi")), m_dir.filePath(QStringLiteral("missing/update.msi"))));
+    QVERIFY(!downloader.start(
+        m_server->url(QStringLiteral("/p.msi")), m_dir.filePath(QStringLiteral("missing/update.msi"))));
     QVERIFY(log.contains(QStringLiteral("Failed to open the target file. Error:")));
     QCOMPARE(ends.count(), 0);
     QCOMPARE(m_server->requestCount(), 0);
@@ -271,10 +276,11 @@ void TestFileDownloader::onlyHttpsOutsideDeveloperMode()
 void TestFileDownloader::downloaderCanBeReused()
 {
     m_server->enqueue(HttpResponse::text("error page", 500));
-    m_server->enqueue(HttpResponse{200, {}, m_package});
+    m_server->enqueue(HttpResponse { 200, {}, m_package });
     FileDownloaderImpl downloader;
     QVERIFY(downloader.setHashCheckEnabled(true));
-    QVERIFY(downloader.setExpectedHash(QCryptographicHash::Sha256, QCryptographicHash::hash(m_package, QCryptographicHash::Sha256)));
+    QVERIFY(downloader.setExpectedHash(
+        QCryptographicHash::Sha256, QCryptographicHash::hash(m_package, QCryptographicHash::Sha256)));
     {
         Ends ends(downloader);
         QVERIFY(downloader.start(m_server->url(QStringLiteral("/p.msi")), target()));

@@ -1,8 +1,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "support/logcapture.h"
@@ -67,7 +67,8 @@ void TestFileSystemUtilities::copyFile()
     QVERIFY(log.contains(QStringLiteral("Internal file copy operation failed")));
     QVERIFY(!m_utilities.copyFile(m_dir.path(), m_dir.filePath(QStringLiteral("folder-copy"))));
     QVERIFY(!m_utilities.copyFile(m_dir.filePath(QStringLiteral("missing")), m_dir.filePath(QStringLiteral("x"))));
-    QCOMPARE(log.messages().count(QStringLiteral("Failed to copy file, source is either a directory or not readable")), 2);
+    QCOMPARE(
+        log.messages().count(QStringLiteral("Failed to copy file, source is either a directory or not readable")), 2);
 }
 
 void TestFileSystemUtilities::verifyFileHash_data()
@@ -76,9 +77,12 @@ void TestFileSystemUtilities::verifyFileHash_data()
     QTest::addColumn<QCryptographicHash::Algorithm>("algorithm");
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<bool>("matches");
-    QTest::newRow("sha256") << QCryptographicHash::Sha256 << QCryptographicHash::hash(content, QCryptographicHash::Sha256) << true;
-    QTest::newRow("sha512") << QCryptographicHash::Sha512 << QCryptographicHash::hash(content, QCryptographicHash::Sha512) << true;
-    QTest::newRow("md5 fallback") << QCryptographicHash::Md5 << QCryptographicHash::hash(content, QCryptographicHash::Md5) << true;
+    QTest::newRow("sha256") << QCryptographicHash::Sha256
+                            << QCryptographicHash::hash(content, QCryptographicHash::Sha256) << true;
+    QTest::newRow("sha512") << QCryptographicHash::Sha512
+                            << QCryptographicHash::hash(content, QCryptographicHash::Sha512) << true;
+    QTest::newRow("md5 fallback") << QCryptographicHash::Md5
+                                  << QCryptographicHash::hash(content, QCryptographicHash::Md5) << true;
     QByteArray wrong = QCryptographicHash::hash(content, QCryptographicHash::Sha256);
     wrong[31] = char(wrong[31] ^ 1);
     QTest::newRow("one bit off") << QCryptographicHash::Sha256 << wrong << false;
@@ -155,7 +159,8 @@ void TestFileSystemUtilities::temporaryDirectory()
     QVERIFY(*first != *second);
     QVERIFY(QFileInfo(*first).isDir());
     QVERIFY(QFileInfo(*first).isAbsolute());
-    QVERIFY(QDir(*first).dirName().contains(QRegularExpression(QStringLiteral("^ZazizorIrazureZozided_[0-9a-f]{32}$"))));
+    QVERIFY(
+        QDir(*first).dirName().contains(QRegularExpression(QStringLiteral("^ZazizorIrazureZozided_[0-9a-f]{32}$"))));
     QVERIFY(log.contains(QStringLiteral("Creating temporary directory, location=")));
     QDir(*first).removeRecursively();
     QDir(*second).removeRecursively();
@@ -193,7 +198,7 @@ void TestFileSystemUtilities::cleanupRemovesTheFolderAndItself()
     QVERIFY(m_utilities.executeSelfCleanupScript(working.path(), name));
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(working.filePath(name)), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(QDir(working.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                              QStringList{QStringLiteral("keep")}, 10000);
+        QStringList { QStringLiteral("keep") }, 10000);
 }
 
 HALVARD_TEST_MAIN(TestFileSystemUtilities)

@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "platform/filesharing.h"
 #include "support/processrunner.h"
 #include "support/testmain.h"
-#include "platform/filesharing.h"
 #include "updater/logger.h"
 
 Q_LOGGING_CATEGORY(lcFileDownloaderForTest, "FileDownloader")
@@ -55,7 +55,10 @@ private slots:
     void twoProcessesAppendToOneFile();
 
 private:
-    QString logPath(const QString& id) const { return m_programData.path() + '/' + LogFolder + "/Updater-" + id + ".log"; }
+    QString logPath(const QString& id) const
+    {
+        return m_programData.path() + '/' + LogFolder + "/Updater-" + id + ".log";
+    }
     QTemporaryDir m_programData;
 };
 
@@ -197,13 +200,13 @@ void TestLogger::twoProcessesAppendToOneFile()
 {
     const int count = 400;
     QList<QProcess*> writers;
-    for (const QString& tag : {QStringLiteral("alpha"), QStringLiteral("beta")}) {
+    for (const QString& tag : { QStringLiteral("alpha"), QStringLiteral("beta") }) {
         auto* process = new QProcess(this);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process->setProcessEnvironment(environment);
         process->start(QCoreApplication::applicationDirPath() + QStringLiteral("/updater_logwriter"),
-                       {QStringLiteral("Stage-2"), QStringLiteral("shared"), QString::number(count), tag});
+            { QStringLiteral("Stage-2"), QStringLiteral("shared"), QString::number(count), tag });
         writers << process;
     }
     for (QProcess* process : writers) {

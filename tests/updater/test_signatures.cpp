@@ -61,7 +61,8 @@ void TestSignatures::signThenVerifyReturnsTheData()
 
 void TestSignatures::tamperedMessageFails()
 {
-    const auto message = SignatureGenerator(m_signing.keyringPath).sign(m_digest, m_signing.keyId, m_signing.password, 3600);
+    const auto message
+        = SignatureGenerator(m_signing.keyringPath).sign(m_digest, m_signing.keyId, m_signing.password, 3600);
     QVERIFY(message.has_value());
     // The embedded data sits uncompressed in the message: change one byte of it.
     QByteArray tampered = *message;
@@ -69,7 +70,8 @@ void TestSignatures::tamperedMessageFails()
     QVERIFY(at > 0);
     tampered[at + 3] = char(tampered[at + 3] ^ 0x01);
     QVERIFY(SignatureVerifier(m_signing.publicKey).verifyAndGetEmbeddedData(tampered).isEmpty());
-    QVERIFY(SignatureVerifier(m_signing.publicKey).verifyAndGetEmbeddedData(message->left(message->size() - 5)).isEmpty());
+    QVERIFY(
+        SignatureVerifier(m_signing.publicKey).verifyAndGetEmbeddedData(message->left(message->size() - 5)).isEmpty());
 }
 
 void TestSignatures::literalMessageWithoutSignatureFails()
@@ -92,11 +94,11 @@ void TestSignatures::signatureByAnotherKeyFails()
 void TestSignatures::messageWithAForeignSecondSignatureFails()
 {
     const quint32 now = quint32(QDateTime::currentSecsSinceEpoch());
-    const QByteArray both = OpenPgpFixtures::signWithTimes(m_digest, {m_signing, m_other}, now, 3600);
+    const QByteArray both = OpenPgpFixtures::signWithTimes(m_digest, { m_signing, m_other }, now, 3600);
     QVERIFY(!both.isEmpty());
     QVERIFY(SignatureVerifier(m_signing.publicKey).verifyAndGetEmbeddedData(both).isEmpty());
     // The same construction with the pinned key alone passes, so the refusal is the foreign signature's.
-    const QByteArray one = OpenPgpFixtures::signWithTimes(m_digest, {m_signing}, now, 3600);
+    const QByteArray one = OpenPgpFixtures::signWithTimes(m_digest, { m_signing }, now, 3600);
     QCOMPARE(SignatureVerifier(m_signing.publicKey).verifyAndGetEmbeddedData(one), m_digest);
 }
 
@@ -105,8 +107,8 @@ void TestSignatures::expiredSignatureFails()
     // RNP takes neither a key creation time nor a verification time, so the signature is dated at
     // the key's creation with a lifetime of one second: it has expired once that second is over.
     const quint32 created = m_signing.created;
-    const QByteArray expired = OpenPgpFixtures::signWithTimes(m_digest, {m_signing}, created, 1);
-    const QByteArray valid = OpenPgpFixtures::signWithTimes(m_digest, {m_signing}, created, 3600);
+    const QByteArray expired = OpenPgpFixtures::signWithTimes(m_digest, { m_signing }, created, 1);
+    const QByteArray valid = OpenPgpFixtures::signWithTimes(m_digest, { m_signing }, created, 3600);
     QVERIFY(!expired.isEmpty());
     QCOMPARE(SignatureVerifier(m_signing.publicKey).verifyAndGetEmbeddedData(valid), m_digest);
     QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > qint64(created) + 3, 5000);
@@ -115,7 +117,8 @@ void TestSignatures::expiredSignatureFails()
 
 void TestSignatures::keyBlockWithTwoKeysPinsNothing()
 {
-    const auto message = SignatureGenerator(m_signing.keyringPath).sign(m_digest, m_signing.keyId, m_signing.password, 3600);
+    const auto message
+        = SignatureGenerator(m_signing.keyringPath).sign(m_digest, m_signing.keyId, m_signing.password, 3600);
     QVERIFY(message.has_value());
     const SignatureVerifier verifier(OpenPgpFixtures::joinedPublicKeys(m_signing, m_other));
     QVERIFY(verifier.verifyAndGetEmbeddedData(*message).isEmpty());
@@ -141,7 +144,8 @@ void TestSignatures::expirationBounds()
     QFETCH(bool, signs);
     QFETCH(QString, message);
     TestSupport::LogCapture log;
-    const auto result = SignatureGenerator(m_signing.keyringPath).sign(m_digest, m_signing.keyId, m_signing.password, seconds);
+    const auto result
+        = SignatureGenerator(m_signing.keyringPath).sign(m_digest, m_signing.keyId, m_signing.password, seconds);
     QCOMPARE(result.has_value(), signs);
     if (signs) {
         QVERIFY(result->contains(m_digest));
@@ -155,7 +159,8 @@ void TestSignatures::unknownKeyIdFails()
     TestSupport::LogCapture log;
     QVERIFY(!SignatureGenerator(m_signing.keyringPath).sign(m_digest, m_other.keyId, m_signing.password, 3600));
     QVERIFY(log.contains(QStringLiteral("Failed to locate key, error=")));
-    QVERIFY(!SignatureGenerator(QStringLiteral("/nonexistent/keyring.gpg")).sign(m_digest, m_signing.keyId, m_signing.password, 3600));
+    QVERIFY(!SignatureGenerator(QStringLiteral("/nonexistent/keyring.gpg"))
+                 .sign(m_digest, m_signing.keyId, m_signing.password, 3600));
 }
 
 void TestSignatures::wrongPasswordFails()
@@ -176,7 +181,8 @@ void TestSignatures::outputOverTheLimitFails()
     QVERIFY(!SignatureGenerator(m_signing.keyringPath).sign(large, m_signing.keyId, m_signing.password, 3600));
     QVERIFY(log.contains(QStringLiteral("Failed to execute sign operation")));
     // A good signature over more than the limit still yields nothing.
-    const QByteArray message = OpenPgpFixtures::signWithTimes(large, {m_signing}, quint32(QDateTime::currentSecsSinceEpoch()), 3600);
+    const QByteArray message
+        = OpenPgpFixtures::signWithTimes(large, { m_signing }, quint32(QDateTime::currentSecsSinceEpoch()), 3600);
     QVERIFY(!message.isEmpty());
     QVERIFY(SignatureVerifier(m_signing.publicKey).verifyAndGetEmbeddedData(message).isEmpty());
 }

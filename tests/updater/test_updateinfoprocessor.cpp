@@ -18,27 +18,27 @@ namespace {
 
 QJsonObject update(const QString& version, const QString& channel = QStringLiteral("Stable"), bool forced = false)
 {
-    return QJsonObject{
-        {QStringLiteral("architecture"), QStringLiteral("x64")},
-        {QStringLiteral("changelogUrl"), QStringLiteral("https://updates.example.invalid/changes/") + version},
-        {QStringLiteral("channel"), channel},
-        {QStringLiteral("downloadSize"), 123456},
-        {QStringLiteral("downloadUrl"), QStringLiteral("https://updates.example.invalid/") + version + ".msi"},
-        {QStringLiteral("forced"), forced},
-        {QStringLiteral("sha256"), QString(64, QLatin1Char('a'))},
-        {QStringLiteral("type"), QStringLiteral("full")},
-        {QStringLiteral("version"), version},
+    return QJsonObject {
+        { QStringLiteral("architecture"), QStringLiteral("x64") },
+        { QStringLiteral("changelogUrl"), QStringLiteral("https://updates.example.invalid/changes/") + version },
+        { QStringLiteral("channel"), channel },
+        { QStringLiteral("downloadSize"), 123456 },
+        { QStringLiteral("downloadUrl"), QStringLiteral("https://updates.example.invalid/") + version + ".msi" },
+        { QStringLiteral("forced"), forced },
+        { QStringLiteral("sha256"), QString(64, QLatin1Char('a')) },
+        { QStringLiteral("type"), QStringLiteral("full") },
+        { QStringLiteral("version"), version },
     };
 }
 
 QJsonObject document(const QJsonArray& infos, const QJsonValue& infoVersion = 2)
 {
-    return QJsonObject{{QStringLiteral("infoVersion"), infoVersion}, {QStringLiteral("infos"), infos}};
+    return QJsonObject { { QStringLiteral("infoVersion"), infoVersion }, { QStringLiteral("infos"), infos } };
 }
 
 QJsonObject product(const QString& key, const QJsonArray& updates)
 {
-    return QJsonObject{{QStringLiteral("product"), key}, {QStringLiteral("updates"), updates}};
+    return QJsonObject { { QStringLiteral("product"), key }, { QStringLiteral("updates"), updates } };
 }
 
 QByteArray bytes(const QJsonObject& object)
@@ -107,7 +107,7 @@ QByteArray TestUpdateInfoProcessor::sign(const QJsonObject& object, const QList<
     QJsonArray signatures;
     for (const auto& key : keys) {
         const auto signedDocument = UpdateInfoProcessorImpl::signUpdateInfo(
-            bytes(object), SignatureGenerator(key.keyringPath), {key.keyId}, {key.password}, 3600);
+            bytes(object), SignatureGenerator(key.keyringPath), { key.keyId }, { key.password }, 3600);
         if (!signedDocument) {
             return QByteArray();
         }
@@ -120,13 +120,12 @@ QByteArray TestUpdateInfoProcessor::sign(const QJsonObject& object, const QList<
 
 void TestUpdateInfoProcessor::canonicalFormOfTheExample()
 {
-    const QByteArray text =
-        R"({"signatures": [], "infos": [{"updates": [], "product": "pellar"}], "infoVersion": 2})";
+    const QByteArray text = R"({"signatures": [], "infos": [{"updates": [], "product": "pellar"}], "infoVersion": 2})";
     const QJsonObject root = QJsonDocument::fromJson(text).object();
     QCOMPARE(UpdateInfoProcessorImpl::canonicalForm(root),
-             QByteArray(R"({"infoVersion"2,"infos"[{"product""pellar","updates"[]}]})"));
+        QByteArray(R"({"infoVersion"2,"infos"[{"product""pellar","updates"[]}]})"));
     QCOMPARE(UpdateInfoProcessorImpl::hashUpdateInfo(root),
-             Hasher::hash(R"({"infoVersion"2,"infos"[{"product""pellar","updates"[]}]})", QCryptographicHash::Sha512));
+        Hasher::hash(R"({"infoVersion"2,"infos"[{"product""pellar","updates"[]}]})", QCryptographicHash::Sha512));
     QCOMPARE(UpdateInfoProcessorImpl::hashUpdateInfo(root).size(), 64);
 }
 
@@ -140,10 +139,10 @@ void TestUpdateInfoProcessor::canonicalFormOfScalars_data()
     QTest::newRow("booleans and null") << QByteArray(R"({"a":true,"b":false,"c":null})")
                                        << QByteArray(R"({"a"true,"b"false,"c"null,})");
     QTest::newRow("null elements are dropped") << QByteArray(R"({"a":[1,null]})") << QByteArray(R"({"a"[1,]})");
-    QTest::newRow("key order by code point") << QByteArray(R"({"b":1,"B":2,"ab":3,"a":4})")
-                                             << QByteArray(R"({"B"2,"a"4,"ab"3,"b"1,})");
-    QTest::newRow("nested signatures stay") << QByteArray(R"({"x":{"signatures":["s"]},"signatures":["t"]})")
-                                            << QByteArray(R"({"x"{"signatures"["s",]}})");
+    QTest::newRow("key order by code point")
+        << QByteArray(R"({"b":1,"B":2,"ab":3,"a":4})") << QByteArray(R"({"B"2,"a"4,"ab"3,"b"1,})");
+    QTest::newRow("nested signatures stay")
+        << QByteArray(R"({"x":{"signatures":["s"]},"signatures":["t"]})") << QByteArray(R"({"x"{"signatures"["s",]}})");
 }
 
 void TestUpdateInfoProcessor::canonicalFormOfScalars()
@@ -172,14 +171,14 @@ void TestUpdateInfoProcessor::escapeJsonString()
 
 void TestUpdateInfoProcessor::layoutDoesNotChangeTheDigest()
 {
-    const QByteArray compact =
-        R"({"infoVersion":3,"infos":[{"product":"pellar","updates":[{"architecture":"x64","changelogUrl":"https://x.invalid/c","channel":"Stable","downloadSize":10,"downloadUrl":"https://x.invalid/p.msi","forced":false,"sha256":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","type":"full","version":"1.2"}]}]})";
+    const QByteArray compact
+        = R"({"infoVersion":3,"infos":[{"product":"pellar","updates":[{"architecture":"x64","changelogUrl":"https://x.invalid/c","channel":"Stable","downloadSize":10,"downloadUrl":"https://x.invalid/p.msi","forced":false,"sha256":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","type":"full","version":"1.2"}]}]})";
     const QByteArray reordered = R"({ "infos" : [ { "updates" : [ { "version" : "1.2", "type" : "full",
         "sha256" : "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "forced" : false,
         "downloadUrl" : "https:\/\/x.invalid\/p.msi", "downloadSize" : 1.0e1, "channel" : "St\u0061ble",
         "changelogUrl" : "https://x.invalid/c", "architecture" : "x64" } ], "product" : "pellar" } ],
         "infoVersion" : 3 })";
-    const QByteArray signedDocument = sign(QJsonDocument::fromJson(compact).object(), {m_signing});
+    const QByteArray signedDocument = sign(QJsonDocument::fromJson(compact).object(), { m_signing });
     QVERIFY(!signedDocument.isEmpty());
     QJsonObject other = QJsonDocument::fromJson(reordered).object();
     other.insert(QStringLiteral("signatures"), QJsonDocument::fromJson(signedDocument).object().value("signatures"));
@@ -200,9 +199,9 @@ void TestUpdateInfoProcessor::contentChangesBreakTheSignature_data()
 void TestUpdateInfoProcessor::contentChangesBreakTheSignature()
 {
     QFETCH(QString, change);
-    const QJsonObject original =
-        document({product(QStringLiteral("pellar"), {update(QStringLiteral("1.3")), update(QStringLiteral("1.4"))})});
-    QJsonObject changed = QJsonDocument::fromJson(sign(original, {m_signing})).object();
+    const QJsonObject original = document(
+        { product(QStringLiteral("pellar"), { update(QStringLiteral("1.3")), update(QStringLiteral("1.4")) }) });
+    QJsonObject changed = QJsonDocument::fromJson(sign(original, { m_signing })).object();
     QJsonArray infos = changed.value("infos").toArray();
     QJsonObject info = infos.first().toObject();
     QJsonArray updates = info.value("updates").toArray();
@@ -211,7 +210,7 @@ void TestUpdateInfoProcessor::contentChangesBreakTheSignature()
         first.insert("forced", true);
         updates.replace(0, first);
     } else if (change == "order") {
-        updates = QJsonArray{updates.at(1), updates.at(0)};
+        updates = QJsonArray { updates.at(1), updates.at(0) };
     } else if (change == "removed") {
         updates.removeLast();
     } else {
@@ -231,12 +230,12 @@ void TestUpdateInfoProcessor::signedDocumentIsParsedPerProduct()
 {
     const QJsonObject root = document({
         product(QStringLiteral("pellar"),
-                {update(QStringLiteral("1.3")), update(QStringLiteral("1.4"), QStringLiteral("Beta"), true)}),
-        product(QStringLiteral("Pellar"), {update(QStringLiteral("9.0"))}),
+            { update(QStringLiteral("1.3")), update(QStringLiteral("1.4"), QStringLiteral("Beta"), true) }),
+        product(QStringLiteral("Pellar"), { update(QStringLiteral("9.0")) }),
         product(QStringLiteral("empty"), {}),
     });
     UpdateInfoProcessorImpl processor(*m_verifier);
-    QCOMPARE(processor.process(sign(root, {m_signing})), Result::Success);
+    QCOMPARE(processor.process(sign(root, { m_signing })), Result::Success);
     QCOMPARE(processor.infoVersion(), 2);
 
     const auto& pellar = processor.updates(QStringLiteral("pellar"));
@@ -275,15 +274,15 @@ void TestUpdateInfoProcessor::documentsWithoutAGoodSignatureAreRejectedFirst()
 {
     QFETCH(QString, kind);
     // The content is invalid too (infoVersion 0): the signature decides first.
-    QJsonObject root = document({product(QStringLiteral("pellar"), {update(QStringLiteral("1.3"))})}, 0);
+    QJsonObject root = document({ product(QStringLiteral("pellar"), { update(QStringLiteral("1.3")) }) }, 0);
     if (kind == "empty") {
         root.insert("signatures", QJsonArray());
     } else if (kind == "string") {
         root.insert("signatures", QStringLiteral("abcd"));
     } else if (kind == "garbage") {
-        root.insert("signatures", QJsonArray{QStringLiteral("zz"), 12, QStringLiteral("0badc0de")});
+        root.insert("signatures", QJsonArray { QStringLiteral("zz"), 12, QStringLiteral("0badc0de") });
     } else if (kind == "foreign") {
-        root = QJsonDocument::fromJson(sign(root, {m_other})).object();
+        root = QJsonDocument::fromJson(sign(root, { m_other })).object();
     }
     UpdateInfoProcessorImpl processor(*m_verifier);
     TestSupport::LogCapture log;
@@ -294,8 +293,9 @@ void TestUpdateInfoProcessor::documentsWithoutAGoodSignatureAreRejectedFirst()
 
 void TestUpdateInfoProcessor::oneGoodSignatureAmongOthersIsAccepted()
 {
-    const QJsonObject root = document({product(QStringLiteral("pellar"), {update(QStringLiteral("1.3"))})});
-    for (const auto& order : {QList<OpenPgpFixtures::Key>{m_other, m_signing}, QList<OpenPgpFixtures::Key>{m_signing, m_other}}) {
+    const QJsonObject root = document({ product(QStringLiteral("pellar"), { update(QStringLiteral("1.3")) }) });
+    for (const auto& order :
+        { QList<OpenPgpFixtures::Key> { m_other, m_signing }, QList<OpenPgpFixtures::Key> { m_signing, m_other } }) {
         UpdateInfoProcessorImpl processor(*m_verifier);
         QCOMPARE(processor.process(sign(root, order)), Result::Success);
     }
@@ -305,7 +305,8 @@ void TestUpdateInfoProcessor::ambiguousDocumentsAreRefused_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::newRow("unknown root key") << QByteArray(R"({"infoVersion":2,"infos":[],"extra":1})");
-    QTest::newRow("unknown info key") << QByteArray(R"({"infoVersion":2,"infos":[{"product":"p","updates":[],"x":1}]})");
+    QTest::newRow("unknown info key") << QByteArray(
+        R"({"infoVersion":2,"infos":[{"product":"p","updates":[],"x":1}]})");
     QTest::newRow("key with quotes") << QByteArray(R"({"infoVersion":2,"infos":[],"a\"\"b":1})");
     QTest::newRow("null member") << QByteArray(R"({"infoVersion":2,"infos":[{"product":"p","updates":null}]})");
     QTest::newRow("null element") << QByteArray(R"({"infoVersion":2,"infos":[null]})");
@@ -318,14 +319,15 @@ void TestUpdateInfoProcessor::ambiguousDocumentsAreRefused()
     QVERIFY(!root.isEmpty());
     // Even a good signature over the canonical form does not make such a document acceptable.
     const QByteArray digest = UpdateInfoProcessorImpl::hashUpdateInfo(root);
-    const auto message = SignatureGenerator(m_signing.keyringPath).sign(digest, m_signing.keyId, m_signing.password, 3600);
+    const auto message
+        = SignatureGenerator(m_signing.keyringPath).sign(digest, m_signing.keyId, m_signing.password, 3600);
     QVERIFY(message.has_value());
-    root.insert("signatures", QJsonArray{QString::fromLatin1(message->toHex())});
+    root.insert("signatures", QJsonArray { QString::fromLatin1(message->toHex()) });
     UpdateInfoProcessorImpl processor(*m_verifier);
     QCOMPARE(processor.process(bytes(root)), Result::ParsingFailed);
     QVERIFY(!UpdateInfoProcessorImpl::verifyUpdateInfoSignature(bytes(root), *m_verifier));
-    QVERIFY(!UpdateInfoProcessorImpl::signUpdateInfo(bytes(root), SignatureGenerator(m_signing.keyringPath),
-                                                     {m_signing.keyId}, {m_signing.password}, 3600));
+    QVERIFY(!UpdateInfoProcessorImpl::signUpdateInfo(
+        bytes(root), SignatureGenerator(m_signing.keyringPath), { m_signing.keyId }, { m_signing.password }, 3600));
 }
 
 void TestUpdateInfoProcessor::infoVersion_data()
@@ -345,13 +347,13 @@ void TestUpdateInfoProcessor::infoVersion()
 {
     QFETCH(QJsonValue, value);
     QFETCH(bool, accepted);
-    QJsonObject root{{QStringLiteral("infos"), QJsonArray()}};
+    QJsonObject root { { QStringLiteral("infos"), QJsonArray() } };
     if (!value.isUndefined()) {
         root.insert(QStringLiteral("infoVersion"), value);
     }
     UpdateInfoProcessorImpl processor(*m_verifier);
     TestSupport::LogCapture log;
-    QCOMPARE(processor.process(sign(root, {m_signing})), accepted ? Result::Success : Result::ParsingFailed);
+    QCOMPARE(processor.process(sign(root, { m_signing })), accepted ? Result::Success : Result::ParsingFailed);
     if (!accepted) {
         QCOMPARE(log.messages().count(QStringLiteral("Failed to parse root object")), 2);
     } else {
@@ -383,10 +385,10 @@ void TestUpdateInfoProcessor::updateObjectErrors()
     } else {
         broken.insert(key, value);
     }
-    const QJsonObject root = document({product(QStringLiteral("pellar"), {update(QStringLiteral("1.2")), broken})});
+    const QJsonObject root = document({ product(QStringLiteral("pellar"), { update(QStringLiteral("1.2")), broken }) });
     UpdateInfoProcessorImpl processor(*m_verifier);
     TestSupport::LogCapture log;
-    QCOMPARE(processor.process(sign(root, {m_signing})), Result::ParsingFailed);
+    QCOMPARE(processor.process(sign(root, { m_signing })), Result::ParsingFailed);
     const int at = log.indexOf(message);
     QVERIFY2(at >= 0, qPrintable(log.messages().join('\n')));
     QVERIFY(log.indexOf(QStringLiteral("Failed to parse update for product"), at) > at);
@@ -396,48 +398,49 @@ void TestUpdateInfoProcessor::updateObjectErrors()
 
 void TestUpdateInfoProcessor::redefinedProduct()
 {
-    const QJsonObject root = document({product(QStringLiteral("pellar"), {}), product(QStringLiteral("pellar"), {})});
+    const QJsonObject root = document({ product(QStringLiteral("pellar"), {}), product(QStringLiteral("pellar"), {}) });
     UpdateInfoProcessorImpl processor(*m_verifier);
     TestSupport::LogCapture log;
-    QCOMPARE(processor.process(sign(root, {m_signing})), Result::ParsingFailed);
+    QCOMPARE(processor.process(sign(root, { m_signing })), Result::ParsingFailed);
     QVERIFY(log.contains(QStringLiteral("Redefined product: \"pellar\"")));
 }
 
 void TestUpdateInfoProcessor::signingRules()
 {
-    const QByteArray text = bytes(document({product(QStringLiteral("pellar"), {update(QStringLiteral("1.3"))})}));
+    const QByteArray text = bytes(document({ product(QStringLiteral("pellar"), { update(QStringLiteral("1.3")) }) }));
     const SignatureGenerator generator(m_signing.keyringPath);
     TestSupport::LogCapture log;
-    QVERIFY(!UpdateInfoProcessorImpl::signUpdateInfo(text, generator, {m_signing.keyId, m_signing.keyId},
-                                                     {m_signing.password}, 3600));
+    QVERIFY(!UpdateInfoProcessorImpl::signUpdateInfo(
+        text, generator, { m_signing.keyId, m_signing.keyId }, { m_signing.password }, 3600));
     QVERIFY(log.contains(QStringLiteral("Number of private key IDs must match the number of passwords")));
     QVERIFY(!UpdateInfoProcessorImpl::signUpdateInfo("not json", generator, {}, {}, 3600));
     QVERIFY(!log.contains(QStringLiteral("Failed to parse update info data")));
 
     // Signing a signed document replaces its signatures with one per key, in key order.
-    const auto once = UpdateInfoProcessorImpl::signUpdateInfo(text, generator, {m_signing.keyId}, {m_signing.password}, 3600);
+    const auto once
+        = UpdateInfoProcessorImpl::signUpdateInfo(text, generator, { m_signing.keyId }, { m_signing.password }, 3600);
     QVERIFY(once);
     QVERIFY(once->endsWith("}\n"));
     QVERIFY(once->contains("\n    \"infoVersion\": 2"));
-    const auto twice = UpdateInfoProcessorImpl::signUpdateInfo(*once, generator, {m_signing.keyId, m_signing.keyId},
-                                                               {m_signing.password, m_signing.password}, 3600);
+    const auto twice = UpdateInfoProcessorImpl::signUpdateInfo(
+        *once, generator, { m_signing.keyId, m_signing.keyId }, { m_signing.password, m_signing.password }, 3600);
     QVERIFY(twice);
     QCOMPARE(QJsonDocument::fromJson(*twice).object().value("signatures").toArray().size(), 2);
     UpdateInfoProcessorImpl processor(*m_verifier);
     QCOMPARE(processor.process(*twice), Result::Success);
 
     // A failing key leaves no partial result.
-    QVERIFY(!UpdateInfoProcessorImpl::signUpdateInfo(text, generator, {m_signing.keyId, m_other.keyId},
-                                                     {m_signing.password, m_other.password}, 3600));
+    QVERIFY(!UpdateInfoProcessorImpl::signUpdateInfo(
+        text, generator, { m_signing.keyId, m_other.keyId }, { m_signing.password, m_other.password }, 3600));
     QVERIFY(log.contains(QStringLiteral("Sign failed, privateKeyId=\"%1\"").arg(m_other.keyId)));
 }
 
 void TestUpdateInfoProcessor::verifyWholeDocument()
 {
-    const QJsonObject root = document({product(QStringLiteral("pellar"), {update(QStringLiteral("1.3"))})}, 0);
+    const QJsonObject root = document({ product(QStringLiteral("pellar"), { update(QStringLiteral("1.3")) }) }, 0);
     // Only the signature counts here, not the content.
-    QVERIFY(UpdateInfoProcessorImpl::verifyUpdateInfoSignature(sign(root, {m_signing}), *m_verifier));
-    QVERIFY(!UpdateInfoProcessorImpl::verifyUpdateInfoSignature(sign(root, {m_other}), *m_verifier));
+    QVERIFY(UpdateInfoProcessorImpl::verifyUpdateInfoSignature(sign(root, { m_signing }), *m_verifier));
+    QVERIFY(!UpdateInfoProcessorImpl::verifyUpdateInfoSignature(sign(root, { m_other }), *m_verifier));
     TestSupport::LogCapture log;
     QVERIFY(!UpdateInfoProcessorImpl::verifyUpdateInfoSignature("[1,2]", *m_verifier));
     QVERIFY(log.contains(QStringLiteral("Root element is not a valid object")));

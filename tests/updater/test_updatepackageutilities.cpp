@@ -34,16 +34,17 @@ void TestUpdatePackageUtilities::initTestCase()
 {
     QVERIFY2(m_fixtures.isValid(), qPrintable(m_fixtures.error()));
     QVERIFY2(m_fixtures.buildPackage(QStringLiteral("unsigned.msi"), UpgradeCode, QStringLiteral("1.2.3.4")),
-             qPrintable(m_fixtures.error()));
+        qPrintable(m_fixtures.error()));
     QVERIFY(m_fixtures.buildPackage(QStringLiteral("no-upgrade-code.msi"), QString(), QStringLiteral("1.0.0")));
     QVERIFY(m_fixtures.buildPackage(QStringLiteral("long.msi"), QString(120, QLatin1Char('7')), QStringLiteral("1.0")));
     QVERIFY(m_fixtures.buildPackage(QStringLiteral("edge.msi"), QString(97, QLatin1Char('7')), QStringLiteral("1.0")));
     QVERIFY2(m_fixtures.sign(QStringLiteral("trusted"), QStringLiteral("unsigned.msi"), QStringLiteral("trusted.msi")),
-             qPrintable(m_fixtures.error()));
+        qPrintable(m_fixtures.error()));
     QVERIFY(m_fixtures.sign(QStringLiteral("other"), QStringLiteral("unsigned.msi"), QStringLiteral("other.msi")));
 
     // Tampered after signing: the version in the string pool changes.
-    QVERIFY(QFile::copy(m_fixtures.path(QStringLiteral("trusted.msi")), m_fixtures.path(QStringLiteral("tampered.msi"))));
+    QVERIFY(
+        QFile::copy(m_fixtures.path(QStringLiteral("trusted.msi")), m_fixtures.path(QStringLiteral("tampered.msi"))));
     QFile tampered(m_fixtures.path(QStringLiteral("tampered.msi")));
     QVERIFY(tampered.open(QIODevice::ReadWrite));
     const QByteArray bytes = tampered.readAll();
@@ -90,7 +91,7 @@ void TestUpdatePackageUtilities::trust()
         QFile::remove(roots);
         QFile out(roots);
         QVERIFY(out.open(QIODevice::WriteOnly));
-        for (const QString& publisher : {QStringLiteral("trusted"), QStringLiteral("other")}) {
+        for (const QString& publisher : { QStringLiteral("trusted"), QStringLiteral("other") }) {
             QFile certificate(m_fixtures.certificatePath(publisher));
             QVERIFY(certificate.open(QIODevice::ReadOnly));
             out.write(certificate.readAll());
@@ -123,7 +124,7 @@ void TestUpdatePackageUtilities::noPinTrustsNothing()
 void TestUpdatePackageUtilities::properties()
 {
     UpdatePackageUtilitiesImpl utilities;
-    for (const QString& package : {QStringLiteral("unsigned.msi"), QStringLiteral("trusted.msi")}) {
+    for (const QString& package : { QStringLiteral("unsigned.msi"), QStringLiteral("trusted.msi") }) {
         utilities.setPackagePath(m_fixtures.path(package));
         QCOMPARE(utilities.upgradeCode(), UpgradeCode);
         QCOMPARE(utilities.productVersion(), QStringLiteral("1.2.3.4"));

@@ -51,13 +51,14 @@ void TestUpdaterConfiguration::readsAllKeys()
     QFETCH(Scope, scope);
     QFETCH(QString, scopeLog);
     const QString path = write("InstallationScope=" + scopeText
-                               + "\nUpdateInfoUrl=https://user:secret@updates.example.invalid/info.json\n"
-                                 "ProductCode={PRODUCT}\nUpgradeCode=\nProductVersion=1.2.3.4\n");
+        + "\nUpdateInfoUrl=https://user:secret@updates.example.invalid/info.json\n"
+          "ProductCode={PRODUCT}\nUpgradeCode=\nProductVersion=1.2.3.4\n");
     UpdaterConfigurationImpl configuration(path);
     TestSupport::LogCapture log;
     QVERIFY(configuration.readFromFile());
     QCOMPARE(configuration.installationScope(), scope);
-    QCOMPARE(configuration.updateInfoUrl(), QUrl(QStringLiteral("https://user:secret@updates.example.invalid/info.json")));
+    QCOMPARE(
+        configuration.updateInfoUrl(), QUrl(QStringLiteral("https://user:secret@updates.example.invalid/info.json")));
     QCOMPARE(configuration.productCode(), QStringLiteral("{PRODUCT}"));
     QCOMPARE(configuration.upgradeCode(), QString()); // present, empty
     QCOMPARE(configuration.productVersion(), QStringLiteral("1.2.3.4"));
@@ -78,13 +79,13 @@ void TestUpdaterConfiguration::failures_data()
     QTest::newRow("other scope") << "InstallationScope=everyone\n" + rest << "Invalid InstallationScope";
     QTest::newRow("no url") << QByteArray("InstallationScope=user\nProductCode=P\nUpgradeCode=U\nProductVersion=1\n")
                             << "Failed to read UpdateInfoUrl";
-    QTest::newRow("no product code")
-        << QByteArray("InstallationScope=user\nUpdateInfoUrl=x\nUpgradeCode=U\nProductVersion=1\n")
-        << "Failed to read \"ProductCode\"";
+    QTest::newRow("no product code") << QByteArray(
+        "InstallationScope=user\nUpdateInfoUrl=x\nUpgradeCode=U\nProductVersion=1\n")
+                                     << "Failed to read \"ProductCode\"";
     QTest::newRow("no version") << QByteArray("InstallationScope=user\nUpdateInfoUrl=x\nProductCode=P\nUpgradeCode=U\n")
                                 << "Failed to read \"ProductVersion\"";
-    QTest::newRow("keys in a section")
-        << QByteArray("[General2]\nInstallationScope=user\n") + rest << "Failed to read InstallationScope";
+    QTest::newRow("keys in a section") << QByteArray("[General2]\nInstallationScope=user\n") + rest
+                                       << "Failed to read InstallationScope";
 }
 
 void TestUpdaterConfiguration::failures()
@@ -119,8 +120,8 @@ void TestUpdaterConfiguration::missingFile()
 
 void TestUpdaterConfiguration::packageTrustDefaultsAndOverrides()
 {
-    const QByteArray base =
-        "InstallationScope=user\nUpdateInfoUrl=https://u.invalid/i\nProductCode=P\nUpgradeCode=U\nProductVersion=1.0\n";
+    const QByteArray base = "InstallationScope=user\nUpdateInfoUrl=https://u.invalid/"
+                            "i\nProductCode=P\nUpgradeCode=U\nProductVersion=1.0\n";
     UpdaterConfigurationImpl defaults(write(base));
     QVERIFY(defaults.readFromFile());
     // The build pins no publisher by default.
