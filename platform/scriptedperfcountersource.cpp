@@ -37,6 +37,13 @@ void ScriptedPerfCounterSource::removeSample(const QString& path)
     m_samples.remove(normalised(path));
 }
 
+void ScriptedPerfCounterSource::setRateSteps(double valueStep, double baseStep)
+{
+    QMutexLocker lock(&m_mutex);
+    m_valueStep = valueStep;
+    m_baseStep = baseStep;
+}
+
 void ScriptedPerfCounterSource::failCall(Call call, PerfCounters::Status status, const QString& path)
 {
     QMutexLocker lock(&m_mutex);
@@ -90,6 +97,24 @@ bool ScriptedPerfCounterSource::beginCollection()
 {
     QMutexLocker lock(&m_mutex);
     ++m_collections;
+    if (m_baseStep > 0) {
+        for (auto it = m_samples.begin(); it != m_samples.end(); ++it) {
+            const auto path = CounterPath::parse(it.key());
+            if (!path)
+                continue;
+            for (auto object = m_objects.cbegin(); object != m_objects.cend(); ++object) {
+                if (object.key().compare(path->object, Qt::CaseInsensitive) != 0)
+                    continue;
+                for (auto counter = object->counters.cbegin(); counter != object->counters.cend(); ++counter) {
+                    if (counter.value() == CounterKind::Rate
+                        && counter.key().compare(path->counter, Qt::CaseInsensitive) == 0) {
+                        it->value += m_valueStep;
+                        it->base += m_baseStep;
+                    }
+                }
+            }
+        }
+    }
     return !m_collectionFails;
 }
 

@@ -20,6 +20,9 @@ public:
     // is set again or removed.
     void setSample(const QString& path, double value, double base = 0, PerfCounters::Status status = 0);
     void removeSample(const QString& path);
+    // Every collection first advances the samples of rate counters by these steps, so that they
+    // keep giving 100 x valueStep / baseStep.
+    void setRateSteps(double valueStep, double baseStep);
     // Answers every call of that kind (for path, or for any path when path is empty) with status.
     void failCall(Call call, PerfCounters::Status status, const QString& path = {});
     void clearFailures();
@@ -52,6 +55,8 @@ private:
     QHash<QString, Sample> m_samples;
     QList<Failure> m_failures;
     bool m_collectionFails = false;
+    double m_valueStep = 0;
+    double m_baseStep = 0;
     int m_collections = 0;
 };
 
