@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void quietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+void quietMessages(QtMsgType, const QMessageLogContext&, const QString&) { }
 
 double median(std::vector<double> values)
 {
@@ -43,7 +43,7 @@ void benchCollectionRuns(const QString& folder, int children)
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int i = 0; i < children; ++i) {
         processes.push_back(std::make_unique<QProcess>());
-        processes.back()->start(child, {QStringLiteral("30")});
+        processes.back()->start(child, { QStringLiteral("30") });
         processes.back()->waitForStarted();
     }
 
@@ -53,10 +53,11 @@ void benchCollectionRuns(const QString& folder, int children)
     ticks.reserve(20000);
     const int runsWanted = 41;
     {
-        Telemetry::Collector collector(folder, true, Telemetry::Collector::Timing {20ms, [&] {
-                                                                                         ticks.push_back(wall.nsecsElapsed());
-                                                                                         return wall.elapsed();
-                                                                                     }});
+        Telemetry::Collector collector(folder, true, Telemetry::Collector::Timing { 20ms, [&] {
+                                                                                       ticks.push_back(
+                                                                                           wall.nsecsElapsed());
+                                                                                       return wall.elapsed();
+                                                                                   } });
         QEventLoop loop;
         QTimer::singleShot(runsWanted * 20 + 10, &loop, &QEventLoop::quit);
         loop.exec();
@@ -85,13 +86,13 @@ void benchCollectionRuns(const QString& folder, int children)
     std::printf("collection run with %d web-engine children (%d events per run):\n", children, events);
     std::printf("  first run (builds the counter queries): %.2f ms\n", runs.front());
     std::printf("  later runs: median %.2f ms, mean %.2f ms, max %.2f ms over %zu runs\n", median(later), mean,
-                *std::max_element(later.begin(), later.end()), later.size());
+        *std::max_element(later.begin(), later.end()), later.size());
 }
 
 void benchTracking(const QString& folder, int count)
 {
-    const Telemetry::Metadata metadata = {{QStringLiteral("url"), QStringLiteral("https://console.example/home")},
-                                          {QStringLiteral("id"), QStringLiteral("42")}};
+    const Telemetry::Metadata metadata = { { QStringLiteral("url"), QStringLiteral("https://console.example/home") },
+        { QStringLiteral("id"), QStringLiteral("42") } };
     QElapsedTimer total;
     total.start();
     qint64 postingNs = 0;
@@ -108,7 +109,7 @@ void benchTracking(const QString& folder, int count)
     std::printf("recording %d application events with 2 metadata entries:\n", count);
     std::printf("  track() on the calling thread: %.4f ms per call\n", double(postingNs) / 1e6 / count);
     std::printf("  stored by the worker: %.3f ms per event, %.0f events per second\n", storingMs / count,
-                count / (storingMs / 1000.0));
+        count / (storingMs / 1000.0));
 }
 
 void benchMetricInserts(const QString& folder, int count)
@@ -121,7 +122,7 @@ void benchMetricInserts(const QString& folder, int count)
         database.addEvent(run, Telemetry::EventType::ProcessWorkingSetBytes, i, 1, Telemetry::ProcessType::Main, {});
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     std::printf("metric event inserts (no metadata): %.3f ms per event, %.0f events per second\n", ms / count,
-                count / (ms / 1000.0));
+        count / (ms / 1000.0));
 }
 
 } // namespace

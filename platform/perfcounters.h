@@ -74,8 +74,8 @@ Status getFormattedCounterValue(CounterHandle counter, quint32 format, Formatted
 // like expandWildCardPath) when no buffer is given.
 Status enumObjects(char16_t* buffer, quint32* length, bool refresh);
 // Counter and instance names of an object as NUL-separated lists (two-call pattern).
-Status enumObjectItems(const QString& object, char16_t* counters, quint32* countersLength, char16_t* instances,
-                       quint32* instancesLength);
+Status enumObjectItems(
+    const QString& object, char16_t* counters, quint32* countersLength, char16_t* instances, quint32* instancesLength);
 
 // Replaces the source of every query opened afterwards; null restores the system source.
 void setSource(std::shared_ptr<PerfCounterSource> source);

@@ -23,8 +23,8 @@ namespace Platform {
 class ProcPerfCounterSource : public PerfCounterSource
 {
 public:
-    explicit ProcPerfCounterSource(const QString& procRoot = QStringLiteral("/proc"),
-                                   const QString& sysRoot = QStringLiteral("/sys"));
+    explicit ProcPerfCounterSource(
+        const QString& procRoot = QStringLiteral("/proc"), const QString& sysRoot = QStringLiteral("/sys"));
 
     QStringList objects() override;
     std::optional<QStringList> instances(const QString& object) override;

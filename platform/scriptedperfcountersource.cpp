@@ -12,11 +12,11 @@ QString normalised(const QString& path)
 
 } // namespace
 
-void ScriptedPerfCounterSource::addObject(const QString& object, const QStringList& instances,
-                                          const QMap<QString, CounterKind>& counters)
+void ScriptedPerfCounterSource::addObject(
+    const QString& object, const QStringList& instances, const QMap<QString, CounterKind>& counters)
 {
     QMutexLocker lock(&m_mutex);
-    m_objects.insert(object, Object {instances, counters});
+    m_objects.insert(object, Object { instances, counters });
 }
 
 void ScriptedPerfCounterSource::setInstances(const QString& object, const QStringList& instances)
@@ -28,7 +28,7 @@ void ScriptedPerfCounterSource::setInstances(const QString& object, const QStrin
 void ScriptedPerfCounterSource::setSample(const QString& path, double value, double base, PerfCounters::Status status)
 {
     QMutexLocker lock(&m_mutex);
-    m_samples.insert(normalised(path), Sample {value, base, status});
+    m_samples.insert(normalised(path), Sample { value, base, status });
 }
 
 void ScriptedPerfCounterSource::removeSample(const QString& path)
@@ -47,7 +47,7 @@ void ScriptedPerfCounterSource::setRateSteps(double valueStep, double baseStep)
 void ScriptedPerfCounterSource::failCall(Call call, PerfCounters::Status status, const QString& path)
 {
     QMutexLocker lock(&m_mutex);
-    m_failures.append(Failure {call, status, path});
+    m_failures.append(Failure { call, status, path });
 }
 
 void ScriptedPerfCounterSource::clearFailures()

@@ -69,7 +69,8 @@ Collector::Collector(const QString& dataFolder, bool collect, Timing timing, QOb
         Qt::BlockingQueuedConnection);
     if (collect) {
         setupCollectionTimer();
-        QMetaObject::invokeMethod(m_database, [this] { setupDatabase(); }, Qt::AutoConnection);
+        QMetaObject::invokeMethod(
+            m_database, [this] { setupDatabase(); }, Qt::AutoConnection);
     }
 }
 
@@ -102,40 +103,43 @@ void Collector::setupCollectionTimer()
 {
     connect(m_collectionTimer, &QTimer::timeout, this, &Collector::onCollectionTimerTimeout);
     m_collectionTimer->start(m_timing.interval);
-    qCDebug(lcTelemetryCollector).nospace() << "setupCollectionTimer" << ": collectionInterval="
-                                            << qint64(m_timing.interval.count()) << "ms";
+    qCDebug(lcTelemetryCollector).nospace() << "setupCollectionTimer"
+                                            << ": collectionInterval=" << qint64(m_timing.interval.count()) << "ms";
 }
 
 void Collector::setupDatabase()
 {
     const auto [ok, rowId] = m_database->addCorrelation(correlationId());
     if (!ok) {
-        qCCritical(lcTelemetryCollector).nospace() << "setupDatabase" << ": failed to add correlation to the database";
+        qCCritical(lcTelemetryCollector).nospace() << "setupDatabase"
+                                                   << ": failed to add correlation to the database";
         return;
     }
     m_correlationRowId = rowId;
-    qCDebug(lcTelemetryCollector).nospace() << "setupDatabase" << ": correlation added, rowId=" << rowId;
+    qCDebug(lcTelemetryCollector).nospace() << "setupDatabase"
+                                            << ": correlation added, rowId=" << rowId;
 }
 
 void Collector::onCollectionTimerTimeout()
 {
-    QMetaObject::invokeMethod(m_database, [this] { collectData(); }, Qt::AutoConnection);
+    QMetaObject::invokeMethod(
+        m_database, [this] { collectData(); }, Qt::AutoConnection);
 }
 
 void Collector::collectData()
 {
     const qint64 started = now();
     std::vector<MethodEntry> methods = {
-        {"collectGlobalMemoryData", &Collector::collectGlobalMemoryData},
-        {"collectMainProcessMemoryData", &Collector::collectMainProcessMemoryData},
-        {"collectChildProcessMemoryData", &Collector::collectChildProcessMemoryData},
-        {"collectGlobalCpuData", &Collector::collectGlobalCpuData},
-        {"collectMainProcessCpuData", &Collector::collectMainProcessCpuData},
-        {"collectGlobalGpuData", &Collector::collectGlobalGpuData},
-        {"collectMainProcessGpuData", &Collector::collectMainProcessGpuData},
+        { "collectGlobalMemoryData", &Collector::collectGlobalMemoryData },
+        { "collectMainProcessMemoryData", &Collector::collectMainProcessMemoryData },
+        { "collectChildProcessMemoryData", &Collector::collectChildProcessMemoryData },
+        { "collectGlobalCpuData", &Collector::collectGlobalCpuData },
+        { "collectMainProcessCpuData", &Collector::collectMainProcessCpuData },
+        { "collectGlobalGpuData", &Collector::collectGlobalGpuData },
+        { "collectMainProcessGpuData", &Collector::collectMainProcessGpuData },
     };
     if (m_firstRun) {
-        methods.push_back({"collectProcessorCount", &Collector::collectProcessorCount});
+        methods.push_back({ "collectProcessorCount", &Collector::collectProcessorCount });
         m_firstRun = false;
     }
     m_results.clear();
@@ -144,16 +148,17 @@ void Collector::collectData()
     for (const MethodEntry& entry : methods) {
         const qint64 methodStarted = now();
         const bool succeeded = (this->*entry.method)();
-        m_results.push_back(Result {entry.name, succeeded, now() - methodStarted});
+        m_results.push_back(Result { entry.name, succeeded, now() - methodStarted });
         allSucceeded = allSucceeded && succeeded;
     }
     if (!allSucceeded) {
-        qCWarning(lcTelemetryCollector).nospace() << "collectData" << ": one or more collector methods failed";
+        qCWarning(lcTelemetryCollector).nospace() << "collectData"
+                                                  << ": one or more collector methods failed";
         logCollectorResults();
     }
     if (now() - started > qint64(m_timing.interval.count())) {
-        qCWarning(lcTelemetryCollector).nospace()
-            << "collectData" << ": collection took more time than the specified interval";
+        qCWarning(lcTelemetryCollector).nospace() << "collectData"
+                                                  << ": collection took more time than the specified interval";
         if (!m_resultsLogged)
             logCollectorResults();
     }
@@ -163,16 +168,18 @@ void Collector::logCollectorResults()
 {
     for (const Result& result : m_results) {
         qCWarning(lcTelemetryCollector).nospace()
-            << "onCollectionTimerTimeout" << ": " << "name=" << result.name
-            << ", succeeded=" << (result.succeeded ? "true" : "false") << ", executionTimeMs=" << result.executionTimeMs;
+            << "onCollectionTimerTimeout"
+            << ": "
+            << "name=" << result.name << ", succeeded=" << (result.succeeded ? "true" : "false")
+            << ", executionTimeMs=" << result.executionTimeMs;
     }
     m_resultsLogged = true;
 }
 
 void Collector::logSystemInfoError(const char* method, const SystemInfo::Error& error)
 {
-    qCWarning(lcTelemetryCollector).nospace() << method << ": errorCode=" << error.errorCode
-                                              << ", message=" << QString::fromStdString(error.message);
+    qCWarning(lcTelemetryCollector).nospace()
+        << method << ": errorCode=" << error.errorCode << ", message=" << QString::fromStdString(error.message);
 }
 
 bool Collector::addMetric(EventType type, qint64 value, qint64 pid, std::optional<ProcessType> processType)
@@ -187,15 +194,17 @@ bool Collector::collectGlobalMemoryData()
             BOOST_LEAF_AUTO(info, SystemInfo::globalMemoryInfo());
             const qint64 pid = ownPid();
             bool ok = addMetric(EventType::GlobalMemoryLoadPct, info.memoryLoadPct, pid, std::nullopt);
-            ok &= addMetric(EventType::GlobalPhysicalMemoryTotalBytes, qint64(info.physicalTotalBytes), pid, std::nullopt);
-            ok &= addMetric(EventType::GlobalPhysicalMemoryAvailableBytes, qint64(info.physicalAvailableBytes), pid,
-                            std::nullopt);
+            ok &= addMetric(
+                EventType::GlobalPhysicalMemoryTotalBytes, qint64(info.physicalTotalBytes), pid, std::nullopt);
+            ok &= addMetric(
+                EventType::GlobalPhysicalMemoryAvailableBytes, qint64(info.physicalAvailableBytes), pid, std::nullopt);
             ok &= addMetric(EventType::GlobalPageFileTotalBytes, qint64(info.pageFileTotalBytes), pid, std::nullopt);
-            ok &= addMetric(EventType::GlobalPageFileAvailableBytes, qint64(info.pageFileAvailableBytes), pid,
-                            std::nullopt);
-            ok &= addMetric(EventType::GlobalVirtualMemoryTotalBytes, qint64(info.virtualTotalBytes), pid, std::nullopt);
-            ok &= addMetric(EventType::GlobalVirtualMemoryAvailableBytes, qint64(info.virtualAvailableBytes), pid,
-                            std::nullopt);
+            ok &= addMetric(
+                EventType::GlobalPageFileAvailableBytes, qint64(info.pageFileAvailableBytes), pid, std::nullopt);
+            ok &= addMetric(
+                EventType::GlobalVirtualMemoryTotalBytes, qint64(info.virtualTotalBytes), pid, std::nullopt);
+            ok &= addMetric(
+                EventType::GlobalVirtualMemoryAvailableBytes, qint64(info.virtualAvailableBytes), pid, std::nullopt);
             return ok;
         },
         [this](const SystemInfo::Error& error) {
@@ -207,16 +216,17 @@ bool Collector::collectGlobalMemoryData()
 
 namespace {
 
-bool addProcessMemory(Database& database, qint64 correlation, const SystemInfo::ProcessMemoryInfo& info, qint64 pid,
-                      ProcessType type)
+bool addProcessMemory(
+    Database& database, qint64 correlation, const SystemInfo::ProcessMemoryInfo& info, qint64 pid, ProcessType type)
 {
     bool ok = database.addEvent(correlation, EventType::ProcessPageFaultCount, info.pageFaultCount, pid, type, {});
-    ok &= database.addEvent(correlation, EventType::ProcessWorkingSetBytes, qint64(info.workingSetBytes), pid, type, {});
-    ok &= database.addEvent(correlation, EventType::ProcessPeakWorkingSetBytes, qint64(info.peakWorkingSetBytes), pid,
-                            type, {});
+    ok &= database.addEvent(
+        correlation, EventType::ProcessWorkingSetBytes, qint64(info.workingSetBytes), pid, type, {});
+    ok &= database.addEvent(
+        correlation, EventType::ProcessPeakWorkingSetBytes, qint64(info.peakWorkingSetBytes), pid, type, {});
     ok &= database.addEvent(correlation, EventType::ProcessPageFileBytes, qint64(info.pageFileBytes), pid, type, {});
-    ok &= database.addEvent(correlation, EventType::ProcessPeakPageFileBytes, qint64(info.peakPageFileBytes), pid,
-                            type, {});
+    ok &= database.addEvent(
+        correlation, EventType::ProcessPeakPageFileBytes, qint64(info.peakPageFileBytes), pid, type, {});
     return ok;
 }
 
@@ -268,8 +278,8 @@ bool Collector::collectGlobalCpuData()
             bool ok = addMetric(EventType::GlobalCpuTimeTotal, stored(info.cpuTimeTotal), pid, std::nullopt);
             ok &= addMetric(EventType::GlobalCpuTimeIdle, stored(info.cpuTimeIdle), pid, std::nullopt);
             ok &= addMetric(EventType::GlobalCpuProcessorFrequency, info.processorFrequency, pid, std::nullopt);
-            ok &= addMetric(EventType::GlobalCpuPercentageOfMaximumFrequency, info.percentageOfMaximumFrequency, pid,
-                            std::nullopt);
+            ok &= addMetric(
+                EventType::GlobalCpuPercentageOfMaximumFrequency, info.percentageOfMaximumFrequency, pid, std::nullopt);
             return ok;
         },
         [this](const SystemInfo::Error& error) {
@@ -290,7 +300,7 @@ bool Collector::collectMainProcessCpuData()
                 if (entry.name.contains(QLatin1String("crash-handler"), Qt::CaseInsensitive))
                     continue;
                 ok &= addMetric(EventType::ProcessCpuTime, stored(entry.cpuTime), entry.pid,
-                                entry.pid == own ? ProcessType::Main : ProcessType::WebEngine);
+                    entry.pid == own ? ProcessType::Main : ProcessType::WebEngine);
             }
             return ok;
         },
@@ -355,8 +365,8 @@ void Collector::track(ApplicationEventType type, const Metadata& metadata)
     QMetaObject::invokeMethod(
         m_database,
         [this, type, copy = metadata] {
-            if (!m_database->addEvent(m_correlationRowId, EventType::ApplicationEvent, qint64(type), ownPid(),
-                                      ProcessType::Main, copy))
+            if (!m_database->addEvent(
+                    m_correlationRowId, EventType::ApplicationEvent, qint64(type), ownPid(), ProcessType::Main, copy))
                 qCWarning(lcTelemetryCollector).nospace() << "track: failed to add event";
         },
         Qt::QueuedConnection);
@@ -373,23 +383,25 @@ void Collector::exportOnWorker(const QString& path, const std::function<void()>&
 {
     const auto [ok, bytes] = m_database->makeSnapshot();
     if (!ok) {
-        qCCritical(lcTelemetryCollector).nospace()
-            << "exportTelemetryData" << ": failed, database snapshot couldn't be created";
+        qCCritical(lcTelemetryCollector).nospace() << "exportTelemetryData"
+                                                   << ": failed, database snapshot couldn't be created";
         return;
     }
-    qCInfo(lcTelemetryCollector).nospace() << "exportTelemetryData" << ": exporting, path=" << path;
+    qCInfo(lcTelemetryCollector).nospace() << "exportTelemetryData"
+                                           << ": exporting, path=" << path;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qCCritical(lcTelemetryCollector).nospace()
-            << "exportTelemetryData" << ": failed, database file couldn't be created";
+        qCCritical(lcTelemetryCollector).nospace() << "exportTelemetryData"
+                                                   << ": failed, database file couldn't be created";
         return;
     }
     if (file.write(bytes) != bytes.size() || !file.flush()) {
-        qCCritical(lcTelemetryCollector).nospace()
-            << "exportTelemetryData" << ": failed, database file write was unsuccessful";
+        qCCritical(lcTelemetryCollector).nospace() << "exportTelemetryData"
+                                                   << ": failed, database file write was unsuccessful";
         return;
     }
-    qCInfo(lcTelemetryCollector).nospace() << "exportTelemetryData" << ": finished";
+    qCInfo(lcTelemetryCollector).nospace() << "exportTelemetryData"
+                                           << ": finished";
     if (completion)
         completion();
 }

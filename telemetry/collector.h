@@ -33,7 +33,7 @@ class Collector : public QObject, public EventTracker
 public:
     struct Timing
     {
-        std::chrono::milliseconds interval {5000};
+        std::chrono::milliseconds interval { 5000 };
         // Monotonic milliseconds for timing the runs; empty for the steady clock.
         std::function<qint64()> clock;
     };

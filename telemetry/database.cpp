@@ -56,8 +56,8 @@ Database::Database(const QString& directory, int readOnly, QObject* parent)
     m_ready = open(QStringLiteral("%1/%2.db").arg(m_directory, QStringLiteral("telemetry")));
     if (m_ready && !m_readOnly)
         m_ready = createTables();
-    qCInfo(lcTelemetryDatabase).nospace().noquote() << "database is " << (m_ready ? "ready" : "not ready")
-                                                    << ", connectionName=" << m_connectionName;
+    qCInfo(lcTelemetryDatabase).nospace().noquote()
+        << "database is " << (m_ready ? "ready" : "not ready") << ", connectionName=" << m_connectionName;
     if (!m_readOnly) {
         const bool events = cleanUpEvents();
         const bool correlations = cleanUpCorrelations();
@@ -76,8 +76,7 @@ Database::Database(const QString& filePath, QObject* parent)
 {
     m_ready = open(filePath);
     qCInfo(lcTelemetryDatabase).nospace().noquote() << "database is " << (m_ready ? "ready" : "not ready")
-                                                    << ", connectionName=" << m_connectionName
-                                                    << ", path=" << filePath;
+                                                    << ", connectionName=" << m_connectionName << ", path=" << filePath;
 }
 
 Database::~Database()
@@ -137,7 +136,7 @@ bool Database::checkReady(const char* operation) const
 }
 
 bool Database::run(QSqlQuery& query, const char* operation, const QString& statement,
-                   const std::vector<std::pair<QString, QVariant>>& bindings)
+    const std::vector<std::pair<QString, QVariant>>& bindings)
 {
     if (!query.prepare(statement)) {
         qCWarning(lcTelemetryDatabase).nospace().noquote()
@@ -162,22 +161,22 @@ bool Database::createTables()
         QString statement;
     };
     const Table tables[] = {
-        {"events",
-         QStringLiteral("CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY AUTOINCREMENT, correlation_id "
-                        "INTEGER NOT NULL, timestamp INTEGER NOT NULL, event_type INTEGER NOT NULL, value INTEGER, "
-                        "pid INTEGER, process_type INTEGER);")},
-        {"correlations",
-         QStringLiteral("CREATE TABLE IF NOT EXISTS correlations (id INTEGER PRIMARY KEY AUTOINCREMENT, guid "
-                        "TEXT(36) NOT NULL UNIQUE, timestamp INTEGER NOT NULL);")},
-        {"metadata",
-         QStringLiteral("CREATE TABLE IF NOT EXISTS metadata (id INTEGER PRIMARY KEY AUTOINCREMENT, event_id "
-                        "INTEGER NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL);")},
+        { "events",
+            QStringLiteral("CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY AUTOINCREMENT, correlation_id "
+                           "INTEGER NOT NULL, timestamp INTEGER NOT NULL, event_type INTEGER NOT NULL, value INTEGER, "
+                           "pid INTEGER, process_type INTEGER);") },
+        { "correlations",
+            QStringLiteral("CREATE TABLE IF NOT EXISTS correlations (id INTEGER PRIMARY KEY AUTOINCREMENT, guid "
+                           "TEXT(36) NOT NULL UNIQUE, timestamp INTEGER NOT NULL);") },
+        { "metadata",
+            QStringLiteral("CREATE TABLE IF NOT EXISTS metadata (id INTEGER PRIMARY KEY AUTOINCREMENT, event_id "
+                           "INTEGER NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL);") },
     };
     for (const Table& table : tables) {
         QSqlQuery query(m_database);
         if (!query.exec(table.statement)) {
-            qCCritical(lcTelemetryDatabase).nospace().noquote() << "createTables: failed to create " << table.name
-                                                                << " table, error=" << query.lastError().text();
+            qCCritical(lcTelemetryDatabase).nospace().noquote()
+                << "createTables: failed to create " << table.name << " table, error=" << query.lastError().text();
             return false;
         }
         qCDebug(lcTelemetryDatabase).nospace() << "createTables: " << table.name << " table created";
@@ -189,24 +188,24 @@ std::pair<bool, qint64> Database::addCorrelation(const QString& guid)
 {
     if (m_readOnly) {
         qCWarning(lcTelemetryDatabase).nospace() << "addCorrelation: the database is read-only";
-        return {false, 0};
+        return { false, 0 };
     }
     if (guid.size() > 36) {
         qCWarning(lcTelemetryDatabase).nospace() << "addCorrelation: oversized GUID, length=" << guid.size();
-        return {false, 0};
+        return { false, 0 };
     }
     if (!checkReady("addCorrelation"))
-        return {false, 0};
+        return { false, 0 };
     QSqlQuery query(m_database);
     if (!run(query, "addCorrelation", QStringLiteral("INSERT INTO correlations VALUES (NULL, :guid, unixepoch());"),
-             {{QStringLiteral(":guid"), guid}}))
-        return {false, 0};
+            { { QStringLiteral(":guid"), guid } }))
+        return { false, 0 };
     qCDebug(lcTelemetryDatabase).nospace().noquote() << "addCorrelation: correlation added, guid=" << guid;
-    return {true, query.lastInsertId().toLongLong()};
+    return { true, query.lastInsertId().toLongLong() };
 }
 
 bool Database::addEvent(qint64 correlationId, EventType eventType, std::optional<qint64> value,
-                        std::optional<qint64> pid, std::optional<ProcessType> processType, const Metadata& metadata)
+    std::optional<qint64> pid, std::optional<ProcessType> processType, const Metadata& metadata)
 {
     if (m_readOnly) {
         qCWarning(lcTelemetryDatabase).nospace() << "addEvent: the database is read-only";
@@ -217,13 +216,12 @@ bool Database::addEvent(qint64 correlationId, EventType eventType, std::optional
     QSqlQuery query(m_database);
     const std::optional<qint64> type = processType ? std::optional<qint64>(qint64(*processType)) : std::nullopt;
     if (!run(query, "addEvent",
-             QStringLiteral("INSERT INTO events VALUES (NULL, :correlation_id, unixepoch(), :event_type, :value, "
-                            ":pid, :process_type);"),
-             {{QStringLiteral(":correlation_id"), qlonglong(correlationId)},
-              {QStringLiteral(":event_type"), qlonglong(eventType)},
-              {QStringLiteral(":value"), optionalInteger(value)},
-              {QStringLiteral(":pid"), optionalInteger(pid)},
-              {QStringLiteral(":process_type"), optionalInteger(type)}}))
+            QStringLiteral("INSERT INTO events VALUES (NULL, :correlation_id, unixepoch(), :event_type, :value, "
+                           ":pid, :process_type);"),
+            { { QStringLiteral(":correlation_id"), qlonglong(correlationId) },
+                { QStringLiteral(":event_type"), qlonglong(eventType) },
+                { QStringLiteral(":value"), optionalInteger(value) }, { QStringLiteral(":pid"), optionalInteger(pid) },
+                { QStringLiteral(":process_type"), optionalInteger(type) } }))
         return false;
     const qlonglong eventId = query.lastInsertId().toLongLong();
     for (const auto& [key, text] : metadata) {
@@ -248,10 +246,10 @@ bool Database::addEvent(qint64 correlationId, EventType eventType, std::optional
 std::pair<bool, QByteArray> Database::makeSnapshot()
 {
     if (!checkReady("makeSnapshot"))
-        return {false, {}};
+        return { false, {} };
     if (m_directory.isEmpty()) {
         qCCritical(lcTelemetryDatabase).nospace() << "makeSnapshot: failed to create snapshot, error=no data folder";
-        return {false, {}};
+        return { false, {} };
     }
     const QString path = QStringLiteral("%1/%2-snapshot.db").arg(m_directory, QStringLiteral("telemetry"));
     // VACUUM INTO does not overwrite a file.
@@ -261,25 +259,25 @@ std::pair<bool, QByteArray> Database::makeSnapshot()
     if (!query.prepare(QStringLiteral("VACUUM main INTO :filename;"))) {
         qCCritical(lcTelemetryDatabase).nospace().noquote()
             << "makeSnapshot: failed to create snapshot, error=" << query.lastError().text();
-        return {false, {}};
+        return { false, {} };
     }
     query.bindValue(QStringLiteral(":filename"), path);
     if (!query.exec()) {
         qCCritical(lcTelemetryDatabase).nospace().noquote()
             << "makeSnapshot: failed to create snapshot, error=" << query.lastError().text();
-        return {false, {}};
+        return { false, {} };
     }
     QFile snapshot(path);
     if (!snapshot.open(QIODevice::ReadOnly)) {
         qCCritical(lcTelemetryDatabase).nospace().noquote()
             << "makeSnapshot: failed to read snapshot, error=" << snapshot.errorString();
-        return {false, {}};
+        return { false, {} };
     }
     const QByteArray compressed = qCompress(snapshot.readAll(), 9);
     qCDebug(lcTelemetryDatabase).nospace() << "makeSnapshot: snapshot compressed, size=" << compressed.size();
     snapshot.close();
     snapshot.remove();
-    return {true, compressed};
+    return { true, compressed };
 }
 
 QStringList Database::getCorrelationIds()
@@ -298,21 +296,21 @@ QStringList Database::getCorrelationIds()
 std::pair<bool, qint64> Database::getCorrelationRowId(const QString& guid)
 {
     if (!checkReady("getCorrelationRowId"))
-        return {false, 0};
+        return { false, 0 };
     QSqlQuery query(m_database);
     if (!run(query, "getCorrelationRowId", QStringLiteral("SELECT id FROM correlations WHERE guid = :guid;"),
-             {{QStringLiteral(":guid"), guid}}))
-        return {false, 0};
+            { { QStringLiteral(":guid"), guid } }))
+        return { false, 0 };
     if (!query.next()) {
         qCWarning(lcTelemetryDatabase).nospace() << "getCorrelationRowId: query gave no result";
-        return {false, 0};
+        return { false, 0 };
     }
     const int column = query.record().indexOf(QStringLiteral("id"));
     if (column < 0) {
         qCWarning(lcTelemetryDatabase).nospace() << "getCorrelationRowId: no id field in the result";
-        return {false, 0};
+        return { false, 0 };
     }
-    return {true, query.value(column).toLongLong()};
+    return { true, query.value(column).toLongLong() };
 }
 
 std::vector<Database::EventDto> Database::getEventsByCorrelationId(const QString& guid)
@@ -323,9 +321,9 @@ std::vector<Database::EventDto> Database::getEventsByCorrelationId(const QString
     query.setForwardOnly(true);
     // Charts draw the events in the order they were written.
     if (!run(query, "getEventsByCorrelationId",
-             QStringLiteral("SELECT id,timestamp,event_type,value,pid,process_type FROM events WHERE correlation_id "
-                            "IN (SELECT id FROM correlations WHERE guid = :guid) ORDER BY id;"),
-             {{QStringLiteral(":guid"), guid}}))
+            QStringLiteral("SELECT id,timestamp,event_type,value,pid,process_type FROM events WHERE correlation_id "
+                           "IN (SELECT id FROM correlations WHERE guid = :guid) ORDER BY id;"),
+            { { QStringLiteral(":guid"), guid } }))
         return {};
     std::vector<EventDto> events;
     while (query.next()) {
@@ -342,13 +340,13 @@ std::vector<Database::EventDto> Database::getEventsByCorrelationId(const QString
     return events;
 }
 
-std::optional<qint64> Database::timestampByCorrelationId(const char* operation, const QString& statement,
-                                                         const QString& guid)
+std::optional<qint64> Database::timestampByCorrelationId(
+    const char* operation, const QString& statement, const QString& guid)
 {
     if (!checkReady(operation))
         return std::nullopt;
     QSqlQuery query(m_database);
-    if (!run(query, operation, statement, {{QStringLiteral(":guid"), guid}}) || !query.next())
+    if (!run(query, operation, statement, { { QStringLiteral(":guid"), guid } }) || !query.next())
         return std::nullopt;
     bool ok = false;
     const qint64 timestamp = query.value(0).toLongLong(&ok);
@@ -358,15 +356,14 @@ std::optional<qint64> Database::timestampByCorrelationId(const char* operation, 
 std::optional<qint64> Database::getEarliestTimestampByCorrelationId(const QString& guid)
 {
     return timestampByCorrelationId("getEarliestTimestampByCorrelationId",
-                                    QStringLiteral("SELECT timestamp FROM events WHERE correlation_id IN (SELECT id "
-                                                   "FROM correlations WHERE guid = :guid) ORDER BY timestamp LIMIT 1"),
-                                    guid);
+        QStringLiteral("SELECT timestamp FROM events WHERE correlation_id IN (SELECT id "
+                       "FROM correlations WHERE guid = :guid) ORDER BY timestamp LIMIT 1"),
+        guid);
 }
 
 std::optional<qint64> Database::getLatestTimestampByCorrelationId(const QString& guid)
 {
-    return timestampByCorrelationId(
-        "getLatestTimestampByCorrelationId",
+    return timestampByCorrelationId("getLatestTimestampByCorrelationId",
         QStringLiteral("SELECT timestamp FROM events WHERE correlation_id IN (SELECT id FROM correlations WHERE guid "
                        "= :guid) ORDER BY timestamp DESC LIMIT 1"),
         guid);
@@ -378,8 +375,8 @@ Metadata Database::getMetaDataForEvent(qint64 eventId)
         return {};
     QSqlQuery query(m_database);
     if (!run(query, "getMetaDataForEvent",
-             QStringLiteral("SELECT key,value FROM metadata WHERE event_id = :event_id ORDER BY id;"),
-             {{QStringLiteral(":event_id"), qlonglong(eventId)}}))
+            QStringLiteral("SELECT key,value FROM metadata WHERE event_id = :event_id ORDER BY id;"),
+            { { QStringLiteral(":event_id"), qlonglong(eventId) } }))
         return {};
     Metadata metadata;
     while (query.next())
@@ -394,9 +391,9 @@ std::map<qint64, Metadata> Database::getMetaDataForEventType(EventType eventType
     QSqlQuery query(m_database);
     query.setForwardOnly(true);
     if (!run(query, "getMetaDataForEventType",
-             QStringLiteral("SELECT event_id,key,value FROM metadata WHERE event_id IN (SELECT id FROM events WHERE "
-                            "event_type = :event_type) ORDER BY id;"),
-             {{QStringLiteral(":event_type"), qlonglong(eventType)}}))
+            QStringLiteral("SELECT event_id,key,value FROM metadata WHERE event_id IN (SELECT id FROM events WHERE "
+                           "event_type = :event_type) ORDER BY id;"),
+            { { QStringLiteral(":event_type"), qlonglong(eventType) } }))
         return {};
     std::map<qint64, Metadata> byEvent;
     while (query.next())
@@ -430,24 +427,24 @@ bool Database::cleanUpEvents()
 {
     // Events of no kept run go too: those of older runs and those written without a run (id 0).
     return cleanUp("cleanUpEvents",
-                   QStringLiteral("DELETE FROM events WHERE correlation_id NOT IN (SELECT id FROM correlations ORDER "
-                                  "BY id DESC LIMIT :offset);"),
-                   "failed to clean up events");
+        QStringLiteral("DELETE FROM events WHERE correlation_id NOT IN (SELECT id FROM correlations ORDER "
+                       "BY id DESC LIMIT :offset);"),
+        "failed to clean up events");
 }
 
 bool Database::cleanUpCorrelations()
 {
     return cleanUp("cleanUpCorrelations",
-                   QStringLiteral("DELETE FROM correlations WHERE id IN (SELECT id FROM correlations ORDER BY id DESC "
-                                  "LIMIT -1 OFFSET :offset);"),
-                   "failed to clean up correlations");
+        QStringLiteral("DELETE FROM correlations WHERE id IN (SELECT id FROM correlations ORDER BY id DESC "
+                       "LIMIT -1 OFFSET :offset);"),
+        "failed to clean up correlations");
 }
 
 bool Database::cleanUpMetadata()
 {
     return cleanUp("cleanUpMetadata",
-                   QStringLiteral("DELETE FROM metadata WHERE event_id NOT IN (SELECT id FROM events);"),
-                   "failed to clean up metadata");
+        QStringLiteral("DELETE FROM metadata WHERE event_id NOT IN (SELECT id FROM events);"),
+        "failed to clean up metadata");
 }
 
 void Database::vacuum()

@@ -50,7 +50,7 @@ public:
 
     std::pair<bool, qint64> addCorrelation(const QString& guid);
     bool addEvent(qint64 correlationId, EventType eventType, std::optional<qint64> value, std::optional<qint64> pid,
-                  std::optional<ProcessType> processType, const Metadata& metadata);
+        std::optional<ProcessType> processType, const Metadata& metadata);
     // The database compacted into "telemetry-snapshot.db", in the export format: 4-byte big-endian
     // uncompressed length, then one zlib stream (qCompress at level 9).
     std::pair<bool, QByteArray> makeSnapshot();
@@ -74,11 +74,11 @@ private:
     void vacuum();
     bool cleanUp(const char* operation, const QString& statement, const char* failureText);
     void applyReadOnlySafeguards();
-    std::optional<qint64> timestampByCorrelationId(const char* operation, const QString& statement,
-                                                   const QString& guid);
+    std::optional<qint64> timestampByCorrelationId(
+        const char* operation, const QString& statement, const QString& guid);
     bool checkReady(const char* operation) const;
     bool run(QSqlQuery& query, const char* operation, const QString& statement,
-             const std::vector<std::pair<QString, QVariant>>& bindings);
+        const std::vector<std::pair<QString, QVariant>>& bindings);
 
     int m_readOnly = 0;
     QString m_connectionName;

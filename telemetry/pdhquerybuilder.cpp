@@ -26,8 +26,8 @@ PdhQueryBuilder::PdhQueryBuilder()
 {
     if (const PC::Status status = PC::openQuery(&m_query)) {
         m_query = 0;
-        qCWarning(lcSystemInfoProvider).nospace()
-            << "PdhQueryBuilder" << ": failed to open query, status=" << hexStatus(status);
+        qCWarning(lcSystemInfoProvider).nospace() << "PdhQueryBuilder"
+                                                  << ": failed to open query, status=" << hexStatus(status);
     }
 }
 
@@ -38,32 +38,35 @@ PdhQueryBuilder::~PdhQueryBuilder()
 }
 
 template <typename T>
-PdhQueryBuilder& PdhQueryBuilder::addCounter(const QString& englishPath, std::function<void(T, const QString&)> callback)
+PdhQueryBuilder& PdhQueryBuilder::addCounter(
+    const QString& englishPath, std::function<void(T, const QString&)> callback)
 {
     auto made = makeQuery(englishPath);
     if (auto* counter = std::get_if<Counter>(&made)) {
         counter->callback = std::move(callback);
         m_counters.push_back(std::move(*counter));
     } else {
-        qCWarning(lcSystemInfoProvider).nospace() << "addCounter" << ": failed to add counter, path=" << englishPath;
+        qCWarning(lcSystemInfoProvider).nospace() << "addCounter"
+                                                  << ": failed to add counter, path=" << englishPath;
     }
     return *this;
 }
 
-template PdhQueryBuilder& PdhQueryBuilder::addCounter<double>(const QString&,
-                                                              std::function<void(double, const QString&)>);
-template PdhQueryBuilder& PdhQueryBuilder::addCounter<qint32>(const QString&,
-                                                              std::function<void(qint32, const QString&)>);
-template PdhQueryBuilder& PdhQueryBuilder::addCounter<qint64>(const QString&,
-                                                              std::function<void(qint64, const QString&)>);
+template PdhQueryBuilder& PdhQueryBuilder::addCounter<double>(
+    const QString&, std::function<void(double, const QString&)>);
+template PdhQueryBuilder& PdhQueryBuilder::addCounter<qint32>(
+    const QString&, std::function<void(qint32, const QString&)>);
+template PdhQueryBuilder& PdhQueryBuilder::addCounter<qint64>(
+    const QString&, std::function<void(qint64, const QString&)>);
 
 std::variant<PdhQueryBuilder::Counter, PdhQueryBuilder::Failure> PdhQueryBuilder::makeQuery(const QString& englishPath)
 {
-    const Failure notAdded {englishPath, FailureKind::CounterNotAdded};
+    const Failure notAdded { englishPath, FailureKind::CounterNotAdded };
     PC::CounterHandle english = 0;
     if (const PC::Status status = PC::addEnglishCounter(m_query, englishPath, &english)) {
-        qCWarning(lcSystemInfoProvider).nospace() << "makeQuery" << ": failed to add english counter, status="
-                                                  << hexStatus(status) << ", path=" << englishPath;
+        qCWarning(lcSystemInfoProvider).nospace()
+            << "makeQuery"
+            << ": failed to add english counter, status=" << hexStatus(status) << ", path=" << englishPath;
         return notAdded;
     }
     // The English counter only tells the full path; it stays in the query unread.
@@ -71,35 +74,39 @@ std::variant<PdhQueryBuilder::Counter, PdhQueryBuilder::Failure> PdhQueryBuilder
     PC::getCounterInfo(english, &size, nullptr);
     QString fullPath;
     if (const PC::Status status = PC::getCounterInfo(english, &size, &fullPath)) {
-        qCWarning(lcSystemInfoProvider).nospace() << "makeQuery" << ": failed get counter info, status="
-                                                  << hexStatus(status) << ", path=" << englishPath;
+        qCWarning(lcSystemInfoProvider).nospace()
+            << "makeQuery"
+            << ": failed get counter info, status=" << hexStatus(status) << ", path=" << englishPath;
         return notAdded;
     }
     quint32 length = 0;
     PC::Status status = PC::expandWildCardPath(fullPath, nullptr, &length);
     if (status != PC::MoreData) {
-        qCWarning(lcSystemInfoProvider).nospace() << "makeQuery" << ": failed to expand wildcard path, status="
-                                                  << hexStatus(status) << ", path=" << englishPath;
+        qCWarning(lcSystemInfoProvider).nospace()
+            << "makeQuery"
+            << ": failed to expand wildcard path, status=" << hexStatus(status) << ", path=" << englishPath;
         return notAdded;
     }
     std::vector<char16_t> buffer(length, u'\0');
     status = PC::expandWildCardPath(fullPath, buffer.data(), &length);
     if (status != PC::Success) {
-        qCWarning(lcSystemInfoProvider).nospace() << "makeQuery" << ": failed to expand wildcard path, status="
-                                                  << hexStatus(status) << ", path=" << englishPath;
+        qCWarning(lcSystemInfoProvider).nospace()
+            << "makeQuery"
+            << ": failed to expand wildcard path, status=" << hexStatus(status) << ", path=" << englishPath;
         return notAdded;
     }
-    const QStringList paths = QString::fromUtf16(buffer.data(), qsizetype(buffer.size()))
-                                  .split(QChar(u'\0'), Qt::SkipEmptyParts);
+    const QStringList paths
+        = QString::fromUtf16(buffer.data(), qsizetype(buffer.size())).split(QChar(u'\0'), Qt::SkipEmptyParts);
     Counter counter;
     for (const QString& path : paths) {
         PC::CounterHandle handle = 0;
         if (const PC::Status added = PC::addCounter(m_query, path, &handle)) {
-            qCWarning(lcSystemInfoProvider).nospace() << "makeQuery" << ": failed to add counter, status="
-                                                      << hexStatus(added) << ", expandedPath=" << path;
-            return Failure {path, FailureKind::CounterNotAdded};
+            qCWarning(lcSystemInfoProvider).nospace()
+                << "makeQuery"
+                << ": failed to add counter, status=" << hexStatus(added) << ", expandedPath=" << path;
+            return Failure { path, FailureKind::CounterNotAdded };
         }
-        counter.instances.push_back(CounterInstance {handle, path});
+        counter.instances.push_back(CounterInstance { handle, path });
     }
     return counter;
 }
@@ -108,12 +115,12 @@ std::vector<PdhQueryBuilder::Failure> PdhQueryBuilder::build()
 {
     if (!m_query) {
         qCWarning(lcSystemInfoProvider).nospace() << "build: query is not opened";
-        return {Failure {QString(), FailureKind::QueryNotOpened}};
+        return { Failure { QString(), FailureKind::QueryNotOpened } };
     }
     if (const PC::Status status = PC::collectQueryData(m_query)) {
-        qCWarning(lcSystemInfoProvider).nospace()
-            << "build" << ": failed to collect query data, status=" << hexStatus(status);
-        return {Failure {QString(), FailureKind::CollectFailed}};
+        qCWarning(lcSystemInfoProvider).nospace() << "build"
+                                                  << ": failed to collect query data, status=" << hexStatus(status);
+        return { Failure { QString(), FailureKind::CollectFailed } };
     }
     std::vector<Failure> failures;
     for (const Counter& counter : m_counters) {
@@ -123,7 +130,7 @@ std::vector<PdhQueryBuilder::Failure> PdhQueryBuilder::build()
                 continue;
             const auto value = readFormattedValue(instance.handle, format);
             if (!value) {
-                failures.push_back(Failure {instance.path, FailureKind::ValueUnavailable});
+                failures.push_back(Failure { instance.path, FailureKind::ValueUnavailable });
                 continue;
             }
             std::visit(

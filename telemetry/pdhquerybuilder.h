@@ -21,8 +21,7 @@ class PdhQueryBuilder
 {
 public:
     using Callback = std::variant<std::function<void(double, const QString&)>,
-                                  std::function<void(qint32, const QString&)>,
-                                  std::function<void(qint64, const QString&)>>;
+        std::function<void(qint32, const QString&)>, std::function<void(qint64, const QString&)>>;
 
     struct CounterInstance
     {
@@ -63,8 +62,8 @@ public:
 
 private:
     std::variant<Counter, Failure> makeQuery(const QString& englishPath);
-    static std::optional<Platform::PerfCounters::FormattedValue>
-    readFormattedValue(Platform::PerfCounters::CounterHandle handle, quint32 format);
+    static std::optional<Platform::PerfCounters::FormattedValue> readFormattedValue(
+        Platform::PerfCounters::CounterHandle handle, quint32 format);
 
     Platform::PerfCounters::QueryHandle m_query = 0;
     std::vector<Counter> m_counters;

@@ -26,7 +26,7 @@ double rounded(double value)
 
 boost::leaf::error_id systemError(int code)
 {
-    return boost::leaf::new_error(Error {std::uint32_t(code), std::system_category().message(code)});
+    return boost::leaf::new_error(Error { std::uint32_t(code), std::system_category().message(code) });
 }
 
 struct KeptState
@@ -65,13 +65,13 @@ void updateProcessCpuResult(std::vector<ProcessCpuInfo>& results, std::int64_t p
     if (it != results.end())
         it->cpuTime = rounded(value);
     else
-        results.push_back(ProcessCpuInfo {pid, name, rounded(value)});
+        results.push_back(ProcessCpuInfo { pid, name, rounded(value) });
 }
 
 bool sameProcesses(const std::vector<ChildProcess>& a, const std::vector<ChildProcess>& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const ChildProcess& x, const ChildProcess& y) { return x.pid == y.pid && x.name == y.name; });
+        [](const ChildProcess& x, const ChildProcess& y) { return x.pid == y.pid && x.name == y.name; });
 }
 
 } // namespace
@@ -81,9 +81,8 @@ boost::leaf::result<GlobalMemoryInfo> globalMemoryInfo()
     PS::MemoryStatus status;
     if (const int error = PS::globalMemoryStatus(&status))
         return systemError(error);
-    return GlobalMemoryInfo {status.memoryLoad,        status.totalPhysical,     status.availablePhysical,
-                             status.totalPageFile,     status.availablePageFile, status.totalVirtual,
-                             status.availableVirtual};
+    return GlobalMemoryInfo { status.memoryLoad, status.totalPhysical, status.availablePhysical, status.totalPageFile,
+        status.availablePageFile, status.totalVirtual, status.availableVirtual };
 }
 
 boost::leaf::result<std::uint32_t> logicalProcessorCount()
@@ -96,8 +95,8 @@ boost::leaf::result<ProcessMemoryInfo> processMemoryInfo(std::uint32_t processId
     PS::MemoryCounters counters;
     if (const int error = PS::processMemoryCounters(processId, &counters))
         return systemError(error);
-    return ProcessMemoryInfo {counters.pageFaultCount, counters.workingSetSize, counters.peakWorkingSetSize,
-                              counters.pagefileUsage, counters.peakPagefileUsage};
+    return ProcessMemoryInfo { counters.pageFaultCount, counters.workingSetSize, counters.peakWorkingSetSize,
+        counters.pagefileUsage, counters.peakPagefileUsage };
 }
 
 boost::leaf::result<std::vector<ChildProcess>> childProcesses()
@@ -112,9 +111,9 @@ boost::leaf::result<std::vector<ChildProcess>> childProcesses()
             continue;
         QString name;
         if (PS::processImageName(entry.pid, &name) != 0)
-            children.push_back(ChildProcess {0, QString()});
+            children.push_back(ChildProcess { 0, QString() });
         else
-            children.push_back(ChildProcess {entry.pid, name});
+            children.push_back(ChildProcess { entry.pid, name });
     }
     return children;
 }
@@ -127,16 +126,14 @@ boost::leaf::result<GlobalCpuInfo> globalCpuInfo()
         GlobalCpuInfo* kept = &state.globalCpu;
         state.globalCpuBuilder
             ->addCounter<double>(QStringLiteral("\\Processor Information(_Total)\\% Processor Time"),
-                                 [kept](double v, const QString&) {
-                                     kept->cpuTimeTotal = rounded(v);
-                                     kept->cpuTimeIdle = 100.0 - rounded(v);
-                                 })
+                [kept](double v, const QString&) {
+                    kept->cpuTimeTotal = rounded(v);
+                    kept->cpuTimeIdle = 100.0 - rounded(v);
+                })
             .addCounter<qint32>(QStringLiteral("\\Processor Information(_Total)\\Processor Frequency"),
-                                [kept](qint32 v, const QString&) { kept->processorFrequency = std::uint32_t(v); })
+                [kept](qint32 v, const QString&) { kept->processorFrequency = std::uint32_t(v); })
             .addCounter<qint32>(QStringLiteral("\\Processor Information(_Total)\\% of Maximum Frequency"),
-                                [kept](qint32 v, const QString&) {
-                                    kept->percentageOfMaximumFrequency = std::uint32_t(v);
-                                });
+                [kept](qint32 v, const QString&) { kept->percentageOfMaximumFrequency = std::uint32_t(v); });
     }
     state.globalCpuBuilder->build();
     return state.globalCpu;
@@ -151,9 +148,9 @@ boost::leaf::result<GlobalGpuInfo> globalGpuInfo()
         KeptState* kept = &state;
         state.globalGpuBuilder
             ->addCounter<double>(QStringLiteral("\\GPU Engine(*)\\Utilization Percentage"),
-                                 [kept](double v, const QString&) { kept->globalGpuTarget->gpuTime += rounded(v); })
+                [kept](double v, const QString&) { kept->globalGpuTarget->gpuTime += rounded(v); })
             .addCounter<qint64>(QStringLiteral("\\GPU Adapter Memory(*)\\Shared Usage"),
-                                [kept](qint64 v, const QString&) { kept->globalGpuTarget->gpuMemoryBytes += v; });
+                [kept](qint64 v, const QString&) { kept->globalGpuTarget->gpuMemoryBytes += v; });
     }
     state.globalGpuTarget = &info;
     state.globalGpuBuilder->build();
@@ -172,11 +169,11 @@ boost::leaf::result<ProcessGpuInfo> processGpuInfo()
         const QString pid = QString::number(QCoreApplication::applicationPid());
         state.processGpuBuilder
             ->addCounter<double>(QStringLiteral("\\GPU Engine(pid_%1_*)\\Utilization Percentage").arg(pid),
-                                 [kept](double v, const QString&) { kept->processGpuTarget->gpuTime += rounded(v); })
+                [kept](double v, const QString&) { kept->processGpuTarget->gpuTime += rounded(v); })
             .addCounter<qint64>(QStringLiteral("\\GPU Process Memory(pid_%1_*)\\Local Usage").arg(pid),
-                                [kept](qint64 v, const QString&) { kept->processGpuTarget->localUsageBytes += v; })
+                [kept](qint64 v, const QString&) { kept->processGpuTarget->localUsageBytes += v; })
             .addCounter<qint64>(QStringLiteral("\\GPU Process Memory(pid_%1_*)\\Shared Usage").arg(pid),
-                                [kept](qint64 v, const QString&) { kept->processGpuTarget->sharedUsageBytes += v; });
+                [kept](qint64 v, const QString&) { kept->processGpuTarget->sharedUsageBytes += v; });
     }
     state.processGpuTarget = &info;
     state.processGpuBuilder->build();
@@ -196,17 +193,17 @@ boost::leaf::result<std::vector<ProcessCpuInfo>> processCpuInfo()
         },
         [](const Error& error) {
             qCWarning(lcSystemInfoProvider).nospace()
-                << "processCpuInfo()" << ": errorCode=" << error.errorCode
-                << ", message=" << QString::fromStdString(error.message);
+                << "processCpuInfo()"
+                << ": errorCode=" << error.errorCode << ", message=" << QString::fromStdString(error.message);
         },
         [] {});
     if (!children)
         return boost::leaf::new_error();
 
     std::vector<ChildProcess> processes = std::move(*children);
-    processes.push_back(ChildProcess {QCoreApplication::applicationPid(), consoleName(state)});
-    std::stable_sort(processes.begin(), processes.end(),
-                     [](const ChildProcess& a, const ChildProcess& b) { return a.pid < b.pid; });
+    processes.push_back(ChildProcess { QCoreApplication::applicationPid(), consoleName(state) });
+    std::stable_sort(
+        processes.begin(), processes.end(), [](const ChildProcess& a, const ChildProcess& b) { return a.pid < b.pid; });
 
     // The pid-qualified process object names each process by its pid, so the query is rebuilt only
     // when the set of processes changes.
@@ -217,10 +214,9 @@ boost::leaf::result<std::vector<ProcessCpuInfo>> processCpuInfo()
         for (const ChildProcess& process : processes) {
             const std::int64_t pid = process.pid;
             const QString name = process.name;
-            state.processCpuBuilder->addCounter<double>(
-                QStringLiteral("\\Process V2(%1:%2)\\% Processor Time")
-                    .arg(name.section(QLatin1Char('.'), 0, 0))
-                    .arg(pid),
+            state.processCpuBuilder->addCounter<double>(QStringLiteral("\\Process V2(%1:%2)\\% Processor Time")
+                                                            .arg(name.section(QLatin1Char('.'), 0, 0))
+                                                            .arg(pid),
                 [results, pid, name](double v, const QString&) { updateProcessCpuResult(*results, pid, name, v); });
         }
         state.processCpuProcesses = processes;

@@ -58,8 +58,8 @@ bool CounterPath::instanceMatches(const QString& name) const
         return name.compare(instance, Qt::CaseInsensitive) == 0;
     QString expression = QRegularExpression::escape(instance);
     expression.replace(QLatin1String("\\*"), QLatin1String(".*")).replace(QLatin1String("\\?"), QLatin1String("."));
-    const QRegularExpression pattern(QRegularExpression::anchoredPattern(expression),
-                                     QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(expression), QRegularExpression::CaseInsensitiveOption);
     return pattern.match(name).hasMatch();
 }
 
@@ -275,7 +275,7 @@ Status expandWildCardPath(const QString& path, char16_t* buffer, quint32* length
     if (!parsed)
         return BadCounterPath;
     if (!parsed->instanceHasWildcard())
-        return copyMultiString({parsed->toString()}, buffer, length);
+        return copyMultiString({ parsed->toString() }, buffer, length);
     const auto instances = current->instances(parsed->object);
     if (!instances)
         return NoObject;
@@ -330,8 +330,8 @@ Status getFormattedCounterValue(CounterHandle handle, quint32 format, FormattedV
     switch (format) {
     case FormatDouble: value->doubleValue = v; break;
     case FormatLong:
-        value->longValue = qint32(std::clamp(std::llround(v), qint64(std::numeric_limits<qint32>::min()),
-                                             qint64(std::numeric_limits<qint32>::max())));
+        value->longValue = qint32(std::clamp(
+            std::llround(v), qint64(std::numeric_limits<qint32>::min()), qint64(std::numeric_limits<qint32>::max())));
         break;
     case FormatLarge: value->largeValue = std::llround(v); break;
     default: value->status = InvalidArgument; return InvalidArgument;
@@ -350,8 +350,8 @@ Status enumObjects(char16_t* buffer, quint32* length, bool refresh)
     return copyMultiString(current->objects(), buffer, length);
 }
 
-Status enumObjectItems(const QString& object, char16_t* counters, quint32* countersLength, char16_t* instances,
-                       quint32* instancesLength)
+Status enumObjectItems(
+    const QString& object, char16_t* counters, quint32* countersLength, char16_t* instances, quint32* instancesLength)
 {
     if (!countersLength || !instancesLength)
         return InvalidArgument;

@@ -1,9 +1,9 @@
 #include "platform/processstatistics.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QCoreApplication>
 #include <QMutex>
 
 #include <cerrno>
@@ -89,8 +89,8 @@ int globalMemoryStatus(MemoryStatus* status)
     status->totalVirtual = kUserAddressSpace;
     const qint64 own = QCoreApplication::applicationPid();
     const quint64 used = readFile(procPath(QString::number(own) + QStringLiteral("/status")), &self) == 0
-                             ? kiloBytesField(self, "VmSize")
-                             : 0;
+        ? kiloBytesField(self, "VmSize")
+        : 0;
     status->availableVirtual = used < kUserAddressSpace ? kUserAddressSpace - used : 0;
     return 0;
 }
@@ -115,7 +115,7 @@ int processMemoryCounters(qint64 pid, MemoryCounters* counters)
     counters->peakWorkingSetSize = std::max(kiloBytesField(status, "VmHWM"), counters->workingSetSize);
     counters->pagefileUsage = kiloBytesField(status, "RssAnon") + kiloBytesField(status, "VmSwap");
     QMutexLocker lock(&g_mutex);
-    quint64& peak = g_peakPrivate[PeakKey {pid, fields.value(19)}];
+    quint64& peak = g_peakPrivate[PeakKey { pid, fields.value(19) }];
     peak = std::max(peak, counters->pagefileUsage);
     counters->peakPagefileUsage = peak;
     return 0;
@@ -143,7 +143,7 @@ int processSnapshot(std::vector<ProcessEntry>* entries)
             continue; // ended while we were looking
         const QList<QByteArray> fields = statFields(stat);
         if (fields.size() > 1)
-            entries->push_back(ProcessEntry {pid, fields[1].toLongLong()});
+            entries->push_back(ProcessEntry { pid, fields[1].toLongLong() });
     }
     return 0;
 }

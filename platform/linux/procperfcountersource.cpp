@@ -78,7 +78,7 @@ bool ProcPerfCounterSource::hasDrm() const
 
 QStringList ProcPerfCounterSource::objects()
 {
-    QStringList names = {kProcessorInformation, kProcessor, kProcessV2};
+    QStringList names = { kProcessorInformation, kProcessor, kProcessV2 };
     if (hasDrm())
         names << kGpuEngine << kGpuProcessMemory << kGpuAdapterMemory;
     return names;
@@ -114,8 +114,8 @@ std::optional<QStringList> ProcPerfCounterSource::instances(const QString& objec
         QStringList names;
         for (auto it = m_cpuTimes.cbegin(); it != m_cpuTimes.cend(); ++it)
             names << (it.key() == QLatin1String("_Total") || object == kProcessorInformation
-                          ? it.key()
-                          : it.key().section(QLatin1Char(','), 1));
+                    ? it.key()
+                    : it.key().section(QLatin1Char(','), 1));
         names.sort();
         return names;
     }
@@ -150,17 +150,17 @@ std::optional<QStringList> ProcPerfCounterSource::instances(const QString& objec
 QStringList ProcPerfCounterSource::counters(const QString& object)
 {
     if (object == kProcessorInformation)
-        return {kProcessorTime, kProcessorFrequency, kMaximumFrequency};
+        return { kProcessorTime, kProcessorFrequency, kMaximumFrequency };
     if (object == kProcessor)
-        return {kProcessorTime};
+        return { kProcessorTime };
     if (object == kProcessV2)
-        return {kProcessorTime, kIdProcess};
+        return { kProcessorTime, kIdProcess };
     if (object == kGpuEngine)
-        return {kUtilization};
+        return { kUtilization };
     if (object == kGpuProcessMemory)
-        return {kLocalUsage, kSharedUsage};
+        return { kLocalUsage, kSharedUsage };
     if (object == kGpuAdapterMemory)
-        return {kSharedUsage};
+        return { kSharedUsage };
     return {};
 }
 
@@ -190,8 +190,8 @@ bool ProcPerfCounterSource::beginCollection()
             times.total += fields[i].toDouble();
         times.busy = times.total - fields[4].toDouble() - fields.value(5).toDouble();
         const QByteArray name = fields[0];
-        m_cpuTimes.insert(name == "cpu" ? QStringLiteral("_Total") : QStringLiteral("0,") + QString::fromLatin1(name.mid(3)),
-                          times);
+        m_cpuTimes.insert(
+            name == "cpu" ? QStringLiteral("_Total") : QStringLiteral("0,") + QString::fromLatin1(name.mid(3)), times);
     }
     return !m_cpuTimes.isEmpty();
 }
@@ -212,8 +212,9 @@ std::optional<PerfCounterSource::Sample> ProcPerfCounterSource::processSample(co
     if (!ok || pid <= 0)
         return std::nullopt;
     if (path.counter == kIdProcess)
-        return QFileInfo::exists(m_proc + QLatin1Char('/') + QString::number(pid)) ? std::optional(Sample {double(pid)})
-                                                                                   : std::nullopt;
+        return QFileInfo::exists(m_proc + QLatin1Char('/') + QString::number(pid))
+            ? std::optional(Sample { double(pid) })
+            : std::nullopt;
     const QByteArray stat = readProcFile(m_proc + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/stat"));
     const qsizetype end = stat.lastIndexOf(')');
     if (end < 0)
@@ -223,19 +224,19 @@ std::optional<PerfCounterSource::Sample> ProcPerfCounterSource::processSample(co
     if (fields.size() < 13)
         return std::nullopt;
     static const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
-    return Sample {fields[11].toDouble() + fields[12].toDouble(), monotonicSeconds() * ticksPerSecond};
+    return Sample { fields[11].toDouble() + fields[12].toDouble(), monotonicSeconds() * ticksPerSecond };
 }
 
 std::optional<PerfCounterSource::Sample> ProcPerfCounterSource::processorSample(const CounterPath& path)
 {
     const QString key = path.object == kProcessor && path.instance != QLatin1String("_Total")
-                            ? QStringLiteral("0,") + path.instance
-                            : path.instance;
+        ? QStringLiteral("0,") + path.instance
+        : path.instance;
     if (path.counter == kProcessorTime) {
         const auto it = m_cpuTimes.constFind(key);
         if (it == m_cpuTimes.cend())
             return std::nullopt;
-        return Sample {it->busy, it->total};
+        return Sample { it->busy, it->total };
     }
     if (key != QLatin1String("_Total"))
         return std::nullopt;
@@ -244,7 +245,7 @@ std::optional<PerfCounterSource::Sample> ProcPerfCounterSource::processorSample(
     double maximum = 0;
     int count = 0;
     const QString cpus = m_sys + QStringLiteral("/devices/system/cpu");
-    for (const QString& cpu : QDir(cpus).entryList({QStringLiteral("cpu[0-9]*")}, QDir::Dirs)) {
+    for (const QString& cpu : QDir(cpus).entryList({ QStringLiteral("cpu[0-9]*") }, QDir::Dirs)) {
         const auto cur = readNumber(cpus + QLatin1Char('/') + cpu + QStringLiteral("/cpufreq/scaling_cur_freq"));
         const auto max = readNumber(cpus + QLatin1Char('/') + cpu + QStringLiteral("/cpufreq/cpuinfo_max_freq"));
         if (!cur || !max)
@@ -254,8 +255,8 @@ std::optional<PerfCounterSource::Sample> ProcPerfCounterSource::processorSample(
         ++count;
     }
     if (count == 0 && path.counter == kProcessorFrequency) {
-        static const QRegularExpression mhz(QStringLiteral("^cpu MHz\\s*:\\s*([0-9.]+)"),
-                                            QRegularExpression::MultilineOption);
+        static const QRegularExpression mhz(
+            QStringLiteral("^cpu MHz\\s*:\\s*([0-9.]+)"), QRegularExpression::MultilineOption);
         auto it = mhz.globalMatch(QString::fromLatin1(readProcFile(m_proc + QStringLiteral("/cpuinfo"))));
         while (it.hasNext()) {
             current += it.next().captured(1).toDouble();
@@ -265,8 +266,8 @@ std::optional<PerfCounterSource::Sample> ProcPerfCounterSource::processorSample(
     if (count == 0)
         return std::nullopt;
     if (path.counter == kProcessorFrequency)
-        return Sample {current / count};
-    return maximum > 0 ? std::optional(Sample {100.0 * current / maximum}) : std::nullopt;
+        return Sample { current / count };
+    return maximum > 0 ? std::optional(Sample { 100.0 * current / maximum }) : std::nullopt;
 }
 
 const QList<ProcPerfCounterSource::DrmClient>& ProcPerfCounterSource::drmClients(qint64 pid)
@@ -297,7 +298,7 @@ const QList<ProcPerfCounterSource::DrmClient>& ProcPerfCounterSource::drmClients
                 client.sharedBytes = std::max(client.sharedBytes, byteAmount(value));
         }
         const bool known = std::any_of(clients.cbegin(), clients.cend(),
-                                       [&](const DrmClient& other) { return other.clientId == client.clientId; });
+            [&](const DrmClient& other) { return other.clientId == client.clientId; });
         if (!known)
             clients << client;
     }
@@ -308,8 +309,9 @@ QStringList ProcPerfCounterSource::cardsWithSharedMemory() const
 {
     QStringList cards;
     const QString drm = m_sys + QStringLiteral("/class/drm");
-    for (const QString& card : QDir(drm).entryList({QStringLiteral("card[0-9]*")}, QDir::Dirs | QDir::System)) {
-        if (!card.contains(QLatin1Char('-')) && QFileInfo::exists(drm + QLatin1Char('/') + card + QStringLiteral("/device/mem_info_gtt_used")))
+    for (const QString& card : QDir(drm).entryList({ QStringLiteral("card[0-9]*") }, QDir::Dirs | QDir::System)) {
+        if (!card.contains(QLatin1Char('-'))
+            && QFileInfo::exists(drm + QLatin1Char('/') + card + QStringLiteral("/device/mem_info_gtt_used")))
             cards << card;
     }
     return cards;
@@ -318,9 +320,9 @@ QStringList ProcPerfCounterSource::cardsWithSharedMemory() const
 std::optional<PerfCounterSource::Sample> ProcPerfCounterSource::gpuSample(const CounterPath& path)
 {
     if (path.object == kGpuAdapterMemory) {
-        const auto used = readNumber(m_sys + QStringLiteral("/class/drm/") + path.instance
-                                     + QStringLiteral("/device/mem_info_gtt_used"));
-        return used ? std::optional(Sample {*used}) : std::nullopt;
+        const auto used = readNumber(
+            m_sys + QStringLiteral("/class/drm/") + path.instance + QStringLiteral("/device/mem_info_gtt_used"));
+        return used ? std::optional(Sample { *used }) : std::nullopt;
     }
     static const QRegularExpression instance(QStringLiteral("^pid_(\\d+)_client_([^_]+)(?:_engtype_(.+))?$"));
     const auto match = instance.match(path.instance);
@@ -330,11 +332,11 @@ std::optional<PerfCounterSource::Sample> ProcPerfCounterSource::gpuSample(const 
         if (client.clientId != match.captured(2))
             continue;
         if (path.object == kGpuProcessMemory)
-            return Sample {path.counter == kLocalUsage ? client.localBytes : client.sharedBytes};
+            return Sample { path.counter == kLocalUsage ? client.localBytes : client.sharedBytes };
         const auto engine = client.engineNs.find(match.captured(3));
         if (engine == client.engineNs.end())
             return std::nullopt;
-        return Sample {engine->second, monotonicSeconds() * 1e9};
+        return Sample { engine->second, monotonicSeconds() * 1e9 };
     }
     return std::nullopt;
 }

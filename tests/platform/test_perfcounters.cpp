@@ -31,7 +31,8 @@ private:
     void addProcess(qint64 pid, const QString& exe)
     {
         const QString base = proc() + QLatin1Char('/') + QString::number(pid);
-        write(base + QStringLiteral("/stat"), QByteArray::number(pid) + " (x y) S 1 1 1 0 -1 0 0 0 0 0 7 3 0 0 20 0 1 0 5");
+        write(base + QStringLiteral("/stat"),
+            QByteArray::number(pid) + " (x y) S 1 1 1 0 -1 0 0 0 0 0 7 3 0 0 20 0 1 0 5");
         QFile::link(exe, base + QStringLiteral("/exe"));
     }
 
@@ -67,7 +68,8 @@ private slots:
     void init()
     {
         m_root = std::make_unique<QTemporaryDir>();
-        write(proc() + QStringLiteral("/stat"), "cpu  100 0 100 800 0 0 0 0\ncpu0 50 0 50 400 0 0 0 0\ncpu1 50 0 50 400 0 0 0 0\n");
+        write(proc() + QStringLiteral("/stat"),
+            "cpu  100 0 100 800 0 0 0 0\ncpu0 50 0 50 400 0 0 0 0\ncpu1 50 0 50 400 0 0 0 0\n");
         PC::setSource(std::make_shared<Platform::ProcPerfCounterSource>(proc(), sys()));
     }
     void cleanup() { PC::setSource(nullptr); }
@@ -77,8 +79,9 @@ private slots:
         PC::QueryHandle query = 0;
         QCOMPARE(PC::openQuery(&query), PC::Success);
         PC::CounterHandle total = 0;
-        QCOMPARE(PC::addEnglishCounter(query, QStringLiteral("\\Processor Information(_Total)\\% Processor Time"), &total),
-                 PC::Success);
+        QCOMPARE(
+            PC::addEnglishCounter(query, QStringLiteral("\\Processor Information(_Total)\\% Processor Time"), &total),
+            PC::Success);
         QCOMPARE(PC::collectQueryData(query), PC::Success);
         PC::FormattedValue first;
         QCOMPARE(PC::getFormattedCounterValue(total, PC::FormatDouble, &first), PC::InvalidData);
@@ -93,7 +96,7 @@ private slots:
 
     void frequencyFromCpufreq()
     {
-        for (int cpu : {0, 1}) {
+        for (int cpu : { 0, 1 }) {
             const QString base = sys() + QStringLiteral("/devices/system/cpu/cpu%1/cpufreq/").arg(cpu);
             write(base + QStringLiteral("scaling_cur_freq"), cpu ? "2000000\n" : "1000000\n");
             write(base + QStringLiteral("cpuinfo_max_freq"), "3000000\n");
@@ -102,8 +105,10 @@ private slots:
         PC::openQuery(&query);
         PC::CounterHandle frequency = 0;
         PC::CounterHandle percent = 0;
-        PC::addEnglishCounter(query, QStringLiteral("\\Processor Information(_Total)\\Processor Frequency"), &frequency);
-        PC::addEnglishCounter(query, QStringLiteral("\\Processor Information(_Total)\\% of Maximum Frequency"), &percent);
+        PC::addEnglishCounter(
+            query, QStringLiteral("\\Processor Information(_Total)\\Processor Frequency"), &frequency);
+        PC::addEnglishCounter(
+            query, QStringLiteral("\\Processor Information(_Total)\\% of Maximum Frequency"), &percent);
         QCOMPARE(PC::collectQueryData(query), PC::Success);
         PC::FormattedValue mhz;
         QCOMPARE(PC::getFormattedCounterValue(frequency, PC::FormatLong, &mhz), PC::Success);
@@ -118,11 +123,11 @@ private slots:
         addProcess(4200, QStringLiteral("/opt/halvard/halvard"));
         addProcess(4300, QStringLiteral("/usr/lib/qt6/libexec/QtWebEngineProcess"));
         QCOMPARE(expand(QStringLiteral("\\Process V2(QtWebEngine*)\\ID Process")),
-                 QStringList({QStringLiteral("\\Process V2(QtWebEngineProcess:4100)\\ID Process"),
-                              QStringLiteral("\\Process V2(QtWebEngineProcess:4300)\\ID Process")}));
+            QStringList({ QStringLiteral("\\Process V2(QtWebEngineProcess:4100)\\ID Process"),
+                QStringLiteral("\\Process V2(QtWebEngineProcess:4300)\\ID Process") }));
         // A path without wildcards expands to itself.
         QCOMPARE(expand(QStringLiteral("\\Process V2(halvard:4200)\\% Processor Time")),
-                 QStringList {QStringLiteral("\\Process V2(halvard:4200)\\% Processor Time")});
+            QStringList { QStringLiteral("\\Process V2(halvard:4200)\\% Processor Time") });
         PC::QueryHandle query = 0;
         PC::openQuery(&query);
         PC::CounterHandle id = 0;
@@ -142,18 +147,19 @@ private slots:
         addProcess(4100, QStringLiteral("/bin/a"));
         quint32 length = 3;
         std::vector<char16_t> small(3);
-        QCOMPARE(PC::expandWildCardPath(QStringLiteral("\\Process V2(*)\\ID Process"), small.data(), &length),
-                 PC::MoreData);
+        QCOMPARE(
+            PC::expandWildCardPath(QStringLiteral("\\Process V2(*)\\ID Process"), small.data(), &length), PC::MoreData);
         QCOMPARE(length, quint32(QStringLiteral("\\Process V2(a:4100)\\ID Process").size() + 2));
         quint32 counters = 0;
         quint32 instances = 0;
-        QCOMPARE(PC::enumObjectItems(QStringLiteral("Process V2"), nullptr, &counters, nullptr, &instances), PC::MoreData);
+        QCOMPARE(
+            PC::enumObjectItems(QStringLiteral("Process V2"), nullptr, &counters, nullptr, &instances), PC::MoreData);
         std::vector<char16_t> counterNames(counters);
         std::vector<char16_t> instanceNames(instances);
-        QCOMPARE(PC::enumObjectItems(QStringLiteral("Process V2"), counterNames.data(), &counters, instanceNames.data(),
-                                     &instances),
-                 PC::Success);
-        QCOMPARE(split(instanceNames), QStringList {QStringLiteral("a:4100")});
+        QCOMPARE(PC::enumObjectItems(
+                     QStringLiteral("Process V2"), counterNames.data(), &counters, instanceNames.data(), &instances),
+            PC::Success);
+        QCOMPARE(split(instanceNames), QStringList { QStringLiteral("a:4100") });
         QVERIFY(split(counterNames).contains(QStringLiteral("% Processor Time")));
     }
 
@@ -161,7 +167,8 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<quint32>("status");
-        QTest::newRow("no leading backslash") << QStringLiteral("Processor(_Total)\\% Processor Time") << PC::BadCounterPath;
+        QTest::newRow("no leading backslash")
+            << QStringLiteral("Processor(_Total)\\% Processor Time") << PC::BadCounterPath;
         QTest::newRow("no counter") << QStringLiteral("\\Processor(_Total)\\") << PC::BadCounterPath;
         QTest::newRow("unknown object") << QStringLiteral("\\Memory\\Available Bytes") << PC::NoObject;
         QTest::newRow("unknown counter") << QStringLiteral("\\Processor(_Total)\\Interrupts/sec") << PC::NoCounter;
@@ -188,12 +195,13 @@ private slots:
         write(sys() + QStringLiteral("/class/drm/card0/device/mem_info_gtt_used"), "6442450944\n");
         addProcess(4100, QStringLiteral("/opt/halvard/halvard"));
         const QString fdinfo = proc() + QStringLiteral("/4100/fdinfo/");
-        write(fdinfo + QStringLiteral("7"), "pos:\t0\ndrm-driver:\tamdgpu\ndrm-client-id:\t12\ndrm-engine-gfx:\t1000 ns\n"
-                                            "drm-memory-vram:\t2048 KiB\ndrm-memory-gtt:\t1 MiB\n");
+        write(fdinfo + QStringLiteral("7"),
+            "pos:\t0\ndrm-driver:\tamdgpu\ndrm-client-id:\t12\ndrm-engine-gfx:\t1000 ns\n"
+            "drm-memory-vram:\t2048 KiB\ndrm-memory-gtt:\t1 MiB\n");
         write(fdinfo + QStringLiteral("8"), "pos:\t0\ndrm-client-id:\t12\ndrm-engine-gfx:\t1000 ns\n"); // same client
         write(fdinfo + QStringLiteral("9"), "pos:\t0\nflags:\t02\n");
         QCOMPARE(expand(QStringLiteral("\\GPU Engine(pid_4100_*)\\Utilization Percentage")),
-                 QStringList {QStringLiteral("\\GPU Engine(pid_4100_client_12_engtype_gfx)\\Utilization Percentage")});
+            QStringList { QStringLiteral("\\GPU Engine(pid_4100_client_12_engtype_gfx)\\Utilization Percentage") });
         PC::QueryHandle query = 0;
         PC::openQuery(&query);
         PC::CounterHandle local = 0;

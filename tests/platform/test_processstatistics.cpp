@@ -30,10 +30,10 @@ private:
     void writeProcess(qint64 pid, const QByteArray& startTime, int rssAnonKb)
     {
         write(QStringLiteral("%1/stat").arg(pid),
-              QByteArray::number(pid) + " (Web Content (x)) S 1 1 1 0 -1 0 3 0 4 0 5 6 0 0 20 0 1 0 " + startTime
-                  + " 0 0");
+            QByteArray::number(pid) + " (Web Content (x)) S 1 1 1 0 -1 0 3 0 4 0 5 6 0 0 20 0 1 0 " + startTime
+                + " 0 0");
         write(QStringLiteral("%1/status").arg(pid),
-              "VmRSS:\t 100 kB\nVmHWM:\t 150 kB\nRssAnon:\t " + QByteArray::number(rssAnonKb) + " kB\nVmSwap:\t 0 kB\n");
+            "VmRSS:\t 100 kB\nVmHWM:\t 150 kB\nRssAnon:\t " + QByteArray::number(rssAnonKb) + " kB\nVmSwap:\t 0 kB\n");
     }
 
 private slots:

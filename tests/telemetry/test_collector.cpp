@@ -92,12 +92,12 @@ private slots:
         m_proc->addProcess(m_own, 1, QStringLiteral("/opt/halvard/test_collector"));
         Platform::ProcessStatistics::setProcRoot(m_proc->root());
         m_source = std::make_shared<Platform::ScriptedPerfCounterSource>();
-        m_source->addObject(QStringLiteral("Processor Information"), {QStringLiteral("_Total")},
-                            {{QStringLiteral("% Processor Time"), Kind::Instant},
-                             {QStringLiteral("Processor Frequency"), Kind::Instant},
-                             {QStringLiteral("% of Maximum Frequency"), Kind::Instant}});
+        m_source->addObject(QStringLiteral("Processor Information"), { QStringLiteral("_Total") },
+            { { QStringLiteral("% Processor Time"), Kind::Instant },
+                { QStringLiteral("Processor Frequency"), Kind::Instant },
+                { QStringLiteral("% of Maximum Frequency"), Kind::Instant } });
         m_source->setSample(QStringLiteral("\\Processor Information(_Total)\\% Processor Time"), 37.94);
-        m_source->addObject(QStringLiteral("Process V2"), {}, {{QStringLiteral("% Processor Time"), Kind::Rate}});
+        m_source->addObject(QStringLiteral("Process V2"), {}, { { QStringLiteral("% Processor Time"), Kind::Rate } });
         m_source->setSample(processPath(QStringLiteral("test_collector"), m_own), 0, 0);
         m_source->setRateSteps(5, 100);
         Platform::PerfCounters::setSource(m_source);
@@ -114,7 +114,7 @@ private slots:
     void workerThreadAndTimer()
     {
         TestSupport::LogCapture log;
-        Collector collector(m_data->path(), true, Collector::Timing {10s, {}});
+        Collector collector(m_data->path(), true, Collector::Timing { 10s, {} });
         auto* worker = collector.findChild<QThread*>();
         QVERIFY(worker);
         QCOMPARE(worker->objectName(), QStringLiteral("TelemetryCollectorWorker"));
@@ -135,7 +135,7 @@ private slots:
         TestSupport::LogCapture log;
         {
             // A stopped clock: a busy test machine must not make the runs look slow.
-            Collector collector(m_data->path(), true, Collector::Timing {20ms, [] { return qint64(0); }});
+            Collector collector(m_data->path(), true, Collector::Timing { 20ms, [] { return qint64(0); } });
             QTRY_VERIFY_WITH_TIMEOUT(runs(storedEvents()).size() >= 3, 10000);
         }
         const auto events = storedEvents();
@@ -170,10 +170,9 @@ private slots:
         Platform::ProcessStatistics::setProcRoot(m_proc->root() + QStringLiteral("/absent"));
         TestSupport::LogCapture log;
         {
-            Collector collector(m_data->path(), true, Collector::Timing {20ms, {}});
-            QTRY_VERIFY_WITH_TIMEOUT(log.messages().filter(QStringLiteral("one or more collector methods failed")).size()
-                                         >= 2,
-                                     10000);
+            Collector collector(m_data->path(), true, Collector::Timing { 20ms, {} });
+            QTRY_VERIFY_WITH_TIMEOUT(
+                log.messages().filter(QStringLiteral("one or more collector methods failed")).size() >= 2, 10000);
         }
         const QStringList lines = log.messages();
         const int error = lines.indexOf(
@@ -182,9 +181,10 @@ private slots:
         const int failed = lines.indexOf(QStringLiteral("collectData: one or more collector methods failed"));
         QVERIFY(failed > error);
         const QStringList first = lines.mid(failed + 1, 8);
-        QCOMPARE(first.value(0), QStringLiteral("onCollectionTimerTimeout: name=collectGlobalMemoryData, "
-                                                "succeeded=false, executionTimeMs=")
-                                     + first.value(0).section(QLatin1Char('='), -1));
+        QCOMPARE(first.value(0),
+            QStringLiteral("onCollectionTimerTimeout: name=collectGlobalMemoryData, "
+                           "succeeded=false, executionTimeMs=")
+                + first.value(0).section(QLatin1Char('='), -1));
         QVERIFY(first.value(2).startsWith(
             QStringLiteral("onCollectionTimerTimeout: name=collectChildProcessMemoryData, succeeded=false")));
         QVERIFY(first.value(3).startsWith(
@@ -193,9 +193,12 @@ private slots:
             QStringLiteral("onCollectionTimerTimeout: name=collectProcessorCount, succeeded=true")));
         const int next = lines.indexOf(QStringLiteral("collectData: one or more collector methods failed"), failed + 1);
         QVERIFY(next > failed);
-        QCOMPARE(lines.mid(next + 1).filter(QStringLiteral("onCollectionTimerTimeout:")).mid(0, 8).value(7).contains(
-                     QStringLiteral("collectProcessorCount")),
-                 false);
+        QCOMPARE(lines.mid(next + 1)
+                     .filter(QStringLiteral("onCollectionTimerTimeout:"))
+                     .mid(0, 8)
+                     .value(7)
+                     .contains(QStringLiteral("collectProcessorCount")),
+            false);
         QVERIFY(lines.contains(QStringLiteral("processCpuInfo(): errorCode=2, message=\"No such file or directory\"")));
     }
 
@@ -207,7 +210,7 @@ private slots:
         QFile::remove(m_proc->root() + QStringLiteral("/%1/status").arg(m_own + 2));
         TestSupport::LogCapture log;
         {
-            Collector collector(m_data->path(), true, Collector::Timing {20ms, {}});
+            Collector collector(m_data->path(), true, Collector::Timing { 20ms, {} });
             QTRY_VERIFY_WITH_TIMEOUT(runs(storedEvents()).size() >= 2, 10000);
         }
         const auto first = runs(storedEvents()).first();
@@ -216,7 +219,7 @@ private slots:
             if (event.eventType == EventType::ProcessWorkingSetBytes && event.pid != m_own)
                 childPids << *event.pid;
         }
-        QCOMPARE(childPids, QList<qint64> {m_own + 1});
+        QCOMPARE(childPids, QList<qint64> { m_own + 1 });
         QVERIFY(log.contains(QStringLiteral("collectChildProcessMemoryData: errorCode=2, message=")));
         QVERIFY(log.contains(QStringLiteral("name=collectChildProcessMemoryData, succeeded=false")));
     }
@@ -227,16 +230,18 @@ private slots:
         auto ticks = std::make_shared<std::atomic<qint64>>(0);
         TestSupport::LogCapture log;
         {
-            Collector collector(m_data->path(), true, Collector::Timing {15ms, [ticks] { return (*ticks)++; }});
+            Collector collector(m_data->path(), true, Collector::Timing { 15ms, [ticks] { return (*ticks)++; } });
             QTRY_VERIFY_WITH_TIMEOUT(runs(storedEvents()).size() >= 3, 10000);
         }
         const QStringList lines = log.messages();
         QCOMPARE(lines.filter(QStringLiteral("collection took more time than the specified interval")).size(), 1);
-        const int slow = lines.indexOf(QStringLiteral("collectData: collection took more time than the specified interval"));
+        const int slow
+            = lines.indexOf(QStringLiteral("collectData: collection took more time than the specified interval"));
         QCOMPARE(lines.value(slow + 1),
-                 QStringLiteral("onCollectionTimerTimeout: name=collectGlobalMemoryData, succeeded=true, executionTimeMs=1"));
+            QStringLiteral(
+                "onCollectionTimerTimeout: name=collectGlobalMemoryData, succeeded=true, executionTimeMs=1"));
         QCOMPARE(lines.value(slow + 8),
-                 QStringLiteral("onCollectionTimerTimeout: name=collectProcessorCount, succeeded=true, executionTimeMs=1"));
+            QStringLiteral("onCollectionTimerTimeout: name=collectProcessorCount, succeeded=true, executionTimeMs=1"));
         QCOMPARE(lines.filter(QStringLiteral("onCollectionTimerTimeout:")).size(), 8);
     }
 
@@ -244,11 +249,12 @@ private slots:
     {
         TestSupport::LogCapture log;
         const QString exported = m_data->path() + QStringLiteral("/export.bin");
-        std::atomic<bool> completed {false};
+        std::atomic<bool> completed { false };
         QThread* completionThread = nullptr;
         {
             Collector collector(m_data->path(), false);
-            collector.track(ApplicationEventType::MainWindow_Resized, {{QStringLiteral("size"), QStringLiteral("1280x720")}});
+            collector.track(
+                ApplicationEventType::MainWindow_Resized, { { QStringLiteral("size"), QStringLiteral("1280x720") } });
             collector.exportTelemetryData(exported, [&] {
                 completionThread = QThread::currentThread();
                 completed = true;
@@ -277,9 +283,10 @@ private slots:
     void trackedEventsCarryTheRunAndTheirMetadata()
     {
         {
-            Collector collector(m_data->path(), true, Collector::Timing {1h, {}});
+            Collector collector(m_data->path(), true, Collector::Timing { 1h, {} });
             for (int i = 0; i < 50; ++i)
-                collector.track(ApplicationEventType::UiFrame_SessionCreated, {{QStringLiteral("id"), QString::number(i)}});
+                collector.track(
+                    ApplicationEventType::UiFrame_SessionCreated, { { QStringLiteral("id"), QString::number(i) } });
             // Destruction waits for everything posted before it.
         }
         Database reader(m_data->path(), 1);
@@ -298,8 +305,8 @@ private slots:
         bool completed = false;
         {
             Collector collector(m_data->path(), false);
-            collector.exportTelemetryData(m_data->path() + QStringLiteral("/no/such/folder/x.bin"),
-                                          [&] { completed = true; });
+            collector.exportTelemetryData(
+                m_data->path() + QStringLiteral("/no/such/folder/x.bin"), [&] { completed = true; });
         }
         QVERIFY(log.contains(QStringLiteral("exportTelemetryData: failed, database file couldn't be created")));
         QVERIFY(!completed);
@@ -311,11 +318,11 @@ private slots:
         bool completed = false;
         const QString missing = m_data->path() + QStringLiteral("/missing");
         {
-            Collector collector(missing, true, Collector::Timing {20ms, {}});
+            Collector collector(missing, true, Collector::Timing { 20ms, {} });
             collector.track(ApplicationEventType::WebView_LoadStarted, {});
             collector.exportTelemetryData(m_data->path() + QStringLiteral("/x.bin"), [&] { completed = true; });
-            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("collectData: one or more collector methods failed")),
-                                     10000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                log.contains(QStringLiteral("collectData: one or more collector methods failed")), 10000);
         }
         QVERIFY(log.contains(QStringLiteral("setupDatabase: failed to add correlation to the database")));
         QVERIFY(log.contains(QStringLiteral("track: failed to add event")));

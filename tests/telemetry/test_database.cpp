@@ -4,6 +4,7 @@
 #include "support/testmain.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -48,11 +49,11 @@ private:
             const auto [ok, id] = db.addCorrelation(guid(i));
             QVERIFY(ok);
             QVERIFY(db.addEvent(id, EventType::ApplicationEvent, 2000, 1, ProcessType::Main,
-                                {{QStringLiteral("size"), QStringLiteral("%1x1").arg(i)}}));
+                { { QStringLiteral("size"), QStringLiteral("%1x1").arg(i) } }));
         }
         // An event written without a run (collection switched off) belongs to no kept run.
         QVERIFY(db.addEvent(0, EventType::ApplicationEvent, 2001, 1, ProcessType::Main,
-                            {{QStringLiteral("states"), QStringLiteral("Activated")}}));
+            { { QStringLiteral("states"), QStringLiteral("Activated") } }));
     }
 
 private slots:
@@ -83,8 +84,9 @@ private slots:
         TestSupport::LogCapture log;
         Database db(folder(), 0);
         QVERIFY(log.contains(QStringLiteral("vacuum: finished")));
-        QCOMPARE(db.getCorrelationIds(), QStringList({guid(3), guid(4), guid(5), guid(6), guid(7), guid(8), guid(9),
-                                                      guid(10), guid(11), guid(12)}));
+        QCOMPARE(db.getCorrelationIds(),
+            QStringList(
+                { guid(3), guid(4), guid(5), guid(6), guid(7), guid(8), guid(9), guid(10), guid(11), guid(12) }));
         QVERIFY(db.getEventsByCorrelationId(guid(1)).empty());
         QCOMPARE(db.getEventsByCorrelationId(guid(3)).size(), std::size_t(1));
         QCOMPARE(count(QStringLiteral("events")), 10);
@@ -152,7 +154,8 @@ private slots:
         QCOMPARE(db.getEarliestTimestampByCorrelationId(guid(1)), db.getLatestTimestampByCorrelationId(guid(1)));
         QCOMPARE(db.getEarliestTimestampByCorrelationId(guid(2)), std::nullopt);
         QCOMPARE(db.getLatestTimestampByCorrelationId(guid(9)), std::nullopt);
-        QVERIFY(log.lines().isEmpty() || !log.contains(QStringLiteral("Timestamp")));
+        for (const auto& line : log.lines())
+            QVERIFY2(line.type != QtWarningMsg, qPrintable(line.message));
         QCOMPARE(db.getCorrelationRowId(guid(2)), std::make_pair(true, qint64(2)));
         QCOMPARE(db.getCorrelationRowId(guid(9)), std::make_pair(false, qint64(0)));
         QVERIFY(log.contains(QStringLiteral("getCorrelationRowId: query gave no result")));
@@ -163,11 +166,11 @@ private slots:
         Database db(folder(), 0);
         const qint64 a = db.addCorrelation(guid(1)).second;
         const qint64 b = db.addCorrelation(guid(2)).second;
-        const Telemetry::Metadata metadata = {{QStringLiteral("url"), QStringLiteral("https://a.example/")},
-                                              {QStringLiteral("id"), QStringLiteral("7")}};
+        const Telemetry::Metadata metadata = { { QStringLiteral("url"), QStringLiteral("https://a.example/") },
+            { QStringLiteral("id"), QStringLiteral("7") } };
         QVERIFY(db.addEvent(a, EventType::ApplicationEvent, 1000, 1, ProcessType::Main, metadata));
         QVERIFY(db.addEvent(b, EventType::ApplicationEvent, 3001, 1, ProcessType::Main,
-                            {{QStringLiteral("id"), QStringLiteral("s-1")}}));
+            { { QStringLiteral("id"), QStringLiteral("s-1") } }));
         QVERIFY(db.addEvent(b, EventType::GlobalGpuTime, 3, 1, std::nullopt, {}));
         const auto byEvent = db.getMetaDataForEventType(EventType::ApplicationEvent);
         QCOMPARE(byEvent.size(), std::size_t(2));
@@ -182,7 +185,7 @@ private slots:
         Database db(folder(), 0);
         const qint64 run = db.addCorrelation(guid(1)).second;
         QVERIFY(db.addEvent(run, EventType::ApplicationEvent, 2000, 1, ProcessType::Main,
-                            {{QStringLiteral("size"), QStringLiteral("1280x720")}}));
+            { { QStringLiteral("size"), QStringLiteral("1280x720") } }));
         const QString snapshotPath = folder() + QStringLiteral("/telemetry-snapshot.db");
         QFile stale(snapshotPath);
         QVERIFY(stale.open(QIODevice::WriteOnly));
@@ -206,9 +209,9 @@ private slots:
         out.close();
         Database loaded(copy);
         QVERIFY(loaded.isReady());
-        QCOMPARE(loaded.getCorrelationIds(), QStringList {guid(1)});
+        QCOMPARE(loaded.getCorrelationIds(), QStringList { guid(1) });
         QCOMPARE(loaded.getMetaDataForEventType(EventType::ApplicationEvent).at(1).at(QStringLiteral("size")),
-                 QStringLiteral("1280x720"));
+            QStringLiteral("1280x720"));
     }
 
     void loadedFileIsReadOnly()
@@ -223,7 +226,7 @@ private slots:
         QCOMPARE(loaded.addCorrelation(guid(2)).first, false);
         QVERIFY(!loaded.addEvent(1, EventType::GlobalGpuTime, 1, 1, std::nullopt, {}));
         QVERIFY(log.contains(QStringLiteral("addCorrelation: ")));
-        QCOMPARE(loaded.getCorrelationIds(), QStringList {guid(1)});
+        QCOMPARE(loaded.getCorrelationIds(), QStringList { guid(1) });
         QCOMPARE(count(QStringLiteral("correlations")), 1);
     }
 
@@ -242,9 +245,8 @@ private slots:
         QVERIFY(db.getMetaDataForEventType(EventType::ApplicationEvent).empty());
         QVERIFY(!db.addEvent(0, EventType::GlobalGpuTime, 1, 1, std::nullopt, {}));
         QVERIFY(!db.makeSnapshot().first);
-        for (const char* operation : {"getCorrelationIds", "getEventsByCorrelationId",
-                                      "getEarliestTimestampByCorrelationId", "getMetaDataForEventType", "addEvent",
-                                      "makeSnapshot"})
+        for (const char* operation : { "getCorrelationIds", "getEventsByCorrelationId",
+                 "getEarliestTimestampByCorrelationId", "getMetaDataForEventType", "addEvent", "makeSnapshot" })
             QVERIFY2(log.contains(QLatin1String(operation) + QStringLiteral(": database is not ready")), operation);
     }
 

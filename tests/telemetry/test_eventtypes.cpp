@@ -42,7 +42,7 @@ private slots:
         QCOMPARE(applicationEventTypeToString(ApplicationEventType(1500)), QStringLiteral("WebView_UnknownLoadEvent"));
         QCOMPARE(applicationEventTypeToString(ApplicationEventType(1004)), QStringLiteral("WebView_WindowCreated"));
         QCOMPARE(applicationEventTypeToString(ApplicationEventType(3001)), QStringLiteral("UiFrame_SessionCreated"));
-        for (int unknown : {1005, 1499, 7000})
+        for (int unknown : { 1005, 1499, 7000 })
             QCOMPARE(applicationEventTypeToString(ApplicationEventType(unknown)), QStringLiteral("Unknown"));
     }
 };

@@ -28,12 +28,13 @@ private slots:
     void init()
     {
         m_source = std::make_shared<ScriptedPerfCounterSource>();
-        m_source->addObject(QStringLiteral("GPU Engine"), {QStringLiteral("pid_1_a"), QStringLiteral("pid_2_b"),
-                                                          QStringLiteral("pid_1_c"), QStringLiteral("pid_1_d")},
-                            {{QStringLiteral("Utilization Percentage"), Kind::Instant}});
-        m_source->addObject(QStringLiteral("Processor Information"), {QStringLiteral("_Total")},
-                            {{QStringLiteral("% Processor Time"), Kind::Rate},
-                             {QStringLiteral("Processor Frequency"), Kind::Instant}});
+        m_source->addObject(QStringLiteral("GPU Engine"),
+            { QStringLiteral("pid_1_a"), QStringLiteral("pid_2_b"), QStringLiteral("pid_1_c"),
+                QStringLiteral("pid_1_d") },
+            { { QStringLiteral("Utilization Percentage"), Kind::Instant } });
+        m_source->addObject(QStringLiteral("Processor Information"), { QStringLiteral("_Total") },
+            { { QStringLiteral("% Processor Time"), Kind::Rate },
+                { QStringLiteral("Processor Frequency"), Kind::Instant } });
         Platform::PerfCounters::setSource(m_source);
     }
     void cleanup() { Platform::PerfCounters::setSource(nullptr); }
@@ -45,15 +46,16 @@ private slots:
         m_source->setSample(enginePath(QStringLiteral("pid_1_d")), 3.5);
         QList<QPair<double, QString>> calls;
         PdhQueryBuilder builder;
-        builder.addCounter<double>(enginePath(QStringLiteral("pid_1_*")),
-                                   [&](double v, const QString& path) { calls.append({v, path}); });
+        builder.addCounter<double>(enginePath(QStringLiteral("pid_1_*")), [&](double v, const QString& path) {
+            calls.append({ v, path });
+        });
         QVERIFY(builder.build().empty());
-        QCOMPARE(calls, (QList<QPair<double, QString>> {{1.5, enginePath(QStringLiteral("pid_1_a"))},
-                                                        {2.5, enginePath(QStringLiteral("pid_1_c"))},
-                                                        {3.5, enginePath(QStringLiteral("pid_1_d"))}}));
+        QCOMPARE(calls,
+            (QList<QPair<double, QString>> { { 1.5, enginePath(QStringLiteral("pid_1_a")) },
+                { 2.5, enginePath(QStringLiteral("pid_1_c")) }, { 3.5, enginePath(QStringLiteral("pid_1_d")) } }));
         // The set of instances was fixed when the counter was added: a gone one is unavailable,
         // a new one is not picked up.
-        m_source->setInstances(QStringLiteral("GPU Engine"), {QStringLiteral("pid_1_a"), QStringLiteral("pid_1_e")});
+        m_source->setInstances(QStringLiteral("GPU Engine"), { QStringLiteral("pid_1_a"), QStringLiteral("pid_1_e") });
         m_source->removeSample(enginePath(QStringLiteral("pid_1_d")));
         m_source->setSample(enginePath(QStringLiteral("pid_1_e")), 9);
         calls.clear();
@@ -78,7 +80,7 @@ private slots:
         QVERIFY(values.isEmpty());
         m_source->setSample(path, 150, 1200); // 50 busy of 200
         QVERIFY(builder.build().empty());
-        QCOMPARE(values, QList<double> {25.0});
+        QCOMPARE(values, QList<double> { 25.0 });
     }
 
     void valueFormatsFollowTheCallbackType()
@@ -118,8 +120,9 @@ private slots:
         QTest::addColumn<QString>("logged");
         const QString english = enginePath(QStringLiteral("pid_1_*"));
         QTest::newRow("english path") << int(Call::AddEnglishCounter) << QString()
-                                      << QStringLiteral("makeQuery: failed to add english counter, status=\"c0000bb8\", "
-                                                        "path=\"\\\\GPU Engine(pid_1_*)\\\\Utilization Percentage\"");
+                                      << QStringLiteral(
+                                             "makeQuery: failed to add english counter, status=\"c0000bb8\", "
+                                             "path=\"\\\\GPU Engine(pid_1_*)\\\\Utilization Percentage\"");
         QTest::newRow("counter info") << int(Call::GetCounterInfo) << QString()
                                       << QStringLiteral("makeQuery: failed get counter info, status=\"c0000bb8\"");
         QTest::newRow("expansion") << int(Call::ExpandWildCardPath) << QString()
@@ -136,13 +139,13 @@ private slots:
         QFETCH(QString, failingPath);
         QFETCH(QString, logged);
         m_source->failCall(Call(call), Platform::PerfCounters::NoObject, failingPath);
-        for (const char* instance : {"pid_1_a", "pid_1_c", "pid_1_d"})
+        for (const char* instance : { "pid_1_a", "pid_1_c", "pid_1_d" })
             m_source->setSample(enginePath(QLatin1String(instance)), 1);
         int calls = 0;
         TestSupport::LogCapture log;
         PdhQueryBuilder builder;
-        PdhQueryBuilder& returned
-            = builder.addCounter<double>(enginePath(QStringLiteral("pid_1_*")), [&](double, const QString&) { ++calls; });
+        PdhQueryBuilder& returned = builder.addCounter<double>(
+            enginePath(QStringLiteral("pid_1_*")), [&](double, const QString&) { ++calls; });
         QCOMPARE(&returned, &builder);
         QVERIFY2(log.contains(logged), qPrintable(log.messages().join(QLatin1Char('\n'))));
         QVERIFY(log.contains(QStringLiteral(

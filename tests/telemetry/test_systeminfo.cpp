@@ -55,11 +55,11 @@ private slots:
         m_proc->addProcess(m_own, 1, QStringLiteral("/opt/halvard/test_systeminfo"));
         Platform::ProcessStatistics::setProcRoot(m_proc->root());
         m_source = std::make_shared<Platform::ScriptedPerfCounterSource>();
-        m_source->addObject(QStringLiteral("Processor Information"), {QStringLiteral("_Total")},
-                            {{QStringLiteral("% Processor Time"), Kind::Rate},
-                             {QStringLiteral("Processor Frequency"), Kind::Instant},
-                             {QStringLiteral("% of Maximum Frequency"), Kind::Instant}});
-        m_source->addObject(QStringLiteral("Process V2"), {}, {{QStringLiteral("% Processor Time"), Kind::Rate}});
+        m_source->addObject(QStringLiteral("Processor Information"), { QStringLiteral("_Total") },
+            { { QStringLiteral("% Processor Time"), Kind::Rate },
+                { QStringLiteral("Processor Frequency"), Kind::Instant },
+                { QStringLiteral("% of Maximum Frequency"), Kind::Instant } });
+        m_source->addObject(QStringLiteral("Process V2"), {}, { { QStringLiteral("% Processor Time"), Kind::Rate } });
         Platform::PerfCounters::setSource(m_source);
         SystemInfo::resetKeptState();
     }
@@ -83,7 +83,9 @@ private slots:
         QCOMPARE(global->virtualTotalBytes - global->virtualAvailableBytes, 4000ull * 1024);
 
         const auto own = boost::leaf::try_handle_all(
-            [&]() -> boost::leaf::result<SystemInfo::ProcessMemoryInfo> { return SystemInfo::processMemoryInfo(m_own); },
+            [&]() -> boost::leaf::result<SystemInfo::ProcessMemoryInfo> {
+                return SystemInfo::processMemoryInfo(m_own);
+            },
             [] { return SystemInfo::ProcessMemoryInfo {}; });
         QCOMPARE(own.pageFaultCount, 12u);
         QCOMPARE(own.workingSetBytes, 1000ull * 1024);
@@ -156,15 +158,14 @@ private slots:
     {
         const qint64 gib = qint64(1) << 30;
         m_source->addObject(QStringLiteral("GPU Engine"),
-                            {QStringLiteral("pid_%1_e0").arg(m_own), QStringLiteral("pid_%1_e1").arg(m_own),
-                             QStringLiteral("pid_%1_e2").arg(m_own), QStringLiteral("pid_%1_e0").arg(m_own * 10 + 1)},
-                            {{QStringLiteral("Utilization Percentage"), Kind::Instant}});
-        m_source->addObject(QStringLiteral("GPU Adapter Memory"), {QStringLiteral("card0")},
-                            {{QStringLiteral("Shared Usage"), Kind::Instant}});
+            { QStringLiteral("pid_%1_e0").arg(m_own), QStringLiteral("pid_%1_e1").arg(m_own),
+                QStringLiteral("pid_%1_e2").arg(m_own), QStringLiteral("pid_%1_e0").arg(m_own * 10 + 1) },
+            { { QStringLiteral("Utilization Percentage"), Kind::Instant } });
+        m_source->addObject(QStringLiteral("GPU Adapter Memory"), { QStringLiteral("card0") },
+            { { QStringLiteral("Shared Usage"), Kind::Instant } });
         m_source->addObject(QStringLiteral("GPU Process Memory"),
-                            {QStringLiteral("pid_%1_c1").arg(m_own), QStringLiteral("pid_%1_c1").arg(m_own * 10 + 1)},
-                            {{QStringLiteral("Local Usage"), Kind::Instant},
-                             {QStringLiteral("Shared Usage"), Kind::Instant}});
+            { QStringLiteral("pid_%1_c1").arg(m_own), QStringLiteral("pid_%1_c1").arg(m_own * 10 + 1) },
+            { { QStringLiteral("Local Usage"), Kind::Instant }, { QStringLiteral("Shared Usage"), Kind::Instant } });
         const auto engine = [](const QString& instance) {
             return QStringLiteral("\\GPU Engine(%1)\\Utilization Percentage").arg(instance);
         };
@@ -245,9 +246,8 @@ private slots:
             },
             [&](const SystemInfo::Error&) {}, [&] { failedWithoutPayload = true; });
         QVERIFY(failedWithoutPayload);
-        QVERIFY2(log.contains(QStringLiteral(
-                     "processCpuInfo(): errorCode=2, message=\"No such file or directory\"")),
-                 qPrintable(log.messages().join(QLatin1Char('\n'))));
+        QVERIFY2(log.contains(QStringLiteral("processCpuInfo(): errorCode=2, message=\"No such file or directory\"")),
+            qPrintable(log.messages().join(QLatin1Char('\n'))));
     }
 
     void logicalProcessorsFromProc()
