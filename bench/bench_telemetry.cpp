@@ -1,6 +1,7 @@
 // Cost of the telemetry collector: one collection run on this machine's /proc and /sys with
 // several web-engine child processes, and the recording of application events.
 
+#include "app/environment.h"
 #include "telemetry/collector.h"
 #include "telemetry/database.h"
 
@@ -80,10 +81,13 @@ void benchCollectionRuns(const QString& folder, int children)
         std::printf("collection run: too few runs measured\n");
         return;
     }
+    Telemetry::Database reader(folder, 1);
+    const auto stored = reader.getEventsByCorrelationId(correlationId());
     std::vector<double> later(runs.begin() + 1, runs.end());
     const double mean = std::accumulate(later.begin(), later.end(), 0.0) / double(later.size());
     const int events = 21 + 5 * children + (children + 1);
-    std::printf("collection run with %d web-engine children (%d events per run):\n", children, events);
+    std::printf("collection run with %d web-engine children (%d events per run; %.1f stored per run):\n", children,
+                events, double(stored.size()) / double(runs.size()));
     std::printf("  first run (builds the counter queries): %.2f ms\n", runs.front());
     std::printf("  later runs: median %.2f ms, mean %.2f ms, max %.2f ms over %zu runs\n", median(later), mean,
         *std::max_element(later.begin(), later.end()), later.size());

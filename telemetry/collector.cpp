@@ -1,6 +1,7 @@
 #include "telemetry/collector.h"
 
 #include "app/environment.h"
+#include "platform/threadpriority.h"
 #include "telemetry/database.h"
 #include "telemetry/systeminfo.h"
 
@@ -63,6 +64,7 @@ Collector::Collector(const QString& dataFolder, bool collect, Timing timing, QOb
     QMetaObject::invokeMethod(
         &context,
         [this, &context, origin] {
+            Platform::lowerCurrentThreadPriority();
             m_database = new Database(m_dataFolder, 0);
             context.moveToThread(origin);
         },

@@ -17,6 +17,9 @@
 
 #include <atomic>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace Telemetry;
 using Kind = Platform::PerfCounterSource::CounterKind;
 using namespace std::chrono_literals;
@@ -120,6 +123,19 @@ private slots:
         QCOMPARE(worker->objectName(), QStringLiteral("TelemetryCollectorWorker"));
         QCOMPARE(worker->priority(), QThread::LowPriority);
         QVERIFY(worker->isRunning());
+        // Low priority that the scheduler honours: the worker's own nice value is raised.
+        QObject probe;
+        probe.moveToThread(worker);
+        int workerNice = 0;
+        QThread* const main = QThread::currentThread();
+        QMetaObject::invokeMethod(
+            &probe,
+            [&] {
+                workerNice = getpriority(PRIO_PROCESS, id_t(gettid()));
+                probe.moveToThread(main);
+            },
+            Qt::BlockingQueuedConnection);
+        QVERIFY(workerNice > getpriority(PRIO_PROCESS, id_t(gettid())) || workerNice == 19);
         QCOMPARE(collector.databasePath(), m_data->path());
         QVERIFY(log.contains(QStringLiteral("setupCollectionTimer: collectionInterval=10000ms")));
         QTRY_VERIFY(log.contains(QStringLiteral("setupDatabase: correlation added, rowId=1")));
