@@ -8,6 +8,7 @@
 #include "app/ipcserver.h"
 #include "app/languagecontroller.h"
 
+#include "telemetry/collector.h"
 #include "theme/pellartheme.h"
 #include "theme/themecontroller.h"
 
@@ -37,6 +38,11 @@ void ApplicationServices::initSettings()
         if (!id.isEmpty())
             settings->installationId.setValue(id);
     }
+}
+
+void ApplicationServices::initTelemetry()
+{
+    telemetryCollector = std::make_unique<Telemetry::Collector>(dataPath, settings->runPerformanceDiagnostics.value());
 }
 
 void ApplicationServices::initLanguage()

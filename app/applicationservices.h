@@ -11,6 +11,9 @@ class IpcClient;
 class IpcServer;
 class LanguageController;
 class ThemeController;
+namespace Telemetry {
+class Collector;
+}
 
 // The application context: built empty on the stack of main, filled by the creation steps in
 // order, and destroyed when main returns. Members are destroyed in reverse declaration order, so
@@ -23,6 +26,7 @@ struct ApplicationServices
     ApplicationServices& operator=(const ApplicationServices&) = delete;
 
     void initSettings();
+    void initTelemetry();
     void initLanguage();
     void initTheme();
     void initInstallationId();
@@ -37,6 +41,7 @@ struct ApplicationServices
     QString actionArgs;
     QString dataPath;
     QString logFilePath;
+    std::unique_ptr<Telemetry::Collector> telemetryCollector;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<IpcServer> ipcServer;
     std::unique_ptr<IpcApiController> ipcApiController;

@@ -69,6 +69,7 @@ int main(int argc, char** argv)
 
     ApplicationServices services;
     services.initSettings();
+    services.initTelemetry();
     services.initLanguage();
     services.initTheme();
     services.initInstallationId();

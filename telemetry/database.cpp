@@ -1,0 +1,460 @@
+#include "telemetry/database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+Q_LOGGING_CATEGORY(lcTelemetryDatabase, "TelemetryDatabase")
+
+namespace Telemetry {
+
+namespace {
+
+const QString kDriver = QStringLiteral("QSQLITE");
+// Runs kept at start-up besides the one that is starting.
+constexpr qint64 kKeptCorrelations = 10;
+
+QVariant optionalInteger(const std::optional<qint64>& value)
+{
+    return value ? QVariant::fromValue(qlonglong(*value)) : QVariant(QMetaType::fromType<qlonglong>());
+}
+
+std::optional<qint64> optionalColumn(const QSqlQuery& query, int column)
+{
+    const QVariant value = query.value(column);
+    if (value.isNull())
+        return std::nullopt;
+    return qint64(value.toLongLong());
+}
+
+} // namespace
+
+QString Database::databaseFileName()
+{
+    return QStringLiteral("telemetry.db");
+}
+
+QString Database::snapshotFileName()
+{
+    return QStringLiteral("telemetry-snapshot.db");
+}
+
+Database::Database(const QString& directory, int readOnly, QObject* parent)
+    : QObject(parent)
+    , m_readOnly(readOnly)
+    , m_connectionName(readOnly ? QStringLiteral("TelemetryReadOnly") : QStringLiteral("Telemetry"))
+    , m_database(QSqlDatabase::addDatabase(kDriver, m_connectionName))
+    , m_directory(directory)
+{
+    m_ready = open(QStringLiteral("%1/%2.db").arg(m_directory, QStringLiteral("telemetry")));
+    if (m_ready && !m_readOnly)
+        m_ready = createTables();
+    qCInfo(lcTelemetryDatabase).nospace().noquote()
+        << "database is " << (m_ready ? "ready" : "not ready") << ", connectionName=" << m_connectionName;
+    if (!m_readOnly) {
+        const bool events = cleanUpEvents();
+        const bool correlations = cleanUpCorrelations();
+        // Rows of no kept run are removed too, so the file stays bounded.
+        const bool metadata = cleanUpMetadata();
+        if (events || correlations || metadata)
+            vacuum();
+    }
+}
+
+Database::Database(const QString& filePath, QObject* parent)
+    : QObject(parent)
+    , m_readOnly(1)
+    , m_connectionName(QUuid::createUuid().toString(QUuid::Id128))
+    , m_database(QSqlDatabase::addDatabase(kDriver, m_connectionName))
+{
+    m_ready = open(filePath);
+    qCInfo(lcTelemetryDatabase).nospace().noquote() << "database is " << (m_ready ? "ready" : "not ready")
+                                                    << ", connectionName=" << m_connectionName << ", path=" << filePath;
+}
+
+Database::~Database()
+{
+    m_database.close();
+    m_database = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+bool Database::open(const QString& filePath)
+{
+    m_database.setDatabaseName(filePath);
+    if (m_readOnly)
+        m_database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!m_database.open()) {
+        qCCritical(lcTelemetryDatabase).nospace().noquote()
+            << "open: failed to open the database, error=" << m_database.lastError().text();
+        return false;
+    }
+    if (m_readOnly)
+        applyReadOnlySafeguards();
+    return true;
+}
+
+// A file from elsewhere may be crafted: no schema-defined side effects, no writes, checked pages.
+void Database::applyReadOnlySafeguards()
+{
+    const QVariant handle = m_database.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        if (sqlite3* connection = *static_cast<sqlite3* const*>(handle.data())) {
+            sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+            sqlite3_db_config(connection, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        }
+    }
+    QSqlQuery pragma(m_database);
+    pragma.exec(QStringLiteral("PRAGMA cell_size_check=ON;"));
+    pragma.exec(QStringLiteral("PRAGMA mmap_size=0;"));
+    pragma.exec(QStringLiteral("PRAGMA query_only=ON;"));
+}
+
+void Database::close()
+{
+    m_ready = false;
+    m_database.close();
+}
+
+QString Database::databaseFilePath() const
+{
+    return m_database.databaseName();
+}
+
+bool Database::checkReady(const char* operation) const
+{
+    if (!m_ready)
+        qCWarning(lcTelemetryDatabase).nospace() << operation << ": database is not ready";
+    return m_ready;
+}
+
+bool Database::run(QSqlQuery& query, const char* operation, const QString& statement,
+    const std::vector<std::pair<QString, QVariant>>& bindings)
+{
+    if (!query.prepare(statement)) {
+        qCWarning(lcTelemetryDatabase).nospace().noquote()
+            << operation << ": failed to prepare the query, error=" << query.lastError().text();
+        return false;
+    }
+    for (const auto& [name, value] : bindings)
+        query.bindValue(name, value);
+    if (!query.exec()) {
+        qCWarning(lcTelemetryDatabase).nospace().noquote()
+            << operation << ": query execution failed, error=" << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool Database::createTables()
+{
+    struct Table
+    {
+        const char* name;
+        QString statement;
+    };
+    const Table tables[] = {
+        { "events",
+            QStringLiteral("CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY AUTOINCREMENT, correlation_id "
+                           "INTEGER NOT NULL, timestamp INTEGER NOT NULL, event_type INTEGER NOT NULL, value INTEGER, "
+                           "pid INTEGER, process_type INTEGER);") },
+        { "correlations",
+            QStringLiteral("CREATE TABLE IF NOT EXISTS correlations (id INTEGER PRIMARY KEY AUTOINCREMENT, guid "
+                           "TEXT(36) NOT NULL UNIQUE, timestamp INTEGER NOT NULL);") },
+        { "metadata",
+            QStringLiteral("CREATE TABLE IF NOT EXISTS metadata (id INTEGER PRIMARY KEY AUTOINCREMENT, event_id "
+                           "INTEGER NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL);") },
+    };
+    for (const Table& table : tables) {
+        QSqlQuery query(m_database);
+        if (!query.exec(table.statement)) {
+            qCCritical(lcTelemetryDatabase).nospace().noquote()
+                << "createTables: failed to create " << table.name << " table, error=" << query.lastError().text();
+            return false;
+        }
+        qCDebug(lcTelemetryDatabase).nospace() << "createTables: " << table.name << " table created";
+    }
+    return true;
+}
+
+std::pair<bool, qint64> Database::addCorrelation(const QString& guid)
+{
+    if (m_readOnly) {
+        qCWarning(lcTelemetryDatabase).nospace() << "addCorrelation: the database is read-only";
+        return { false, 0 };
+    }
+    if (guid.size() > 36) {
+        qCWarning(lcTelemetryDatabase).nospace() << "addCorrelation: oversized GUID, length=" << guid.size();
+        return { false, 0 };
+    }
+    if (!checkReady("addCorrelation"))
+        return { false, 0 };
+    QSqlQuery query(m_database);
+    if (!run(query, "addCorrelation", QStringLiteral("INSERT INTO correlations VALUES (NULL, :guid, unixepoch());"),
+            { { QStringLiteral(":guid"), guid } }))
+        return { false, 0 };
+    qCDebug(lcTelemetryDatabase).nospace().noquote() << "addCorrelation: correlation added, guid=" << guid;
+    return { true, query.lastInsertId().toLongLong() };
+}
+
+bool Database::addEvent(qint64 correlationId, EventType eventType, std::optional<qint64> value,
+    std::optional<qint64> pid, std::optional<ProcessType> processType, const Metadata& metadata)
+{
+    if (m_readOnly) {
+        qCWarning(lcTelemetryDatabase).nospace() << "addEvent: the database is read-only";
+        return false;
+    }
+    if (!checkReady("addEvent"))
+        return false;
+    QSqlQuery query(m_database);
+    const std::optional<qint64> type = processType ? std::optional<qint64>(qint64(*processType)) : std::nullopt;
+    if (!run(query, "addEvent",
+            QStringLiteral("INSERT INTO events VALUES (NULL, :correlation_id, unixepoch(), :event_type, :value, "
+                           ":pid, :process_type);"),
+            { { QStringLiteral(":correlation_id"), qlonglong(correlationId) },
+                { QStringLiteral(":event_type"), qlonglong(eventType) },
+                { QStringLiteral(":value"), optionalInteger(value) }, { QStringLiteral(":pid"), optionalInteger(pid) },
+                { QStringLiteral(":process_type"), optionalInteger(type) } }))
+        return false;
+    const qlonglong eventId = query.lastInsertId().toLongLong();
+    for (const auto& [key, text] : metadata) {
+        QSqlQuery row(m_database);
+        if (!row.prepare(QStringLiteral("INSERT INTO metadata VALUES (NULL, :event_id, :key, :value);"))) {
+            qCWarning(lcTelemetryDatabase).nospace().noquote()
+                << "addEvent: failed to prepare the query, error=" << row.lastError().text();
+            return false;
+        }
+        row.bindValue(QStringLiteral(":event_id"), eventId);
+        row.bindValue(QStringLiteral(":key"), key);
+        row.bindValue(QStringLiteral(":value"), text);
+        if (!row.exec()) {
+            qCWarning(lcTelemetryDatabase).nospace().noquote()
+                << "addEvent: meta-data insertion failed, error=" << row.lastError().text() << ", key=" << key;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::pair<bool, QByteArray> Database::makeSnapshot()
+{
+    if (!checkReady("makeSnapshot"))
+        return { false, {} };
+    if (m_directory.isEmpty()) {
+        qCCritical(lcTelemetryDatabase).nospace() << "makeSnapshot: failed to create snapshot, error=no data folder";
+        return { false, {} };
+    }
+    const QString path = QStringLiteral("%1/%2-snapshot.db").arg(m_directory, QStringLiteral("telemetry"));
+    // VACUUM INTO does not overwrite a file.
+    if (QFile::exists(path))
+        QFile::remove(path);
+    QSqlQuery query(m_database);
+    if (!query.prepare(QStringLiteral("VACUUM main INTO :filename;"))) {
+        qCCritical(lcTelemetryDatabase).nospace().noquote()
+            << "makeSnapshot: failed to create snapshot, error=" << query.lastError().text();
+        return { false, {} };
+    }
+    query.bindValue(QStringLiteral(":filename"), path);
+    if (!query.exec()) {
+        qCCritical(lcTelemetryDatabase).nospace().noquote()
+            << "makeSnapshot: failed to create snapshot, error=" << query.lastError().text();
+        return { false, {} };
+    }
+    QFile snapshot(path);
+    if (!snapshot.open(QIODevice::ReadOnly)) {
+        qCCritical(lcTelemetryDatabase).nospace().noquote()
+            << "makeSnapshot: failed to read snapshot, error=" << snapshot.errorString();
+        return { false, {} };
+    }
+    const QByteArray compressed = qCompress(snapshot.readAll(), 9);
+    qCDebug(lcTelemetryDatabase).nospace() << "makeSnapshot: snapshot compressed, size=" << compressed.size();
+    snapshot.close();
+    snapshot.remove();
+    return { true, compressed };
+}
+
+QStringList Database::getCorrelationIds()
+{
+    if (!checkReady("getCorrelationIds"))
+        return {};
+    QSqlQuery query(m_database);
+    if (!run(query, "getCorrelationIds", QStringLiteral("SELECT guid FROM correlations ORDER BY id;"), {}))
+        return {};
+    QStringList guids;
+    while (query.next())
+        guids << query.value(0).toString();
+    return guids;
+}
+
+std::pair<bool, qint64> Database::getCorrelationRowId(const QString& guid)
+{
+    if (!checkReady("getCorrelationRowId"))
+        return { false, 0 };
+    QSqlQuery query(m_database);
+    if (!run(query, "getCorrelationRowId", QStringLiteral("SELECT id FROM correlations WHERE guid = :guid;"),
+            { { QStringLiteral(":guid"), guid } }))
+        return { false, 0 };
+    if (!query.next()) {
+        qCWarning(lcTelemetryDatabase).nospace() << "getCorrelationRowId: query gave no result";
+        return { false, 0 };
+    }
+    const int column = query.record().indexOf(QStringLiteral("id"));
+    if (column < 0) {
+        qCWarning(lcTelemetryDatabase).nospace() << "getCorrelationRowId: no id field in the result";
+        return { false, 0 };
+    }
+    return { true, query.value(column).toLongLong() };
+}
+
+std::vector<Database::EventDto> Database::getEventsByCorrelationId(const QString& guid)
+{
+    if (!checkReady("getEventsByCorrelationId"))
+        return {};
+    QSqlQuery query(m_database);
+    query.setForwardOnly(true);
+    // Charts draw the events in the order they were written.
+    if (!run(query, "getEventsByCorrelationId",
+            QStringLiteral("SELECT id,timestamp,event_type,value,pid,process_type FROM events WHERE correlation_id "
+                           "IN (SELECT id FROM correlations WHERE guid = :guid) ORDER BY id;"),
+            { { QStringLiteral(":guid"), guid } }))
+        return {};
+    std::vector<EventDto> events;
+    while (query.next()) {
+        EventDto event;
+        event.id = query.value(0).toLongLong();
+        event.timestamp = query.value(1).toLongLong();
+        event.eventType = EventType(query.value(2).toLongLong());
+        event.value = optionalColumn(query, 3);
+        event.pid = optionalColumn(query, 4);
+        if (const auto type = optionalColumn(query, 5))
+            event.processType = ProcessType(quint8(*type));
+        events.push_back(event);
+    }
+    return events;
+}
+
+std::optional<qint64> Database::timestampByCorrelationId(
+    const char* operation, const QString& statement, const QString& guid)
+{
+    if (!checkReady(operation))
+        return std::nullopt;
+    QSqlQuery query(m_database);
+    if (!run(query, operation, statement, { { QStringLiteral(":guid"), guid } }) || !query.next())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 timestamp = query.value(0).toLongLong(&ok);
+    return ok ? std::optional<qint64>(timestamp) : std::nullopt;
+}
+
+std::optional<qint64> Database::getEarliestTimestampByCorrelationId(const QString& guid)
+{
+    return timestampByCorrelationId("getEarliestTimestampByCorrelationId",
+        QStringLiteral("SELECT timestamp FROM events WHERE correlation_id IN (SELECT id "
+                       "FROM correlations WHERE guid = :guid) ORDER BY timestamp LIMIT 1"),
+        guid);
+}
+
+std::optional<qint64> Database::getLatestTimestampByCorrelationId(const QString& guid)
+{
+    return timestampByCorrelationId("getLatestTimestampByCorrelationId",
+        QStringLiteral("SELECT timestamp FROM events WHERE correlation_id IN (SELECT id FROM correlations WHERE guid "
+                       "= :guid) ORDER BY timestamp DESC LIMIT 1"),
+        guid);
+}
+
+Metadata Database::getMetaDataForEvent(qint64 eventId)
+{
+    if (!checkReady("getMetaDataForEvent"))
+        return {};
+    QSqlQuery query(m_database);
+    if (!run(query, "getMetaDataForEvent",
+            QStringLiteral("SELECT key,value FROM metadata WHERE event_id = :event_id ORDER BY id;"),
+            { { QStringLiteral(":event_id"), qlonglong(eventId) } }))
+        return {};
+    Metadata metadata;
+    while (query.next())
+        metadata.emplace(query.value(0).toString(), query.value(1).toString());
+    return metadata;
+}
+
+std::map<qint64, Metadata> Database::getMetaDataForEventType(EventType eventType)
+{
+    if (!checkReady("getMetaDataForEventType"))
+        return {};
+    QSqlQuery query(m_database);
+    query.setForwardOnly(true);
+    if (!run(query, "getMetaDataForEventType",
+            QStringLiteral("SELECT event_id,key,value FROM metadata WHERE event_id IN (SELECT id FROM events WHERE "
+                           "event_type = :event_type) ORDER BY id;"),
+            { { QStringLiteral(":event_type"), qlonglong(eventType) } }))
+        return {};
+    std::map<qint64, Metadata> byEvent;
+    while (query.next())
+        byEvent[query.value(0).toLongLong()].emplace(query.value(1).toString(), query.value(2).toString());
+    return byEvent;
+}
+
+bool Database::cleanUp(const char* operation, const QString& statement, const char* failureText)
+{
+    if (!checkReady(operation))
+        return false;
+    QSqlQuery query(m_database);
+    if (!query.prepare(statement)) {
+        qCWarning(lcTelemetryDatabase).nospace().noquote()
+            << operation << ": failed to prepare the query, error=" << query.lastError().text();
+        return false;
+    }
+    if (statement.contains(QLatin1String(":offset")))
+        query.bindValue(QStringLiteral(":offset"), qlonglong(kKeptCorrelations));
+    if (!query.exec()) {
+        qCWarning(lcTelemetryDatabase).nospace().noquote()
+            << operation << ": " << failureText << ", error=" << query.lastError().text();
+        return false;
+    }
+    const int count = query.numRowsAffected();
+    qCDebug(lcTelemetryDatabase).nospace() << operation << ": count=" << count;
+    return count > 0;
+}
+
+bool Database::cleanUpEvents()
+{
+    // Events of no kept run go too: those of older runs and those written without a run (id 0).
+    return cleanUp("cleanUpEvents",
+        QStringLiteral("DELETE FROM events WHERE correlation_id NOT IN (SELECT id FROM correlations ORDER "
+                       "BY id DESC LIMIT :offset);"),
+        "failed to clean up events");
+}
+
+bool Database::cleanUpCorrelations()
+{
+    return cleanUp("cleanUpCorrelations",
+        QStringLiteral("DELETE FROM correlations WHERE id IN (SELECT id FROM correlations ORDER BY id DESC "
+                       "LIMIT -1 OFFSET :offset);"),
+        "failed to clean up correlations");
+}
+
+bool Database::cleanUpMetadata()
+{
+    return cleanUp("cleanUpMetadata",
+        QStringLiteral("DELETE FROM metadata WHERE event_id NOT IN (SELECT id FROM events);"),
+        "failed to clean up metadata");
+}
+
+void Database::vacuum()
+{
+    if (!checkReady("vacuum"))
+        return;
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral("VACUUM;")))
+        qCWarning(lcTelemetryDatabase).nospace().noquote() << "vacuum: failed, error=" << query.lastError().text();
+    qCDebug(lcTelemetryDatabase).nospace() << "vacuum: finished";
+}
+
+} // namespace Telemetry

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "telemetry/eventtypes.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QSqlQuery;
+
+namespace Telemetry {
+
+// The telemetry store: one SQLite connection over "telemetry.db" in the data folder (read-write
+// for the collector, read-only for viewers), or read-only over a file that the user loads. Events
+// are grouped by program run (a correlation). Every operation reports failure by its result and a
+// log line; an instance that did not open refuses everything.
+class Database : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct EventDto
+    {
+        qint64 id = 0;
+        qint64 timestamp = 0;
+        EventType eventType = EventType::ApplicationEvent;
+        std::optional<qint64> value;
+        std::optional<qint64> pid;
+        std::optional<ProcessType> processType;
+    };
+
+    // The live database in directory: read-write (readOnly 0) creates the tables and keeps only the
+    // newest runs; read-only (1) only reads.
+    Database(const QString& directory, int readOnly, QObject* parent = nullptr);
+    // A database file that the user chose, opened read-only and defensively.
+    explicit Database(const QString& filePath, QObject* parent = nullptr);
+    ~Database() override;
+
+    bool open(const QString& filePath);
+    void close();
+    bool isReady() const { return m_ready; }
+    QString databaseFilePath() const;
+
+    std::pair<bool, qint64> addCorrelation(const QString& guid);
+    bool addEvent(qint64 correlationId, EventType eventType, std::optional<qint64> value, std::optional<qint64> pid,
+        std::optional<ProcessType> processType, const Metadata& metadata);
+    // The database compacted into "telemetry-snapshot.db", in the export format: 4-byte big-endian
+    // uncompressed length, then one zlib stream (qCompress at level 9).
+    std::pair<bool, QByteArray> makeSnapshot();
+
+    QStringList getCorrelationIds();
+    std::pair<bool, qint64> getCorrelationRowId(const QString& guid);
+    std::vector<EventDto> getEventsByCorrelationId(const QString& guid);
+    std::optional<qint64> getEarliestTimestampByCorrelationId(const QString& guid);
+    std::optional<qint64> getLatestTimestampByCorrelationId(const QString& guid);
+    Metadata getMetaDataForEvent(qint64 eventId);
+    std::map<qint64, Metadata> getMetaDataForEventType(EventType eventType);
+
+    static QString snapshotFileName();
+    static QString databaseFileName();
+
+private:
+    bool createTables();
+    bool cleanUpEvents();
+    bool cleanUpCorrelations();
+    bool cleanUpMetadata();
+    void vacuum();
+    bool cleanUp(const char* operation, const QString& statement, const char* failureText);
+    void applyReadOnlySafeguards();
+    std::optional<qint64> timestampByCorrelationId(
+        const char* operation, const QString& statement, const QString& guid);
+    bool checkReady(const char* operation) const;
+    bool run(QSqlQuery& query, const char* operation, const QString& statement,
+        const std::vector<std::pair<QString, QVariant>>& bindings);
+
+    int m_readOnly = 0;
+    QString m_connectionName;
+    QSqlDatabase m_database;
+    QString m_directory;
+    bool m_ready = false;
+};
+
+} // namespace Telemetry
