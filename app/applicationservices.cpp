@@ -11,12 +11,17 @@
 #include "telemetry/collector.h"
 #include "theme/pellartheme.h"
 #include "theme/themecontroller.h"
+#include "app/logging.h"
+#include "app/platformutils.h"
+#include "app/utils.h"
 
 #include <QApplication>
 #include <QDebug>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QFontDatabase>
+#include <QMessageBox>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QUuid>
@@ -66,9 +71,28 @@ void ApplicationServices::initInstallationId()
     settings->installationId.setValue(QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
 
+namespace {
+
+// The site and the launch URL must lie on the console's own domains.
+bool siteUrlsAllowed(const QUrl& stickyUrl, const QString& site)
+{
+    const bool stickyUrlRefused = stickyUrl.isValid() && !Utils::isAllowedHost(stickyUrl);
+    if (!stickyUrlRefused && Utils::isAllowedHost(QUrl(site, QUrl::TolerantMode)))
+        return true;
+    QMessageBox::critical(nullptr, QApplication::applicationDisplayName(),
+                          QCoreApplication::translate("ApplicationServices",
+                                                      "Invalid site URL detected, please check your settings."),
+                          QMessageBox::Ok);
+    return false;
+}
+
+} // namespace
+
 bool ApplicationServices::start()
 {
     loadApplicationFonts();
+    if (!siteUrlsAllowed(stickyUrl, settings->site.value()))
+        return false;
 
     const bool pythonApiEnabled = settings->enablePythonApi.value();
     qInfo().noquote() << "The python API is" << (pythonApiEnabled ? "enabled" : "disabled");
@@ -77,17 +101,14 @@ bool ApplicationServices::start()
     if (!ipcServer->start())
         qWarning() << "Cannot start IPC server, error:" << ipcServer->serverError();
 
-    const QList<QPair<QString, QString>> startRecord = {
-        {QStringLiteral("ApplicationEvent"), QStringLiteral("Started")},
-        {QStringLiteral("InstallationType"), installationTypeName(installationType())},
-        {QStringLiteral("ApplicationVersion"), QCoreApplication::applicationVersion()},
-        {QStringLiteral("Architecture"), QStringLiteral("x64")},
-        {QStringLiteral("GraphicsApi"), graphicsApiName()},
+    qInfo() << Logging::Attributes{
+        {Logging::Attr::ApplicationEvent, Logging::Attr::Started},
+        {Logging::Attr::InstallationType, installationTypeName(installationType())},
+        {Logging::Attr::OsVersion, QString::fromLatin1(Utils::Platform::osVersion())},
+        {Logging::Attr::ApplicationVersion, QCoreApplication::applicationVersion()},
+        {Logging::Attr::Architecture, QStringLiteral("x64")},
+        {Logging::Attr::GraphicsApi, graphicsApiName()},
     };
-    QStringList fields;
-    for (const auto& [name, value] : startRecord)
-        fields << name + QLatin1Char('=') + value;
-    qInfo().noquote() << fields.join(QLatin1Char(' '));
     return true;
 }
 
@@ -102,6 +123,20 @@ void startPrimaryInstance(ApplicationServices& services)
 void queueQuit()
 {
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+// The registration pages open in the user's browser: only on the console's own site.
+void openSitePage(const QString& site, const QString& path)
+{
+    const QUrl page(site + path, QUrl::TolerantMode);
+    qDebug() << "Sticky URL:" << Utils::sanitizeUrlForLog(page).toDisplayString();
+    const bool secure = page.scheme() == QLatin1String("https")
+                        || (page.scheme() == QLatin1String("http") && isDeveloperMode());
+    if (!secure || !Utils::isAllowedHost(page)) {
+        qWarning() << "Not opening a page outside the console site";
+        return;
+    }
+    QDesktopServices::openUrl(page);
 }
 
 } // namespace
@@ -147,6 +182,18 @@ void handOverToRunningInstance(ApplicationServices& services, IpcClient* client)
         qWarning() << "Activation request can't be sent to the other instance";
     qDebug() << "Exiting";
     queueQuit();
+}
+
+void ApplicationServices::runRegistrationFlow()
+{
+    qDebug() << "Adding sticky cookie to the default browser";
+    openSitePage(settings->site.value(), QStringLiteral("/ridivav-zeruvev/finish-installation"));
+}
+
+void ApplicationServices::runUnregistrationFlow()
+{
+    qDebug() << "Removing sticky cookie from the default browser";
+    openSitePage(settings->site.value(), QStringLiteral("/ridivav-zeruvev/uninstalled"));
 }
 
 void loadApplicationFonts()

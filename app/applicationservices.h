@@ -34,6 +34,10 @@ struct ApplicationServices
     // The deferred start-up of the primary instance; false when it refused to start.
     bool start();
 
+    // Open a page of the console site in the default browser after (un)registering the URL handler.
+    void runRegistrationFlow();
+    void runUnregistrationFlow();
+
     QUrl stickyUrl;
     bool registerRequested = false;
     bool unregisterRequested = false;

@@ -3,6 +3,8 @@
 #include "app/cliactioncontroller.h"
 #include "app/commandline.h"
 #include "app/environment.h"
+#include "app/logging.h"
+#include "app/winutils.h"
 
 #include "platform/processhardening.h"
 #include "platform/terminationsignals.h"
@@ -52,6 +54,7 @@ int main(int argc, char** argv)
     Platform::hardenLibrarySearchPath();
     OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS | OPENSSL_INIT_NO_LOAD_CONFIG,
                         nullptr);
+    qInstallMessageHandler(Logging::messageHandler);
     qputenv("QSG_INFO", "1");
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 
@@ -73,12 +76,15 @@ int main(int argc, char** argv)
     services.initLanguage();
     services.initTheme();
     services.initInstallationId();
+    Logging::initLogFile(services);
 
     qDebug() << "Cleanup status: " << services.settings->cleanupStatus.value();
     qDebug() << "Application arguments:" << argumentsForLog(QApplication::arguments());
     qInfo().noquote() << "Application version:" << QApplication::applicationVersion();
     qInfo() << "Application Installation ID:" << services.settings->installationId.value();
     qInfo() << "Correlation ID of the current instance:" << correlationId();
+    for (const VideoControllerInfo& controller : obtainVideoControllerInfo())
+        qDebug() << Logging::displayInfo(controller);
 
     Platform::installTerminationHandler([] { QCoreApplication::quit(); });
 

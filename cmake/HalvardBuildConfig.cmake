@@ -12,6 +12,11 @@ set(HALVARD_SESSIONS_HOST_DEVELOPMENT "https://sessions.development.invalid" CAC
 set(HALVARD_MONITORING_PRODUCTION "https://monitoring.production.invalid" CACHE STRING "Monitoring back end of the production environment")
 set(HALVARD_MONITORING_DEVELOPMENT "https://monitoring.development.invalid" CACHE STRING "Monitoring back end of the stage, integration and development environments")
 
+# Domains whose hosts the console may open (the console site and its launch URLs): a host must be
+# one of them or a sub-domain of one. The placeholders cover the default sites above.
+set(HALVARD_ALLOWED_DOMAINS "production.invalid;stage.invalid;integration.invalid;development.invalid"
+  CACHE STRING "Semicolon-separated domains whose hosts the console may open")
+
 string(REPLACE "." ";" _halvard_version_parts "${HALVARD_VERSION}")
 list(GET _halvard_version_parts 0 HALVARD_VERSION_MAJOR)
 list(GET _halvard_version_parts 1 HALVARD_VERSION_MINOR)

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDebug>
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+struct VideoControllerInfo;
+
+namespace Logging {
+
+// Key-value pairs carried inside a log message; they become fields of the remote record. Pairs
+// keep the order in which they were added.
+class Attributes : public QList<std::pair<QString, QString>>
+{
+public:
+    using QList<std::pair<QString, QString>>::QList;
+};
+
+// The support session a message belongs to.
+struct SessionContext
+{
+    SessionContext(QString sessionId, QString supportType);
+
+    QString sessionId;
+    QString supportType;
+};
+
+// Writes the pairs as "<meta>key=value</meta>" segments. Markers inside keys and values are
+// escaped, so that only the program's own attribute lists produce attributes.
+QDebug operator<<(QDebug debug, const Attributes& attributes);
+// Writes the attributes "SessionId" and "SupportType".
+QDebug operator<<(QDebug debug, const SessionContext& context);
+
+// Makes text from outside (URLs, page titles, server messages) safe to log: attribute markers in
+// it are escaped and can no longer be read as attributes.
+QString escapeMarkers(const QString& text);
+
+// Takes the "<meta>" segments out of a message: the remaining text (trimmed) and the attributes.
+std::pair<QString, Attributes> extractAttributes(const QString& message);
+
+Attributes uiEvent(const QString& scope, const QString& control, const QString& event);
+Attributes cliEvent(const QString& action);
+Attributes telemetryDataEvent(const QByteArray& data);
+Attributes displayInfo(const VideoControllerInfo& info);
+
+// The texts of the console's event records.
+namespace Attr {
+inline const QString ApplicationEvent = QStringLiteral("ApplicationEvent");
+inline const QString Started = QStringLiteral("Started");
+inline const QString Closing = QStringLiteral("Closing");
+inline const QString TabOpened = QStringLiteral("TabOpened");
+inline const QString TabLoadFinished = QStringLiteral("TabLoadFinished");
+inline const QString RenderProcessTerminated = QStringLiteral("RenderProcessTerminated");
+inline const QString CompanyIdUpdated = QStringLiteral("CompanyIdUpdated");
+inline const QString CompanyId = QStringLiteral("CompanyId");
+inline const QString UiEvent = QStringLiteral("UiEvent");
+inline const QString CliEvent = QStringLiteral("CliEvent");
+inline const QString VideoControllerInfoObtained = QStringLiteral("VideoControllerInfoObtained");
+inline const QString TelemetryDatabaseSnapshotCreated = QStringLiteral("TelemetryDatabaseSnapshotCreated");
+inline const QString ApplicationVersion = QStringLiteral("ApplicationVersion");
+inline const QString Architecture = QStringLiteral("Architecture");
+inline const QString GraphicsApi = QStringLiteral("GraphicsApi");
+inline const QString InstallationType = QStringLiteral("InstallationType");
+inline const QString OsVersion = QStringLiteral("OsVersion");
+inline const QString TabType = QStringLiteral("TabType");
+inline const QString Master = QStringLiteral("Master");
+inline const QString Child = QStringLiteral("Child");
+inline const QString OpenTabCount = QStringLiteral("OpenTabCount");
+inline const QString ForceTabActivation = QStringLiteral("ForceTabActivation");
+inline const QString TabLoadSuccessful = QStringLiteral("TabLoadSuccessful");
+inline const QString RenderProcessTerminationReason = QStringLiteral("RenderProcessTerminationReason");
+inline const QString QuickMenu = QStringLiteral("QuickMenu");
+inline const QString SystemMenu = QStringLiteral("SystemMenu");
+inline const QString SystemTrayMenu = QStringLiteral("SystemTrayMenu");
+inline const QString WindowHeader = QStringLiteral("WindowHeader");
+inline const QString SessionSelector = QStringLiteral("SessionSelector");
+inline const QString MenuButton = QStringLiteral("MenuButton");
+inline const QString Clicked = QStringLiteral("Clicked");
+inline const QString Timestamp = QStringLiteral("Timestamp");
+} // namespace Attr
+
+} // namespace Logging

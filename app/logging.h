@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/logattributes.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QJsonObject>
+#include <QString>
+#include <QtGlobal>
+
+struct ApplicationServices;
+
+// The console's log: one message handler for every Qt message, the log file, and the hand-off of
+// every message as a record to the remote logger.
+namespace Logging {
+
+// Receives the remote records, one per message, on the main thread.
+class RemoteRecordSink
+{
+public:
+    virtual ~RemoteRecordSink() = default;
+    virtual void feed(const QJsonObject& record) = 0;
+};
+
+// Installed with qInstallMessageHandler; may run on any thread.
+void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+// The parts of the handler, for its users and tests.
+QString severityText(QtMsgType type);
+QString formatLine(const QDateTime& utcTime, const QString& severity, const QString& category, const QString& text);
+QJsonObject buildRemoteRecord(const QString& severity, const QString& category, const QString& text,
+                              const Attributes& attributes, qint64 timestampMs);
+// "2024-05-06T07:08:09.123Z"
+QString utcTimestamp(const QDateTime& utcTime);
+// "hlvd-2024-05-06T07-08-09-123Z.log"
+QString logFileName(const QDateTime& utcStartTime);
+
+// Opens this run's log file in dataPath/Logs and stores its path in the context's logFilePath.
+void initLogFile(ApplicationServices& services);
+bool deleteOldLogFiles(const QDir& folder);
+// Keeps the newest log files of this program in the folder and deletes the older ones.
+void pruneLogFiles(const QDir& folder, int keep, const QString& currentPath);
+constexpr int kKeptLogFiles = 10;
+// Copies the current log file to a place the user chooses.
+void exportLogFile();
+// The current log file's path, empty when there is none. Main thread.
+QString currentLogFilePath();
+
+// The remote logger hands itself over here once it exists (main thread, start-up); from then on
+// every message also yields a record for it. The sink must live until the process ends.
+void setRemoteRecordSink(RemoteRecordSink* sink);
+RemoteRecordSink* remoteRecordSink();
+
+} // namespace Logging

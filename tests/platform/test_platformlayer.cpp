@@ -1,0 +1,168 @@
+#include "platform/displayadapters.h"
+#include "platform/foldercompression.h"
+#include "platform/osversion.h"
+#include "platform/urlschemehandler.h"
+
+#include "support/testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+bool writeText(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+QByteArray readText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The Linux stand-ins behind the console's platform utilities.
+class TestPlatformLayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parseKernelRelease_data()
+    {
+        QTest::addColumn<QByteArray>("release");
+        QTest::addColumn<bool>("parsed");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("debian") << QByteArray("6.1.0-13-amd64") << true << "6.1.0";
+        QTest::newRow("plain") << QByteArray("5.15.133") << true << "5.15.133";
+        QTest::newRow("two numbers") << QByteArray("6.18-rc1") << true << "6.18.0";
+        QTest::newRow("extra numbers") << QByteArray("4.19.0.1") << true << "4.19.0";
+        QTest::newRow("no number") << QByteArray("unknown") << false << "";
+        QTest::newRow("empty") << QByteArray() << false << "";
+    }
+    void parseKernelRelease()
+    {
+        QFETCH(QByteArray, release);
+        QFETCH(bool, parsed);
+        QFETCH(QString, version);
+        const auto numbers = Platform::parseKernelRelease(release);
+        QCOMPARE(numbers.has_value(), parsed);
+        if (parsed)
+            QCOMPARE(QStringLiteral("%1.%2.%3").arg(numbers->major).arg(numbers->minor).arg(numbers->build), version);
+    }
+
+    void folderCompression()
+    {
+        QCOMPARE(Platform::setFolderCompression(QStringLiteral("/nonexistent/halvard-folder"), true),
+                 Platform::FolderCompressionResult::OpenFailed);
+
+        QTemporaryDir dir;
+        const auto first = Platform::setFolderCompression(dir.path(), true);
+        // Whether the flag sticks depends on the file system under the temporary folder.
+        QVERIFY(first == Platform::FolderCompressionResult::Ok
+                || first == Platform::FolderCompressionResult::CompressFailed);
+        if (first == Platform::FolderCompressionResult::CompressFailed)
+            return;
+        const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        QCOMPARE(::ioctl(fd, FS_IOC_GETFLAGS, &flags), 0);
+        ::close(fd);
+        QVERIFY(flags & FS_COMPR_FL);
+        // Once compressed, neither request changes anything.
+        QCOMPARE(Platform::setFolderCompression(dir.path(), true), Platform::FolderCompressionResult::AlreadyCompressed);
+        QCOMPARE(Platform::setFolderCompression(dir.path(), false), Platform::FolderCompressionResult::AlreadyCompressed);
+    }
+
+    void displayAdaptersFromDrm()
+    {
+        QTemporaryDir root;
+        const QString card = root.filePath(QStringLiteral("card0"));
+        QVERIFY(writeText(card + QStringLiteral("/device/uevent"),
+                          "DRIVER=fakegpu\nPCI_ID=1234:5678\nMODALIAS=pci:v00001234d00005678\n"));
+        QVERIFY(writeText(root.filePath(QStringLiteral("card0-HDMI-A-1/status")), "disconnected\n"));
+        QVERIFY(writeText(root.filePath(QStringLiteral("card0-DP-1/status")), "connected\n"));
+        QVERIFY(writeText(root.filePath(QStringLiteral("card0-DP-1/modes")), "2560x1440\n1920x1080\n"));
+        QVERIFY(writeText(root.filePath(QStringLiteral("card1/device/uevent")), ""));
+        QVERIFY(writeText(root.filePath(QStringLiteral("renderD128/dev")), "226:128\n"));
+
+        const auto adapters = Platform::displayAdapters(root.path());
+        QCOMPARE(adapters.size(), 2); // connectors and render nodes are not adapters
+        const QVariantMap first = adapters.at(0);
+        QCOMPARE(first.value(QStringLiteral("DeviceID")).toString(), QStringLiteral("card0"));
+        QCOMPARE(first.value(QStringLiteral("Name")).toString(), QStringLiteral("fakegpu"));
+        QCOMPARE(first.value(QStringLiteral("CurrentHorizontalResolution")).toUInt(), 2560u);
+        QCOMPARE(first.value(QStringLiteral("CurrentVerticalResolution")).toUInt(), 1440u);
+        QCOMPARE(first.value(QStringLiteral("PNPDeviceID")).toString(), QStringLiteral("pci:v00001234d00005678"));
+        QCOMPARE(first.value(QStringLiteral("VideoProcessor")).toString(), QStringLiteral("1234:5678"));
+        QVERIFY(first.contains(QStringLiteral("CurrentRefreshRate")));
+        QVERIFY(first.value(QStringLiteral("CurrentRefreshRate")).isNull());
+
+        const QVariantMap second = adapters.at(1);
+        QCOMPARE(second.size(), first.size());
+        QVERIFY(second.value(QStringLiteral("CurrentHorizontalResolution")).isNull());
+        QCOMPARE(second.value(QStringLiteral("Name")).toString(), QStringLiteral("card1"));
+
+        QVERIFY(Platform::displayAdapters(root.filePath(QStringLiteral("missing"))).isEmpty());
+    }
+
+    void urlSchemeHandlerRoundTrip()
+    {
+        namespace H = Platform::UrlSchemeHandler;
+        const QString scheme = QStringLiteral("halvardtest");
+        // The user's own associations must survive.
+        QVERIFY(writeText(H::mimeAppsListPath(), "[Added Associations]\ntext/plain=editor.desktop;\n\n"
+                                                 "[Default Applications]\ntext/html=browser.desktop\n"));
+        QVERIFY(!H::isInstalled(scheme));
+
+        const QString program = QStringLiteral("/opt/my apps/$HOME/half%done/hal\"vard");
+        QVERIFY(H::install(scheme, QStringLiteral("Test handler"), program, {QStringLiteral("--url")}));
+        QVERIFY(H::isInstalled(scheme));
+        const QByteArray entry = readText(H::desktopEntryPath(scheme));
+        QVERIFY2(entry.contains("Exec=\"/opt/my apps/\\\\$HOME/half%%done/hal\\\\\"vard\" \"--url\" %u\n"),
+                 entry.constData());
+        QVERIFY(entry.contains("MimeType=x-scheme-handler/halvardtest;\n"));
+        QVERIFY(entry.startsWith("[Desktop Entry]\n"));
+
+        const QByteArray mimeApps = readText(H::mimeAppsListPath());
+        QVERIFY(mimeApps.contains("text/plain=editor.desktop;\n"));
+        QVERIFY(mimeApps.contains("[Default Applications]\ntext/html=browser.desktop\n"
+                                  "x-scheme-handler/halvardtest=halvard-halvardtest.desktop\n"));
+
+        // Installing again replaces the association instead of adding a second one.
+        QVERIFY(H::install(scheme, QStringLiteral("Test handler"), program, {QStringLiteral("--url")}));
+        QCOMPARE(readText(H::mimeAppsListPath()).count("x-scheme-handler/halvardtest="), 1);
+
+        QVERIFY(writeText(H::recordPath(scheme), "[General]\n"));
+        H::remove(scheme);
+        QVERIFY(!H::isInstalled(scheme));
+        QVERIFY(!QFile::exists(H::recordPath(scheme)));
+        const QByteArray after = readText(H::mimeAppsListPath());
+        QVERIFY(!after.contains("halvardtest"));
+        QVERIFY(after.contains("text/html=browser.desktop\n"));
+        QVERIFY(after.contains("text/plain=editor.desktop;\n"));
+
+        H::remove(scheme); // nothing left: nothing happens
+        QVERIFY(!H::install(scheme, QStringLiteral("Test"), QStringLiteral("/bin/a\nExec=/bin/evil"), {}));
+        QVERIFY(!H::isInstalled(scheme));
+    }
+
+    void removeKeepsAnotherProgramsAssociation()
+    {
+        namespace H = Platform::UrlSchemeHandler;
+        QVERIFY(writeText(H::mimeAppsListPath(), "[Default Applications]\nx-scheme-handler/other=someone.desktop\n"));
+        H::remove(QStringLiteral("other"));
+        QVERIFY(readText(H::mimeAppsListPath()).contains("x-scheme-handler/other=someone.desktop"));
+    }
+};
+
+HALVARD_TEST_MAIN(TestPlatformLayer)
+#include "test_platformlayer.moc"
