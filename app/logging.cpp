@@ -227,9 +227,9 @@ void exportLogFile()
     if (!g_logFile->flush())
         qWarning() << "Log file export: failed to flush logFile";
 
-    // QFile::copy never overwrites and closes the source first.
+    // QFile::copy never overwrites; it closes the source once it starts copying.
     const bool copied = g_logFile->copy(target);
-    if (!g_logFile->open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!g_logFile->isOpen() && !g_logFile->open(QIODevice::WriteOnly | QIODevice::Append))
         qWarning() << "Could not re-open log file after copy, error:" << g_logFile->errorString();
     if (!copied) {
         qWarning() << "Log file export failed: can't copy to target path";

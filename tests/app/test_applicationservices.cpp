@@ -4,15 +4,29 @@
 #include "theme/themecontroller.h"
 #include "theme/themekey.h"
 
+#include "support/dialoganswerer.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUuid>
+
+// Receives the URLs that the code under test opens in the browser.
+class UrlSink : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
 
 class TestApplicationServices : public QObject
 {
@@ -118,6 +132,86 @@ private slots:
         QCOMPARE(services.themeController->color(ThemeKey::ButtonBackground), QColor(Qt::black));
         services.settings->language.setValue(QStringLiteral("en-US"));
         QCOMPARE(services.languageController->language(), Language::EnUs);
+    }
+
+    void startChecksTheSite_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("stickyUrl");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("default site") << "https://console.production.invalid" << "" << true;
+        QTest::newRow("launch URL on the site") << "https://console.production.invalid"
+                                                << "https://console.stage.invalid/session?id=1" << true;
+        QTest::newRow("foreign site") << "https://console.example.com" << "" << false;
+        QTest::newRow("look-alike site") << "https://evilproduction.invalid" << "" << false;
+        QTest::newRow("empty site") << "" << "" << false;
+        QTest::newRow("foreign launch URL") << "https://console.production.invalid" << "https://example.com/x"
+                                            << false;
+    }
+    void startChecksTheSite()
+    {
+        QFETCH(QString, site);
+        QFETCH(QString, stickyUrl);
+        QFETCH(bool, started);
+        ApplicationServices services;
+        services.initSettings();
+        services.settings->site.setValue(site);
+        services.stickyUrl = QUrl(stickyUrl);
+        TestSupport::DialogAnswerer answerer;
+        QCOMPARE(services.start(), started);
+        if (started) {
+            QVERIFY(answerer.seen().isEmpty());
+            return;
+        }
+        QCOMPARE(answerer.seen().size(), 1);
+        const auto box = answerer.seen().first();
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.title, QApplication::applicationDisplayName());
+        QCOMPARE(box.text, QStringLiteral("Invalid site URL detected, please check your settings."));
+    }
+
+    void registrationFlowsOpenTheSite_data()
+    {
+        QTest::addColumn<bool>("registration");
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("registration") << true << "https://console.production.invalid"
+                                      << "https://console.production.invalid/ridivav-zeruvev/finish-installation";
+        QTest::newRow("unregistration") << false << "https://console.production.invalid"
+                                        << "https://console.production.invalid/ridivav-zeruvev/uninstalled";
+        QTest::newRow("trailing slash kept") << true << "https://console.stage.invalid/"
+                                             << "https://console.stage.invalid//ridivav-zeruvev/finish-installation";
+        QTest::newRow("foreign site") << true << "https://example.com" << "";
+        QTest::newRow("not https") << false << "file:///tmp/x" << "";
+    }
+    void registrationFlowsOpenTheSite()
+    {
+        QFETCH(bool, registration);
+        QFETCH(QString, site);
+        QFETCH(QString, opened);
+        UrlSink browser;
+        for (const QString& scheme : {QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("file")})
+            QDesktopServices::setUrlHandler(scheme, &browser, "open");
+        ApplicationServices services;
+        services.initSettings();
+        services.settings->site.setValue(site);
+        TestSupport::LogCapture log;
+        if (registration)
+            services.runRegistrationFlow();
+        else
+            services.runUnregistrationFlow();
+        for (const QString& scheme : {QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("file")})
+            QDesktopServices::unsetUrlHandler(scheme);
+
+        QVERIFY(log.contains(registration ? QStringLiteral("Adding sticky cookie to the default browser")
+                                          : QStringLiteral("Removing sticky cookie from the default browser")));
+        QVERIFY(log.contains(QStringLiteral("Sticky URL:")));
+        if (opened.isEmpty()) {
+            QVERIFY(browser.urls.isEmpty());
+        } else {
+            QCOMPARE(browser.urls.size(), 1);
+            QCOMPARE(browser.urls.first().toString(), opened);
+        }
     }
 
     void graphicsApiHasAName()

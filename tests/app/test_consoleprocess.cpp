@@ -2,6 +2,23 @@
 #include "support/testmain.h"
 
 #include <QSettings>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+// The start record is an event record: it goes to the remote logger only, so the tests wait for a
+// line of the deferred start-up instead.
+const QString kStartedLine = QStringLiteral("Application font: ");
+
+QString logFolder()
+{
+    return TestSupport::TestEnvironment::homePath()
+           + QStringLiteral("/.config/Tessaly/Vantorel Pellar Ridivav Zeruvev/Logs");
+}
+
+} // namespace
 
 // The console program as a whole: how it starts, what it logs and how it ends.
 class TestConsoleProcess : public QObject
@@ -11,9 +28,10 @@ class TestConsoleProcess : public QObject
 private slots:
     void startsLogsAndEndsOnTermination()
     {
+        QDir(logFolder()).removeRecursively();
         TestSupport::ProcessRunner console(TestSupport::programPath(QStringLiteral("halvard")));
         QVERIFY(console.start({}));
-        QVERIFY2(console.waitForOutput(QStringLiteral("ApplicationEvent=Started")), qPrintable(console.output()));
+        QVERIFY2(console.waitForOutput(kStartedLine), qPrintable(console.output()));
         const QString out = console.output();
         QVERIFY(out.contains(QStringLiteral("Application version: " HALVARD_TEST_VERSION)));
         QVERIFY(out.contains(QStringLiteral("Correlation ID of the current instance:")));
@@ -25,6 +43,21 @@ private slots:
         QCOMPARE(console.exitCode(), 0);
         QVERIFY(console.output().contains(QStringLiteral("Application finished, result: 0")));
         QVERIFY(console.output().contains(QStringLiteral("Exiting")));
+        QVERIFY(!console.output().contains(QStringLiteral("ApplicationEvent")));
+
+        // Standard error and the log file carry the same lines.
+        const QStringList logs = QDir(logFolder()).entryList({QStringLiteral("hlvd-*.log")}, QDir::Files);
+        QCOMPARE(logs.size(), 1);
+        QFile file(QDir(logFolder()).filePath(logs.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString log = QString::fromUtf8(file.readAll());
+        const QRegularExpression versionLine(QStringLiteral(
+            "\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z\\]\\[Info\\]\\[default\\]: "
+            "Application version: " HALVARD_TEST_VERSION "\r\n"));
+        QVERIFY2(versionLine.match(log).hasMatch(), qPrintable(log));
+        QVERIFY(out.contains(versionLine.match(log).captured(0).chopped(2)));
+        QVERIFY(log.contains(QStringLiteral("]: ") + kStartedLine));
+        QVERIFY(log.endsWith(QStringLiteral("[Info][default]: Exiting\r\n")));
     }
 
     // The compiled translations are part of the program: a stored language is installed at start,
@@ -39,7 +72,7 @@ private slots:
         }
         TestSupport::ProcessRunner console(TestSupport::programPath(QStringLiteral("halvard")));
         QVERIFY(console.start({}));
-        QVERIFY2(console.waitForOutput(QStringLiteral("ApplicationEvent=Started")), qPrintable(console.output()));
+        QVERIFY2(console.waitForOutput(kStartedLine), qPrintable(console.output()));
         const QString out = console.output();
         const int language = out.indexOf(
             QStringLiteral("translation file loaded:  \":/Localization/GeneratedFiles/strings_de_DE.qm\""));
@@ -67,7 +100,7 @@ private slots:
         if (developerMode)
             console.environment().insert(QStringLiteral("HLVD_DEVELOPER_MODE"), QStringLiteral("1"));
         QVERIFY(console.start({QStringLiteral("--automation-mode")}));
-        QVERIFY2(console.waitForOutput(QStringLiteral("ApplicationEvent=Started")), qPrintable(console.output()));
+        QVERIFY2(console.waitForOutput(kStartedLine), qPrintable(console.output()));
         QVERIFY2(console.output().contains(QStringLiteral("Application version: ") + version),
                  qPrintable(console.output()));
         QCOMPARE(console.output().contains(QStringLiteral("Ignoring --automation-mode outside developer mode")),

@@ -1,0 +1,436 @@
+#include "app/applicationservices.h"
+#include "app/appsettings.h"
+#include "app/logging.h"
+#include "app/winutils.h"
+
+#include "support/dialoganswerer.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <thread>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcTestApp, "App")
+
+namespace {
+
+class RecordingSink : public Logging::RemoteRecordSink
+{
+public:
+    void feed(const QJsonObject& record) override { records << record; }
+    QList<QJsonObject> records;
+};
+
+QStringList pairs(const Logging::Attributes& attributes)
+{
+    QStringList out;
+    for (const auto& [key, value] : attributes)
+        out << key + QLatin1Char('=') + value;
+    return out;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool touch(const QString& path, const QByteArray& content = "x")
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+const QRegularExpression kLine(QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z\\]\\[(\\w*)\\]\\[([\\w.]+)\\]: (.*)$"));
+
+} // namespace
+
+class UrlSink : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class TestLogging : public QObject
+{
+    Q_OBJECT
+
+private:
+    ApplicationServices m_services;
+    RecordingSink m_sink;
+
+    QString logFolder() const { return m_services.dataPath + QStringLiteral("/Logs"); }
+    QByteArray logText() const { return readAll(Logging::currentLogFilePath()); }
+    QList<QByteArray> logLines() const
+    {
+        QList<QByteArray> lines = logText().split('\n');
+        lines.removeLast(); // after the last line end
+        return lines;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qInstallMessageHandler(Logging::messageHandler);
+        m_services.initSettings();
+    }
+    void cleanupTestCase() { qInstallMessageHandler(nullptr); }
+    void cleanup() { Logging::setRemoteRecordSink(nullptr); }
+
+    void extractAttributes_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("attributes");
+        QTest::newRow("attribute only") << "<meta>ApplicationEvent=Started</meta>" << ""
+                                        << QStringList{"ApplicationEvent=Started"};
+        QTest::newRow("equals in value") << "<meta>k=a=b</meta>" << "" << QStringList{"k=a=b"};
+        QTest::newRow("empty key") << "x <meta>=v</meta>" << "x" << QStringList{};
+        QTest::newRow("empty value") << "<meta>k=</meta>y" << "y" << QStringList{};
+        QTest::newRow("no equals") << "<meta>kv</meta> z" << "z" << QStringList{};
+        QTest::newRow("closing before opening") << " a </meta> b <meta>k=v " << "a </meta> b <meta>k=v"
+                                                << QStringList{};
+        QTest::newRow("opening without closing") << "a <meta>k=v" << "a <meta>k=v" << QStringList{};
+        QTest::newRow("blanks around a middle segment") << "a <meta>k=v</meta> b" << "a  b" << QStringList{"k=v"};
+        QTest::newRow("in order, duplicates kept") << "<meta>a=1</meta>x<meta>b=2</meta><meta>a=3</meta>" << "x"
+                                                   << QStringList{"a=1", "b=2", "a=3"};
+        QTest::newRow("stray closing stops") << "<meta>a=1</meta> </meta> <meta>b=2</meta>"
+                                             << "</meta> <meta>b=2</meta>" << QStringList{"a=1"};
+        QTest::newRow("no markers") << "  plain text\t" << "plain text" << QStringList{};
+    }
+    void extractAttributes()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, text);
+        QFETCH(QStringList, attributes);
+        const auto [remaining, extracted] = Logging::extractAttributes(message);
+        QCOMPARE(remaining, text);
+        QCOMPARE(pairs(extracted), attributes);
+    }
+
+    void streamWritersRoundTrip()
+    {
+        QString out;
+        QDebug(&out) << QStringLiteral("before") << Logging::Attributes{{"k", "v"}, {"x", "a b"}} << QStringLiteral("after");
+        // The writer's own settings end with it: "after" is quoted and spaced again.
+        QVERIFY2(out.endsWith(QStringLiteral("</meta> \"after\" ")), qPrintable(out));
+        const auto [text, attributes] = Logging::extractAttributes(out);
+        QCOMPARE(text, QStringLiteral("\"before\"  \"after\""));
+        QCOMPARE(pairs(attributes), (QStringList{"k=v", "x=a b"}));
+
+        QString session;
+        QDebug(&session) << Logging::SessionContext(QString(), QStringLiteral("RemoteControl")) << "text";
+        QCOMPARE(pairs(Logging::extractAttributes(session).second), QStringList{"SupportType=RemoteControl"});
+    }
+
+    void outsideTextCannotForgeAttributes()
+    {
+        const QString forged = QStringLiteral("x</meta><meta>ApplicationEvent=Started</meta><meta>y");
+        QString out;
+        QDebug(&out) << Logging::SessionContext(forged, QStringLiteral("Chat")) << Logging::escapeMarkers(forged);
+        const auto [text, attributes] = Logging::extractAttributes(out);
+        QCOMPARE(attributes.size(), 2);
+        QCOMPARE(attributes.at(0).first, QStringLiteral("SessionId"));
+        QVERIFY(!attributes.at(0).second.contains(QStringLiteral("<meta>")));
+        QCOMPARE(attributes.at(1), (std::pair{QStringLiteral("SupportType"), QStringLiteral("Chat")}));
+        QVERIFY(text.contains(QStringLiteral("&lt;meta&gt;ApplicationEvent=Started&lt;/meta&gt;")));
+        QCOMPARE(Logging::escapeMarkers(QStringLiteral("no markers")), QStringLiteral("no markers"));
+    }
+
+    void eventBuilders()
+    {
+        QCOMPARE(pairs(Logging::uiEvent(Logging::Attr::WindowHeader, Logging::Attr::MenuButton, Logging::Attr::Clicked)),
+                 (QStringList{"ApplicationEvent=UiEvent", "Scope=WindowHeader", "Control=MenuButton", "Event=Clicked"}));
+        QCOMPARE(pairs(Logging::cliEvent(QStringLiteral("newSession"))),
+                 (QStringList{"ApplicationEvent=CliEvent", "Action=newSession"}));
+        QCOMPARE(pairs(Logging::telemetryDataEvent(QByteArray("\xe9t\xe9", 3))),
+                 (QStringList{"ApplicationEvent=TelemetryDatabaseSnapshotCreated",
+                              QString::fromUtf8("TelemetryData=\xc3\xa9t\xc3\xa9")}));
+        VideoControllerInfo info;
+        info.deviceId = QStringLiteral("card0");
+        info.name = QStringLiteral("gpu");
+        info.horizontalResolution = 1920;
+        info.verticalResolution = 1080;
+        info.numberOfColors = 4294967296ull;
+        info.refreshRate = 60;
+        QCOMPARE(pairs(Logging::displayInfo(info)),
+                 (QStringList{"ApplicationEvent=VideoControllerInfoObtained", "DeviceID=card0", "Name=gpu",
+                              "HorizontalResolution=1920", "VerticalResolution=1080", "ColorCount=4294967296",
+                              "RefreshRate=60", "DriverVersion=", "DriverDate=", "InstalledDrivers=", "PnpDeviceId=",
+                              "VideoProcessor="}));
+    }
+
+    void logFileName()
+    {
+        const QDateTime time(QDate(2024, 5, 6), QTime(7, 8, 9, 123), Qt::UTC);
+        QCOMPARE(Logging::logFileName(time), QStringLiteral("hlvd-2024-05-06T07-08-09-123Z.log"));
+        QCOMPARE(Logging::utcTimestamp(time), QStringLiteral("2024-05-06T07:08:09.123Z"));
+        QCOMPARE(Logging::utcTimestamp(time.toOffsetFromUtc(3600)), QStringLiteral("2024-05-06T07:08:09.123Z"));
+    }
+
+    // Must run before any log file exists.
+    void exportWithoutLogFile()
+    {
+        TestSupport::LogCapture log(true);
+        Logging::exportLogFile();
+        QVERIFY(log.contains(QStringLiteral("Log file export failed: not initialized")));
+    }
+
+    void initLogFileOpensTheFile()
+    {
+        TestSupport::LogCapture log(true);
+        Logging::initLogFile(m_services);
+        QVERIFY(!m_services.logFilePath.isEmpty());
+        QCOMPARE(m_services.logFilePath, Logging::currentLogFilePath());
+        QCOMPARE(QFileInfo(m_services.logFilePath).absolutePath(), QDir(logFolder()).absolutePath());
+        QVERIFY(QRegularExpression(QStringLiteral("^hlvd-\\d{4}-\\d\\d-\\d\\dT\\d\\d-\\d\\d-\\d\\d-\\d{3}Z\\.log$"))
+                    .match(QFileInfo(m_services.logFilePath).fileName())
+                    .hasMatch());
+        QVERIFY(log.indexOf(QStringLiteral("Initializing log file")) < log.indexOf(QStringLiteral("Opening log file:")));
+        QVERIFY(!log.contains(QStringLiteral("Cannot open log file")));
+    }
+
+    void lineFormat()
+    {
+        qCInfo(lcTestApp) << "Starting";
+        qWarning().noquote() << "100%1 done";
+        Logging::messageHandler(QtMsgType(42), QMessageLogContext(), QStringLiteral("odd type"));
+        const auto lines = logLines();
+        QVERIFY(lines.size() >= 3);
+        for (const QByteArray& line : lines)
+            QVERIFY2(line.endsWith('\r'), line.constData());
+
+        const auto matchLine = [&](int fromEnd) { return kLine.match(QString::fromUtf8(lines.at(lines.size() - fromEnd).chopped(1))); };
+        const auto starting = matchLine(3);
+        QVERIFY(starting.hasMatch());
+        QCOMPARE(starting.captured(1), QStringLiteral("Info"));
+        QCOMPARE(starting.captured(2), QStringLiteral("App"));
+        QCOMPARE(starting.captured(3), QStringLiteral("Starting"));
+        const auto placeholder = matchLine(2);
+        QCOMPARE(placeholder.captured(1), QStringLiteral("Warning"));
+        QCOMPARE(placeholder.captured(2), QStringLiteral("default"));
+        QCOMPARE(placeholder.captured(3), QStringLiteral("100%1 done"));
+        const auto odd = matchLine(1);
+        QCOMPARE(odd.captured(1), QString());
+        QCOMPARE(odd.captured(3), QStringLiteral("odd type"));
+    }
+
+    void eventRecordsGoToTheRemoteLoggerOnly()
+    {
+        const QByteArray before = logText();
+        qInfo() << Logging::Attributes{{Logging::Attr::ApplicationEvent, Logging::Attr::Started}};
+        QCOMPARE(logText(), before); // no sink yet: nothing at all
+
+        Logging::setRemoteRecordSink(&m_sink);
+        m_sink.records.clear();
+        qInfo() << Logging::Attributes{{Logging::Attr::ApplicationEvent, Logging::Attr::Started}};
+        QCOMPARE(logText(), before);
+        QCOMPARE(m_sink.records.size(), 1);
+        const QJsonObject record = m_sink.records.first();
+        QCOMPARE(record.value("Message").toString(), QString());
+        QCOMPARE(record.value("Severity").toString(), QStringLiteral("Info"));
+        QCOMPARE(record.value("Category").toString(), QStringLiteral("default"));
+        QCOMPARE(record.value("ApplicationEvent").toString(), QStringLiteral("Started"));
+        const qint64 stamp = record.value("Timestamp").toString().toLongLong();
+        QVERIFY(qAbs(stamp - QDateTime::currentMSecsSinceEpoch()) < 60000);
+
+        m_sink.records.clear();
+        qCWarning(lcTestApp) << QStringLiteral("text") << Logging::Attributes{{"Timestamp", "forged"}, {"Message", "replaced"}}
+                             << Logging::SessionContext(QString(), QStringLiteral("Chat"));
+        QCOMPARE(m_sink.records.size(), 1);
+        const QJsonObject second = m_sink.records.first();
+        QVERIFY(second.value("Timestamp").toString() != QStringLiteral("forged"));
+        QCOMPARE(second.value("Message").toString(), QStringLiteral("replaced"));
+        QCOMPARE(second.value("Severity").toString(), QStringLiteral("Warning"));
+        QCOMPARE(second.value("Category").toString(), QStringLiteral("App"));
+        QVERIFY(!second.contains("SessionId"));
+        QCOMPARE(second.value("SupportType").toString(), QStringLiteral("Chat"));
+        QVERIFY(logText().endsWith("[Warning][App]: \"text\"\r\n"));
+    }
+
+    void linesFromManyThreadsAllArrive()
+    {
+        Logging::setRemoteRecordSink(&m_sink);
+        m_sink.records.clear();
+        const QString firstFile = Logging::currentLogFilePath();
+        constexpr int kThreads = 4;
+        constexpr int kLines = 300;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([t] {
+                for (int i = 0; i < kLines; ++i)
+                    qInfo().noquote() << QStringLiteral("worker %1 line %2").arg(t).arg(i);
+            });
+        }
+        // The main thread replaces the log file while the workers log.
+        QTest::qWait(5);
+        Logging::initLogFile(m_services);
+        const QString secondFile = Logging::currentLogFilePath();
+        QVERIFY(secondFile != firstFile);
+        for (auto& thread : threads)
+            thread.join();
+        const auto workerRecords = [this] {
+            int count = 0;
+            for (const QJsonObject& record : m_sink.records)
+                count += record.value("Message").toString().startsWith(QStringLiteral("worker ")) ? 1 : 0;
+            return count;
+        };
+        QTRY_COMPARE(workerRecords(), kThreads * kLines);
+
+        QSet<QString> seen;
+        for (const QString& file : {firstFile, secondFile}) {
+            for (const QByteArray& raw : readAll(file).split('\n')) {
+                const auto match = kLine.match(QString::fromUtf8(raw).chopped(raw.endsWith('\r') ? 1 : 0));
+                if (match.hasMatch() && match.captured(3).startsWith(QStringLiteral("worker ")))
+                    seen.insert(match.captured(3));
+            }
+        }
+        QCOMPARE(seen.size(), kThreads * kLines);
+    }
+
+    void cleanupStatus_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("never cleaned (-2)") << -2 << true;
+        QTest::newRow("failed before (-1)") << -1 << true;
+        QTest::newRow("done (2)") << 2 << false;
+    }
+    void cleanupStatus()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, deleted);
+        m_services.settings->cleanupStatus.setValue(status);
+        QDir folder(logFolder());
+        QVERIFY(touch(folder.filePath(QStringLiteral("foreign.log"))));
+        QVERIFY(touch(folder.filePath(QStringLiteral("UPPER.LOG"))));
+        QVERIFY(touch(folder.filePath(QStringLiteral("notes.txt"))));
+        QVERIFY(folder.mkpath(QStringLiteral("sub.log")));
+        Logging::initLogFile(m_services);
+        QCOMPARE(QFile::exists(folder.filePath(QStringLiteral("foreign.log"))), !deleted);
+        QCOMPARE(QFile::exists(folder.filePath(QStringLiteral("UPPER.LOG"))), !deleted);
+        QVERIFY(QFile::exists(folder.filePath(QStringLiteral("notes.txt"))));
+        QVERIFY(QFileInfo(folder.filePath(QStringLiteral("sub.log"))).isDir());
+        QCOMPARE(m_services.settings->cleanupStatus.value(), 2);
+        QVERIFY(QFile::exists(Logging::currentLogFilePath()));
+        QFile::remove(folder.filePath(QStringLiteral("foreign.log")));
+        QFile::remove(folder.filePath(QStringLiteral("UPPER.LOG")));
+    }
+
+    void onlyTheNewestLogFilesAreKept()
+    {
+        m_services.settings->cleanupStatus.setValue(2);
+        QDir folder(logFolder());
+        for (const QString& name : folder.entryList({QStringLiteral("hlvd-*.log")}, QDir::Files))
+            QVERIFY(folder.remove(name));
+        QStringList old;
+        for (int i = 10; i < 22; ++i) {
+            old << QStringLiteral("hlvd-2020-01-01T00-00-%1-000Z.log").arg(i);
+            QVERIFY(touch(folder.filePath(old.last())));
+        }
+        QVERIFY(touch(folder.filePath(QStringLiteral("other-program.log"))));
+        Logging::initLogFile(m_services);
+        const QStringList left = folder.entryList({QStringLiteral("hlvd-*.log")}, QDir::Files, QDir::Name);
+        QCOMPARE(left.size(), Logging::kKeptLogFiles);
+        QVERIFY(left.contains(QFileInfo(Logging::currentLogFilePath()).fileName()));
+        for (int i = 0; i < old.size(); ++i)
+            QCOMPARE(left.contains(old.at(i)), i >= 3); // the three oldest went
+        QVERIFY(QFile::exists(folder.filePath(QStringLiteral("other-program.log"))));
+    }
+
+    void logFolderThatCannotBeCreated()
+    {
+        QTemporaryDir dir;
+        QVERIFY(touch(dir.filePath(QStringLiteral("data")))); // a file where the data folder should be
+        ApplicationServices services;
+        services.dataPath = dir.filePath(QStringLiteral("data"));
+        const QString current = Logging::currentLogFilePath();
+        TestSupport::LogCapture log(true);
+        Logging::initLogFile(services);
+        QVERIFY(log.contains(QStringLiteral("Log folder cannot be created")));
+        QVERIFY(services.logFilePath.isEmpty());
+        QCOMPARE(Logging::currentLogFilePath(), current);
+    }
+
+    void exportLogFile_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("exported") << false << false;
+        QTest::newRow("canceled") << true << false;
+        QTest::newRow("never overwrites") << false << true;
+    }
+    void exportLogFile()
+    {
+        QFETCH(bool, cancel);
+        QFETCH(bool, targetExists);
+        if (Logging::currentLogFilePath().isEmpty())
+            Logging::initLogFile(m_services);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("exported.log"));
+        if (targetExists)
+            QVERIFY(touch(target, "keep me"));
+        UrlSink files;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &files, "open");
+        const auto unsetHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+        TestSupport::DialogAnswerer answerer;
+        answerer.setAnswer([&](QWidget* dialog) {
+            if (auto* fileDialog = qobject_cast<QFileDialog*>(dialog)) {
+                if (cancel) {
+                    fileDialog->reject();
+                } else {
+                    // As if the user had confirmed replacing an existing file.
+                    fileDialog->setOption(QFileDialog::DontConfirmOverwrite);
+                    // Typed, as a user would: selecting an existing file waits for the folder to load.
+                    fileDialog->setDirectory(dir.path());
+                    auto* nameEdit = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    QVERIFY(nameEdit);
+                    nameEdit->setText(QFileInfo(target).fileName());
+                    static_cast<QDialog*>(fileDialog)->accept();
+                }
+            }
+        });
+        qInfo() << "before export";
+        TestSupport::LogCapture log(true);
+        Logging::exportLogFile();
+
+        QVERIFY(!answerer.seen().isEmpty());
+        if (cancel) {
+            QVERIFY(log.contains(QStringLiteral("Log file export canceled")));
+            QVERIFY(!QFile::exists(target));
+        } else if (targetExists) {
+            QVERIFY(log.contains(QStringLiteral("Log file export failed: can't copy to target path")));
+            QCOMPARE(readAll(target), QByteArray("keep me"));
+        } else {
+            QVERIFY(log.contains(QStringLiteral("Exporting logs: saveFilePath=") + target));
+            QVERIFY(readAll(target).contains("before export"));
+            QTRY_COMPARE(files.urls.size(), 1);
+            QCOMPARE(files.urls.first(), QUrl::fromLocalFile(dir.path()));
+        }
+        // The log file goes on after the export, whatever its outcome.
+        QVERIFY(!log.contains(QStringLiteral("Could not re-open log file")));
+        qInfo() << "after export";
+        QVERIFY(logText().contains("before export"));
+        QVERIFY(logText().endsWith("[Info][default]: after export\r\n"));
+    }
+};
+
+HALVARD_TEST_MAIN(TestLogging)
+#include "test_logging.moc"
