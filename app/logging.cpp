@@ -11,11 +11,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <atomic>
 #include <memory>
 
-#include <ctime>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace Logging {
@@ -29,13 +30,12 @@ std::unique_ptr<QFile> g_logFile;
 // Read by the handler on every thread.
 std::atomic<RemoteRecordSink*> g_remoteSink{nullptr};
 
-void writeToLogFile(const QString& line)
+void writeToLogFile(const QByteArray& line)
 {
     if (!g_logFile || !g_logFile->isWritable())
         return;
-    QByteArray bytes = line.toUtf8();
-    bytes.append("\r\n", 2);
-    g_logFile->write(bytes);
+    g_logFile->write(line);
+    g_logFile->write("\r\n", 2);
     g_logFile->flush();
 }
 
@@ -47,52 +47,118 @@ void deliverRemoteRecord(const QJsonObject& record)
 
 // The debugger output of the console: standard error, one write per line so that lines of
 // different threads do not interleave.
-void writeDebugOutput(const QString& line)
+void writeDebugOutput(const QByteArray& line)
 {
-    QByteArray bytes = line.toUtf8();
-    bytes.append('\n');
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(STDERR_FILENO, data, size_t(left));
-        if (written <= 0)
-            return;
-        data += written;
-        left -= written;
+    iovec parts[2] = {{const_cast<char*>(line.constData()), size_t(line.size())}, {const_cast<char*>("\n"), 1}};
+    // A short write is left as it is: the debugger output is best effort.
+    [[maybe_unused]] const ssize_t written = ::writev(STDERR_FILENO, parts, 2);
+}
+
+void appendDigits(char*& out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = char('0' + value % 10);
+        value /= 10;
     }
+    out += width;
+}
+
+// "2024-05-06T07:08:09.123Z": every line carries one, so no formatting machinery here.
+void appendUtcTimestamp(QByteArray& out, qint64 msecsSinceEpoch)
+{
+    qint64 seconds = msecsSinceEpoch / 1000;
+    int millis = int(msecsSinceEpoch % 1000);
+    if (millis < 0) {
+        millis += 1000;
+        --seconds;
+    }
+    qint64 days = seconds / 86400;
+    qint64 secondOfDay = seconds % 86400;
+    if (secondOfDay < 0) {
+        secondOfDay += 86400;
+        --days;
+    }
+    // Civil date from days since 1970-01-01 (proleptic Gregorian calendar).
+    const qint64 z = days + 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 dayOfEra = z - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 mp = (5 * dayOfYear + 2) / 153;
+    const int day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
+    const int month = int(mp < 10 ? mp + 3 : mp - 9);
+    const int year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+
+    char buffer[24];
+    char* p = buffer;
+    appendDigits(p, year, 4);
+    *p++ = '-';
+    appendDigits(p, month, 2);
+    *p++ = '-';
+    appendDigits(p, day, 2);
+    *p++ = 'T';
+    appendDigits(p, int(secondOfDay / 3600), 2);
+    *p++ = ':';
+    appendDigits(p, int(secondOfDay / 60 % 60), 2);
+    *p++ = ':';
+    appendDigits(p, int(secondOfDay % 60), 2);
+    *p++ = '.';
+    appendDigits(p, millis, 3);
+    *p++ = 'Z';
+    out.append(buffer, p - buffer);
+}
+
+const char* severityLatin1(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg: return "Debug";
+    case QtWarningMsg: return "Warning";
+    case QtCriticalMsg: return "Critical";
+    case QtFatalMsg: return "Fatal";
+    case QtInfoMsg: return "Info";
+    }
+    return "";
+}
+
+void appendLatin1(QByteArray& out, const char* text)
+{
+    for (const char* c = text; *c; ++c) {
+        if (static_cast<unsigned char>(*c) >= 0x80) {
+            out.append(QString::fromLatin1(text).toUtf8());
+            return;
+        }
+    }
+    out.append(text);
 }
 
 } // namespace
 
 QString severityText(QtMsgType type)
 {
-    switch (type) {
-    case QtDebugMsg: return QStringLiteral("Debug");
-    case QtWarningMsg: return QStringLiteral("Warning");
-    case QtCriticalMsg: return QStringLiteral("Critical");
-    case QtFatalMsg: return QStringLiteral("Fatal");
-    case QtInfoMsg: return QStringLiteral("Info");
-    }
-    return QString();
+    return QString::fromLatin1(severityLatin1(type));
 }
 
-QString utcTimestamp(const QDateTime& utcTime)
+QString utcTimestamp(const QDateTime& time)
 {
-    const qint64 ms = utcTime.toMSecsSinceEpoch();
-    const std::time_t seconds = std::time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
-    std::tm parts{};
-    if (!::gmtime_r(&seconds, &parts))
-        return utcTime.toUTC().toString(Qt::ISODateWithMs);
-    char text[80];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900, parts.tm_mon + 1,
-                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, int(ms - qint64(seconds) * 1000));
+    QByteArray text;
+    appendUtcTimestamp(text, time.toMSecsSinceEpoch());
     return QString::fromLatin1(text);
 }
 
-QString formatLine(const QDateTime& utcTime, const QString& severity, const QString& category, const QString& text)
+QByteArray formatLine(qint64 msecsSinceEpoch, QtMsgType type, const char* category, const QString& text)
 {
-    // One pass: a "%1" inside the text stays as it is.
-    return QStringLiteral("[%1][%2][%3]: %4").arg(utcTimestamp(utcTime), severity, category, text);
+    // Built piece by piece: a "%1" inside the text stays as it is.
+    QByteArray line;
+    line.reserve(48 + text.size() * 3);
+    line.append('[');
+    appendUtcTimestamp(line, msecsSinceEpoch);
+    line.append("][", 2);
+    line.append(severityLatin1(type));
+    line.append("][", 2);
+    appendLatin1(line, category ? category : "default");
+    line.append("]: ", 3);
+    line.append(text.toUtf8());
+    return line;
 }
 
 QJsonObject buildRemoteRecord(const QString& severity, const QString& category, const QString& text,
@@ -111,21 +177,22 @@ QJsonObject buildRemoteRecord(const QString& severity, const QString& category, 
 void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     try {
-        const QString severity = severityText(type);
-        auto [text, attributes] = extractAttributes(message);
-        const QString category = context.category ? QString::fromLatin1(context.category) : QStringLiteral("default");
-        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const auto [text, attributes] = extractAttributes(message);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
         QCoreApplication* app = QCoreApplication::instance();
 
         if (!text.isEmpty()) {
-            const QString line = formatLine(now, severity, category, text);
+            QByteArray line = formatLine(now, type, context.category, text);
             writeDebugOutput(line);
-            // Direct on the main thread, queued from the others.
-            if (app)
-                QMetaObject::invokeMethod(app, [line] { writeToLogFile(line); });
+            // The file belongs to the main thread: written at once there, queued from the others.
+            if (app && app->thread() == QThread::currentThread())
+                writeToLogFile(line);
+            else if (app)
+                QMetaObject::invokeMethod(app, [line = std::move(line)] { writeToLogFile(line); }, Qt::QueuedConnection);
         }
-        if (g_remoteSink.load(std::memory_order_acquire) && app) {
-            QJsonObject record = buildRemoteRecord(severity, category, text, attributes, now.toMSecsSinceEpoch());
+        if (app && g_remoteSink.load(std::memory_order_acquire)) {
+            const QString category = QString::fromLatin1(context.category ? context.category : "default");
+            QJsonObject record = buildRemoteRecord(severityText(type), category, text, attributes, now);
             QMetaObject::invokeMethod(app, [record = std::move(record)] { deliverRemoteRecord(record); });
         }
     } catch (...) {

@@ -27,7 +27,8 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
 
 // The parts of the handler, for its users and tests.
 QString severityText(QtMsgType type);
-QString formatLine(const QDateTime& utcTime, const QString& severity, const QString& category, const QString& text);
+// "[time][severity][category]: text" in UTF-8, without line end.
+QByteArray formatLine(qint64 msecsSinceEpoch, QtMsgType type, const char* category, const QString& text);
 QJsonObject buildRemoteRecord(const QString& severity, const QString& category, const QString& text,
                               const Attributes& attributes, qint64 timestampMs);
 // "2024-05-06T07:08:09.123Z"

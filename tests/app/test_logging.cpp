@@ -177,6 +177,23 @@ private slots:
                               "VideoProcessor="}));
     }
 
+    void utcTimestampMatchesIsoDate_data()
+    {
+        QTest::addColumn<qint64>("msecs");
+        QTest::newRow("epoch") << qint64(0);
+        QTest::newRow("before the epoch") << qint64(-1);
+        QTest::newRow("leap day") << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999), Qt::UTC).toMSecsSinceEpoch();
+        QTest::newRow("century leap year") << QDateTime(QDate(2000, 3, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+        QTest::newRow("non-leap century") << QDateTime(QDate(2100, 2, 28), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+        QTest::newRow("now") << QDateTime::currentMSecsSinceEpoch();
+    }
+    void utcTimestampMatchesIsoDate()
+    {
+        QFETCH(qint64, msecs);
+        const QDateTime time = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+        QCOMPARE(Logging::utcTimestamp(time), time.toString(Qt::ISODateWithMs));
+    }
+
     void logFileName()
     {
         const QDateTime time(QDate(2024, 5, 6), QTime(7, 8, 9, 123), Qt::UTC);

@@ -2,10 +2,36 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>ApplicationServices</name>
+    <message>
+        <source>Invalid site URL detected, please check your settings.</source>
+        <translation>Ungültige Website-URL erkannt, bitte überprüfen Sie Ihre Einstellungen.</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>The application data directory can&apos;t be created. Some functions might not work properly. Contact your IT department.</source>
         <translation>Das Anwendungsdatenverzeichnis kann nicht erstellt werden. Einige Funktionen arbeiten möglicherweise nicht richtig. Wenden Sie sich an Ihre IT-Abteilung.</translation>
+    </message>
+</context>
+<context>
+    <name>Utils</name>
+    <message>
+        <source>GB</source>
+        <translation>GB</translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation>MB</translation>
+    </message>
+    <message>
+        <source>KB</source>
+        <translation>KB</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>B</translation>
     </message>
 </context>
 </TS>

@@ -2,10 +2,36 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="it_IT">
 <context>
+    <name>ApplicationServices</name>
+    <message>
+        <source>Invalid site URL detected, please check your settings.</source>
+        <translation>Rilevato URL del sito non valido, controlla le impostazioni.</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>The application data directory can&apos;t be created. Some functions might not work properly. Contact your IT department.</source>
         <translation>Impossibile creare la cartella dei dati dell&apos;applicazione. Alcune funzioni potrebbero non funzionare correttamente. Contatta il tuo reparto IT.</translation>
+    </message>
+</context>
+<context>
+    <name>Utils</name>
+    <message>
+        <source>GB</source>
+        <translation>GB</translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation>MB</translation>
+    </message>
+    <message>
+        <source>KB</source>
+        <translation>KB</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>B</translation>
     </message>
 </context>
 </TS>
