@@ -4,6 +4,7 @@
 #include "app/commandline.h"
 #include "app/environment.h"
 #include "app/logging.h"
+#include "app/platformutils.h"
 #include "app/winutils.h"
 
 #include "platform/processhardening.h"
@@ -100,6 +101,21 @@ int main(int argc, char** argv)
     case CliActionController::InvalidAction: return 1;
     case CliActionController::ActionQueued: return QApplication::exec();
     default: break;
+    }
+
+    if (services.unregisterRequested) {
+        qDebug() << "Executing the unregistration flow, the application will exit after";
+        Utils::Platform::unregisterUrlHandler();
+        services.runUnregistrationFlow();
+        return 0;
+    }
+    // On every start, so that an installation in another folder takes the handler over.
+    if (!Utils::Platform::isUrlHandlerRegistered())
+        Utils::Platform::registerUrlHandler();
+    if (services.registerRequested) {
+        qDebug() << "Executing the registration flow, the application will exit after";
+        services.runRegistrationFlow();
+        return 0;
     }
 
     QMetaObject::invokeMethod(&app, [&services] { connectToRunningInstance(services); }, Qt::QueuedConnection);

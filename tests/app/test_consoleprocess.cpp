@@ -9,8 +9,31 @@
 namespace {
 
 // The start record is an event record: it goes to the remote logger only, so the tests wait for a
-// line of the deferred start-up instead.
-const QString kStartedLine = QStringLiteral("Application font: ");
+// line of the deferred start-up that follows the site check instead.
+const QString kStartedLine = QStringLiteral("The python API is");
+
+QString dataHome()
+{
+    return qEnvironmentVariable("XDG_DATA_HOME");
+}
+
+QString urlHandlerRecord()
+{
+    return dataHome() + QStringLiteral("/halvard/url-handlers/tessalypellar.ini");
+}
+
+QString desktopEntry()
+{
+    return dataHome() + QStringLiteral("/applications/halvard-tessalypellar.desktop");
+}
+
+void storeSetting(const QString& key, const QVariant& value)
+{
+    QSettings stored(qEnvironmentVariable("XDG_CONFIG_HOME")
+                         + QStringLiteral("/Tessaly/Vantorel Pellar Ridivav Zeruvev/settings.ini"),
+                     QSettings::IniFormat);
+    stored.setValue(key, value);
+}
 
 QString logFolder()
 {
@@ -57,6 +80,7 @@ private slots:
         QVERIFY2(versionLine.match(log).hasMatch(), qPrintable(log));
         QVERIFY(out.contains(versionLine.match(log).captured(0).chopped(2)));
         QVERIFY(log.contains(QStringLiteral("]: ") + kStartedLine));
+        QVERIFY(log.contains(QStringLiteral("[Debug][default]: Application font: ")));
         QVERIFY(log.endsWith(QStringLiteral("[Info][default]: Exiting\r\n")));
     }
 
@@ -83,6 +107,69 @@ private slots:
         console.terminate();
         QVERIFY(console.waitForFinished());
         QCOMPARE(console.exitCode(), 0);
+    }
+
+    // The flows change the registration and end without an event loop. The site is not the
+    // console's own here, so that no browser opens.
+    void urlHandlerFlows_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("registeredAfter");
+        QTest::addColumn<QString>("flow");
+        QTest::newRow("register") << QStringList{"--register"} << true << "Executing the registration flow";
+        QTest::newRow("unregister") << QStringList{"--unregister"} << false << "Executing the unregistration flow";
+        QTest::newRow("both: unregister wins") << QStringList{"--register", "--unregister"} << false
+                                               << "Executing the unregistration flow";
+    }
+    void urlHandlerFlows()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, registeredAfter);
+        QFETCH(QString, flow);
+        storeSetting(QStringLiteral("Site"), QStringLiteral("https://example.com"));
+        TestSupport::ProcessRunner console(TestSupport::programPath(QStringLiteral("halvard")));
+        QVERIFY(console.start(arguments));
+        QVERIFY(console.waitForFinished());
+        QCOMPARE(console.exitCode(), 0);
+        const QString out = console.output();
+        QVERIFY2(out.contains(flow), qPrintable(out));
+        QVERIFY(out.contains(QStringLiteral("Sticky URL:")));
+        QVERIFY(out.contains(QStringLiteral("Not opening a page outside the console site")));
+        QVERIFY(!out.contains(QStringLiteral("Application finished, result:")));
+        QVERIFY(!out.contains(kStartedLine));
+        QCOMPARE(QFile::exists(desktopEntry()), registeredAfter);
+        QCOMPARE(QFile::exists(urlHandlerRecord()), registeredAfter);
+        storeSetting(QStringLiteral("Site"), QStringLiteral("https://console.production.invalid"));
+    }
+
+    // A handler registered by an installation in another folder is taken over at a normal start.
+    void normalStartTakesTheUrlHandlerOver()
+    {
+        {
+            QSettings record(urlHandlerRecord(), QSettings::IniFormat);
+            record.setValue(QStringLiteral("shell/open/command/."),
+                            QStringLiteral("\"/old place/halvard\" --url \"%1\""));
+        }
+        QDir().mkpath(QFileInfo(desktopEntry()).absolutePath());
+        QFile entry(desktopEntry());
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nExec=\"/old place/halvard\" --url %u\n");
+        entry.close();
+
+        TestSupport::ProcessRunner console(TestSupport::programPath(QStringLiteral("halvard")));
+        QVERIFY(console.start({}));
+        QVERIFY2(console.waitForOutput(kStartedLine), qPrintable(console.output()));
+        QVERIFY(console.output().contains(QStringLiteral("registering protocol handler, command:")));
+        console.terminate();
+        QVERIFY(console.waitForFinished());
+        QSettings record(urlHandlerRecord(), QSettings::IniFormat);
+        QCOMPARE(record.value(QStringLiteral("shell/open/command/.")).toString(),
+                 QStringLiteral("\"%1\" --url \"%2\"")
+                     .arg(QDir::toNativeSeparators(TestSupport::programPath(QStringLiteral("halvard"))),
+                          QStringLiteral("%1")));
+        QFile rewritten(desktopEntry());
+        QVERIFY(rewritten.open(QIODevice::ReadOnly));
+        QVERIFY(!rewritten.readAll().contains("/old place/"));
     }
 
     void automationModeNeedsDeveloperMode_data()

@@ -12,7 +12,9 @@ using StringMap = QMap<QString, QString>;
 
 namespace {
 
-const QString kStarted = QStringLiteral("ApplicationEvent=Started");
+// The start record goes to the remote logger only; this line of the deferred start-up follows the
+// site check.
+const QString kStarted = QStringLiteral("The python API is");
 
 QString halvard()
 {
@@ -119,7 +121,8 @@ private slots:
     void realConsolesHandOver()
     {
         TestSupport::ProcessRunner first(halvard());
-        QVERIFY(first.start({QStringLiteral("--url"), QStringLiteral("hlvd://h.example/?code=secret0")}));
+        // The first console starts with its URL, so the URL must lie on the console's site.
+        QVERIFY(first.start({QStringLiteral("--url"), QStringLiteral("hlvd://console.production.invalid/?code=secret0")}));
         QVERIFY2(first.waitForOutput(kStarted), qPrintable(first.output()));
         const QString firstStart = first.output();
         QVERIFY(firstStart.indexOf(QStringLiteral("IPC client error:")) < firstStart.indexOf(kStarted));
