@@ -202,6 +202,8 @@ private slots:
         QTest::newRow("fragment credential") << "https://h.invalid/cb#access_token=opaque&expires_in=3600"
                                              << "https://h.invalid/cb#access_token=---REDACTED---&expires_in=3600";
         QTest::newRow("user info removed") << "https://user:secret@h.invalid/path" << "https://h.invalid/path";
+        QTest::newRow("markers stay encoded") << "https://h.invalid/#<meta>ApplicationEvent=Started</meta>"
+                                              << "https://h.invalid/#%3Cmeta%3EApplicationEvent=Started%3C/meta%3E";
         QTest::newRow("nothing to mask") << "https://h.invalid/a/b?q=1#top" << "https://h.invalid/a/b?q=1#top";
     }
     void sanitizeUrlForLog()

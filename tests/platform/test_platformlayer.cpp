@@ -1,13 +1,20 @@
 #include "platform/displayadapters.h"
+#include "platform/filemanager.h"
 #include "platform/foldercompression.h"
 #include "platform/osversion.h"
 #include "platform/urlschemehandler.h"
 
 #include "support/testmain.h"
 
+#include <QDBusConnection>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <thread>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -30,6 +37,35 @@ QByteArray readText(const QString& path)
 }
 
 } // namespace
+
+// Plays the desktop's file manager on a private session bus.
+class FakeFileManager : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    QStringList shown;
+
+public slots:
+    void ShowItems(const QStringList& uris, const QString& startupId)
+    {
+        Q_UNUSED(startupId);
+        shown << uris;
+    }
+};
+
+// Receives the URLs that the code under test opens.
+class UrlSink : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
 
 // The Linux stand-ins behind the console's platform utilities.
 class TestPlatformLayer : public QObject
@@ -153,6 +189,49 @@ private slots:
         H::remove(scheme); // nothing left: nothing happens
         QVERIFY(!H::install(scheme, QStringLiteral("Test"), QStringLiteral("/bin/a\nExec=/bin/evil"), {}));
         QVERIFY(!H::isInstalled(scheme));
+    }
+
+    // The file manager is asked over the session bus; without one the folder is opened instead.
+    void showFileInFileManager()
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            QSKIP("dbus-daemon is not installed");
+        QProcess bus;
+        bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        QVERIFY(bus.waitForStarted());
+        QVERIFY(bus.waitForReadyRead(5000));
+        const QByteArray address = bus.readLine().trimmed();
+        QVERIFY(!address.isEmpty());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address); // before the first use of the session bus
+
+        UrlSink folders;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &folders, "open");
+        const auto unsetHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("my log.log"));
+
+        // Nobody owns the file manager's name yet: the folder opens.
+        std::thread([file] { Platform::showFileInFileManager(file); }).join();
+        QTRY_COMPARE(folders.urls.size(), 1);
+        QCOMPARE(folders.urls.first(), QUrl::fromLocalFile(dir.path()));
+
+        FakeFileManager fileManager;
+        QDBusConnection service = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("fm"));
+        QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager,
+                                       QDBusConnection::ExportAllSlots));
+        QVERIFY(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+        // Off the main thread, as the console calls it: the fake answers from this thread's loop.
+        std::thread caller([file] { Platform::showFileInFileManager(file); });
+        QTRY_COMPARE(fileManager.shown.size(), 1);
+        caller.join();
+        QCOMPARE(fileManager.shown.first(), QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
+        QTest::qWait(50);
+        QCOMPARE(folders.urls.size(), 1); // no fallback this time
+
+        QDBusConnection::disconnectFromBus(QStringLiteral("fm"));
+        bus.terminate();
+        bus.waitForFinished();
     }
 
     void removeKeepsAnotherProgramsAssociation()
