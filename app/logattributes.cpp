@@ -68,46 +68,42 @@ std::pair<QString, Attributes> extractAttributes(const QString& message)
             QString key = content.left(equals);
             QString value = content.mid(equals + 1);
             if (!key.isEmpty() && !value.isEmpty())
-                attributes.append({std::move(key), std::move(value)});
+                attributes.append({ std::move(key), std::move(value) });
         }
         open = text.indexOf(kOpen);
     }
-    return {text.trimmed(), attributes};
+    return { text.trimmed(), attributes };
 }
 
 Attributes uiEvent(const QString& scope, const QString& control, const QString& event)
 {
-    return {{Attr::ApplicationEvent, Attr::UiEvent},
-            {QStringLiteral("Scope"), scope},
-            {QStringLiteral("Control"), control},
-            {QStringLiteral("Event"), event}};
+    return { { Attr::ApplicationEvent, Attr::UiEvent }, { QStringLiteral("Scope"), scope },
+        { QStringLiteral("Control"), control }, { QStringLiteral("Event"), event } };
 }
 
 Attributes cliEvent(const QString& action)
 {
-    return {{Attr::ApplicationEvent, Attr::CliEvent}, {QStringLiteral("Action"), action}};
+    return { { Attr::ApplicationEvent, Attr::CliEvent }, { QStringLiteral("Action"), action } };
 }
 
 Attributes telemetryDataEvent(const QByteArray& data)
 {
-    return {{Attr::ApplicationEvent, Attr::TelemetryDatabaseSnapshotCreated},
-            {QStringLiteral("TelemetryData"), QString::fromLatin1(data)}};
+    return { { Attr::ApplicationEvent, Attr::TelemetryDatabaseSnapshotCreated },
+        { QStringLiteral("TelemetryData"), QString::fromLatin1(data) } };
 }
 
 Attributes displayInfo(const VideoControllerInfo& info)
 {
-    return {{Attr::ApplicationEvent, Attr::VideoControllerInfoObtained},
-            {QStringLiteral("DeviceID"), info.deviceId},
-            {QStringLiteral("Name"), info.name},
-            {QStringLiteral("HorizontalResolution"), QString::number(info.horizontalResolution)},
-            {QStringLiteral("VerticalResolution"), QString::number(info.verticalResolution)},
-            {QStringLiteral("ColorCount"), QString::number(info.numberOfColors)},
-            {QStringLiteral("RefreshRate"), QString::number(info.refreshRate)},
-            {QStringLiteral("DriverVersion"), info.driverVersion},
-            {QStringLiteral("DriverDate"), info.driverDate},
-            {QStringLiteral("InstalledDrivers"), info.installedDisplayDrivers},
-            {QStringLiteral("PnpDeviceId"), info.pnpDeviceId},
-            {QStringLiteral("VideoProcessor"), info.videoProcessor}};
+    return { { Attr::ApplicationEvent, Attr::VideoControllerInfoObtained },
+        { QStringLiteral("DeviceID"), info.deviceId }, { QStringLiteral("Name"), info.name },
+        { QStringLiteral("HorizontalResolution"), QString::number(info.horizontalResolution) },
+        { QStringLiteral("VerticalResolution"), QString::number(info.verticalResolution) },
+        { QStringLiteral("ColorCount"), QString::number(info.numberOfColors) },
+        { QStringLiteral("RefreshRate"), QString::number(info.refreshRate) },
+        { QStringLiteral("DriverVersion"), info.driverVersion }, { QStringLiteral("DriverDate"), info.driverDate },
+        { QStringLiteral("InstalledDrivers"), info.installedDisplayDrivers },
+        { QStringLiteral("PnpDeviceId"), info.pnpDeviceId },
+        { QStringLiteral("VideoProcessor"), info.videoProcessor } };
 }
 
 } // namespace Logging

@@ -28,7 +28,7 @@ namespace {
 std::unique_ptr<QFile> g_logFile;
 
 // Read by the handler on every thread.
-std::atomic<RemoteRecordSink*> g_remoteSink{nullptr};
+std::atomic<RemoteRecordSink*> g_remoteSink { nullptr };
 
 void writeToLogFile(const QByteArray& line)
 {
@@ -49,7 +49,7 @@ void deliverRemoteRecord(const QJsonObject& record)
 // different threads do not interleave.
 void writeDebugOutput(const QByteArray& line)
 {
-    iovec parts[2] = {{const_cast<char*>(line.constData()), size_t(line.size())}, {const_cast<char*>("\n"), 1}};
+    iovec parts[2] = { { const_cast<char*>(line.constData()), size_t(line.size()) }, { const_cast<char*>("\n"), 1 } };
     // A short write is left as it is: the debugger output is best effort.
     [[maybe_unused]] const ssize_t written = ::writev(STDERR_FILENO, parts, 2);
 }
@@ -162,7 +162,7 @@ QByteArray formatLine(qint64 msecsSinceEpoch, QtMsgType type, const char* catego
 }
 
 QJsonObject buildRemoteRecord(const QString& severity, const QString& category, const QString& text,
-                              const Attributes& attributes, qint64 timestampMs)
+    const Attributes& attributes, qint64 timestampMs)
 {
     QJsonObject record;
     record.insert(QStringLiteral("Severity"), severity);
@@ -188,7 +188,8 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
             if (app && app->thread() == QThread::currentThread())
                 writeToLogFile(line);
             else if (app)
-                QMetaObject::invokeMethod(app, [line = std::move(line)] { writeToLogFile(line); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    app, [line = std::move(line)] { writeToLogFile(line); }, Qt::QueuedConnection);
         }
         if (app && g_remoteSink.load(std::memory_order_acquire)) {
             const QString category = QString::fromLatin1(context.category ? context.category : "default");
@@ -225,7 +226,8 @@ bool deleteOldLogFiles(const QDir& folder)
 void pruneLogFiles(const QDir& folder, int keep, const QString& currentPath)
 {
     // Our names sort by their start time.
-    const QFileInfoList files = folder.entryInfoList({QStringLiteral("hlvd-*.log")}, QDir::Files, QDir::Name | QDir::Reversed);
+    const QFileInfoList files
+        = folder.entryInfoList({ QStringLiteral("hlvd-*.log") }, QDir::Files, QDir::Name | QDir::Reversed);
     int kept = currentPath.isEmpty() ? 0 : 1;
     for (const QFileInfo& file : files) {
         if (file.absoluteFilePath() == QFileInfo(currentPath).absoluteFilePath())

@@ -30,7 +30,7 @@ QString severityText(QtMsgType type);
 // "[time][severity][category]: text" in UTF-8, without line end.
 QByteArray formatLine(qint64 msecsSinceEpoch, QtMsgType type, const char* category, const QString& text);
 QJsonObject buildRemoteRecord(const QString& severity, const QString& category, const QString& text,
-                              const Attributes& attributes, qint64 timestampMs);
+    const Attributes& attributes, qint64 timestampMs);
 // "2024-05-06T07:08:09.123Z"
 QString utcTimestamp(const QDateTime& utcTime);
 // "hlvd-2024-05-06T07-08-09-123Z.log"

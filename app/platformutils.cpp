@@ -44,13 +44,13 @@ QByteArray osVersion()
     if (!version)
         return QByteArrayLiteral("0.0.0");
     return QByteArray::number(version->major) + '.' + QByteArray::number(version->minor) + '.'
-           + QByteArray::number(version->build);
+        + QByteArray::number(version->build);
 }
 
 bool isWindows8OrLater()
 {
     static const bool answer = QOperatingSystemVersion::current().type() == QOperatingSystemVersion::Windows
-                               && QOperatingSystemVersion::current() >= QOperatingSystemVersion::Windows8;
+        && QOperatingSystemVersion::current() >= QOperatingSystemVersion::Windows8;
     return answer;
 }
 
@@ -81,8 +81,8 @@ QString urlHandlerDescription()
 
 std::unique_ptr<QSettings> urlHandlerSettings()
 {
-    return std::make_unique<QSettings>(::Platform::UrlSchemeHandler::recordPath(urlHandlerScheme()),
-                                       QSettings::IniFormat);
+    return std::make_unique<QSettings>(
+        ::Platform::UrlSchemeHandler::recordPath(urlHandlerScheme()), QSettings::IniFormat);
 }
 
 bool isUrlHandlerRegistered()
@@ -105,8 +105,8 @@ void registerUrlHandler()
     settings->setValue(QStringLiteral("URL Protocol"), QVariant());
     settings->setValue(kCommandKey, command);
     settings->sync();
-    const bool installed = ::Platform::UrlSchemeHandler::install(
-        urlHandlerScheme(), urlHandlerDescription(), QCoreApplication::applicationFilePath(), {QStringLiteral("--url")});
+    const bool installed = ::Platform::UrlSchemeHandler::install(urlHandlerScheme(), urlHandlerDescription(),
+        QCoreApplication::applicationFilePath(), { QStringLiteral("--url") });
     if (settings->status() != QSettings::NoError || !installed)
         qCWarning(lcWinUtils) << "registering protocol handler failed";
 }

@@ -30,9 +30,15 @@ const QString kRedacted = QStringLiteral("---REDACTED---");
 const QStringList& maskedQueryItems()
 {
     static const QStringList items = {
-        QStringLiteral("ticket"),        QStringLiteral("code"),     QStringLiteral("token"),
-        QStringLiteral("vrm-token"),     QStringLiteral("access_token"), QStringLiteral("id_token"),
-        QStringLiteral("refresh_token"), QStringLiteral("password"), QStringLiteral("state"),
+        QStringLiteral("ticket"),
+        QStringLiteral("code"),
+        QStringLiteral("token"),
+        QStringLiteral("vrm-token"),
+        QStringLiteral("access_token"),
+        QStringLiteral("id_token"),
+        QStringLiteral("refresh_token"),
+        QStringLiteral("password"),
+        QStringLiteral("state"),
     };
     return items;
 }
@@ -48,8 +54,7 @@ bool isMaskedQueryItem(const QString& key)
 
 const QRegularExpression& tokenShape()
 {
-    static const QRegularExpression shape(
-        QStringLiteral("([A-Za-z0-9_-]+)\\.([A-Za-z0-9_-]+)\\.([A-Za-z0-9_-]+)"));
+    static const QRegularExpression shape(QStringLiteral("([A-Za-z0-9_-]+)\\.([A-Za-z0-9_-]+)\\.([A-Za-z0-9_-]+)"));
     return shape;
 }
 
@@ -61,7 +66,7 @@ const QRegularExpression& fragmentCredentialItem()
         for (const QString& key : maskedQueryItems())
             keys << QRegularExpression::escape(key);
         return QRegularExpression(QStringLiteral("(^|[&?;#/])(%1)=([^&;#]*)").arg(keys.join(QLatin1Char('|'))),
-                                  QRegularExpression::CaseInsensitiveOption);
+            QRegularExpression::CaseInsensitiveOption);
     }();
     return item;
 }
@@ -90,7 +95,7 @@ QIcon applicationIcon()
 QPainterPath roundedRectPath(const QRect& rect, const CornerRadii& radii)
 {
     QPainterPath path;
-    if (radii == CornerRadii{}) {
+    if (radii == CornerRadii {}) {
         path.addRect(QRectF(rect));
         return path;
     }
@@ -150,9 +155,9 @@ void crashTest()
 QMap<QString, HostKeyInfo> hostKeyOptions()
 {
     static const QMap<QString, HostKeyInfo> options = {
-        {QStringLiteral("RightControl"), {QStringLiteral("Right Ctrl"), {163}}},
-        {QStringLiteral("RightControl + RightAlt"), {QStringLiteral("RightCtrl + RightAlt"), {163, 165}}},
-        {QStringLiteral("LeftControl + LeftAlt"), {QStringLiteral("LeftControl + LeftAlt"), {162, 164}}},
+        { QStringLiteral("RightControl"), { QStringLiteral("Right Ctrl"), { 163 } } },
+        { QStringLiteral("RightControl + RightAlt"), { QStringLiteral("RightCtrl + RightAlt"), { 163, 165 } } },
+        { QStringLiteral("LeftControl + LeftAlt"), { QStringLiteral("LeftControl + LeftAlt"), { 162, 164 } } },
     };
     return options;
 }
@@ -171,8 +176,8 @@ QImage renderSvg(const QString& path, const QColor& color, const QSizeF& size)
     QSvgRenderer* renderer = svgRenderer(path);
     const QSizeF drawSize = size.isEmpty() ? QSizeF(renderer->defaultSize()) : size;
     const QString key = path + color.name(QColor::HexArgb)
-                        + QStringLiteral("%1x%2").arg(QString::number(drawSize.width(), 'g', 6),
-                                                      QString::number(drawSize.height(), 'g', 6));
+        + QStringLiteral("%1x%2").arg(
+            QString::number(drawSize.width(), 'g', 6), QString::number(drawSize.height(), 'g', 6));
     auto& cache = tintedImageCache();
     const auto cached = cache.constFind(key);
     if (cached != cache.constEnd())

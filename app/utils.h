@@ -21,7 +21,6 @@
 
 class QSvgRenderer;
 
-
 Q_DECLARE_LOGGING_CATEGORY(lcUtils)
 
 // One choice of host key: its display text and the Windows virtual-key codes pressed together.

@@ -61,7 +61,8 @@ QList<VideoControllerInfo> videoControllerInfoFrom(const QList<QVariantMap>& ada
         info.deviceId = readObjectProperty(adapter, QStringLiteral("DeviceID")).toString();
         info.driverVersion = readObjectProperty(adapter, QStringLiteral("DriverVersion")).toString();
         info.driverDate = readObjectProperty(adapter, QStringLiteral("DriverDate")).toString();
-        info.installedDisplayDrivers = readObjectProperty(adapter, QStringLiteral("InstalledDisplayDrivers")).toString();
+        info.installedDisplayDrivers
+            = readObjectProperty(adapter, QStringLiteral("InstalledDisplayDrivers")).toString();
         info.pnpDeviceId = readObjectProperty(adapter, QStringLiteral("PNPDeviceID")).toString();
         info.videoProcessor = readObjectProperty(adapter, QStringLiteral("VideoProcessor")).toString();
         controllers << info;

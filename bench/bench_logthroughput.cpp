@@ -85,11 +85,11 @@ int main(int argc, char** argv)
 
     QList<QByteArray> lines = linesOf(services.logFilePath);
     lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](const QByteArray& line) { return !line.contains("Session state changed"); }),
-                lines.end());
+                    [](const QByteArray& line) { return !line.contains("Session state changed"); }),
+        lines.end());
     if (lines.size() != kLines) {
         std::fprintf(stdout, "bench_logthroughput: expected %d lines in the log file, found %lld\n", kLines,
-                     qint64(lines.size()));
+            qint64(lines.size()));
         return 1;
     }
     const qint64 bufferedNs = writePlain(dir.filePath(QStringLiteral("buffered.log")), lines, false);
@@ -99,7 +99,7 @@ int main(int argc, char** argv)
     const double buffered = perSecond(kLines, bufferedNs);
     const double flushed = perSecond(kLines, flushedNs);
     std::fprintf(stdout, "lines: %d, %lld bytes each on average\n", kLines,
-                 qint64(QFileInfo(services.logFilePath).size() / kLines));
+        qint64(QFileInfo(services.logFilePath).size() / kLines));
     std::fprintf(stdout, "qInfo into the log file:          %12.0f lines/s\n", handler);
     std::fprintf(stdout, "plain buffered write (ceiling):   %12.0f lines/s\n", buffered);
     std::fprintf(stdout, "plain write, flushed every line:  %12.0f lines/s\n", flushed);

@@ -6,10 +6,10 @@ namespace Platform {
 
 enum class FolderCompressionResult
 {
-    Ok,                // the request was applied
+    Ok, // the request was applied
     AlreadyCompressed, // the folder already carries the compression flag; nothing was done
-    OpenFailed,        // the folder could not be opened
-    CompressFailed,    // the file system refused the request
+    OpenFailed, // the folder could not be opened
+    CompressFailed, // the file system refused the request
 };
 
 // Sets or clears the file system's compression flag of a folder (where the file system supports

@@ -19,8 +19,8 @@ QString mimeAppsListPath();
 // Writes the desktop entry (running program with the arguments, then the clicked URL) and makes it
 // the default handler of the scheme. False when a file cannot be written or the program path
 // cannot be expressed in a desktop entry.
-bool install(const QString& scheme, const QString& description, const QString& program,
-             const QStringList& argumentsBeforeUrl);
+bool install(
+    const QString& scheme, const QString& description, const QString& program, const QStringList& argumentsBeforeUrl);
 // Removes the desktop entry, the default association (only when it still names this entry) and
 // the record. Nothing happens for what does not exist.
 void remove(const QString& scheme);

@@ -37,8 +37,8 @@ QVariant textOrNull(const QByteArray& text)
 bool currentResolution(const QDir& root, const QString& card, quint32& width, quint32& height)
 {
     static const QRegularExpression mode(QStringLiteral("^(\\d+)x(\\d+)"));
-    const QStringList outputs = root.entryList({card + QStringLiteral("-*")}, QDir::Dirs | QDir::NoDotAndDotDot,
-                                               QDir::Name);
+    const QStringList outputs
+        = root.entryList({ card + QStringLiteral("-*") }, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& output : outputs) {
         const QString dir = root.filePath(output);
         if (readSmallFile(dir + QStringLiteral("/status")).trimmed() != "connected")
@@ -58,8 +58,8 @@ QVariantMap readAdapter(const QDir& root, const QString& card)
 {
     const QString device = root.filePath(card) + QStringLiteral("/device");
     const auto uevent = readUevent(device + QStringLiteral("/uevent"));
-    const QByteArray driver = uevent.value("DRIVER", QFileInfo(device + QStringLiteral("/driver")).symLinkTarget()
-                                                         .section(QLatin1Char('/'), -1).toUtf8());
+    const QByteArray driver = uevent.value(
+        "DRIVER", QFileInfo(device + QStringLiteral("/driver")).symLinkTarget().section(QLatin1Char('/'), -1).toUtf8());
     const QByteArray pciId = uevent.value("PCI_ID");
 
     QVariantMap adapter;
@@ -76,10 +76,10 @@ QVariantMap readAdapter(const QDir& root, const QString& card)
     adapter.insert(QStringLiteral("CurrentNumberOfColors"), QVariant());
     adapter.insert(QStringLiteral("DeviceID"), card);
     adapter.insert(QStringLiteral("DriverVersion"),
-                   textOrNull(driver.isEmpty() ? QByteArray()
-                                               : readSmallFile(QStringLiteral("/sys/module/") + QString::fromUtf8(driver)
-                                                               + QStringLiteral("/version"))
-                                                     .trimmed()));
+        textOrNull(driver.isEmpty()
+                ? QByteArray()
+                : readSmallFile(QStringLiteral("/sys/module/") + QString::fromUtf8(driver) + QStringLiteral("/version"))
+                      .trimmed()));
     adapter.insert(QStringLiteral("DriverDate"), QVariant());
     adapter.insert(QStringLiteral("InstalledDisplayDrivers"), textOrNull(driver));
     adapter.insert(QStringLiteral("PNPDeviceID"), textOrNull(uevent.value("MODALIAS", pciId)));

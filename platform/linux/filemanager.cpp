@@ -17,10 +17,10 @@ bool showItemsOverDBus(const QString& path)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("ShowItems"));
+    call << QStringList { QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) } << QString();
     const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
     return reply.type() == QDBusMessage::ReplyMessage;
 }
@@ -34,7 +34,8 @@ void showFileInFileManager(const QString& path)
     // Opening a URL belongs to the GUI thread.
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());
     if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [folder] { QDesktopServices::openUrl(folder); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [folder] { QDesktopServices::openUrl(folder); }, Qt::QueuedConnection);
 }
 
 } // namespace Platform

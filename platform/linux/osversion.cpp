@@ -8,7 +8,7 @@ namespace Platform {
 
 std::optional<OsVersionNumbers> parseKernelRelease(const QByteArray& release)
 {
-    unsigned numbers[3] = {0, 0, 0};
+    unsigned numbers[3] = { 0, 0, 0 };
     int index = 0;
     int position = 0;
     while (index < 3) {
@@ -27,7 +27,7 @@ std::optional<OsVersionNumbers> parseKernelRelease(const QByteArray& release)
     }
     if (index == 0)
         return std::nullopt;
-    return OsVersionNumbers{numbers[0], numbers[1], numbers[2]};
+    return OsVersionNumbers { numbers[0], numbers[1], numbers[2] };
 }
 
 std::optional<OsVersionNumbers> osVersionNumbers()

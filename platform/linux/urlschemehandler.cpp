@@ -118,13 +118,13 @@ void clearDefaultApplication(const QString& type, const QString& entryName)
 QString recordPath(const QString& scheme)
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-           + QStringLiteral("/halvard/url-handlers/") + scheme + QStringLiteral(".ini");
+        + QStringLiteral("/halvard/url-handlers/") + scheme + QStringLiteral(".ini");
 }
 
 QString desktopEntryPath(const QString& scheme)
 {
     return QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation) + QLatin1Char('/')
-           + desktopEntryName(scheme);
+        + desktopEntryName(scheme);
 }
 
 QString mimeAppsListPath()
@@ -132,8 +132,8 @@ QString mimeAppsListPath()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/mimeapps.list");
 }
 
-bool install(const QString& scheme, const QString& description, const QString& program,
-             const QStringList& argumentsBeforeUrl)
+bool install(
+    const QString& scheme, const QString& description, const QString& program, const QStringList& argumentsBeforeUrl)
 {
     if (hasLineBreak(program) || hasLineBreak(description) || hasLineBreak(argumentsBeforeUrl.join(QString())))
         return false;

@@ -52,7 +52,8 @@ bool touch(const QString& path, const QByteArray& content = "x")
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
-const QRegularExpression kLine(QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z\\]\\[(\\w*)\\]\\[([\\w.]+)\\]: (.*)$"));
+const QRegularExpression kLine(
+    QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z\\]\\[(\\w*)\\]\\[([\\w.]+)\\]: (.*)$"));
 
 } // namespace
 
@@ -99,21 +100,28 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("attributes");
-        QTest::newRow("attribute only") << "<meta>ApplicationEvent=Started</meta>" << ""
-                                        << QStringList{"ApplicationEvent=Started"};
-        QTest::newRow("equals in value") << "<meta>k=a=b</meta>" << "" << QStringList{"k=a=b"};
-        QTest::newRow("empty key") << "x <meta>=v</meta>" << "x" << QStringList{};
-        QTest::newRow("empty value") << "<meta>k=</meta>y" << "y" << QStringList{};
-        QTest::newRow("no equals") << "<meta>kv</meta> z" << "z" << QStringList{};
-        QTest::newRow("closing before opening") << " a </meta> b <meta>k=v " << "a </meta> b <meta>k=v"
-                                                << QStringList{};
-        QTest::newRow("opening without closing") << "a <meta>k=v" << "a <meta>k=v" << QStringList{};
-        QTest::newRow("blanks around a middle segment") << "a <meta>k=v</meta> b" << "a  b" << QStringList{"k=v"};
-        QTest::newRow("in order, duplicates kept") << "<meta>a=1</meta>x<meta>b=2</meta><meta>a=3</meta>" << "x"
-                                                   << QStringList{"a=1", "b=2", "a=3"};
+        QTest::newRow("attribute only") << "<meta>ApplicationEvent=Started</meta>"
+                                        << "" << QStringList { "ApplicationEvent=Started" };
+        QTest::newRow("equals in value") << "<meta>k=a=b</meta>"
+                                         << "" << QStringList { "k=a=b" };
+        QTest::newRow("empty key") << "x <meta>=v</meta>"
+                                   << "x" << QStringList {};
+        QTest::newRow("empty value") << "<meta>k=</meta>y"
+                                     << "y" << QStringList {};
+        QTest::newRow("no equals") << "<meta>kv</meta> z"
+                                   << "z" << QStringList {};
+        QTest::newRow("closing before opening") << " a </meta> b <meta>k=v "
+                                                << "a </meta> b <meta>k=v" << QStringList {};
+        QTest::newRow("opening without closing") << "a <meta>k=v"
+                                                 << "a <meta>k=v" << QStringList {};
+        QTest::newRow("blanks around a middle segment") << "a <meta>k=v</meta> b"
+                                                        << "a  b" << QStringList { "k=v" };
+        QTest::newRow("in order, duplicates kept") << "<meta>a=1</meta>x<meta>b=2</meta><meta>a=3</meta>"
+                                                   << "x" << QStringList { "a=1", "b=2", "a=3" };
         QTest::newRow("stray closing stops") << "<meta>a=1</meta> </meta> <meta>b=2</meta>"
-                                             << "</meta> <meta>b=2</meta>" << QStringList{"a=1"};
-        QTest::newRow("no markers") << "  plain text\t" << "plain text" << QStringList{};
+                                             << "</meta> <meta>b=2</meta>" << QStringList { "a=1" };
+        QTest::newRow("no markers") << "  plain text\t"
+                                    << "plain text" << QStringList {};
     }
     void extractAttributes()
     {
@@ -128,16 +136,17 @@ private slots:
     void streamWritersRoundTrip()
     {
         QString out;
-        QDebug(&out) << QStringLiteral("before") << Logging::Attributes{{"k", "v"}, {"x", "a b"}} << QStringLiteral("after");
+        QDebug(&out) << QStringLiteral("before") << Logging::Attributes { { "k", "v" }, { "x", "a b" } }
+                     << QStringLiteral("after");
         // The writer's own settings end with it: "after" is quoted and spaced again.
         QVERIFY2(out.endsWith(QStringLiteral("</meta> \"after\" ")), qPrintable(out));
         const auto [text, attributes] = Logging::extractAttributes(out);
         QCOMPARE(text, QStringLiteral("\"before\"  \"after\""));
-        QCOMPARE(pairs(attributes), (QStringList{"k=v", "x=a b"}));
+        QCOMPARE(pairs(attributes), (QStringList { "k=v", "x=a b" }));
 
         QString session;
         QDebug(&session) << Logging::SessionContext(QString(), QStringLiteral("RemoteControl")) << "text";
-        QCOMPARE(pairs(Logging::extractAttributes(session).second), QStringList{"SupportType=RemoteControl"});
+        QCOMPARE(pairs(Logging::extractAttributes(session).second), QStringList { "SupportType=RemoteControl" });
     }
 
     void outsideTextCannotForgeAttributes()
@@ -149,20 +158,21 @@ private slots:
         QCOMPARE(attributes.size(), 2);
         QCOMPARE(attributes.at(0).first, QStringLiteral("SessionId"));
         QVERIFY(!attributes.at(0).second.contains(QStringLiteral("<meta>")));
-        QCOMPARE(attributes.at(1), (std::pair{QStringLiteral("SupportType"), QStringLiteral("Chat")}));
+        QCOMPARE(attributes.at(1), (std::pair { QStringLiteral("SupportType"), QStringLiteral("Chat") }));
         QVERIFY(text.contains(QStringLiteral("&lt;meta&gt;ApplicationEvent=Started&lt;/meta&gt;")));
         QCOMPARE(Logging::escapeMarkers(QStringLiteral("no markers")), QStringLiteral("no markers"));
     }
 
     void eventBuilders()
     {
-        QCOMPARE(pairs(Logging::uiEvent(Logging::Attr::WindowHeader, Logging::Attr::MenuButton, Logging::Attr::Clicked)),
-                 (QStringList{"ApplicationEvent=UiEvent", "Scope=WindowHeader", "Control=MenuButton", "Event=Clicked"}));
+        QCOMPARE(
+            pairs(Logging::uiEvent(Logging::Attr::WindowHeader, Logging::Attr::MenuButton, Logging::Attr::Clicked)),
+            (QStringList { "ApplicationEvent=UiEvent", "Scope=WindowHeader", "Control=MenuButton", "Event=Clicked" }));
         QCOMPARE(pairs(Logging::cliEvent(QStringLiteral("newSession"))),
-                 (QStringList{"ApplicationEvent=CliEvent", "Action=newSession"}));
+            (QStringList { "ApplicationEvent=CliEvent", "Action=newSession" }));
         QCOMPARE(pairs(Logging::telemetryDataEvent(QByteArray("\xe9t\xe9", 3))),
-                 (QStringList{"ApplicationEvent=TelemetryDatabaseSnapshotCreated",
-                              QString::fromUtf8("TelemetryData=\xc3\xa9t\xc3\xa9")}));
+            (QStringList { "ApplicationEvent=TelemetryDatabaseSnapshotCreated",
+                QString::fromUtf8("TelemetryData=\xc3\xa9t\xc3\xa9") }));
         VideoControllerInfo info;
         info.deviceId = QStringLiteral("card0");
         info.name = QStringLiteral("gpu");
@@ -171,10 +181,9 @@ private slots:
         info.numberOfColors = 4294967296ull;
         info.refreshRate = 60;
         QCOMPARE(pairs(Logging::displayInfo(info)),
-                 (QStringList{"ApplicationEvent=VideoControllerInfoObtained", "DeviceID=card0", "Name=gpu",
-                              "HorizontalResolution=1920", "VerticalResolution=1080", "ColorCount=4294967296",
-                              "RefreshRate=60", "DriverVersion=", "DriverDate=", "InstalledDrivers=", "PnpDeviceId=",
-                              "VideoProcessor="}));
+            (QStringList { "ApplicationEvent=VideoControllerInfoObtained", "DeviceID=card0", "Name=gpu",
+                "HorizontalResolution=1920", "VerticalResolution=1080", "ColorCount=4294967296", "RefreshRate=60",
+                "DriverVersion=", "DriverDate=", "InstalledDrivers=", "PnpDeviceId=", "VideoProcessor=" }));
     }
 
     void utcTimestampMatchesIsoDate_data()
@@ -220,7 +229,8 @@ private slots:
         QVERIFY(QRegularExpression(QStringLiteral("^hlvd-\\d{4}-\\d\\d-\\d\\dT\\d\\d-\\d\\d-\\d\\d-\\d{3}Z\\.log$"))
                     .match(QFileInfo(m_services.logFilePath).fileName())
                     .hasMatch());
-        QVERIFY(log.indexOf(QStringLiteral("Initializing log file")) < log.indexOf(QStringLiteral("Opening log file:")));
+        QVERIFY(
+            log.indexOf(QStringLiteral("Initializing log file")) < log.indexOf(QStringLiteral("Opening log file:")));
         QVERIFY(!log.contains(QStringLiteral("Cannot open log file")));
     }
 
@@ -234,7 +244,8 @@ private slots:
         for (const QByteArray& line : lines)
             QVERIFY2(line.endsWith('\r'), line.constData());
 
-        const auto matchLine = [&](int fromEnd) { return kLine.match(QString::fromUtf8(lines.at(lines.size() - fromEnd).chopped(1))); };
+        const auto matchLine
+            = [&](int fromEnd) { return kLine.match(QString::fromUtf8(lines.at(lines.size() - fromEnd).chopped(1))); };
         const auto starting = matchLine(3);
         QVERIFY(starting.hasMatch());
         QCOMPARE(starting.captured(1), QStringLiteral("Info"));
@@ -252,12 +263,12 @@ private slots:
     void eventRecordsGoToTheRemoteLoggerOnly()
     {
         const QByteArray before = logText();
-        qInfo() << Logging::Attributes{{Logging::Attr::ApplicationEvent, Logging::Attr::Started}};
+        qInfo() << Logging::Attributes { { Logging::Attr::ApplicationEvent, Logging::Attr::Started } };
         QCOMPARE(logText(), before); // no sink yet: nothing at all
 
         Logging::setRemoteRecordSink(&m_sink);
         m_sink.records.clear();
-        qInfo() << Logging::Attributes{{Logging::Attr::ApplicationEvent, Logging::Attr::Started}};
+        qInfo() << Logging::Attributes { { Logging::Attr::ApplicationEvent, Logging::Attr::Started } };
         QCOMPARE(logText(), before);
         QCOMPARE(m_sink.records.size(), 1);
         const QJsonObject record = m_sink.records.first();
@@ -269,7 +280,8 @@ private slots:
         QVERIFY(qAbs(stamp - QDateTime::currentMSecsSinceEpoch()) < 60000);
 
         m_sink.records.clear();
-        qCWarning(lcTestApp) << QStringLiteral("text") << Logging::Attributes{{"Timestamp", "forged"}, {"Message", "replaced"}}
+        qCWarning(lcTestApp) << QStringLiteral("text")
+                             << Logging::Attributes { { "Timestamp", "forged" }, { "Message", "replaced" } }
                              << Logging::SessionContext(QString(), QStringLiteral("Chat"));
         QCOMPARE(m_sink.records.size(), 1);
         const QJsonObject second = m_sink.records.first();
@@ -312,7 +324,7 @@ private slots:
         QTRY_COMPARE(workerRecords(), kThreads * kLines);
 
         QSet<QString> seen;
-        for (const QString& file : {firstFile, secondFile}) {
+        for (const QString& file : { firstFile, secondFile }) {
             for (const QByteArray& raw : readAll(file).split('\n')) {
                 const auto match = kLine.match(QString::fromUtf8(raw).chopped(raw.endsWith('\r') ? 1 : 0));
                 if (match.hasMatch() && match.captured(3).startsWith(QStringLiteral("worker ")))
@@ -355,7 +367,7 @@ private slots:
     {
         m_services.settings->cleanupStatus.setValue(2);
         QDir folder(logFolder());
-        for (const QString& name : folder.entryList({QStringLiteral("hlvd-*.log")}, QDir::Files))
+        for (const QString& name : folder.entryList({ QStringLiteral("hlvd-*.log") }, QDir::Files))
             QVERIFY(folder.remove(name));
         QStringList old;
         for (int i = 10; i < 22; ++i) {
@@ -364,7 +376,7 @@ private slots:
         }
         QVERIFY(touch(folder.filePath(QStringLiteral("other-program.log"))));
         Logging::initLogFile(m_services);
-        const QStringList left = folder.entryList({QStringLiteral("hlvd-*.log")}, QDir::Files, QDir::Name);
+        const QStringList left = folder.entryList({ QStringLiteral("hlvd-*.log") }, QDir::Files, QDir::Name);
         QCOMPARE(left.size(), Logging::kKeptLogFiles);
         QVERIFY(left.contains(QFileInfo(Logging::currentLogFilePath()).fileName()));
         for (int i = 0; i < old.size(); ++i)

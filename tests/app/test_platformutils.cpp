@@ -61,8 +61,9 @@ private slots:
     void osVersionIsThreeNumbers()
     {
         const QByteArray version = Utils::Platform::osVersion();
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(QString::fromLatin1(version)).hasMatch(),
-                 version.constData());
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(QString::fromLatin1(version)).hasMatch(),
+            version.constData());
         QVERIFY(!Utils::Platform::isWindows8OrLater());
     }
 
@@ -77,10 +78,10 @@ private slots:
 
         const auto record = Utils::Platform::urlHandlerSettings();
         QCOMPARE(record->value(QStringLiteral(".")).toString(),
-                 QStringLiteral("Vantorel Pellar Ridivav Zeruvev URL handler"));
+            QStringLiteral("Vantorel Pellar Ridivav Zeruvev URL handler"));
         QVERIFY(record->contains(QStringLiteral("URL Protocol")));
         QCOMPARE(record->value(QStringLiteral("shell/open/command/.")).toString(),
-                 QLatin1Char('"') + applicationPath() + QStringLiteral("\" --url \"%1\""));
+            QLatin1Char('"') + applicationPath() + QStringLiteral("\" --url \"%1\""));
 
         const QString entryPath = Platform::UrlSchemeHandler::desktopEntryPath(QStringLiteral("tessalypellar"));
         QFile entry(entryPath);
@@ -101,12 +102,11 @@ private slots:
         QTest::addColumn<bool>("registered");
         const QString self = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
         const QString name = QFileInfo(self).fileName();
-        QTest::newRow("this program, quoted") << QStringLiteral("\"%1\" --url \"%2\"").arg(self, QStringLiteral("%1"))
-                                              << true;
+        QTest::newRow("this program, quoted")
+            << QStringLiteral("\"%1\" --url \"%2\"").arg(self, QStringLiteral("%1")) << true;
         QTest::newRow("this program, unquoted") << self + QStringLiteral(" --url") << !self.contains(QLatin1Char(' '));
-        QTest::newRow("same program elsewhere") << QStringLiteral("\"/other folder/%1\" --url \"%2\"")
-                                                       .arg(name, QStringLiteral("%1"))
-                                                << false;
+        QTest::newRow("same program elsewhere")
+            << QStringLiteral("\"/other folder/%1\" --url \"%2\"").arg(name, QStringLiteral("%1")) << false;
         QTest::newRow("empty") << QString() << false;
     }
     void registeredCommandMustNameThisProgram()
@@ -129,7 +129,7 @@ private slots:
     {
         TestSupport::LogCapture log;
         Utils::Platform::unregisterUrlHandler();
-        QCOMPARE(log.messages(), QStringList{QStringLiteral("un-registering protocol handler")});
+        QCOMPARE(log.messages(), QStringList { QStringLiteral("un-registering protocol handler") });
         QVERIFY(!Utils::Platform::isUrlHandlerRegistered());
     }
 
@@ -154,23 +154,22 @@ private slots:
 
     void videoControllersFromProperties()
     {
-        QVariantMap complete{{QStringLiteral("Name"), QStringLiteral("gpu")},
-                             {QStringLiteral("CurrentVerticalResolution"), 1080u},
-                             {QStringLiteral("CurrentHorizontalResolution"), 1920u},
-                             {QStringLiteral("CurrentRefreshRate"), 60u},
-                             {QStringLiteral("CurrentNumberOfColors"), QStringLiteral("4294967296")},
-                             {QStringLiteral("DeviceID"), QStringLiteral("card0")},
-                             {QStringLiteral("DriverVersion"), QStringLiteral("1.2")},
-                             {QStringLiteral("DriverDate"), QStringLiteral("20240101000000.000000-000")},
-                             {QStringLiteral("InstalledDisplayDrivers"), QStringLiteral("gpu")},
-                             {QStringLiteral("PNPDeviceID"), QStringLiteral("pci:1")},
-                             {QStringLiteral("VideoProcessor"), QStringLiteral("proc")}};
+        QVariantMap complete { { QStringLiteral("Name"), QStringLiteral("gpu") },
+            { QStringLiteral("CurrentVerticalResolution"), 1080u },
+            { QStringLiteral("CurrentHorizontalResolution"), 1920u }, { QStringLiteral("CurrentRefreshRate"), 60u },
+            { QStringLiteral("CurrentNumberOfColors"), QStringLiteral("4294967296") },
+            { QStringLiteral("DeviceID"), QStringLiteral("card0") },
+            { QStringLiteral("DriverVersion"), QStringLiteral("1.2") },
+            { QStringLiteral("DriverDate"), QStringLiteral("20240101000000.000000-000") },
+            { QStringLiteral("InstalledDisplayDrivers"), QStringLiteral("gpu") },
+            { QStringLiteral("PNPDeviceID"), QStringLiteral("pci:1") },
+            { QStringLiteral("VideoProcessor"), QStringLiteral("proc") } };
         QVariantMap nullResolution = complete;
         nullResolution.insert(QStringLiteral("CurrentVerticalResolution"), QVariant());
         nullResolution.insert(QStringLiteral("CurrentHorizontalResolution"), QVariant());
 
         TestSupport::LogCapture log;
-        const auto controllers = videoControllerInfoFrom({complete, nullResolution});
+        const auto controllers = videoControllerInfoFrom({ complete, nullResolution });
         QCOMPARE(controllers.size(), 2);
         QCOMPARE(controllers[0].numberOfColors, quint64(4294967296));
         QCOMPARE(controllers[0].horizontalResolution, 1920u);
@@ -179,8 +178,8 @@ private slots:
         QCOMPARE(controllers[1].horizontalResolution, 0u);
         QCOMPARE(controllers[1].refreshRate, 60u);
         QCOMPARE(log.messages(),
-                 (QStringList{QStringLiteral("readObjectProperty: got null value, name=CurrentVerticalResolution"),
-                              QStringLiteral("readObjectProperty: got null value, name=CurrentHorizontalResolution")}));
+            (QStringList { QStringLiteral("readObjectProperty: got null value, name=CurrentVerticalResolution"),
+                QStringLiteral("readObjectProperty: got null value, name=CurrentHorizontalResolution") }));
     }
 };
 

@@ -34,12 +34,12 @@ private slots:
         QTest::addColumn<QRectF>("source");
         QTest::addColumn<QRectF>("target");
         QTest::addColumn<QRectF>("expected");
-        QTest::newRow("square into wide") << QRectF(0, 0, 100, 100) << QRectF(0, 0, 200, 100)
-                                          << QRectF(0, -50, 200, 200);
-        QTest::newRow("wide into square") << QRectF(0, 0, 200, 100) << QRectF(0, 0, 100, 100)
-                                          << QRectF(-50, 0, 200, 100);
-        QTest::newRow("target position ignored") << QRectF(0, 0, 100, 100) << QRectF(30, 40, 200, 100)
-                                                 << QRectF(0, -50, 200, 200);
+        QTest::newRow("square into wide")
+            << QRectF(0, 0, 100, 100) << QRectF(0, 0, 200, 100) << QRectF(0, -50, 200, 200);
+        QTest::newRow("wide into square")
+            << QRectF(0, 0, 200, 100) << QRectF(0, 0, 100, 100) << QRectF(-50, 0, 200, 100);
+        QTest::newRow("target position ignored")
+            << QRectF(0, 0, 100, 100) << QRectF(30, 40, 200, 100) << QRectF(0, -50, 200, 200);
         QTest::newRow("same ratio") << QRectF(0, 0, 4, 3) << QRectF(0, 0, 400, 300) << QRectF(0, 0, 400, 300);
     }
     void fitRectCoversTheTarget()
@@ -55,10 +55,9 @@ private slots:
         QTest::addColumn<QRectF>("source");
         QTest::addColumn<QRectF>("target");
         QTest::addColumn<QRectF>("expected");
-        QTest::newRow("square into wide") << QRectF(0, 0, 100, 100) << QRectF(0, 0, 200, 100)
-                                          << QRectF(50, 0, 100, 100);
-        QTest::newRow("wide into square") << QRectF(0, 0, 200, 100) << QRectF(0, 0, 100, 100)
-                                          << QRectF(0, 25, 100, 50);
+        QTest::newRow("square into wide")
+            << QRectF(0, 0, 100, 100) << QRectF(0, 0, 200, 100) << QRectF(50, 0, 100, 100);
+        QTest::newRow("wide into square") << QRectF(0, 0, 200, 100) << QRectF(0, 0, 100, 100) << QRectF(0, 25, 100, 50);
     }
     void fitRectInsideStaysInside()
     {
@@ -75,7 +74,7 @@ private slots:
         plain.addRect(QRectF(rect));
         QCOMPARE(Utils::roundedRectPath(rect, {}), plain);
 
-        const QPainterPath top = Utils::roundedRectPath(rect, {10, 10, 0, 0});
+        const QPainterPath top = Utils::roundedRectPath(rect, { 10, 10, 0, 0 });
         // Rounded top corners cut the corner point off; the square bottom corners keep it.
         QVERIFY(!top.contains(QPointF(10.5, 20.5)));
         QVERIFY(!top.contains(QPointF(108.5, 20.5)));
@@ -107,8 +106,8 @@ private slots:
         const QColor red(255, 0, 0);
         const QImage first = Utils::renderSvg(path, red, QSizeF(20, 10));
         QCOMPARE(first.size(), QSize(20, 10));
-        QCOMPARE(first.pixelColor(5, 5), red);          // drawn: takes the colour
-        QCOMPARE(first.pixelColor(15, 5).alpha(), 0);   // not drawn: stays transparent
+        QCOMPARE(first.pixelColor(5, 5), red); // drawn: takes the colour
+        QCOMPARE(first.pixelColor(15, 5).alpha(), 0); // not drawn: stays transparent
 
         const QImage again = Utils::renderSvg(path, red, QSizeF(20, 10));
         QCOMPARE(again, first);
@@ -144,9 +143,10 @@ private slots:
     {
         const auto options = Utils::hostKeyOptions();
         QCOMPARE(options.size(), 3);
-        QCOMPARE(options.value(QStringLiteral("RightControl")), (HostKeyInfo{QStringLiteral("Right Ctrl"), {163}}));
-        QCOMPARE(options.value(QStringLiteral("RightControl + RightAlt")).virtualKeys, (QList<quint32>{163, 165}));
-        QCOMPARE(options.value(QStringLiteral("LeftControl + LeftAlt")).virtualKeys, (QList<quint32>{162, 164}));
+        QCOMPARE(
+            options.value(QStringLiteral("RightControl")), (HostKeyInfo { QStringLiteral("Right Ctrl"), { 163 } }));
+        QCOMPARE(options.value(QStringLiteral("RightControl + RightAlt")).virtualKeys, (QList<quint32> { 163, 165 }));
+        QCOMPARE(options.value(QStringLiteral("LeftControl + LeftAlt")).virtualKeys, (QList<quint32> { 162, 164 }));
         QVERIFY(!options.contains(QStringLiteral("LeftControl")));
         QCOMPARE(Utils::hostKeyOptions(), options);
     }
@@ -188,7 +188,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("token any case") << "https://h.invalid/p?ToKeN=abc&x=1"
                                         << "https://h.invalid/p?ToKeN=---REDACTED---&x=1";
-        QTest::newRow("tokens kept") << "https://h.invalid/p?tokens=abc" << "https://h.invalid/p?tokens=abc";
+        QTest::newRow("tokens kept") << "https://h.invalid/p?tokens=abc"
+                                     << "https://h.invalid/p?tokens=abc";
         QTest::newRow("ticket, code, vrm-token") << "https://h.invalid/?ticket=1&code=2&vrm-token=3"
                                                  << "https://h.invalid/?ticket=---REDACTED---&code=---REDACTED---"
                                                     "&vrm-token=---REDACTED---";
@@ -201,10 +202,12 @@ private slots:
                                         << "https://h.invalid/#before ---REDACTED--- after";
         QTest::newRow("fragment credential") << "https://h.invalid/cb#access_token=opaque&expires_in=3600"
                                              << "https://h.invalid/cb#access_token=---REDACTED---&expires_in=3600";
-        QTest::newRow("user info removed") << "https://user:secret@h.invalid/path" << "https://h.invalid/path";
+        QTest::newRow("user info removed") << "https://user:secret@h.invalid/path"
+                                           << "https://h.invalid/path";
         QTest::newRow("markers stay encoded") << "https://h.invalid/#<meta>ApplicationEvent=Started</meta>"
                                               << "https://h.invalid/#%3Cmeta%3EApplicationEvent=Started%3C/meta%3E";
-        QTest::newRow("nothing to mask") << "https://h.invalid/a/b?q=1#top" << "https://h.invalid/a/b?q=1#top";
+        QTest::newRow("nothing to mask") << "https://h.invalid/a/b?q=1#top"
+                                         << "https://h.invalid/a/b?q=1#top";
     }
     void sanitizeUrlForLog()
     {

@@ -99,13 +99,13 @@ private slots:
     void folderCompression()
     {
         QCOMPARE(Platform::setFolderCompression(QStringLiteral("/nonexistent/halvard-folder"), true),
-                 Platform::FolderCompressionResult::OpenFailed);
+            Platform::FolderCompressionResult::OpenFailed);
 
         QTemporaryDir dir;
         const auto first = Platform::setFolderCompression(dir.path(), true);
         // Whether the flag sticks depends on the file system under the temporary folder.
         QVERIFY(first == Platform::FolderCompressionResult::Ok
-                || first == Platform::FolderCompressionResult::CompressFailed);
+            || first == Platform::FolderCompressionResult::CompressFailed);
         if (first == Platform::FolderCompressionResult::CompressFailed)
             return;
         const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
@@ -114,8 +114,10 @@ private slots:
         ::close(fd);
         QVERIFY(flags & FS_COMPR_FL);
         // Once compressed, neither request changes anything.
-        QCOMPARE(Platform::setFolderCompression(dir.path(), true), Platform::FolderCompressionResult::AlreadyCompressed);
-        QCOMPARE(Platform::setFolderCompression(dir.path(), false), Platform::FolderCompressionResult::AlreadyCompressed);
+        QCOMPARE(
+            Platform::setFolderCompression(dir.path(), true), Platform::FolderCompressionResult::AlreadyCompressed);
+        QCOMPARE(
+            Platform::setFolderCompression(dir.path(), false), Platform::FolderCompressionResult::AlreadyCompressed);
     }
 
     void displayAdaptersFromDrm()
@@ -123,7 +125,7 @@ private slots:
         QTemporaryDir root;
         const QString card = root.filePath(QStringLiteral("card0"));
         QVERIFY(writeText(card + QStringLiteral("/device/uevent"),
-                          "DRIVER=fakegpu\nPCI_ID=1234:5678\nMODALIAS=pci:v00001234d00005678\n"));
+            "DRIVER=fakegpu\nPCI_ID=1234:5678\nMODALIAS=pci:v00001234d00005678\n"));
         QVERIFY(writeText(root.filePath(QStringLiteral("card0-HDMI-A-1/status")), "disconnected\n"));
         QVERIFY(writeText(root.filePath(QStringLiteral("card0-DP-1/status")), "connected\n"));
         QVERIFY(writeText(root.filePath(QStringLiteral("card0-DP-1/modes")), "2560x1440\n1920x1080\n"));
@@ -155,16 +157,17 @@ private slots:
         namespace H = Platform::UrlSchemeHandler;
         const QString scheme = QStringLiteral("halvardtest");
         // The user's own associations must survive.
-        QVERIFY(writeText(H::mimeAppsListPath(), "[Added Associations]\ntext/plain=editor.desktop;\n\n"
-                                                 "[Default Applications]\ntext/html=browser.desktop\n"));
+        QVERIFY(writeText(H::mimeAppsListPath(),
+            "[Added Associations]\ntext/plain=editor.desktop;\n\n"
+            "[Default Applications]\ntext/html=browser.desktop\n"));
         QVERIFY(!H::isInstalled(scheme));
 
         const QString program = QStringLiteral("/opt/my apps/$HOME/half%done/hal\"vard");
-        QVERIFY(H::install(scheme, QStringLiteral("Test handler"), program, {QStringLiteral("--url")}));
+        QVERIFY(H::install(scheme, QStringLiteral("Test handler"), program, { QStringLiteral("--url") }));
         QVERIFY(H::isInstalled(scheme));
         const QByteArray entry = readText(H::desktopEntryPath(scheme));
         QVERIFY2(entry.contains("Exec=\"/opt/my apps/\\\\$HOME/half%%done/hal\\\\\"vard\" \"--url\" %u\n"),
-                 entry.constData());
+            entry.constData());
         QVERIFY(entry.contains("MimeType=x-scheme-handler/halvardtest;\n"));
         QVERIFY(entry.startsWith("[Desktop Entry]\n"));
 
@@ -174,7 +177,7 @@ private slots:
                                   "x-scheme-handler/halvardtest=halvard-halvardtest.desktop\n"));
 
         // Installing again replaces the association instead of adding a second one.
-        QVERIFY(H::install(scheme, QStringLiteral("Test handler"), program, {QStringLiteral("--url")}));
+        QVERIFY(H::install(scheme, QStringLiteral("Test handler"), program, { QStringLiteral("--url") }));
         QCOMPARE(readText(H::mimeAppsListPath()).count("x-scheme-handler/halvardtest="), 1);
 
         QVERIFY(writeText(H::recordPath(scheme), "[General]\n"));
@@ -198,7 +201,8 @@ private slots:
         if (daemon.isEmpty())
             QSKIP("dbus-daemon is not installed");
         QProcess bus;
-        bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        bus.start(
+            daemon, { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address") });
         QVERIFY(bus.waitForStarted());
         QVERIFY(bus.waitForReadyRead(5000));
         const QByteArray address = bus.readLine().trimmed();
@@ -218,8 +222,8 @@ private slots:
 
         FakeFileManager fileManager;
         QDBusConnection service = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("fm"));
-        QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager,
-                                       QDBusConnection::ExportAllSlots));
+        QVERIFY(service.registerObject(
+            QStringLiteral("/org/freedesktop/FileManager1"), &fileManager, QDBusConnection::ExportAllSlots));
         QVERIFY(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
         // Off the main thread, as the console calls it: the fake answers from this thread's loop.
         std::thread caller([file] { Platform::showFileInFileManager(file); });
