@@ -7,13 +7,13 @@
 #include "app/ipcclient.h"
 #include "app/ipcserver.h"
 #include "app/languagecontroller.h"
+#include "app/logging.h"
+#include "app/platformutils.h"
+#include "app/utils.h"
 
 #include "telemetry/collector.h"
 #include "theme/pellartheme.h"
 #include "theme/themecontroller.h"
-#include "app/logging.h"
-#include "app/platformutils.h"
-#include "app/utils.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -80,9 +80,8 @@ bool siteUrlsAllowed(const QUrl& stickyUrl, const QString& site)
     if (!stickyUrlRefused && Utils::isAllowedHost(QUrl(site, QUrl::TolerantMode)))
         return true;
     QMessageBox::critical(nullptr, QApplication::applicationDisplayName(),
-                          QCoreApplication::translate("ApplicationServices",
-                                                      "Invalid site URL detected, please check your settings."),
-                          QMessageBox::Ok);
+        QCoreApplication::translate("ApplicationServices", "Invalid site URL detected, please check your settings."),
+        QMessageBox::Ok);
     return false;
 }
 
@@ -101,13 +100,13 @@ bool ApplicationServices::start()
     if (!ipcServer->start())
         qWarning() << "Cannot start IPC server, error:" << ipcServer->serverError();
 
-    qInfo() << Logging::Attributes{
-        {Logging::Attr::ApplicationEvent, Logging::Attr::Started},
-        {Logging::Attr::InstallationType, installationTypeName(installationType())},
-        {Logging::Attr::OsVersion, QString::fromLatin1(Utils::Platform::osVersion())},
-        {Logging::Attr::ApplicationVersion, QCoreApplication::applicationVersion()},
-        {Logging::Attr::Architecture, QStringLiteral("x64")},
-        {Logging::Attr::GraphicsApi, graphicsApiName()},
+    qInfo() << Logging::Attributes {
+        { Logging::Attr::ApplicationEvent, Logging::Attr::Started },
+        { Logging::Attr::InstallationType, installationTypeName(installationType()) },
+        { Logging::Attr::OsVersion, QString::fromLatin1(Utils::Platform::osVersion()) },
+        { Logging::Attr::ApplicationVersion, QCoreApplication::applicationVersion() },
+        { Logging::Attr::Architecture, QStringLiteral("x64") },
+        { Logging::Attr::GraphicsApi, graphicsApiName() },
     };
     return true;
 }
@@ -130,8 +129,8 @@ void openSitePage(const QString& site, const QString& path)
 {
     const QUrl page(site + path, QUrl::TolerantMode);
     qDebug() << "Sticky URL:" << Utils::sanitizeUrlForLog(page).toDisplayString();
-    const bool secure = page.scheme() == QLatin1String("https")
-                        || (page.scheme() == QLatin1String("http") && isDeveloperMode());
+    const bool secure
+        = page.scheme() == QLatin1String("https") || (page.scheme() == QLatin1String("http") && isDeveloperMode());
     if (!secure || !Utils::isAllowedHost(page)) {
         qWarning() << "Not opening a page outside the console site";
         return;

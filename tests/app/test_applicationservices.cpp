@@ -139,14 +139,18 @@ private slots:
         QTest::addColumn<QString>("site");
         QTest::addColumn<QString>("stickyUrl");
         QTest::addColumn<bool>("started");
-        QTest::newRow("default site") << "https://console.production.invalid" << "" << true;
+        QTest::newRow("default site") << "https://console.production.invalid"
+                                      << "" << true;
         QTest::newRow("launch URL on the site") << "https://console.production.invalid"
                                                 << "https://console.stage.invalid/session?id=1" << true;
-        QTest::newRow("foreign site") << "https://console.example.com" << "" << false;
-        QTest::newRow("look-alike site") << "https://evilproduction.invalid" << "" << false;
-        QTest::newRow("empty site") << "" << "" << false;
-        QTest::newRow("foreign launch URL") << "https://console.production.invalid" << "https://example.com/x"
-                                            << false;
+        QTest::newRow("foreign site") << "https://console.example.com"
+                                      << "" << false;
+        QTest::newRow("look-alike site") << "https://evilproduction.invalid"
+                                         << "" << false;
+        QTest::newRow("empty site") << ""
+                                    << "" << false;
+        QTest::newRow("foreign launch URL") << "https://console.production.invalid"
+                                            << "https://example.com/x" << false;
     }
     void startChecksTheSite()
     {
@@ -181,8 +185,10 @@ private slots:
                                         << "https://console.production.invalid/ridivav-zeruvev/uninstalled";
         QTest::newRow("trailing slash kept") << true << "https://console.stage.invalid/"
                                              << "https://console.stage.invalid//ridivav-zeruvev/finish-installation";
-        QTest::newRow("foreign site") << true << "https://example.com" << "";
-        QTest::newRow("not https") << false << "file:///tmp/x" << "";
+        QTest::newRow("foreign site") << true << "https://example.com"
+                                      << "";
+        QTest::newRow("not https") << false << "file:///tmp/x"
+                                   << "";
     }
     void registrationFlowsOpenTheSite()
     {
@@ -190,7 +196,7 @@ private slots:
         QFETCH(QString, site);
         QFETCH(QString, opened);
         UrlSink browser;
-        for (const QString& scheme : {QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("file")})
+        for (const QString& scheme : { QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("file") })
             QDesktopServices::setUrlHandler(scheme, &browser, "open");
         ApplicationServices services;
         services.initSettings();
@@ -200,7 +206,7 @@ private slots:
             services.runRegistrationFlow();
         else
             services.runUnregistrationFlow();
-        for (const QString& scheme : {QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("file")})
+        for (const QString& scheme : { QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("file") })
             QDesktopServices::unsetUrlHandler(scheme);
 
         QVERIFY(log.contains(registration ? QStringLiteral("Adding sticky cookie to the default browser")

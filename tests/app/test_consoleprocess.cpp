@@ -1,10 +1,10 @@
 #include "support/processrunner.h"
 #include "support/testmain.h"
 
-#include <QSettings>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSettings>
 
 namespace {
 
@@ -30,15 +30,15 @@ QString desktopEntry()
 void storeSetting(const QString& key, const QVariant& value)
 {
     QSettings stored(qEnvironmentVariable("XDG_CONFIG_HOME")
-                         + QStringLiteral("/Tessaly/Vantorel Pellar Ridivav Zeruvev/settings.ini"),
-                     QSettings::IniFormat);
+            + QStringLiteral("/Tessaly/Vantorel Pellar Ridivav Zeruvev/settings.ini"),
+        QSettings::IniFormat);
     stored.setValue(key, value);
 }
 
 QString logFolder()
 {
     return TestSupport::TestEnvironment::homePath()
-           + QStringLiteral("/.config/Tessaly/Vantorel Pellar Ridivav Zeruvev/Logs");
+        + QStringLiteral("/.config/Tessaly/Vantorel Pellar Ridivav Zeruvev/Logs");
 }
 
 } // namespace
@@ -69,14 +69,14 @@ private slots:
         QVERIFY(!console.output().contains(QStringLiteral("ApplicationEvent")));
 
         // Standard error and the log file carry the same lines.
-        const QStringList logs = QDir(logFolder()).entryList({QStringLiteral("hlvd-*.log")}, QDir::Files);
+        const QStringList logs = QDir(logFolder()).entryList({ QStringLiteral("hlvd-*.log") }, QDir::Files);
         QCOMPARE(logs.size(), 1);
         QFile file(QDir(logFolder()).filePath(logs.first()));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString log = QString::fromUtf8(file.readAll());
-        const QRegularExpression versionLine(QStringLiteral(
-            "\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z\\]\\[Info\\]\\[default\\]: "
-            "Application version: " HALVARD_TEST_VERSION "\r\n"));
+        const QRegularExpression versionLine(
+            QStringLiteral("\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z\\]\\[Info\\]\\[default\\]: "
+                           "Application version: " HALVARD_TEST_VERSION "\r\n"));
         QVERIFY2(versionLine.match(log).hasMatch(), qPrintable(log));
         QVERIFY(out.contains(versionLine.match(log).captured(0).chopped(2)));
         QVERIFY(log.contains(QStringLiteral("]: ") + kStartedLine));
@@ -116,10 +116,10 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("registeredAfter");
         QTest::addColumn<QString>("flow");
-        QTest::newRow("register") << QStringList{"--register"} << true << "Executing the registration flow";
-        QTest::newRow("unregister") << QStringList{"--unregister"} << false << "Executing the unregistration flow";
-        QTest::newRow("both: unregister wins") << QStringList{"--register", "--unregister"} << false
-                                               << "Executing the unregistration flow";
+        QTest::newRow("register") << QStringList { "--register" } << true << "Executing the registration flow";
+        QTest::newRow("unregister") << QStringList { "--unregister" } << false << "Executing the unregistration flow";
+        QTest::newRow("both: unregister wins")
+            << QStringList { "--register", "--unregister" } << false << "Executing the unregistration flow";
     }
     void urlHandlerFlows()
     {
@@ -147,8 +147,8 @@ private slots:
     {
         {
             QSettings record(urlHandlerRecord(), QSettings::IniFormat);
-            record.setValue(QStringLiteral("shell/open/command/."),
-                            QStringLiteral("\"/old place/halvard\" --url \"%1\""));
+            record.setValue(
+                QStringLiteral("shell/open/command/."), QStringLiteral("\"/old place/halvard\" --url \"%1\""));
         }
         QDir().mkpath(QFileInfo(desktopEntry()).absolutePath());
         QFile entry(desktopEntry());
@@ -164,9 +164,9 @@ private slots:
         QVERIFY(console.waitForFinished());
         QSettings record(urlHandlerRecord(), QSettings::IniFormat);
         QCOMPARE(record.value(QStringLiteral("shell/open/command/.")).toString(),
-                 QStringLiteral("\"%1\" --url \"%2\"")
-                     .arg(QDir::toNativeSeparators(TestSupport::programPath(QStringLiteral("halvard"))),
-                          QStringLiteral("%1")));
+            QStringLiteral("\"%1\" --url \"%2\"")
+                .arg(QDir::toNativeSeparators(TestSupport::programPath(QStringLiteral("halvard"))),
+                    QStringLiteral("%1")));
         QFile rewritten(desktopEntry());
         QVERIFY(rewritten.open(QIODevice::ReadOnly));
         QVERIFY(!rewritten.readAll().contains("/old place/"));

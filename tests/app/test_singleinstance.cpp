@@ -122,7 +122,8 @@ private slots:
     {
         TestSupport::ProcessRunner first(halvard());
         // The first console starts with its URL, so the URL must lie on the console's site.
-        QVERIFY(first.start({QStringLiteral("--url"), QStringLiteral("hlvd://console.production.invalid/?code=secret0")}));
+        QVERIFY(first.start(
+            { QStringLiteral("--url"), QStringLiteral("hlvd://console.production.invalid/?code=secret0") }));
         QVERIFY2(first.waitForOutput(kStarted), qPrintable(first.output()));
         const QString firstStart = first.output();
         QVERIFY(firstStart.indexOf(QStringLiteral("IPC client error:")) < firstStart.indexOf(kStarted));
