@@ -69,7 +69,8 @@ void benchSecondConsole(const QString& root, int runs)
     QByteArray firstOutput;
     QObject::connect(&first, &QProcess::readyRead, [&] { firstOutput += first.readAll(); });
     first.start(QStringLiteral(HALVARD_PROGRAM), {});
-    if (!waitFor([&] { return firstOutput.contains("ApplicationEvent=Started"); }, 20000)) {
+    // The start record goes to the remote logger only; this line follows the site check.
+    if (!waitFor([&] { return firstOutput.contains("The python API is"); }, 20000)) {
         std::printf("the first console did not start:\n%s\n", firstOutput.constData());
         return;
     }
