@@ -147,7 +147,7 @@ QString utcTimestamp(const QDateTime& time)
 
 QByteArray formatLine(qint64 msecsSinceEpoch, QtMsgType type, const char* category, const QString& text)
 {
-    // Built piece by piece: a "%1" inside the text stays as it is.
+    // Appended part by part, not substituted: a "%1" inside the text stays as it is.
     QByteArray line;
     line.reserve(48 + text.size() * 3);
     line.append('[');
