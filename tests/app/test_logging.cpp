@@ -28,8 +28,14 @@ namespace {
 class RecordingSink : public Logging::RemoteRecordSink
 {
 public:
-    void feed(const QJsonObject& record) override { records << record; }
+    void feed(const QJsonObject& record) override
+    {
+        records << record;
+        if (logWhileFeeding)
+            qWarning() << "sink is logging";
+    }
     QList<QJsonObject> records;
+    bool logWhileFeeding = false;
 };
 
 QStringList pairs(const Logging::Attributes& attributes)
@@ -292,6 +298,23 @@ private slots:
         QVERIFY(!second.contains("SessionId"));
         QCOMPARE(second.value("SupportType").toString(), QStringLiteral("Chat"));
         QVERIFY(logText().endsWith("[Warning][App]: \"text\"\r\n"));
+    }
+
+    // Records reach the remote logger inside the handler on the main thread, and Qt does not call a
+    // handler again from inside itself: what the remote logger logs while it takes a record goes
+    // to standard error only, and logging cannot recurse.
+    void aLoggingSinkDoesNotRecurse()
+    {
+        if (Logging::currentLogFilePath().isEmpty())
+            Logging::initLogFile(m_services);
+        Logging::setRemoteRecordSink(&m_sink);
+        m_sink.records.clear();
+        m_sink.logWhileFeeding = true;
+        qInfo() << "outer";
+        m_sink.logWhileFeeding = false;
+        QCOMPARE(m_sink.records.size(), 1);
+        QCOMPARE(m_sink.records.first().value("Message").toString(), QStringLiteral("outer"));
+        QVERIFY(logText().endsWith("[Info][default]: outer\r\n"));
     }
 
     void linesFromManyThreadsAllArrive()
