@@ -1,6 +1,7 @@
 // Log throughput: lines per second through qInfo into the console's log file, against a plain
-// buffered write of the same lines (the ceiling), and a plain write flushed after every line (the
-// log file's own durability: it is flushed line by line).
+// buffered write of the same lines (the ceiling), a plain write flushed after every line (the log
+// file's own durability: it is flushed line by line), and qInfo into a handler that does nothing
+// (what Qt's logging costs before the handler runs).
 
 #include "app/applicationservices.h"
 #include "app/logging.h"
@@ -79,6 +80,14 @@ int main(int argc, char** argv)
         qInfo().noquote() << text.arg(i);
     const qint64 handlerNs = timer.nsecsElapsed();
 
+    // Qt's own share: the same messages through a handler that does nothing.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    timer.restart();
+    for (int i = 0; i < kLines; ++i)
+        qInfo().noquote() << text.arg(i);
+    const qint64 floorNs = timer.nsecsElapsed();
+    qInstallMessageHandler(Logging::messageHandler);
+
     ::dup2(savedStderr, STDERR_FILENO);
     ::close(devNull);
     ::close(savedStderr);
@@ -98,11 +107,13 @@ int main(int argc, char** argv)
     const double handler = perSecond(kLines, handlerNs);
     const double buffered = perSecond(kLines, bufferedNs);
     const double flushed = perSecond(kLines, flushedNs);
+    const double qtOnly = perSecond(kLines, floorNs);
     std::fprintf(stdout, "lines: %d, %lld bytes each on average\n", kLines,
         qint64(QFileInfo(services.logFilePath).size() / kLines));
     std::fprintf(stdout, "qInfo into the log file:          %12.0f lines/s\n", handler);
     std::fprintf(stdout, "plain buffered write (ceiling):   %12.0f lines/s\n", buffered);
     std::fprintf(stdout, "plain write, flushed every line:  %12.0f lines/s\n", flushed);
+    std::fprintf(stdout, "qInfo into a handler doing nothing: %10.0f lines/s\n", qtOnly);
     std::fprintf(stdout, "ratio qInfo / ceiling:            %12.3f\n", handler / buffered);
     std::fprintf(stdout, "ratio qInfo / flushed plain write: %11.3f\n", handler / flushed);
     return 0;
