@@ -1,5 +1,7 @@
 #include "app/commandline.h"
 
+#include "app/utils.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QDebug>
@@ -57,11 +59,7 @@ CommandLineOptions parseCommandLine(const QStringList& arguments)
 
 QString launchUrlForLog(const QUrl& url)
 {
-    if (url.isEmpty())
-        return QString();
-    if (url.host().isEmpty())
-        return url.scheme() + QLatin1Char(':');
-    return url.scheme() + QStringLiteral("://") + url.host();
+    return url.isEmpty() ? QString() : Utils::sanitizeUrlForLog(url).toString();
 }
 
 QStringList argumentsForLog(const QStringList& arguments)

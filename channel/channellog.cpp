@@ -99,8 +99,8 @@ QJsonValue redactValue(const QString& key, const QJsonValue& value, int depth)
 
 } // namespace
 
-// Stands in for the application's URL log sanitiser: keeps only what identifies the page, since query and
-// fragment may carry tokens and codes.
+// Page-supplied links are logged without query and fragment: besides the credentials that the
+// application's sanitiser knows, they may carry signatures and codes of any name.
 QUrl urlForLog(const QUrl& url)
 {
     QUrl out;
@@ -121,10 +121,5 @@ QJsonValue valueForLog(const QJsonValue& value)
     return redactValue(QString(), value, 0);
 }
 
-// Same form as the application's session context attributes, which the log handler lifts out of the line.
-QString sessionContext(const QString& sessionId)
-{
-    return QLatin1String("<meta>SessionId=") + sessionId + QLatin1String("</meta><meta>SupportType=</meta>");
-}
 
 } // namespace ChannelLog

@@ -18,7 +18,4 @@ QUrl urlForLog(const QUrl& url);
 QJsonObject eventForLog(const QJsonObject& event);
 QJsonValue valueForLog(const QJsonValue& value);
 
-// The session-context log attributes that lead a session command's log line.
-QString sessionContext(const QString& sessionId);
-
 } // namespace ChannelLog

@@ -1,3 +1,4 @@
+#include "app/logattributes.h"
 #include "channel/channellog.h"
 #include "channel/frontendchannelapiv2.h"
 #include "channel/frontendchannelapiv2_p.h"
@@ -125,7 +126,7 @@ void FrontendChannelApiV2::switchApp(QString app)
 void FrontendChannelApiV2::getRcAreaRect(QString sessionId)
 {
     qCDebug(lcFrontendChannelApiV2).nospace().noquote()
-        << ChannelLog::sessionContext(sessionId) << "getRcAreaRect: sessionId=" << sessionId;
+        << Logging::SessionContext(sessionId, QString()) << "getRcAreaRect: sessionId=" << sessionId;
     if (sessionId.isEmpty())
         return;
     QJsonObject object = command(Vocabulary::AppCommand::GetRcAreaRect);
@@ -136,7 +137,7 @@ void FrontendChannelApiV2::getRcAreaRect(QString sessionId)
 void FrontendChannelApiV2::requestSessionClose(QString sessionId)
 {
     qCDebug(lcFrontendChannelApiV2).nospace().noquote()
-        << ChannelLog::sessionContext(sessionId) << "requestSessionClose: sessionId=" << sessionId;
+        << Logging::SessionContext(sessionId, QString()) << "requestSessionClose: sessionId=" << sessionId;
     if (sessionId.isEmpty())
         return;
     QJsonObject object = command(Vocabulary::AppCommand::SessionEnd);
@@ -148,7 +149,7 @@ void FrontendChannelApiV2::triggerSessionAction(QString sessionId, SessionAction
 {
     const QString actionText = sessionActionName(action);
     qCDebug(lcFrontendChannelApiV2).nospace().noquote()
-        << ChannelLog::sessionContext(sessionId) << "triggerSessionAction: sessionId=" << sessionId
+        << Logging::SessionContext(sessionId, QString()) << "triggerSessionAction: sessionId=" << sessionId
         << ", action=" << actionText;
     if (sessionId.isEmpty())
         return;
@@ -162,7 +163,7 @@ void FrontendChannelApiV2::triggerSelectPanel(QString sessionId, SelectPanel pan
 {
     const QString panelText = selectPanelName(panel);
     qCDebug(lcFrontendChannelApiV2).nospace().noquote()
-        << ChannelLog::sessionContext(sessionId) << "triggerSelectPanel: sessionId=" << sessionId
+        << Logging::SessionContext(sessionId, QString()) << "triggerSelectPanel: sessionId=" << sessionId
         << ", panel=" << panelText;
     if (sessionId.isEmpty())
         return;

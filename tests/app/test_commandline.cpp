@@ -85,8 +85,9 @@ private slots:
             {QStringLiteral("halvard"), QStringLiteral("--url"), QStringLiteral("hlvd://h.example/p?code=secret1"),
              QStringLiteral("--url=https://g.example/#access_token=secret2"), QStringLiteral("--register"),
              QStringLiteral("x://y.example/secret3")});
-        QCOMPARE(logged, (QStringList{"halvard", "--url", "hlvd://h.example", "--url=https://g.example", "--register",
-                                      "x://y.example"}));
+        QCOMPARE(logged, (QStringList{"halvard", "--url", "hlvd://h.example/p?code=---REDACTED---",
+                                      "--url=https://g.example/#access_token=---REDACTED---", "--register",
+                                      "x://y.example/secret3"}));
     }
 
     void parsesActionArguments_data()

@@ -124,7 +124,7 @@ private slots:
         // The first console starts with its URL, so the URL must lie on the console's site.
         QVERIFY(first.start(
             { QStringLiteral("--url"), QStringLiteral("hlvd://console.production.invalid/?code=secret0") }));
-        QVERIFY2(first.waitForOutput(kStarted), qPrintable(first.output()));
+        QVERIFY2(first.waitForOutput(QStringLiteral("full ServiceName is")), qPrintable(first.output()));
         const QString firstStart = first.output();
         QVERIFY(firstStart.indexOf(QStringLiteral("IPC client error:")) < firstStart.indexOf(kStarted));
         QVERIFY(firstStart.contains(QStringLiteral("The python API is disabled")));
@@ -156,7 +156,8 @@ private slots:
         {
             TestSupport::ProcessRunner crashed(halvard());
             QVERIFY(crashed.start({}));
-            QVERIFY(crashed.waitForOutput(kStarted));
+            // The socket exists once the server reports its name.
+            QVERIFY(crashed.waitForOutput(QStringLiteral("full ServiceName is")));
             crashed.kill();
             QVERIFY(crashed.waitForFinished());
         }
@@ -164,8 +165,7 @@ private slots:
 
         TestSupport::ProcessRunner next(halvard());
         QVERIFY(next.start({}));
-        QVERIFY2(next.waitForOutput(kStarted), qPrintable(next.output()));
-        QVERIFY(next.output().contains(QStringLiteral("full ServiceName is")));
+        QVERIFY2(next.waitForOutput(QStringLiteral("full ServiceName is")), qPrintable(next.output()));
 
         TestSupport::ProcessRunner second(halvard());
         QVERIFY(second.start({QStringLiteral("--url"), QStringLiteral("hlvd://h.example/")}));
