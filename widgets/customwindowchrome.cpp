@@ -76,7 +76,7 @@ bool startSystemDrag(QWindow* window, CustomWindowChrome::HitCode code)
 QRect toDevicePixels(const QRect& rect, qreal ratio)
 {
     return QRect(qRound(rect.x() * ratio), qRound(rect.y() * ratio), qRound(rect.width() * ratio),
-                 qRound(rect.height() * ratio));
+        qRound(rect.height() * ratio));
 }
 
 } // namespace
@@ -123,8 +123,8 @@ CustomWindowChrome::HitCode CustomWindowChrome::hitTest(const HitTestInput& inpu
 
     const bool inCaptionBand = top <= y && y < top + input.headerHeight + ey;
     const bool overButtons = inCaptionBand
-                             && ((right - input.buttonsAreaWidth - ex <= x && x < right)
-                                 || (left <= x && x < left + input.menuAreaWidth + ex));
+        && ((right - input.buttonsAreaWidth - ex <= x && x < right)
+            || (left <= x && x < left + input.menuAreaWidth + ex));
 
     Row row = Row::Middle;
     if (inCaptionBand) {
@@ -253,8 +253,8 @@ CustomWindowChrome::HitTestInput CustomWindowChrome::hitTestInput() const
 CustomWindowChrome::HitCode CustomWindowChrome::hitTestAt(const QPointF& globalPos) const
 {
     const qreal ratio = m_window->devicePixelRatioF();
-    const QPoint point(static_cast<int>(std::floor(globalPos.x() * ratio)),
-                       static_cast<int>(std::floor(globalPos.y() * ratio)));
+    const QPoint point(
+        static_cast<int>(std::floor(globalPos.x() * ratio)), static_cast<int>(std::floor(globalPos.y() * ratio)));
     return hitTest(hitTestInput(), point);
 }
 

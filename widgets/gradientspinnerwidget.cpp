@@ -21,7 +21,8 @@ GradientSpinnerWidget::GradientSpinnerWidget(QWidget* parent)
     , m_timer(new QTimer(this))
 {
     connect(m_timer, &QTimer::timeout, this, &GradientSpinnerWidget::advance);
-    m_timer->start(16);
+    // Started by the first show, not here: a spinner stopped before it is shown must stay still.
+    m_timer->setInterval(16);
 }
 
 void GradientSpinnerWidget::setRunning(bool running)
@@ -93,8 +94,8 @@ void GradientSpinnerWidget::paintEvent(QPaintEvent*)
     painter.drawArc(ring, -kFullTurn - m_angle, kFullTurn);
 
     const double theta = m_angle / 16.0 * M_PI / 180.0;
-    const QPointF head(ring.center().x() + std::cos(theta) * ring.width() / 2,
-                       ring.center().y() + std::sin(theta) * ring.width() / 2);
+    const QPointF head(
+        ring.center().x() + std::cos(theta) * ring.width() / 2, ring.center().y() + std::sin(theta) * ring.width() / 2);
     const double dot = m_penWidth / 2;
     painter.setPen(solidPen(m_headColor, dot));
     painter.drawEllipse(head, dot / 2, dot / 2);

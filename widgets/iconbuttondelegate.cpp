@@ -2,8 +2,8 @@
 
 #include <QPersistentModelIndex>
 
-IconButtonDelegate::IconButtonDelegate(const QString& text, const QString& iconPath, const QString& toolTip,
-                                       QObject* parent)
+IconButtonDelegate::IconButtonDelegate(
+    const QString& text, const QString& iconPath, const QString& toolTip, QObject* parent)
     : QStyledItemDelegate(parent)
     , m_text(text)
     , m_iconPath(iconPath)
@@ -31,8 +31,8 @@ QWidget* IconButtonDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     return button;
 }
 
-void IconButtonDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                                              const QModelIndex&) const
+void IconButtonDelegate::updateEditorGeometry(
+    QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
 {
     editor->setGeometry(option.rect.adjusted(4, 4, -4, -4));
 }

@@ -15,8 +15,8 @@ public:
     IconButtonDelegate(const QString& text, const QString& iconPath, const QString& toolTip, QObject* parent = nullptr);
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const override;
+    void updateEditorGeometry(
+        QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 signals:
     void buttonClicked(const QModelIndex& index);

@@ -130,8 +130,8 @@ void SideBarSwitcherWidget::applyTheme()
         button->setIconColor(color(ThemeKey::SwitcherButtonIcon), ControlState::Any);
         button->setIconColor(color(ThemeKey::SwitcherButtonCheckedIcon), ControlState::Checked);
         button->setBackgroundColor(color(ThemeKey::SideBarHeaderSwitcherButtonBackground), ControlState::Any);
-        button->setBackgroundColor(color(ThemeKey::SideBarHeaderSwitcherButtonCheckedBackground),
-                                   ControlState::Checked);
+        button->setBackgroundColor(
+            color(ThemeKey::SideBarHeaderSwitcherButtonCheckedBackground), ControlState::Checked);
         applyCornerRadii(button, it.key());
     }
     update();

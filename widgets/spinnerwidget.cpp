@@ -5,9 +5,9 @@
 #include <QTimer>
 
 namespace {
-constexpr int kStep = 64;       // 4 degrees in sixteenths
+constexpr int kStep = 64; // 4 degrees in sixteenths
 constexpr int kFullTurn = 5760; // 360 degrees in sixteenths
-constexpr int kArcSpan = 1920;  // 120 degrees
+constexpr int kArcSpan = 1920; // 120 degrees
 } // namespace
 
 SpinnerWidget::SpinnerWidget(QWidget* parent)
@@ -95,7 +95,7 @@ void SpinnerWidget::paintEvent(QPaintEvent*)
 void SpinnerWidget::resizeEvent(QResizeEvent* event)
 {
     const int d = m_diameter > 0 ? m_diameter : qMin(width(), height()) - 2 * m_penWidth;
-    const QPoint center = rect().center();
+    const QPoint center(width() / 2, height() / 2);
     m_circleRect = QRect(center.x() - d / 2, center.y() - d / 2, d, d);
     QWidget::resizeEvent(event);
 }

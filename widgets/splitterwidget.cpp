@@ -30,10 +30,13 @@ bool SplitterWidget::isCollapsed() const
 
 void SplitterWidget::setCollapsed(bool collapsed)
 {
+    // The handle takes its width out of the panes' room; sizes that add up to more are scaled
+    // down, and the restored pane would come back narrower than it was.
+    const int room = width() - handleWidth();
     if (collapsed)
-        setSizes({ 0, width() });
+        setSizes({ 0, room });
     else
-        setSizes({ m_firstPaneWidth, width() - m_firstPaneWidth });
+        setSizes({ m_firstPaneWidth, room - m_firstPaneWidth });
 }
 
 void SplitterWidget::toggleCollapsed()

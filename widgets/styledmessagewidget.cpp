@@ -94,8 +94,9 @@ void StyledMessageWidget::applyTheme()
 {
     if (!themeController)
         return;
-    m_form->tryAgainButton->setStyleSheet(themeController->style(ThemeKey::Button)
-                                              .arg(Utils::colorToCss(themeController->color(ThemeKey::ButtonBackground))));
+    m_form->tryAgainButton->setStyleSheet(
+        themeController->style(ThemeKey::Button)
+            .arg(Utils::colorToCss(themeController->color(ThemeKey::ButtonBackground))));
     m_form->iconWidget->load(themeController->builtInAsset(ThemeKey::ErrorScreenAvatar));
     m_form->iconWidget->setAttribute(Qt::WA_NoSystemBackground);
     m_form->containerWidget->setStyleSheet(themeController->style(ThemeKey::WidgetContainer));

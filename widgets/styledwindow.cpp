@@ -17,8 +17,8 @@ StyledWindow::StyledWindow(ThemeController& theme, LanguageController& language,
     , m_systemMenu(new QMenu(this))
     , m_layout(new QVBoxLayout)
 {
-    Qt::WindowFlags flags = Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
-                            | Qt::WindowCloseButtonHint;
+    Qt::WindowFlags flags
+        = Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
     if (Utils::Platform::hasFramelessWindowChrome())
         flags |= Qt::FramelessWindowHint;
     setWindowFlags(flags);

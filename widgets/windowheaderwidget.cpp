@@ -166,7 +166,7 @@ int WindowHeaderWidget::menuAreaWidth() const
 int WindowHeaderWidget::buttonsAreaWidth() const
 {
     const int logical = m_form->closeButton->rect().width() + m_form->minimizeButton->rect().width()
-                        + m_form->maximizeButton->rect().width();
+        + m_form->maximizeButton->rect().width();
     return static_cast<int>(logical * devicePixelRatioF());
 }
 
@@ -181,7 +181,7 @@ void WindowHeaderWidget::setSystemMenu(const QPointer<QMenu>& menu)
 }
 
 QString WindowHeaderWidget::buttonStyle(const QString& icon, QLatin1String background, QLatin1String hovered,
-                                        QLatin1String pressed, const QString& activeIcon) const
+    QLatin1String pressed, const QString& activeIcon) const
 {
     const auto css = [this](QLatin1String key) { return Utils::colorToCss(themeController->color(key)); };
     return themeController->style(ThemeKey::WindowHeaderButton)
@@ -196,8 +196,7 @@ void WindowHeaderWidget::setMaximized(bool maximized)
     const bool dark = themeController->isDarkModeEnabled();
     const QString icon = iconPath(maximized ? IconKind::Restore : IconKind::Maximize, dark);
     m_form->maximizeButton->setStyleSheet(buttonStyle(icon, ThemeKey::WindowHeaderBackground,
-                                                      ThemeKey::WindowHeaderHoveredButton,
-                                                      ThemeKey::WindowHeaderClickedButton, icon));
+        ThemeKey::WindowHeaderHoveredButton, ThemeKey::WindowHeaderClickedButton, icon));
 }
 
 void WindowHeaderWidget::applyTheme()
@@ -229,13 +228,11 @@ void WindowHeaderWidget::applyTheme()
     menu->setFont(font);
 
     m_form->closeButton->setStyleSheet(buttonStyle(iconPath(IconKind::Close, dark), ThemeKey::WindowHeaderBackground,
-                                                   ThemeKey::WindowHeaderHoveredCloseButton,
-                                                   ThemeKey::WindowHeaderPressedCloseButton,
-                                                   iconPath(IconKind::CloseActive, dark)));
+        ThemeKey::WindowHeaderHoveredCloseButton, ThemeKey::WindowHeaderPressedCloseButton,
+        iconPath(IconKind::CloseActive, dark)));
     const QString minimize = iconPath(IconKind::Minimize, dark);
     m_form->minimizeButton->setStyleSheet(buttonStyle(minimize, ThemeKey::WindowHeaderBackground,
-                                                      ThemeKey::WindowHeaderHoveredButton,
-                                                      ThemeKey::WindowHeaderClickedButton, minimize));
+        ThemeKey::WindowHeaderHoveredButton, ThemeKey::WindowHeaderClickedButton, minimize));
     m_form->titleLabel->setStyleSheet(
         QStringLiteral("color:%1").arg(Utils::colorToCss(color(ThemeKey::WindowHeaderForeground))));
     setMaximized(m_maximized);
@@ -253,8 +250,8 @@ void WindowHeaderWidget::retranslate()
 void WindowHeaderWidget::onMenuButtonClicked()
 {
     if (lcWindowHeaderWidget().isInfoEnabled())
-        qCInfo(lcWindowHeaderWidget) << Logging::uiEvent(QStringLiteral("WindowHeader"), QStringLiteral("MenuButton"),
-                                                         QStringLiteral("Clicked"));
+        qCInfo(lcWindowHeaderWidget) << Logging::uiEvent(
+            QStringLiteral("WindowHeader"), QStringLiteral("MenuButton"), QStringLiteral("Clicked"));
     if (m_systemMenu) {
         const QPoint corner = m_form->menuButton->mapToGlobal(m_form->menuButton->rect().bottomLeft());
         m_systemMenu->popup(corner);

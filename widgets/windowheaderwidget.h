@@ -62,7 +62,7 @@ public:
 private:
     void onMenuButtonClicked();
     QString buttonStyle(const QString& icon, QLatin1String background, QLatin1String hovered, QLatin1String pressed,
-                        const QString& activeIcon) const;
+        const QString& activeIcon) const;
 
     struct Form;
     std::unique_ptr<Form> m_form;

@@ -11,7 +11,8 @@ WindowSizer::WindowSizer(QWidget* window)
     , m_window(window)
 {
     if (!window->isWindow())
-        qCWarning(lcWindowSizer) << "the given widget is not a top level window, sizing function will not work properly";
+        qCWarning(lcWindowSizer)
+            << "the given widget is not a top level window, sizing function will not work properly";
     window->installEventFilter(this);
 }
 

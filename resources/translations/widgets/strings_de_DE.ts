@@ -1,0 +1,86 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>LoadingWidgetVindle</name>
+    <message>
+        <source>Loading application...</source>
+        <translation>Anwendung wird geladen...</translation>
+    </message>
+    <message>
+        <source>Creating session...</source>
+        <translation>Sitzung wird erstellt...</translation>
+    </message>
+</context>
+<context>
+    <name>LoadingWidgetXQZ</name>
+    <message>
+        <source>Loading application...</source>
+        <translation>Anwendung wird geladen...</translation>
+    </message>
+    <message>
+        <source>Creating session...</source>
+        <translation>Sitzung wird erstellt...</translation>
+    </message>
+</context>
+<context>
+    <name>LoginWidget</name>
+    <message>
+        <source>You are not signed in to the desktop console.</source>
+        <translation>Sie sind nicht bei der Desktop-Konsole angemeldet.</translation>
+    </message>
+    <message>
+        <source>Something went wrong. Try again.</source>
+        <translation>Etwas ist schiefgelaufen. Versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Sign in</source>
+        <translation>Anmelden</translation>
+    </message>
+    <message>
+        <source>You are not signed in to the Ridivav Zeruvev.</source>
+        <translation>Sie sind nicht bei Ridivav Zeruvev angemeldet.</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>This session is active. Do you want to close the tab, or just end the session and keep the tab open?</source>
+        <translation>Diese Sitzung ist aktiv. Möchten Sie den Tab schließen oder nur die Sitzung beenden und den Tab geöffnet lassen?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>End session and Close tab</source>
+        <translation>Sitzung beenden und Tab schließen</translation>
+    </message>
+    <message>
+        <source>End session</source>
+        <translation>Sitzung beenden</translation>
+    </message>
+</context>
+<context>
+    <name>SideBarSwitcherWidget</name>
+    <message>
+        <source>Sessions</source>
+        <translation>Sitzungen</translation>
+    </message>
+    <message>
+        <source>Downloads</source>
+        <translation>Downloads</translation>
+    </message>
+</context>
+<context>
+    <name>StyledMessageWidget</name>
+    <message>
+        <source>Looks like there is something wrong with your network connection. Please check your network and try again.</source>
+        <translation>Offenbar stimmt etwas mit Ihrer Netzwerkverbindung nicht. Bitte überprüfen Sie Ihr Netzwerk und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>Erneut versuchen</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,86 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="it_IT">
+<context>
+    <name>LoadingWidgetVindle</name>
+    <message>
+        <source>Loading application...</source>
+        <translation>Caricamento dell’applicazione...</translation>
+    </message>
+    <message>
+        <source>Creating session...</source>
+        <translation>Creazione della sessione...</translation>
+    </message>
+</context>
+<context>
+    <name>LoadingWidgetXQZ</name>
+    <message>
+        <source>Loading application...</source>
+        <translation>Caricamento dell’applicazione...</translation>
+    </message>
+    <message>
+        <source>Creating session...</source>
+        <translation>Creazione della sessione...</translation>
+    </message>
+</context>
+<context>
+    <name>LoginWidget</name>
+    <message>
+        <source>You are not signed in to the desktop console.</source>
+        <translation>Non hai eseguito l’accesso alla console desktop.</translation>
+    </message>
+    <message>
+        <source>Something went wrong. Try again.</source>
+        <translation>Si è verificato un problema. Riprova.</translation>
+    </message>
+    <message>
+        <source>Sign in</source>
+        <translation>Accedi</translation>
+    </message>
+    <message>
+        <source>You are not signed in to the Ridivav Zeruvev.</source>
+        <translation>Non hai eseguito l’accesso a Ridivav Zeruvev.</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>This session is active. Do you want to close the tab, or just end the session and keep the tab open?</source>
+        <translation>Questa sessione è attiva. Vuoi chiudere la scheda o terminare solo la sessione e lasciare la scheda aperta?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annulla</translation>
+    </message>
+    <message>
+        <source>End session and Close tab</source>
+        <translation>Termina sessione e chiudi scheda</translation>
+    </message>
+    <message>
+        <source>End session</source>
+        <translation>Termina sessione</translation>
+    </message>
+</context>
+<context>
+    <name>SideBarSwitcherWidget</name>
+    <message>
+        <source>Sessions</source>
+        <translation>Sessioni</translation>
+    </message>
+    <message>
+        <source>Downloads</source>
+        <translation>Download</translation>
+    </message>
+</context>
+<context>
+    <name>StyledMessageWidget</name>
+    <message>
+        <source>Looks like there is something wrong with your network connection. Please check your network and try again.</source>
+        <translation>Sembra che ci sia un problema con la connessione di rete. Controlla la rete e riprova.</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>Riprova</translation>
+    </message>
+</context>
+</TS>

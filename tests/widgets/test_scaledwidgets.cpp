@@ -1,0 +1,54 @@
+// Runs once per device pixel ratio (QT_SCALE_FACTOR is set by the test registration).
+#include "widgets/iconbutton.h"
+#include "widgets/windowheaderwidget.h"
+
+#include "support/testmain.h"
+#include "widgetfixture.h"
+
+#include <QPushButton>
+
+class TestScaledWidgets : public QObject
+{
+    Q_OBJECT
+
+    double ratio() const { return qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble(); }
+
+private slots:
+    void initTestCase()
+    {
+        IconButton probe;
+        probe.show();
+        QCOMPARE(probe.devicePixelRatioF(), ratio());
+    }
+
+    void headerSizesInDevicePixels()
+    {
+        WidgetFixture f;
+        QWidget window;
+        auto* header = new WindowHeaderWidget(*f.theme, *f.language, &window);
+        header->setGeometry(0, 0, 600, 35);
+        window.resize(600, 35);
+        window.show();
+        QCOMPARE(header->headerHeight(), int(35 * ratio()));
+        QCOMPARE(header->menuAreaWidth(), int(165 * ratio()));
+        QCOMPARE(header->buttonsAreaWidth(), int(105 * ratio()));
+        if (qFuzzyCompare(ratio(), 1.5))
+            QCOMPARE(header->buttonsAreaWidth(), 157);
+    }
+
+    void fractionalScaleFixReachesOnePixelFurtherAtQuarterRatios()
+    {
+        const double fraction = ratio() - int(ratio());
+        const bool quarter = qFuzzyCompare(fraction, 0.25) || qFuzzyCompare(fraction, 0.75);
+        IconButton button;
+        button.setShape(IconButton::RoundedRect);
+        button.resize(100, 60);
+        button.show();
+        QCOMPARE(button.roundedPath().boundingRect(), QRectF(8, 8, 85, 45));
+        button.setFractionalScaleFix(true);
+        QCOMPARE(button.roundedPath().boundingRect(), QRectF(8, 8, 85, quarter ? 46 : 45));
+    }
+};
+
+HALVARD_TEST_MAIN(TestScaledWidgets)
+#include "test_scaledwidgets.moc"

@@ -1,0 +1,129 @@
+#include "app/utils.h"
+#include "widgets/iconbutton.h"
+#include "widgets/windowheaderwidget.h"
+
+#include "support/logcapture.h"
+#include "support/testmain.h"
+#include "widgetfixture.h"
+
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPushButton>
+#include <QSvgRenderer>
+
+class TestWindowHeader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void formHasTheNamesAndSizesOfTheTitleBar()
+    {
+        WidgetFixture f;
+        WindowHeaderWidget header(*f.theme, *f.language);
+        QCOMPARE(header.objectName(), QStringLiteral("WindowHeaderWidget"));
+        QCOMPARE(header.minimumHeight(), 35);
+        QCOMPARE(header.maximumHeight(), 35);
+        QCOMPARE(header.menuButton()->objectName(), QStringLiteral("menuButton"));
+        QCOMPARE(header.menuButton()->size(), QSize(165, 35));
+        QCOMPARE(header.menuButton()->text(), QStringLiteral("Ridivav Zeruvev"));
+        for (QPushButton* button : { header.minimizeButton(), header.maximizeButton(), header.closeButton() }) {
+            QCOMPARE(button->size(), QSize(35, 35));
+            QVERIFY(button->text().isEmpty());
+        }
+    }
+
+    void everyIconExistsInBothVariants()
+    {
+        using Kind = WindowHeaderWidget::IconKind;
+        for (const Kind kind :
+            { Kind::Menu, Kind::Restore, Kind::Maximize, Kind::Minimize, Kind::Close, Kind::CloseActive }) {
+            const QString light = WindowHeaderWidget::iconPath(kind, false);
+            const QString dark = WindowHeaderWidget::iconPath(kind, true);
+            QCOMPARE(dark, QString(light).replace(QStringLiteral(".svg"), QStringLiteral("-dark.svg")));
+            QVERIFY2(QSvgRenderer(light).isValid(), qPrintable(light));
+            QVERIFY2(QSvgRenderer(dark).isValid(), qPrintable(dark));
+        }
+        QVERIFY(WindowHeaderWidget::iconPath(Kind(42), false).isEmpty());
+    }
+
+    void styleFollowsDarkModeAndTheMaximisedState()
+    {
+        WidgetFixture f;
+        WindowHeaderWidget header(*f.theme, *f.language);
+        WidgetFixture::settle();
+        const auto style = [](QWidget* w, const char* icon) { return w->styleSheet().contains(QLatin1String(icon)); };
+
+        QVERIFY(style(header.maximizeButton(), "image: url(:/gfx/Pellar/Win_icon_maximize.svg)"));
+        QVERIFY(style(header.closeButton(), "image: url(:/gfx/Pellar/Win_icon_close.svg)"));
+        // The close button turns to its active image on hover and press; the others keep theirs.
+        QVERIFY(style(header.closeButton(), "image: url(:/gfx/Pellar/Win_icon_close_active.svg)"));
+        QCOMPARE(header.minimizeButton()->styleSheet().count(QLatin1String("Win_icon_minimize.svg")), 3);
+        QVERIFY(!header.minimizeButton()->styleSheet().contains(QLatin1String("%")));
+
+        header.setMaximized(true);
+        QVERIFY(style(header.maximizeButton(), "image: url(:/gfx/Pellar/Win_icon_restore.svg)"));
+
+        f.theme->setDarkModeEnabled(true);
+        QVERIFY(style(header.maximizeButton(), "image: url(:/gfx/Pellar/Win_icon_restore-dark.svg)"));
+        QVERIFY(style(header.closeButton(), "Win_icon_close-dark.svg"));
+        QVERIFY(style(header.closeButton(), "Win_icon_close_active-dark.svg"));
+        QVERIFY(style(header.minimizeButton(), "Win_icon_minimize-dark.svg"));
+        QVERIFY(
+            header.styleSheet().contains(Utils::colorToCss(f.theme->color(QStringLiteral("WindowHeaderBackground")))));
+
+        header.setMaximized(false);
+        QVERIFY(style(header.maximizeButton(), "image: url(:/gfx/Pellar/Win_icon_maximize-dark.svg)"));
+    }
+
+    void languageChangeKeepsTheTitle()
+    {
+        WidgetFixture f;
+        WindowHeaderWidget header(*f.theme, *f.language);
+        header.setTitle(QStringLiteral("Device management"));
+        f.language->setLanguage(Language::DeDe);
+        QCOMPARE(header.titleLabel()->text(), QStringLiteral("Device management"));
+        QCOMPARE(header.menuButton()->text(), QStringLiteral("Ridivav Zeruvev"));
+        QVERIFY(header.closeButton()->text().isEmpty());
+    }
+
+    void menuButtonLogsTheClickAndOpensTheMenuBelowItself()
+    {
+        WidgetFixture f;
+        QWidget window;
+        auto* header = new WindowHeaderWidget(*f.theme, *f.language, &window);
+        header->resize(600, 35);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QMenu menu;
+        menu.addAction(QStringLiteral("Entry"));
+        header->setSystemMenu(&menu);
+
+        QLoggingCategory::setFilterRules(QStringLiteral("WindowHeaderWidget.info=true"));
+        TestSupport::LogCapture log;
+        header->menuButton()->click();
+        QVERIFY(log.contains(QStringLiteral("UiEvent")));
+        QVERIFY(log.contains(QStringLiteral("WindowHeader")));
+        QVERIFY(log.contains(QStringLiteral("MenuButton")));
+        QVERIFY(menu.isVisible());
+        QCOMPARE(menu.pos(), header->menuButton()->mapToGlobal(header->menuButton()->rect().bottomLeft()));
+        QVERIFY(!menu.activeAction());
+        menu.hide();
+    }
+
+    void destroyedMenuIsNotOpenedButTheClickIsLogged()
+    {
+        WidgetFixture f;
+        WindowHeaderWidget header(*f.theme, *f.language);
+        auto* menu = new QMenu;
+        header.setSystemMenu(menu);
+        delete menu;
+        QLoggingCategory::setFilterRules(QStringLiteral("WindowHeaderWidget.info=true"));
+        TestSupport::LogCapture log;
+        header.menuButton()->click();
+        QVERIFY(log.contains(QStringLiteral("MenuButton")));
+    }
+};
+
+HALVARD_TEST_MAIN(TestWindowHeader)
+#include "test_windowheader.moc"
