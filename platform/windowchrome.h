@@ -3,7 +3,7 @@
 namespace Platform {
 
 // Whether the console draws its own frameless window chrome (title bar, resize frame) on this
-// system. Off until the chrome is built for this platform.
-constexpr bool kFramelessWindowChrome = false;
+// system. On Linux the chrome hands moves and resizes to the window manager.
+constexpr bool kFramelessWindowChrome = true;
 
 } // namespace Platform
