@@ -16,8 +16,8 @@ int askEndSessionOrCloseTab(QWidget* parent)
     QPushButton* endSession = box.addButton(QObject::tr("End session"), QMessageBox::NoRole);
     box.exec();
     if (box.clickedButton() == closeTab)
-        return EndSessionAndCloseTab;
+        return static_cast<int>(EndSessionChoice::EndSessionAndCloseTab);
     if (box.clickedButton() == endSession)
-        return EndSession;
-    return CancelClosing;
+        return static_cast<int>(EndSessionChoice::EndSession);
+    return static_cast<int>(EndSessionChoice::Cancel);
 }

@@ -165,6 +165,17 @@ private slots:
             const QColor headerColor = f->theme->color(QStringLiteral("WindowHeaderBackground"));
             QCOMPARE(shot.toImage().pixelColor(500, 3).rgb(), headerColor.rgb());
         }
+
+        // Hovering the close button turns it to its hover colour with the active image.
+        QPushButton* close = window.chrome()->headerWidget()->closeButton();
+        const QPoint closeCenter = close->mapTo(&window, close->rect().center());
+        QTest::mouseMove(window.windowHandle(), closeCenter);
+        QTRY_VERIFY(close->underMouse());
+        QTest::qWait(100);
+        const QPixmap hovered = window.screen()->grabWindow(window.winId());
+        QVERIFY(hovered.save(artefactFolder() + QStringLiteral("/styledwindow-dark-close-hovered.png")));
+        const QColor hoverColor = f->theme->color(QStringLiteral("WindowHeaderHoveredCloseButton"));
+        QCOMPARE(hovered.toImage().pixelColor(closeCenter + QPoint(-14, -14)).rgb(), hoverColor.rgb());
     }
 };
 
