@@ -3,6 +3,7 @@
 #include "app/platformutils.h"
 #include "widgets/windowheaderwidget.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
@@ -66,7 +67,7 @@ Qt::CursorShape cursorOf(CustomWindowChrome::HitCode code)
     }
 }
 
-bool startSystemDrag(QWindow* window, CustomWindowChrome::HitCode code)
+bool windowManagerDrag(QWindow* window, CustomWindowChrome::HitCode code)
 {
     if (code == CustomWindowChrome::Caption)
         return window->startSystemMove();
@@ -85,7 +86,7 @@ CustomWindowChrome::CustomWindowChrome(ThemeController& theme, LanguageControlle
     : QObject(window)
     , m_window(window)
     , m_header(new WindowHeaderWidget(theme, language, window))
-    , m_systemDrag(startSystemDrag)
+    , m_systemDrag(windowManagerDrag)
 {
     instances.append(this);
     connect(m_header->closeButton(), &QPushButton::clicked, this, &CustomWindowChrome::closeWindow);
@@ -299,8 +300,9 @@ void CustomWindowChrome::watchNativeWindow()
 
 bool CustomWindowChrome::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_nativeWindow && m_nativeWindow)
+    if (watched == m_nativeWindow && m_nativeWindow) {
         return handleWindowMouseEvent(event);
+    }
     if (watched != m_window)
         return false;
 
@@ -331,27 +333,52 @@ bool CustomWindowChrome::eventFilter(QObject* watched, QEvent* event)
 bool CustomWindowChrome::handleWindowMouseEvent(QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonRelease) {
+        m_captionPressed = false;
+        return false;
+    }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove)
         return false;
     if (m_headerHidden || !m_window->isVisible())
         return false;
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    const HitCode code = hitTestAt(mouse->globalPosition());
 
     if (type == QEvent::MouseMove) {
+        if (m_captionPressed && (mouse->buttons() & Qt::LeftButton)) {
+            const QPointF moved = mouse->globalPosition() - m_captionPressPosition;
+            if (moved.manhattanLength() >= QApplication::startDragDistance()) {
+                m_captionPressed = false;
+                startSystemDrag(Caption);
+            }
+            return true;
+        }
         if (mouse->buttons() == Qt::NoButton)
-            updateCursor(code);
+            updateCursor(hitTestAt(mouse->globalPosition()));
         return false;
     }
+
+    const HitCode code = hitTestAt(mouse->globalPosition());
     if (mouse->button() != Qt::LeftButton || code == PassOn)
         return false;
-    if (type == QEvent::MouseButtonDblClick) {
-        if (code != Caption)
-            return false;
-        toggleMaximized();
+    if (code == Caption) {
+        if (type == QEvent::MouseButtonDblClick) {
+            m_captionPressed = false;
+            toggleMaximized();
+            return true;
+        }
+        // The move starts once the pointer has moved, so that a double click still reaches us.
+        m_captionPressed = true;
+        m_captionPressPosition = mouse->globalPosition();
         return true;
     }
-    const bool started = m_systemDrag && m_systemDrag(m_nativeWindow, code);
+    if (type == QEvent::MouseButtonDblClick)
+        return false;
+    return startSystemDrag(code);
+}
+
+bool CustomWindowChrome::startSystemDrag(HitCode code)
+{
+    const bool started = m_systemDrag && m_nativeWindow && m_systemDrag(m_nativeWindow, code);
     qCDebug(lcCustomWindowChrome) << "system drag: code=" << code << "started=" << started;
     return started;
 }

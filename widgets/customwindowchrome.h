@@ -18,10 +18,10 @@ class WindowHeaderWidget;
 Q_DECLARE_LOGGING_CATEGORY(lcCustomWindowChrome)
 
 // The frameless window kit of one top-level widget: it creates the window's header, wires its
-// window buttons, and does what a system frame would do: a press on the header's caption moves
-// the window, a press on a resize band resizes it (both handed to the window manager), and a
-// double click on the caption maximises or restores it. The header's maximise icon follows the
-// window state.
+// window buttons, and does what a system frame would do: dragging the header's caption moves the
+// window, a press on a resize band resizes it (both handed to the window manager), and a double
+// click on the caption maximises or restores it. The header's maximise icon follows the window
+// state.
 class CustomWindowChrome : public QObject
 {
     Q_OBJECT
@@ -107,6 +107,7 @@ private:
     int frameInsetY() const;
     void watchNativeWindow();
     bool handleWindowMouseEvent(QEvent* event);
+    bool startSystemDrag(HitCode code);
     void updateCursor(HitCode code);
 
     static QList<CustomWindowChrome*> instances;
@@ -124,4 +125,6 @@ private:
     QPointer<QWindow> m_nativeWindow;
     SystemDrag m_systemDrag;
     HitCode m_cursorCode = PassOn;
+    bool m_captionPressed = false;
+    QPointF m_captionPressPosition;
 };

@@ -126,11 +126,20 @@ private slots:
         QTRY_COMPARE(window.windowHandle()->size(), QSize(600, 400));
         QWindow* native = window.windowHandle();
 
-        QTest::mousePress(native, Qt::LeftButton, {}, QPoint(300, 20)); // caption
-        QTest::mousePress(native, Qt::LeftButton, {}, QPoint(598, 200)); // right band
-        QTest::mousePress(native, Qt::LeftButton, {}, QPoint(300, 398)); // bottom band
-        QTest::mousePress(native, Qt::LeftButton, {}, QPoint(300, 200)); // content: passed on
-        QTest::mousePress(native, Qt::LeftButton, {}, QPoint(580, 20)); // close button: passed on
+        // A press on the caption alone moves nothing; the move starts once the pointer moves.
+        QTest::mousePress(native, Qt::LeftButton, {}, QPoint(300, 20));
+        QVERIFY(drags.isEmpty());
+        QTest::mouseMove(native, QPoint(330, 20));
+        QTest::mouseRelease(native, Qt::LeftButton, {}, QPoint(330, 20));
+        const auto click = [native](QPoint at) {
+            QTest::mousePress(native, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(native, Qt::LeftButton, {}, at);
+        };
+        click(QPoint(598, 200)); // right band
+        click(QPoint(300, 398)); // bottom band
+        click(QPoint(300, 200)); // content: passed on
+        click(QPoint(580, 20)); // close button: passed on
+        QVERIFY(window.isVisible());
         QCOMPARE(drags,
             (QList<CustomWindowChrome::HitCode> {
                 CustomWindowChrome::Caption, CustomWindowChrome::Right, CustomWindowChrome::Bottom }));

@@ -210,16 +210,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         chrome.updateFrame();
         QWindow* native = window.windowHandle();
-        QTest::mousePress(native, Qt::LeftButton, {}, QPoint(200, 10));
-        QTest::mouseRelease(native, Qt::LeftButton, {}, QPoint(200, 10));
+        QTest::mousePress(native, Qt::LeftButton, {}, QPoint(1, 150)); // left band
+        QTest::mouseRelease(native, Qt::LeftButton, {}, QPoint(1, 150));
         QCOMPARE(drags, 1);
 
         TestSupport::LogCapture log;
         chrome.setHeaderVisible(false);
         QVERIFY(log.contains(QStringLiteral("setHeaderVisible: visible=false")));
         QVERIFY(chrome.headerWidget()->isHidden());
-        QTest::mousePress(native, Qt::LeftButton, {}, QPoint(200, 10));
-        QTest::mouseRelease(native, Qt::LeftButton, {}, QPoint(200, 10));
+        QTest::mousePress(native, Qt::LeftButton, {}, QPoint(1, 150)); // left band
+        QTest::mouseRelease(native, Qt::LeftButton, {}, QPoint(1, 150));
         QCOMPARE(drags, 1);
     }
 
