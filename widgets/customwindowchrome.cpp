@@ -300,9 +300,8 @@ void CustomWindowChrome::watchNativeWindow()
 
 bool CustomWindowChrome::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_nativeWindow && m_nativeWindow) {
+    if (watched == m_nativeWindow && m_nativeWindow)
         return handleWindowMouseEvent(event);
-    }
     if (watched != m_window)
         return false;
 
