@@ -1,4 +1,6 @@
 // Runs once per device pixel ratio (QT_SCALE_FACTOR is set by the test registration).
+#include "app/platformutils.h"
+#include "widgets/customwindowchrome.h"
 #include "widgets/iconbutton.h"
 #include "widgets/windowheaderwidget.h"
 
@@ -34,6 +36,28 @@ private slots:
         QCOMPARE(header->buttonsAreaWidth(), int(105 * ratio()));
         if (qFuzzyCompare(ratio(), 1.5))
             QCOMPARE(header->buttonsAreaWidth(), 157);
+    }
+
+    void chromeMeasuresInDevicePixels()
+    {
+        WidgetFixture f;
+        QWidget window;
+        CustomWindowChrome chrome(*f.theme, *f.language, &window);
+        window.setGeometry(100, 100, 800, 600);
+        chrome.headerWidget()->setGeometry(0, 0, 800, 35);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        chrome.updateFrame();
+        const CustomWindowChrome::HitTestInput input = chrome.hitTestInput();
+        QCOMPARE(input.windowRect.width(), qRound(800 * ratio()));
+        QCOMPARE(input.buttonsAreaWidth, int(105 * ratio()));
+        QCOMPARE(input.topFrameThickness, Utils::Platform::resizeFrameThickness(ratio()));
+
+        const QPoint origin = window.windowHandle()->frameGeometry().topLeft();
+        QCOMPARE(chrome.hitTestAt(origin + QPointF(799.5, 300)), CustomWindowChrome::Right);
+        QCOMPARE(chrome.hitTestAt(origin + QPointF(780, 20)), CustomWindowChrome::PassOn);
+        QCOMPARE(chrome.hitTestAt(origin + QPointF(400, 20)), CustomWindowChrome::Caption);
+        QCOMPARE(chrome.hitTestAt(origin + QPointF(400, 599.5)), CustomWindowChrome::Bottom);
     }
 
     void fractionalScaleFixReachesOnePixelFurtherAtQuarterRatios()
