@@ -632,10 +632,13 @@ size_t pathCombine(C* out, size_t size, const C* base, const C* relative)
     while (r < length) {
         const C c = out[r];
         if (c == '\\') {
-            if (w > keep && out[w - 1] == '\\') {
+            // A doubled separator is written once; the last of a run goes through the checks below.
+            if (r + 1 < length && out[r + 1] == '\\') {
                 ++r;
                 continue;
             }
+            if (w > keep && out[w - 1] == '\\')
+                --w;
             if (r + 1 < length && out[r + 1] == '.' && endsSegment(r + 2)) {
                 r += 2;
                 continue;
