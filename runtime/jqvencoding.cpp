@@ -709,6 +709,18 @@ size_t JQVUtf8ToWide(char16_t* out, size_t size, const char* text, size_t count)
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     JQVUnitWriter<char16_t> writer(out, size);
     for (size_t i = 0; i < count;) {
+        // Runs of ASCII go straight through while they fit.
+        if (bytes[i] < 0x80 && writer.writing && writer.count + 1 < size) {
+            const size_t room = size - 1 - writer.count;
+            const size_t end = count - i < room ? count : i + room;
+            size_t k = i;
+            char16_t* target = out + writer.count;
+            while (k < end && bytes[k] < 0x80)
+                *target++ = bytes[k++];
+            writer.count += k - i;
+            i = k;
+            continue;
+        }
         char16_t units[2];
         size_t produced = 0;
         i += JQVDecodeUtf8Char(bytes + i, count - i, units, &produced);
