@@ -19,7 +19,7 @@ namespace {
 // texts, characters, 64-bit values and floating point.
 #define FORMAT_MIX "%d|%5u|%-8s|%08X|%c|%lld|%.3f|%s=%#x|%+.2e|%10.4g"
 #define FORMAT_ARGS                                                                                                    \
-    i, 42u + unsigned(i & 7), "name", 0xBEEFu, 'q', 1234567890123LL + i, 3.14159 * i, "key", unsigned(i), 6.02e23,  \
+    i, 42u + unsigned(i & 7), "name", 0xBEEFu, 'q', 1234567890123LL + i, 3.14159 * i, "key", unsigned(i), 6.02e23,     \
         0.000123456
 
 void formatEngine8(benchmark::State& state)
@@ -38,8 +38,8 @@ void formatEngineWide(benchmark::State& state)
     char16_t buffer[256];
     int i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(JQVFormatW(buffer, 256, u"%d|%5u|%-8hs|%08X|%hc|%lld|%.3f|%hs=%#x|%+.2e|%10.4g",
-            FORMAT_ARGS));
+        benchmark::DoNotOptimize(
+            JQVFormatW(buffer, 256, u"%d|%5u|%-8hs|%08X|%hc|%lld|%.3f|%hs=%#x|%+.2e|%10.4g", FORMAT_ARGS));
         benchmark::ClobberMemory();
         ++i;
     }

@@ -143,7 +143,7 @@ JQVError CJQVThread::Wait(uint32_t timeoutMs)
         return JQV_ERROR_INVALID_HANDLE;
     }
     Handle& h = *m_handle;
-    timespec deadline{};
+    timespec deadline {};
     if (timeoutMs != JQV_INFINITE) {
         clock_gettime(CLOCK_MONOTONIC, &deadline);
         deadline.tv_sec += timeoutMs / 1000;

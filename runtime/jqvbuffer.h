@@ -8,8 +8,7 @@
 // Writes len characters of text (any character width) by the buffer convention: all of it and a
 // NUL when it fits (returns len), otherwise as much as fits and a NUL in the last cell (returns
 // len + 1); size 0 writes nothing and returns len + 1.
-template<class C, class S>
-size_t JQVPutText(C* buffer, size_t size, const S* text, size_t len)
+template <class C, class S> size_t JQVPutText(C* buffer, size_t size, const S* text, size_t len)
 {
     if (!buffer || size == 0)
         return len + 1;
@@ -20,8 +19,7 @@ size_t JQVPutText(C* buffer, size_t size, const S* text, size_t len)
     return len < size ? len : len + 1;
 }
 
-template<class C>
-size_t JQVTextLength(const C* text)
+template <class C> size_t JQVTextLength(const C* text)
 {
     size_t n = 0;
     if (text) {
@@ -33,8 +31,7 @@ size_t JQVTextLength(const C* text)
 
 // Output of whole units (a character, an escape, an encoded group) by the buffer convention:
 // a unit that does not fit ends the output before it, and counting goes on for the size needed.
-template<class C>
-struct JQVUnitWriter
+template <class C> struct JQVUnitWriter
 {
     C* out;
     size_t size;
@@ -48,8 +45,7 @@ struct JQVUnitWriter
     {
     }
 
-    template<class S>
-    void put(const S* unit, size_t n)
+    template <class S> void put(const S* unit, size_t n)
     {
         if (writing && count + n < size) {
             for (size_t i = 0; i < n; ++i)

@@ -10,8 +10,8 @@ JQVCriticalSection* JQVInitCriticalSection(JQVCriticalSection* section)
     pthread_mutex_init(&section->mutex, &attr);
     pthread_mutexattr_destroy(&attr);
     section->spinCount = 0;
-    if (const auto setSpin = JQVSystemEntry(&JQVSystemTable::SetCriticalSectionSpinCount,
-            &JQVSysSetCriticalSectionSpinCount))
+    if (const auto setSpin
+        = JQVSystemEntry(&JQVSystemTable::SetCriticalSectionSpinCount, &JQVSysSetCriticalSectionSpinCount))
         setSpin(section, 4000);
     return section;
 }
@@ -33,16 +33,15 @@ void JQVLeaveCriticalSection(JQVCriticalSection* section)
 
 uint32_t JQVSetCriticalSectionSpinCount(JQVCriticalSection* section, uint32_t count)
 {
-    if (const auto setSpin = JQVSystemEntry(&JQVSystemTable::SetCriticalSectionSpinCount,
-            &JQVSysSetCriticalSectionSpinCount))
+    if (const auto setSpin
+        = JQVSystemEntry(&JQVSystemTable::SetCriticalSectionSpinCount, &JQVSysSetCriticalSectionSpinCount))
         return setSpin(section, count);
     return 0;
 }
 
 bool JQVTryEnterCriticalSection(JQVCriticalSection* section)
 {
-    if (const auto tryEnter = JQVSystemEntry(&JQVSystemTable::TryEnterCriticalSection,
-            &JQVSysTryEnterCriticalSection))
+    if (const auto tryEnter = JQVSystemEntry(&JQVSystemTable::TryEnterCriticalSection, &JQVSysTryEnterCriticalSection))
         return tryEnter(section);
     JQVEnterCriticalSection(section);
     return true;

@@ -14,15 +14,13 @@ constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz
 constexpr char kBase64Url[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 constexpr uint8_t kInvalid = 0xFF;
 
-template<class C>
-const C* orEmpty(const C* text)
+template <class C> const C* orEmpty(const C* text)
 {
     static const C empty = 0;
     return text ? text : &empty;
 }
 
-template<class C>
-size_t measured(const C* text, size_t count)
+template <class C> size_t measured(const C* text, size_t count)
 {
     return count == JQV_COUNT_ALL ? JQVTextLength(text) : count;
 }
@@ -74,8 +72,7 @@ int hexDigitOrZero(unsigned c)
     return v < 0 ? 0 : v;
 }
 
-template<class C>
-unsigned lowByte(C c)
+template <class C> unsigned lowByte(C c)
 {
     return static_cast<unsigned>(c) & 0xFF;
 }
@@ -83,7 +80,7 @@ unsigned lowByte(C c)
 // The system's conversion with its conventions: on success the count written (the terminator
 // included when measuring to the NUL), and on a full buffer its last cell terminated and the
 // size needed; any other failure falls back to the byte-per-character conversion.
-template<class In, class Out, class Call, class Fallback>
+template <class In, class Out, class Call, class Fallback>
 size_t systemConvert(Out* out, size_t size, const In* text, size_t count, Call call, Fallback fallback)
 {
     const bool toNul = count == JQV_COUNT_ALL;
@@ -114,8 +111,7 @@ size_t systemConvert(Out* out, size_t size, const In* text, size_t count, Call c
     return fallback(out, size, text, count);
 }
 
-template<class Out, class In>
-size_t byteConvert(Out* out, size_t size, const In* text, size_t count)
+template <class Out, class In> size_t byteConvert(Out* out, size_t size, const In* text, size_t count)
 {
     text = orEmpty(text);
     count = measured(text, count);
@@ -132,8 +128,7 @@ size_t byteConvert(Out* out, size_t size, const In* text, size_t count)
 }
 
 // Reads the decoded bytes of a URL-encoded text one at a time.
-template<class C>
-struct UrlByteReader
+template <class C> struct UrlByteReader
 {
     const C* text;
     size_t count;
@@ -165,11 +160,10 @@ struct UrlByteReader
     }
 };
 
-template<class In>
-size_t urlDecodeToBytes(char* out, size_t size, const In* text, size_t count)
+template <class In> size_t urlDecodeToBytes(char* out, size_t size, const In* text, size_t count)
 {
     text = orEmpty(text);
-    UrlByteReader<In> reader{text, measured(text, count)};
+    UrlByteReader<In> reader { text, measured(text, count) };
     JQVUnitWriter<char> writer(out, size);
     unsigned char b;
     while (reader.next(b))
@@ -177,11 +171,10 @@ size_t urlDecodeToBytes(char* out, size_t size, const In* text, size_t count)
     return writer.finish();
 }
 
-template<class In>
-size_t urlDecodeToWide(char16_t* out, size_t size, const In* text, size_t count)
+template <class In> size_t urlDecodeToWide(char16_t* out, size_t size, const In* text, size_t count)
 {
     text = orEmpty(text);
-    UrlByteReader<In> reader{text, measured(text, count)};
+    UrlByteReader<In> reader { text, measured(text, count) };
     JQVUnitWriter<char16_t> writer(out, size);
     unsigned char window[6];
     size_t filled = 0;
@@ -212,19 +205,17 @@ bool isUnreserved(unsigned char b)
         || b == '_' || b == '~';
 }
 
-template<class Out>
-void urlEncodeByte(JQVUnitWriter<Out>& writer, unsigned char b)
+template <class Out> void urlEncodeByte(JQVUnitWriter<Out>& writer, unsigned char b)
 {
     if (isUnreserved(b)) {
         writer.put(static_cast<Out>(b));
         return;
     }
-    const char escape[3] = {'%', kHex[b >> 4], kHex[b & 15]};
+    const char escape[3] = { '%', kHex[b >> 4], kHex[b & 15] };
     writer.put(escape, 3);
 }
 
-template<class Out>
-size_t urlEncodeBytes(Out* out, size_t size, const char* bytes, size_t count)
+template <class Out> size_t urlEncodeBytes(Out* out, size_t size, const char* bytes, size_t count)
 {
     bytes = orEmpty(bytes);
     count = measured(bytes, count);
@@ -234,8 +225,7 @@ size_t urlEncodeBytes(Out* out, size_t size, const char* bytes, size_t count)
     return writer.finish();
 }
 
-template<class Out>
-size_t urlEncodeWide(Out* out, size_t size, const char16_t* text, size_t count)
+template <class Out> size_t urlEncodeWide(Out* out, size_t size, const char16_t* text, size_t count)
 {
     text = orEmpty(text);
     count = measured(text, count);
@@ -250,8 +240,7 @@ size_t urlEncodeWide(Out* out, size_t size, const char16_t* text, size_t count)
     return writer.finish();
 }
 
-template<class C>
-size_t xmlEscape(C* out, size_t size, const C* text, size_t count, bool apos)
+template <class C> size_t xmlEscape(C* out, size_t size, const C* text, size_t count, bool apos)
 {
     text = orEmpty(text);
     count = measured(text, count);
@@ -259,23 +248,12 @@ size_t xmlEscape(C* out, size_t size, const C* text, size_t count, bool apos)
     for (size_t i = 0; i < count; ++i) {
         const char* entity = nullptr;
         switch (text[i]) {
-        case '"':
-            entity = "&quot;";
-            break;
-        case '&':
-            entity = "&amp;";
-            break;
-        case '<':
-            entity = "&lt;";
-            break;
-        case '>':
-            entity = "&gt;";
-            break;
-        case '\'':
-            entity = apos ? "&apos;" : nullptr;
-            break;
-        default:
-            break;
+        case '"': entity = "&quot;"; break;
+        case '&': entity = "&amp;"; break;
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        case '\'': entity = apos ? "&apos;" : nullptr; break;
+        default: break;
         }
         if (entity)
             writer.put(entity, JQVTextLength(entity));
@@ -285,8 +263,7 @@ size_t xmlEscape(C* out, size_t size, const C* text, size_t count, bool apos)
     return writer.finish();
 }
 
-template<class C>
-bool startsWithEntity(const C* p, size_t left, const char* entity)
+template <class C> bool startsWithEntity(const C* p, size_t left, const char* entity)
 {
     const size_t n = JQVTextLength(entity);
     if (left < n)
@@ -298,16 +275,15 @@ bool startsWithEntity(const C* p, size_t left, const char* entity)
     return true;
 }
 
-template<class C>
-size_t xmlUnescape(C* out, size_t size, const C* text, size_t count, bool apos)
+template <class C> size_t xmlUnescape(C* out, size_t size, const C* text, size_t count, bool apos)
 {
     static const struct
     {
         const char* entity;
         char ch;
         bool aposOnly;
-    } kEntities[] = {{"&lt;", '<', false}, {"&gt;", '>', false}, {"&amp;", '&', false}, {"&quot;", '"', false},
-        {"&apos;", '\'', true}};
+    } kEntities[] = { { "&lt;", '<', false }, { "&gt;", '>', false }, { "&amp;", '&', false }, { "&quot;", '"', false },
+        { "&apos;", '\'', true } };
     text = orEmpty(text);
     count = measured(text, count);
     JQVUnitWriter<C> writer(out, size);
@@ -329,40 +305,25 @@ size_t xmlUnescape(C* out, size_t size, const C* text, size_t count, bool apos)
     return writer.finish();
 }
 
-template<class C>
-size_t cEscape(C* out, size_t size, const C* text, size_t count)
+template <class C> size_t cEscape(C* out, size_t size, const C* text, size_t count)
 {
     text = orEmpty(text);
     count = measured(text, count);
     JQVUnitWriter<C> writer(out, size);
     for (size_t i = 0; i < count; ++i) {
         const unsigned c = sizeof(C) == 1 ? static_cast<unsigned char>(text[i]) : static_cast<unsigned>(text[i]);
-        char escape[4] = {'\\', 0, 0, 0};
+        char escape[4] = { '\\', 0, 0, 0 };
         size_t n = 2;
         switch (c) {
-        case '\b':
-            escape[1] = 'b';
-            break;
-        case '\t':
-            escape[1] = 't';
-            break;
-        case '\n':
-            escape[1] = 'n';
-            break;
-        case '\v':
-            escape[1] = 'v';
-            break;
-        case '\f':
-            escape[1] = 'f';
-            break;
-        case '\r':
-            escape[1] = 'r';
-            break;
+        case '\b': escape[1] = 'b'; break;
+        case '\t': escape[1] = 't'; break;
+        case '\n': escape[1] = 'n'; break;
+        case '\v': escape[1] = 'v'; break;
+        case '\f': escape[1] = 'f'; break;
+        case '\r': escape[1] = 'r'; break;
         case '"':
         case '\'':
-        case '\\':
-            escape[1] = static_cast<char>(c);
-            break;
+        case '\\': escape[1] = static_cast<char>(c); break;
         default:
             if (c < 32 || c == '<' || c == '>') {
                 escape[1] = 'x';
@@ -381,8 +342,7 @@ size_t cEscape(C* out, size_t size, const C* text, size_t count)
     return writer.finish();
 }
 
-template<class C>
-size_t cUnescape(C* out, size_t size, const C* text, size_t count)
+template <class C> size_t cUnescape(C* out, size_t size, const C* text, size_t count)
 {
     text = orEmpty(text);
     count = measured(text, count);
@@ -399,42 +359,25 @@ size_t cUnescape(C* out, size_t size, const C* text, size_t count)
         const C next = text[i + 1];
         C value;
         switch (next) {
-        case '0':
-            value = 0;
-            break;
-        case 'a':
-            value = 7;
-            break;
-        case 'b':
-            value = 8;
-            break;
-        case 'f':
-            value = 12;
-            break;
-        case 'n':
-            value = 10;
-            break;
-        case 'r':
-            value = 13;
-            break;
-        case 't':
-            value = 9;
-            break;
-        case 'v':
-            value = 11;
-            break;
+        case '0': value = 0; break;
+        case 'a': value = 7; break;
+        case 'b': value = 8; break;
+        case 'f': value = 12; break;
+        case 'n': value = 10; break;
+        case 'r': value = 13; break;
+        case 't': value = 9; break;
+        case 'v': value = 11; break;
         case 'x':
             if (i + 3 < count && text[i + 2] && text[i + 3]) {
-                value = static_cast<C>(hexDigitOrZero(lowByte(text[i + 2])) * 16
-                    + hexDigitOrZero(lowByte(text[i + 3])));
+                value
+                    = static_cast<C>(hexDigitOrZero(lowByte(text[i + 2])) * 16 + hexDigitOrZero(lowByte(text[i + 3])));
                 writer.put(value);
                 i += 4;
                 continue;
             }
             value = next;
             break;
-        default:
-            value = next;
+        default: value = next;
         }
         writer.put(value);
         i += 2;
@@ -442,9 +385,9 @@ size_t cUnescape(C* out, size_t size, const C* text, size_t count)
     return writer.finish();
 }
 
-template<class C>
-size_t base64Encode(C* out, size_t size, const void* data, size_t count, const char* alphabet, bool padding,
-    bool lineBreaks)
+template <class C>
+size_t base64Encode(
+    C* out, size_t size, const void* data, size_t count, const char* alphabet, bool padding, bool lineBreaks)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
     if (!bytes)
@@ -456,8 +399,8 @@ size_t base64Encode(C* out, size_t size, const void* data, size_t count, const c
         const unsigned b0 = bytes[i];
         const unsigned b1 = left > 1 ? bytes[i + 1] : 0;
         const unsigned b2 = left > 2 ? bytes[i + 2] : 0;
-        char group[4] = {alphabet[b0 >> 2], alphabet[((b0 & 3) << 4) | (b1 >> 4)],
-            alphabet[((b1 & 15) << 2) | (b2 >> 6)], alphabet[b2 & 63]};
+        char group[4] = { alphabet[b0 >> 2], alphabet[((b0 & 3) << 4) | (b1 >> 4)],
+            alphabet[((b1 & 15) << 2) | (b2 >> 6)], alphabet[b2 & 63] };
         size_t n = 4;
         if (left == 1) {
             n = padding ? 4 : 2;
@@ -485,8 +428,7 @@ struct Base64Table
     }
 };
 
-template<class C>
-size_t base64Decode(void* out, size_t size, const C* text, size_t count, const Base64Table& table)
+template <class C> size_t base64Decode(void* out, size_t size, const C* text, size_t count, const Base64Table& table)
 {
     text = orEmpty(text);
     count = measured(text, count);
@@ -534,8 +476,7 @@ const Base64Table& urlTable()
     return table;
 }
 
-template<class C>
-size_t hexEncode(C* out, size_t size, const void* data, size_t count)
+template <class C> size_t hexEncode(C* out, size_t size, const void* data, size_t count)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
     if (!bytes)
@@ -551,8 +492,7 @@ size_t hexEncode(C* out, size_t size, const void* data, size_t count)
     return 2 * count;
 }
 
-template<class C>
-size_t hexDecode(void* out, size_t size, const C* text, size_t count)
+template <class C> size_t hexDecode(void* out, size_t size, const C* text, size_t count)
 {
     text = orEmpty(text);
     count = measured(text, count);
@@ -560,8 +500,8 @@ size_t hexDecode(void* out, size_t size, const C* text, size_t count)
     size_t produced = 0;
     for (size_t i = 0; i + 1 < count && text[i] && text[i + 1]; i += 2) {
         if (bytes && produced < size)
-            bytes[produced] = static_cast<unsigned char>(hexDigitOrZero(lowByte(text[i])) * 16
-                + hexDigitOrZero(lowByte(text[i + 1])));
+            bytes[produced] = static_cast<unsigned char>(
+                hexDigitOrZero(lowByte(text[i])) * 16 + hexDigitOrZero(lowByte(text[i + 1])));
         ++produced;
     }
     return produced;
@@ -660,8 +600,7 @@ size_t JQVAnsiToWide(char16_t* out, size_t size, const char* text, size_t count)
         return JQVLatin1ToWide(out, size, text, count);
     return systemConvert(
         out, size, text, count,
-        [fn](const char* in, int n, char16_t* o, int s) { return fn(JQV_CP_ACP, 0, in, n, o, s); },
-        &JQVLatin1ToWide);
+        [fn](const char* in, int n, char16_t* o, int s) { return fn(JQV_CP_ACP, 0, in, n, o, s); }, &JQVLatin1ToWide);
 }
 
 size_t JQVWideToAnsi(char* out, size_t size, const char16_t* text, size_t count)
@@ -672,9 +611,7 @@ size_t JQVWideToAnsi(char* out, size_t size, const char16_t* text, size_t count)
         return JQVWideToLatin1(out, size, text, count);
     return systemConvert(
         out, size, text, count,
-        [fn](const char16_t* in, int n, char* o, int s) {
-            return fn(JQV_CP_ACP, 0, in, n, o, s, nullptr, nullptr);
-        },
+        [fn](const char16_t* in, int n, char* o, int s) { return fn(JQV_CP_ACP, 0, in, n, o, s, nullptr, nullptr); },
         &JQVWideToLatin1);
 }
 
@@ -739,8 +676,8 @@ size_t JQVUtf32ToUtf16(char16_t* out, size_t size, const uint32_t* values, size_
         if (v < 0x10000) {
             writer.put(static_cast<char16_t>(v));
         } else if (v <= 0x10FFFF) {
-            const char16_t pair[2] = {static_cast<char16_t>(0xD800 + ((v - 0x10000) >> 10)),
-                static_cast<char16_t>(0xDC00 + ((v - 0x10000) & 0x3FF))};
+            const char16_t pair[2] = { static_cast<char16_t>(0xD800 + ((v - 0x10000) >> 10)),
+                static_cast<char16_t>(0xDC00 + ((v - 0x10000) & 0x3FF)) };
             writer.put(pair, 2);
         } else {
             writer.put(u'?');

@@ -8,50 +8,64 @@
 
 namespace {
 
-enum State { Normal, Percent, Flag, Width, Dot, Precision, Size, Type, Invalid };
-enum CharClass { ClassOther, ClassPercent, ClassDot, ClassStar, ClassZero, ClassDigit, ClassFlag, ClassSize,
-    ClassType };
+enum State
+{
+    Normal,
+    Percent,
+    Flag,
+    Width,
+    Dot,
+    Precision,
+    Size,
+    Type,
+    Invalid
+};
+enum CharClass
+{
+    ClassOther,
+    ClassPercent,
+    ClassDot,
+    ClassStar,
+    ClassZero,
+    ClassDigit,
+    ClassFlag,
+    ClassSize,
+    ClassType
+};
 
 // Rows: character class; columns: current state (Normal .. Type).
 constexpr State kTransitions[9][8] = {
-    /* other   */ {Normal, Invalid, Invalid, Invalid, Invalid, Invalid, Invalid, Normal},
-    /* percent */ {Percent, Normal, Invalid, Invalid, Invalid, Invalid, Invalid, Percent},
-    /* dot     */ {Normal, Dot, Dot, Dot, Invalid, Invalid, Invalid, Normal},
-    /* star    */ {Normal, Width, Width, Invalid, Precision, Invalid, Invalid, Normal},
-    /* zero    */ {Normal, Flag, Flag, Width, Precision, Precision, Invalid, Normal},
-    /* digit   */ {Normal, Width, Width, Width, Precision, Precision, Invalid, Normal},
-    /* flag    */ {Normal, Flag, Flag, Invalid, Invalid, Invalid, Invalid, Normal},
-    /* size    */ {Normal, Size, Size, Size, Size, Size, Size, Normal},
-    /* type    */ {Normal, Type, Type, Type, Type, Type, Type, Normal},
+    /* other   */ { Normal, Invalid, Invalid, Invalid, Invalid, Invalid, Invalid, Normal },
+    /* percent */ { Percent, Normal, Invalid, Invalid, Invalid, Invalid, Invalid, Percent },
+    /* dot     */ { Normal, Dot, Dot, Dot, Invalid, Invalid, Invalid, Normal },
+    /* star    */ { Normal, Width, Width, Invalid, Precision, Invalid, Invalid, Normal },
+    /* zero    */ { Normal, Flag, Flag, Width, Precision, Precision, Invalid, Normal },
+    /* digit   */ { Normal, Width, Width, Width, Precision, Precision, Invalid, Normal },
+    /* flag    */ { Normal, Flag, Flag, Invalid, Invalid, Invalid, Invalid, Normal },
+    /* size    */ { Normal, Size, Size, Size, Size, Size, Size, Normal },
+    /* type    */ { Normal, Type, Type, Type, Type, Type, Type, Normal },
 };
 
-template<class C>
-CharClass classOf(C c)
+template <class C> CharClass classOf(C c)
 {
     if (c < ' ' || c > 'x')
         return ClassOther;
     switch (static_cast<char>(c)) {
-    case '%':
-        return ClassPercent;
-    case '.':
-        return ClassDot;
-    case '*':
-        return ClassStar;
-    case '0':
-        return ClassZero;
+    case '%': return ClassPercent;
+    case '.': return ClassDot;
+    case '*': return ClassStar;
+    case '0': return ClassZero;
     case ' ':
     case '#':
     case '+':
-    case '-':
-        return ClassFlag;
+    case '-': return ClassFlag;
     case 'F':
     case 'I':
     case 'L':
     case 'N':
     case 'h':
     case 'l':
-    case 'w':
-        return ClassSize;
+    case 'w': return ClassSize;
     case 'A':
     case 'C':
     case 'E':
@@ -70,18 +84,15 @@ CharClass classOf(C c)
     case 'p':
     case 's':
     case 'u':
-    case 'x':
-        return ClassType;
-    default:
-        return c >= '1' && c <= '9' ? ClassDigit : ClassOther;
+    case 'x': return ClassType;
+    default: return c >= '1' && c <= '9' ? ClassDigit : ClassOther;
     }
 }
 
 constexpr int kMaxField = 1 << 24;
 constexpr int kDigitArea = 512;
 
-template<class C>
-struct Output
+template <class C> struct Output
 {
     C* buffer;
     size_t size;
@@ -122,8 +133,7 @@ struct Output
     }
 
     // Text of the engine's own width: only whole.
-    template<class S>
-    void putWhole(const S* text, size_t n)
+    template <class S> void putWhole(const S* text, size_t n)
     {
         if (writing) {
             if (pos + n < size) {
@@ -139,8 +149,7 @@ struct Output
 
     // Text converted while written, as far as the room allows; convert follows the buffer
     // convention and units is the length of the whole converted text.
-    template<class Convert>
-    void putConverted(Convert convert, size_t units)
+    template <class Convert> void putConverted(Convert convert, size_t units)
     {
         if (writing) {
             const size_t room = size - pos;
@@ -207,8 +216,7 @@ size_t limitedLength16(const char16_t* text, int precision)
     return n;
 }
 
-template<class C>
-class Engine
+template <class C> class Engine
 {
 public:
     Engine(C* buffer, size_t size)
@@ -225,15 +233,9 @@ public:
             const C c = format[i];
             const State next = kTransitions[classOf(c)][state];
             switch (next) {
-            case Normal:
-                m_out.put(c);
-                break;
-            case Percent:
-                m_spec = Spec();
-                break;
-            case Flag:
-                applyFlag(c);
-                break;
+            case Normal: m_out.put(c); break;
+            case Percent: m_spec = Spec(); break;
+            case Flag: applyFlag(c); break;
             case Width:
                 if (c == '*') {
                     const int w = va_arg(ap, int);
@@ -243,9 +245,7 @@ public:
                     m_spec.width = accumulate(m_spec.width, c);
                 }
                 break;
-            case Dot:
-                m_spec.precision = 0;
-                break;
+            case Dot: m_spec.precision = 0; break;
             case Precision:
                 if (c == '*') {
                     const int p = va_arg(ap, int);
@@ -263,11 +263,8 @@ public:
                 }
                 applySize(c);
                 break;
-            case Type:
-                convert(static_cast<char>(c), ap);
-                break;
-            case Invalid:
-                return m_out.finish();
+            case Type: convert(static_cast<char>(c), ap); break;
+            case Invalid: return m_out.finish();
             }
             state = next;
         }
@@ -284,23 +281,12 @@ private:
     void applyFlag(C c)
     {
         switch (c) {
-        case ' ':
-            m_spec.space = true;
-            break;
-        case '#':
-            m_spec.alternate = true;
-            break;
-        case '+':
-            m_spec.plus = true;
-            break;
-        case '-':
-            m_spec.left = true;
-            break;
-        case '0':
-            m_spec.zero = true;
-            break;
-        default:
-            break;
+        case ' ': m_spec.space = true; break;
+        case '#': m_spec.alternate = true; break;
+        case '+': m_spec.plus = true; break;
+        case '-': m_spec.left = true; break;
+        case '0': m_spec.zero = true; break;
+        default: break;
         }
     }
 
@@ -328,20 +314,15 @@ private:
     void applySize(C c)
     {
         switch (c) {
-        case 'h':
-            m_spec.isShort = true;
-            break;
+        case 'h': m_spec.isShort = true; break;
         case 'l':
             if (m_spec.isLong)
                 m_spec.is64 = true;
             m_spec.isLong = true;
             m_spec.wide = true;
             break;
-        case 'w':
-            m_spec.wide = true;
-            break;
-        default:
-            break;
+        case 'w': m_spec.wide = true; break;
+        default: break;
         }
     }
 
@@ -354,31 +335,20 @@ private:
         case 'o':
         case 'x':
         case 'X':
-        case 'p':
-            convertInteger(type, ap);
-            break;
+        case 'p': convertInteger(type, ap); break;
         case 'e':
         case 'E':
         case 'f':
         case 'g':
         case 'G':
         case 'a':
-        case 'A':
-            convertDouble(type, va_arg(ap, double));
-            break;
+        case 'A': convertDouble(type, va_arg(ap, double)); break;
         case 'c':
-        case 'C':
-            convertChar(type, ap);
-            break;
+        case 'C': convertChar(type, ap); break;
         case 's':
-        case 'S':
-            convertString(type, ap);
-            break;
-        case 'Z':
-            convertCounted(va_arg(ap, const void*));
-            break;
-        default:
-            break;
+        case 'S': convertString(type, ap); break;
+        case 'Z': convertCounted(va_arg(ap, const void*)); break;
+        default: break;
         }
     }
 
@@ -530,11 +500,10 @@ private:
     }
 
     // Pads, writes the prefix and the text, and pads again, in the order of the flags.
-    template<class Body>
-    void emit(const char* prefix, size_t prefixLength, size_t textLength, Body body)
+    template <class Body> void emit(const char* prefix, size_t prefixLength, size_t textLength, Body body)
     {
-        const long pad = static_cast<long>(m_spec.width) - static_cast<long>(prefixLength)
-            - static_cast<long>(textLength);
+        const long pad
+            = static_cast<long>(m_spec.width) - static_cast<long>(prefixLength) - static_cast<long>(textLength);
         if (!m_spec.left && !m_spec.zero && pad > 0)
             m_out.fill(C(' '), pad);
         m_out.putWhole(prefix, prefixLength);
@@ -593,8 +562,7 @@ private:
     Spec m_spec;
 };
 
-template<class C>
-size_t formatEngine(C* buffer, size_t size, const C* format, va_list args)
+template <class C> size_t formatEngine(C* buffer, size_t size, const C* format, va_list args)
 {
     va_list ap;
     va_copy(ap, args);

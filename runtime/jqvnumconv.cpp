@@ -11,9 +11,8 @@ namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-template<class C, class U>
-size_t intToStr(U magnitude, bool negative, int bits, C* buffer, size_t size, int radix, bool plus,
-    int minimumDigits)
+template <class C, class U>
+size_t intToStr(U magnitude, bool negative, int bits, C* buffer, size_t size, int radix, bool plus, int minimumDigits)
 {
     if (radix < 2 || radix > 36) {
         radix = radix < 2 ? 2 : 36;
@@ -39,7 +38,7 @@ size_t intToStr(U magnitude, bool negative, int bits, C* buffer, size_t size, in
     return JQVPutText(buffer, size, area + pos, static_cast<size_t>(64 - pos));
 }
 
-template<class C, class S>
+template <class C, class S>
 size_t signedToStr(S value, int bits, C* buffer, size_t size, int radix, bool plus, int minimumDigits)
 {
     using U = std::make_unsigned_t<S>;
@@ -53,9 +52,9 @@ size_t signedToStr(S value, int bits, C* buffer, size_t size, int radix, bool pl
 
 // Writes the double's text into a local area first: the longest fixed text (309 integer digits,
 // a point and 310 fraction digits, or a point after 310 zeros and digits) stays below 700.
-template<class C>
-size_t doubleToStr(double value, C* buffer, size_t size, int precision, bool general, bool exponent, bool upper,
-    bool alternate)
+template <class C>
+size_t doubleToStr(
+    double value, C* buffer, size_t size, int precision, bool general, bool exponent, bool upper, bool alternate)
 {
     char text[1024];
     size_t n = 0;
@@ -140,16 +139,14 @@ size_t doubleToStr(double value, C* buffer, size_t size, int precision, bool gen
     return JQVPutText(buffer, size, text, n);
 }
 
-template<class C>
-const C* skipBlanks(const C* s)
+template <class C> const C* skipBlanks(const C* s)
 {
     while (*s == ' ' || (*s >= 9 && *s <= 13))
         ++s;
     return s;
 }
 
-template<class U, class C>
-U strToUnsigned(const C* text, int radix, const C** end)
+template <class U, class C> U strToUnsigned(const C* text, int radix, const C** end)
 {
     static const C empty = 0;
     const C* s = skipBlanks(text ? text : &empty);
@@ -199,8 +196,7 @@ U strToUnsigned(const C* text, int radix, const C** end)
     return negative ? U(0) - value : value;
 }
 
-template<class C>
-double strToDouble(const C* text, const C** end)
+template <class C> double strToDouble(const C* text, const C** end)
 {
     static const C empty = 0;
     const C* s = skipBlanks(text ? text : &empty);
@@ -345,14 +341,14 @@ int JQVDoubleDigits(double value, char* work, int count, int* decimalPosition, b
     return last;
 }
 
-size_t JQVDoubleToStrA(double value, char* buffer, size_t size, int precision, bool general, bool exponent,
-    bool upper, bool alternate)
+size_t JQVDoubleToStrA(
+    double value, char* buffer, size_t size, int precision, bool general, bool exponent, bool upper, bool alternate)
 {
     return doubleToStr(value, buffer, size, precision, general, exponent, upper, alternate);
 }
 
-size_t JQVDoubleToStrW(double value, char16_t* buffer, size_t size, int precision, bool general, bool exponent,
-    bool upper, bool alternate)
+size_t JQVDoubleToStrW(
+    double value, char16_t* buffer, size_t size, int precision, bool general, bool exponent, bool upper, bool alternate)
 {
     return doubleToStr(value, buffer, size, precision, general, exponent, upper, alternate);
 }

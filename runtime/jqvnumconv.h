@@ -20,8 +20,8 @@ inline constexpr int JQV_DOUBLE_WORK_SIZE = 312;
 
 // printf styles: general = g, exponent = e, neither = f; upper case exponent letter and
 // non-finite texts; alternate keeps the decimal point.
-size_t JQVDoubleToStrA(double value, char* buffer, size_t size, int precision, bool general, bool exponent,
-    bool upper, bool alternate);
+size_t JQVDoubleToStrA(
+    double value, char* buffer, size_t size, int precision, bool general, bool exponent, bool upper, bool alternate);
 size_t JQVDoubleToStrW(double value, char16_t* buffer, size_t size, int precision, bool general, bool exponent,
     bool upper, bool alternate);
 

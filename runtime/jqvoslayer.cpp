@@ -48,7 +48,6 @@ void JQVSetCurrentThreadObject(CJQVThread* thread)
 
 void JQVSleep(uint32_t milliseconds)
 {
-    timespec ts{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0) {
-    }
+    timespec ts { static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L };
+    while (nanosleep(&ts, &ts) != 0) { }
 }

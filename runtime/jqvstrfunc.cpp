@@ -9,27 +9,23 @@
 
 namespace {
 
-template<class C>
-const C* orEmpty(const C* text)
+template <class C> const C* orEmpty(const C* text)
 {
     static const C empty = 0;
     return text ? text : &empty;
 }
 
-template<class C>
-size_t measured(const C* text, size_t count)
+template <class C> size_t measured(const C* text, size_t count)
 {
     return count == JQV_COUNT_ALL ? JQVTextLength(text) : count;
 }
 
-template<class C>
-bool isBlank(C c)
+template <class C> bool isBlank(C c)
 {
     return c == ' ' || (c >= 9 && c <= 13);
 }
 
-template<class C>
-size_t charLen(const C* p)
+template <class C> size_t charLen(const C* p)
 {
     if constexpr (sizeof(C) == 1)
         return JQVCharLenA(p);
@@ -60,8 +56,7 @@ int compareString(const char16_t* a, size_t lengthA, const char16_t* b, size_t l
     return fn(JQV_LOCALE_USER_DEFAULT, JQV_NORM_IGNORECASE, a, clampInt(lengthA), b, clampInt(lengthB));
 }
 
-template<class C>
-int cmpN(const C* a, size_t lengthA, const C* b, size_t lengthB)
+template <class C> int cmpN(const C* a, size_t lengthA, const C* b, size_t lengthB)
 {
     a = orEmpty(a);
     b = orEmpty(b);
@@ -81,8 +76,7 @@ int cmpN(const C* a, size_t lengthA, const C* b, size_t lengthB)
     return lengthA > lengthB ? 1 : -1;
 }
 
-template<class C>
-int cmpNI(const C* a, size_t lengthA, const C* b, size_t lengthB)
+template <class C> int cmpNI(const C* a, size_t lengthA, const C* b, size_t lengthB)
 {
     a = orEmpty(a);
     b = orEmpty(b);
@@ -117,8 +111,7 @@ int cmpNI(const C* a, size_t lengthA, const C* b, size_t lengthB)
     }
 }
 
-template<class C>
-bool equalN(const C* a, size_t lengthA, const C* b, size_t lengthB)
+template <class C> bool equalN(const C* a, size_t lengthA, const C* b, size_t lengthB)
 {
     a = orEmpty(a);
     b = orEmpty(b);
@@ -127,8 +120,7 @@ bool equalN(const C* a, size_t lengthA, const C* b, size_t lengthB)
     return lengthA == lengthB && std::memcmp(a, b, lengthA * sizeof(C)) == 0;
 }
 
-template<class C>
-bool equalPrefix(const C* a, const C* b, size_t n)
+template <class C> bool equalPrefix(const C* a, const C* b, size_t n)
 {
     a = orEmpty(a);
     b = orEmpty(b);
@@ -141,8 +133,7 @@ bool equalPrefix(const C* a, const C* b, size_t n)
     return true;
 }
 
-template<class C>
-bool endsWith(const C* a, const C* b, size_t lengthA, size_t lengthB, bool ignoreCase)
+template <class C> bool endsWith(const C* a, const C* b, size_t lengthA, size_t lengthB, bool ignoreCase)
 {
     a = orEmpty(a);
     b = orEmpty(b);
@@ -156,8 +147,7 @@ bool endsWith(const C* a, const C* b, size_t lengthA, size_t lengthB, bool ignor
     return ignoreCase ? cmpNI(tail, lengthB, b, lengthB) == 0 : std::memcmp(tail, b, lengthB * sizeof(C)) == 0;
 }
 
-template<class C>
-bool startsWithI(const C* a, const C* b, size_t n)
+template <class C> bool startsWithI(const C* a, const C* b, size_t n)
 {
     const size_t lengthA = JQVTextLength(a);
     const size_t lengthB = JQVTextLength(b);
@@ -168,8 +158,7 @@ bool startsWithI(const C* a, const C* b, size_t n)
     return n == 0 || cmpNI(a, n, b, n) == 0;
 }
 
-template<class C>
-size_t findChar(const C* text, C ch)
+template <class C> size_t findChar(const C* text, C ch)
 {
     if (!text)
         return JQV_NOT_FOUND;
@@ -181,8 +170,7 @@ size_t findChar(const C* text, C ch)
     }
 }
 
-template<class C>
-size_t findLastChar(const C* text, C ch, size_t last)
+template <class C> size_t findLastChar(const C* text, C ch, size_t last)
 {
     if (!text)
         return JQV_NOT_FOUND;
@@ -196,8 +184,7 @@ size_t findLastChar(const C* text, C ch, size_t last)
     return JQV_NOT_FOUND;
 }
 
-template<class C>
-size_t findN(const C* text, size_t length, const C* part, size_t partLength)
+template <class C> size_t findN(const C* text, size_t length, const C* part, size_t partLength)
 {
     text = orEmpty(text);
     part = orEmpty(part);
@@ -214,16 +201,14 @@ size_t findN(const C* text, size_t length, const C* part, size_t partLength)
     return JQV_NOT_FOUND;
 }
 
-template<class C>
-size_t find(const C* text, const C* part)
+template <class C> size_t find(const C* text, const C* part)
 {
     if (!text)
         return JQV_NOT_FOUND;
     return findN(text, JQV_COUNT_ALL, part, JQV_COUNT_ALL);
 }
 
-template<class C>
-size_t findNI(const C* text, size_t length, const C* part, size_t partLength)
+template <class C> size_t findNI(const C* text, size_t length, const C* part, size_t partLength)
 {
     text = orEmpty(text);
     part = orEmpty(part);
@@ -238,8 +223,7 @@ size_t findNI(const C* text, size_t length, const C* part, size_t partLength)
     return JQV_NOT_FOUND;
 }
 
-template<class C>
-bool inSet(C c, const C* set)
+template <class C> bool inSet(C c, const C* set)
 {
     for (; *set; ++set) {
         if (*set == c)
@@ -248,8 +232,7 @@ bool inSet(C c, const C* set)
     return false;
 }
 
-template<class C>
-size_t findAny(const C* text, const C* set)
+template <class C> size_t findAny(const C* text, const C* set)
 {
     if (!text || !set)
         return JQV_NOT_FOUND;
@@ -260,8 +243,7 @@ size_t findAny(const C* text, const C* set)
     return JQV_NOT_FOUND;
 }
 
-template<class C>
-size_t span(const C* text, const C* set)
+template <class C> size_t span(const C* text, const C* set)
 {
     if (!text || !set)
         return 0;
@@ -271,8 +253,7 @@ size_t span(const C* text, const C* set)
     return text[i] ? i : JQV_NOT_FOUND;
 }
 
-template<class C>
-size_t findLastOf(const C* text, const C* set, size_t last, bool wanted)
+template <class C> size_t findLastOf(const C* text, const C* set, size_t last, bool wanted)
 {
     const size_t length = JQVTextLength(text);
     if (length == 0 || !set || (wanted && !*set))
@@ -286,8 +267,7 @@ size_t findLastOf(const C* text, const C* set, size_t last, bool wanted)
     return JQV_NOT_FOUND;
 }
 
-template<class C>
-size_t multiStrIndex(const C* list, size_t totalLength, size_t n)
+template <class C> size_t multiStrIndex(const C* list, size_t totalLength, size_t n)
 {
     if (!list)
         return JQV_NOT_FOUND;
@@ -302,8 +282,7 @@ size_t multiStrIndex(const C* list, size_t totalLength, size_t n)
     return JQV_NOT_FOUND;
 }
 
-template<class C>
-size_t getAttribute(C* buffer, size_t size, const C* markup, const C* name)
+template <class C> size_t getAttribute(C* buffer, size_t size, const C* markup, const C* name)
 {
     if (buffer && size > 0)
         buffer[0] = 0;
@@ -344,16 +323,14 @@ size_t getAttribute(C* buffer, size_t size, const C* markup, const C* name)
     return 0;
 }
 
-template<class C>
-bool sameChar(const C* t, const C* p, bool ignoreCase)
+template <class C> bool sameChar(const C* t, const C* p, bool ignoreCase)
 {
     if (*t == *p)
         return true;
     return ignoreCase && cmpNI(t, 1, p, 1) == 0;
 }
 
-template<class C>
-bool match(const C* t, const C* tEnd, const C* p, const C* pEnd, bool ignoreCase)
+template <class C> bool match(const C* t, const C* tEnd, const C* p, const C* pEnd, bool ignoreCase)
 {
     while (p < pEnd) {
         if (*p == '*') {
@@ -380,8 +357,7 @@ bool match(const C* t, const C* tEnd, const C* p, const C* pEnd, bool ignoreCase
     return t >= tEnd;
 }
 
-template<class C>
-bool matchText(const C* text, size_t length, const C* pattern, size_t patternLength, bool ignoreCase)
+template <class C> bool matchText(const C* text, size_t length, const C* pattern, size_t patternLength, bool ignoreCase)
 {
     text = orEmpty(text);
     pattern = orEmpty(pattern);
@@ -390,8 +366,7 @@ bool matchText(const C* text, size_t length, const C* pattern, size_t patternLen
     return match(text, text + length, pattern, pattern + patternLength, ignoreCase);
 }
 
-template<class C>
-size_t trimLeft(C* text, size_t count)
+template <class C> size_t trimLeft(C* text, size_t count)
 {
     if (!text)
         return 0;
@@ -405,8 +380,7 @@ size_t trimLeft(C* text, size_t count)
     return blanks;
 }
 
-template<class C>
-size_t trimRight(C* text, size_t count)
+template <class C> size_t trimRight(C* text, size_t count)
 {
     if (!text)
         return 0;
@@ -419,8 +393,7 @@ size_t trimRight(C* text, size_t count)
     return length - end;
 }
 
-template<class C>
-size_t trim(C* text, size_t count)
+template <class C> size_t trim(C* text, size_t count)
 {
     if (!text)
         return 0;
@@ -432,8 +405,7 @@ size_t trim(C* text, size_t count)
     return right + left;
 }
 
-template<class C>
-size_t tokenLength(const C* s, const C* delimiters)
+template <class C> size_t tokenLength(const C* s, const C* delimiters)
 {
     size_t n = 0;
     while (s[n] && !inSet(s[n], orEmpty(delimiters)))
@@ -441,8 +413,7 @@ size_t tokenLength(const C* s, const C* delimiters)
     return n;
 }
 
-template<class C>
-bool nextToken(const C** cursor, size_t* length, const C* delimiters)
+template <class C> bool nextToken(const C** cursor, size_t* length, const C* delimiters)
 {
     const C* s = orEmpty(*cursor);
     if (*length != JQV_COUNT_ALL) {
@@ -456,8 +427,7 @@ bool nextToken(const C** cursor, size_t* length, const C* delimiters)
     return true;
 }
 
-template<class C>
-bool copyTo(C* buffer, size_t size, const C* text, size_t count, bool stopAtNul)
+template <class C> bool copyTo(C* buffer, size_t size, const C* text, size_t count, bool stopAtNul)
 {
     if (!buffer || size == 0)
         return false;
@@ -474,8 +444,7 @@ bool copyTo(C* buffer, size_t size, const C* text, size_t count, bool stopAtNul)
     return true;
 }
 
-template<class C>
-bool catTo(C* buffer, size_t size, const C* text, size_t count)
+template <class C> bool catTo(C* buffer, size_t size, const C* text, size_t count)
 {
     if (!buffer || size == 0)
         return false;
@@ -487,9 +456,9 @@ bool catTo(C* buffer, size_t size, const C* text, size_t count)
     return copyTo(buffer + used, size - used, text, count, true);
 }
 
-template<class C>
-size_t insertInto(C* out, size_t size, const C* text, size_t length, size_t position, const C* insertion,
-    size_t insertionLength)
+template <class C>
+size_t insertInto(
+    C* out, size_t size, const C* text, size_t length, size_t position, const C* insertion, size_t insertionLength)
 {
     text = orEmpty(text);
     insertion = orEmpty(insertion);
@@ -507,8 +476,7 @@ size_t insertInto(C* out, size_t size, const C* text, size_t length, size_t posi
     return total;
 }
 
-template<class C>
-size_t deleteRange(C* out, size_t size, const C* text, size_t length, size_t position, size_t count)
+template <class C> size_t deleteRange(C* out, size_t size, const C* text, size_t length, size_t position, size_t count)
 {
     text = orEmpty(text);
     length = measured(text, length);
@@ -525,7 +493,7 @@ size_t deleteRange(C* out, size_t size, const C* text, size_t length, size_t pos
     return total;
 }
 
-template<class C>
+template <class C>
 size_t replaceRange(C* out, size_t size, const C* text, size_t length, size_t position, size_t count,
     const C* replacement, size_t replacementLength)
 {
@@ -542,13 +510,12 @@ size_t replaceRange(C* out, size_t size, const C* text, size_t length, size_t po
         return total + 1;
     std::memcpy(out, text, position * sizeof(C));
     std::memcpy(out + position, replacement, replacementLength * sizeof(C));
-    std::memcpy(out + position + replacementLength, text + position + count,
-        (length - position - count) * sizeof(C));
+    std::memcpy(out + position + replacementLength, text + position + count, (length - position - count) * sizeof(C));
     out[total] = 0;
     return total;
 }
 
-template<class C>
+template <class C>
 size_t replaceAll(C* out, size_t size, const C* text, size_t length, const C* search, size_t searchLength,
     const C* replacement, size_t replacementLength)
 {
@@ -572,14 +539,12 @@ size_t replaceAll(C* out, size_t size, const C* text, size_t length, const C* se
     return writer.finish();
 }
 
-template<class C>
-bool isSeparator(C c)
+template <class C> bool isSeparator(C c)
 {
     return c == '\\' || c == '/';
 }
 
-template<class C>
-const C* skipFileScheme(const C* path)
+template <class C> const C* skipFileScheme(const C* path)
 {
     static const char scheme[] = "file://";
     for (size_t i = 0; i < 7; ++i) {
@@ -590,8 +555,7 @@ const C* skipFileScheme(const C* path)
 }
 
 // A drive root (X:\ or X:/) or a UNC path replaces the base.
-template<class C>
-bool isAbsolute(const C* path)
+template <class C> bool isAbsolute(const C* path)
 {
     if (path[0] && path[1] == ':' && isSeparator(path[2]))
         return true;
@@ -599,8 +563,7 @@ bool isAbsolute(const C* path)
 }
 
 // Positions are full-width counters, so long paths neither wrap nor run past the buffer.
-template<class C>
-size_t pathCombine(C* out, size_t size, const C* base, const C* relative)
+template <class C> size_t pathCombine(C* out, size_t size, const C* base, const C* relative)
 {
     base = skipFileScheme(orEmpty(base));
     relative = skipFileScheme(orEmpty(relative));
@@ -662,8 +625,7 @@ size_t pathCombine(C* out, size_t size, const C* base, const C* relative)
     return w;
 }
 
-template<class C, class F>
-size_t convertCase(C* text, size_t count, F fn)
+template <class C, class F> size_t convertCase(C* text, size_t count, F fn)
 {
     if (!text)
         return 0;
@@ -1089,12 +1051,17 @@ bool JQVStrCopyToNW(char16_t* buffer, size_t size, const char16_t* text, size_t 
 
 bool JQVStrCopyToExactA(char* buffer, size_t size, const char* text, size_t count)
 {
-    return text || count == 0 ? copyTo(buffer, size, text, count, false) : copyTo(buffer, size, text, 0, false);
+    // A null text has no characters to copy: only a count of 0 is satisfied.
+    if (!text)
+        return copyTo(buffer, size, text, 0, false) && count == 0;
+    return copyTo(buffer, size, text, count, false);
 }
 
 bool JQVStrCopyToExactW(char16_t* buffer, size_t size, const char16_t* text, size_t count)
 {
-    return text || count == 0 ? copyTo(buffer, size, text, count, false) : copyTo(buffer, size, text, 0, false);
+    if (!text)
+        return copyTo(buffer, size, text, 0, false) && count == 0;
+    return copyTo(buffer, size, text, count, false);
 }
 
 bool JQVStrCatA(char* buffer, size_t size, const char* text)
@@ -1160,8 +1127,7 @@ size_t JQVStrDeleteA(char* out, size_t size, const char* text, size_t length, si
     return deleteRange(out, size, text, length, position, count);
 }
 
-size_t JQVStrDeleteW(char16_t* out, size_t size, const char16_t* text, size_t length, size_t position,
-    size_t count)
+size_t JQVStrDeleteW(char16_t* out, size_t size, const char16_t* text, size_t length, size_t position, size_t count)
 {
     return deleteRange(out, size, text, length, position, count);
 }

@@ -30,8 +30,8 @@ bool JQVStrEqualPrefixW(const char16_t* a, const char16_t* b, size_t n);
 bool JQVStrStartsWithA(const char* a, const char* b, size_t n = JQV_COUNT_ALL);
 bool JQVStrStartsWithW(const char16_t* a, const char16_t* b, size_t n = JQV_COUNT_ALL);
 bool JQVStrEndsWithA(const char* a, const char* b, size_t lengthA = JQV_COUNT_ALL, size_t lengthB = JQV_COUNT_ALL);
-bool JQVStrEndsWithW(const char16_t* a, const char16_t* b, size_t lengthA = JQV_COUNT_ALL,
-    size_t lengthB = JQV_COUNT_ALL);
+bool JQVStrEndsWithW(
+    const char16_t* a, const char16_t* b, size_t lengthA = JQV_COUNT_ALL, size_t lengthB = JQV_COUNT_ALL);
 int JQVStrCmpNA(const char* a, size_t lengthA, const char* b, size_t lengthB);
 int JQVStrCmpNW(const char16_t* a, size_t lengthA, const char16_t* b, size_t lengthB);
 int JQVStrCmpNIA(const char* a, size_t lengthA, const char* b, size_t lengthB);
@@ -41,8 +41,8 @@ bool JQVStrEqualNIW(const char16_t* a, size_t lengthA, const char16_t* b, size_t
 bool JQVStrStartsWithIA(const char* a, const char* b, size_t n = JQV_COUNT_ALL);
 bool JQVStrStartsWithIW(const char16_t* a, const char16_t* b, size_t n = JQV_COUNT_ALL);
 bool JQVStrEndsWithIA(const char* a, const char* b, size_t lengthA = JQV_COUNT_ALL, size_t lengthB = JQV_COUNT_ALL);
-bool JQVStrEndsWithIW(const char16_t* a, const char16_t* b, size_t lengthA = JQV_COUNT_ALL,
-    size_t lengthB = JQV_COUNT_ALL);
+bool JQVStrEndsWithIW(
+    const char16_t* a, const char16_t* b, size_t lengthA = JQV_COUNT_ALL, size_t lengthB = JQV_COUNT_ALL);
 
 // Searches.
 size_t JQVStrFindCharA(const char* text, char ch);
@@ -119,8 +119,7 @@ size_t JQVStrInsertIntoA(char* out, size_t size, const char* text, size_t length
 size_t JQVStrInsertIntoW(char16_t* out, size_t size, const char16_t* text, size_t length, size_t position,
     const char16_t* insertion, size_t insertionLength);
 size_t JQVStrDeleteA(char* out, size_t size, const char* text, size_t length, size_t position, size_t count);
-size_t JQVStrDeleteW(char16_t* out, size_t size, const char16_t* text, size_t length, size_t position,
-    size_t count);
+size_t JQVStrDeleteW(char16_t* out, size_t size, const char16_t* text, size_t length, size_t position, size_t count);
 size_t JQVStrReplaceRangeA(char* out, size_t size, const char* text, size_t length, size_t position, size_t count,
     const char* replacement, size_t replacementLength);
 size_t JQVStrReplaceRangeW(char16_t* out, size_t size, const char16_t* text, size_t length, size_t position,

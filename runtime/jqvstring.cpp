@@ -12,8 +12,7 @@
 
 namespace {
 
-template<class C>
-using Block = TJQVStringData<C>*;
+template <class C> using Block = TJQVStringData<C>*;
 
 constexpr size_t kBigStep = 65536;
 
@@ -37,8 +36,7 @@ size_t copyCapacity(size_t need)
     return c < 16 ? 16 : c;
 }
 
-template<class C>
-Block<C> allocate(size_t capacity)
+template <class C> Block<C> allocate(size_t capacity)
 {
     void* memory = std::malloc(sizeof(TJQVStringData<C>) + capacity * sizeof(C));
     if (!memory)
@@ -51,15 +49,13 @@ Block<C> allocate(size_t capacity)
     return s;
 }
 
-template<class C>
-void acquire(Block<C> s)
+template <class C> void acquire(Block<C> s)
 {
     if (s)
         s->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
-template<class C>
-void release(Block<C> s)
+template <class C> void release(Block<C> s)
 {
     if (s && s->refs.fetch_sub(1, std::memory_order_acq_rel) == 0) {
         s->~TJQVStringData<C>();
@@ -67,20 +63,17 @@ void release(Block<C> s)
     }
 }
 
-template<class C>
-bool exclusive(Block<C> s)
+template <class C> bool exclusive(Block<C> s)
 {
     return s && s->refs.load(std::memory_order_acquire) == 0;
 }
 
-template<class C>
-bool shared(Block<C> s)
+template <class C> bool shared(Block<C> s)
 {
     return s && !exclusive(s);
 }
 
-template<class C>
-bool inside(Block<C> s, const void* p)
+template <class C> bool inside(Block<C> s, const void* p)
 {
     if (!s || !p)
         return false;
@@ -88,16 +81,14 @@ bool inside(Block<C> s, const void* p)
     return c >= s->chars() && c < s->chars() + s->capacity;
 }
 
-template<class C>
-void setLength(Block<C> s, size_t length)
+template <class C> void setLength(Block<C> s, size_t length)
 {
     s->length = length;
     s->chars()[length] = 0;
 }
 
 // Grows a null or exclusive block; null on failure with the block untouched.
-template<class C>
-Block<C> grow(Block<C> s, size_t need)
+template <class C> Block<C> grow(Block<C> s, size_t need)
 {
     if (!s) {
         if (need <= 1)
@@ -125,11 +116,9 @@ Block<C> grow(Block<C> s, size_t need)
 }
 
 // Declared here, defined below: a shared string is unshared rather than written in place.
-template<class C>
-Block<C> unshareKeep(Block<C> s, size_t need, bool keep);
+template <class C> Block<C> unshareKeep(Block<C> s, size_t need, bool keep);
 
-template<class C>
-Block<C> reserve(Block<C> s, size_t need)
+template <class C> Block<C> reserve(Block<C> s, size_t need)
 {
     if (shared(s))
         return unshareKeep(s, need, true);
@@ -140,8 +129,7 @@ Block<C> reserve(Block<C> s, size_t need)
 }
 
 // An exclusive string of at least the need; null on failure with the caller's reference kept.
-template<class C>
-Block<C> unshareKeep(Block<C> s, size_t need, bool keep)
+template <class C> Block<C> unshareKeep(Block<C> s, size_t need, bool keep)
 {
     if (!shared(s))
         return grow(s, need);
@@ -158,8 +146,7 @@ Block<C> unshareKeep(Block<C> s, size_t need, bool keep)
     return copy;
 }
 
-template<class C>
-Block<C> newString(const C* chars, size_t count)
+template <class C> Block<C> newString(const C* chars, size_t count)
 {
     if (count == JQV_COUNT_ALL)
         count = JQVTextLength(chars);
@@ -175,8 +162,7 @@ Block<C> newString(const C* chars, size_t count)
     return s;
 }
 
-template<class C>
-Block<C> assign(Block<C> s, const C* chars, size_t count)
+template <class C> Block<C> assign(Block<C> s, const C* chars, size_t count)
 {
     const bool self = inside(s, chars);
     if (count == JQV_COUNT_ALL)
@@ -213,8 +199,7 @@ Block<C> assign(Block<C> s, const C* chars, size_t count)
     return target;
 }
 
-template<class C>
-Block<C> copyString(Block<C> target, Block<C> source)
+template <class C> Block<C> copyString(Block<C> target, Block<C> source)
 {
     if (target == source)
         return target;
@@ -236,8 +221,7 @@ Block<C> copyString(Block<C> target, Block<C> source)
     return source;
 }
 
-template<class C>
-Block<C> append(Block<C> s, const C* chars, size_t count)
+template <class C> Block<C> append(Block<C> s, const C* chars, size_t count)
 {
     size_t offset = 0;
     const bool self = inside(s, chars);
@@ -263,8 +247,7 @@ Block<C> append(Block<C> s, const C* chars, size_t count)
     return target;
 }
 
-template<class C>
-Block<C> insert(Block<C> s, size_t position, const C* chars, size_t count)
+template <class C> Block<C> insert(Block<C> s, size_t position, const C* chars, size_t count)
 {
     if (count == JQV_COUNT_ALL)
         count = JQVTextLength(chars);
@@ -298,15 +281,13 @@ Block<C> insert(Block<C> s, size_t position, const C* chars, size_t count)
     return target;
 }
 
-template<class C>
-const C* cstr(const Block<C>* var)
+template <class C> const C* cstr(const Block<C>* var)
 {
     static const C empty = 0;
     return var && *var && (*var)->length ? (*var)->chars() : &empty;
 }
 
-template<class C>
-C* getBuffer(Block<C>* var, size_t n)
+template <class C> C* getBuffer(Block<C>* var, size_t n)
 {
     Block<C> s = unshareKeep(*var, n, true);
     if (!s) {
@@ -318,8 +299,7 @@ C* getBuffer(Block<C>* var, size_t n)
     return s->chars();
 }
 
-template<class C>
-void releaseBuffer(Block<C>* var, size_t length)
+template <class C> void releaseBuffer(Block<C>* var, size_t length)
 {
     Block<C> s = *var;
     if (!s)
@@ -336,8 +316,7 @@ void releaseBuffer(Block<C>* var, size_t length)
 
 // Fills a string from a writer that follows the buffer convention (the format engine, a
 // producer, an encoder); the writer may be called twice, so it must be repeatable.
-template<class C, class Writer>
-Block<C> produce(Block<C> s, const void* data, Writer write)
+template <class C, class Writer> Block<C> produce(Block<C> s, const void* data, Writer write)
 {
     Block<C> keepAlive = inside(s, data) ? s : nullptr;
     acquire(keepAlive);
@@ -372,8 +351,7 @@ Block<C> produce(Block<C> s, const void* data, Writer write)
     return result;
 }
 
-template<class C, class Writer>
-Block<C> appendProduced(Block<C> s, Writer write)
+template <class C, class Writer> Block<C> appendProduced(Block<C> s, Writer write)
 {
     const size_t length = s ? s->length : 0;
     if (shared(s)) {
@@ -417,8 +395,7 @@ size_t runEngine(char* buffer, size_t size, const char* format, va_list args)
 }
 
 // Every pass formats from its own copy of the argument list: a list can be read only once.
-template<class C>
-auto formatWriter(const C* format, va_list& args)
+template <class C> auto formatWriter(const C* format, va_list& args)
 {
     return [format, &args](C* buffer, size_t size) {
         va_list pass;
@@ -429,8 +406,7 @@ auto formatWriter(const C* format, va_list& args)
     };
 }
 
-template<class C>
-Block<C> vformat(Block<C> s, const C* format, va_list args)
+template <class C> Block<C> vformat(Block<C> s, const C* format, va_list args)
 {
     va_list list;
     va_copy(list, args);
@@ -439,8 +415,7 @@ Block<C> vformat(Block<C> s, const C* format, va_list args)
     return result;
 }
 
-template<class C>
-Block<C> appendVFormat(Block<C> s, const C* format, va_list args)
+template <class C> Block<C> appendVFormat(Block<C> s, const C* format, va_list args)
 {
     va_list list;
     va_copy(list, args);
@@ -449,8 +424,7 @@ Block<C> appendVFormat(Block<C> s, const C* format, va_list args)
     return result;
 }
 
-template<class C>
-Block<C> emptyInPlace(Block<C>* var)
+template <class C> Block<C> emptyInPlace(Block<C>* var)
 {
     if (exclusive(*var)) {
         setLength(*var, 0);
@@ -461,8 +435,7 @@ Block<C> emptyInPlace(Block<C>* var)
     return nullptr;
 }
 
-template<class C>
-Block<C> subString(Block<C> source, size_t position, size_t count)
+template <class C> Block<C> subString(Block<C> source, size_t position, size_t count)
 {
     const size_t length = source ? source->length : 0;
     if (!source || position > length)
@@ -477,8 +450,7 @@ Block<C> subString(Block<C> source, size_t position, size_t count)
     return s;
 }
 
-template<class C>
-Block<C>* setRange(const Block<C>* source, Block<C>* target, size_t position, size_t count)
+template <class C> Block<C>* setRange(const Block<C>* source, Block<C>* target, size_t position, size_t count)
 {
     Block<C> s = subString(*source, position, count);
     release(*target);
@@ -486,8 +458,7 @@ Block<C>* setRange(const Block<C>* source, Block<C>* target, size_t position, si
     return target;
 }
 
-template<class C>
-Block<C> removeRange(Block<C> s, size_t position, size_t count)
+template <class C> Block<C> removeRange(Block<C> s, size_t position, size_t count)
 {
     const size_t length = s ? s->length : 0;
     if (!s || position >= length)
@@ -505,16 +476,14 @@ Block<C> removeRange(Block<C> s, size_t position, size_t count)
     Block<C> fresh = remaining ? allocate<C>(freshCapacity(remaining)) : nullptr;
     if (fresh) {
         std::memcpy(fresh->chars(), s->chars(), position * sizeof(C));
-        std::memcpy(fresh->chars() + position, s->chars() + position + count,
-            (length - position - count) * sizeof(C));
+        std::memcpy(fresh->chars() + position, s->chars() + position + count, (length - position - count) * sizeof(C));
         setLength(fresh, remaining);
     }
     release(s);
     return fresh;
 }
 
-template<class C>
-Block<C> truncate(Block<C> s, size_t newLength)
+template <class C> Block<C> truncate(Block<C> s, size_t newLength)
 {
     if (!s || newLength >= s->length)
         return s;
@@ -535,8 +504,7 @@ Block<C> truncate(Block<C> s, size_t newLength)
     return fresh;
 }
 
-template<class C>
-Block<C> sharedEmpty()
+template <class C> Block<C> sharedEmpty()
 {
     static Block<C> empty;
     static std::once_flag once;
@@ -561,7 +529,7 @@ bool isEmptyText(const void* chars, size_t count, bool wide)
     return wide ? *static_cast<const char16_t*>(chars) == 0 : *static_cast<const char*>(chars) == 0;
 }
 
-template<class In, class Out, class Convert>
+template <class In, class Out, class Convert>
 Block<Out> convertInto(Block<Out> s, const In* chars, size_t count, Convert convert)
 {
     const size_t n = count == JQV_COUNT_ALL ? JQVTextLength(chars) : count;
@@ -760,52 +728,44 @@ JQVStringA JQVStrAppendVFormatA(JQVStringA s, const char* format, va_list args)
 
 JQVStringW JQVStrProduceW(JQVStringW s, JQVProducerW producer, const void* data, uintptr_t word)
 {
-    return produce<char16_t>(
-        s, data, [=](char16_t* b, size_t n) { return producer(b, n, data, word); });
+    return produce<char16_t>(s, data, [=](char16_t* b, size_t n) { return producer(b, n, data, word); });
 }
 
 JQVStringA JQVStrProduceA(JQVStringA s, JQVProducerA producer, const void* data, uintptr_t word)
 {
-    return produce<char>(
-        s, data, [=](char* b, size_t n) { return producer(b, n, data, word); });
+    return produce<char>(s, data, [=](char* b, size_t n) { return producer(b, n, data, word); });
 }
 
 JQVStringW JQVStrProduce32W(JQVStringW s, JQVProducer32W producer, const void* data, uint32_t value)
 {
-    return produce<char16_t>(
-        s, data, [=](char16_t* b, size_t n) { return producer(b, n, data, value); });
+    return produce<char16_t>(s, data, [=](char16_t* b, size_t n) { return producer(b, n, data, value); });
 }
 
 JQVStringA JQVStrProduce32A(JQVStringA s, JQVProducer32A producer, const void* data, uint32_t value)
 {
-    return produce<char>(
-        s, data, [=](char* b, size_t n) { return producer(b, n, data, value); });
+    return produce<char>(s, data, [=](char* b, size_t n) { return producer(b, n, data, value); });
 }
 
 JQVStringW JQVStrProduceExW(JQVStringW s, JQVProducerExW producer, const void* data, const void* pointer)
 {
-    return produce<char16_t>(
-        s, data, [=](char16_t* b, size_t n) { return producer(b, n, data, pointer); });
+    return produce<char16_t>(s, data, [=](char16_t* b, size_t n) { return producer(b, n, data, pointer); });
 }
 
 JQVStringA JQVStrProduceExA(JQVStringA s, JQVProducerExA producer, const void* data, const void* pointer)
 {
-    return produce<char>(
-        s, data, [=](char* b, size_t n) { return producer(b, n, data, pointer); });
+    return produce<char>(s, data, [=](char* b, size_t n) { return producer(b, n, data, pointer); });
 }
 
-JQVStringW JQVStrProduceEx2W(JQVStringW s, JQVProducerEx2W producer, const void* data, const void* pointer,
-    int32_t a, int32_t b)
+JQVStringW JQVStrProduceEx2W(
+    JQVStringW s, JQVProducerEx2W producer, const void* data, const void* pointer, int32_t a, int32_t b)
 {
-    return produce<char16_t>(
-        s, data, [=](char16_t* buf, size_t n) { return producer(buf, n, data, pointer, a, b); });
+    return produce<char16_t>(s, data, [=](char16_t* buf, size_t n) { return producer(buf, n, data, pointer, a, b); });
 }
 
-JQVStringA JQVStrProduceEx2A(JQVStringA s, JQVProducerEx2A producer, const void* data, const void* pointer,
-    int32_t a, int32_t b)
+JQVStringA JQVStrProduceEx2A(
+    JQVStringA s, JQVProducerEx2A producer, const void* data, const void* pointer, int32_t a, int32_t b)
 {
-    return produce<char>(
-        s, data, [=](char* buf, size_t n) { return producer(buf, n, data, pointer, a, b); });
+    return produce<char>(s, data, [=](char* buf, size_t n) { return producer(buf, n, data, pointer, a, b); });
 }
 
 JQVStringW JQVStrAppendProducedW(JQVStringW s, JQVProducerW producer, const void* data, uintptr_t word)
@@ -828,15 +788,14 @@ JQVStringA JQVStrAppendProducedExA(JQVStringA s, JQVProducerExA producer, const 
     return appendProduced<char>(s, [=](char* b, size_t n) { return producer(b, n, data, pointer); });
 }
 
-JQVStringW JQVStrAppendProducedEx2W(JQVStringW s, JQVProducerEx2W producer, const void* data, const void* pointer,
-    int32_t a, int32_t b)
+JQVStringW JQVStrAppendProducedEx2W(
+    JQVStringW s, JQVProducerEx2W producer, const void* data, const void* pointer, int32_t a, int32_t b)
 {
-    return appendProduced<char16_t>(
-        s, [=](char16_t* buf, size_t n) { return producer(buf, n, data, pointer, a, b); });
+    return appendProduced<char16_t>(s, [=](char16_t* buf, size_t n) { return producer(buf, n, data, pointer, a, b); });
 }
 
-JQVStringA JQVStrAppendProducedEx2A(JQVStringA s, JQVProducerEx2A producer, const void* data, const void* pointer,
-    int32_t a, int32_t b)
+JQVStringA JQVStrAppendProducedEx2A(
+    JQVStringA s, JQVProducerEx2A producer, const void* data, const void* pointer, int32_t a, int32_t b)
 {
     return appendProduced<char>(s, [=](char* buf, size_t n) { return producer(buf, n, data, pointer, a, b); });
 }

@@ -14,8 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-template<class C>
-struct TJQVStringData
+template <class C> struct TJQVStringData
 {
     std::atomic<int32_t> refs;
     uint64_t capacity;
@@ -38,10 +37,10 @@ using JQVProducer32W = size_t (*)(char16_t* buffer, size_t size, const void* dat
 using JQVProducer32A = size_t (*)(char* buffer, size_t size, const void* data, uint32_t value);
 using JQVProducerExW = size_t (*)(char16_t* buffer, size_t size, const void* data, const void* pointer);
 using JQVProducerExA = size_t (*)(char* buffer, size_t size, const void* data, const void* pointer);
-using JQVProducerEx2W = size_t (*)(char16_t* buffer, size_t size, const void* data, const void* pointer,
-    int32_t a, int32_t b);
-using JQVProducerEx2A = size_t (*)(char* buffer, size_t size, const void* data, const void* pointer, int32_t a,
-    int32_t b);
+using JQVProducerEx2W
+    = size_t (*)(char16_t* buffer, size_t size, const void* data, const void* pointer, int32_t a, int32_t b);
+using JQVProducerEx2A
+    = size_t (*)(char* buffer, size_t size, const void* data, const void* pointer, int32_t a, int32_t b);
 
 JQVStringW JQVStrNewW(const char16_t* chars, size_t count);
 JQVStringA JQVStrNewA(const char* chars, size_t count);
@@ -88,18 +87,18 @@ JQVStringW JQVStrProduce32W(JQVStringW s, JQVProducer32W producer, const void* d
 JQVStringA JQVStrProduce32A(JQVStringA s, JQVProducer32A producer, const void* data, uint32_t value);
 JQVStringW JQVStrProduceExW(JQVStringW s, JQVProducerExW producer, const void* data, const void* pointer);
 JQVStringA JQVStrProduceExA(JQVStringA s, JQVProducerExA producer, const void* data, const void* pointer);
-JQVStringW JQVStrProduceEx2W(JQVStringW s, JQVProducerEx2W producer, const void* data, const void* pointer,
-    int32_t a, int32_t b);
-JQVStringA JQVStrProduceEx2A(JQVStringA s, JQVProducerEx2A producer, const void* data, const void* pointer,
-    int32_t a, int32_t b);
+JQVStringW JQVStrProduceEx2W(
+    JQVStringW s, JQVProducerEx2W producer, const void* data, const void* pointer, int32_t a, int32_t b);
+JQVStringA JQVStrProduceEx2A(
+    JQVStringA s, JQVProducerEx2A producer, const void* data, const void* pointer, int32_t a, int32_t b);
 JQVStringW JQVStrAppendProducedW(JQVStringW s, JQVProducerW producer, const void* data, uintptr_t word);
 JQVStringA JQVStrAppendProducedA(JQVStringA s, JQVProducerA producer, const void* data, uintptr_t word);
 JQVStringW JQVStrAppendProducedExW(JQVStringW s, JQVProducerExW producer, const void* data, const void* pointer);
 JQVStringA JQVStrAppendProducedExA(JQVStringA s, JQVProducerExA producer, const void* data, const void* pointer);
-JQVStringW JQVStrAppendProducedEx2W(JQVStringW s, JQVProducerEx2W producer, const void* data, const void* pointer,
-    int32_t a, int32_t b);
-JQVStringA JQVStrAppendProducedEx2A(JQVStringA s, JQVProducerEx2A producer, const void* data, const void* pointer,
-    int32_t a, int32_t b);
+JQVStringW JQVStrAppendProducedEx2W(
+    JQVStringW s, JQVProducerEx2W producer, const void* data, const void* pointer, int32_t a, int32_t b);
+JQVStringA JQVStrAppendProducedEx2A(
+    JQVStringA s, JQVProducerEx2A producer, const void* data, const void* pointer, int32_t a, int32_t b);
 
 // Conversions between the two widths.
 JQVStringA JQVStrFromWideUtf8A(JQVStringA s, const char16_t* chars, size_t count);

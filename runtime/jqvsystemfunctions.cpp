@@ -10,9 +10,9 @@ namespace {
 
 // Windows-1252 from 0x80 to 0x9F; the five unassigned bytes stand for the C1 control of the
 // same value, as the system conversion does.
-constexpr char16_t kHighControls[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6,
-    0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t kHighControls[32] = { 0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+    0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178 };
 
 bool isHighSurrogate(char16_t c)
 {
@@ -24,8 +24,7 @@ bool isLowSurrogate(char16_t c)
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-template<class C>
-int measure(const C* text)
+template <class C> int measure(const C* text)
 {
     int n = 0;
     while (text[n])
@@ -33,8 +32,7 @@ int measure(const C* text)
     return n;
 }
 
-template<class C>
-int compareFolded(const C* a, int lengthA, const C* b, int lengthB, bool ignoreCase)
+template <class C> int compareFolded(const C* a, int lengthA, const C* b, int lengthB, bool ignoreCase)
 {
     const int n = lengthA < lengthB ? lengthA : lengthB;
     for (int i = 0; i < n; ++i) {
@@ -197,8 +195,7 @@ int JQVSysCompareStringW(uint32_t, uint32_t flags, const char16_t* a, int length
 // reported with ERROR_INSUFFICIENT_BUFFER.
 int JQVSysMultiByteToWideChar(uint32_t codePage, uint32_t, const char* text, int count, char16_t* out, int size)
 {
-    if ((codePage != JQV_CP_ACP && codePage != JQV_CP_1252) || !text || count == 0 || size < 0
-        || (size > 0 && !out)) {
+    if ((codePage != JQV_CP_ACP && codePage != JQV_CP_1252) || !text || count == 0 || size < 0 || (size > 0 && !out)) {
         JQVSetLastError(JQV_ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -219,8 +216,7 @@ int JQVSysMultiByteToWideChar(uint32_t codePage, uint32_t, const char* text, int
 int JQVSysWideCharToMultiByte(uint32_t codePage, uint32_t, const char16_t* text, int count, char* out, int size,
     const char* defaultChar, int* usedDefault)
 {
-    if ((codePage != JQV_CP_ACP && codePage != JQV_CP_1252) || !text || count == 0 || size < 0
-        || (size > 0 && !out)) {
+    if ((codePage != JQV_CP_ACP && codePage != JQV_CP_1252) || !text || count == 0 || size < 0 || (size > 0 && !out)) {
         JQVSetLastError(JQV_ERROR_INVALID_PARAMETER);
         return 0;
     }

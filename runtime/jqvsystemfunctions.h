@@ -29,12 +29,11 @@ bool JQVSysGetVersionExW(JQVOsVersionInfo* info);
 int JQVSysLstrcmpiW(const char16_t* a, const char16_t* b);
 int JQVSysLstrcmpiA(const char* a, const char* b);
 int JQVSysCompareStringA(uint32_t locale, uint32_t flags, const char* a, int lengthA, const char* b, int lengthB);
-int JQVSysCompareStringW(uint32_t locale, uint32_t flags, const char16_t* a, int lengthA, const char16_t* b,
-    int lengthB);
-int JQVSysMultiByteToWideChar(uint32_t codePage, uint32_t flags, const char* text, int count, char16_t* out,
-    int size);
-int JQVSysWideCharToMultiByte(uint32_t codePage, uint32_t flags, const char16_t* text, int count, char* out,
-    int size, const char* defaultChar, int* usedDefault);
+int JQVSysCompareStringW(
+    uint32_t locale, uint32_t flags, const char16_t* a, int lengthA, const char16_t* b, int lengthB);
+int JQVSysMultiByteToWideChar(uint32_t codePage, uint32_t flags, const char* text, int count, char16_t* out, int size);
+int JQVSysWideCharToMultiByte(uint32_t codePage, uint32_t flags, const char16_t* text, int count, char* out, int size,
+    const char* defaultChar, int* usedDefault);
 uint32_t JQVSysCharLowerBuffW(char16_t* text, uint32_t count);
 uint32_t JQVSysCharUpperBuffW(char16_t* text, uint32_t count);
 uint32_t JQVSysCharLowerBuffA(char* text, uint32_t count);

@@ -18,33 +18,32 @@ struct BuiltinEntry
     void* function;
 };
 
-template<class Fn>
-void* asEntry(Fn function)
+template <class Fn> void* asEntry(Fn function)
 {
     return reinterpret_cast<void*>(function);
 }
 
 const BuiltinEntry kKernel32[] = {
-    {"GetVersionExW", asEntry(&JQVSysGetVersionExW)},
-    {"lstrcmpiW", asEntry(&JQVSysLstrcmpiW)},
-    {"CompareStringA", asEntry(&JQVSysCompareStringA)},
-    {"CompareStringW", asEntry(&JQVSysCompareStringW)},
-    {"MultiByteToWideChar", asEntry(&JQVSysMultiByteToWideChar)},
-    {"WideCharToMultiByte", asEntry(&JQVSysWideCharToMultiByte)},
-    {"SetCriticalSectionSpinCount", asEntry(&JQVSysSetCriticalSectionSpinCount)},
-    {"TryEnterCriticalSection", asEntry(&JQVSysTryEnterCriticalSection)},
-    {nullptr, nullptr},
+    { "GetVersionExW", asEntry(&JQVSysGetVersionExW) },
+    { "lstrcmpiW", asEntry(&JQVSysLstrcmpiW) },
+    { "CompareStringA", asEntry(&JQVSysCompareStringA) },
+    { "CompareStringW", asEntry(&JQVSysCompareStringW) },
+    { "MultiByteToWideChar", asEntry(&JQVSysMultiByteToWideChar) },
+    { "WideCharToMultiByte", asEntry(&JQVSysWideCharToMultiByte) },
+    { "SetCriticalSectionSpinCount", asEntry(&JQVSysSetCriticalSectionSpinCount) },
+    { "TryEnterCriticalSection", asEntry(&JQVSysTryEnterCriticalSection) },
+    { nullptr, nullptr },
 };
 
 const BuiltinEntry kUser32[] = {
-    {"CharLowerBuffW", asEntry(&JQVSysCharLowerBuffW)},
-    {"CharUpperBuffW", asEntry(&JQVSysCharUpperBuffW)},
-    {nullptr, nullptr},
+    { "CharLowerBuffW", asEntry(&JQVSysCharLowerBuffW) },
+    { "CharUpperBuffW", asEntry(&JQVSysCharUpperBuffW) },
+    { nullptr, nullptr },
 };
 
 const BuiltinEntry kAdvapi32[] = {
-    {"SystemFunction036", asEntry(&JQVSysSystemFunction036)},
-    {nullptr, nullptr},
+    { "SystemFunction036", asEntry(&JQVSysSystemFunction036) },
+    { nullptr, nullptr },
 };
 
 struct BuiltinModule
@@ -56,9 +55,9 @@ struct BuiltinModule
 // The optional libraries (crypt32, dnsapi, setupapi, shell32, ws2_32) have no implementation
 // here: loading them fails and their users take their failure paths.
 const BuiltinModule kModules[] = {
-    {"kernel32.dll", kKernel32},
-    {"user32.dll", kUser32},
-    {"advapi32.dll", kAdvapi32},
+    { "kernel32.dll", kKernel32 },
+    { "user32.dll", kUser32 },
+    { "advapi32.dll", kAdvapi32 },
 };
 
 void* builtinLoadModule(const char* name)
@@ -83,9 +82,7 @@ void* builtinGetProcAddress(void* handle, const char* name)
     return nullptr;
 }
 
-void builtinFreeModule(void*)
-{
-}
+void builtinFreeModule(void*) { }
 
 // A process started by the service manager: its parent is the init process and the manager
 // gave it an invocation id.
@@ -109,10 +106,9 @@ const JQVSystemProvider kBuiltinProvider = {
 };
 
 const JQVSystemProvider* g_provider = &kBuiltinProvider;
-JQVSystemTable g_table{};
+JQVSystemTable g_table {};
 
-template<class Fn>
-void lookUp(Fn& entry, void* module, const char* name)
+template <class Fn> void lookUp(Fn& entry, void* module, const char* name)
 {
     entry = module ? reinterpret_cast<Fn>(g_provider->getProcAddress(module, name)) : nullptr;
 }
@@ -156,8 +152,7 @@ void readVersion()
 }
 
 // Loads an optional library once; a library that failed to load is not tried again.
-template<class Take>
-bool loadOptional(JQVOptionalLibrary& library, const char* name, Take takeEntries)
+template <class Take> bool loadOptional(JQVOptionalLibrary& library, const char* name, Take takeEntries)
 {
     if (__atomic_load_n(&library.loaded, __ATOMIC_ACQUIRE))
         return library.handle != nullptr;
@@ -176,7 +171,7 @@ bool loadOptional(JQVOptionalLibrary& library, const char* name, Take takeEntrie
     return present;
 }
 
-std::atomic<int> g_identityState{0};
+std::atomic<int> g_identityState { 0 };
 bool g_isServiceProcess = false;
 bool g_isServiceAccount = false;
 

@@ -50,14 +50,14 @@ const JQVSystemProvider* JQVBuiltinSystemProvider();
 
 using JQVFnGetVersionExW = bool (*)(JQVOsVersionInfo* info);
 using JQVFnLstrcmpiW = int (*)(const char16_t* a, const char16_t* b);
-using JQVFnCompareStringA = int (*)(uint32_t locale, uint32_t flags, const char* a, int lengthA, const char* b,
-    int lengthB);
-using JQVFnCompareStringW = int (*)(uint32_t locale, uint32_t flags, const char16_t* a, int lengthA,
-    const char16_t* b, int lengthB);
-using JQVFnMultiByteToWideChar = int (*)(uint32_t codePage, uint32_t flags, const char* text, int count,
-    char16_t* out, int size);
-using JQVFnWideCharToMultiByte = int (*)(uint32_t codePage, uint32_t flags, const char16_t* text, int count,
-    char* out, int size, const char* defaultChar, int* usedDefault);
+using JQVFnCompareStringA
+    = int (*)(uint32_t locale, uint32_t flags, const char* a, int lengthA, const char* b, int lengthB);
+using JQVFnCompareStringW
+    = int (*)(uint32_t locale, uint32_t flags, const char16_t* a, int lengthA, const char16_t* b, int lengthB);
+using JQVFnMultiByteToWideChar
+    = int (*)(uint32_t codePage, uint32_t flags, const char* text, int count, char16_t* out, int size);
+using JQVFnWideCharToMultiByte = int (*)(uint32_t codePage, uint32_t flags, const char16_t* text, int count, char* out,
+    int size, const char* defaultChar, int* usedDefault);
 using JQVFnCharBuffW = uint32_t (*)(char16_t* text, uint32_t count);
 using JQVFnSetCriticalSectionSpinCount = uint32_t (*)(JQVCriticalSection* section, uint32_t count);
 using JQVFnTryEnterCriticalSection = bool (*)(JQVCriticalSection* section);
@@ -128,8 +128,7 @@ bool JQVIsServiceAccount();
 // An entry point as the runtime calls it: while the table is loaded, the table's entry (null when
 // missing); before it is loaded, the runtime's own implementation, so that the plain functions
 // work in programs that never start the runtime.
-template<class Fn>
-Fn JQVSystemEntry(Fn JQVSystemTable::*entry, Fn builtin)
+template <class Fn> Fn JQVSystemEntry(Fn JQVSystemTable::*entry, Fn builtin)
 {
     JQVSystemTable* table = JQVGetSystemTable();
     if (table->refCount.load(std::memory_order_acquire) > 0)

@@ -5,8 +5,7 @@ namespace {
 JQVThreadStartHook g_startHooks[JQV_MAX_THREAD_HOOKS];
 JQVThreadEndHook g_endHooks[JQV_MAX_THREAD_HOOKS];
 
-template<class Hook>
-int firstFree(Hook (&table)[JQV_MAX_THREAD_HOOKS])
+template <class Hook> int firstFree(Hook (&table)[JQV_MAX_THREAD_HOOKS])
 {
     int i = 0;
     while (i < JQV_MAX_THREAD_HOOKS && table[i])

@@ -88,9 +88,9 @@ private slots:
         QTest::newRow("ascii") << QStringLiteral("abc") << QByteArray("abc");
         QTest::newRow("two and three bytes") << QString::fromUtf8("é€") << QByteArray("\xC3\xA9\xE2\x82\xAC");
         QTest::newRow("surrogate pair") << QString::fromUtf8("😀") << QByteArray("\xF0\x9F\x98\x80");
-        QTest::newRow("lone high surrogate") << units({'a', 0xD800, 'b'}) << QByteArray("a?b");
-        QTest::newRow("lone low surrogate") << units({0xDC00}) << QByteArray("?");
-        QTest::newRow("pair cut by the count") << units({0xD83D}) << QByteArray("?");
+        QTest::newRow("lone high surrogate") << units({ 'a', 0xD800, 'b' }) << QByteArray("a?b");
+        QTest::newRow("lone low surrogate") << units({ 0xDC00 }) << QByteArray("?");
+        QTest::newRow("pair cut by the count") << units({ 0xD83D }) << QByteArray("?");
     }
 
     void utf8Encoding()
@@ -115,8 +115,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("utf8");
         QTest::addColumn<QString>("text");
-        QTest::newRow("valid mix") << QByteArray("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80")
-                                   << QString::fromUtf8("aé€😀");
+        QTest::newRow("valid mix") << QByteArray("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80") << QString::fromUtf8("aé€😀");
         QTest::newRow("stray continuation") << QByteArray("\x80x") << QStringLiteral("?x");
         QTest::newRow("truncated sequence") << QByteArray("\xE2\x82") << QStringLiteral("??");
         QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << QStringLiteral("?");
@@ -151,7 +150,7 @@ private slots:
 
     void utf32()
     {
-        const uint32_t values[] = {0x41, 0x1F600, 0x110000, 0xE9, 0};
+        const uint32_t values[] = { 0x41, 0x1F600, 0x110000, 0xE9, 0 };
         char16_t out[8];
         QCOMPARE(JQVUtf32ToUtf16(out, 8, values, JQV_COUNT_ALL), size_t(5));
         QCOMPARE(wide(out, 5), QString::fromUtf8("A😀?é"));
@@ -159,7 +158,7 @@ private slots:
         QCOMPARE(JQVUtf16ToUtf32(back, 8, out, 5), size_t(4));
         QCOMPARE(back[1], 0x1F600u);
         QCOMPARE(back[2], uint32_t('?'));
-        const char16_t lone[] = {0xDC00, 'x', 0xD800, 0};
+        const char16_t lone[] = { 0xDC00, 'x', 0xD800, 0 };
         QCOMPARE(JQVUtf16ToUtf32(back, 8, lone, JQV_COUNT_ALL), size_t(3));
         QCOMPARE(back[0], uint32_t('?'));
         QCOMPARE(back[2], uint32_t('?'));
@@ -170,7 +169,7 @@ private slots:
 
     void hex()
     {
-        const unsigned char bytes[] = {0x0A, 0xFF};
+        const unsigned char bytes[] = { 0x0A, 0xFF };
         char out[8];
         QCOMPARE(JQVHexEncodeA(out, sizeof out, bytes, 2), size_t(4));
         QCOMPARE(QByteArray(out), QByteArray("0AFF"));
@@ -197,7 +196,7 @@ private slots:
         QCOMPARE(QByteArray(out), QByteArray("a%20b%2F~._-%E9"));
         QCOMPARE(JQVUrlEncodeWA(out, sizeof out, u"\U0001F600", JQV_COUNT_ALL), size_t(12));
         QCOMPARE(QByteArray(out), QByteArray("%F0%9F%98%80"));
-        const char16_t lone[] = {0xD800, 0};
+        const char16_t lone[] = { 0xD800, 0 };
         QCOMPARE(JQVUrlEncodeWA(out, sizeof out, lone, JQV_COUNT_ALL), size_t(3));
         QCOMPARE(QByteArray(out), QByteArray("%3F"));
         char16_t w[16];
@@ -300,24 +299,23 @@ private slots:
         QFETCH(QByteArray, standard);
         QFETCH(QByteArray, urlSafe);
         char out[32];
-        QCOMPARE(JQVBase64EncodeA(out, sizeof out, bytes.constData(), size_t(bytes.size()), false),
-            size_t(standard.size()));
+        QCOMPARE(
+            JQVBase64EncodeA(out, sizeof out, bytes.constData(), size_t(bytes.size()), false), size_t(standard.size()));
         QCOMPARE(QByteArray(out), standard);
-        QCOMPARE(JQVBase64UrlEncodeA(out, sizeof out, bytes.constData(), size_t(bytes.size())),
-            size_t(urlSafe.size()));
+        QCOMPARE(JQVBase64UrlEncodeA(out, sizeof out, bytes.constData(), size_t(bytes.size())), size_t(urlSafe.size()));
         QCOMPARE(QByteArray(out), urlSafe);
 
         char decoded[32];
         QCOMPARE(JQVBase64DecodeA(decoded, sizeof decoded, standard.constData(), JQV_COUNT_ALL), size_t(bytes.size()));
         QCOMPARE(QByteArray(decoded, bytes.size()), bytes);
-        QCOMPARE(JQVBase64UrlDecodeA(decoded, sizeof decoded, urlSafe.constData(), JQV_COUNT_ALL),
-            size_t(bytes.size()));
+        QCOMPARE(
+            JQVBase64UrlDecodeA(decoded, sizeof decoded, urlSafe.constData(), JQV_COUNT_ALL), size_t(bytes.size()));
         QCOMPARE(QByteArray(decoded, bytes.size()), bytes);
         const std::u16string w = u16(QString::fromLatin1(standard));
         QCOMPARE(JQVDecodeBase64W(decoded, sizeof decoded, w.c_str(), JQV_COUNT_ALL), size_t(bytes.size()));
         char16_t wideOut[32];
-        QCOMPARE(JQVEncodeBase64W(wideOut, 32, bytes.constData(), size_t(bytes.size()), false),
-            size_t(standard.size()));
+        QCOMPARE(
+            JQVEncodeBase64W(wideOut, 32, bytes.constData(), size_t(bytes.size()), false), size_t(standard.size()));
         QCOMPARE(wide(wideOut, size_t(standard.size())), QString::fromLatin1(standard));
     }
 

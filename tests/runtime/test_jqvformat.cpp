@@ -73,10 +73,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("format");
         QTest::addColumn<qlonglong>("value");
-        const char* formats[] = {"%d", "%5d", "%-5d|", "%05d", "%+d", "% d", "%.3d", "%.0d", "%8.3d", "%-+6d|",
-            "%u", "%x", "%X", "%#x", "%#X", "%#o", "%o", "%#.3o", "%08x", "%-#8x|", "%+5u", "%.0u", "%hd", "%hu",
-            "%hx"};
-        const long long values[] = {0, 7, -42, 255, 8, 65537, -1, 2147483647, -2147483647 - 1};
+        const char* formats[] = { "%d", "%5d", "%-5d|", "%05d", "%+d", "% d", "%.3d", "%.0d", "%8.3d", "%-+6d|", "%u",
+            "%x", "%X", "%#x", "%#X", "%#o", "%o", "%#.3o", "%08x", "%-#8x|", "%+5u", "%.0u", "%hd", "%hu", "%hx" };
+        const long long values[] = { 0, 7, -42, 255, 8, 65537, -1, 2147483647, -2147483647 - 1 };
         for (const char* f : formats) {
             for (long long v : values)
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QString::fromLatin1(f)).arg(v)))
@@ -92,8 +91,8 @@ private slots:
         std::snprintf(expected, sizeof expected, format.constData(), int(value));
         QCOMPARE(formatA(format.constData(), int(value)), QByteArray(expected));
         const QString wideFormat = QString::fromLatin1(format);
-        QCOMPARE(formatW(reinterpret_cast<const char16_t*>(wideFormat.utf16()), int(value)),
-            QString::fromLatin1(expected));
+        QCOMPARE(
+            formatW(reinterpret_cast<const char16_t*>(wideFormat.utf16()), int(value)), QString::fromLatin1(expected));
     }
 
     void integerEdgeCases()
@@ -177,12 +176,12 @@ private slots:
 
     void countedStrings()
     {
-        const JQVCountedStringA narrow{3, 8, "abcdef"};
+        const JQVCountedStringA narrow { 3, 8, "abcdef" };
         const char16_t wideChars[] = u"wxyz";
-        const JQVCountedStringW wide{4, 8, wideChars};
+        const JQVCountedStringW wide { 4, 8, wideChars };
         QCOMPARE(formatA("[%Z|%wZ]", &narrow, &wide), QByteArray("[abc|wx]"));
         QCOMPARE(formatW(u"[%Z|%wZ]", &narrow, &wide), QStringLiteral("[abc|wx]"));
-        const JQVCountedStringA empty{3, 3, nullptr};
+        const JQVCountedStringA empty { 3, 3, nullptr };
         QCOMPARE(formatA("[%3Z|%Z]", static_cast<const void*>(nullptr), &empty), QByteArray("[   |]"));
     }
 

@@ -27,8 +27,7 @@ private slots:
         QTest::newRow("radix 1 reads as 2") << 5LL << false << 1 << false << 0 << QByteArray("101");
         QTest::newRow("radix 99 reads as 36") << 35LL << false << 99 << true << 0 << QByteArray("Z");
         QTest::newRow("zero has a digit") << 0LL << false << 10 << false << 0 << QByteArray("0");
-        QTest::newRow("most negative") << qlonglong(INT32_MIN) << true << 10 << false << 0
-                                       << QByteArray("-2147483648");
+        QTest::newRow("most negative") << qlonglong(INT32_MIN) << true << 10 << false << 0 << QByteArray("-2147483648");
         QTest::newRow("minimum beyond the digit area is clamped")
             << 1LL << false << 2 << false << 1000 << QByteArray(31, '0') + "1";
     }
@@ -131,8 +130,8 @@ private slots:
         QFETCH(QByteArray, expected);
 
         char buffer[400];
-        const size_t n = JQVDoubleToStrA(value, buffer, sizeof buffer, precision, style == "g", style == "e", upper,
-            alternate);
+        const size_t n
+            = JQVDoubleToStrA(value, buffer, sizeof buffer, precision, style == "g", style == "e", upper, alternate);
         QCOMPARE(QByteArray(buffer), expected);
         QCOMPARE(n, size_t(expected.size()));
         char16_t wide[400];
@@ -153,8 +152,8 @@ private slots:
         // The largest double with the highest precision needs more digits than the work area
         // holds: the text is cut short of the fraction, never written past the buffers.
         char buffer[1024];
-        const size_t n = JQVDoubleToStrA(std::numeric_limits<double>::max(), buffer, sizeof buffer, 400, false, false,
-            false, false);
+        const size_t n = JQVDoubleToStrA(
+            std::numeric_limits<double>::max(), buffer, sizeof buffer, 400, false, false, false, false);
         QVERIFY(n < sizeof buffer);
         QCOMPARE(QByteArray(buffer).left(4), QByteArray("1797"));
         QCOMPARE(QByteArray(buffer).indexOf(':'), -1);
@@ -194,8 +193,8 @@ private slots:
         QTest::newRow("prefix without digits") << QByteArray("0x") << 16 << 0LL << 2;
         QTest::newRow("no sign outside radix 10") << QByteArray("-5") << 16 << 0LL << 0;
         QTest::newRow("wraps") << QByteArray("4294967297") << 10 << 1LL << 10;
-        QTest::newRow("letters up to the radix") << QByteArray("zZ9") << 36 << qlonglong(35 * 36 * 36 + 35 * 36 + 9)
-                                                 << 3;
+        QTest::newRow("letters up to the radix")
+            << QByteArray("zZ9") << 36 << qlonglong(35 * 36 * 36 + 35 * 36 + 9) << 3;
         QTest::newRow("digit beyond radix ends") << QByteArray("1012") << 2 << 5LL << 3;
         QTest::newRow("blanks only") << QByteArray(" \t\r\n") << 10 << 0LL << 4;
         QTest::newRow("octal with prefix") << QByteArray("0777") << 8 << 511LL << 4;
@@ -259,9 +258,9 @@ private slots:
 
     void blanks()
     {
-        for (int c : {32, 9, 10, 11, 12, 13, 0x120})
+        for (int c : { 32, 9, 10, 11, 12, 13, 0x120 })
             QVERIFY2(JQVIsSpaceA(c), qPrintable(QString::number(c)));
-        for (int c : {0, 8, 14, 97, 0xA0})
+        for (int c : { 0, 8, 14, 97, 0xA0 })
             QVERIFY(!JQVIsSpaceA(c));
         QVERIFY(JQVIsSpaceW(u'\t'));
         QVERIFY(!JQVIsSpaceW(char16_t(0x120)));

@@ -173,10 +173,8 @@ private slots:
         QTest::newRow("plain") << QByteArray("<a href=\"x.html\">") << QByteArray("x.html") << 6;
         QTest::newRow("blanks around equals") << QByteArray("<a\thref =  \"y\"/>") << QByteArray("y") << 1;
         QTest::newRow("at the very start") << QByteArray("href=\"x\"") << QByteArray("") << 0;
-        QTest::newRow("part of a longer name") << QByteArray("<a xhref=\"no\" href=\"yes\">") << QByteArray("yes")
-                                               << 3;
-        QTest::newRow("no equals, later match")
-            << QByteArray("<a href data-x=1 href=\"z\">") << QByteArray("z") << 1;
+        QTest::newRow("part of a longer name") << QByteArray("<a xhref=\"no\" href=\"yes\">") << QByteArray("yes") << 3;
+        QTest::newRow("no equals, later match") << QByteArray("<a href data-x=1 href=\"z\">") << QByteArray("z") << 1;
         QTest::newRow("unclosed value") << QByteArray("<a href=\"open") << QByteArray("") << 0;
         QTest::newRow("value does not fit") << QByteArray("<a href=\"0123456789abcdef\">") << QByteArray("") << 17;
     }
@@ -199,14 +197,22 @@ private slots:
         QTest::addColumn<bool>("match");
         QTest::addColumn<bool>("matchI");
 
-        QTest::newRow("star inside") << "abc" << "a*c" << true << true;
-        QTest::newRow("question") << "abc" << "a?c" << true << true;
-        QTest::newRow("case") << "abc" << "A*" << false << true;
-        QTest::newRow("star on empty") << "" << "*" << true << true;
-        QTest::newRow("question needs a character") << "" << "?" << false << false;
-        QTest::newRow("trailing text") << "abcd" << "a*c" << false << false;
-        QTest::newRow("backtracking") << "mississippi" << "m*iss*p?" << true << true;
-        QTest::newRow("stars collapse") << "host.example.com" << "**.example.*" << true << true;
+        QTest::newRow("star inside") << "abc"
+                                     << "a*c" << true << true;
+        QTest::newRow("question") << "abc"
+                                  << "a?c" << true << true;
+        QTest::newRow("case") << "abc"
+                              << "A*" << false << true;
+        QTest::newRow("star on empty") << ""
+                                       << "*" << true << true;
+        QTest::newRow("question needs a character") << ""
+                                                    << "?" << false << false;
+        QTest::newRow("trailing text") << "abcd"
+                                       << "a*c" << false << false;
+        QTest::newRow("backtracking") << "mississippi"
+                                      << "m*iss*p?" << true << true;
+        QTest::newRow("stars collapse") << "host.example.com"
+                                        << "**.example.*" << true << true;
         QTest::newRow("non-ascii case") << QString::fromUtf8("Ärger") << QString::fromUtf8("ä*") << false << true;
     }
 
@@ -264,12 +270,12 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QStringList>("tokens");
-        QTest::newRow("empty token between") << QByteArray("a,,b") << QStringList{"a", "", "b"};
-        QTest::newRow("trailing delimiter") << QByteArray("a,") << QStringList{"a", ""};
-        QTest::newRow("leading delimiter") << QByteArray(",a") << QStringList{"", "a"};
-        QTest::newRow("several delimiters") << QByteArray("k=v;x") << QStringList{"k", "v", "x"};
-        QTest::newRow("empty text") << QByteArray("") << QStringList{""};
-        QTest::newRow("null text") << QByteArray("<null>") << QStringList{""};
+        QTest::newRow("empty token between") << QByteArray("a,,b") << QStringList { "a", "", "b" };
+        QTest::newRow("trailing delimiter") << QByteArray("a,") << QStringList { "a", "" };
+        QTest::newRow("leading delimiter") << QByteArray(",a") << QStringList { "", "a" };
+        QTest::newRow("several delimiters") << QByteArray("k=v;x") << QStringList { "k", "v", "x" };
+        QTest::newRow("empty text") << QByteArray("") << QStringList { "" };
+        QTest::newRow("null text") << QByteArray("<null>") << QStringList { "" };
     }
 
     void tokens()
@@ -311,7 +317,7 @@ private slots:
         QVERIFY(JQVStrCopyToA(buffer, sizeof buffer, "x"));
         QVERIFY(JQVStrCatNA(buffer, sizeof buffer, "yzzz", 2));
         QCOMPARE(QByteArray(buffer), QByteArray("xyz"));
-        char full[3] = {'a', 'b', 'c'};
+        char full[3] = { 'a', 'b', 'c' };
         QVERIFY(!JQVStrCatA(full, sizeof full, "d"));
 
         alignas(char16_t) char bytes[8];
@@ -353,10 +359,9 @@ private slots:
         QTest::addColumn<QByteArray>("replacement");
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("no overlaps") << QByteArray("aaa") << QByteArray("aa") << QByteArray("b") << QByteArray("ba");
-        QTest::newRow("grows") << QByteArray("a.b.c") << QByteArray(".") << QByteArray("::")
-                               << QByteArray("a::b::c");
-        QTest::newRow("empty search copies") << QByteArray("abc") << QByteArray("") << QByteArray("x")
-                                             << QByteArray("abc");
+        QTest::newRow("grows") << QByteArray("a.b.c") << QByteArray(".") << QByteArray("::") << QByteArray("a::b::c");
+        QTest::newRow("empty search copies")
+            << QByteArray("abc") << QByteArray("") << QByteArray("x") << QByteArray("abc");
         QTest::newRow("removal") << QByteArray("x--y--") << QByteArray("--") << QByteArray("") << QByteArray("xy");
         QTest::newRow("empty text") << QByteArray("") << QByteArray("a") << QByteArray("b") << QByteArray("");
     }
@@ -368,8 +373,8 @@ private slots:
         QFETCH(QByteArray, replacement);
         QFETCH(QByteArray, expected);
         char out[32];
-        QCOMPARE(JQVStrReplaceAllA(out, sizeof out, text.constData(), JQV_COUNT_ALL, search.constData(),
-                     JQV_COUNT_ALL, replacement.constData(), JQV_COUNT_ALL),
+        QCOMPARE(JQVStrReplaceAllA(out, sizeof out, text.constData(), JQV_COUNT_ALL, search.constData(), JQV_COUNT_ALL,
+                     replacement.constData(), JQV_COUNT_ALL),
             size_t(expected.size()));
         QCOMPARE(QByteArray(out), expected);
         // Measuring gives the size needed.
@@ -394,18 +399,16 @@ private slots:
         QTest::newRow("parent segment") << QByteArray("C:\\dir") << QByteArray("sub/../file.txt")
                                         << QByteArray("C:\\dir\\file.txt");
         QTest::newRow("drive only") << QByteArray("C:") << QByteArray("") << QByteArray("C:\\");
-        QTest::newRow("never past the drive") << QByteArray("C:\\a") << QByteArray("..\\..\\x")
-                                              << QByteArray("C:\\x");
-        QTest::newRow("absolute relative part") << QByteArray("C:\\base") << QByteArray("D:\\x")
-                                                << QByteArray("D:\\x");
-        QTest::newRow("server name kept") << QByteArray("\\\\server\\share") << QByteArray("a\\\\b")
-                                          << QByteArray("\\\\server\\share\\a\\b");
+        QTest::newRow("never past the drive") << QByteArray("C:\\a") << QByteArray("..\\..\\x") << QByteArray("C:\\x");
+        QTest::newRow("absolute relative part") << QByteArray("C:\\base") << QByteArray("D:\\x") << QByteArray("D:\\x");
+        QTest::newRow("server name kept")
+            << QByteArray("\\\\server\\share") << QByteArray("a\\\\b") << QByteArray("\\\\server\\share\\a\\b");
         QTest::newRow("dot segments") << QByteArray("C:\\a\\.\\b\\") << QByteArray(".\\c\\.")
                                       << QByteArray("C:\\a\\b\\c");
         QTest::newRow("file scheme") << QByteArray("file://C:\\a") << QByteArray("b") << QByteArray("C:\\a\\b");
         QTest::newRow("no base") << QByteArray("") << QByteArray("x/y") << QByteArray("x\\y");
-        QTest::newRow("dotted names stay") << QByteArray("C:\\a") << QByteArray("..b\\.c")
-                                           << QByteArray("C:\\a\\..b\\.c");
+        QTest::newRow("dotted names stay")
+            << QByteArray("C:\\a") << QByteArray("..b\\.c") << QByteArray("C:\\a\\..b\\.c");
     }
 
     void pathCombination()
@@ -432,8 +435,7 @@ private slots:
         const std::string base = "C:\\" + std::string(40000, 'a');
         const std::string relative = std::string(30000, 'b') + "\\..\\c";
         std::string big(base.size() + relative.size() + 2 + 16, '#');
-        const size_t n = JQVPathCombineA(big.data(), base.size() + relative.size() + 2, base.c_str(),
-            relative.c_str());
+        const size_t n = JQVPathCombineA(big.data(), base.size() + relative.size() + 2, base.c_str(), relative.c_str());
         QCOMPARE(n, base.size() + 2);
         QCOMPARE(big.substr(0, n), base + "\\c");
         QCOMPARE(big.back(), '#');

@@ -25,8 +25,7 @@ int refs(const void* block)
 }
 
 // Holds one reference and drops it at the end of the scope.
-template<class S>
-struct Held
+template <class S> struct Held
 {
     S s = nullptr;
     ~Held()
@@ -283,8 +282,8 @@ private slots:
         // Too long for the block: formatted again from a fresh copy of the arguments.
         JQVStrFormatW(&s.s, u"%s|%d|%s", u"a rather long text for sixteen cells", 7, u"end");
         QCOMPARE(text(s.s), QStringLiteral("a rather long text for sixteen cells|7|end"));
-        s.s = formatTwice(s.s, u"%d %s %d %s %d %s", 1, u"one-two-three-four-five-six-seven-eight-nine-ten", 2,
-            u"b", 3, u"c");
+        s.s = formatTwice(
+            s.s, u"%d %s %d %s %d %s", 1, u"one-two-three-four-five-six-seven-eight-nine-ten", 2, u"b", 3, u"c");
         QCOMPARE(text(s.s), QStringLiteral("1 one-two-three-four-five-six-seven-eight-nine-ten 2 b 3 c"));
         // Formatting into a shared string leaves the other holder alone.
         Held<JQVStringW> other;

@@ -27,8 +27,8 @@ namespace {
 
 std::mutex g_logMutex;
 std::string g_log;
-std::atomic<bool> g_failStartB{false};
-std::atomic<int> g_strayEndHookCalls{0};
+std::atomic<bool> g_failStartB { false };
+std::atomic<int> g_strayEndHookCalls { 0 };
 
 void record(char c)
 {
@@ -82,8 +82,8 @@ void strayEnd()
 
 struct Observed
 {
-    std::binary_semaphore release{0};
-    std::atomic<bool> ran{false};
+    std::binary_semaphore release { 0 };
+    std::atomic<bool> ran { false };
     CJQVThread* current = nullptr;
     char name[32] = {};
     int nice = 0;
@@ -114,14 +114,14 @@ public:
         runs.fetch_add(1);
         return 5;
     }
-    std::atomic<int> runs{0};
+    std::atomic<int> runs { 0 };
 };
 
 // A provider that takes entries and libraries away and reports its own system facts.
 struct FakeSystem
 {
-    static inline std::atomic<int> shellLoads{0};
-    static inline std::atomic<int> identityQueries{0};
+    static inline std::atomic<int> shellLoads { 0 };
+    static inline std::atomic<int> identityQueries { 0 };
     static inline bool withoutConversion = false;
     static inline bool withoutTryEnter = false;
     static inline int versionMode = 0; // 0: fails entirely, 1: only the short record, 2: version 6.1
@@ -163,8 +163,8 @@ struct FakeSystem
 
     static const JQVSystemProvider* provider()
     {
-        static const JQVSystemProvider p = {&loadModule, &getProcAddress, &freeModule, &serviceProcess,
-            &serviceAccount};
+        static const JQVSystemProvider p
+            = { &loadModule, &getProcAddress, &freeModule, &serviceProcess, &serviceAccount };
         return &p;
     }
 };
@@ -352,7 +352,7 @@ private slots:
         section.Enter();
         QVERIFY(section.TryEnter()); // recursive for the owner
         section.Leave();
-        std::atomic<int> entered{-1};
+        std::atomic<int> entered { -1 };
         std::thread other([&] {
             entered = section.TryEnter() ? 1 : 0;
             if (entered)
