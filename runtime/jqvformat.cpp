@@ -175,7 +175,7 @@ template <class C> struct Output
     }
 };
 
-struct Spec
+struct Conversion
 {
     bool space = false;
     bool alternate = false;
@@ -234,24 +234,24 @@ public:
             const State next = kTransitions[classOf(c)][state];
             switch (next) {
             case Normal: m_out.put(c); break;
-            case Percent: m_spec = Spec(); break;
+            case Percent: m_conv = Conversion(); break;
             case Flag: applyFlag(c); break;
             case Width:
                 if (c == '*') {
                     const int w = va_arg(ap, int);
-                    m_spec.left = m_spec.left || w < 0;
-                    m_spec.width = w == INT_MIN ? kMaxField : (w < 0 ? -w : w);
+                    m_conv.left = m_conv.left || w < 0;
+                    m_conv.width = w == INT_MIN ? kMaxField : (w < 0 ? -w : w);
                 } else {
-                    m_spec.width = accumulate(m_spec.width, c);
+                    m_conv.width = accumulate(m_conv.width, c);
                 }
                 break;
-            case Dot: m_spec.precision = 0; break;
+            case Dot: m_conv.precision = 0; break;
             case Precision:
                 if (c == '*') {
                     const int p = va_arg(ap, int);
-                    m_spec.precision = p < 0 ? -1 : p;
+                    m_conv.precision = p < 0 ? -1 : p;
                 } else {
-                    m_spec.precision = accumulate(m_spec.precision, c);
+                    m_conv.precision = accumulate(m_conv.precision, c);
                 }
                 break;
             case Size:
@@ -281,11 +281,11 @@ private:
     void applyFlag(C c)
     {
         switch (c) {
-        case ' ': m_spec.space = true; break;
-        case '#': m_spec.alternate = true; break;
-        case '+': m_spec.plus = true; break;
-        case '-': m_spec.left = true; break;
-        case '0': m_spec.zero = true; break;
+        case ' ': m_conv.space = true; break;
+        case '#': m_conv.alternate = true; break;
+        case '+': m_conv.plus = true; break;
+        case '-': m_conv.left = true; break;
+        case '0': m_conv.zero = true; break;
         default: break;
         }
     }
@@ -295,17 +295,17 @@ private:
         const C a = format[i + 1];
         const C b = a ? format[i + 2] : C(0);
         if (a == '6' && b == '4') {
-            m_spec.is64 = true;
+            m_conv.is64 = true;
             i += 2;
             return true;
         }
         if (a == '3' && b == '2') {
-            m_spec.is64 = false;
+            m_conv.is64 = false;
             i += 2;
             return true;
         }
         if (a == 'd' || a == 'i' || a == 'o' || a == 'u' || a == 'x' || a == 'X') {
-            m_spec.is64 = true;
+            m_conv.is64 = true;
             return true;
         }
         return false;
@@ -314,14 +314,14 @@ private:
     void applySize(C c)
     {
         switch (c) {
-        case 'h': m_spec.isShort = true; break;
+        case 'h': m_conv.isShort = true; break;
         case 'l':
-            if (m_spec.isLong)
-                m_spec.is64 = true;
-            m_spec.isLong = true;
-            m_spec.wide = true;
+            if (m_conv.isLong)
+                m_conv.is64 = true;
+            m_conv.isLong = true;
+            m_conv.wide = true;
             break;
-        case 'w': m_spec.wide = true; break;
+        case 'w': m_conv.wide = true; break;
         default: break;
         }
     }
@@ -359,8 +359,8 @@ private:
         bool negative = false;
         if (type == 'p') {
             value = reinterpret_cast<uintptr_t>(va_arg(ap, const void*));
-            m_spec.precision = 16;
-        } else if (m_spec.is64) {
+            m_conv.precision = 16;
+        } else if (m_conv.is64) {
             const auto raw = va_arg(ap, unsigned long long);
             value = raw;
             if (isSigned && static_cast<long long>(raw) < 0) {
@@ -369,7 +369,7 @@ private:
             }
         } else {
             const unsigned raw = va_arg(ap, unsigned);
-            if (m_spec.isShort) {
+            if (m_conv.isShort) {
                 value = static_cast<uint16_t>(raw);
                 if (isSigned && static_cast<int16_t>(raw) < 0) {
                     negative = true;
@@ -386,9 +386,9 @@ private:
 
         const unsigned radix = type == 'o' ? 8 : (type == 'x' || type == 'X' || type == 'p') ? 16 : 10;
         const char* alphabet = type == 'x' ? "0123456789abcdef" : "0123456789ABCDEF";
-        int precision = m_spec.precision;
+        int precision = m_conv.precision;
         if (precision >= 0)
-            m_spec.zero = false;
+            m_conv.zero = false;
         if (precision > kDigitArea)
             precision = kDigitArea;
 
@@ -401,14 +401,14 @@ private:
             area[--pos] = alphabet[v % radix];
             v /= radix;
         }
-        if (type == 'o' && m_spec.alternate && (made == 0 || area[pos] != '0'))
+        if (type == 'o' && m_conv.alternate && (made == 0 || area[pos] != '0'))
             area[--pos] = '0';
 
         char prefix[2];
         size_t prefixLength = 0;
         if (isSigned) {
             signPrefix(negative, prefix, prefixLength);
-        } else if (m_spec.alternate && value != 0 && (type == 'x' || type == 'X' || type == 'p')) {
+        } else if (m_conv.alternate && value != 0 && (type == 'x' || type == 'X' || type == 'p')) {
             prefix[0] = '0';
             prefix[1] = type == 'x' ? 'x' : 'X';
             prefixLength = 2;
@@ -420,9 +420,9 @@ private:
     {
         if (negative)
             prefix[prefixLength++] = '-';
-        else if (m_spec.plus)
+        else if (m_conv.plus)
             prefix[prefixLength++] = '+';
-        else if (m_spec.space)
+        else if (m_conv.space)
             prefix[prefixLength++] = ' ';
     }
 
@@ -432,10 +432,10 @@ private:
         const bool general = type == 'g' || type == 'G';
         const bool exponent = type == 'e' || type == 'E';
         const bool upper = type == 'A' || type == 'E' || type == 'G';
-        int precision = m_spec.precision < 0 ? 6 : m_spec.precision;
+        int precision = m_conv.precision < 0 ? 6 : m_conv.precision;
         if (general && precision == 0)
             precision = 1;
-        size_t n = JQVDoubleToStrA(value, text, sizeof text, precision, general, exponent, upper, m_spec.alternate);
+        size_t n = JQVDoubleToStrA(value, text, sizeof text, precision, general, exponent, upper, m_conv.alternate);
         if (n >= sizeof text)
             n = sizeof text - 1;
         const char* digits = text;
@@ -455,9 +455,9 @@ private:
         const int raw = va_arg(ap, int);
         bool wideChar;
         if constexpr (sizeof(C) == 2)
-            wideChar = type == 'c' ? !m_spec.isShort : m_spec.wide;
+            wideChar = type == 'c' ? !m_conv.isShort : m_conv.wide;
         else
-            wideChar = type == 'c' ? m_spec.wide : !m_spec.isShort;
+            wideChar = type == 'c' ? m_conv.wide : !m_conv.isShort;
         if (wideChar) {
             const char16_t ch = static_cast<char16_t>(raw);
             emitWide(&ch, 1, false);
@@ -471,24 +471,24 @@ private:
     {
         bool wideText;
         if constexpr (sizeof(C) == 2)
-            wideText = type == 's' ? !m_spec.isShort : m_spec.wide;
+            wideText = type == 's' ? !m_conv.isShort : m_conv.wide;
         else
-            wideText = type == 's' ? m_spec.wide : !m_spec.isShort;
-        const bool utf8 = type == 'S' && m_spec.alternate;
+            wideText = type == 's' ? m_conv.wide : !m_conv.isShort;
+        const bool utf8 = type == 'S' && m_conv.alternate;
         if (wideText) {
             const auto* text = va_arg(ap, const char16_t*);
-            const size_t n = text ? limitedLength16(text, m_spec.precision) : 0;
+            const size_t n = text ? limitedLength16(text, m_conv.precision) : 0;
             emitWide(text, n, utf8);
         } else {
             const auto* text = va_arg(ap, const char*);
-            const size_t n = text ? limitedLength8(text, m_spec.precision, utf8) : 0;
+            const size_t n = text ? limitedLength8(text, m_conv.precision, utf8) : 0;
             emitText8(text, n, utf8);
         }
     }
 
     void convertCounted(const void* arg)
     {
-        if (m_spec.wide) {
+        if (m_conv.wide) {
             const auto* counted = static_cast<const JQVCountedStringW*>(arg);
             const bool present = counted && counted->buffer;
             emitWide(present ? counted->buffer : nullptr, present ? counted->length / 2u : 0, false);
@@ -503,14 +503,14 @@ private:
     template <class Body> void emit(const char* prefix, size_t prefixLength, size_t textLength, Body body)
     {
         const long pad
-            = static_cast<long>(m_spec.width) - static_cast<long>(prefixLength) - static_cast<long>(textLength);
-        if (!m_spec.left && !m_spec.zero && pad > 0)
+            = static_cast<long>(m_conv.width) - static_cast<long>(prefixLength) - static_cast<long>(textLength);
+        if (!m_conv.left && !m_conv.zero && pad > 0)
             m_out.fill(C(' '), pad);
         m_out.putWhole(prefix, prefixLength);
-        if (m_spec.zero && !m_spec.left && pad > 0)
+        if (m_conv.zero && !m_conv.left && pad > 0)
             m_out.fill(C('0'), pad);
         body();
-        if (m_spec.left && pad > 0)
+        if (m_conv.left && pad > 0)
             m_out.fill(C(' '), pad);
     }
 
@@ -559,7 +559,7 @@ private:
     }
 
     Output<C> m_out;
-    Spec m_spec;
+    Conversion m_conv;
 };
 
 template <class C> size_t formatEngine(C* buffer, size_t size, const C* format, va_list args)
