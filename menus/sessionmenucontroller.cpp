@@ -24,11 +24,11 @@ QKeySequence sessionShortcutAt(qsizetype position)
 SessionMenuController::SessionMenuController(QMenu* menu, LanguageController* languages, int insertionMode,
                                              int shortcutMode)
     : AbstractSessionMenuController(menu)
+    , LocalizedObject(languages)
     , m_menu(menu)
     , m_insertionMode(insertionMode)
     , m_shortcutMode(shortcutMode)
 {
-    Q_UNUSED(languages)
     if (m_shortcutMode == 0)
         createWindowShortcuts();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/localizedobject.h"
 #include "menus/abstractsessionmenucontroller.h"
 
 #include <QIcon>
@@ -7,7 +8,6 @@
 #include <QMap>
 #include <QPointer>
 
-class LanguageController;
 class QAction;
 class QMenu;
 class QShortcut;
@@ -15,7 +15,7 @@ class QShortcut;
 // Lists the support sessions in a menu, one checkable or iconed entry per session, and reports
 // the picked one. In shortcut mode 0 the entries carry Alt+0..Alt+9 in ascending id order and the
 // window answers those keys while the menu is closed.
-class SessionMenuController : public AbstractSessionMenuController
+class SessionMenuController : public AbstractSessionMenuController, public LocalizedObject
 {
     Q_OBJECT
 
@@ -40,7 +40,7 @@ public:
     void setInactiveIcon(const QIcon& icon);
     void setCheckable(bool checkable);
 
-    void retranslate();
+    void retranslate() override;
 
 private:
     QAction* createEntry(int id, SessionTitle title, SessionState state, NameDecorationPolicy decoration);

@@ -3,6 +3,7 @@
 #include "app/environment.h"
 #include "menus/menuactions.h"
 #include "menus/sessionmenucontroller.h"
+#include "theme/themekey.h"
 
 #include <QAction>
 #include <QLoggingCategory>
@@ -13,15 +14,21 @@ Q_LOGGING_CATEGORY(lcSystemMenu, "SystemMenuController")
 
 namespace {
 const char* const actionProperty = "Action";
+
+QString colorToCss(const QColor& color)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
 }
+} // namespace
 
 SystemMenuController::SystemMenuController(QMenu* menu, QPointer<PermissionController> permissions,
                                            ThemeController* theme, LanguageController* languages, int variant)
     : AbstractCompoundMenuController(menu)
+    , ThemedObject(*theme)
+    , LocalizedObject(languages)
     , m_menu(menu)
     , m_permissions(std::move(permissions))
 {
-    Q_UNUSED(theme)
     if (m_permissions) {
         connect(m_permissions, &PermissionController::granted, this,
                 [this](PermissionController::Permission p) { onPermissionChanged(p, true); });
@@ -37,7 +44,7 @@ SystemMenuController::SystemMenuController(QMenu* menu, QPointer<PermissionContr
     addMenuAction(file, File_Quit, QKeySequence::Quit)->setMenuRole(QAction::QuitRole);
 
     if (variant == 1)
-        buildFullVariant(languages);
+        buildFullVariant();
 
     m_menu->addSeparator();
     addMenuAction(m_menu, Repair, QKeySequence())->setMenuRole(QAction::ApplicationSpecificRole);
@@ -52,7 +59,7 @@ SystemMenuController::SystemMenuController(QMenu* menu, QPointer<PermissionContr
 
 SystemMenuController::~SystemMenuController() = default;
 
-void SystemMenuController::buildFullVariant(LanguageController* languages)
+void SystemMenuController::buildFullVariant()
 {
     QMenu* edit = addSubMenu(EditMenu);
     addMenuAction(edit, Edit_Cut, QKeySequence::Cut);
@@ -76,7 +83,7 @@ void SystemMenuController::buildFullVariant(LanguageController* languages)
     addMenuAction(session, Session_SupportHome, QKeySequence());
 
     // Session entries follow "Go to Support home" and get the window's Alt+digit keys.
-    m_sessions = new SessionMenuController(session, languages, 0, 0);
+    m_sessions = new SessionMenuController(session, languageController, 0, 0);
     connect(m_sessions, &SessionMenuController::sessionTriggered, this, &SystemMenuController::sessionTriggered);
 
     QMenu* tools = addSubMenu(ToolsMenu);
@@ -241,6 +248,24 @@ void SystemMenuController::clearSessions()
 bool SystemMenuController::hasSession(int id) const
 {
     return m_sessions && m_sessions->hasSession(id);
+}
+
+void SystemMenuController::applyTheme()
+{
+    static const QString styleSheet = QStringLiteral(
+        "QMenu { background-color: %1; color: %2; border: 1px solid %3; }"
+        "QMenu::item { background-color: transparent; padding: 5px 25px 5px 20px; min-width: 100px;"
+        " border: 1px solid transparent; }"
+        "QMenu::item:selected { background-color: %4; }"
+        "QMenu::item:disabled { color: %5; }"
+        "QMenu::separator { height: 1px; background: %3; }"
+        "QMenu::indicator { width: 13px; height: 13px; }");
+    if (!themeController || !m_menu)
+        return;
+    const auto css = [this](QLatin1String key) { return colorToCss(themeController->color(key)); };
+    m_menu->setStyleSheet(styleSheet.arg(css(ThemeKey::SystemMenuBackgroundColor), css(ThemeKey::SystemMenuForegroundColor),
+                                         css(ThemeKey::SystemMenuBorderColor), css(ThemeKey::SystemMenuSelectedItemColor),
+                                         css(ThemeKey::SystemMenuDisabledForegroundColor)));
 }
 
 void SystemMenuController::retranslate()

@@ -1,22 +1,22 @@
 #pragma once
 
+#include "app/localizedobject.h"
 #include "login/permissioncontroller.h"
 #include "menus/abstractcompoundmenucontroller.h"
+#include "theme/themedobject.h"
 
 #include <QKeySequence>
 #include <QMap>
 #include <QPointer>
 
-class LanguageController;
 class QAction;
 class QMenu;
 class SessionMenuController;
-class ThemeController;
 
 // Fills a window's system menu with the menu actions, gives each key a window-wide shortcut and
 // reports picks. Variant 1 is the main window's full menu with the session list; any other value
 // builds the small menu of the secondary windows.
-class SystemMenuController : public AbstractCompoundMenuController
+class SystemMenuController : public AbstractCompoundMenuController, public ThemedObject, public LocalizedObject
 {
     Q_OBJECT
 
@@ -46,7 +46,8 @@ public:
     // The empty Downloads sub-menu of the full variant, null in the small one.
     QMenu* downloadsMenu() const { return m_downloadsMenu; }
 
-    void retranslate();
+    void applyTheme() override;
+    void retranslate() override;
 
 private slots:
     void onActionTriggered();
@@ -67,7 +68,7 @@ private:
     QMenu* addSubMenu(int index);
     QAction* addMenuAction(QMenu* menu, Action action, const QKeySequence& key);
     QAction* addMenuAction(QMenu* menu, Action action, QKeySequence::StandardKey key);
-    void buildFullVariant(LanguageController* languages);
+    void buildFullVariant();
 
     QMenu* m_menu;
     QPointer<PermissionController> m_permissions;

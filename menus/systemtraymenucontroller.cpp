@@ -15,8 +15,9 @@ const char* const actionProperty = "Action";
 
 SystemTrayMenuController::SystemTrayMenuController(LanguageController* languages, QMenu* trayMenu)
     : AbstractCompoundMenuController(trayMenu)
+    , LocalizedObject(languages)
     , m_menu(trayMenu)
-    , m_sessions(new SessionMenuController(trayMenu, languages, 1, 1))
+    , m_sessions(new SessionMenuController(trayMenu, languageController, 1, 1))
 {
     QAction* sessionsEnd = m_menu->addSeparator();
     addTrayAction(Session_CreateNewSession)->setIcon(QIcon(QStringLiteral(":/gfx/jumplist-new-session.png")));

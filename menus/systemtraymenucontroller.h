@@ -1,18 +1,18 @@
 #pragma once
 
+#include "app/localizedobject.h"
 #include "menus/abstractcompoundmenucontroller.h"
 
 #include <QMap>
 #include <QPointer>
 
-class LanguageController;
 class QAction;
 class QMenu;
 class SessionMenuController;
 
 // Fills the tray icon's context menu: the sessions at the top, then seven fixed actions.
 // No keys, no menu roles, no theme styling.
-class SystemTrayMenuController : public AbstractCompoundMenuController
+class SystemTrayMenuController : public AbstractCompoundMenuController, public LocalizedObject
 {
     Q_OBJECT
 
@@ -35,7 +35,7 @@ public:
     void clearSessions() override;
     bool hasSession(int id) const override;
 
-    void retranslate();
+    void retranslate() override;
 
 private slots:
     void onActionTriggered();

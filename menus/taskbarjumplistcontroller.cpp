@@ -28,8 +28,8 @@ const QIcon& newSessionIcon()
 
 TaskBarJumpListController::TaskBarJumpListController(LanguageController* languages, QObject* parent)
     : AbstractCompoundMenuController(parent)
+    , LocalizedObject(languages)
 {
-    Q_UNUSED(languages)
     m_tasks.append({ Session_CreateNewSession, QCoreApplication::applicationFilePath(),
                      { QStringLiteral("--action"), QStringLiteral("CreateNewSession") }, newSessionIcon(), true });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/localizedobject.h"
 #include "menus/abstractcompoundmenucontroller.h"
 
 #include <QIcon>
@@ -7,12 +8,11 @@
 #include <QString>
 #include <QStringList>
 
-class LanguageController;
 
 // The model of the task-bar jump list: tasks that start the console with a command-line action,
 // and one item per support session that would switch the running console to it. Nothing hands
 // the model to the desktop shell, so it never reports a pick.
-class TaskBarJumpListController : public AbstractCompoundMenuController
+class TaskBarJumpListController : public AbstractCompoundMenuController, public LocalizedObject
 {
     Q_OBJECT
 
@@ -44,7 +44,7 @@ public:
     ~TaskBarJumpListController() override;
 
     // The items hold no translated text.
-    void retranslate() { }
+    void retranslate() override { }
 
     void setActionEnabled(Action action, bool enabled) override;
     void setActionVisible(Action action, bool visible) override;

@@ -1,5 +1,7 @@
 #include "menus/systemmenucontroller.h"
 
+#include "menuservices.h"
+
 #include "realkeyboard.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"
@@ -51,8 +53,9 @@ struct Window
         field = new QLineEdit(&window);
         layout->addWidget(field);
         menu = new QMenu(&window);
-        controller = new SystemMenuController(menu, permissions, nullptr, nullptr, variant);
+        controller = new SystemMenuController(menu, permissions, &services.theme, &services.languages, variant);
     }
+    MenuServices services;
     bool show()
     {
         window.show();
@@ -251,6 +254,50 @@ private slots:
         QTest::keyClick(&w.window, Qt::Key_0, Qt::AltModifier);
         QCOMPARE(spy.count(), 2);
         QCOMPARE(spy.at(1).at(0).toInt(), 2);
+    }
+
+    void styleFollowsTheTheme()
+    {
+        Window w(1);
+        QVERIFY(w.menu->styleSheet().isEmpty());
+        QTRY_VERIFY(!w.menu->styleSheet().isEmpty());
+        const QString light = w.menu->styleSheet();
+        QVERIFY2(light.contains(QLatin1String("QMenu { background-color: rgba(255,255,255,255); color: rgba(0,0,0,255); "
+                                              "border: 1px solid rgba(88,121,143,127); }")),
+                 qPrintable(light));
+        QVERIFY(light.contains(QLatin1String("QMenu::item:selected { background-color: rgba(88,121,143,25); }")));
+        QVERIFY(light.contains(QLatin1String("QMenu::item:disabled { color: rgba(0,0,0,76); }")));
+        QVERIFY(light.contains(QLatin1String("QMenu::separator { height: 1px; background: rgba(88,121,143,127); }")));
+        QVERIFY(light.contains(QLatin1String("padding: 5px 25px 5px 20px; min-width: 100px;")));
+        QVERIFY(light.contains(QLatin1String("QMenu::indicator { width: 13px; height: 13px; }")));
+        // Sub-menus take the top menu's sheet over.
+        QVERIFY(subMenu(w.menu, "View")->styleSheet().isEmpty());
+
+        w.services.theme.setDarkModeEnabled(true);
+        QVERIFY(w.menu->styleSheet().contains(
+            QLatin1String("QMenu { background-color: rgba(0,0,0,255); color: rgba(255,255,255,255);")));
+    }
+
+    void languageChangeRetranslates()
+    {
+        Window w(1);
+        w.controller->addSession(3, SessionTitle::Customer, SessionState::RemoteControl, ISessionMenuController::Decorated);
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Halvard Pro"));
+        w.services.languages.setLanguage(Language::DeDe);
+        QCOMPARE(texts(w.menu), (QStringList{ "Datei", "Bearbeiten", "Sitzung", "Werkzeuge", "Ansicht", "Downloads",
+                                              "--", "Reparieren..." }));
+        QCOMPARE(texts(subMenu(w.menu, "Datei")),
+                 (QStringList{ "Über Halvard Pro", "--", "Einstellungen...", "--", "Halvard Pro beenden" }));
+        QCOMPARE(texts(subMenu(w.menu, "Sitzung")).last(), QStringLiteral("Sitzung Kunde (Fernsteuerung)"));
+        QCOMPARE(subMenu(w.menu, "Ansicht")->actions().first()->text(), QStringLiteral("Originalgröße"));
+        QCOMPARE(w.controller->downloadsMenu()->title(), QStringLiteral("Downloads"));
+
+        w.services.languages.setLanguage(Language::FrFr);
+        QCOMPARE(w.controller->downloadsMenu()->title(), QStringLiteral("Téléchargements"));
+        QCOMPARE(texts(subMenu(w.menu, "Session")).last(), QStringLiteral("Session Client (Contrôle à distance)"));
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Halvard"));
+        w.services.languages.setLanguage(Language::EnUs);
+        QCOMPARE(texts(subMenu(w.menu, "File")).first(), QStringLiteral("About Halvard"));
     }
 
     void viewKeysUnderRealTyping()

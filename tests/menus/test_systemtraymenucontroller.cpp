@@ -1,5 +1,6 @@
 #include "menus/systemtraymenucontroller.h"
 
+#include "menuservices.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"
 
@@ -7,7 +8,6 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QTranslator>
 
 using Action = IMenuActionController::Action;
 
@@ -120,22 +120,24 @@ private slots:
         QVERIFY(spy.at(0).at(1).toMap().isEmpty());
     }
 
-    void retranslateFollowsTheLanguage()
+    void languageChangeRetranslates()
     {
+        MenuServices services;
         QMenu menu;
-        SystemTrayMenuController tray(nullptr, &menu);
+        SystemTrayMenuController tray(&services.languages, &menu);
         tray.addSession(1, SessionTitle::Customer, SessionState::Idle, ISessionMenuController::Decorated);
-        QTranslator german;
-        QVERIFY(german.load(QStringLiteral(":/Localization/GeneratedFiles/strings_de_DE.qm")));
-        QCoreApplication::installTranslator(&german);
         QGuiApplication::setApplicationDisplayName(QStringLiteral("Halvard Pro"));
-        tray.retranslate();
+        services.languages.setLanguage(Language::DeDe);
         QCOMPARE(texts(&menu),
-                 (QStringList{ "Customer Session (Idle)", "--", "Neue Sitzung erstellen", "Unbeaufsichtigte Geräte anzeigen",
+                 (QStringList{ "Sitzung Kunde (Inaktiv)", "--", "Neue Sitzung erstellen", "Unbeaufsichtigte Geräte anzeigen",
                                "--", "Einstellungen...", "--", "Hilfe", "Über Halvard Pro", "--", "Abmelden",
                                "Halvard Pro beenden" }));
-        QCoreApplication::removeTranslator(&german);
+        services.languages.setLanguage(Language::PtBr);
+        QCOMPARE(texts(&menu).at(0), QStringLiteral("Sessão de Cliente (Ociosa)"));
+        QCOMPARE(texts(&menu).at(11), QStringLiteral("Sair do Halvard Pro"));
         QGuiApplication::setApplicationDisplayName(QStringLiteral("Halvard"));
+        services.languages.setLanguage(Language::EnUs);
+        QCOMPARE(texts(&menu), (QStringList{ "Customer Session (Idle)" } + fixedEntries));
     }
 };
 

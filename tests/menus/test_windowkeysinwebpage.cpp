@@ -2,6 +2,7 @@
 // the console page they must reach the field; with no editable element focused they pick the action.
 #include "menus/systemmenucontroller.h"
 
+#include "menuservices.h"
 #include "realkeyboard.h"
 #include "support/testmain.h"
 
@@ -49,7 +50,8 @@ private slots:
         auto* view = new QWebEngineView(&window);
         layout->addWidget(view);
         auto* menu = new QMenu(&window);
-        auto* controller = new SystemMenuController(menu, nullptr, nullptr, nullptr, 1);
+        MenuServices services;
+        auto* controller = new SystemMenuController(menu, nullptr, &services.theme, &services.languages, 1);
         QSignalSpy actions(controller, qOverload<Action, QVariantMap>(&SystemMenuController::actionTriggered));
         QSignalSpy loaded(view, &QWebEngineView::loadFinished);
 
