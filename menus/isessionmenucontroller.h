@@ -23,8 +23,8 @@ public:
 
     virtual void addSession(int id, SessionTitle title, SessionState state, NameDecorationPolicy decoration) = 0;
     // Goes before the first entry whose order is greater: equal orders keep the order of adding.
-    virtual void addSession(int id, qint64 order, SessionTitle title, SessionState state,
-                            NameDecorationPolicy decoration)
+    virtual void addSession(
+        int id, qint64 order, SessionTitle title, SessionState state, NameDecorationPolicy decoration)
         = 0;
     virtual void removeSession(int id) = 0;
     virtual void renameSession(int id, SessionTitle title) = 0;

@@ -33,9 +33,9 @@ void MenuControllerHub::addControllers(std::initializer_list<QPointer<AbstractCo
     for (const auto& controller : controllers) {
         if (controller) {
             connect(controller, &AbstractCompoundMenuController::actionTriggered, this,
-                    &MenuControllerHub::onActionTriggered);
+                &MenuControllerHub::onActionTriggered);
             connect(controller, &AbstractCompoundMenuController::sessionTriggered, this,
-                    &MenuControllerHub::onSessionTriggered);
+                &MenuControllerHub::onSessionTriggered);
         }
         m_compoundControllers.append(controller);
     }
@@ -46,7 +46,7 @@ void MenuControllerHub::addControllers(std::initializer_list<QPointer<AbstractMe
     for (const auto& controller : controllers) {
         if (controller) {
             connect(controller, &AbstractMenuActionController::actionTriggered, this,
-                    &MenuControllerHub::onActionTriggered);
+                &MenuControllerHub::onActionTriggered);
         }
         m_actionControllers.append(controller);
     }
@@ -57,7 +57,7 @@ void MenuControllerHub::addControllers(std::initializer_list<QPointer<AbstractSe
     for (const auto& controller : controllers) {
         if (controller) {
             connect(controller, &AbstractSessionMenuController::sessionTriggered, this,
-                    &MenuControllerHub::onSessionTriggered);
+                &MenuControllerHub::onSessionTriggered);
         }
         m_sessionControllers.append(controller);
     }
@@ -108,8 +108,8 @@ void MenuControllerHub::addSession(int id, SessionTitle title, SessionState stat
     forSessionControllers([=](ISessionMenuController* c) { c->addSession(id, title, state, decoration); });
 }
 
-void MenuControllerHub::addSession(int id, qint64 order, SessionTitle title, SessionState state,
-                                   NameDecorationPolicy decoration)
+void MenuControllerHub::addSession(
+    int id, qint64 order, SessionTitle title, SessionState state, NameDecorationPolicy decoration)
 {
     forSessionControllers([=](ISessionMenuController* c) { c->addSession(id, order, title, state, decoration); });
 }

@@ -33,8 +33,8 @@ public:
     void setActionVisible(Action action, bool visible) override;
 
     void addSession(int id, SessionTitle title, SessionState state, NameDecorationPolicy decoration) override;
-    void addSession(int id, qint64 order, SessionTitle title, SessionState state,
-                    NameDecorationPolicy decoration) override;
+    void addSession(
+        int id, qint64 order, SessionTitle title, SessionState state, NameDecorationPolicy decoration) override;
     void removeSession(int id) override;
     void renameSession(int id, SessionTitle title) override;
     void renameSession(int id, const QString& name) override;

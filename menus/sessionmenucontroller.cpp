@@ -21,8 +21,8 @@ QKeySequence sessionShortcutAt(qsizetype position)
 }
 } // namespace
 
-SessionMenuController::SessionMenuController(QMenu* menu, LanguageController* languages, int insertionMode,
-                                             int shortcutMode)
+SessionMenuController::SessionMenuController(
+    QMenu* menu, LanguageController* languages, int insertionMode, int shortcutMode)
     : AbstractSessionMenuController(menu)
     , LocalizedObject(languages)
     , m_menu(menu)
@@ -64,15 +64,14 @@ void SessionMenuController::triggerPosition(int position)
 void SessionMenuController::reassignShortcuts()
 {
     qsizetype position = 0;
-    for (auto it = m_entries.cbegin(); it != m_entries.cend() && position < sessionShortcuts.size();
-         ++it, ++position) {
+    for (auto it = m_entries.cbegin(); it != m_entries.cend() && position < sessionShortcuts.size(); ++it, ++position) {
         if (it.value())
             it.value()->setShortcut(sessionShortcuts.at(position));
     }
 }
 
-QAction* SessionMenuController::createEntry(int id, SessionTitle title, SessionState state,
-                                            NameDecorationPolicy decoration)
+QAction* SessionMenuController::createEntry(
+    int id, SessionTitle title, SessionState state, NameDecorationPolicy decoration)
 {
     qCDebug(lcSessionMenu).nospace() << "creating QAction for session: id=" << id << ", name=" << title
                                      << ", status=" << state;
@@ -90,13 +89,12 @@ QAction* SessionMenuController::createEntry(int id, SessionTitle title, SessionS
         emit sessionTriggered(id);
     });
     // A later action may be allocated at the same address: its order must not be inherited.
-    connect(action, &QObject::destroyed, this, [this](QObject* object) { m_orders.remove(static_cast<QAction*>(object)); });
+    connect(action, &QObject::destroyed, this, [this, action] { m_orders.remove(action); });
     m_entries.insert(id, action);
     return action;
 }
 
-void SessionMenuController::addSession(int id, SessionTitle title, SessionState state,
-                                       NameDecorationPolicy decoration)
+void SessionMenuController::addSession(int id, SessionTitle title, SessionState state, NameDecorationPolicy decoration)
 {
     qCDebug(lcSessionMenu).nospace() << "adding session: id=" << id << ", title=" << title << ", state=" << state
                                      << ", nameDecoration=" << decoration;
@@ -109,12 +107,11 @@ void SessionMenuController::addSession(int id, SessionTitle title, SessionState 
         reassignShortcuts();
 }
 
-void SessionMenuController::addSession(int id, qint64 order, SessionTitle title, SessionState state,
-                                       NameDecorationPolicy decoration)
+void SessionMenuController::addSession(
+    int id, qint64 order, SessionTitle title, SessionState state, NameDecorationPolicy decoration)
 {
     qCDebug(lcSessionMenu).nospace() << "adding session: id=" << id << ", order=" << order << ", title=" << title
-                                     << ", state=" << state
-                                     << ", nameDecoration=" << decoration;
+                                     << ", state=" << state << ", nameDecoration=" << decoration;
     QAction* place = m_insertionPoint;
     const QList<QAction*> actions = m_menu->actions();
     for (QAction* existing : actions) {
@@ -271,8 +268,8 @@ void SessionMenuController::updateText(QAction* action)
     const auto title = static_cast<SessionTitle>(action->property(titleProperty).toInt());
     const auto state = static_cast<SessionState>(action->property(stateProperty).toInt());
     const int decoration = action->property(decorationProperty).toInt();
-    const QString name = title == SessionTitle::Custom ? action->property(customNameProperty).toString()
-                                                       : sessionTitleText(title);
+    const QString name
+        = title == SessionTitle::Custom ? action->property(customNameProperty).toString() : sessionTitleText(title);
     QString text;
     if (!name.isEmpty()) {
         const QString stateText = sessionStateText(state);

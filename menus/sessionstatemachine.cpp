@@ -91,7 +91,10 @@ void SessionStateMachine::rvStarted()
     case RVInitiated: setState(RVRunning); break;
     case RVRunning: setState(RVAgentShare); break;
     case RCRunning: setState(RCAgentShare); break;
-    default: qCWarning(lcSessionState) << "invalid transition:" << m_state << "->" << "RvRunning"; break;
+    default:
+        qCWarning(lcSessionState) << "invalid transition:" << m_state << "->"
+                                  << "RvRunning";
+        break;
     }
 }
 

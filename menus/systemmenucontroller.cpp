@@ -22,7 +22,7 @@ QString colorToCss(const QColor& color)
 } // namespace
 
 SystemMenuController::SystemMenuController(QMenu* menu, QPointer<PermissionController> permissions,
-                                           ThemeController* theme, LanguageController* languages, int variant)
+    ThemeController* theme, LanguageController* languages, int variant)
     : AbstractCompoundMenuController(menu)
     , ThemedObject(*theme)
     , LocalizedObject(languages)
@@ -31,9 +31,9 @@ SystemMenuController::SystemMenuController(QMenu* menu, QPointer<PermissionContr
 {
     if (m_permissions) {
         connect(m_permissions, &PermissionController::granted, this,
-                [this](PermissionController::Permission p) { onPermissionChanged(p, true); });
+            [this](PermissionController::Permission p) { onPermissionChanged(p, true); });
         connect(m_permissions, &PermissionController::revoked, this,
-                [this](PermissionController::Permission p) { onPermissionChanged(p, false); });
+            [this](PermissionController::Permission p) { onPermissionChanged(p, false); });
     }
 
     QMenu* file = addSubMenu(FileMenu);
@@ -189,15 +189,14 @@ void SystemMenuController::setActionVisible(Action action, bool visible)
         qaction->setVisible(visible);
 }
 
-void SystemMenuController::addSession(int id, SessionTitle title, SessionState state,
-                                      NameDecorationPolicy decoration)
+void SystemMenuController::addSession(int id, SessionTitle title, SessionState state, NameDecorationPolicy decoration)
 {
     if (m_sessions)
         m_sessions->addSession(id, title, state, decoration);
 }
 
-void SystemMenuController::addSession(int id, qint64 order, SessionTitle title, SessionState state,
-                                      NameDecorationPolicy decoration)
+void SystemMenuController::addSession(
+    int id, qint64 order, SessionTitle title, SessionState state, NameDecorationPolicy decoration)
 {
     if (m_sessions)
         m_sessions->addSession(id, order, title, state, decoration);
@@ -252,20 +251,20 @@ bool SystemMenuController::hasSession(int id) const
 
 void SystemMenuController::applyTheme()
 {
-    static const QString styleSheet = QStringLiteral(
-        "QMenu { background-color: %1; color: %2; border: 1px solid %3; }"
-        "QMenu::item { background-color: transparent; padding: 5px 25px 5px 20px; min-width: 100px;"
-        " border: 1px solid transparent; }"
-        "QMenu::item:selected { background-color: %4; }"
-        "QMenu::item:disabled { color: %5; }"
-        "QMenu::separator { height: 1px; background: %3; }"
-        "QMenu::indicator { width: 13px; height: 13px; }");
+    static const QString styleSheet
+        = QStringLiteral("QMenu { background-color: %1; color: %2; border: 1px solid %3; }"
+                         "QMenu::item { background-color: transparent; padding: 5px 25px 5px 20px; min-width: 100px;"
+                         " border: 1px solid transparent; }"
+                         "QMenu::item:selected { background-color: %4; }"
+                         "QMenu::item:disabled { color: %5; }"
+                         "QMenu::separator { height: 1px; background: %3; }"
+                         "QMenu::indicator { width: 13px; height: 13px; }");
     if (!themeController || !m_menu)
         return;
     const auto css = [this](QLatin1String key) { return colorToCss(themeController->color(key)); };
-    m_menu->setStyleSheet(styleSheet.arg(css(ThemeKey::SystemMenuBackgroundColor), css(ThemeKey::SystemMenuForegroundColor),
-                                         css(ThemeKey::SystemMenuBorderColor), css(ThemeKey::SystemMenuSelectedItemColor),
-                                         css(ThemeKey::SystemMenuDisabledForegroundColor)));
+    m_menu->setStyleSheet(styleSheet.arg(css(ThemeKey::SystemMenuBackgroundColor),
+        css(ThemeKey::SystemMenuForegroundColor), css(ThemeKey::SystemMenuBorderColor),
+        css(ThemeKey::SystemMenuSelectedItemColor), css(ThemeKey::SystemMenuDisabledForegroundColor)));
 }
 
 void SystemMenuController::retranslate()

@@ -22,7 +22,7 @@ class SystemMenuController : public AbstractCompoundMenuController, public Theme
 
 public:
     SystemMenuController(QMenu* menu, QPointer<PermissionController> permissions, ThemeController* theme,
-                         LanguageController* languages, int variant);
+        LanguageController* languages, int variant);
     ~SystemMenuController() override;
 
     // The translated title of a sub-menu, empty for an unknown index.
@@ -32,8 +32,8 @@ public:
     void setActionVisible(Action action, bool visible) override;
 
     void addSession(int id, SessionTitle title, SessionState state, NameDecorationPolicy decoration) override;
-    void addSession(int id, qint64 order, SessionTitle title, SessionState state,
-                    NameDecorationPolicy decoration) override;
+    void addSession(
+        int id, qint64 order, SessionTitle title, SessionState state, NameDecorationPolicy decoration) override;
     void removeSession(int id) override;
     void renameSession(int id, SessionTitle title) override;
     void renameSession(int id, const QString& name) override;

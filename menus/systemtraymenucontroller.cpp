@@ -73,14 +73,14 @@ void SystemTrayMenuController::setActionVisible(Action action, bool visible)
         qaction->setVisible(visible);
 }
 
-void SystemTrayMenuController::addSession(int id, SessionTitle title, SessionState state,
-                                          NameDecorationPolicy decoration)
+void SystemTrayMenuController::addSession(
+    int id, SessionTitle title, SessionState state, NameDecorationPolicy decoration)
 {
     m_sessions->addSession(id, title, state, decoration);
 }
 
-void SystemTrayMenuController::addSession(int id, qint64 order, SessionTitle title, SessionState state,
-                                          NameDecorationPolicy decoration)
+void SystemTrayMenuController::addSession(
+    int id, qint64 order, SessionTitle title, SessionState state, NameDecorationPolicy decoration)
 {
     m_sessions->addSession(id, order, title, state, decoration);
 }

@@ -31,7 +31,7 @@ TaskBarJumpListController::TaskBarJumpListController(LanguageController* languag
     , LocalizedObject(languages)
 {
     m_tasks.append({ Session_CreateNewSession, QCoreApplication::applicationFilePath(),
-                     { QStringLiteral("--action"), QStringLiteral("CreateNewSession") }, newSessionIcon(), true });
+        { QStringLiteral("--action"), QStringLiteral("CreateNewSession") }, newSessionIcon(), true });
 }
 
 TaskBarJumpListController::~TaskBarJumpListController() = default;
@@ -59,24 +59,24 @@ TaskBarJumpListController::SessionItemData TaskBarJumpListController::makeSessio
     item.state = state;
     item.program = QCoreApplication::applicationFilePath();
     item.arguments = { QStringLiteral("--action"), QStringLiteral("ActivateZeruvev"), QStringLiteral("--action-args"),
-                       QStringLiteral("ID=") + QString::number(id) };
+        QStringLiteral("ID=") + QString::number(id) };
     item.decoration = decoration;
     item.visible = true;
     item.order = order;
     return item;
 }
 
-void TaskBarJumpListController::addSession(int id, SessionTitle title, SessionState state,
-                                           NameDecorationPolicy decoration)
+void TaskBarJumpListController::addSession(
+    int id, SessionTitle title, SessionState state, NameDecorationPolicy decoration)
 {
     m_sessionItems.append(makeSessionItem(id, 0, title, state, decoration));
 }
 
-void TaskBarJumpListController::addSession(int id, qint64 order, SessionTitle title, SessionState state,
-                                           NameDecorationPolicy decoration)
+void TaskBarJumpListController::addSession(
+    int id, qint64 order, SessionTitle title, SessionState state, NameDecorationPolicy decoration)
 {
     auto place = std::find_if(m_sessionItems.begin(), m_sessionItems.end(),
-                              [order](const SessionItemData& item) { return item.order > order; });
+        [order](const SessionItemData& item) { return item.order > order; });
     m_sessionItems.insert(place, makeSessionItem(id, order, title, state, decoration));
 }
 
@@ -145,6 +145,6 @@ void TaskBarJumpListController::clearSessions()
 
 bool TaskBarJumpListController::hasSession(int id) const
 {
-    return std::any_of(m_sessionItems.cbegin(), m_sessionItems.cend(),
-                       [id](const SessionItemData& item) { return item.id == id; });
+    return std::any_of(
+        m_sessionItems.cbegin(), m_sessionItems.cend(), [id](const SessionItemData& item) { return item.id == id; });
 }

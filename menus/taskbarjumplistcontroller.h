@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-
 // The model of the task-bar jump list: tasks that start the console with a command-line action,
 // and one item per support session that would switch the running console to it. Nothing hands
 // the model to the desktop shell, so it never reports a pick.
@@ -50,8 +49,8 @@ public:
     void setActionVisible(Action action, bool visible) override;
 
     void addSession(int id, SessionTitle title, SessionState state, NameDecorationPolicy decoration) override;
-    void addSession(int id, qint64 order, SessionTitle title, SessionState state,
-                    NameDecorationPolicy decoration) override;
+    void addSession(
+        int id, qint64 order, SessionTitle title, SessionState state, NameDecorationPolicy decoration) override;
     void removeSession(int id) override;
     void renameSession(int id, SessionTitle title) override;
     void renameSession(int id, const QString& name) override;
@@ -65,8 +64,8 @@ public:
     const QList<SessionItemData>& sessionItems() const { return m_sessionItems; }
 
 private:
-    SessionItemData makeSessionItem(int id, qint64 order, SessionTitle title, SessionState state,
-                                    NameDecorationPolicy decoration) const;
+    SessionItemData makeSessionItem(
+        int id, qint64 order, SessionTitle title, SessionState state, NameDecorationPolicy decoration) const;
     SessionItemData* findSession(int id);
 
     QList<TaskItemData> m_tasks;

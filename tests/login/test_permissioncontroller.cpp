@@ -36,7 +36,8 @@ private slots:
         QSignalSpy revoked(&pc, &PermissionController::revoked);
         TestSupport::LogCapture log;
         pc.setCapabilities({ QStringLiteral("REMOTE-CONTROL"), QStringLiteral("audio"), QStringLiteral("teleport") });
-        QCOMPARE(permissionsOf(granted), (QList<Permission>{ PermissionController::Audio, PermissionController::RemoteControl }));
+        QCOMPARE(permissionsOf(granted),
+            (QList<Permission> { PermissionController::Audio, PermissionController::RemoteControl }));
         QCOMPARE(revoked.count(), 0);
         QVERIFY(pc.hasPermission(PermissionController::RemoteControl));
         QVERIFY(!pc.hasPermission(PermissionController::Snapshot));
@@ -49,13 +50,13 @@ private slots:
         PermissionController pc;
         QSignalSpy granted(&pc, &PermissionController::granted);
         QSignalSpy revoked(&pc, &PermissionController::revoked);
-        const QStringList list = { QStringLiteral("camera-share"), QStringLiteral("camera-share"),
-                                   QStringLiteral("attended-session") };
+        const QStringList list
+            = { QStringLiteral("camera-share"), QStringLiteral("camera-share"), QStringLiteral("attended-session") };
         pc.setCapabilities(list);
         pc.setCapabilities(list);
         QCOMPARE(permissionsOf(granted),
-                 (QList<Permission>{ PermissionController::AttendedSession, PermissionController::CameraShare,
-                                     PermissionController::AttendedSession, PermissionController::CameraShare }));
+            (QList<Permission> { PermissionController::AttendedSession, PermissionController::CameraShare,
+                PermissionController::AttendedSession, PermissionController::CameraShare }));
         QCOMPARE(revoked.count(), 0);
     }
 
@@ -67,12 +68,12 @@ private slots:
         QSignalSpy revoked(&pc, &PermissionController::revoked);
         bool stillGrantedWhenRevoked = true;
         connect(&pc, &PermissionController::revoked, this,
-                [&](Permission p) { stillGrantedWhenRevoked = pc.hasPermission(p); });
+            [&](Permission p) { stillGrantedWhenRevoked = pc.hasPermission(p); });
         pc.setCapabilities({ QStringLiteral("attended-session") });
         QVERIFY(!pc.hasPermission(PermissionController::CameraShare));
         QVERIFY(pc.hasPermission(PermissionController::AttendedSession));
-        QCOMPARE(permissionsOf(granted), QList<Permission>{ PermissionController::AttendedSession });
-        QCOMPARE(permissionsOf(revoked), QList<Permission>{ PermissionController::CameraShare });
+        QCOMPARE(permissionsOf(granted), QList<Permission> { PermissionController::AttendedSession });
+        QCOMPARE(permissionsOf(revoked), QList<Permission> { PermissionController::CameraShare });
         QVERIFY(!stillGrantedWhenRevoked);
     }
 
@@ -89,7 +90,7 @@ private slots:
         pc.setCapabilities({ QStringLiteral("snapshot") });
         pc.setCapabilities({});
         QVERIFY(!pc.hasPermission(PermissionController::Snapshot));
-        QCOMPARE(permissionsOf(revoked), QList<Permission>{ PermissionController::Snapshot });
+        QCOMPARE(permissionsOf(revoked), QList<Permission> { PermissionController::Snapshot });
     }
 
     void everyCapability()
@@ -97,15 +98,15 @@ private slots:
         PermissionController pc;
         QSignalSpy granted(&pc, &PermissionController::granted);
         pc.setCapabilities({ "unattended-session", "reporting-access", "file-transfer", "audio", "snapshot",
-                             "desktopapp-download-access", "mobile-addon-trial", "mobile", "recording-access",
-                             "camera-share", "remote-control", "attended-session" });
+            "desktopapp-download-access", "mobile-addon-trial", "mobile", "recording-access", "camera-share",
+            "remote-control", "attended-session" });
         QCOMPARE(permissionsOf(granted),
-                 (QList<Permission>{ PermissionController::AttendedSession, PermissionController::Audio,
-                                     PermissionController::CameraShare, PermissionController::RidivavAppDownloadAccess,
-                                     PermissionController::FileTransfer, PermissionController::Mobile,
-                                     PermissionController::MobileAddOnTrial, PermissionController::RecordingAccess,
-                                     PermissionController::RemoteControl, PermissionController::ReportingAccess,
-                                     PermissionController::Snapshot, PermissionController::UnattendedSession }));
+            (QList<Permission> { PermissionController::AttendedSession, PermissionController::Audio,
+                PermissionController::CameraShare, PermissionController::RidivavAppDownloadAccess,
+                PermissionController::FileTransfer, PermissionController::Mobile,
+                PermissionController::MobileAddOnTrial, PermissionController::RecordingAccess,
+                PermissionController::RemoteControl, PermissionController::ReportingAccess,
+                PermissionController::Snapshot, PermissionController::UnattendedSession }));
     }
 
     void debugNames()

@@ -13,8 +13,7 @@ using FakeKeyEvent = int (*)(void*, unsigned int, int, unsigned long);
 
 constexpr unsigned long shiftKeysym = 0xffe1; // Shift_L
 
-template<typename F>
-F symbol(void* library, const char* name)
+template <typename F> F symbol(void* library, const char* name)
 {
     return library ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
 }

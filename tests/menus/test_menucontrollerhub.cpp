@@ -33,7 +33,10 @@ public:
     void removeSession(int id) override { note(QStringLiteral("remove %1").arg(id)); }
     void renameSession(int id, SessionTitle t) override { note(QStringLiteral("rename %1 %2").arg(id).arg(int(t))); }
     void renameSession(int id, const QString& n) override { note(QStringLiteral("rename %1 '%2'").arg(id).arg(n)); }
-    void changeSessionState(int id, SessionState s) override { note(QStringLiteral("state %1 %2").arg(id).arg(int(s))); }
+    void changeSessionState(int id, SessionState s) override
+    {
+        note(QStringLiteral("state %1 %2").arg(id).arg(int(s)));
+    }
     void setSessionActive(int id) override { note(QStringLiteral("active %1").arg(id)); }
     void deactivateSessions() override { note(QStringLiteral("deactivate")); }
     void clearSessions() override { note(QStringLiteral("clear")); }
@@ -56,8 +59,14 @@ public:
         : m_name(std::move(name))
     {
     }
-    void setActionEnabled(Action a, bool e) override { g_journal << m_name + QStringLiteral(":enable %1 %2").arg(int(a)).arg(e); }
-    void setActionVisible(Action a, bool v) override { g_journal << m_name + QStringLiteral(":show %1 %2").arg(int(a)).arg(v); }
+    void setActionEnabled(Action a, bool e) override
+    {
+        g_journal << m_name + QStringLiteral(":enable %1 %2").arg(int(a)).arg(e);
+    }
+    void setActionVisible(Action a, bool v) override
+    {
+        g_journal << m_name + QStringLiteral(":show %1 %2").arg(int(a)).arg(v);
+    }
 
 private:
     QString m_name;
@@ -71,7 +80,10 @@ public:
         , m_known(std::move(known))
     {
     }
-    void addSession(int id, SessionTitle, SessionState, NameDecorationPolicy) override { note(QStringLiteral("add %1").arg(id)); }
+    void addSession(int id, SessionTitle, SessionState, NameDecorationPolicy) override
+    {
+        note(QStringLiteral("add %1").arg(id));
+    }
     void addSession(int id, qint64 o, SessionTitle, SessionState, NameDecorationPolicy) override
     {
         note(QStringLiteral("add %1 order %2").arg(id).arg(o));
@@ -79,7 +91,10 @@ public:
     void removeSession(int id) override { note(QStringLiteral("remove %1").arg(id)); }
     void renameSession(int id, SessionTitle t) override { note(QStringLiteral("rename %1 %2").arg(id).arg(int(t))); }
     void renameSession(int id, const QString& n) override { note(QStringLiteral("rename %1 '%2'").arg(id).arg(n)); }
-    void changeSessionState(int id, SessionState s) override { note(QStringLiteral("state %1 %2").arg(id).arg(int(s))); }
+    void changeSessionState(int id, SessionState s) override
+    {
+        note(QStringLiteral("state %1 %2").arg(id).arg(int(s)));
+    }
     void setSessionActive(int id) override { note(QStringLiteral("active %1").arg(id)); }
     void deactivateSessions() override { note(QStringLiteral("deactivate")); }
     void clearSessions() override { note(QStringLiteral("clear")); }
@@ -110,7 +125,7 @@ private slots:
         hub.addSession(1, SessionTitle::Customer, SessionState::Idle, ISessionMenuController::Decorated);
         hub.clearSessions();
         QVERIFY(!hub.hasSession(1));
-        hub.addControllers(std::initializer_list<QPointer<AbstractCompoundMenuController>>{});
+        hub.addControllers(std::initializer_list<QPointer<AbstractCompoundMenuController>> {});
         QVERIFY(!hub.hasSession(1));
         QVERIFY(g_journal.isEmpty());
     }
@@ -122,14 +137,16 @@ private slots:
         FakeCompound tray(QStringLiteral("tray"));
         FakeActions actions(QStringLiteral("actions"));
         FakeSessions sessions(QStringLiteral("sessions"));
-        hub.addControllers({ QPointer<AbstractCompoundMenuController>(&system), QPointer<AbstractCompoundMenuController>(&tray) });
+        hub.addControllers(
+            { QPointer<AbstractCompoundMenuController>(&system), QPointer<AbstractCompoundMenuController>(&tray) });
         hub.addControllers({ QPointer<AbstractMenuActionController>(&actions) });
         hub.addControllers({ QPointer<AbstractSessionMenuController>(&sessions) });
 
         hub.setActionEnabled(Action::Tools_Chat, false);
         hub.setActionVisible(Action::Tools_ShowDashboard, true);
-        QCOMPARE(g_journal, (QStringList{ "actions:enable 28 0", "system:enable 28 0", "tray:enable 28 0",
-                                          "actions:show 32 1", "system:show 32 1", "tray:show 32 1" }));
+        QCOMPARE(g_journal,
+            (QStringList { "actions:enable 28 0", "system:enable 28 0", "tray:enable 28 0", "actions:show 32 1",
+                "system:show 32 1", "tray:show 32 1" }));
         g_journal.clear();
 
         hub.addSession(4, SessionTitle::Customer, SessionState::Idle, ISessionMenuController::Decorated);
@@ -142,15 +159,13 @@ private slots:
         hub.removeSession(4);
         hub.clearSessions();
         QCOMPARE(g_journal,
-                 (QStringList{ "sessions:add 4", "system:add 4 0 1 0", "tray:add 4 0 1 0",
-                               "sessions:add 5 order 7", "system:add 5 order 7 1 3 1", "tray:add 5 order 7 1 3 1",
-                               "sessions:rename 4 'Ada'", "system:rename 4 'Ada'", "tray:rename 4 'Ada'",
-                               "sessions:rename 4 2", "system:rename 4 2", "tray:rename 4 2",
-                               "sessions:state 5 5", "system:state 5 5", "tray:state 5 5",
-                               "sessions:active 5", "system:active 5", "tray:active 5",
-                               "sessions:deactivate", "system:deactivate", "tray:deactivate",
-                               "sessions:remove 4", "system:remove 4", "tray:remove 4",
-                               "sessions:clear", "system:clear", "tray:clear" }));
+            (QStringList { "sessions:add 4", "system:add 4 0 1 0", "tray:add 4 0 1 0", "sessions:add 5 order 7",
+                "system:add 5 order 7 1 3 1", "tray:add 5 order 7 1 3 1", "sessions:rename 4 'Ada'",
+                "system:rename 4 'Ada'", "tray:rename 4 'Ada'", "sessions:rename 4 2", "system:rename 4 2",
+                "tray:rename 4 2", "sessions:state 5 5", "system:state 5 5", "tray:state 5 5", "sessions:active 5",
+                "system:active 5", "tray:active 5", "sessions:deactivate", "system:deactivate", "tray:deactivate",
+                "sessions:remove 4", "system:remove 4", "tray:remove 4", "sessions:clear", "system:clear",
+                "tray:clear" }));
     }
 
     void hasSessionAsksEveryController()
@@ -161,10 +176,10 @@ private slots:
         hub.addControllers({ QPointer<AbstractCompoundMenuController>(&last) });
         hub.addControllers({ QPointer<AbstractSessionMenuController>(&first) });
         QVERIFY(hub.hasSession(9));
-        QCOMPARE(g_journal, (QStringList{ "first:has 9", "last:has 9" }));
+        QCOMPARE(g_journal, (QStringList { "first:has 9", "last:has 9" }));
         g_journal.clear();
         QVERIFY(hub.hasSession(3));
-        QCOMPARE(g_journal, (QStringList{ "first:has 3", "last:has 3" }));
+        QCOMPARE(g_journal, (QStringList { "first:has 3", "last:has 3" }));
         QVERIFY(!hub.hasSession(4));
     }
 
@@ -173,13 +188,13 @@ private slots:
         MenuControllerHub hub;
         auto* gone = new FakeCompound(QStringLiteral("gone"), { 1 });
         FakeCompound kept(QStringLiteral("kept"));
-        hub.addControllers({ QPointer<AbstractCompoundMenuController>(gone), QPointer<AbstractCompoundMenuController>(&kept),
-                             QPointer<AbstractCompoundMenuController>() });
+        hub.addControllers({ QPointer<AbstractCompoundMenuController>(gone),
+            QPointer<AbstractCompoundMenuController>(&kept), QPointer<AbstractCompoundMenuController>() });
         delete gone;
         hub.setActionEnabled(Action::Help, true);
         hub.removeSession(1);
         QVERIFY(!hub.hasSession(1));
-        QCOMPARE(g_journal, (QStringList{ "kept:enable 3 1", "kept:remove 1", "kept:has 1" }));
+        QCOMPARE(g_journal, (QStringList { "kept:enable 3 1", "kept:remove 1", "kept:has 1" }));
     }
 
     void pickIsLoggedAsUiEventThenReemitted()
@@ -187,7 +202,8 @@ private slots:
         MenuControllerHub hub;
         FakeCompound system(QStringLiteral("system"));
         FakeCompound tray(QStringLiteral("tray"));
-        hub.addControllers({ QPointer<AbstractCompoundMenuController>(&system), QPointer<AbstractCompoundMenuController>(&tray) });
+        hub.addControllers(
+            { QPointer<AbstractCompoundMenuController>(&system), QPointer<AbstractCompoundMenuController>(&tray) });
         hub.setTelemetryScope(&system, QStringLiteral("SystemMenu"));
         hub.setTelemetryScope(&tray, QStringLiteral("SystemTrayMenu"));
         hub.setTelemetryScope(&tray, QStringLiteral("Other"));
@@ -197,15 +213,15 @@ private slots:
         TestSupport::LogCapture log;
         connect(&hub, &MenuControllerHub::actionTriggered, this, [&] { logAtEmission = log.messages(); });
 
-        const QVariantMap arguments{ { QStringLiteral("k"), 1 } };
+        const QVariantMap arguments { { QStringLiteral("k"), 1 } };
         emit tray.actionTriggered(Action::Session_CreateNewSession, arguments);
         QCOMPARE(actions.count(), 1);
         QCOMPARE(actions.at(0).at(0).value<Action>(), Action::Session_CreateNewSession);
         QCOMPARE(actions.at(0).at(1).toMap(), arguments);
-        const QString expected = QStringLiteral(
-            "<meta>ApplicationEvent=UiEvent</meta><meta>Scope=SystemTrayMenu</meta>"
-            "<meta>Control=Session_CreateNewSession</meta><meta>Event=Clicked</meta>");
-        QCOMPARE(logAtEmission, QStringList{ expected });
+        const QString expected
+            = QStringLiteral("<meta>ApplicationEvent=UiEvent</meta><meta>Scope=SystemTrayMenu</meta>"
+                             "<meta>Control=Session_CreateNewSession</meta><meta>Event=Clicked</meta>");
+        QCOMPARE(logAtEmission, QStringList { expected });
         QCOMPARE(log.lines().at(0).type, QtInfoMsg);
         QCOMPARE(log.lines().at(0).category, QStringLiteral("MenuControllerHub"));
 
@@ -213,8 +229,9 @@ private slots:
         emit system.sessionTriggered(12);
         QCOMPARE(sessions.count(), 1);
         QCOMPARE(sessions.at(0).at(0).toInt(), 12);
-        QCOMPARE(log.messages(), QStringList{ QStringLiteral("<meta>ApplicationEvent=UiEvent</meta><meta>Scope=SystemMenu"
-                                                             "</meta><meta>Control=SessionSelector</meta><meta>Event=Clicked</meta>") });
+        QCOMPARE(log.messages(),
+            QStringList { QStringLiteral("<meta>ApplicationEvent=UiEvent</meta><meta>Scope=SystemMenu"
+                                         "</meta><meta>Control=SessionSelector</meta><meta>Event=Clicked</meta>") });
     }
 
     void pickWithoutScope()
@@ -229,7 +246,8 @@ private slots:
         QCOMPARE(log.lines().size(), 2);
         QCOMPARE(log.lines().at(0).type, QtWarningMsg);
         QVERIFY(log.lines().at(0).message.startsWith(QStringLiteral("can't find tracking scope: controller=")));
-        QVERIFY(log.lines().at(1).message.contains(QStringLiteral("<meta>Scope=Unknown</meta><meta>Control=Unknown</meta>")));
+        QVERIFY(log.lines().at(1).message.contains(
+            QStringLiteral("<meta>Scope=Unknown</meta><meta>Control=Unknown</meta>")));
 
         // With info messages off the pick still goes through, without look-up or warning.
         log.clear();
@@ -245,12 +263,13 @@ private slots:
     {
         MenuControllerHub hub;
         FakeSessions sessions(QStringLiteral("s"));
-        hub.addControllers({ QPointer<AbstractSessionMenuController>(&sessions), QPointer<AbstractSessionMenuController>(&sessions) });
+        hub.addControllers(
+            { QPointer<AbstractSessionMenuController>(&sessions), QPointer<AbstractSessionMenuController>(&sessions) });
         QSignalSpy picks(&hub, &MenuControllerHub::sessionTriggered);
         emit sessions.sessionTriggered(1);
         QCOMPARE(picks.count(), 2);
         hub.removeSession(1);
-        QCOMPARE(g_journal, (QStringList{ "s:remove 1", "s:remove 1" }));
+        QCOMPARE(g_journal, (QStringList { "s:remove 1", "s:remove 1" }));
     }
 };
 

@@ -54,15 +54,24 @@ private slots:
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("debug");
         QTest::addColumn<QString>("display");
-        QTest::newRow("reconnecting") << 0 << "Reconnecting" << "Reconnecting";
-        QTest::newRow("idle") << 1 << "Idle" << "Idle";
-        QTest::newRow("creating") << 2 << "Creating session" << "Creating session";
-        QTest::newRow("wrap-up") << 8 << "Wrap-up session" << "Wrap-up session";
-        QTest::newRow("report") << 10 << "Session report" << "Session report";
-        QTest::newRow("agent share") << 11 << "AgentShare" << "Agent screen share";
-        QTest::newRow("none") << 12 << "None" << "";
-        QTest::newRow("past the end") << 13 << "" << "";
-        QTest::newRow("negative") << -1 << "" << "";
+        QTest::newRow("reconnecting") << 0 << "Reconnecting"
+                                      << "Reconnecting";
+        QTest::newRow("idle") << 1 << "Idle"
+                              << "Idle";
+        QTest::newRow("creating") << 2 << "Creating session"
+                                  << "Creating session";
+        QTest::newRow("wrap-up") << 8 << "Wrap-up session"
+                                 << "Wrap-up session";
+        QTest::newRow("report") << 10 << "Session report"
+                                << "Session report";
+        QTest::newRow("agent share") << 11 << "AgentShare"
+                                     << "Agent screen share";
+        QTest::newRow("none") << 12 << "None"
+                              << "";
+        QTest::newRow("past the end") << 13 << ""
+                                      << "";
+        QTest::newRow("negative") << -1 << ""
+                                  << "";
     }
     void sessionStateTexts()
     {
@@ -78,12 +87,18 @@ private slots:
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("debug");
         QTest::addColumn<QString>("display");
-        QTest::newRow("customer") << 0 << "Customer" << "Customer";
-        QTest::newRow("zeruvev") << 1 << "Zeruvev" << "Zeruvev";
-        QTest::newRow("loading") << 2 << "Loading..." << "Loading...";
-        QTest::newRow("report") << 3 << "Session report" << "Session report";
-        QTest::newRow("custom") << 4 << "Custom" << "";
-        QTest::newRow("past the end") << 5 << "" << "";
+        QTest::newRow("customer") << 0 << "Customer"
+                                  << "Customer";
+        QTest::newRow("zeruvev") << 1 << "Zeruvev"
+                                 << "Zeruvev";
+        QTest::newRow("loading") << 2 << "Loading..."
+                                 << "Loading...";
+        QTest::newRow("report") << 3 << "Session report"
+                                << "Session report";
+        QTest::newRow("custom") << 4 << "Custom"
+                                << "";
+        QTest::newRow("past the end") << 5 << ""
+                                      << "";
     }
     void sessionTitleTexts()
     {
@@ -98,15 +113,16 @@ private slots:
     {
         QCOMPARE(int(ISessionMenuController::Decorated), 0);
         QCOMPARE(debugText(ISessionMenuController::Decorated), QStringLiteral("Decorated"));
-        QCOMPARE(debugText(static_cast<ISessionMenuController::NameDecorationPolicy>(1)), QStringLiteral("NonDecorated"));
+        QCOMPARE(
+            debugText(static_cast<ISessionMenuController::NameDecorationPolicy>(1)), QStringLiteral("NonDecorated"));
         QCOMPARE(debugText(static_cast<ISessionMenuController::NameDecorationPolicy>(2)), QString());
     }
 
     void debugOperatorsKeepStreamSpacing()
     {
         QString text;
-        QDebug(&text) << "state:" << SessionState::InSession << "title:" << SessionTitle::Customer
-                      << Action::Help << "end";
+        QDebug(&text) << "state:" << SessionState::InSession << "title:" << SessionTitle::Customer << Action::Help
+                      << "end";
         QCOMPARE(text, QStringLiteral("state: In session title: Customer Help end "));
     }
 
@@ -131,10 +147,12 @@ private slots:
         QTest::newRow("end session") << int(Action::Session_EndSession)
                                      << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W);
         QTest::newRow("chat") << int(Action::Tools_Chat) << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
-        QTest::newRow("file browser") << int(Action::Tools_FileBrowser) << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B);
+        QTest::newRow("file browser") << int(Action::Tools_FileBrowser)
+                                      << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B);
         QTest::newRow("device info") << int(Action::Tools_DeviceInfo) << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I);
         QTest::newRow("notes") << int(Action::Tools_Notes) << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N);
-        QTest::newRow("dashboard") << int(Action::Tools_ShowDashboard) << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D);
+        QTest::newRow("dashboard") << int(Action::Tools_ShowDashboard)
+                                   << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D);
         QTest::newRow("device list") << int(Action::Tools_ShowDeviceList)
                                      << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U);
         QTest::newRow("downloads") << int(Action::Tools_Downloads) << QKeySequence(Qt::CTRL | Qt::Key_J);
@@ -169,7 +187,7 @@ private slots:
             QFAIL("no exception");
         } catch (const std::invalid_argument& e) {
             QCOMPARE(QString::fromLatin1(e.what()),
-                     QStringLiteral("No OS-dependent key sequence was found for the given action"));
+                QStringLiteral("No OS-dependent key sequence was found for the given action"));
         }
     }
 

@@ -50,7 +50,7 @@ QStringList texts(QMenu* menu)
 }
 
 void add(SessionMenuController* c, int id, SessionTitle title = SessionTitle::Customer,
-         SessionState state = SessionState::Idle, Decoration decoration = ISessionMenuController::Decorated)
+    SessionState state = SessionState::Idle, Decoration decoration = ISessionMenuController::Decorated)
 {
     c->addSession(id, title, state, decoration);
 }
@@ -72,19 +72,19 @@ private slots:
                                    << "Customer Session (Idle)";
         QTest::newRow("renamed") << int(SessionTitle::Custom) << "Ada Lovelace" << int(SessionState::RemoteControl) << 0
                                  << "Ada Lovelace Session (Remote control)";
-        QTest::newRow("agent share display text")
-            << int(SessionTitle::Zeruvev) << "" << int(SessionState::AgentShare) << 0 << "Zeruvev Session (Agent screen share)";
-        QTest::newRow("decorated without state") << int(SessionTitle::Loading) << "" << int(SessionState::None) << 0
-                                                 << "Loading... Session";
-        QTest::newRow("report without state") << int(SessionTitle::SessionReport) << "" << int(SessionState::None) << 0
-                                              << "Session report";
-        QTest::newRow("non-decorated without state") << int(SessionTitle::Custom) << "Bob" << int(SessionState::None) << 1
-                                                     << "Bob";
-        QTest::newRow("non-decorated with state") << int(SessionTitle::Customer) << "" << int(SessionState::InSession) << 1
-                                                  << "Customer (In session)";
+        QTest::newRow("agent share display text") << int(SessionTitle::Zeruvev) << "" << int(SessionState::AgentShare)
+                                                  << 0 << "Zeruvev Session (Agent screen share)";
+        QTest::newRow("decorated without state")
+            << int(SessionTitle::Loading) << "" << int(SessionState::None) << 0 << "Loading... Session";
+        QTest::newRow("report without state")
+            << int(SessionTitle::SessionReport) << "" << int(SessionState::None) << 0 << "Session report";
+        QTest::newRow("non-decorated without state")
+            << int(SessionTitle::Custom) << "Bob" << int(SessionState::None) << 1 << "Bob";
+        QTest::newRow("non-decorated with state")
+            << int(SessionTitle::Customer) << "" << int(SessionState::InSession) << 1 << "Customer (In session)";
         QTest::newRow("empty custom name") << int(SessionTitle::Custom) << "" << int(SessionState::Idle) << 0 << "";
-        QTest::newRow("placeholder in name is literal")
-            << int(SessionTitle::Custom) << "50%2 off %1" << int(SessionState::Idle) << 0 << "50%2 off %1 Session (Idle)";
+        QTest::newRow("placeholder in name is literal") << int(SessionTitle::Custom) << "50%2 off %1"
+                                                        << int(SessionState::Idle) << 0 << "50%2 off %1 Session (Idle)";
         QTest::newRow("state out of range") << int(SessionTitle::Customer) << "" << 40 << 0 << "Customer Session ()";
     }
     void entryTexts()
@@ -135,19 +135,14 @@ private slots:
         c.deactivateSessions();
         c.clearSessions();
         QCOMPARE(log.messages(),
-                 (QStringList{ "adding session: id=3, title=Customer, state=AgentShare, nameDecoration=NonDecorated",
-                               "creating QAction for session: id=3, name=Customer, status=AgentShare",
-                               "adding session: id=4, order=9, title=Zeruvev, state=Idle, nameDecoration=Decorated",
-                               "creating QAction for session: id=4, name=Zeruvev, status=Idle",
-                               "renaming session: id=3, title=\"Ada\"",
-                               "renaming session: id=3, title=Session report",
-                               "changing session state: id=8, state=Idle",
-                               "no QAction registered for session ID: id=8",
-                               "setting session active: id=3",
-                               "making all sessions inactive",
-                               "clearing all sessions",
-                               "removing session: id=3",
-                               "removing session: id=4" }));
+            (QStringList { "adding session: id=3, title=Customer, state=AgentShare, nameDecoration=NonDecorated",
+                "creating QAction for session: id=3, name=Customer, status=AgentShare",
+                "adding session: id=4, order=9, title=Zeruvev, state=Idle, nameDecoration=Decorated",
+                "creating QAction for session: id=4, name=Zeruvev, status=Idle",
+                "renaming session: id=3, title=\"Ada\"", "renaming session: id=3, title=Session report",
+                "changing session state: id=8, state=Idle", "no QAction registered for session ID: id=8",
+                "setting session active: id=3", "making all sessions inactive", "clearing all sessions",
+                "removing session: id=3", "removing session: id=4" }));
         QCOMPARE(log.lines().at(7).type, QtWarningMsg);
         QCOMPARE(log.lines().at(0).category, QStringLiteral("SessionMenuController"));
     }
@@ -157,13 +152,14 @@ private slots:
         Window w;
         auto* c = w.controller;
         for (qint64 order : { 1, 3, 5, 2 })
-            c->addSession(int(order) * 10, order, SessionTitle::Custom, SessionState::None, ISessionMenuController::NonDecorated);
+            c->addSession(
+                int(order) * 10, order, SessionTitle::Custom, SessionState::None, ISessionMenuController::NonDecorated);
         for (int id : { 10, 30, 50, 20 })
             c->renameSession(id, QString::number(id / 10));
-        QCOMPARE(texts(w.sessions), (QStringList{ "Go to Support home", "1", "2", "3", "5" }));
+        QCOMPARE(texts(w.sessions), (QStringList { "Go to Support home", "1", "2", "3", "5" }));
         c->addSession(31, 3, SessionTitle::Custom, SessionState::None, ISessionMenuController::NonDecorated);
         c->renameSession(31, QStringLiteral("3b"));
-        QCOMPARE(texts(w.sessions), (QStringList{ "Go to Support home", "1", "2", "3", "3b", "5" }));
+        QCOMPARE(texts(w.sessions), (QStringList { "Go to Support home", "1", "2", "3", "3b", "5" }));
     }
 
     void insertionPointAndIcons()
@@ -182,14 +178,14 @@ private slots:
         c.setCheckable(false);
         add(&c, 2);
         add(&c, 1);
-        QCOMPARE(texts(&menu), (QStringList{ "Customer Session (Idle)", "Customer Session (Idle)", "--", "Quit" }));
+        QCOMPARE(texts(&menu), (QStringList { "Customer Session (Idle)", "Customer Session (Idle)", "--", "Quit" }));
         QVERIFY(!entry(&menu, 0)->isCheckable());
         QVERIFY(entry(&menu, 0)->shortcut().isEmpty());
 
         QSignalSpy picks(&c, &SessionMenuController::sessionTriggered);
         QImage iconAtPick;
         connect(&c, &SessionMenuController::sessionTriggered, this,
-                [&] { iconAtPick = entry(&menu, 1)->icon().pixmap(8, 8).toImage(); });
+            [&] { iconAtPick = entry(&menu, 1)->icon().pixmap(8, 8).toImage(); });
         entry(&menu, 1)->trigger();
         QCOMPARE(picks.count(), 1);
         QCOMPARE(picks.at(0).at(0).toInt(), 1);
@@ -209,7 +205,7 @@ private slots:
         six->setChecked(true);
         bool checkedAtSignal = false;
         connect(w.controller, &SessionMenuController::sessionTriggered, this,
-                [&] { checkedAtSignal = five->isChecked() && !six->isChecked(); });
+            [&] { checkedAtSignal = five->isChecked() && !six->isChecked(); });
         five->trigger();
         QVERIFY(checkedAtSignal);
         w.controller->setSessionActive(42);
@@ -285,7 +281,7 @@ private slots:
         w.controller->clearSessions();
         QVERIFY(!w.controller->hasSession(2));
         QVERIFY(!w.controller->hasSession(3));
-        QCOMPARE(texts(w.sessions), QStringList{ "Go to Support home" });
+        QCOMPARE(texts(w.sessions), QStringList { "Go to Support home" });
     }
 
     void vanishedEntryIsDroppedOnRemove()

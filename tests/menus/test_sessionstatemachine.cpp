@@ -19,12 +19,25 @@ void driveTo(SessionStateMachine& m, State target)
     case SessionStateMachine::Idle: break;
     case SessionStateMachine::PinGenerated: m.pinGenerated(); break;
     case SessionStateMachine::PickedUp: m.pickedUp(); break;
-    case SessionStateMachine::RCInitiated: m.pickedUp(); m.rcInitiated(); break;
+    case SessionStateMachine::RCInitiated:
+        m.pickedUp();
+        m.rcInitiated();
+        break;
     case SessionStateMachine::RVInitiated: m.rvInitiated(); break;
-    case SessionStateMachine::RVRunning: m.rvInitiated(); m.rvStarted(); break;
-    case SessionStateMachine::RVAgentShare: m.rvInitiated(); m.rvStarted(); m.rvStarted(); break;
+    case SessionStateMachine::RVRunning:
+        m.rvInitiated();
+        m.rvStarted();
+        break;
+    case SessionStateMachine::RVAgentShare:
+        m.rvInitiated();
+        m.rvStarted();
+        m.rvStarted();
+        break;
     case SessionStateMachine::RCRunning: m.rcStarted(); break;
-    case SessionStateMachine::RCAgentShare: m.rcStarted(); m.rvStarted(); break;
+    case SessionStateMachine::RCAgentShare:
+        m.rcStarted();
+        m.rvStarted();
+        break;
     case SessionStateMachine::Ended: m.sessionEnded(false); break;
     case SessionStateMachine::Moved: m.moved(); break;
     case SessionStateMachine::Transferred: m.transferred(); break;

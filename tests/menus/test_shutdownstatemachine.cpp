@@ -67,9 +67,9 @@ private slots:
         QCOMPARE(m.state(), Machine::WaitingForConfirmation);
         QVERIFY(m.isInProgress());
         QVERIFY(!closeTimer(&m)->isActive());
-        QVERIFY(log.contains(
-            QStringLiteral("begin: config.withoutConfirmation=false, config.sessionCloseTimeoutMs=10000, "
-                           "config.waitForUpdate=false")));
+        QVERIFY(
+            log.contains(QStringLiteral("begin: config.withoutConfirmation=false, config.sessionCloseTimeoutMs=10000, "
+                                        "config.waitForUpdate=false")));
 
         QVERIFY(!m.begin(config(true, false)));
         QVERIFY(log.contains(QStringLiteral("begin: not in Idle state, state=WaitingForConfirmation")));
@@ -96,12 +96,16 @@ private slots:
     {
         Machine m;
         Spies spies(&m);
-        connect(&m, &Machine::closeConfirmationRequired, &m, [&m] { QVERIFY(m.confirmClose()); }, Qt::DirectConnection);
-        connect(&m, &Machine::sessionCloseRequired, &m, [&m] {
-            // The state is already changed when the signal goes out.
-            QCOMPARE(m.state(), Machine::WaitingForSessionsToClose);
-            QVERIFY(m.sessionsClosed());
-        }, Qt::DirectConnection);
+        connect(
+            &m, &Machine::closeConfirmationRequired, &m, [&m] { QVERIFY(m.confirmClose()); }, Qt::DirectConnection);
+        connect(
+            &m, &Machine::sessionCloseRequired, &m,
+            [&m] {
+                // The state is already changed when the signal goes out.
+                QCOMPARE(m.state(), Machine::WaitingForSessionsToClose);
+                QVERIFY(m.sessionsClosed());
+            },
+            Qt::DirectConnection);
         QVERIFY(m.begin(config(false, true)));
         QVERIFY(m.isFinished());
         QVERIFY(m.shouldWaitForUpdate());
@@ -168,14 +172,16 @@ private slots:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("confirmClose") << "confirmClose" << "confirmClose: not in WaitingForConfirmation state, state=Idle";
-        QTest::newRow("rejectClose") << "rejectClose" << "rejectClose: not in WaitingForConfirmation state, state=Idle";
-        QTest::newRow("sessionsClosed")
-            << "sessionsClosed" << "sessionsClosed: not in WaitingForSessionsToClose state, state=Idle";
-        QTest::newRow("updateFinished")
-            << "updateFinished" << "updateFinished: not in WaitingForUpdateToFinish state, state=Idle";
-        QTest::newRow("waitForUpdate")
-            << "waitForUpdate" << "waitForUpdate: not in WaitingForSessionsToClose state, state=Idle";
+        QTest::newRow("confirmClose") << "confirmClose"
+                                      << "confirmClose: not in WaitingForConfirmation state, state=Idle";
+        QTest::newRow("rejectClose") << "rejectClose"
+                                     << "rejectClose: not in WaitingForConfirmation state, state=Idle";
+        QTest::newRow("sessionsClosed") << "sessionsClosed"
+                                        << "sessionsClosed: not in WaitingForSessionsToClose state, state=Idle";
+        QTest::newRow("updateFinished") << "updateFinished"
+                                        << "updateFinished: not in WaitingForUpdateToFinish state, state=Idle";
+        QTest::newRow("waitForUpdate") << "waitForUpdate"
+                                       << "waitForUpdate: not in WaitingForSessionsToClose state, state=Idle";
     }
     void operationsInTheWrongState()
     {

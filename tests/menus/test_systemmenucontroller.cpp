@@ -92,18 +92,21 @@ private slots:
         Window w(1);
         QStringList top = { "File", "Edit", "Session", "Tools", "View", "Downloads", "--", "Repair..." };
         if (developer)
-            top << "--" << "Developer";
+            top << "--"
+                << "Developer";
         QCOMPARE(texts(w.menu), top);
-        QCOMPARE(texts(subMenu(w.menu, "File")), (QStringList{ "About Halvard", "--", "Preferences...", "--", "Quit Halvard" }));
-        QCOMPARE(texts(subMenu(w.menu, "Edit")), (QStringList{ "Cut", "Copy", "Paste", "--", "Select all", "--", "Search" }));
+        QCOMPARE(texts(subMenu(w.menu, "File")),
+            (QStringList { "About Halvard", "--", "Preferences...", "--", "Quit Halvard" }));
+        QCOMPARE(texts(subMenu(w.menu, "Edit")),
+            (QStringList { "Cut", "Copy", "Paste", "--", "Select all", "--", "Search" }));
         QCOMPARE(texts(subMenu(w.menu, "Session")),
-                 (QStringList{ "Create new session", "Create new Camera share session", "Join session", "--",
-                               "Invite agent", "Transfer session", "End session", "--", "Go to Support home" }));
+            (QStringList { "Create new session", "Create new Camera share session", "Join session", "--",
+                "Invite agent", "Transfer session", "End session", "--", "Go to Support home" }));
         QCOMPARE(texts(subMenu(w.menu, "Tools")),
-                 (QStringList{ "Chat", "File browser", "Device info", "Notes", "--", "Zeruvev dashboard",
-                               "Unattended devices", "Go to downloads folder" }));
+            (QStringList { "Chat", "File browser", "Device info", "Notes", "--", "Zeruvev dashboard",
+                "Unattended devices", "Go to downloads folder" }));
         QStringList view = { "Actual size", "Scale to fit", "Zoom in", "Zoom out", "Go to Devices", "Go to Support",
-                             "Go to Helpdesk", "Go to Reporting" };
+            "Go to Helpdesk", "Go to Reporting" };
         if (developer)
             view << "Toggle full screen mode";
         QCOMPARE(texts(subMenu(w.menu, "View")), view);
@@ -111,9 +114,10 @@ private slots:
         QCOMPARE(w.controller->downloadsMenu(), subMenu(w.menu, "Downloads"));
         QVERIFY(w.controller->downloadsMenu()->actions().isEmpty());
         if (developer) {
-            QCOMPARE(texts(subMenu(w.menu, "Developer")), (QStringList{ "Telemetry Browser", "Initiate OAuth login" }));
+            QCOMPARE(
+                texts(subMenu(w.menu, "Developer")), (QStringList { "Telemetry Browser", "Initiate OAuth login" }));
             QCOMPARE(actionOf(w.menu, Action::View_ToggleFullScreen)->shortcut(),
-                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F11));
+                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F11));
         }
     }
 
@@ -126,9 +130,11 @@ private slots:
         Window w(0);
         QStringList top = { "File", "--", "Repair..." };
         if (developer)
-            top << "--" << "Developer";
+            top << "--"
+                << "Developer";
         QCOMPARE(texts(w.menu), top);
-        QCOMPARE(texts(subMenu(w.menu, "File")), (QStringList{ "About Halvard", "--", "Preferences...", "--", "Quit Halvard" }));
+        QCOMPARE(texts(subMenu(w.menu, "File")),
+            (QStringList { "About Halvard", "--", "Preferences...", "--", "Quit Halvard" }));
         QVERIFY(!w.controller->downloadsMenu());
         // Session operations have nowhere to go.
         w.controller->addSession(1, SessionTitle::Customer, SessionState::Idle, ISessionMenuController::Decorated);
@@ -262,9 +268,10 @@ private slots:
         QVERIFY(w.menu->styleSheet().isEmpty());
         QTRY_VERIFY(!w.menu->styleSheet().isEmpty());
         const QString light = w.menu->styleSheet();
-        QVERIFY2(light.contains(QLatin1String("QMenu { background-color: rgba(255,255,255,255); color: rgba(0,0,0,255); "
-                                              "border: 1px solid rgba(88,121,143,127); }")),
-                 qPrintable(light));
+        QVERIFY2(
+            light.contains(QLatin1String("QMenu { background-color: rgba(255,255,255,255); color: rgba(0,0,0,255); "
+                                         "border: 1px solid rgba(88,121,143,127); }")),
+            qPrintable(light));
         QVERIFY(light.contains(QLatin1String("QMenu::item:selected { background-color: rgba(88,121,143,25); }")));
         QVERIFY(light.contains(QLatin1String("QMenu::item:disabled { color: rgba(0,0,0,76); }")));
         QVERIFY(light.contains(QLatin1String("QMenu::separator { height: 1px; background: rgba(88,121,143,127); }")));
@@ -281,13 +288,15 @@ private slots:
     void languageChangeRetranslates()
     {
         Window w(1);
-        w.controller->addSession(3, SessionTitle::Customer, SessionState::RemoteControl, ISessionMenuController::Decorated);
+        w.controller->addSession(
+            3, SessionTitle::Customer, SessionState::RemoteControl, ISessionMenuController::Decorated);
         QGuiApplication::setApplicationDisplayName(QStringLiteral("Halvard Pro"));
         w.services.languages.setLanguage(Language::DeDe);
-        QCOMPARE(texts(w.menu), (QStringList{ "Datei", "Bearbeiten", "Sitzung", "Werkzeuge", "Ansicht", "Downloads",
-                                              "--", "Reparieren..." }));
+        QCOMPARE(texts(w.menu),
+            (QStringList {
+                "Datei", "Bearbeiten", "Sitzung", "Werkzeuge", "Ansicht", "Downloads", "--", "Reparieren..." }));
         QCOMPARE(texts(subMenu(w.menu, "Datei")),
-                 (QStringList{ "Über Halvard Pro", "--", "Einstellungen...", "--", "Halvard Pro beenden" }));
+            (QStringList { "Über Halvard Pro", "--", "Einstellungen...", "--", "Halvard Pro beenden" }));
         QCOMPARE(texts(subMenu(w.menu, "Sitzung")).last(), QStringLiteral("Sitzung Kunde (Fernsteuerung)"));
         QCOMPARE(subMenu(w.menu, "Ansicht")->actions().first()->text(), QStringLiteral("Originalgröße"));
         QCOMPARE(w.controller->downloadsMenu()->title(), QStringLiteral("Downloads"));

@@ -35,7 +35,7 @@ QImage imageOf(const QIcon& icon)
 }
 
 const QStringList fixedEntries = { "--", "Create new session", "View unattended devices", "--", "Preferences...", "--",
-                                   "Help", "About Halvard", "--", "Sign out", "Quit Halvard" };
+    "Help", "About Halvard", "--", "Sign out", "Quit Halvard" };
 } // namespace
 
 class TestSystemTrayMenuController : public QObject
@@ -51,9 +51,9 @@ private slots:
         SystemTrayMenuController tray(nullptr, &menu);
         QCOMPARE(texts(&menu), fixedEntries);
         QCOMPARE(imageOf(actionOf(&menu, Action::Session_CreateNewSession)->icon()),
-                 imageOf(QIcon(QStringLiteral(":/gfx/jumplist-new-session.png"))));
+            imageOf(QIcon(QStringLiteral(":/gfx/jumplist-new-session.png"))));
         QCOMPARE(imageOf(actionOf(&menu, Action::ViewUnattendedDevices)->icon()),
-                 imageOf(QIcon(QStringLiteral(":/gfx/jumplist-devices.png"))));
+            imageOf(QIcon(QStringLiteral(":/gfx/jumplist-devices.png"))));
         QVERIFY(!actionOf(&menu, Action::Session_CreateNewSession)->icon().isNull());
         QVERIFY(actionOf(&menu, Action::Help)->icon().isNull());
         for (QAction* a : menu.actions()) {
@@ -68,7 +68,8 @@ private slots:
         SystemTrayMenuController tray(nullptr, &menu);
         tray.addSession(2, SessionTitle::Customer, SessionState::Idle, ISessionMenuController::Decorated);
         tray.addSession(1, SessionTitle::Zeruvev, SessionState::InSession, ISessionMenuController::Decorated);
-        QCOMPARE(texts(&menu), (QStringList{ "Customer Session (Idle)", "Zeruvev Session (In session)" } + fixedEntries));
+        QCOMPARE(
+            texts(&menu), (QStringList { "Customer Session (Idle)", "Zeruvev Session (In session)" } + fixedEntries));
         QVERIFY(!menu.actions().at(0)->isCheckable());
         QVERIFY(menu.actions().at(0)->shortcut().isEmpty());
         QVERIFY(tray.hasSession(1));
@@ -89,7 +90,8 @@ private slots:
         QSignalSpy spy(&tray, &SystemTrayMenuController::sessionTriggered);
         bool avatarsAtSignal = false;
         connect(&tray, &SystemTrayMenuController::sessionTriggered, this, [&] {
-            avatarsAtSignal = imageOf(menu.actions().at(1)->icon()) == yellow && imageOf(menu.actions().at(0)->icon()) == gray;
+            avatarsAtSignal
+                = imageOf(menu.actions().at(1)->icon()) == yellow && imageOf(menu.actions().at(0)->icon()) == gray;
         });
         menu.actions().at(1)->trigger();
         QCOMPARE(spy.count(), 1);
@@ -129,15 +131,15 @@ private slots:
         QGuiApplication::setApplicationDisplayName(QStringLiteral("Halvard Pro"));
         services.languages.setLanguage(Language::DeDe);
         QCOMPARE(texts(&menu),
-                 (QStringList{ "Sitzung Kunde (Inaktiv)", "--", "Neue Sitzung erstellen", "Unbeaufsichtigte Geräte anzeigen",
-                               "--", "Einstellungen...", "--", "Hilfe", "Über Halvard Pro", "--", "Abmelden",
-                               "Halvard Pro beenden" }));
+            (QStringList { "Sitzung Kunde (Inaktiv)", "--", "Neue Sitzung erstellen",
+                "Unbeaufsichtigte Geräte anzeigen", "--", "Einstellungen...", "--", "Hilfe", "Über Halvard Pro", "--",
+                "Abmelden", "Halvard Pro beenden" }));
         services.languages.setLanguage(Language::PtBr);
         QCOMPARE(texts(&menu).at(0), QStringLiteral("Sessão de Cliente (Ociosa)"));
         QCOMPARE(texts(&menu).at(11), QStringLiteral("Sair do Halvard Pro"));
         QGuiApplication::setApplicationDisplayName(QStringLiteral("Halvard"));
         services.languages.setLanguage(Language::EnUs);
-        QCOMPARE(texts(&menu), (QStringList{ "Customer Session (Idle)" } + fixedEntries));
+        QCOMPARE(texts(&menu), (QStringList { "Customer Session (Idle)" } + fixedEntries));
     }
 };
 

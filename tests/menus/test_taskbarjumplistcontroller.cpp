@@ -35,7 +35,7 @@ private slots:
         const Jump::TaskItemData& task = jump.tasks().first();
         QCOMPARE(task.action, Action::Session_CreateNewSession);
         QCOMPARE(task.program, QCoreApplication::applicationFilePath());
-        QCOMPARE(task.arguments, (QStringList{ "--action", "CreateNewSession" }));
+        QCOMPARE(task.arguments, (QStringList { "--action", "CreateNewSession" }));
         QVERIFY(task.visible);
         QVERIFY(!task.icon.isNull());
         QCOMPARE(imageOf(task.icon), imageOf(QIcon(QStringLiteral(":/gfx/jumplist-new-session.png"))));
@@ -62,7 +62,7 @@ private slots:
         QCOMPARE(jump.sessionItems().size(), 1);
         const Jump::SessionItemData& item = jump.sessionItems().first();
         QCOMPARE(item.id, 7);
-        QCOMPARE(item.arguments, (QStringList{ "--action", "ActivateZeruvev", "--action-args", "ID=7" }));
+        QCOMPARE(item.arguments, (QStringList { "--action", "ActivateZeruvev", "--action-args", "ID=7" }));
         QCOMPARE(item.program, QCoreApplication::applicationFilePath());
         QVERIFY(item.icon.isNull());
         QVERIFY(item.visible);
@@ -79,9 +79,9 @@ private slots:
     {
         QTest::addColumn<QList<qint64>>("orders");
         QTest::addColumn<QList<int>>("expected");
-        QTest::newRow("equal orders keep adding order") << QList<qint64>{ 5, 1, 5 } << QList<int>{ 2, 1, 3 };
-        QTest::newRow("ascending") << QList<qint64>{ 1, 3, 5, 2 } << QList<int>{ 1, 4, 2, 3 };
-        QTest::newRow("negative goes first") << QList<qint64>{ 0, 0, -4 } << QList<int>{ 3, 1, 2 };
+        QTest::newRow("equal orders keep adding order") << QList<qint64> { 5, 1, 5 } << QList<int> { 2, 1, 3 };
+        QTest::newRow("ascending") << QList<qint64> { 1, 3, 5, 2 } << QList<int> { 1, 4, 2, 3 };
+        QTest::newRow("negative goes first") << QList<qint64> { 0, 0, -4 } << QList<int> { 3, 1, 2 };
     }
     void orderedInsertion()
     {
@@ -89,7 +89,8 @@ private slots:
         QFETCH(QList<int>, expected);
         Jump jump(nullptr);
         for (int i = 0; i < orders.size(); ++i)
-            jump.addSession(i + 1, orders.at(i), SessionTitle::Customer, SessionState::Idle, ISessionMenuController::Decorated);
+            jump.addSession(
+                i + 1, orders.at(i), SessionTitle::Customer, SessionState::Idle, ISessionMenuController::Decorated);
         QCOMPARE(ids(jump), expected);
     }
 
@@ -99,7 +100,7 @@ private slots:
         jump.addSession(1, 5, SessionTitle::Customer, SessionState::Idle, ISessionMenuController::Decorated);
         jump.addSession(2, SessionTitle::Customer, SessionState::Idle, ISessionMenuController::Decorated);
         jump.addSession(3, 1, SessionTitle::Customer, SessionState::Idle, ISessionMenuController::Decorated);
-        QCOMPARE(ids(jump), (QList<int>{ 3, 1, 2 }));
+        QCOMPARE(ids(jump), (QList<int> { 3, 1, 2 }));
     }
 
     void activeAndInactiveIcons()
@@ -131,10 +132,10 @@ private slots:
             jump.addSession(id, SessionTitle::Customer, SessionState::Idle, ISessionMenuController::Decorated);
         TestSupport::LogCapture log;
         jump.removeSession(9);
-        QCOMPARE(ids(jump), (QList<int>{ 4, 5, 6 }));
-        QCOMPARE(log.messages(), QStringList{ QStringLiteral("there is no session with 9 id") });
+        QCOMPARE(ids(jump), (QList<int> { 4, 5, 6 }));
+        QCOMPARE(log.messages(), QStringList { QStringLiteral("there is no session with 9 id") });
         jump.removeSession(5);
-        QCOMPARE(ids(jump), (QList<int>{ 4, 6 }));
+        QCOMPARE(ids(jump), (QList<int> { 4, 6 }));
         jump.clearSessions();
         QVERIFY(jump.sessionItems().isEmpty());
         QVERIFY(!jump.hasSession(4));

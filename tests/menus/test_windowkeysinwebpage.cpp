@@ -74,9 +74,10 @@ private slots:
         keyboard.type(0x31, true); // Shift+1
         keyboard.type(0x32, true); // Shift+2
         keyboard.type(0x61); // a
-        QVERIFY(waitForScript(view->page(), QStringLiteral("document.getElementById('field').value.length === 3"), true));
+        QVERIFY(
+            waitForScript(view->page(), QStringLiteral("document.getElementById('field').value.length === 3"), true));
         QCOMPARE(runScript(view->page(), QStringLiteral("document.getElementById('field').value")).toString(),
-                 QStringLiteral("!@a"));
+            QStringLiteral("!@a"));
         QCOMPARE(actions.count(), 0);
 
         runScript(view->page(), QStringLiteral("document.activeElement.blur()"));
