@@ -1,10 +1,18 @@
 #include "menus/menucontrollerhub.h"
+#include "menus/systemmenucontroller.h"
+#include "menus/systemtraymenucontroller.h"
+#include "menus/taskbarjumplistcontroller.h"
+
+#include "menuservices.h"
 
 #include "support/logcapture.h"
 #include "support/testmain.h"
 
+#include <QAction>
 #include <QLoggingCategory>
+#include <QMenu>
 #include <QSignalSpy>
+#include <QWidget>
 
 using Action = IMenuActionController::Action;
 
@@ -270,6 +278,51 @@ private slots:
         QCOMPARE(picks.count(), 2);
         hub.removeSession(1);
         QCOMPARE(g_journal, (QStringList { "s:remove 1", "s:remove 1" }));
+    }
+
+    void drivesTheConsolesMenus()
+    {
+        // The main window's set-up: system menu, tray menu and jump list behind one hub.
+        MenuServices services;
+        QWidget window;
+        auto* systemMenu = new QMenu(&window);
+        QMenu trayMenu;
+        auto* system = new SystemMenuController(systemMenu, nullptr, &services.theme, &services.languages, 1);
+        auto* tray = new SystemTrayMenuController(&services.languages, &trayMenu);
+        auto* jumpList = new TaskBarJumpListController(&services.languages, &window);
+        MenuControllerHub hub(&window);
+        hub.addControllers({ QPointer<AbstractCompoundMenuController>(system),
+            QPointer<AbstractCompoundMenuController>(tray), QPointer<AbstractCompoundMenuController>(jumpList) });
+        hub.setTelemetryScope(system, QStringLiteral("SystemMenu"));
+        hub.setTelemetryScope(tray, QStringLiteral("SystemTrayMenu"));
+        hub.setTelemetryScope(jumpList, QStringLiteral("QuickMenu"));
+        QSignalSpy actions(&hub, qOverload<Action, QVariantMap>(&MenuControllerHub::actionTriggered));
+        QSignalSpy sessions(&hub, &MenuControllerHub::sessionTriggered);
+
+        QVERIFY(!hub.hasSession(8));
+        hub.addSession(8, 0, SessionTitle::Customer, SessionState::Idle, ISessionMenuController::Decorated);
+        QVERIFY(system->hasSession(8) && tray->hasSession(8) && jumpList->hasSession(8));
+        hub.setActionEnabled(Action::Session_CreateNewSession, false);
+        QVERIFY(!jumpList->tasks().first().visible);
+
+        TestSupport::LogCapture log;
+        QAction* trayEntry = trayMenu.actions().first();
+        QCOMPARE(trayEntry->text(), QStringLiteral("Customer Session (Idle)"));
+        trayEntry->trigger();
+        QCOMPARE(sessions.count(), 1);
+        QCOMPARE(sessions.at(0).at(0).toInt(), 8);
+        QVERIFY(log.contains(QStringLiteral("<meta>Scope=SystemTrayMenu</meta><meta>Control=SessionSelector</meta>")));
+
+        for (QAction* a : trayMenu.actions()) {
+            if (a->property("Action").toInt() == int(Action::SignOut) && !a->isSeparator())
+                a->trigger();
+        }
+        QCOMPARE(actions.count(), 1);
+        QCOMPARE(actions.at(0).at(0).value<Action>(), Action::SignOut);
+        QVERIFY(log.contains(QStringLiteral("<meta>Scope=SystemTrayMenu</meta><meta>Control=SignOut</meta>")));
+
+        hub.removeSession(8);
+        QVERIFY(!hub.hasSession(8));
     }
 };
 
