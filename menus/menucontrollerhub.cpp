@@ -1,24 +1,10 @@
 #include "menus/menucontrollerhub.h"
 
+#include "app/logattributes.h"
+
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcMenuHub, "MenuControllerHub")
-
-namespace {
-QString uiEventText(const QString& scope, const QString& control, const QString& event)
-{
-    const QList<std::pair<QString, QString>> pairs = {
-        { QStringLiteral("ApplicationEvent"), QStringLiteral("UiEvent") },
-        { QStringLiteral("Scope"), scope },
-        { QStringLiteral("Control"), control },
-        { QStringLiteral("Event"), event },
-    };
-    QString text;
-    for (const auto& [key, value] : pairs)
-        text += QStringLiteral("<meta>") + key + QLatin1Char('=') + value + QStringLiteral("</meta>");
-    return text;
-}
-} // namespace
 
 MenuControllerHub::MenuControllerHub(QObject* parent)
     : QObject(parent)
@@ -165,7 +151,7 @@ void MenuControllerHub::logClick(const QString& control)
         qCWarning(lcMenuHub).nospace() << "can't find tracking scope: controller=" << controller;
         scope = QStringLiteral("Unknown");
     }
-    qCInfo(lcMenuHub).noquote() << uiEventText(scope, control, QStringLiteral("Clicked"));
+    qCInfo(lcMenuHub) << Logging::uiEvent(scope, control, Logging::Attr::Clicked);
 }
 
 void MenuControllerHub::onActionTriggered(IMenuActionController::Action action, QVariantMap arguments)

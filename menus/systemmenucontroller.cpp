@@ -1,6 +1,7 @@
 #include "menus/systemmenucontroller.h"
 
 #include "app/environment.h"
+#include "app/utils.h"
 #include "menus/menuactions.h"
 #include "menus/sessionmenucontroller.h"
 #include "theme/themekey.h"
@@ -14,11 +15,6 @@ Q_LOGGING_CATEGORY(lcSystemMenu, "SystemMenuController")
 
 namespace {
 const char* const actionProperty = "Action";
-
-QString colorToCss(const QColor& color)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
-}
 } // namespace
 
 SystemMenuController::SystemMenuController(QMenu* menu, QPointer<PermissionController> permissions,
@@ -261,7 +257,7 @@ void SystemMenuController::applyTheme()
                          "QMenu::indicator { width: 13px; height: 13px; }");
     if (!themeController || !m_menu)
         return;
-    const auto css = [this](QLatin1String key) { return colorToCss(themeController->color(key)); };
+    const auto css = [this](QLatin1String key) { return Utils::colorToCss(themeController->color(key)); };
     m_menu->setStyleSheet(styleSheet.arg(css(ThemeKey::SystemMenuBackgroundColor),
         css(ThemeKey::SystemMenuForegroundColor), css(ThemeKey::SystemMenuBorderColor),
         css(ThemeKey::SystemMenuSelectedItemColor), css(ThemeKey::SystemMenuDisabledForegroundColor)));
