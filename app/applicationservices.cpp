@@ -10,6 +10,7 @@
 #include "app/logging.h"
 #include "app/platformutils.h"
 #include "app/utils.h"
+#include "login/permissioncontroller.h"
 
 #include "telemetry/collector.h"
 #include "theme/pellartheme.h"
@@ -99,6 +100,7 @@ bool ApplicationServices::start()
     ipcApiController = std::make_unique<IpcApiController>(QPointer<IpcServer>(ipcServer.get()), nullptr);
     if (!ipcServer->start())
         qWarning() << "Cannot start IPC server, error:" << ipcServer->serverError();
+    permissionController = std::make_unique<PermissionController>();
 
     qInfo() << Logging::Attributes {
         { Logging::Attr::ApplicationEvent, Logging::Attr::Started },

@@ -10,6 +10,7 @@ class IpcApiController;
 class IpcClient;
 class IpcServer;
 class LanguageController;
+class PermissionController;
 class ThemeController;
 namespace Telemetry {
 class Collector;
@@ -49,6 +50,7 @@ struct ApplicationServices
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<IpcServer> ipcServer;
     std::unique_ptr<IpcApiController> ipcApiController;
+    std::unique_ptr<PermissionController> permissionController;
     std::unique_ptr<ThemeController> themeController;
     std::unique_ptr<LanguageController> languageController;
 };

@@ -1,0 +1,8 @@
+#include "menus/abstractsessionmenucontroller.h"
+
+AbstractSessionMenuController::AbstractSessionMenuController(QObject* parent)
+    : QObject(parent)
+{
+}
+
+AbstractSessionMenuController::~AbstractSessionMenuController() = default;
