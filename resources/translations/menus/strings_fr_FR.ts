@@ -77,7 +77,7 @@
     </message>
     <message>
         <source>End session</source>
-        <translation>Terminer la session</translation>
+        <translation>Mettre fin à la session</translation>
     </message>
     <message>
         <source>Go to Support home</source>
