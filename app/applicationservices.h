@@ -16,9 +16,10 @@ namespace Telemetry {
 class Collector;
 }
 
-// The application context: built empty on the stack of main, filled by the creation steps in
-// order, and destroyed when main returns. Members are destroyed in reverse declaration order, so
-// the declaration order is the creation order of the services and must be kept.
+// The application context: built empty on the stack of main, filled by the creation steps, and
+// destroyed when main returns. Members are destroyed in reverse declaration order, which is the
+// shut-down order the services rely on (the language controller first, the telemetry collector,
+// whose worker thread every other service may still post to, last): keep the declaration order.
 struct ApplicationServices
 {
     ApplicationServices();
