@@ -2,30 +2,16 @@
 
 #include "app/utils.h"
 #include "theme/themekey.h"
+#include "widgets/loadingpanelform.h"
 #include "widgets/gradientspinnerwidget.h"
-#include "widgets/panelstyle.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QSpacerItem>
 #include <QSvgWidget>
-#include <QVBoxLayout>
 
-struct LoadingWidgetVindle::Form
+struct LoadingWidgetVindle::Form : LoadingPanelForm
 {
-    QWidget* containerWidget = nullptr;
-    QSvgWidget* logoWidget = nullptr;
     GradientSpinnerWidget* spinnerWidget = nullptr;
-    QLabel* loadingLabel = nullptr;
 };
-
-namespace {
-QSpacerItem* spacer(int width)
-{
-    return new QSpacerItem(width, 20, QSizePolicy::Preferred, QSizePolicy::Minimum);
-}
-} // namespace
 
 LoadingWidgetVindle::LoadingWidgetVindle(ThemeController& theme, LanguageController& language, QWidget* parent)
     : QWidget(parent)
@@ -35,56 +21,11 @@ LoadingWidgetVindle::LoadingWidgetVindle(ThemeController& theme, LanguageControl
 {
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("LoadingWidgetVindle"));
-    resize(915, 606);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    setFont(QFont(QStringLiteral("Lato"), 10));
-
-    auto* gridLayout = new QGridLayout(this);
-    gridLayout->setObjectName(QStringLiteral("gridLayout"));
-    m_form->containerWidget = new QWidget(this);
-    m_form->containerWidget->setObjectName(QStringLiteral("containerWidget"));
-    m_form->containerWidget->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
-    PanelStyle::setWhiteContainerPalette(m_form->containerWidget);
-    gridLayout->addWidget(m_form->containerWidget, 0, 0);
-
-    auto* verticalLayout = new QVBoxLayout(m_form->containerWidget);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    verticalLayout->setSpacing(40);
-    verticalLayout->setContentsMargins(40, 40, 40, 40);
-
-    auto* logoLayout = new QHBoxLayout;
-    logoLayout->setObjectName(QStringLiteral("horizontalLayout_2"));
-    logoLayout->addItem(spacer(20));
-    m_form->logoWidget = new QSvgWidget(m_form->containerWidget);
-    m_form->logoWidget->setObjectName(QStringLiteral("logoWidget"));
-    m_form->logoWidget->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
-    m_form->logoWidget->setMinimumSize(200, 28);
-    logoLayout->addWidget(m_form->logoWidget);
-    logoLayout->addItem(spacer(20));
-    verticalLayout->addLayout(logoLayout);
-
-    m_form->spinnerWidget = new GradientSpinnerWidget(m_form->containerWidget);
-    m_form->spinnerWidget->setObjectName(QStringLiteral("spinnerWidget"));
-    m_form->spinnerWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    m_form->spinnerWidget->setMinimumSize(110, 110);
-    verticalLayout->addWidget(m_form->spinnerWidget);
-
-    auto* labelLayout = new QHBoxLayout;
-    labelLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    labelLayout->addItem(spacer(40));
-    m_form->loadingLabel = new QLabel(m_form->containerWidget);
-    m_form->loadingLabel->setObjectName(QStringLiteral("loadingLabel"));
-    m_form->loadingLabel->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
-    m_form->loadingLabel->setFont(QFont(QStringLiteral("Lato"), 12));
-    PanelStyle::setTextPalette(m_form->loadingLabel);
+    m_form->spinnerWidget = new GradientSpinnerWidget;
+    static_cast<LoadingPanelForm&>(*m_form) = LoadingPanelForm::build(this, m_form->spinnerWidget, {40, 40, 20, 40});
     m_form->loadingLabel->setText(tr("Loading application..."));
-    labelLayout->addWidget(m_form->loadingLabel);
-    labelLayout->addItem(spacer(40));
-    verticalLayout->addLayout(labelLayout);
-
-    setAttribute(Qt::WA_StyledBackground);
-    m_form->logoWidget->setAttribute(Qt::WA_NoSystemBackground);
-    PanelStyle::addDropShadow(m_form->containerWidget);
+    m_form->logoWidget->setMinimumSize(200, 28);
+    m_form->loadingLabel->setFont(QFont(QStringLiteral("Lato"), 12));
 }
 
 LoadingWidgetVindle::~LoadingWidgetVindle() = default;
