@@ -9,6 +9,8 @@
 #include "app/languagecontroller.h"
 #include "app/logging.h"
 #include "app/platformutils.h"
+#include "app/proxycredentialsbroker.h"
+#include "app/updater.h"
 #include "app/utils.h"
 #include "login/permissioncontroller.h"
 
@@ -72,6 +74,16 @@ void ApplicationServices::initInstallationId()
     settings->installationId.setValue(QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
 
+void ApplicationServices::initUpdater()
+{
+    if (updater)
+        return;
+    updater = std::make_unique<Updater>();
+    QObject::connect(
+        updater.get(), &Updater::readyToUpdate, updater.get(),
+        [] { qDebug() << "Doing graceful shutdown before installing update"; }, Qt::DirectConnection);
+}
+
 namespace {
 
 // The site and the launch URL must lie on the console's own domains.
@@ -93,6 +105,7 @@ bool ApplicationServices::start()
     loadApplicationFonts();
     if (!siteUrlsAllowed(stickyUrl, settings->site.value()))
         return false;
+    initUpdater();
 
     const bool pythonApiEnabled = settings->enablePythonApi.value();
     qInfo().noquote() << "The python API is" << (pythonApiEnabled ? "enabled" : "disabled");

@@ -6,12 +6,14 @@
 #include <memory>
 
 class AppSettings;
+class IProxyCredentialsBroker;
 class IpcApiController;
 class IpcClient;
 class IpcServer;
 class LanguageController;
 class PermissionController;
 class ThemeController;
+class Updater;
 namespace Telemetry {
 class Collector;
 }
@@ -32,6 +34,7 @@ struct ApplicationServices
     void initLanguage();
     void initTheme();
     void initInstallationId();
+    void initUpdater();
 
     // The deferred start-up of the primary instance; false when it refused to start.
     bool start();
@@ -49,9 +52,12 @@ struct ApplicationServices
     QString logFilePath;
     std::unique_ptr<Telemetry::Collector> telemetryCollector;
     std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<Updater> updater;
     std::unique_ptr<IpcServer> ipcServer;
     std::unique_ptr<IpcApiController> ipcApiController;
     std::unique_ptr<PermissionController> permissionController;
+    // Shared: the network clients keep it as long as they live. Null until a broker exists.
+    std::shared_ptr<IProxyCredentialsBroker> proxyAuthenticator;
     std::unique_ptr<ThemeController> themeController;
     std::unique_ptr<LanguageController> languageController;
 };

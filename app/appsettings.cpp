@@ -2,6 +2,8 @@
 
 #include "platform/dataprotection.h"
 
+#include "buildconfig.h"
+
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStandardPaths>
@@ -122,6 +124,8 @@ AppSettings::AppSettings(const QString& filePath)
     , sessionsApiEndpointUrl(QStringLiteral("Backend/SessionsApiEndpointUrl"), this, 0,
                              endpointDefault(&defaultSessionsApiUrl))
     , monitoringUrl(QStringLiteral("Backend/MonitoringUrl"), this, 0, endpointDefault(&defaultMonitoringUrl))
+    , monitoringApiKey(QStringLiteral("Backend/MonitoringApiKey"), this, 0, QStringLiteral(HALVARD_MONITORING_API_KEY),
+                       true)
     , updateDatabaseManagerUrl(QStringLiteral("Backend/UpdateDatabaseManagerUrl"), this, 0,
                                endpointDefault(&defaultUpdateDatabaseManagerUrl))
     , autoUpdateDisabled(QStringLiteral("AutoUpdateDisabled"), this, 0, false)
@@ -201,7 +205,8 @@ void AppSettings::validateDownloadsFolder()
 
 bool AppSettings::isCredentialKey(const QString& key)
 {
-    return key.contains(QLatin1String("AccessToken"), Qt::CaseInsensitive) || key == QLatin1String("UI/CA")
+    return key.contains(QLatin1String("AccessToken"), Qt::CaseInsensitive)
+        || key.contains(QLatin1String("ApiKey"), Qt::CaseInsensitive) || key == QLatin1String("UI/CA")
         || key == QLatin1String("UI/CR");
 }
 

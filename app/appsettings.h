@@ -88,6 +88,7 @@ public:
     Setting<QByteArray> cachedRefreshToken;
     Setting<QString> sessionsApiEndpointUrl;
     Setting<QString> monitoringUrl;
+    Setting<QString> monitoringApiKey;
     Setting<QString> updateDatabaseManagerUrl;
     Setting<bool> autoUpdateDisabled;
     Setting<bool> autoActivateNewZeruvev;

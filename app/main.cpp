@@ -5,6 +5,7 @@
 #include "app/environment.h"
 #include "app/logging.h"
 #include "app/platformutils.h"
+#include "app/remotelogger.h"
 #include "app/winutils.h"
 
 #include "platform/processhardening.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv)
     services.initTheme();
     services.initInstallationId();
     Logging::initLogFile(services);
+    Logging::initRemoteLogger(services);
 
     qDebug() << "Cleanup status: " << services.settings->cleanupStatus.value();
     qDebug() << "Application arguments:" << argumentsForLog(QApplication::arguments());

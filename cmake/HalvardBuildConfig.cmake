@@ -11,6 +11,9 @@ set(HALVARD_SESSIONS_HOST_DEVELOPMENT "https://sessions.development.invalid" CAC
 
 set(HALVARD_MONITORING_PRODUCTION "https://monitoring.production.invalid" CACHE STRING "Monitoring back end of the production environment")
 set(HALVARD_MONITORING_DEVELOPMENT "https://monitoring.development.invalid" CACHE STRING "Monitoring back end of the stage, integration and development environments")
+# The monitoring back end's API key is the deployment's secret: it stays out of the sources. It is
+# the default of the Backend/MonitoringApiKey setting; empty by default, so nothing is uploaded.
+set(HALVARD_MONITORING_API_KEY "" CACHE STRING "API key of the monitoring back end (default of Backend/MonitoringApiKey)")
 
 # Domains whose hosts the console may open (the console site and its launch URLs): a host must be
 # one of them or a sub-domain of one. The placeholders cover the default sites above.
