@@ -210,27 +210,44 @@ int RemoteLogger::retryDelayMs() const
     return int(std::min<qint64>(delay, m_config.maxRetryDelayMs));
 }
 
-bool RemoteLogger::isUploadDue() const
+const char* RemoteLogger::dueReason() const
 {
     const qint64 elapsed = m_sinceLastUpload.elapsed();
     if (elapsed < qint64(m_config.minSecondsBetweenUploads) * 1000)
-        return false;
+        return nullptr;
     if (!m_uploadBatch.isEmpty()) {
         // A failed batch waits longer after every failure in a row.
-        if (elapsed < retryDelayMs())
-            return false;
-        qCDebug(lcRemoteLogger) << "Found pending objects for upload, initiating";
-        return true;
+        return elapsed < retryDelayMs() ? nullptr : "Found pending objects for upload, initiating";
     }
-    if (m_pendingRecords.size() >= m_config.maxBatchSize) {
-        qCDebug(lcRemoteLogger) << "Maximum batch size reached, initiating upload";
-        return true;
+    if (m_pendingRecords.size() >= m_config.maxBatchSize)
+        return "Maximum batch size reached, initiating upload";
+    if (!m_pendingRecords.isEmpty() && elapsed >= qint64(m_config.uploadIntervalMinutes) * 60000)
+        return "Upload timer timed out, initiating upload";
+    return m_uploadRequested ? "" : nullptr;
+}
+
+bool RemoteLogger::isUploadDue()
+{
+    const char* reason = dueReason();
+    if (!reason)
+        return false;
+    // Without a usable address or key the records stay queued: no batch is prepared every second.
+    QString problem;
+    if (!uploadUrl(&problem).isValid()) {
+        reportUploadProblem(problem);
+        return false;
     }
-    if (!m_pendingRecords.isEmpty() && elapsed >= qint64(m_config.uploadIntervalMinutes) * 60000) {
-        qCDebug(lcRemoteLogger) << "Upload timer timed out, initiating upload";
-        return true;
-    }
-    return m_uploadRequested;
+    if (*reason)
+        qCDebug(lcRemoteLogger) << reason;
+    return true;
+}
+
+void RemoteLogger::reportUploadProblem(const QString& problem)
+{
+    // Said once: the same refusal every second would fill the log.
+    if (problem != m_lastUploadProblem)
+        qCWarning(lcRemoteLogger).noquote() << problem;
+    m_lastUploadProblem = problem;
 }
 
 void RemoteLogger::prepareBatch()
@@ -301,10 +318,7 @@ bool RemoteLogger::upload()
     QString problem;
     const QUrl url = uploadUrl(&problem);
     if (!url.isValid()) {
-        // Said once: the batch waits, and the same refusal every second would fill the log.
-        if (problem != m_lastUploadProblem)
-            qCWarning(lcRemoteLogger).noquote() << problem;
-        m_lastUploadProblem = problem;
+        reportUploadProblem(problem);
         return false;
     }
     m_lastUploadProblem.clear();

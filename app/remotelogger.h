@@ -81,7 +81,9 @@ public slots:
 
 private:
     void onTimerTick();
-    bool isUploadDue() const;
+    bool isUploadDue();
+    const char* dueReason() const;
+    void reportUploadProblem(const QString& problem);
     void prepareBatch();
     bool upload();
     QByteArray createPayload() const;

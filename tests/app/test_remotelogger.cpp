@@ -451,6 +451,8 @@ private slots:
             QTRY_VERIFY(log.contains("Upload aborted, a valid MonitoringUrl is needed"));
             QTest::qWait(100);
             QCOMPARE(log.messages().filter("Upload aborted").size(), 1); // said once, not every tick
+            QVERIFY(log.messages().filter("prepared for uploading").isEmpty());
+            QCOMPARE(first->batchSize(), 0);
             QVERIFY(shutDown(*first));
         }
 

@@ -1,3 +1,4 @@
+#include "app/applicationservices.h"
 #include "app/appsettings.h"
 #include "app/iupdater.h"
 #include "app/proxycredentialsbroker.h"
@@ -414,6 +415,32 @@ private slots:
             QVERIFY(helper.confirmUpdateOnClose());
             QCOMPARE(answerer.seen().size(), 1);
         }
+    }
+
+    void startCreatesTheUpdateClientAfterTheSiteCheck_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<bool>("created");
+        QTest::newRow("site allowed") << "https://console.production.invalid" << true;
+        QTest::newRow("site refused") << "https://console.example.com" << false;
+    }
+
+    void startCreatesTheUpdateClientAfterTheSiteCheck()
+    {
+        QFETCH(QString, site);
+        QFETCH(bool, created);
+        ApplicationServices services;
+        services.initSettings();
+        services.settings->site.setValue(site);
+        DialogAnswerer answerer;
+        QCOMPARE(services.start(), created);
+        QCOMPARE(bool(services.updater), created);
+        if (!created)
+            return;
+        Updater* first = services.updater.get();
+        services.initUpdater();
+        QCOMPARE(services.updater.get(), first);
+        QVERIFY(!first->isUpdateAvailable());
     }
 
     void registersWithTheBroker()
