@@ -2,8 +2,8 @@
 
 #include <QAuthenticator>
 
-std::shared_ptr<IProxyCredentialsBroker::Client> IProxyCredentialsBroker::registerWith(IProxyCredentialsBroker* broker,
-                                                                                       const QString& name)
+std::shared_ptr<IProxyCredentialsBroker::Client> IProxyCredentialsBroker::registerWith(
+    IProxyCredentialsBroker* broker, const QString& name)
 {
     return broker ? broker->registerClient(name) : nullptr;
 }
@@ -12,7 +12,8 @@ bool IProxyCredentialsBroker::answerChallenge(Client* client, QAuthenticator* au
 {
     if (!authenticator)
         return false;
-    if (client && client->requestCredentials(authenticator->realm(), authenticator->user(), authenticator->password())) {
+    if (client
+        && client->requestCredentials(authenticator->realm(), authenticator->user(), authenticator->password())) {
         authenticator->setUser(client->user());
         authenticator->setPassword(client->password());
         return true;

@@ -66,8 +66,7 @@ void destroyRemoteLogger()
 
 const char* const RemoteLogger::kUploadPath = "/api/dc/sendEvents";
 
-RemoteLogger::RemoteLogger(Config config, AppSettings* settings, IProxyCredentialsBroker* proxyBroker,
-                           QObject* parent)
+RemoteLogger::RemoteLogger(Config config, AppSettings* settings, IProxyCredentialsBroker* proxyBroker, QObject* parent)
     : QObject(parent)
     , m_config(std::move(config))
     , m_settings(settings)
@@ -80,7 +79,7 @@ RemoteLogger::RemoteLogger(Config config, AppSettings* settings, IProxyCredentia
     // The API key goes with every request: never to another host.
     m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     connect(m_network, &QNetworkAccessManager::proxyAuthenticationRequired, this,
-            &RemoteLogger::onProxyAuthenticationRequired);
+        &RemoteLogger::onProxyAuthenticationRequired);
     m_timer->setInterval(m_config.tickIntervalMs);
     connect(m_timer, &QTimer::timeout, this, &RemoteLogger::onTimerTick);
     m_sinceLastUpload.start();
@@ -141,8 +140,8 @@ void RemoteLogger::reportDrops()
     if (m_droppedUnreported == 0
         || (m_sinceDropReport.isValid() && m_sinceDropReport.elapsed() < kDropReportIntervalMs))
         return;
-    qCWarning(lcRemoteLogger).nospace() << "Queue full, dropped the oldest " << m_droppedUnreported
-                                        << " object(s), " << m_droppedTotal << " in all";
+    qCWarning(lcRemoteLogger).nospace() << "Queue full, dropped the oldest " << m_droppedUnreported << " object(s), "
+                                        << m_droppedTotal << " in all";
     m_droppedUnreported = 0;
     m_sinceDropReport.start();
 }
@@ -269,8 +268,8 @@ QUrl RemoteLogger::uploadUrl(QString* problem) const
     }
     // The records name the technician's machine and sessions: they travel encrypted, except to the
     // local stand-in of the back end in developer mode.
-    const bool secure = url.scheme() == QLatin1String("https")
-        || (url.scheme() == QLatin1String("http") && isDeveloperMode());
+    const bool secure
+        = url.scheme() == QLatin1String("https") || (url.scheme() == QLatin1String("http") && isDeveloperMode());
     if (!secure) {
         *problem = QStringLiteral("Upload aborted, the MonitoringUrl must use https");
         return QUrl();
@@ -352,8 +351,8 @@ void RemoteLogger::onNetworkReplyFinished()
             m_uploadBatch.clear();
             saveCache();
         } else if (isRefusedForGood(status)) {
-            qCWarning(lcRemoteLogger).nospace() << "Upload refused by the server, dropping " << m_uploadBatch.size()
-                                                << " object(s): status=" << status;
+            qCWarning(lcRemoteLogger).nospace()
+                << "Upload refused by the server, dropping " << m_uploadBatch.size() << " object(s): status=" << status;
             m_droppedTotal += m_uploadBatch.size();
             m_consecutiveFailures = 0;
             m_uploadBatch.clear();
@@ -368,8 +367,8 @@ void RemoteLogger::onNetworkReplyFinished()
 
 void RemoteLogger::onProxyAuthenticationRequired(const QNetworkProxy& proxy, QAuthenticator* authenticator)
 {
-    qCDebug(lcRemoteLogger).nospace().noquote() << "proxy authentication required: hostName=" << proxy.hostName()
-                                                << ", port=" << proxy.port();
+    qCDebug(lcRemoteLogger).nospace().noquote()
+        << "proxy authentication required: hostName=" << proxy.hostName() << ", port=" << proxy.port();
     if (IProxyCredentialsBroker::answerChallenge(m_proxyClient.get(), authenticator))
         qCDebug(lcRemoteLogger) << "using new proxy credentials";
     else
@@ -431,8 +430,7 @@ void RemoteLogger::saveCache()
         return;
     }
     qCDebug(lcRemoteLogger).nospace() << "Objects saved, compression: " << raw.size() << "->" << compressed.size()
-                                      << " (" << (raw.isEmpty() ? 0 : compressed.size() * 100 / raw.size())
-                                      << "%)";
+                                      << " (" << (raw.isEmpty() ? 0 : compressed.size() * 100 / raw.size()) << "%)";
 }
 
 void RemoteLogger::loadCache()

@@ -54,8 +54,7 @@ public:
         Shutdown,
     };
 
-    RemoteLogger(Config config, AppSettings* settings, IProxyCredentialsBroker* proxyBroker,
-                 QObject* parent = nullptr);
+    RemoteLogger(Config config, AppSettings* settings, IProxyCredentialsBroker* proxyBroker, QObject* parent = nullptr);
     ~RemoteLogger() override;
 
     // Any thread.

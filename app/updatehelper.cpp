@@ -13,8 +13,8 @@
 
 Q_LOGGING_CATEGORY(lcUpdateHelper, "UpdateHelper")
 
-UpdateHelper::UpdateHelper(AppSettings* settings, IUpdater* updater, IProxyCredentialsBroker* proxyBroker,
-                           QObject* parent)
+UpdateHelper::UpdateHelper(
+    AppSettings* settings, IUpdater* updater, IProxyCredentialsBroker* proxyBroker, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
     , m_updater(updater)
@@ -42,7 +42,7 @@ bool UpdateHelper::installUpdate()
         return true;
     qCCritical(lcUpdateHelper) << "the update installation could not be started";
     QMessageBox::warning(nullptr, QGuiApplication::applicationDisplayName(),
-                         QCoreApplication::translate("QObject", "The update could not be started. Please try again later."));
+        QCoreApplication::translate("QObject", "The update could not be started. Please try again later."));
     return false;
 }
 
@@ -54,9 +54,9 @@ bool UpdateHelper::confirmUpdateOnClose()
     }
     if (m_updater->updateInfo().forced)
         return true;
-    const auto answer = QMessageBox::question(
-        nullptr, QGuiApplication::applicationDisplayName(),
-        QCoreApplication::translate("QObject", "A newer version of the application is available. Do you want to download it now?"),
+    const auto answer = QMessageBox::question(nullptr, QGuiApplication::applicationDisplayName(),
+        QCoreApplication::translate(
+            "QObject", "A newer version of the application is available. Do you want to download it now?"),
         QMessageBox::Yes | QMessageBox::No);
     return answer == QMessageBox::Yes;
 }
@@ -66,12 +66,14 @@ void UpdateHelper::onUpdateFound()
     if (!m_updater || !m_updater->updateInfo().forced)
         return;
     QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
-                    QCoreApplication::translate("QObject", "New version available. To keep using the application, you need to update it to the latest "
-                       "version."),
-                    QMessageBox::NoButton);
+        QCoreApplication::translate("QObject",
+            "New version available. To keep using the application, you need to update it to the latest "
+            "version."),
+        QMessageBox::NoButton);
     // A title bar without a close button: the box is answered with one of its two buttons.
     box.setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    QPushButton* updateNow = box.addButton(QCoreApplication::translate("QObject", "Update now"), QMessageBox::AcceptRole);
+    QPushButton* updateNow
+        = box.addButton(QCoreApplication::translate("QObject", "Update now"), QMessageBox::AcceptRole);
     box.addButton(QCoreApplication::translate("QObject", "Update on close"), QMessageBox::RejectRole);
     box.exec();
     if (box.clickedButton() == updateNow) {

@@ -18,8 +18,8 @@ class UpdateHelper : public QObject
     Q_OBJECT
 
 public:
-    UpdateHelper(AppSettings* settings, IUpdater* updater, IProxyCredentialsBroker* proxyBroker,
-                 QObject* parent = nullptr);
+    UpdateHelper(
+        AppSettings* settings, IUpdater* updater, IProxyCredentialsBroker* proxyBroker, QObject* parent = nullptr);
     ~UpdateHelper() override;
 
     void checkForUpdates();

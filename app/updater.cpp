@@ -15,8 +15,7 @@ namespace {
 // The check downloads and verifies one small document; a check still running after this long is stuck.
 constexpr int kDefaultCheckTimeoutMs = 5 * 60 * 1000;
 
-template <typename Enum>
-const char* enumName(Enum value)
+template <typename Enum> const char* enumName(Enum value)
 {
     const char* name = QMetaEnum::fromType<Enum>().valueToKey(int(value));
     return name ? name : "";
@@ -134,8 +133,8 @@ void Updater::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(output, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        qCCritical(lcUpdater).nospace().noquote() << "Failed to parse Updater output, error=" << parseError.errorString()
-                                                  << ", offset=" << parseError.offset;
+        qCCritical(lcUpdater).nospace().noquote()
+            << "Failed to parse Updater output, error=" << parseError.errorString() << ", offset=" << parseError.offset;
         return;
     }
     qCDebug(lcUpdater).noquote() << "Updater output:" << QString::fromUtf8(output).trimmed();

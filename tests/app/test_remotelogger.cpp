@@ -33,7 +33,7 @@ const QString kApiKey = QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyz0123
 QJsonObject record(const QString& message, const QString& category = QStringLiteral("App"))
 {
     return QJsonObject { { "Severity", "Info" }, { "Category", category }, { "Message", message },
-                         { "Timestamp", "1700000000000" } };
+        { "Timestamp", "1700000000000" } };
 }
 
 QStringList messages(const QJsonArray& events)
@@ -337,13 +337,12 @@ private slots:
         QTRY_COMPARE(logger->pendingCount(), 1);
         logger->requestUpload();
         QVERIFY(m_server->waitForRequests(2));
-        const QStringList expected
-            = dropped ? QStringList { "fresh" } : QStringList { "a", "b", "c", "fresh" };
+        const QStringList expected = dropped ? QStringList { "fresh" } : QStringList { "a", "b", "c", "fresh" };
         QCOMPARE(eventMessages(m_server->requests().at(1)), expected);
         QCOMPARE(logger->droppedCount(), dropped ? 3 : 0);
-        QCOMPARE(log.contains(QStringLiteral("Upload refused by the server, dropping 3 object(s): status=%1")
-                                  .arg(status)),
-                 dropped);
+        QCOMPARE(
+            log.contains(QStringLiteral("Upload refused by the server, dropping 3 object(s): status=%1").arg(status)),
+            dropped);
         QCOMPARE(log.contains("Got Access Denied"), status == 403);
     }
 

@@ -162,7 +162,8 @@ private slots:
         QTest::newRow("regular update") << QByteArray("{\"downloadSize\":123456,\"version\":\"1.17.0.1\"}") << 0
                                         << QString() << true << qint64(123456) << "1.17.0.1" << false;
         QTest::newRow("forced, extra members ignored")
-            << QByteArray("{\"changelogUrl\":\"https://x.invalid/c\",\"downloadSize\":9,\"forced\":true,\"type\":\"msi\",\"version\":\"2.0\"}")
+            << QByteArray("{\"changelogUrl\":\"https://x.invalid/"
+                          "c\",\"downloadSize\":9,\"forced\":true,\"type\":\"msi\",\"version\":\"2.0\"}")
             << 0 << QString() << true << qint64(9) << "2.0" << true;
         QTest::newRow("forced as text is not forced")
             << QByteArray("{\"downloadSize\":9,\"forced\":\"true\",\"version\":\"2.0\"}") << 0 << QString() << true
@@ -186,17 +187,18 @@ private slots:
                                     << false << qint64(0) << QString() << false;
         QTest::newRow("array") << QByteArray("[{\"downloadSize\":12,\"version\":\"2.0\"}]") << 0
                                << "Expected JSON object" << false << qint64(0) << QString() << false;
-        QTest::newRow("not JSON") << QByteArray("{downloadSize") << 0 << "Failed to parse Updater output, error="
-                                  << false << qint64(0) << QString() << false;
+        QTest::newRow("not JSON") << QByteArray("{downloadSize") << 0
+                                  << "Failed to parse Updater output, error=" << false << qint64(0) << QString()
+                                  << false;
         QTest::newRow("empty output") << QByteArray() << 0 << "Failed to parse Updater output, error=" << false
                                       << qint64(0) << QString() << false;
         QTest::newRow("no update") << QByteArray() << 1 << "no update available" << false << qint64(0) << QString()
                                    << false;
-        QTest::newRow("exit 1 with output") << QByteArray("{\"downloadSize\":12,\"version\":\"2.0\"}") << 1
-                                            << "Updater process failed with exit code 1" << false << qint64(0)
-                                            << QString() << false;
-        QTest::newRow("exit 2") << QByteArray() << 2 << "Updater process failed with exit code 2" << false
-                                << qint64(0) << QString() << false;
+        QTest::newRow("exit 1 with output")
+            << QByteArray("{\"downloadSize\":12,\"version\":\"2.0\"}") << 1 << "Updater process failed with exit code 1"
+            << false << qint64(0) << QString() << false;
+        QTest::newRow("exit 2") << QByteArray() << 2 << "Updater process failed with exit code 2" << false << qint64(0)
+                                << QString() << false;
     }
 
     void checkAnswers()
@@ -343,8 +345,7 @@ private slots:
         QCOMPARE(answerer.seen().size(), asked ? 1 : 0);
         if (asked) {
             QCOMPARE(answerer.seen().first().text,
-                     QStringLiteral(
-                         "A newer version of the application is available. Do you want to download it now?"));
+                QStringLiteral("A newer version of the application is available. Do you want to download it now?"));
             QCOMPARE(answerer.seen().first().title, QGuiApplication::applicationDisplayName());
         }
     }
@@ -395,8 +396,8 @@ private slots:
         updater.announce(UpdateInfo { 10, QStringLiteral("2.0"), true });
 
         QCOMPARE(answerer.seen().first().text,
-                 QStringLiteral("New version available. To keep using the application, you need to update it to the "
-                                "latest version."));
+            QStringLiteral("New version available. To keep using the application, you need to update it to the "
+                           "latest version."));
         QCOMPARE(answerer.seen().first().icon, QMessageBox::Warning);
         buttons.sort();
         QCOMPARE(buttons, (QStringList { "Update now", "Update on close" }));
@@ -407,8 +408,8 @@ private slots:
         QCOMPARE(immediate.count(), closesNow ? 1 : 0);
         if (installs && !installStarts) {
             QCOMPARE(answerer.seen().size(), 2);
-            QCOMPARE(answerer.seen().at(1).text,
-                     QStringLiteral("The update could not be started. Please try again later."));
+            QCOMPARE(
+                answerer.seen().at(1).text, QStringLiteral("The update could not be started. Please try again later."));
         }
         if (!installs) {
             // Installed on close, without a question.
