@@ -70,7 +70,7 @@ void benchSecondConsole(const QString& root, int runs)
     QObject::connect(&first, &QProcess::readyRead, [&] { firstOutput += first.readAll(); });
     first.start(QStringLiteral(HALVARD_PROGRAM), {});
     // The start record goes to the remote logger only; this line follows the site check.
-    if (!waitFor([&] { return firstOutput.contains("The python API is"); }, 20000)) {
+    if (!waitFor([&] { return firstOutput.contains("full ServiceName is"); }, 20000)) {
         std::printf("the first console did not start:\n%s\n", firstOutput.constData());
         return;
     }
