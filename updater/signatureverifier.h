@@ -10,6 +10,8 @@ class SignatureVerifier
 public:
     explicit SignatureVerifier(const QByteArray& publicKey);
 
+    void setPublicKey(const QByteArray& publicKey) { m_publicKey = publicKey; }
+
     // The embedded data, or an empty array when the message does not pass.
     QByteArray verifyAndGetEmbeddedData(const QByteArray& signedMessage) const;
 

@@ -4,6 +4,8 @@
 #include <QLoggingCategory>
 #include <QSettings>
 
+#include "updater/updatesigningkey.h"
+
 Q_LOGGING_CATEGORY(lcUpdaterConfiguration, "UpdaterConfiguration")
 
 QString installationScopeName(UpdaterConfiguration::InstallationScope scope)
@@ -73,7 +75,18 @@ bool UpdaterConfigurationImpl::readFromFile()
     if (settings.contains(QStringLiteral("PackagePublisherSha256"))) {
         m_packageTrustPolicy.publisherSha256 = settings.value(QStringLiteral("PackagePublisherSha256")).toString();
     }
+    // Optional, like the publisher pin: the installation may name the document signing key (an
+    // armoured OpenPGP public key block, Base64-encoded, as in the build configuration).
+    if (settings.contains(QStringLiteral("UpdateSigningPublicKey"))) {
+        m_updateSigningPublicKey
+            = QByteArray::fromBase64(settings.value(QStringLiteral("UpdateSigningPublicKey")).toString().toLatin1());
+    }
     return true;
+}
+
+QByteArray UpdaterConfigurationImpl::updateSigningPublicKey() const
+{
+    return m_updateSigningPublicKey.isEmpty() ? ::updateSigningPublicKey() : m_updateSigningPublicKey;
 }
 
 QString UpdaterConfigurationImpl::productVersion() const

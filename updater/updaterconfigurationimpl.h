@@ -16,6 +16,9 @@ public:
     QString productCode() const override;
     QUrl updateInfoUrl() const override;
     Platform::Authenticode::TrustPolicy packageTrustPolicy() const override;
+    // The key that update-information documents must be signed with: the build's unless the
+    // installation names one.
+    QByteArray updateSigningPublicKey() const;
 
 private:
     QString m_filePath;
@@ -25,4 +28,5 @@ private:
     InstallationScope m_installationScope = InstallationScope::User;
     QUrl m_updateInfoUrl;
     Platform::Authenticode::TrustPolicy m_packageTrustPolicy;
+    QByteArray m_updateSigningPublicKey;
 };
