@@ -98,7 +98,7 @@ void runStage2Mode(RunContext context, const Stage2Arguments& arguments)
     QObject::connect(installer, &PackageInstaller::errorOccurred, installer, [=](PackageInstaller::Error error) {
         QString name;
         QDebug(&name).noquote() << error;
-        InstallationResult::write(resultFolder, correlationId, false, name, installer->packageVersion());
+        InstallationResult::write(resultFolder, correlationId, false, name.trimmed(), installer->packageVersion());
         endRun(1);
     });
 
