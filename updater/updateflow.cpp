@@ -129,7 +129,7 @@ void UpdateFlow::processDownloadedUpdateInfo()
         return;
     }
     if (isReplayedUpdateInfo()) {
-        qCCritical(lcUpdateFlow) << "Update info is older than one accepted before, infoVersion="
+        qCCritical(lcUpdateFlow).nospace() << "Update info is older than one accepted before, infoVersion="
                                  << m_updateInfoProcessor.infoVersion();
         fail(Error::UpdateInfoInvalid);
         return;
