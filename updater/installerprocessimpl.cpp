@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 
+#include "platform/installerexitcode.h"
 #include "updater/processimpl.h"
 
 #ifndef HALVARD_MSIEXEC
@@ -15,7 +16,10 @@ InstallerProcessImpl::InstallerProcessImpl(QObject* parent)
     , m_process(new ProcessImpl(this))
     , m_installerPath(defaultInstallerPath())
 {
-    m_process->setSuccessExitCodes({ ExitSuccess, ExitSuccessRebootRequired, ExitSuccessRebootInitiated });
+    // A restart that is needed (3010) or already under way (1641) still means installed.
+    using namespace Platform::InstallerExitCode;
+    m_process->setSuccessExitCodes({ Success, SuccessRebootRequired, SuccessRebootInitiated });
+    m_process->setExitCodeTranslation(&fromExitStatus);
     connect(m_process, &Process::finished, this, &InstallerProcess::finished);
     connect(m_process, &Process::errorOccurred, this, &InstallerProcess::errorOccurred);
 }

@@ -20,11 +20,6 @@ public:
 
     static QStringList installArguments(const QString& packagePath, UpdaterConfiguration::InstallationScope scope);
 
-    // Success, and success that asks for a restart (3010 required, 1641 started).
-    static constexpr int ExitSuccess = 0;
-    static constexpr int ExitSuccessRebootRequired = 3010;
-    static constexpr int ExitSuccessRebootInitiated = 1641;
-
 private:
     ProcessImpl* m_process;
     QString m_installerPath;

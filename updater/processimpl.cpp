@@ -156,8 +156,16 @@ bool ProcessImpl::startDetachedAsElevatedUser(
     return true;
 }
 
-void ProcessImpl::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
+void ProcessImpl::setExitCodeTranslation(std::function<int(int)> translation)
 {
+    m_exitCodeTranslation = std::move(translation);
+}
+
+void ProcessImpl::onProcessFinished(int exitStatusCode, QProcess::ExitStatus exitStatus)
+{
+    const int exitCode = m_exitCodeTranslation && exitStatus == QProcess::NormalExit
+        ? m_exitCodeTranslation(exitStatusCode)
+        : exitStatusCode;
     qCInfo(lcProcess).nospace() << "Process finished, exitCode=" << exitCode << ", exitStatus=" << exitStatus;
     if (exitStatus == QProcess::NormalExit && m_successExitCodes.contains(exitCode)) {
         emit finished();

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QProcess>
 
+#include <functional>
+
 #include "updater/process.h"
 
 class ProcessImpl : public Process
@@ -18,6 +20,8 @@ public:
 
     // Exit codes of an attached program that count as success (0 unless set).
     void setSuccessExitCodes(const QList<int>& codes);
+    // Reads the program's code from its exit status, for programs whose codes do not fit one.
+    void setExitCodeTranslation(std::function<int(int)> translation);
 
     // The command line of an elevated start: every element quoted so that Windows' splitting gives
     // them back unchanged.
@@ -32,4 +36,5 @@ private:
 
     QProcess* m_process;
     QList<int> m_successExitCodes { 0 };
+    std::function<int(int)> m_exitCodeTranslation;
 };

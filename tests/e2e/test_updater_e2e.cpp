@@ -337,6 +337,8 @@ void TestUpdaterEndToEnd::perMachineUpdateGoesThroughTheHelperService()
              "QT_QPA_PLATFORM", "HOME" }) {
         serviceEnvironment.insert(QString::fromLatin1(name), m_environment.value(QString::fromLatin1(name)));
     }
+    // The installer asks for a restart (3010): installed all the same.
+    serviceEnvironment.insert(QStringLiteral("HLVD_MSIEXEC_REBOOT_REQUIRED"), QStringLiteral("1"));
     QVERIFY(Scm::registerService(ServiceName,
         { QDir(installedFolder()).filePath(QStringLiteral("Updater")), QStringLiteral("--service") },
         serviceEnvironment));

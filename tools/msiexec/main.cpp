@@ -1,7 +1,8 @@
 // Stand-in of the Windows Installer program for Linux: "/i <package>" extracts the package's files
 // (msiextract) into the folder that stands in for the program files folder (machine-wide with
 // ALLUSERS=1, else the user's), replacing what is there, and records the installed product version
-// and product code in an updater.ini of each installed folder. Exit codes are the installer's.
+// and product code in an updater.ini of each installed folder. Exit codes are the installer's,
+// carried in a Linux exit status (platform/installerexitcode.h).
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -13,14 +14,12 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include "platform/installerexitcode.h"
 #include "platform/msidatabase.h"
 
 namespace {
 
-constexpr int Success = 0;
-constexpr int InvalidCommandLine = 1639;
-constexpr int FatalError = 1603;
-constexpr int SuccessRebootRequired = 3010;
+using namespace Platform::InstallerExitCode;
 
 void report(const QString& text)
 {
@@ -29,16 +28,16 @@ void report(const QString& text)
 
 QString property(const QString& packagePath, const QString& name)
 {
-    using namespace Platform::Msi;
-    Database database;
-    View view;
-    Record record;
+    namespace Msi = Platform::Msi;
+    Msi::Database database;
+    Msi::View view;
+    Msi::Record record;
     QString value;
-    if (database.openReadOnly(packagePath) != Success
+    if (database.openReadOnly(packagePath) != Msi::Success
         || view.open(database, QStringLiteral("SELECT `Value` FROM `Property` WHERE `Property`='%1'").arg(name))
-            != Success
-        || view.execute() != Success || view.fetch(record) != Success
-        || record.getString(1, 1024, value) != Success) {
+            != Msi::Success
+        || view.execute() != Msi::Success || view.fetch(record) != Msi::Success
+        || record.getString(1, 1024, value) != Msi::Success) {
         return QString();
     }
     return value;
@@ -161,7 +160,7 @@ int main(int argc, char** argv)
         }
         if (flag == QLatin1String("/uninstall") || flag == QLatin1String("/x")) {
             report(QStringLiteral("removal is not supported"));
-            return FatalError;
+            return toExitStatus(FatalError);
         }
         const qsizetype equals = argument.indexOf(QLatin1Char('='));
         if (equals > 0 && !argument.startsWith(QLatin1Char('/'))) {
@@ -171,11 +170,11 @@ int main(int argc, char** argv)
             continue;
         }
         report(QStringLiteral("invalid command line: ") + argument);
-        return InvalidCommandLine;
+        return toExitStatus(InvalidCommandLine);
     }
     if (package.isEmpty()) {
         report(QStringLiteral("no package"));
-        return InvalidCommandLine;
+        return toExitStatus(InvalidCommandLine);
     }
-    return install(QFileInfo(package).absoluteFilePath(), allUsers == QLatin1String("1"));
+    return toExitStatus(install(QFileInfo(package).absoluteFilePath(), allUsers == QLatin1String("1")));
 }
