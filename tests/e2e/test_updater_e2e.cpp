@@ -70,8 +70,12 @@ private slots:
     void serviceStartedFromAPromptFails();
     void serviceChecksThePackageItself_data();
     void serviceChecksThePackageItself();
+    void serviceStartArguments_data();
+    void serviceStartArguments();
 
 private:
+    void registerHelperService();
+    int runServiceUntilStopped(const QStringList& arguments);
     void installVersionOne(const QString& scope);
     QJsonObject offer(const QString& version, const QString& packageName, const QByteArray& sha) const;
     QByteArray signedDocument(const QJsonArray& updates, int infoVersion, const OpenPgpFixtures::Key& key);
@@ -525,6 +529,23 @@ void TestUpdaterEndToEnd::serviceChecksThePackageItself()
     QFETCH(int, exitCode);
 
     installVersionOne(QStringLiteral("machine"));
+    registerHelperService();
+    QVERIFY(QFile::copy(m_packages.path(package + QStringLiteral(".msi")),
+        QDir(cacheFolder()).filePath(QStringLiteral("update.msi"))));
+    const QByteArray hash = sha256(readFile(m_packages.path(hashOf + QStringLiteral(".msi"))));
+
+    QCOMPARE(runServiceUntilStopped({ QStringLiteral("--initiator-sid"), QStringLiteral("S-1-22-1-0"),
+                 QStringLiteral("--hash"), QString::fromLatin1(hash.toHex()), QStringLiteral("--correlation-id"),
+                 QStringLiteral("direct"), QStringLiteral("--user-session-id"), QStringLiteral("<null>"),
+                 QStringLiteral("--desktop"), QStringLiteral("winsta0\\default") }),
+        exitCode);
+    // Stage two was never started: its folder would exist before the service stopped.
+    QVERIFY(temporaryFolders().isEmpty());
+    verifyNothingChanged();
+}
+
+void TestUpdaterEndToEnd::registerHelperService()
+{
     QMap<QString, QString> serviceEnvironment;
     for (const char* name : { "HLVD_PROGRAMDATA_DIR", "HLVD_PROGRAMFILES_DIR", "HLVD_SERVICE_DIR", "TMPDIR",
              "QT_QPA_PLATFORM" }) {
@@ -533,26 +554,59 @@ void TestUpdaterEndToEnd::serviceChecksThePackageItself()
     QVERIFY(Scm::registerService(ServiceName,
         { QDir(installedFolder()).filePath(QStringLiteral("Updater")), QStringLiteral("--service") },
         serviceEnvironment));
-    QVERIFY(QFile::copy(m_packages.path(package + QStringLiteral(".msi")),
-        QDir(cacheFolder()).filePath(QStringLiteral("update.msi"))));
-    const QByteArray hash = sha256(readFile(m_packages.path(hashOf + QStringLiteral(".msi"))));
+}
 
-    QCOMPARE(Scm::startService(ServiceName,
-                 { QStringLiteral("--initiator-sid"), QStringLiteral("S-1-22-1-0"), QStringLiteral("--hash"),
-                     QString::fromLatin1(hash.toHex()), QStringLiteral("--correlation-id"),
-                     QStringLiteral("direct"), QStringLiteral("--user-session-id"), QStringLiteral("<null>"),
-                     QStringLiteral("--desktop"), QStringLiteral("winsta0\\default") }),
-        0u);
-    QVERIFY(QTest::qWaitFor(
+// The exit code the service reported with its stopped status, or a value below -100.
+int TestUpdaterEndToEnd::runServiceUntilStopped(const QStringList& arguments)
+{
+    if (Scm::startService(ServiceName, arguments) != 0) {
+        return -101;
+    }
+    const bool stopped = QTest::qWaitFor(
         [] {
             const auto statuses = Scm::reportedStatuses(ServiceName);
             return !statuses.isEmpty() && statuses.last().state == Scm::Stopped;
         },
-        20000));
-    QCOMPARE(Scm::reportedStatuses(ServiceName).last().win32ExitCode, exitCode);
-    // Stage two was never started: its folder would exist before the service stopped.
+        20000);
+    return stopped ? Scm::reportedStatuses(ServiceName).last().win32ExitCode : -102;
+}
+
+void TestUpdaterEndToEnd::serviceStartArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("logged");
+
+    const QString hash = QString::fromLatin1(sha256("no package").toHex());
+    const QStringList all { "--initiator-sid", "S-1-22-1-0", "--hash", hash, "--correlation-id", "svc",
+        "--user-session-id", "<null>", "--desktop", "winsta0\\default" };
+    QTest::newRow("without desktop") << all.mid(0, 8) << -2 << false;
+    QTest::newRow("unknown option") << all + QStringList { "--bogus", "1" } << -1 << false;
+    QTest::newRow("63-digit hash") << QStringList(all).replaceInStrings(hash, hash.left(63)) << -1 << false;
+    QTest::newRow("65-digit hash") << QStringList(all).replaceInStrings(hash, hash + "0") << -1 << false;
+    QTest::newRow("empty correlation id") << QStringList(all).replaceInStrings("svc", "") << -1 << false;
+    QTest::newRow("64 characters, not all hex digits")
+        << QStringList(all).replaceInStrings(hash, "zz" + hash.mid(2)) << 3 << true;
+    QTest::newRow("empty initiator, no package") << QStringList(all).replaceInStrings("S-1-22-1-0", "") << 3 << true;
+}
+
+void TestUpdaterEndToEnd::serviceStartArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(bool, logged);
+
+    installVersionOne(QStringLiteral("machine"));
+    registerHelperService();
+    QCOMPARE(runServiceUntilStopped(arguments), exitCode);
+    const QString log = m_root->filePath(QStringLiteral("programdata/Zazizor Irazure Zozided/Updater-svc.log"));
+    QCOMPARE(QFile::exists(log), logged);
+    const QList<Scm::Status> statuses = Scm::reportedStatuses(ServiceName);
+    QCOMPARE(statuses.size(), 3);
+    QCOMPARE(statuses.at(0).state, quint32(Scm::StartPending));
+    QCOMPARE(statuses.at(1).state, quint32(Scm::Running));
+    QCOMPARE(statuses.at(1).controlsAccepted, quint32(Scm::AcceptStop));
     QVERIFY(temporaryFolders().isEmpty());
-    verifyNothingChanged();
 }
 
 HALVARD_TEST_MAIN(TestUpdaterEndToEnd)
