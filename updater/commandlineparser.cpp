@@ -25,9 +25,9 @@ using Reader = bool (CommandLineParser::*)();
 
 CommandLineParser::CommandLineParser()
 {
-    for (const QString& name : { CorrelationId, PrivateKeyring, PrivateKeyId, PrivateKeyPassword,
-             SignatureExpirationSeconds, ParentPid, Scope, Package, Hash, InitiatorSid, Channel,
-             PrivateKeyPasswordFile }) {
+    for (const QString& name :
+        { CorrelationId, PrivateKeyring, PrivateKeyId, PrivateKeyPassword, SignatureExpirationSeconds, ParentPid, Scope,
+            Package, Hash, InitiatorSid, Channel, PrivateKeyPasswordFile }) {
         addOption(QCommandLineOption(name, QString(), name));
     }
 }

@@ -13,8 +13,8 @@ QString fileName()
     return QStringLiteral("Updater-last-installation.json");
 }
 
-bool write(const QString& folder, const QString& correlationId, bool succeeded, const QString& error,
-    const QString& version)
+bool write(
+    const QString& folder, const QString& correlationId, bool succeeded, const QString& error, const QString& version)
 {
     if (folder.isEmpty() || !QDir(folder).exists()) {
         return false;

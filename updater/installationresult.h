@@ -8,7 +8,7 @@ namespace InstallationResult {
 
 QString fileName();
 // Writes the file into the folder; false when that failed.
-bool write(const QString& folder, const QString& correlationId, bool succeeded, const QString& error,
-    const QString& version);
+bool write(
+    const QString& folder, const QString& correlationId, bool succeeded, const QString& error, const QString& version);
 
 } // namespace InstallationResult

@@ -30,8 +30,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const ModeArguments arguments = *parser.modeArguments();
-    const QString correlationId
-        = parser.correlationId().value_or(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const QString correlationId = parser.correlationId().value_or(QUuid::createUuid().toString(QUuid::WithoutBraces));
 
     Logger logger(CommandLineParser::runName(arguments), correlationId);
     qCInfo(lcUpdater).noquote() << "Starting" << QApplication::applicationDisplayName();

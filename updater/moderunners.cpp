@@ -105,8 +105,8 @@ void runStage2Mode(RunContext context, const Stage2Arguments& arguments)
     // The installed product that the package must upgrade: the configuration beside this copy.
     if (!c.configuration.readFromFile()) {
         qCCritical(lcModeRunner) << "No configuration beside Stage-2, refusing to install";
-        InstallationResult::write(resultFolder, correlationId, false, QStringLiteral("ConfigurationUnavailable"),
-            QString());
+        InstallationResult::write(
+            resultFolder, correlationId, false, QStringLiteral("ConfigurationUnavailable"), QString());
         endRun(1);
         return;
     }

@@ -263,8 +263,8 @@ void PackageInstallerImpl::onInstallerProcessFinished()
         qCWarning(lcPackageInstaller) << "Failed to obtain Stage-2 temporary parent directory for cleaning";
     } else {
         const QString name = m_environmentInspector.applicationDirName();
-        qCInfo(lcPackageInstaller).nospace() << "Executing self-cleanup script, workingDirectoryParent=" << *parent
-                                             << ", workingDirectory=" << name;
+        qCInfo(lcPackageInstaller).nospace()
+            << "Executing self-cleanup script, workingDirectoryParent=" << *parent << ", workingDirectory=" << name;
         // Only ever the folder that stage one made for this copy.
         if (!temporaryName.match(name).hasMatch()) {
             qCWarning(lcPackageInstaller) << "Not a Stage-2 temporary directory, not removing it";

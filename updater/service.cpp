@@ -112,7 +112,8 @@ int Service::run()
     }
     if (!parser.parse(m_arguments)) {
         exitCode = InvalidArguments;
-    } else if (!std::all_of(names.begin(), names.end(), [&parser](const QString& name) { return parser.isSet(name); })) {
+    } else if (!std::all_of(
+                   names.begin(), names.end(), [&parser](const QString& name) { return parser.isSet(name); })) {
         exitCode = MissingArguments;
     } else if (parser.value(QStringLiteral("hash")).size() != 64
         || parser.value(QStringLiteral("correlation-id")).isEmpty()
@@ -128,8 +129,7 @@ int Service::run()
         const QString sessionId = parser.value(QStringLiteral("user-session-id"));
         const QString desktop = parser.value(QStringLiteral("desktop"));
         QMetaObject::invokeMethod(
-            m_application.get(),
-            [=, this] { startInstaller(hash, initiatorSid, correlationId, sessionId, desktop); },
+            m_application.get(), [=, this] { startInstaller(hash, initiatorSid, correlationId, sessionId, desktop); },
             Qt::QueuedConnection);
         qCInfo(lcService) << "Starting application";
         exitCode = QCoreApplication::exec();

@@ -12,8 +12,7 @@ struct ServiceComponents
 {
     explicit ServiceComponents(const QString& correlationId)
         : environmentInspector(correlationId)
-        , packageInstaller(
-              environmentInspector, fileSystemUtilities, installerProcess, process, updatePackageUtilities)
+        , packageInstaller(environmentInspector, fileSystemUtilities, installerProcess, process, updatePackageUtilities)
     {
     }
 

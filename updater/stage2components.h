@@ -4,8 +4,8 @@
 #include "updater/filesystemutilitiesimpl.h"
 #include "updater/installerprocessimpl.h"
 #include "updater/processimpl.h"
-#include "updater/updaterconfigurationimpl.h"
 #include "updater/updatepackageutilitiesimpl.h"
+#include "updater/updaterconfigurationimpl.h"
 
 // What the stage-two run builds; its configuration is the copy that stage one placed beside it.
 struct Stage2Components

@@ -129,8 +129,8 @@ void UpdateFlow::processDownloadedUpdateInfo()
         return;
     }
     if (isReplayedUpdateInfo()) {
-        qCCritical(lcUpdateFlow).nospace() << "Update info is older than one accepted before, infoVersion="
-                                 << m_updateInfoProcessor.infoVersion();
+        qCCritical(lcUpdateFlow).nospace()
+            << "Update info is older than one accepted before, infoVersion=" << m_updateInfoProcessor.infoVersion();
         fail(Error::UpdateInfoInvalid);
         return;
     }

@@ -11,8 +11,8 @@
 #include "updater/statusdialog.h"
 #include "updater/updateinfodownloaderimpl.h"
 #include "updater/updateinfoprocessorimpl.h"
-#include "updater/updaterconfigurationimpl.h"
 #include "updater/updatepackageutilitiesimpl.h"
+#include "updater/updaterconfigurationimpl.h"
 #include "updater/updatesigningkey.h"
 
 // What the check and stage-one runs build: every component of the update flow.
@@ -24,8 +24,8 @@ struct UpdaterComponents
         , updateInfoProcessor(signatureVerifier)
         , packageInstaller(environmentInspector, fileSystemUtilities, installerProcess, process, updatePackageUtilities)
     {
-        QObject::connect(&fileDownloader, &FileDownloaderImpl::downloadProgress, &statusDialog,
-            &StatusDialog::onDownloadProgress);
+        QObject::connect(
+            &fileDownloader, &FileDownloaderImpl::downloadProgress, &statusDialog, &StatusDialog::onDownloadProgress);
     }
 
     EnvironmentInspectorImpl environmentInspector;

@@ -135,8 +135,7 @@ int spawnDetached(const SpawnRequest& request, pid_t* processId)
         }
     }
     close(report[0]);
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) { }
     if (result == 0 && processId) {
         *processId = pid_t(id);
     }

@@ -227,8 +227,8 @@ void serveControl(int listener)
     ucred peer {};
     socklen_t length = sizeof peer;
     quint32 control = 0;
-    if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0
-        && (peer.uid == 0 || peer.uid == geteuid()) && readAll(connection, &control, sizeof control, ControlTimeoutMs)) {
+    if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && (peer.uid == 0 || peer.uid == geteuid())
+        && readAll(connection, &control, sizeof control, ControlTimeoutMs)) {
         ControlHandler handler;
         {
             std::lock_guard lock(runningService().mutex);
@@ -331,7 +331,8 @@ quint32 controlService(const QString& name, quint32 control)
         return ErrorServiceNotActive;
     }
     quint32 result = 0;
-    const bool answered = writeAll(fd, &control, sizeof control) && readAll(fd, &result, sizeof result, ControlTimeoutMs);
+    const bool answered
+        = writeAll(fd, &control, sizeof control) && readAll(fd, &result, sizeof result, ControlTimeoutMs);
     close(fd);
     return answered ? result : ErrorServiceRequestTimeout;
 }
@@ -364,7 +365,9 @@ QList<Status> reportedStatuses(const QString& name)
 
 bool runDispatcher(const QString& name, const ServiceMain& serviceMain)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (qEnvironmentVariable("HLVD_SERVICE_CHANNEL_FD") != QLatin1String("3") || fstat(ChannelFd, &info) != 0
         || !S_ISSOCK(info.st_mode) || !isValidName(name) || serviceDirectory().isEmpty()) {
         return false;

@@ -60,6 +60,7 @@ private slots:
 
     void checkPrintsTheChosenUpdate();
     void perUserUpdateInstallsVersionTwo();
+    void configurationWithoutAKeyRequestsNothing();
     void perMachineUpdateGoesThroughTheHelperService();
     void refusedAndNothingChanged_data();
     void refusedAndNothingChanged();
@@ -271,7 +272,8 @@ void TestUpdaterEndToEnd::verifyNothingChanged()
 // What stage one leaves for stage two: a private folder with the program and its configuration.
 QString TestUpdaterEndToEnd::makeStage2Folder()
 {
-    const QString folder = m_root->filePath(QStringLiteral("tmp/ZazizorIrazureZozided_0123456789abcdef0123456789abcdef"));
+    const QString folder
+        = m_root->filePath(QStringLiteral("tmp/ZazizorIrazureZozided_0123456789abcdef0123456789abcdef"));
     if (!QDir().mkpath(folder)
         || !QFile::copy(programPath(QStringLiteral("Updater")), QDir(folder).filePath(QStringLiteral("Updater")))
         || !QFile::copy(QDir(installedFolder()).filePath(QStringLiteral("updater.ini")),
@@ -293,7 +295,8 @@ void TestUpdaterEndToEnd::checkPrintsTheChosenUpdate()
                  { QStringLiteral("check"), QStringLiteral("--channel"), QStringLiteral("Stable") }, &output),
         0);
     const QByteArray expected = QByteArray("{\"changelogUrl\":\"https://updates.example.invalid/changes\",")
-        + "\"downloadSize\":" + QByteArray::number(size) + ",\"forced\":false,\"type\":\"full\",\"version\":\"2.0.0\"}\n";
+        + "\"downloadSize\":" + QByteArray::number(size)
+        + ",\"forced\":false,\"type\":\"full\",\"version\":\"2.0.0\"}\n";
     QCOMPARE(output, expected);
     // A check downloads no package.
     QVERIFY(!QFile::exists(QDir(cacheFolder()).filePath(QStringLiteral("update.msi"))));
@@ -304,6 +307,21 @@ void TestUpdaterEndToEnd::checkPrintsTheChosenUpdate()
                  { QStringLiteral("check"), QStringLiteral("--channel"), QStringLiteral("Stable") }, &output),
         1);
     QVERIFY(output.isEmpty());
+}
+
+void TestUpdaterEndToEnd::configurationWithoutAKeyRequestsNothing()
+{
+    QSettings ini(QDir(installedFolder()).filePath(QStringLiteral("updater.ini")), QSettings::IniFormat);
+    ini.remove(QStringLiteral("ProductVersion"));
+    ini.sync();
+    serve(signedDocument({ offer(QStringLiteral("2.0.0"), QStringLiteral("v2"), {}) }, 7, m_key), QStringLiteral("v2"));
+    m_server.clearRequests();
+    QByteArray output;
+    QCOMPARE(run(QDir(installedFolder()).filePath(QStringLiteral("Updater")),
+                 { QStringLiteral("check"), QStringLiteral("--channel"), QStringLiteral("Stable") }, &output),
+        1);
+    QVERIFY(output.isEmpty());
+    QCOMPARE(m_server.requestCount(), 0);
 }
 
 void TestUpdaterEndToEnd::perUserUpdateInstallsVersionTwo()
@@ -327,7 +345,8 @@ void TestUpdaterEndToEnd::perUserUpdateInstallsVersionTwo()
     QCOMPARE(logs.size(), 2); // the signing run's and the update's
     bool stagesShareALog = false;
     for (const QString& log : logs) {
-        const QByteArray text = readFile(m_root->filePath(QStringLiteral("programdata/Zazizor Irazure Zozided/") + log));
+        const QByteArray text
+            = readFile(m_root->filePath(QStringLiteral("programdata/Zazizor Irazure Zozided/") + log));
         stagesShareALog = stagesShareALog || (text.contains("[Stage-1]") && text.contains("[Stage-2]"));
     }
     QVERIFY(stagesShareALog);
@@ -337,8 +356,8 @@ void TestUpdaterEndToEnd::perMachineUpdateGoesThroughTheHelperService()
 {
     installVersionOne(QStringLiteral("machine"));
     QMap<QString, QString> serviceEnvironment;
-    for (const char* name : { "HLVD_PROGRAMDATA_DIR", "HLVD_PROGRAMFILES_DIR", "HLVD_SERVICE_DIR", "TMPDIR",
-             "QT_QPA_PLATFORM", "HOME" }) {
+    for (const char* name :
+        { "HLVD_PROGRAMDATA_DIR", "HLVD_PROGRAMFILES_DIR", "HLVD_SERVICE_DIR", "TMPDIR", "QT_QPA_PLATFORM", "HOME" }) {
         serviceEnvironment.insert(QString::fromLatin1(name), m_environment.value(QString::fromLatin1(name)));
     }
     // The installer asks for a restart (3010): installed all the same.
@@ -381,13 +400,20 @@ void TestUpdaterEndToEnd::refusedAndNothingChanged_data()
     QTest::addColumn<bool>("foreignKey");
     QTest::addColumn<QString>("scope");
 
-    QTest::newRow("tampered package") << "2.0.0" << "v2" << true << false << "user";
-    QTest::newRow("another publisher") << "2.0.0" << "v2-other-publisher" << false << false << "user";
-    QTest::newRow("another product") << "2.0.0" << "v2-other-product" << false << false << "user";
-    QTest::newRow("older version") << "0.9.0" << "v0" << false << false << "user";
-    QTest::newRow("document signed by another key") << "2.0.0" << "v2" << false << true << "user";
-    QTest::newRow("tampered package, per machine") << "2.0.0" << "v2" << true << false << "machine";
-    QTest::newRow("another publisher, per machine") << "2.0.0" << "v2-other-publisher" << false << false << "machine";
+    QTest::newRow("tampered package") << "2.0.0"
+                                      << "v2" << true << false << "user";
+    QTest::newRow("another publisher") << "2.0.0"
+                                       << "v2-other-publisher" << false << false << "user";
+    QTest::newRow("another product") << "2.0.0"
+                                     << "v2-other-product" << false << false << "user";
+    QTest::newRow("older version") << "0.9.0"
+                                   << "v0" << false << false << "user";
+    QTest::newRow("document signed by another key") << "2.0.0"
+                                                    << "v2" << false << true << "user";
+    QTest::newRow("tampered package, per machine") << "2.0.0"
+                                                   << "v2" << true << false << "machine";
+    QTest::newRow("another publisher, per machine") << "2.0.0"
+                                                    << "v2-other-publisher" << false << false << "machine";
 }
 
 void TestUpdaterEndToEnd::refusedAndNothingChanged()
@@ -399,8 +425,8 @@ void TestUpdaterEndToEnd::refusedAndNothingChanged()
     QFETCH(QString, scope);
 
     installVersionOne(scope);
-    QVERIFY(Scm::registerService(ServiceName,
-        { QDir(installedFolder()).filePath(QStringLiteral("Updater")), QStringLiteral("--service") }, {}));
+    QVERIFY(Scm::registerService(
+        ServiceName, { QDir(installedFolder()).filePath(QStringLiteral("Updater")), QStringLiteral("--service") }, {}));
     // The document promises other bytes than the server then sends.
     const QByteArray promised = tamper ? sha256("other bytes") : QByteArray();
     serve(signedDocument({ offer(version, package, promised) }, 7, foreignKey ? m_otherKey : m_key), package);
@@ -439,9 +465,12 @@ void TestUpdaterEndToEnd::privilegedSideRefusesWhatTheCallerPasses_data()
     QTest::addColumn<QString>("package");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("older version") << "v0" << "VersionNotNewer";
-    QTest::newRow("another product") << "v2-other-product" << "UpgradeCodeMismatch";
-    QTest::newRow("another publisher") << "v2-other-publisher" << "TrustVerificationFailed";
+    QTest::newRow("older version") << "v0"
+                                   << "VersionNotNewer";
+    QTest::newRow("another product") << "v2-other-product"
+                                     << "UpgradeCodeMismatch";
+    QTest::newRow("another publisher") << "v2-other-publisher"
+                                       << "TrustVerificationFailed";
 }
 
 // Stage two holds the package to the installed product itself, whatever its command line says.
@@ -502,8 +531,8 @@ void TestUpdaterEndToEnd::packageSwappedBeforeTheInstallationIsRefused()
 
 void TestUpdaterEndToEnd::serviceStartedFromAPromptFails()
 {
-    QVERIFY(Scm::registerService(ServiceName,
-        { QDir(installedFolder()).filePath(QStringLiteral("Updater")), QStringLiteral("--service") }, {}));
+    QVERIFY(Scm::registerService(
+        ServiceName, { QDir(installedFolder()).filePath(QStringLiteral("Updater")), QStringLiteral("--service") }, {}));
     QCOMPARE(run(programPath(QStringLiteral("Updater")), { QStringLiteral("--service") }), 1);
     QVERIFY(Scm::reportedStatuses(ServiceName).isEmpty());
 }
@@ -514,10 +543,14 @@ void TestUpdaterEndToEnd::serviceChecksThePackageItself_data()
     QTest::addColumn<QString>("hashOf");
     QTest::addColumn<int>("exitCode");
 
-    QTest::newRow("digest of another package") << "v2" << "v3" << 3;
-    QTest::newRow("older version") << "v0" << "v0" << 3;
-    QTest::newRow("another publisher") << "v2-other-publisher" << "v2-other-publisher" << 3;
-    QTest::newRow("another product") << "v2-other-product" << "v2-other-product" << 3;
+    QTest::newRow("digest of another package") << "v2"
+                                               << "v3" << 3;
+    QTest::newRow("older version") << "v0"
+                                   << "v0" << 3;
+    QTest::newRow("another publisher") << "v2-other-publisher"
+                                       << "v2-other-publisher" << 3;
+    QTest::newRow("another product") << "v2-other-product"
+                                     << "v2-other-product" << 3;
 }
 
 // Started directly, as any user who may start it could: the service trusts its digest argument
@@ -530,8 +563,8 @@ void TestUpdaterEndToEnd::serviceChecksThePackageItself()
 
     installVersionOne(QStringLiteral("machine"));
     registerHelperService();
-    QVERIFY(QFile::copy(m_packages.path(package + QStringLiteral(".msi")),
-        QDir(cacheFolder()).filePath(QStringLiteral("update.msi"))));
+    QVERIFY(QFile::copy(
+        m_packages.path(package + QStringLiteral(".msi")), QDir(cacheFolder()).filePath(QStringLiteral("update.msi"))));
     const QByteArray hash = sha256(readFile(m_packages.path(hashOf + QStringLiteral(".msi"))));
 
     QCOMPARE(runServiceUntilStopped({ QStringLiteral("--initiator-sid"), QStringLiteral("S-1-22-1-0"),
@@ -547,8 +580,8 @@ void TestUpdaterEndToEnd::serviceChecksThePackageItself()
 void TestUpdaterEndToEnd::registerHelperService()
 {
     QMap<QString, QString> serviceEnvironment;
-    for (const char* name : { "HLVD_PROGRAMDATA_DIR", "HLVD_PROGRAMFILES_DIR", "HLVD_SERVICE_DIR", "TMPDIR",
-             "QT_QPA_PLATFORM" }) {
+    for (const char* name :
+        { "HLVD_PROGRAMDATA_DIR", "HLVD_PROGRAMFILES_DIR", "HLVD_SERVICE_DIR", "TMPDIR", "QT_QPA_PLATFORM" }) {
         serviceEnvironment.insert(QString::fromLatin1(name), m_environment.value(QString::fromLatin1(name)));
     }
     QVERIFY(Scm::registerService(ServiceName,

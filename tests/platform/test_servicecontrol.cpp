@@ -78,7 +78,7 @@ void TestServiceControl::startHandsOverTheArgumentsAndStopEndsTheService()
 {
     QVERIFY(registerHost());
     const QStringList arguments { QStringLiteral("--desktop"), QStringLiteral("winsta0\\default"),
-        QStringLiteral("a b \"c\""), QString() , QStringLiteral("Grüße") };
+        QStringLiteral("a b \"c\""), QString(), QStringLiteral("Grüße") };
     QCOMPARE(Scm::startService(QStringLiteral("test-service"), arguments), 0u);
     QVERIFY(QTest::qWaitFor(
         [] {
@@ -125,8 +125,8 @@ void TestServiceControl::createProcessAsUserSplitsTheCommandLine()
     Session::Token token;
     QCOMPARE(Session::openProcessToken(quint32(QCoreApplication::applicationPid()), &token), 0u);
     const QString output = m_dir->filePath(QStringLiteral("split"));
-    const QString commandLine = QStringLiteral(R"("/bin/sh" "-c" "printf '%s|' \"$@\" > \"$0\"" "%1" "a b" "q\"x" "")")
-                                    .arg(output);
+    const QString commandLine
+        = QStringLiteral(R"("/bin/sh" "-c" "printf '%s|' \"$@\" > \"$0\"" "%1" "a b" "q\"x" "")").arg(output);
     quint32 processId = 0;
     QCOMPARE(Session::createProcessAsUser(token, commandLine, QStringLiteral("winsta0\\default"), &processId), 0u);
     QVERIFY(processId != 0);
@@ -135,11 +135,11 @@ void TestServiceControl::createProcessAsUserSplitsTheCommandLine()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("a b|q\"x||"));
 
-    QCOMPARE(Session::createProcessAsUser(token, QStringLiteral("\"/bin/true\""), QStringLiteral("WinSta0\\Other"),
-                 &processId),
+    QCOMPARE(Session::createProcessAsUser(
+                 token, QStringLiteral("\"/bin/true\""), QStringLiteral("WinSta0\\Other"), &processId),
         Session::ErrorInvalidParameter);
-    QCOMPARE(Session::createProcessAsUser(token, QStringLiteral("\"relative\""), QStringLiteral("WinSta0\\Default"),
-                 &processId),
+    QCOMPARE(Session::createProcessAsUser(
+                 token, QStringLiteral("\"relative\""), QStringLiteral("WinSta0\\Default"), &processId),
         Session::ErrorFileNotFound);
 }
 

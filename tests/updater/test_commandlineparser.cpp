@@ -58,14 +58,14 @@ void TestCommandLineParser::validity_data()
     QTest::newRow("help is no option") << QStringList { "check", "--channel", "Stable", "--help" } << false;
 
     QTest::newRow("stage2") << stage2 + QStringList { hash } << true;
-    QTest::newRow("largest parent pid") << QStringList(stage2).replaceInStrings("42", "4294967295") + QStringList { hash }
-                                        << true;
+    QTest::newRow("largest parent pid") << QStringList(stage2).replaceInStrings("42", "4294967295")
+            + QStringList { hash } << true;
     QTest::newRow("parent pid beyond 32 bits")
         << QStringList(stage2).replaceInStrings("42", "4294967296") + QStringList { hash } << false;
     QTest::newRow("negative parent pid") << QStringList(stage2).replaceInStrings("42", "-1") + QStringList { hash }
                                          << false;
-    QTest::newRow("letter in parent pid") << QStringList(stage2).replaceInStrings("42", "4a") + QStringList { hash }
-                                          << false;
+    QTest::newRow("letter in parent pid")
+        << QStringList(stage2).replaceInStrings("42", "4a") + QStringList { hash } << false;
     QTest::newRow("scope in capitals") << QStringList(stage2).replaceInStrings("user", "MACHINE") + QStringList { hash }
                                        << true;
     QTest::newRow("other scope") << QStringList(stage2).replaceInStrings("user", "system") + QStringList { hash }
@@ -79,15 +79,15 @@ void TestCommandLineParser::validity_data()
     QTest::newRow("sign") << sign + QStringList { "--private-key-password", "p" } << true;
     QTest::newRow("sign with a password file") << sign + QStringList { "--private-key-password-file", "-" } << true;
     QTest::newRow("sign without a password") << sign << false;
-    QTest::newRow("sign, expiration 0")
-        << QStringList(sign).replaceInStrings("3600", "0") + QStringList { "--private-key-password", "p" } << false;
-    QTest::newRow("sign without document")
-        << QStringList { "sign-updateinfo", "--private-keyring", m_keyring, "--private-key-id", "AB",
-               "--signature-expiration-seconds", "3600", "--private-key-password", "p" }
-        << false;
-    QTest::newRow("sign, keyring missing")
-        << QStringList(sign).replaceInStrings(m_keyring, m_keyring + "x") + QStringList { "--private-key-password", "p" }
-        << false;
+    QTest::newRow("sign, expiration 0") << QStringList(sign).replaceInStrings("3600", "0")
+            + QStringList { "--private-key-password", "p" }
+                                        << false;
+    QTest::newRow("sign without document") << QStringList { "sign-updateinfo", "--private-keyring", m_keyring,
+        "--private-key-id", "AB", "--signature-expiration-seconds", "3600", "--private-key-password", "p" }
+                                           << false;
+    QTest::newRow("sign, keyring missing") << QStringList(sign).replaceInStrings(m_keyring, m_keyring + "x")
+            + QStringList { "--private-key-password", "p" }
+                                           << false;
 
     QTest::newRow("verify") << QStringList { "verify-updateinfo", m_document } << true;
     QTest::newRow("verify a missing document") << QStringList { "verify-updateinfo", m_document + "x" } << false;
@@ -119,9 +119,9 @@ void TestCommandLineParser::stage2Record()
 void TestCommandLineParser::signRecordKeepsRepeatedOptionsInOrder()
 {
     CommandLineParser parser;
-    QVERIFY(parser.parse({ "Updater", "sign-updateinfo", m_document, "--private-keyring", m_keyring,
-        "--private-key-id", "K1", "--private-key-password", "p1", "--private-key-id", "K2", "--private-key-password",
-        "p2", "--signature-expiration-seconds", "60", "--signature-expiration-seconds", "120" }));
+    QVERIFY(parser.parse({ "Updater", "sign-updateinfo", m_document, "--private-keyring", m_keyring, "--private-key-id",
+        "K1", "--private-key-password", "p1", "--private-key-id", "K2", "--private-key-password", "p2",
+        "--signature-expiration-seconds", "60", "--signature-expiration-seconds", "120" }));
     const auto record = std::get<SignArguments>(*parser.modeArguments());
     QCOMPARE(record.keyIds, QStringList({ "K1", "K2" }));
     QCOMPARE(record.passwords, QStringList({ "p1", "p2" }));

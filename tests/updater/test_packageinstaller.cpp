@@ -93,8 +93,8 @@ void TestPackageInstaller::stageOneStartsTheCheckedCopy()
     QCOMPARE(m_process.starts.first().path, folder + QStringLiteral("/Updater"));
     QCOMPARE(m_process.starts.first().mode, Process::LaunchMode::Detached);
     const QStringList expected { "stage2", "--correlation-id", "corr-1", "--parent-pid", "4321", "--scope", "user",
-        "--package", "/cache/update.msi", "--hash", QString::fromLatin1(QByteArray(32, 'h').toHex()),
-        "--initiator-sid", "S-1-22-1-1000" };
+        "--package", "/cache/update.msi", "--hash", QString::fromLatin1(QByteArray(32, 'h').toHex()), "--initiator-sid",
+        "S-1-22-1-1000" };
     QCOMPARE(m_process.starts.first().arguments, expected);
     QVERIFY(m_process.elevatedStarts.isEmpty());
 
@@ -121,12 +121,16 @@ void TestPackageInstaller::stageOneFailures_data()
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("no temporary folder") << "folder" << "Failed to create temporary directory for Stage-2";
-    QTest::newRow("program not copied") << "copy" << "Failed to copy Stage-2 binary into the temporary directory";
-    QTest::newRow("copy differs") << "integrity" << "Stage-2 binary verification failed";
+    QTest::newRow("no temporary folder") << "folder"
+                                         << "Failed to create temporary directory for Stage-2";
+    QTest::newRow("program not copied") << "copy"
+                                        << "Failed to copy Stage-2 binary into the temporary directory";
+    QTest::newRow("copy differs") << "integrity"
+                                  << "Stage-2 binary verification failed";
     QTest::newRow("configuration not copied") << "configuration"
                                               << "Failed to copy the configuration into the temporary directory";
-    QTest::newRow("copy not started") << "start" << "Failed to start Stage-2 fork";
+    QTest::newRow("copy not started") << "start"
+                                      << "Failed to start Stage-2 fork";
 }
 
 void TestPackageInstaller::stageOneFailures()
@@ -208,7 +212,8 @@ void TestPackageInstaller::stageTwoStartsOnceTheParentHasEnded()
     // What is installed is the copy that was checked, in the program's own folder.
     QCOMPARE(m_installerProcess.installs, QStringList { QStringLiteral("/app/update.msi") });
     QCOMPARE(m_installerProcess.scopes.first(), Scope::Machine);
-    QCOMPARE(m_fileSystem.copies.last(), qMakePair(QStringLiteral("/cache/update.msi"), QStringLiteral("/app/update.msi")));
+    QCOMPARE(
+        m_fileSystem.copies.last(), qMakePair(QStringLiteral("/cache/update.msi"), QStringLiteral("/app/update.msi")));
     QCOMPARE(m_fileSystem.hashedPaths, QStringList { QStringLiteral("/app/update.msi") });
     QCOMPARE(m_package.paths, QStringList { QStringLiteral("/app/update.msi") });
 }

@@ -162,14 +162,21 @@ void TestProcess::invalidSessionIds_data()
     QTest::addColumn<QString>("session");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("letters") << "abc" << "Invalid user session ID";
-    QTest::newRow("empty") << "" << "Invalid user session ID";
-    QTest::newRow("negative") << "-1" << "Invalid user session ID";
-    QTest::newRow("beyond 32 bits") << "4294967296" << "Invalid user session ID";
-    QTest::newRow("no session") << "4294967295" << "Invalid user session ID";
-    QTest::newRow("the null text") << "<null>" << "Invalid user session ID";
+    QTest::newRow("letters") << "abc"
+                             << "Invalid user session ID";
+    QTest::newRow("empty") << ""
+                           << "Invalid user session ID";
+    QTest::newRow("negative") << "-1"
+                              << "Invalid user session ID";
+    QTest::newRow("beyond 32 bits") << "4294967296"
+                                    << "Invalid user session ID";
+    QTest::newRow("no session") << "4294967295"
+                                << "Invalid user session ID";
+    QTest::newRow("the null text") << "<null>"
+                                   << "Invalid user session ID";
     // A valid number passes on to the search for the session's logon process.
-    QTest::newRow("a session nobody is signed in to") << "4294967294" << "Failed to find WinLogon";
+    QTest::newRow("a session nobody is signed in to") << "4294967294"
+                                                      << "Failed to find WinLogon";
 }
 
 void TestProcess::invalidSessionIds()

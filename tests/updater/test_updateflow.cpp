@@ -94,17 +94,28 @@ void TestUpdateFlow::compareVersionsTable_data()
     QTest::addColumn<QString>("second");
     QTest::addColumn<VersionComparison>("expected");
 
-    QTest::newRow("missing parts are 0") << "1.2" << "1.2.0.0" << VersionComparison::Equal;
-    QTest::newRow("numeric, not text") << "1.2.3" << "1.10" << VersionComparison::SecondNewer;
-    QTest::newRow("older") << "2.0" << "1.9.9.9" << VersionComparison::SecondOlder;
-    QTest::newRow("five parts") << "1.2.3.4.5" << "1" << VersionComparison::Invalid;
-    QTest::newRow("empty part") << "1..2" << "1.2" << VersionComparison::Invalid;
-    QTest::newRow("empty text") << "1.2" << "" << VersionComparison::Invalid;
-    QTest::newRow("minus") << "1.2" << "1.-3" << VersionComparison::Invalid;
-    QTest::newRow("letter") << "1.2" << "1.3a" << VersionComparison::Invalid;
-    QTest::newRow("blanks and plus") << "1. 2" << "1.+3 " << VersionComparison::SecondNewer;
-    QTest::newRow("beyond 64 bits") << "1" << "18446744073709551616" << VersionComparison::Invalid;
-    QTest::newRow("largest part") << "1" << "18446744073709551615" << VersionComparison::SecondNewer;
+    QTest::newRow("missing parts are 0") << "1.2"
+                                         << "1.2.0.0" << VersionComparison::Equal;
+    QTest::newRow("numeric, not text") << "1.2.3"
+                                       << "1.10" << VersionComparison::SecondNewer;
+    QTest::newRow("older") << "2.0"
+                           << "1.9.9.9" << VersionComparison::SecondOlder;
+    QTest::newRow("five parts") << "1.2.3.4.5"
+                                << "1" << VersionComparison::Invalid;
+    QTest::newRow("empty part") << "1..2"
+                                << "1.2" << VersionComparison::Invalid;
+    QTest::newRow("empty text") << "1.2"
+                                << "" << VersionComparison::Invalid;
+    QTest::newRow("minus") << "1.2"
+                           << "1.-3" << VersionComparison::Invalid;
+    QTest::newRow("letter") << "1.2"
+                            << "1.3a" << VersionComparison::Invalid;
+    QTest::newRow("blanks and plus") << "1. 2"
+                                     << "1.+3 " << VersionComparison::SecondNewer;
+    QTest::newRow("beyond 64 bits") << "1"
+                                    << "18446744073709551616" << VersionComparison::Invalid;
+    QTest::newRow("largest part") << "1"
+                                  << "18446744073709551615" << VersionComparison::SecondNewer;
 }
 
 void TestUpdateFlow::compareVersionsTable()
@@ -123,8 +134,8 @@ void TestUpdateFlow::choosesTheUpdate_data()
 
     QTest::newRow("lowest forced before a higher regular")
         << "1.2" << QList<Update> { offer("1.5"), offer("1.3", "Stable", true), offer("1.4", "Stable", true) } << "1.3";
-    QTest::newRow("highest regular, whatever the order") << "1.2" << QList<Update> { offer("1.4"), offer("1.3") }
-                                                         << "1.4";
+    QTest::newRow("highest regular, whatever the order")
+        << "1.2" << QList<Update> { offer("1.4"), offer("1.3") } << "1.4";
     QTest::newRow("channel compared without case") << "1.2" << QList<Update> { offer("1.3", "STABLE") } << "1.3";
     QTest::newRow("another channel") << "1.2" << QList<Update> { offer("1.3", "Beta") } << "";
     QTest::newRow("installed and older versions") << "1.2" << QList<Update> { offer("1.2.0"), offer("1.1") } << "";
@@ -173,8 +184,8 @@ void TestUpdateFlow::theFirstFailureEndsTheRun_data()
     QTest::addColumn<UpdateFlow::Error>("error");
 
     QTest::newRow("no cache folder") << false << true << "{UPGRADE}" << UpdateFlow::Error::UpdateCachePathUnavailable;
-    QTest::newRow("cache folder not writable") << true << false << "{UPGRADE}"
-                                               << UpdateFlow::Error::UpdateCachePathUnavailable;
+    QTest::newRow("cache folder not writable")
+        << true << false << "{UPGRADE}" << UpdateFlow::Error::UpdateCachePathUnavailable;
     QTest::newRow("both failing") << false << false << "" << UpdateFlow::Error::UpdateCachePathUnavailable;
     QTest::newRow("no upgrade code") << true << true << "" << UpdateFlow::Error::UpgradeCodeUnavailable;
 }
@@ -243,20 +254,23 @@ void TestUpdateFlow::packageChecks_data()
     QTest::addColumn<bool>("stage1Starts");
     QTest::addColumn<int>("error"); // -1: finished
 
-    QTest::newRow("passes") << true << "{UPGRADE}" << "2.0" << true << true << -1;
-    QTest::newRow("same version written longer") << true << "{UPGRADE}" << "2.0.0.0" << true << true << -1;
-    QTest::newRow("untrusted") << false << "{UPGRADE}" << "2.0" << true << true
-                               << int(UpdateFlow::Error::PackageTrustVerificationFailed);
-    QTest::newRow("upgrade code in another case") << true << "{upgrade}" << "2.0" << true << true
-                                                  << int(UpdateFlow::Error::PackageUpgradeCodeMismatch);
-    QTest::newRow("no upgrade code") << true << "" << "2.0" << true << true
-                                     << int(UpdateFlow::Error::PackageUpgradeCodeMismatch);
-    QTest::newRow("other version") << true << "{UPGRADE}" << "2.1" << true << true
-                                   << int(UpdateFlow::Error::PackageVersionMismatch);
-    QTest::newRow("no SID") << true << "{UPGRADE}" << "2.0" << false << true
-                            << int(UpdateFlow::Error::Stage1StartFailed);
-    QTest::newRow("stage one refused") << true << "{UPGRADE}" << "2.0" << true << false
-                                       << int(UpdateFlow::Error::Stage1StartFailed);
+    QTest::newRow("passes") << true << "{UPGRADE}"
+                            << "2.0" << true << true << -1;
+    QTest::newRow("same version written longer") << true << "{UPGRADE}"
+                                                 << "2.0.0.0" << true << true << -1;
+    QTest::newRow("untrusted") << false << "{UPGRADE}"
+                               << "2.0" << true << true << int(UpdateFlow::Error::PackageTrustVerificationFailed);
+    QTest::newRow("upgrade code in another case")
+        << true << "{upgrade}"
+        << "2.0" << true << true << int(UpdateFlow::Error::PackageUpgradeCodeMismatch);
+    QTest::newRow("no upgrade code") << true << ""
+                                     << "2.0" << true << true << int(UpdateFlow::Error::PackageUpgradeCodeMismatch);
+    QTest::newRow("other version") << true << "{UPGRADE}"
+                                   << "2.1" << true << true << int(UpdateFlow::Error::PackageVersionMismatch);
+    QTest::newRow("no SID") << true << "{UPGRADE}"
+                            << "2.0" << false << true << int(UpdateFlow::Error::Stage1StartFailed);
+    QTest::newRow("stage one refused") << true << "{UPGRADE}"
+                                       << "2.0" << true << false << int(UpdateFlow::Error::Stage1StartFailed);
 }
 
 void TestUpdateFlow::packageChecks()
@@ -299,8 +313,10 @@ void TestUpdateFlow::machineScopeStartsTheHelperService_data()
 
     QTest::newRow("known") << std::optional<QString>("7") << std::optional<QString>("WinSta0\\Default") << "7"
                            << "WinSta0\\Default";
-    QTest::newRow("unknown") << std::optional<QString>() << std::optional<QString>() << "<null>" << "winsta0\\default";
-    QTest::newRow("known but empty") << std::optional<QString>("") << std::optional<QString>("") << "" << "";
+    QTest::newRow("unknown") << std::optional<QString>() << std::optional<QString>() << "<null>"
+                             << "winsta0\\default";
+    QTest::newRow("known but empty") << std::optional<QString>("") << std::optional<QString>("") << ""
+                                     << "";
 }
 
 void TestUpdateFlow::machineScopeStartsTheHelperService()

@@ -76,7 +76,8 @@ public:
 
     bool directory = true;
     bool writable = true;
-    std::optional<QString> temporaryDirectory = QStringLiteral("/tmp/ZazizorIrazureZozided_0123456789abcdef0123456789abcdef");
+    std::optional<QString> temporaryDirectory
+        = QStringLiteral("/tmp/ZazizorIrazureZozided_0123456789abcdef0123456789abcdef");
     QStringList failingCopies;
     mutable QList<QPair<QString, QString>> copies;
     QByteArray fileHash = QByteArray(32, 'h');
@@ -116,8 +117,8 @@ public:
         starts.append({ path, mode, QString(), arguments });
         return startSucceeds;
     }
-    bool startDetachedAsElevatedUser(const QString& path, const QString& sessionId, const QString& desktop,
-        const QStringList& arguments) override
+    bool startDetachedAsElevatedUser(
+        const QString& path, const QString& sessionId, const QString& desktop, const QStringList& arguments) override
     {
         elevatedStarts.append({ path, LaunchMode::Detached, sessionId + QLatin1Char('|') + desktop, arguments });
         return elevatedSucceeds;
