@@ -116,10 +116,10 @@ bool PackageInstallerImpl::startStage1(InstallConfiguration configuration)
     }
     // Stage two checks the package against the installed product: it reads the configuration
     // beside itself, a copy in the folder that only this side writes.
-    const QString configuration_ = configurationFileName();
-    if (!m_fileSystemUtilities.copyFile(
-            QDir::toNativeSeparators(m_environmentInspector.applicationDirPath() + QLatin1Char('/') + configuration_),
-            QDir::toNativeSeparators(*temporaryDirectory + QLatin1Char('/') + configuration_))) {
+    const QString configurationFile = configurationFileName();
+    if (!m_fileSystemUtilities.copyFile(QDir::toNativeSeparators(m_environmentInspector.applicationDirPath()
+                                            + QLatin1Char('/') + configurationFile),
+            QDir::toNativeSeparators(*temporaryDirectory + QLatin1Char('/') + configurationFile))) {
         qCCritical(lcPackageInstaller) << "Failed to copy the configuration into the temporary directory";
         return false;
     }
