@@ -20,9 +20,8 @@ namespace {
 
 const char16_t* const kLevelNamesW[] = { u"Emergency", u"Alert    ", u"Critical ", u"Error    ", u"Warning  ",
     u"Notice   ", u"Info     ", u"Debug    ", u"Trace    " };
-const char* const kLevelNamesA[]
-    = { "Emergency", "Alert    ", "Critical ", "Error    ", "Warning  ", "Notice   ", "Info     ", "Debug    ",
-          "Trace    " };
+const char* const kLevelNamesA[] = { "Emergency", "Alert    ", "Critical ", "Error    ", "Warning  ", "Notice   ",
+    "Info     ", "Debug    ", "Trace    " };
 const char16_t kSeparatorW[] = u" - ";
 const char kSeparatorA[] = " - ";
 
@@ -340,8 +339,8 @@ void JQVLogWriteW(JQVLogger* logger, JQVLogLevel level, const char16_t* componen
     JQVLeaveCriticalSection(&logger->lock);
 }
 
-void JQVLogWriteA(JQVLogger* logger, JQVLogLevel level, const char* component, const char* instance,
-    const char* format, va_list args)
+void JQVLogWriteA(
+    JQVLogger* logger, JQVLogLevel level, const char* component, const char* instance, const char* format, va_list args)
 {
     if (!passes(logger, level))
         return;
@@ -367,8 +366,8 @@ void JQVLogWriteA(JQVLogger* logger, JQVLogLevel level, const char* component, c
     JQVLeaveCriticalSection(&logger->lock);
 }
 
-void JQVLogWriteInfoW(JQVLogger* logger, const char16_t* component, const char16_t* instance, const char16_t* format,
-    va_list args)
+void JQVLogWriteInfoW(
+    JQVLogger* logger, const char16_t* component, const char16_t* instance, const char16_t* format, va_list args)
 {
     JQVLogWriteW(logger, JQV_LOG_INFO, component, instance, format, args);
 }
@@ -391,15 +390,14 @@ void JQVLogW(JQVLogger** handle, JQVLogLevel level, const char16_t* component, c
     va_end(args);
 }
 
-void JQVLogInfoVW(JQVLogger** handle, const char16_t* component, const char16_t* instance, const char16_t* format,
-    va_list args)
+void JQVLogInfoVW(
+    JQVLogger** handle, const char16_t* component, const char16_t* instance, const char16_t* format, va_list args)
 {
     if (handle && *handle && (*handle)->level >= JQV_LOG_INFO)
         JQVLogWriteInfoW(*handle, component, instance, format, args);
 }
 
-void JQVLogInfoW(
-    JQVLogger** handle, const char16_t* component, const char16_t* instance, const char16_t* format, ...)
+void JQVLogInfoW(JQVLogger** handle, const char16_t* component, const char16_t* instance, const char16_t* format, ...)
 {
     if (!handle || !*handle || (*handle)->level < JQV_LOG_INFO)
         return;

@@ -113,23 +113,21 @@ void JQVLogW(JQVLogger** handle, JQVLogLevel level, const char16_t* component, c
     const char16_t* format, ...);
 void JQVLogVW(JQVLogger** handle, JQVLogLevel level, const char16_t* component, const char16_t* instance,
     const char16_t* format, va_list args);
-void JQVLogInfoW(
-    JQVLogger** handle, const char16_t* component, const char16_t* instance, const char16_t* format, ...);
-void JQVLogInfoVW(JQVLogger** handle, const char16_t* component, const char16_t* instance, const char16_t* format,
-    va_list args);
-void JQVLogA(JQVLogger** handle, JQVLogLevel level, const char* component, const char* instance, const char* format,
-    ...);
+void JQVLogInfoW(JQVLogger** handle, const char16_t* component, const char16_t* instance, const char16_t* format, ...);
+void JQVLogInfoVW(
+    JQVLogger** handle, const char16_t* component, const char16_t* instance, const char16_t* format, va_list args);
+void JQVLogA(
+    JQVLogger** handle, JQVLogLevel level, const char* component, const char* instance, const char* format, ...);
 void JQVLogVA(JQVLogger** handle, JQVLogLevel level, const char* component, const char* instance, const char* format,
     va_list args);
 void JQVLogInfoA(JQVLogger** handle, const char* component, const char* instance, const char* format, ...);
-void JQVLogInfoVA(
-    JQVLogger** handle, const char* component, const char* instance, const char* format, va_list args);
+void JQVLogInfoVA(JQVLogger** handle, const char* component, const char* instance, const char* format, va_list args);
 void JQVLogWriteW(JQVLogger* logger, JQVLogLevel level, const char16_t* component, const char16_t* instance,
     const char16_t* format, va_list args);
-void JQVLogWriteA(JQVLogger* logger, JQVLogLevel level, const char* component, const char* instance,
-    const char* format, va_list args);
-void JQVLogWriteInfoW(JQVLogger* logger, const char16_t* component, const char16_t* instance, const char16_t* format,
+void JQVLogWriteA(JQVLogger* logger, JQVLogLevel level, const char* component, const char* instance, const char* format,
     va_list args);
+void JQVLogWriteInfoW(
+    JQVLogger* logger, const char16_t* component, const char16_t* instance, const char16_t* format, va_list args);
 
 // The log mix-in of the runtime's classes: T provides a static wide text kJQVLogComponent.
 template <class T> class TJQVLogFacilityW

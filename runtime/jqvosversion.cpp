@@ -19,14 +19,13 @@ const ProductRow kVista[] = { { 11, 1 }, { 5, 2 }, { 2, 3 }, { 26, 4 }, { 3, 5 }
     { 4, 9 }, { 28, 10 }, { 1, 11 } };
 const ProductRow kSeven[] = { { 11, 1 }, { 66, 2 }, { 47, 3 }, { 2, 4 }, { 67, 5 }, { 5, 6 }, { 3, 7 }, { 68, 8 },
     { 26, 9 }, { 48, 10 }, { 69, 11 }, { 49, 12 }, { 4, 13 }, { 70, 14 }, { 27, 15 }, { 1, 16 }, { 28, 18 } };
-const ProductRow kEight[]
-    = { { 101, 1 }, { 98, 2 }, { 99, 3 }, { 100, 4 }, { 48, 5 }, { 49, 6 }, { 4, 7 }, { 27, 8 } };
+const ProductRow kEight[] = { { 101, 1 }, { 98, 2 }, { 99, 3 }, { 100, 4 }, { 48, 5 }, { 49, 6 }, { 4, 7 }, { 27, 8 } };
 const ProductRow kServer2012[] = { { 33, 1 }, { 30, 2 }, { 7, 3 }, { 8, 4 } };
 const ProductRow kTen[] = { { 101, 1 }, { 98, 2 }, { 48, 3 }, { 49, 4 }, { 4, 5 }, { 27, 6 } };
 // Server 2008 and 2008 R2: the product types in the order of their edition indexes 1 to 50.
-const uint32_t kServer2008Types[] = { 19, 13, 7, 9, 24, 25, 12, 8, 14, 10, 15, 20, 21, 22, 23, 17, 18, 29, 30, 31, 32,
-    33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 50, 51, 52, 53, 54, 55, 56, 57, 63, 59, 60, 61, 62, 64,
-    65 };
+const uint32_t kServer2008Types[]
+    = { 19, 13, 7, 9, 24, 25, 12, 8, 14, 10, 15, 20, 21, 22, 23, 17, 18, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40,
+          41, 42, 43, 44, 45, 46, 50, 51, 52, 53, 54, 55, 56, 57, 63, 59, 60, 61, 62, 64, 65 };
 
 const char16_t* const kNtWords[] = { nullptr, u" Workstation", u" Server", u" Advanced Server" };
 const char16_t* const k2000Words[]
@@ -39,8 +38,8 @@ const char16_t* const kSevenWords[] = { nullptr, u" Starter", u" Starter E", u" 
     u" Home Basic E", u" Home Basic N", u" Home Premium", u" Home Premium E", u" Home Premium N", u" Professional",
     u" Professional E", u" Professional N", u" Enterprise", u" Enterprise E", u" Enterprise N", u" Ultimate",
     u" Ultimate E", u" Ultimate N" };
-const char16_t* const kEightWords[] = { nullptr, u"", u" N", u" China", u" Single language", u" Pro", u" Pro N",
-    u" Enterprise", u" Enterprise N" };
+const char16_t* const kEightWords[]
+    = { nullptr, u"", u" N", u" China", u" Single language", u" Pro", u" Pro N", u" Enterprise", u" Enterprise N" };
 const char16_t* const kServer2012Words[] = { nullptr, u" Foundation", u" Essentials", u" Standard", u" Datacenter" };
 const char16_t* const kTenWords[] = { nullptr, u"", u" N", u" Pro", u" Pro N", u" Enterprise", u" Enterprise N" };
 const char16_t* const kPeWords[] = { nullptr, u" v1.0", u" v1.1", u" v1.2", u" v1.5", u" v1.6", u" v2.0", u" v2.1" };
@@ -193,11 +192,7 @@ void classifyWindows(const JQVOsFacts& f, uint32_t& version, uint32_t& edition)
             edition = v.suiteMask & JQV_VER_SUITE_DATACENTER ? 4 : v.suiteMask & JQV_VER_SUITE_ENTERPRISE ? 3 : 2;
     } else if (major == 5 && minor == 1) {
         version = 6;
-        edition = f.starter                             ? 1
-            : f.mediaCenter                             ? 4
-            : f.tabletPC                                ? 5
-            : v.suiteMask & JQV_VER_SUITE_PERSONAL ? 2
-                                                        : 3;
+        edition = f.starter ? 1 : f.mediaCenter ? 4 : f.tabletPC ? 5 : v.suiteMask & JQV_VER_SUITE_PERSONAL ? 2 : 3;
     } else if (major == 5 && minor == 2) {
         version = f.serverR2 ? 8 : 7;
         edition = server2003Edition(v.suiteMask);
@@ -245,8 +240,8 @@ void server2003Name(std::u16string& name, uint32_t version, uint32_t e)
 {
     static const char16_t* const before[] = { nullptr, nullptr, u" Small Business", nullptr, nullptr, nullptr,
         u" Storage", u" Compute Cluster", u" Home" };
-    static const char16_t* const after[] = { nullptr, u" Standard Edition", nullptr, u" Enterprise Edition",
-        u" Datacenter Edition", u" Web Edition" };
+    static const char16_t* const after[]
+        = { nullptr, u" Standard Edition", nullptr, u" Enterprise Edition", u" Datacenter Edition", u" Web Edition" };
     appendWord(name, before, e);
     name += u" Server 2003";
     if (version == 8)
@@ -310,20 +305,50 @@ std::u16string windowsName(uint32_t version, uint32_t e)
     case 1: name += e == 1 ? u" 95 OSR2" : u" 95"; break;
     case 2: name += e == 1 ? u" 98 SE" : u" 98"; break;
     case 3: name += u" ME"; break;
-    case 4: name += u" NT"; appendWord(name, kNtWords, e); break;
-    case 5: name += u" 2000"; appendWord(name, k2000Words, e); break;
-    case 6: name += u" XP"; appendWord(name, kXpWords, e); break;
+    case 4:
+        name += u" NT";
+        appendWord(name, kNtWords, e);
+        break;
+    case 5:
+        name += u" 2000";
+        appendWord(name, k2000Words, e);
+        break;
+    case 6:
+        name += u" XP";
+        appendWord(name, kXpWords, e);
+        break;
     case 7:
     case 8: server2003Name(name, version, e); break;
-    case 9: name += u" Vista"; appendWord(name, kVistaWords, e); break;
+    case 9:
+        name += u" Vista";
+        appendWord(name, kVistaWords, e);
+        break;
     case 10:
     case 12: server2008Name(name, version, e); break;
-    case 11: name += u" 7"; appendWord(name, kSevenWords, e); break;
-    case 13: name += u" 8"; appendWord(name, kEightWords, e); break;
-    case 14: name += u" 8.1"; appendWord(name, kEightWords, e); break;
-    case 15: name += u" Server 2012"; appendWord(name, kServer2012Words, e); break;
-    case 16: name += u" Server 2012R2"; appendWord(name, kServer2012Words, e); break;
-    case 17: name += u" 10"; appendWord(name, kTenWords, e); break;
+    case 11:
+        name += u" 7";
+        appendWord(name, kSevenWords, e);
+        break;
+    case 13:
+        name += u" 8";
+        appendWord(name, kEightWords, e);
+        break;
+    case 14:
+        name += u" 8.1";
+        appendWord(name, kEightWords, e);
+        break;
+    case 15:
+        name += u" Server 2012";
+        appendWord(name, kServer2012Words, e);
+        break;
+    case 16:
+        name += u" Server 2012R2";
+        appendWord(name, kServer2012Words, e);
+        break;
+    case 17:
+        name += u" 10";
+        appendWord(name, kTenWords, e);
+        break;
     case 18: name += u" Server 2016"; break;
     default: break;
     }

@@ -247,22 +247,70 @@ void JQVRandomBytesNonSecret(void* buffer, size_t n)
     draw(buffer, n, true);
 }
 
-int8_t JQVRandomInt8() { return drawValue<int8_t>(); }
-uint8_t JQVRandomUInt8() { return drawValue<uint8_t>(); }
-int16_t JQVRandomInt16() { return drawValue<int16_t>(); }
-uint16_t JQVRandomUInt16() { return drawValue<uint16_t>(); }
-int32_t JQVRandomInt32() { return drawValue<int32_t>(); }
-uint32_t JQVRandomUInt32() { return drawValue<uint32_t>(); }
-int64_t JQVRandomInt64() { return drawValue<int64_t>(); }
-uint64_t JQVRandomUInt64() { return drawValue<uint64_t>(); }
-int8_t JQVRandomGetInt8() { return drawValue<int8_t>(); }
-uint8_t JQVRandomGetUInt8() { return drawValue<uint8_t>(); }
-int16_t JQVRandomGetInt16() { return drawValue<int16_t>(); }
-uint16_t JQVRandomGetUInt16() { return drawValue<uint16_t>(); }
-int32_t JQVRandomGetInt32() { return drawValue<int32_t>(); }
-uint32_t JQVRandomGetUInt32() { return drawValue<uint32_t>(); }
-int64_t JQVRandomGetInt64() { return drawValue<int64_t>(); }
-uint64_t JQVRandomGetUInt64() { return drawValue<uint64_t>(); }
+int8_t JQVRandomInt8()
+{
+    return drawValue<int8_t>();
+}
+uint8_t JQVRandomUInt8()
+{
+    return drawValue<uint8_t>();
+}
+int16_t JQVRandomInt16()
+{
+    return drawValue<int16_t>();
+}
+uint16_t JQVRandomUInt16()
+{
+    return drawValue<uint16_t>();
+}
+int32_t JQVRandomInt32()
+{
+    return drawValue<int32_t>();
+}
+uint32_t JQVRandomUInt32()
+{
+    return drawValue<uint32_t>();
+}
+int64_t JQVRandomInt64()
+{
+    return drawValue<int64_t>();
+}
+uint64_t JQVRandomUInt64()
+{
+    return drawValue<uint64_t>();
+}
+int8_t JQVRandomGetInt8()
+{
+    return drawValue<int8_t>();
+}
+uint8_t JQVRandomGetUInt8()
+{
+    return drawValue<uint8_t>();
+}
+int16_t JQVRandomGetInt16()
+{
+    return drawValue<int16_t>();
+}
+uint16_t JQVRandomGetUInt16()
+{
+    return drawValue<uint16_t>();
+}
+int32_t JQVRandomGetInt32()
+{
+    return drawValue<int32_t>();
+}
+uint32_t JQVRandomGetUInt32()
+{
+    return drawValue<uint32_t>();
+}
+int64_t JQVRandomGetInt64()
+{
+    return drawValue<int64_t>();
+}
+uint64_t JQVRandomGetUInt64()
+{
+    return drawValue<uint64_t>();
+}
 
 uint32_t JQVRandomRange32(uint32_t n)
 {

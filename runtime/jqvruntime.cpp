@@ -31,7 +31,11 @@ struct Identity
     JQVStringA shortVersionA = nullptr;
 };
 
-enum class State { NotStarted, Started };
+enum class State
+{
+    NotStarted,
+    Started
+};
 
 State g_state = State::NotStarted;
 bool g_systemTableLoaded = false;
@@ -188,21 +192,66 @@ void JQVGetRuntimeVersion(uint32_t* major, uint32_t* minor, uint32_t* release, u
     *build = 288;
 }
 
-JQVStringW* JQVGetAppLongNameW() { return g_identity ? &g_identity->longNameW : nullptr; }
-JQVStringA* JQVGetAppLongNameA() { return g_identity ? &g_identity->longNameA : nullptr; }
-JQVStringW* JQVGetAppNameW() { return g_identity ? &g_identity->nameW : nullptr; }
-JQVStringA* JQVGetAppNameA() { return g_identity ? &g_identity->nameA : nullptr; }
-JQVStringW* JQVGetAppShortNameW() { return g_identity ? &g_identity->shortNameW : nullptr; }
-JQVStringA* JQVGetAppShortNameA() { return g_identity ? &g_identity->shortNameA : nullptr; }
-JQVStringW* JQVGetAppVersionW() { return g_identity ? &g_identity->versionW : nullptr; }
-JQVStringA* JQVGetAppVersionA() { return g_identity ? &g_identity->versionA : nullptr; }
-JQVStringW* JQVGetAppShortVersionW() { return g_identity ? &g_identity->shortVersionW : nullptr; }
-JQVStringA* JQVGetAppShortVersionA() { return g_identity ? &g_identity->shortVersionA : nullptr; }
-uint32_t JQVGetAppVersion1() { return g_version[0]; }
-uint32_t JQVGetAppVersion2() { return g_version[1]; }
-uint32_t JQVGetAppVersion3() { return g_version[2]; }
-uint32_t JQVGetAppVersion4() { return g_version[3]; }
-JQVAppData* JQVGetAppData() { return g_appData; }
+JQVStringW* JQVGetAppLongNameW()
+{
+    return g_identity ? &g_identity->longNameW : nullptr;
+}
+JQVStringA* JQVGetAppLongNameA()
+{
+    return g_identity ? &g_identity->longNameA : nullptr;
+}
+JQVStringW* JQVGetAppNameW()
+{
+    return g_identity ? &g_identity->nameW : nullptr;
+}
+JQVStringA* JQVGetAppNameA()
+{
+    return g_identity ? &g_identity->nameA : nullptr;
+}
+JQVStringW* JQVGetAppShortNameW()
+{
+    return g_identity ? &g_identity->shortNameW : nullptr;
+}
+JQVStringA* JQVGetAppShortNameA()
+{
+    return g_identity ? &g_identity->shortNameA : nullptr;
+}
+JQVStringW* JQVGetAppVersionW()
+{
+    return g_identity ? &g_identity->versionW : nullptr;
+}
+JQVStringA* JQVGetAppVersionA()
+{
+    return g_identity ? &g_identity->versionA : nullptr;
+}
+JQVStringW* JQVGetAppShortVersionW()
+{
+    return g_identity ? &g_identity->shortVersionW : nullptr;
+}
+JQVStringA* JQVGetAppShortVersionA()
+{
+    return g_identity ? &g_identity->shortVersionA : nullptr;
+}
+uint32_t JQVGetAppVersion1()
+{
+    return g_version[0];
+}
+uint32_t JQVGetAppVersion2()
+{
+    return g_version[1];
+}
+uint32_t JQVGetAppVersion3()
+{
+    return g_version[2];
+}
+uint32_t JQVGetAppVersion4()
+{
+    return g_version[3];
+}
+JQVAppData* JQVGetAppData()
+{
+    return g_appData;
+}
 
 bool JQVWinsockInit()
 {

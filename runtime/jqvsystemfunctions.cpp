@@ -335,8 +335,9 @@ const SystemMessage kSystemMessages[] = {
     { 10035, u"A non-blocking socket operation could not be completed immediately." },
     { 10048, u"Only one usage of each socket address (protocol/network address/port) is normally permitted." },
     { 10054, u"An existing connection was forcibly closed by the remote host." },
-    { 10060, u"A connection attempt failed because the connected party did not properly respond after a period of "
-             u"time, or established connection failed because connected host has failed to respond." },
+    { 10060,
+        u"A connection attempt failed because the connected party did not properly respond after a period of "
+        u"time, or established connection failed because connected host has failed to respond." },
     { 10061, u"No connection could be made because the target machine actively refused it." },
     { 11001, u"No such host is known." },
     { 0x80004001, u"Not implemented" },

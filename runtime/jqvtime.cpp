@@ -361,7 +361,8 @@ template <class C> bool parseDuration(uint64_t* out, const C* text, const C** en
     int64_t seconds = 0;
     for (int i = 0; i < count; ++i) {
         int64_t part;
-        if (f[i] < 0 || __builtin_mul_overflow(f[i], scale[i], &part) || __builtin_add_overflow(seconds, part, &seconds))
+        if (f[i] < 0 || __builtin_mul_overflow(f[i], scale[i], &part)
+            || __builtin_add_overflow(seconds, part, &seconds))
             return false;
     }
     int64_t total;
@@ -374,8 +375,7 @@ template <class C> bool parseDuration(uint64_t* out, const C* text, const C** en
     return true;
 }
 
-template <class C>
-size_t formatDateTime(const JQVDateTime* r, C* buffer, size_t size, bool hundredths, bool dateOnly)
+template <class C> size_t formatDateTime(const JQVDateTime* r, C* buffer, size_t size, bool hundredths, bool dateOnly)
 {
     const unsigned y = r->year, mo = r->month, d = r->day;
     if (dateOnly)
@@ -396,8 +396,7 @@ template <class C> size_t formatHttpDate(const JQVDateTime* r, C* buffer, size_t
         return 0;
     }
     return Text<C>::format(buffer, size, Text<C>::httpDate, Text<C>::weekdays[r->dayOfWeek], unsigned(r->day),
-        Text<C>::months[r->month - 1], unsigned(r->year), unsigned(r->hour), unsigned(r->minute),
-        unsigned(r->second));
+        Text<C>::months[r->month - 1], unsigned(r->year), unsigned(r->hour), unsigned(r->minute), unsigned(r->second));
 }
 
 template <class C> size_t formatDuration(const uint64_t* value, C* buffer, size_t size)
@@ -423,7 +422,12 @@ template <class C> size_t formatDuration(const uint64_t* value, C* buffer, size_
 // What the string members format, handed to the strings' build-from-writer operations.
 struct Job
 {
-    enum Kind { DateTime, HttpDate, Duration } kind;
+    enum Kind
+    {
+        DateTime,
+        HttpDate,
+        Duration
+    } kind;
     JQVDateTime record;
     uint64_t duration;
     bool hundredths;
@@ -615,8 +619,8 @@ bool JQVDateTimeToFileTime(JQVFileTime* out, const JQVDateTime* in)
         return false;
     }
     const uint64_t days = static_cast<uint64_t>(daysSince1601(in->year, in->month, in->day));
-    *out = days * kTicksPerDay + in->hour * kTicksPerHour + in->minute * kTicksPerMinute
-        + in->second * kTicksPerSecond + in->milliseconds * kTicksPerMs;
+    *out = days * kTicksPerDay + in->hour * kTicksPerHour + in->minute * kTicksPerMinute + in->second * kTicksPerSecond
+        + in->milliseconds * kTicksPerMs;
     return true;
 }
 
@@ -794,35 +798,123 @@ size_t JQVFormatDurationW(const uint64_t* duration, char16_t* buffer, size_t siz
     return formatDuration(duration, buffer, size);
 }
 
-// clang-format off
-JQVStringA JQVStrAppendDateTimeA(JQVStringA* v, const JQVDateTime* r, bool h, bool d) { return appendJob(v, dateTimeJob(r, h, d)); }
-JQVStringW JQVStrAppendDateTimeW(JQVStringW* v, const JQVDateTime* r, bool h, bool d) { return appendJob(v, dateTimeJob(r, h, d)); }
-JQVStringA JQVStrSetDateTimeA(JQVStringA* v, const JQVDateTime* r, bool h, bool d) { return setJob(v, dateTimeJob(r, h, d)); }
-JQVStringW JQVStrSetDateTimeW(JQVStringW* v, const JQVDateTime* r, bool h, bool d) { return setJob(v, dateTimeJob(r, h, d)); }
-JQVStringA* JQVStrNewDateTimeA(JQVStringA* v, const JQVDateTime* r, bool h, bool d) { return newJob(v, dateTimeJob(r, h, d)); }
-JQVStringW* JQVStrNewDateTimeW(JQVStringW* v, const JQVDateTime* r, bool h, bool d) { return newJob(v, dateTimeJob(r, h, d)); }
-JQVStringA JQVStrAppendFileTimeA(JQVStringA* v, JQVFileTime t, bool h, bool d) { return appendJob(v, fileTimeJob(t, h, d)); }
-JQVStringW JQVStrAppendFileTimeW(JQVStringW* v, JQVFileTime t, bool h, bool d) { return appendJob(v, fileTimeJob(t, h, d)); }
-JQVStringA JQVStrSetFileTimeA(JQVStringA* v, JQVFileTime t, bool h, bool d) { return setJob(v, fileTimeJob(t, h, d)); }
-JQVStringW JQVStrSetFileTimeW(JQVStringW* v, JQVFileTime t, bool h, bool d) { return setJob(v, fileTimeJob(t, h, d)); }
-JQVStringA* JQVStrNewFileTimeA(JQVStringA* v, JQVFileTime t, bool h, bool d) { return newJob(v, fileTimeJob(t, h, d)); }
-JQVStringW* JQVStrNewFileTimeW(JQVStringW* v, JQVFileTime t, bool h, bool d) { return newJob(v, fileTimeJob(t, h, d)); }
-JQVStringA JQVStrAppendHttpDateA(JQVStringA* v, const JQVDateTime* r) { return appendJob(v, httpJob(r)); }
-JQVStringW JQVStrAppendHttpDateW(JQVStringW* v, const JQVDateTime* r) { return appendJob(v, httpJob(r)); }
-JQVStringA JQVStrSetHttpDateA(JQVStringA* v, const JQVDateTime* r) { return setJob(v, httpJob(r)); }
-JQVStringW JQVStrSetHttpDateW(JQVStringW* v, const JQVDateTime* r) { return setJob(v, httpJob(r)); }
-JQVStringA* JQVStrNewHttpDateA(JQVStringA* v, const JQVDateTime* r) { return newJob(v, httpJob(r)); }
-JQVStringW* JQVStrNewHttpDateW(JQVStringW* v, const JQVDateTime* r) { return newJob(v, httpJob(r)); }
-JQVStringA JQVStrAppendHttpFileTimeA(JQVStringA* v, JQVFileTime t) { return appendJob(v, httpFileTimeJob(t)); }
-JQVStringW JQVStrAppendHttpFileTimeW(JQVStringW* v, JQVFileTime t) { return appendJob(v, httpFileTimeJob(t)); }
-JQVStringA JQVStrSetHttpFileTimeA(JQVStringA* v, JQVFileTime t) { return setJob(v, httpFileTimeJob(t)); }
-JQVStringW JQVStrSetHttpFileTimeW(JQVStringW* v, JQVFileTime t) { return setJob(v, httpFileTimeJob(t)); }
-JQVStringA* JQVStrNewHttpFileTimeA(JQVStringA* v, JQVFileTime t) { return newJob(v, httpFileTimeJob(t)); }
-JQVStringW* JQVStrNewHttpFileTimeW(JQVStringW* v, JQVFileTime t) { return newJob(v, httpFileTimeJob(t)); }
-JQVStringA JQVStrAppendDurationA(JQVStringA* v, const uint64_t* d) { return appendJob(v, durationJob(d)); }
-JQVStringW JQVStrAppendDurationW(JQVStringW* v, const uint64_t* d) { return appendJob(v, durationJob(d)); }
-JQVStringA JQVStrSetDurationA(JQVStringA* v, const uint64_t* d) { return setJob(v, durationJob(d)); }
-JQVStringW JQVStrSetDurationW(JQVStringW* v, const uint64_t* d) { return setJob(v, durationJob(d)); }
-JQVStringA* JQVStrNewDurationA(JQVStringA* v, const uint64_t* d) { return newJob(v, durationJob(d)); }
-JQVStringW* JQVStrNewDurationW(JQVStringW* v, const uint64_t* d) { return newJob(v, durationJob(d)); }
-// clang-format on
+JQVStringA JQVStrAppendDateTimeA(JQVStringA* v, const JQVDateTime* r, bool h, bool d)
+{
+    return appendJob(v, dateTimeJob(r, h, d));
+}
+JQVStringW JQVStrAppendDateTimeW(JQVStringW* v, const JQVDateTime* r, bool h, bool d)
+{
+    return appendJob(v, dateTimeJob(r, h, d));
+}
+JQVStringA JQVStrSetDateTimeA(JQVStringA* v, const JQVDateTime* r, bool h, bool d)
+{
+    return setJob(v, dateTimeJob(r, h, d));
+}
+JQVStringW JQVStrSetDateTimeW(JQVStringW* v, const JQVDateTime* r, bool h, bool d)
+{
+    return setJob(v, dateTimeJob(r, h, d));
+}
+JQVStringA* JQVStrNewDateTimeA(JQVStringA* v, const JQVDateTime* r, bool h, bool d)
+{
+    return newJob(v, dateTimeJob(r, h, d));
+}
+JQVStringW* JQVStrNewDateTimeW(JQVStringW* v, const JQVDateTime* r, bool h, bool d)
+{
+    return newJob(v, dateTimeJob(r, h, d));
+}
+JQVStringA JQVStrAppendFileTimeA(JQVStringA* v, JQVFileTime t, bool h, bool d)
+{
+    return appendJob(v, fileTimeJob(t, h, d));
+}
+JQVStringW JQVStrAppendFileTimeW(JQVStringW* v, JQVFileTime t, bool h, bool d)
+{
+    return appendJob(v, fileTimeJob(t, h, d));
+}
+JQVStringA JQVStrSetFileTimeA(JQVStringA* v, JQVFileTime t, bool h, bool d)
+{
+    return setJob(v, fileTimeJob(t, h, d));
+}
+JQVStringW JQVStrSetFileTimeW(JQVStringW* v, JQVFileTime t, bool h, bool d)
+{
+    return setJob(v, fileTimeJob(t, h, d));
+}
+JQVStringA* JQVStrNewFileTimeA(JQVStringA* v, JQVFileTime t, bool h, bool d)
+{
+    return newJob(v, fileTimeJob(t, h, d));
+}
+JQVStringW* JQVStrNewFileTimeW(JQVStringW* v, JQVFileTime t, bool h, bool d)
+{
+    return newJob(v, fileTimeJob(t, h, d));
+}
+JQVStringA JQVStrAppendHttpDateA(JQVStringA* v, const JQVDateTime* r)
+{
+    return appendJob(v, httpJob(r));
+}
+JQVStringW JQVStrAppendHttpDateW(JQVStringW* v, const JQVDateTime* r)
+{
+    return appendJob(v, httpJob(r));
+}
+JQVStringA JQVStrSetHttpDateA(JQVStringA* v, const JQVDateTime* r)
+{
+    return setJob(v, httpJob(r));
+}
+JQVStringW JQVStrSetHttpDateW(JQVStringW* v, const JQVDateTime* r)
+{
+    return setJob(v, httpJob(r));
+}
+JQVStringA* JQVStrNewHttpDateA(JQVStringA* v, const JQVDateTime* r)
+{
+    return newJob(v, httpJob(r));
+}
+JQVStringW* JQVStrNewHttpDateW(JQVStringW* v, const JQVDateTime* r)
+{
+    return newJob(v, httpJob(r));
+}
+JQVStringA JQVStrAppendHttpFileTimeA(JQVStringA* v, JQVFileTime t)
+{
+    return appendJob(v, httpFileTimeJob(t));
+}
+JQVStringW JQVStrAppendHttpFileTimeW(JQVStringW* v, JQVFileTime t)
+{
+    return appendJob(v, httpFileTimeJob(t));
+}
+JQVStringA JQVStrSetHttpFileTimeA(JQVStringA* v, JQVFileTime t)
+{
+    return setJob(v, httpFileTimeJob(t));
+}
+JQVStringW JQVStrSetHttpFileTimeW(JQVStringW* v, JQVFileTime t)
+{
+    return setJob(v, httpFileTimeJob(t));
+}
+JQVStringA* JQVStrNewHttpFileTimeA(JQVStringA* v, JQVFileTime t)
+{
+    return newJob(v, httpFileTimeJob(t));
+}
+JQVStringW* JQVStrNewHttpFileTimeW(JQVStringW* v, JQVFileTime t)
+{
+    return newJob(v, httpFileTimeJob(t));
+}
+JQVStringA JQVStrAppendDurationA(JQVStringA* v, const uint64_t* d)
+{
+    return appendJob(v, durationJob(d));
+}
+JQVStringW JQVStrAppendDurationW(JQVStringW* v, const uint64_t* d)
+{
+    return appendJob(v, durationJob(d));
+}
+JQVStringA JQVStrSetDurationA(JQVStringA* v, const uint64_t* d)
+{
+    return setJob(v, durationJob(d));
+}
+JQVStringW JQVStrSetDurationW(JQVStringW* v, const uint64_t* d)
+{
+    return setJob(v, durationJob(d));
+}
+JQVStringA* JQVStrNewDurationA(JQVStringA* v, const uint64_t* d)
+{
+    return newJob(v, durationJob(d));
+}
+JQVStringW* JQVStrNewDurationW(JQVStringW* v, const uint64_t* d)
+{
+    return newJob(v, durationJob(d));
+}

@@ -80,7 +80,8 @@ private slots:
         log.clear();
         initRuntime();
         QVERIFY(runtimeInitialized);
-        QCOMPARE(log.messages(), QStringList { QStringLiteral("Trying to re-initialize JQV Runtime, which is not allowed") });
+        QCOMPARE(log.messages(),
+            QStringList { QStringLiteral("Trying to re-initialize JQV Runtime, which is not allowed") });
 
         JQVRuntimeShutdown();
         runtimeInitialized = false;

@@ -132,7 +132,8 @@ private slots:
         JQVRuntimeLogger = &m_logger;
         object.SetLogInstanceName(u"CJQVKbClient");
         object.Log(JQV_LOG_WARNING, u"layout %d", 7);
-        QCOMPARE(sink->wide, QStringList { kStamp + " - Warning   - Main - JQVKeyboard - CJQVKbClient - layout 7\r\n" });
+        QCOMPARE(
+            sink->wide, QStringList { kStamp + " - Warning   - Main - JQVKeyboard - CJQVKbClient - layout 7\r\n" });
     }
 
     void levels_data()
@@ -187,11 +188,25 @@ private slots:
         QTest::addColumn<QString>("component");
         QTest::addColumn<QString>("instance");
         QTest::addColumn<QString>("line");
-        QTest::newRow("full") << false << "Main" << "Comp" << "Inst" << " - Error     - Main - Comp - Inst - m 5\r\n";
-        QTest::newRow("empty, not compact") << false << "" << "" << "" << " - Error     -  -  -  - m 5\r\n";
-        QTest::newRow("empty, compact") << true << "" << "" << "" << " - Error     - m 5\r\n";
-        QTest::newRow("compact, component only") << true << "" << "Comp" << "" << " - Error     - Comp - m 5\r\n";
-        QTest::newRow("compact, full") << true << "Main" << "Comp" << "Inst"
+        QTest::newRow("full") << false << "Main"
+                              << "Comp"
+                              << "Inst"
+                              << " - Error     - Main - Comp - Inst - m 5\r\n";
+        QTest::newRow("empty, not compact") << false << ""
+                                            << ""
+                                            << ""
+                                            << " - Error     -  -  -  - m 5\r\n";
+        QTest::newRow("empty, compact") << true << ""
+                                        << ""
+                                        << ""
+                                        << " - Error     - m 5\r\n";
+        QTest::newRow("compact, component only") << true << ""
+                                                 << "Comp"
+                                                 << ""
+                                                 << " - Error     - Comp - m 5\r\n";
+        QTest::newRow("compact, full") << true << "Main"
+                                       << "Comp"
+                                       << "Inst"
                                        << " - Error     - Main - Comp - Inst - m 5\r\n";
     }
     void lineLayout()

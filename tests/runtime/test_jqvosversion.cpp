@@ -114,8 +114,8 @@ private slots:
         QTest::newRow("8.1 without version tests")
             << Facts(2, 6, 3, WS).product(48).noVersionTests().f << 0x01000000u << "Windows x64 Edition";
         QTest::newRow("8.1 Pro") << Facts(2, 6, 3, WS).product(48).f << 0x01050E00u << "Windows 8.1 Pro x64 Edition";
-        QTest::newRow("2012 R2 Datacenter") << Facts(2, 6, 3, SRV).product(8).f << 0x01041000u
-                                            << "Windows Server 2012R2 Datacenter x64 Edition";
+        QTest::newRow("2012 R2 Datacenter")
+            << Facts(2, 6, 3, SRV).product(8).f << 0x01041000u << "Windows Server 2012R2 Datacenter x64 Edition";
         QTest::newRow("8 N") << Facts(2, 6, 2, WS).product(98).f << 0x01020D00u << "Windows 8 N x64 Edition";
         QTest::newRow("2012 Essentials") << Facts(2, 6, 2, SRV).product(30).f << 0x01020F00u
                                          << "Windows Server 2012 Essentials x64 Edition";
@@ -123,22 +123,21 @@ private slots:
                                     << "Windows 7 Ultimate x64 Edition";
         QTest::newRow("7 Ultimate N") << Facts(2, 6, 1, WS).product(28).f << 0x01120B00u
                                       << "Windows 7 Ultimate N x64 Edition";
-        QTest::newRow("2008 R2 Standard") << Facts(2, 6, 1, SRV).product(7).f << 0x01030C00u
-                                          << "Windows Server 2008 R2 Standard x64 Edition";
-        QTest::newRow("2008 Small Business Premium")
-            << Facts(2, 6, 0, SRV).product(25).f << 0x01060A00u
-            << "Windows Small Business Server 2008 Premium x64 Edition";
-        QTest::newRow("2008 Standard Core") << Facts(2, 6, 0, SRV).product(13).f << 0x01020A00u
-                                            << "Windows Server 2008 Standard x64 Edition Core";
+        QTest::newRow("2008 R2 Standard")
+            << Facts(2, 6, 1, SRV).product(7).f << 0x01030C00u << "Windows Server 2008 R2 Standard x64 Edition";
+        QTest::newRow("2008 Small Business Premium") << Facts(2, 6, 0, SRV).product(25).f << 0x01060A00u
+                                                     << "Windows Small Business Server 2008 Premium x64 Edition";
+        QTest::newRow("2008 Standard Core")
+            << Facts(2, 6, 0, SRV).product(13).f << 0x01020A00u << "Windows Server 2008 Standard x64 Edition Core";
         QTest::newRow("2008 Essential Business Additional")
             << Facts(2, 6, 0, SRV).product(60).f << 0x012E0A00u
             << "Windows Essential Business Additional Server 2008 x64 Edition";
         QTest::newRow("2008 without Hyper-V") << Facts(2, 6, 0, SRV).product(64).f << 0x01310A00u
                                               << "Windows Cluster Server 2008 without Hyper-V x64 Edition";
-        QTest::newRow("2008, last product type") << Facts(2, 6, 0, SRV).product(65).f << 0x01320A00u
-                                                 << "Windows Server 2008 x64 Edition";
-        QTest::newRow("Vista Home Premium") << Facts(2, 6, 0, WS).product(3).f << 0x01050900u
-                                            << "Windows Vista Home Premium x64 Edition";
+        QTest::newRow("2008, last product type")
+            << Facts(2, 6, 0, SRV).product(65).f << 0x01320A00u << "Windows Server 2008 x64 Edition";
+        QTest::newRow("Vista Home Premium")
+            << Facts(2, 6, 0, WS).product(3).f << 0x01050900u << "Windows Vista Home Premium x64 Edition";
         QTest::newRow("2003 Datacenter") << Facts(2, 5, 2, SRV).suite(JQV_VER_SUITE_DATACENTER).f << 0x01040700u
                                          << "Windows Server 2003 Datacenter x64 Edition";
         QTest::newRow("2003 R2 Storage") << Facts(2, 5, 2, SRV).suite(JQV_VER_SUITE_STORAGE_SERVER | 0x80).r2().f

@@ -90,7 +90,8 @@ private slots:
         QCOMPARE(JQVGetErrorMode(), JQV_SEM_FAILCRITICALERRORS | JQV_SEM_NOOPENFILEERRORBOX);
 
         // The facilities are up: error texts on this thread, the time lock, the random pool, sockets.
-        QCOMPARE(QString::fromUtf16(JQVGetErrorTextW(JQV_E_TIMEOUT)), QStringLiteral("Operation timed out. (0x83FF0007)"));
+        QCOMPARE(
+            QString::fromUtf16(JQVGetErrorTextW(JQV_E_TIMEOUT)), QStringLiteral("Operation timed out. (0x83FF0007)"));
         unsigned char bytes[16] = {};
         QVERIFY(JQVRandomBytes(bytes, sizeof bytes));
         JQVFileTime now = 0;
@@ -174,7 +175,8 @@ private slots:
     {
         uint32_t v[4] = {};
         JQVGetRuntimeVersion(&v[0], &v[1], &v[2], &v[3]);
-        QCOMPARE(QString::asprintf("%u.%u.%u.%u", v[0], v[1], v[2], v[3]), QString::fromLatin1(JQV_RUNTIME_VERSION_TEXT));
+        QCOMPARE(
+            QString::asprintf("%u.%u.%u.%u", v[0], v[1], v[2], v[3]), QString::fromLatin1(JQV_RUNTIME_VERSION_TEXT));
         QCOMPARE(v[3], 288u);
     }
 };

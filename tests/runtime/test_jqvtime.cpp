@@ -368,8 +368,8 @@ private slots:
                                  << QByteArray("1:01:01:01");
         QTest::newRow("h:m:s.ms") << QByteArray("0:00:01.500") << true << quint64(15000000)
                                   << QByteArray("00:00:01.500");
-        QTest::newRow("fields without range") << QByteArray("0:90:00") << true << quint64(5400 * kSecond)
-                                              << QByteArray("01:30:00");
+        QTest::newRow("fields without range")
+            << QByteArray("0:90:00") << true << quint64(5400 * kSecond) << QByteArray("01:30:00");
         QTest::newRow("two fields") << QByteArray("1:02") << false << quint64(0) << QByteArray();
         QTest::newRow("negative") << QByteArray("-1:00:00") << false << quint64(0) << QByteArray();
         QTest::newRow("too large") << QByteArray("30000000:00:00:00") << false << quint64(0) << QByteArray();
