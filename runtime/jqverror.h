@@ -64,6 +64,7 @@ inline constexpr JQVError JQV_ERROR_INVALID_PARAMETER = 87;
 inline constexpr JQVError JQV_ERROR_INSUFFICIENT_BUFFER = 122;
 inline constexpr JQVError JQV_ERROR_MOD_NOT_FOUND = 126;
 inline constexpr JQVError JQV_ERROR_PROC_NOT_FOUND = 127;
+inline constexpr JQVError JQV_ERROR_MR_MID_NOT_FOUND = 317; // no message text for the code
 
 // The code the recycle-bin operation reports when the user cancels it; it has no text.
 inline constexpr JQVError JQV_E_CANCELLED_BY_USER = 0x83FF0012;

@@ -371,7 +371,7 @@ uint32_t JQVSysFormatMessageW(uint32_t, uint32_t code, uint32_t, char16_t* buffe
 {
     const char16_t* text = JQVSysSystemMessage(code);
     if (!text) {
-        JQVSetLastError(317); // the system's "message not found" code
+        JQVSetLastError(JQV_ERROR_MR_MID_NOT_FOUND);
         return 0;
     }
     const uint32_t length = systemMessageLength(text);
@@ -387,7 +387,7 @@ uint32_t JQVSysFormatMessageA(uint32_t, uint32_t code, uint32_t, char* buffer, u
 {
     const char16_t* text = JQVSysSystemMessage(code);
     if (!text) {
-        JQVSetLastError(317);
+        JQVSetLastError(JQV_ERROR_MR_MID_NOT_FOUND);
         return 0;
     }
     const uint32_t length = systemMessageLength(text);
