@@ -14,6 +14,7 @@
 #include "app/utils.h"
 #include "login/permissioncontroller.h"
 
+#include "runtime/jqvruntime.h"
 #include "telemetry/collector.h"
 #include "theme/pellartheme.h"
 #include "theme/themecontroller.h"
@@ -100,8 +101,28 @@ bool siteUrlsAllowed(const QUrl& stickyUrl, const QString& site)
 
 } // namespace
 
+void initRuntime()
+{
+    if (runtimeInitialized) {
+        qWarning() << "Trying to re-initialize JQV Runtime, which is not allowed";
+        return;
+    }
+    qDebug() << "Initializing JQV Runtime";
+    uint32_t version[4] = {};
+    const QStringList parts = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
+    if (parts.size() == 4) {
+        for (int i = 0; i < 4; ++i)
+            version[i] = parts[i].toUInt(nullptr, 10);
+    }
+    runtimeInitialized
+        = JQVRuntimeInit(u"Wendrel", u"Wendrel", u"WZR", version[0], version[1], version[2], version[3], false);
+    if (!runtimeInitialized)
+        qCritical() << "Failed to initialize JQV Runtime";
+}
+
 bool ApplicationServices::start()
 {
+    initRuntime();
     loadApplicationFonts();
     if (!siteUrlsAllowed(stickyUrl, settings->site.value()))
         return false;

@@ -70,5 +70,7 @@ extern bool runtimeInitialized;
 void connectToRunningInstance(ApplicationServices& services);
 void handOverToRunningInstance(ApplicationServices& services, IpcClient* client);
 
+// Starts the JQV runtime once; the result decides the runtime clean-up at exit.
+void initRuntime();
 void loadApplicationFonts();
 QString graphicsApiName();

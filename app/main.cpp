@@ -10,6 +10,7 @@
 
 #include "platform/processhardening.h"
 #include "platform/terminationsignals.h"
+#include "runtime/jqvruntime.h"
 
 #include "buildconfig.h"
 
@@ -124,5 +125,9 @@ int main(int argc, char** argv)
     const int result = QApplication::exec();
     qDebug() << "Application finished, result:" << result;
     qInfo() << "Exiting";
+    if (runtimeInitialized) {
+        qDebug() << "Cleaning-up JQV Runtime";
+        JQVRuntimeShutdown();
+    }
     return result;
 }

@@ -64,3 +64,37 @@ inline constexpr JQVError JQV_ERROR_INVALID_PARAMETER = 87;
 inline constexpr JQVError JQV_ERROR_INSUFFICIENT_BUFFER = 122;
 inline constexpr JQVError JQV_ERROR_MOD_NOT_FOUND = 126;
 inline constexpr JQVError JQV_ERROR_PROC_NOT_FOUND = 127;
+inline constexpr JQVError JQV_ERROR_MR_MID_NOT_FOUND = 317; // no message text for the code
+
+// The code the recycle-bin operation reports when the user cancels it; it has no text.
+inline constexpr JQVError JQV_E_CANCELLED_BY_USER = 0x83FF0012;
+
+// One row of a message table; a table ends with a row of code 0.
+struct JQVErrorMessage
+{
+    JQVError code;
+    const char16_t* text;
+};
+
+inline constexpr uint32_t JQV_MAX_ERROR_TABLES = 256;
+
+// Registers a further message table (meant for start-up); returns the slot used (1 to 255), or
+// 256 when every slot is taken and the table is not used.
+uint32_t JQVRegisterErrorTable(const JQVErrorMessage* table);
+// The first text for the code, searching the tables in slot order; "An unknown error occurred."
+// when no table knows it.
+const char16_t* JQVLookupErrorMessage(JQVError code);
+// Maps the common system codes to runtime codes; any other code is returned unchanged.
+JQVError JQVErrorFromWin32(JQVError code);
+JQVError JQVGetLastErrorCode();
+
+// The text of a code followed by the code in parentheses, in a per-thread string that the next
+// request on the thread overwrites. Null on threads the runtime did not start.
+const char16_t* JQVGetErrorTextW(JQVError code);
+const char* JQVGetErrorTextA(JQVError code);
+const char16_t* JQVGetLastErrorTextW();
+const char* JQVGetLastErrorTextA();
+
+// Per-thread text storage: allocated by the runtime start-up, released by its shut-down.
+bool JQVErrorInit();
+void JQVErrorShutdown();

@@ -1,7 +1,7 @@
 #pragma once
 
 // The thin operating-system layer under the runtime: the thread's last-error value, the
-// current-thread slot, thread names and sleeping.
+// current-thread slot, thread-local slots, thread names, sleeping and process exit.
 
 #include "runtime/jqverror.h"
 
@@ -21,3 +21,21 @@ CJQVThread* JQVGetCurrentThreadObject();
 void JQVSetCurrentThreadObject(CJQVThread* thread);
 
 void JQVSleep(uint32_t milliseconds);
+// Ends the process with the exit code, without running static destructors.
+[[noreturn]] void JQVExitProcess(uint32_t exitCode);
+bool JQVIdEqual(uint32_t a, uint32_t b);
+
+// Thread-local slots: a slot number, or JQV_TLS_OUT_OF_INDEXES when none is left.
+inline constexpr uint32_t JQV_TLS_OUT_OF_INDEXES = 0xFFFFFFFFu;
+uint32_t JQVTlsAlloc();
+bool JQVTlsFree(uint32_t slot);
+void* JQVTlsGetValue(uint32_t slot);
+bool JQVTlsSetValue(uint32_t slot, void* value);
+
+// The process error mode: which failures the system reports in a box of its own. Here nothing
+// shows such boxes; the mode is kept so that callers read back what they set.
+inline constexpr uint32_t JQV_SEM_FAILCRITICALERRORS = 0x0001;
+inline constexpr uint32_t JQV_SEM_NOOPENFILEERRORBOX = 0x8000;
+uint32_t JQVGetErrorMode();
+// Returns the previous mode.
+uint32_t JQVSetErrorMode(uint32_t mode);

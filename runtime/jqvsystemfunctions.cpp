@@ -289,3 +289,113 @@ bool JQVSysSystemFunction036(void* buffer, uint32_t size)
     }
     return true;
 }
+
+namespace {
+
+struct SystemMessage
+{
+    uint32_t code;
+    const char16_t* text;
+};
+
+// The system codes that the runtime and its callers meet, with the texts the system reports.
+const SystemMessage kSystemMessages[] = {
+    { 0, u"The operation completed successfully." },
+    { 1, u"Incorrect function." },
+    { 2, u"The system cannot find the file specified." },
+    { 3, u"The system cannot find the path specified." },
+    { 4, u"The system cannot open the file." },
+    { 5, u"Access is denied." },
+    { 6, u"The handle is invalid." },
+    { 8, u"Not enough memory resources are available to process this command." },
+    { 14, u"Not enough memory resources are available to complete this operation." },
+    { 15, u"The system cannot find the drive specified." },
+    { 16, u"The directory cannot be removed." },
+    { 32, u"The process cannot access the file because it is being used by another process." },
+    { 39, u"The disk is full." },
+    { 50, u"The request is not supported." },
+    { 53, u"The network path was not found." },
+    { 80, u"The file exists." },
+    { 87, u"The parameter is incorrect." },
+    { 112, u"There is not enough space on the disk." },
+    { 120, u"This function is not supported on this system." },
+    { 121, u"The semaphore timeout period has expired." },
+    { 122, u"The data area passed to a system call is too small." },
+    { 123, u"The filename, directory name, or volume label syntax is incorrect." },
+    { 126, u"The specified module could not be found." },
+    { 127, u"The specified procedure could not be found." },
+    { 131, u"An attempt was made to move the file pointer before the beginning of the file." },
+    { 183, u"Cannot create a file when that file already exists." },
+    { 258, u"The wait operation timed out." },
+    { 267, u"The directory name is invalid." },
+    { 487, u"Attempt to access invalid address." },
+    { 998, u"Invalid access to memory location." },
+    { 1223, u"The operation was canceled by the user." },
+    { 1460, u"This operation returned because the timeout period expired." },
+    { 10035, u"A non-blocking socket operation could not be completed immediately." },
+    { 10048, u"Only one usage of each socket address (protocol/network address/port) is normally permitted." },
+    { 10054, u"An existing connection was forcibly closed by the remote host." },
+    { 10060,
+        u"A connection attempt failed because the connected party did not properly respond after a period of "
+        u"time, or established connection failed because connected host has failed to respond." },
+    { 10061, u"No connection could be made because the target machine actively refused it." },
+    { 11001, u"No such host is known." },
+    { 0x80004001, u"Not implemented" },
+    { 0x80004005, u"Unspecified error" },
+    { 0x8000FFFF, u"Catastrophic failure" },
+};
+
+uint32_t systemMessageLength(const char16_t* text)
+{
+    uint32_t n = 0;
+    while (text[n])
+        ++n;
+    return n;
+}
+
+} // namespace
+
+const char16_t* JQVSysSystemMessage(uint32_t code)
+{
+    // An HRESULT of the system facility carries a system code in its low word.
+    if ((code & 0xFFFF0000u) == 0x80070000u)
+        code &= 0xFFFFu;
+    for (const SystemMessage& m : kSystemMessages) {
+        if (m.code == code)
+            return m.text;
+    }
+    return nullptr;
+}
+
+uint32_t JQVSysFormatMessageW(uint32_t, uint32_t code, uint32_t, char16_t* buffer, uint32_t size)
+{
+    const char16_t* text = JQVSysSystemMessage(code);
+    if (!text) {
+        JQVSetLastError(JQV_ERROR_MR_MID_NOT_FOUND);
+        return 0;
+    }
+    const uint32_t length = systemMessageLength(text);
+    if (!buffer || length >= size) {
+        JQVSetLastError(JQV_ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(buffer, text, (length + 1) * sizeof(char16_t));
+    return length;
+}
+
+uint32_t JQVSysFormatMessageA(uint32_t, uint32_t code, uint32_t, char* buffer, uint32_t size)
+{
+    const char16_t* text = JQVSysSystemMessage(code);
+    if (!text) {
+        JQVSetLastError(JQV_ERROR_MR_MID_NOT_FOUND);
+        return 0;
+    }
+    const uint32_t length = systemMessageLength(text);
+    if (!buffer || length >= size) {
+        JQVSetLastError(JQV_ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    for (uint32_t i = 0; i <= length; ++i)
+        buffer[i] = static_cast<char>(JQVWideCharToAnsi(text[i]));
+    return length;
+}

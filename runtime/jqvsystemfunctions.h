@@ -39,3 +39,12 @@ uint32_t JQVSysCharUpperBuffW(char16_t* text, uint32_t count);
 uint32_t JQVSysCharLowerBuffA(char* text, uint32_t count);
 uint32_t JQVSysCharUpperBuffA(char* text, uint32_t count);
 bool JQVSysSystemFunction036(void* buffer, uint32_t size);
+
+// The system's message text of a system code (or of an HRESULT wrapping one), on one line; null
+// when the system has none.
+const char16_t* JQVSysSystemMessage(uint32_t code);
+inline constexpr uint32_t JQV_FORMAT_MESSAGE_SYSTEM_ONE_LINE = 0x10FF;
+// Writes the message and a NUL into the buffer and returns its length; 0 when there is no message
+// or it does not fit (the last error tells which).
+uint32_t JQVSysFormatMessageW(uint32_t flags, uint32_t code, uint32_t language, char16_t* buffer, uint32_t size);
+uint32_t JQVSysFormatMessageA(uint32_t flags, uint32_t code, uint32_t language, char* buffer, uint32_t size);

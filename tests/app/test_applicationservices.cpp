@@ -1,6 +1,7 @@
 #include "app/applicationservices.h"
 #include "app/appsettings.h"
 #include "app/languagecontroller.h"
+#include "runtime/jqvruntime.h"
 #include "theme/themecontroller.h"
 #include "theme/themekey.h"
 
@@ -46,6 +47,45 @@ private slots:
     {
         QFile::remove(m_updaterIni);
         freshDataFolder = false;
+    }
+
+    // The runtime starts once with the console's names; its version numbers come from the
+    // application version only when that has four parts.
+    void runtimeStartsOnceWithTheApplicationVersion_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("runtimeVersion");
+        QTest::newRow("four parts") << "1.16.3.76" << "1.16.3.76";
+        QTest::newRow("a part that is no number") << "1.x.3.76" << "1.0.3.76";
+        QTest::newRow("three parts") << "1.16.3" << "";
+        QTest::newRow("empty part kept") << "1..3.76.5" << "";
+    }
+    void runtimeStartsOnceWithTheApplicationVersion()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, runtimeVersion);
+        const QString previous = QCoreApplication::applicationVersion();
+        QCoreApplication::setApplicationVersion(version);
+        TestSupport::LogCapture log;
+        initRuntime();
+        QVERIFY(runtimeInitialized);
+        QVERIFY(log.contains(QStringLiteral("Initializing JQV Runtime")));
+        const JQVStringW* name = JQVGetAppLongNameW();
+        QVERIFY(name && *name);
+        QCOMPARE(QString::fromUtf16((*name)->chars()), QStringLiteral("Wendrel"));
+        QCOMPARE(QString::fromUtf16((*JQVGetAppShortNameW())->chars()), QStringLiteral("WZR"));
+        const JQVStringW* versionText = JQVGetAppVersionW();
+        QCOMPARE(*versionText ? QString::fromUtf16((*versionText)->chars()) : QString(), runtimeVersion);
+
+        log.clear();
+        initRuntime();
+        QVERIFY(runtimeInitialized);
+        QCOMPARE(log.messages(),
+            QStringList { QStringLiteral("Trying to re-initialize JQV Runtime, which is not allowed") });
+
+        JQVRuntimeShutdown();
+        runtimeInitialized = false;
+        QCoreApplication::setApplicationVersion(previous);
     }
 
     void initSettingsCreatesTheDataFolderAndStore()

@@ -81,7 +81,15 @@ private slots:
         QVERIFY(out.contains(versionLine.match(log).captured(0).chopped(2)));
         QVERIFY(log.contains(QStringLiteral("]: ") + kStartedLine));
         QVERIFY(log.contains(QStringLiteral("[Debug][default]: Application font: ")));
-        QVERIFY(log.endsWith(QStringLiteral("[Info][default]: Exiting\r\n")));
+        // The runtime starts with the deferred start-up and is cleaned up after the last word.
+        const int runtimeInit = log.indexOf(QStringLiteral("[Debug][default]: Initializing JQV Runtime\r\n"));
+        QVERIFY2(runtimeInit > 0 && runtimeInit < log.indexOf(kStartedLine), qPrintable(log));
+        QVERIFY(!log.contains(QStringLiteral("Failed to initialize JQV Runtime")));
+        const QStringList lines = log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QVERIFY(lines.size() > 2);
+        const QStringList lastLines = lines.sliced(lines.size() - 2);
+        QVERIFY2(lastLines[0].endsWith(QStringLiteral("[Info][default]: Exiting")), qPrintable(log));
+        QVERIFY(lastLines[1].endsWith(QStringLiteral("[Debug][default]: Cleaning-up JQV Runtime")));
     }
 
     // The compiled translations are part of the program: a stored language is installed at start,
