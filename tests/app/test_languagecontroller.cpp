@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -369,6 +370,10 @@ private slots:
                     continue;
                 const QString where = path + QStringLiteral(": ") + message.source;
                 QVERIFY2(message.type.isEmpty() && !message.translation.isEmpty(), qPrintable(where));
+                // One language per file: a pasted table of all five would be shown whole.
+                static const QRegularExpression otherLanguages(
+                    QStringLiteral("['\"](de_DE|es_ES|fr_FR|it_IT|pt_BR)['\"]\\s*:"));
+                QVERIFY2(!message.translation.contains(otherLanguages), qPrintable(where));
                 if (message.translation.contains(QLatin1String("numerusform")))
                     continue;
                 QCOMPARE(QCoreApplication::translate(message.context.toUtf8().constData(),
