@@ -1,5 +1,6 @@
 #include "menus/menuactions.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMap>
@@ -95,4 +96,25 @@ QKeySequence actionShortcut(IMenuActionController::Action action)
     if (it == shortcuts.constEnd())
         throw std::invalid_argument("No OS-dependent key sequence was found for the given action");
     return it.value();
+}
+
+namespace {
+const char* const actionProperty = "Action";
+} // namespace
+
+void tagAction(QAction* qaction, IMenuActionController::Action action)
+{
+    qaction->setProperty(actionProperty, static_cast<int>(action));
+}
+
+std::optional<IMenuActionController::Action> taggedAction(const QObject* object)
+{
+    const auto* qaction = qobject_cast<const QAction*>(object);
+    if (!qaction)
+        return std::nullopt;
+    bool ok = false;
+    const int value = qaction->property(actionProperty).toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return static_cast<IMenuActionController::Action>(value);
 }

@@ -13,10 +13,6 @@
 
 Q_LOGGING_CATEGORY(lcSystemMenu, "SystemMenuController")
 
-namespace {
-const char* const actionProperty = "Action";
-} // namespace
-
 SystemMenuController::SystemMenuController(QMenu* menu, QPointer<PermissionController> permissions,
     ThemeController* theme, LanguageController* languages, int variant)
     : AbstractCompoundMenuController(menu)
@@ -132,7 +128,7 @@ QAction* SystemMenuController::addMenuAction(QMenu* menu, Action action, QKeySeq
 QAction* SystemMenuController::addMenuAction(QMenu* menu, Action action, const QKeySequence& key)
 {
     auto* qaction = new QAction(actionText(action), menu);
-    qaction->setProperty(actionProperty, static_cast<int>(action));
+    tagAction(qaction, action);
     qaction->setShortcut(key);
 
     // The menu's own shortcut works only while the menu is open; the window's works always.
@@ -156,13 +152,8 @@ QAction* SystemMenuController::addMenuAction(QMenu* menu, Action action, const Q
 
 void SystemMenuController::onActionTriggered()
 {
-    auto* action = qobject_cast<QAction*>(sender());
-    if (!action)
-        return;
-    bool ok = false;
-    const int value = action->property(actionProperty).toInt(&ok);
-    if (ok)
-        emit actionTriggered(static_cast<Action>(value), QVariantMap());
+    if (const auto action = taggedAction(sender()))
+        emit actionTriggered(*action, QVariantMap());
 }
 
 void SystemMenuController::onPermissionChanged(PermissionController::Permission permission, bool granted)

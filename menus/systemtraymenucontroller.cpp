@@ -9,10 +9,6 @@
 
 Q_LOGGING_CATEGORY(lcTrayMenu, "SystemTrayMenuController")
 
-namespace {
-const char* const actionProperty = "Action";
-}
-
 SystemTrayMenuController::SystemTrayMenuController(LanguageController* languages, QMenu* trayMenu)
     : AbstractCompoundMenuController(trayMenu)
     , LocalizedObject(languages)
@@ -43,7 +39,7 @@ SystemTrayMenuController::~SystemTrayMenuController() = default;
 QAction* SystemTrayMenuController::addTrayAction(Action action)
 {
     auto* qaction = new QAction(actionText(action), m_menu);
-    qaction->setProperty(actionProperty, static_cast<int>(action));
+    tagAction(qaction, action);
     connect(qaction, &QAction::triggered, this, &SystemTrayMenuController::onActionTriggered);
     m_menu->addAction(qaction);
     m_actions.insert(action, qaction);
@@ -52,13 +48,8 @@ QAction* SystemTrayMenuController::addTrayAction(Action action)
 
 void SystemTrayMenuController::onActionTriggered()
 {
-    auto* action = qobject_cast<QAction*>(sender());
-    if (!action)
-        return;
-    bool ok = false;
-    const int value = action->property(actionProperty).toInt(&ok);
-    if (ok)
-        emit actionTriggered(static_cast<Action>(value), QVariantMap());
+    if (const auto action = taggedAction(sender()))
+        emit actionTriggered(*action, QVariantMap());
 }
 
 void SystemTrayMenuController::setActionEnabled(Action action, bool enabled)
