@@ -306,40 +306,34 @@ QByteArray emptyText()
 
 } // namespace
 
-void IpcServer::replyRequest(const IpcProtocol::MouseClick&)
+// The reply to an input request ends the wait for it, also when it cannot be sent.
+void IpcServer::replyInput(qint32 type, const QByteArray& payload)
 {
     if (m_requestSocket && m_repliesEnabled)
-        writeReply(qint32(IpcProtocol::PacketType::MouseClick), zeroPosition());
+        writeReply(type, payload);
     else
         qCWarning(lcIpcServer) << "Error: replyRequest expects nullptr != requestSocket! Reply dropped!";
     clearRequestSocket();
+}
+
+void IpcServer::replyRequest(const IpcProtocol::MouseClick&)
+{
+    replyInput(qint32(IpcProtocol::PacketType::MouseClick), zeroPosition());
 }
 
 void IpcServer::replyRequest(const IpcProtocol::MouseMove&)
 {
-    if (m_requestSocket && m_repliesEnabled)
-        writeReply(qint32(IpcProtocol::PacketType::MouseMove), zeroPosition());
-    else
-        qCWarning(lcIpcServer) << "Error: replyRequest expects nullptr != requestSocket! Reply dropped!";
-    clearRequestSocket();
+    replyInput(qint32(IpcProtocol::PacketType::MouseMove), zeroPosition());
 }
 
 void IpcServer::replyRequest(const IpcProtocol::MouseMoveTo&)
 {
-    if (m_requestSocket && m_repliesEnabled)
-        writeReply(qint32(IpcProtocol::PacketType::MouseMoveTo), zeroPosition());
-    else
-        qCWarning(lcIpcServer) << "Error: replyRequest expects nullptr != requestSocket! Reply dropped!";
-    clearRequestSocket();
+    replyInput(qint32(IpcProtocol::PacketType::MouseMoveTo), zeroPosition());
 }
 
 void IpcServer::replyRequest(const IpcProtocol::KbdWrite&)
 {
-    if (m_requestSocket && m_repliesEnabled)
-        writeReply(qint32(IpcProtocol::PacketType::KbdWrite), emptyText());
-    else
-        qCWarning(lcIpcServer) << "Error: replyRequest expects nullptr != requestSocket! Reply dropped!";
-    clearRequestSocket();
+    replyInput(qint32(IpcProtocol::PacketType::KbdWrite), emptyText());
 }
 
 void IpcServer::replyScreenshotRequest(const QPixmap& image)

@@ -69,6 +69,7 @@ private:
     void handleRequest(QLocalSocket* connection, const Record& record, const char* kind);
     void setRequestSocket(QLocalSocket* connection);
     void clearRequestSocket();
+    void replyInput(qint32 type, const QByteArray& payload);
     void writeReply(qint32 type, const QByteArray& payload);
     QLocalSocket* senderConnection(const char* handler);
 
