@@ -439,6 +439,7 @@ bool FrontendChannelApiV2::handleAppPropertiesChangedAppEvent(const QJsonValue& 
     }
     const QString appId = app.toString();
     const QJsonObject members = properties.toObject();
+    bool allApplied = true;
     for (auto it = members.begin(); it != members.end(); ++it) {
         const auto handler = propertyChangeHandlers.find(it.key());
         if (handler == propertyChangeHandlers.end()) {
@@ -453,10 +454,11 @@ bool FrontendChannelApiV2::handleAppPropertiesChangedAppEvent(const QJsonValue& 
         } else {
             qCWarning(lcFrontendChannelApiV2).nospace()
                 << "handleAppPropertiesChangedAppEvent: handler failed for property change, name=" << it.key();
+            allApplied = false;
         }
     }
-    // Each member that failed has its own warning; the event itself was read and applied.
-    return true;
+    // The other members are applied all the same, but the event as a whole is reported as failed.
+    return allApplied;
 }
 
 // Support-session property changes

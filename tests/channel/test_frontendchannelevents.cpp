@@ -287,7 +287,7 @@ private slots:
             << QStringList { "handleAppPropertiesChangedAppEvent: mandatory 'properties' field is missing",
                    failed(appEvents, "app-properties-changed") };
 
-        // A property handler that fails is warned about; the event as a whole still succeeds.
+        // A property handler that fails makes the whole event fail.
         const auto change = [](const char* property, const char* value) {
             return QByteArray(R"({"type":"app-properties-changed","app":"S","properties":{")") + property
                 + "\":" + value + "}}";
@@ -298,7 +298,8 @@ private slots:
                 lines << ownWarning;
             lines << QStringLiteral(
                 "handleAppPropertiesChangedAppEvent: handler failed for property change, name=\"%1\"")
-                         .arg(property);
+                         .arg(property)
+                  << failed(appEvents, "app-properties-changed");
             return lines;
         };
         QTest::newRow("customerName number")
@@ -375,7 +376,7 @@ private slots:
         const int other = log.indexOf(prefix + "no handler for property change, name=\"other\"");
         const int focused = log.indexOf(prefix + "handler failed for property change, name=\"rcAreaFocused\"");
         const int state = log.indexOf(prefix + "handler succeeded for property change, name=\"sessionState\"");
-        const int event = log.indexOf("handleAppEvent: handler succeeded for event, type=\"app-properties-changed\"");
+        const int event = log.indexOf("handleAppEvent: handler failed for event, type=\"app-properties-changed\"");
         // Members come in ascending name order (upper case first); the event's line comes last.
         QVERIFY(noHandlerCapital >= 0);
         QVERIFY(noHandlerCapital < customer);
