@@ -457,7 +457,8 @@ bool FrontendChannelApiV2::handleAppPropertiesChangedAppEvent(const QJsonValue& 
             allApplied = false;
         }
     }
-    // The other members are applied all the same, but the event as a whole is reported as failed.
+    // The other members are applied all the same, but an event that was only partly applied is reported
+    // as failed: reporting it as handled would hide that the native side's view of the app is now stale.
     return allApplied;
 }
 
