@@ -57,7 +57,14 @@ bool executeSelfCleanupScript(const QString& workingDirectory, const QString& re
         qCWarning(lcWinUtils).nospace() << "Failed to create cleanup script file, error=" << script.errorString();
         return false;
     }
-    script.write(selfCleanupScriptText());
+    // A script cut short by a full disk must not be started as if it were whole.
+    const QByteArray text = selfCleanupScriptText();
+    if (script.write(text) != text.size() || !script.flush()) {
+        qCWarning(lcWinUtils).nospace() << "Failed to create cleanup script file, error=" << script.errorString();
+        script.close();
+        QFile::remove(scriptPath);
+        return false;
+    }
     script.close();
 
     const long result = Platform::shellExecuteScript(scriptPath, { relativePathToDelete }, workingDirectory);

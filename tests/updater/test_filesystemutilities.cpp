@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include "support/logcapture.h"
 #include "support/testmain.h"
 #include "updater/filesystemutilitiesimpl.h"
@@ -35,6 +38,7 @@ private slots:
     void cleanupRefusesOtherFolders_data();
     void cleanupRefusesOtherFolders();
     void cleanupRemovesTheFolderAndItself();
+    void cleanupScriptThatCannotBeWrittenIsNotStarted();
 
 private:
     QTemporaryDir m_dir;
@@ -199,6 +203,31 @@ void TestFileSystemUtilities::cleanupRemovesTheFolderAndItself()
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(working.filePath(name)), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(QDir(working.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
         QStringList { QStringLiteral("keep") }, 10000);
+}
+
+void TestFileSystemUtilities::cleanupScriptThatCannotBeWrittenIsNotStarted()
+{
+    QTemporaryDir working;
+    const QString name = QStringLiteral("ZazizorIrazureZozided_0123456789abcdef0123456789abcdef");
+    QVERIFY(QDir(working.path()).mkdir(name));
+
+    // A full disk, as far as this process can tell: no file grows beyond a few bytes.
+    rlimit previous {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 16;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    TestSupport::LogCapture log;
+    const bool started = m_utilities.executeSelfCleanupScript(working.path(), name);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QVERIFY(!started);
+    QVERIFY(log.contains(QStringLiteral("Failed to create cleanup script file, error=")));
+    QVERIFY(!log.contains(QStringLiteral("Cleanup script finished successfully")));
+    // Nothing half written is left behind, and the folder stays.
+    QCOMPARE(QDir(working.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { name });
 }
 
 HALVARD_TEST_MAIN(TestFileSystemUtilities)
