@@ -277,7 +277,9 @@ bool UpdateInfoProcessorImpl::verifySignature(const QJsonObject& root, const Sig
 
 UpdateInfoProcessor::ProcessResult UpdateInfoProcessorImpl::process(const QByteArray& data)
 {
+    // The table holds one document: nothing of an earlier one, nor half of a refused one.
     m_infoVersion = -1;
+    m_products.clear();
     const auto root = parseDocument(data);
     if (!root || !followsSchema(*root)) {
         return ProcessResult::ParsingFailed;
@@ -288,6 +290,7 @@ UpdateInfoProcessor::ProcessResult UpdateInfoProcessorImpl::process(const QByteA
     }
     if (!parseRootObject(*root)) {
         qCCritical(lcUpdateInfoProcessor) << "Failed to parse root object";
+        m_products.clear();
         return ProcessResult::ParsingFailed;
     }
     qCDebug(lcUpdateInfoProcessor) << "Processed successfully";

@@ -73,6 +73,7 @@ private slots:
     void updateObjectErrors_data();
     void updateObjectErrors();
     void redefinedProduct();
+    void eachDocumentReplacesTheLast();
     void signingRules();
     void verifyWholeDocument();
 
@@ -403,6 +404,32 @@ void TestUpdateInfoProcessor::redefinedProduct()
     TestSupport::LogCapture log;
     QCOMPARE(processor.process(sign(root, { m_signing })), Result::ParsingFailed);
     QVERIFY(log.contains(QStringLiteral("Redefined product: \"pellar\"")));
+}
+
+void TestUpdateInfoProcessor::eachDocumentReplacesTheLast()
+{
+    UpdateInfoProcessorImpl processor(*m_verifier);
+    QCOMPARE(processor.process(sign(document({ product(QStringLiteral("pellar"), { update(QStringLiteral("1.3")) }),
+                                        product(QStringLiteral("other"), { update(QStringLiteral("5.0")) }) }),
+                 { m_signing })),
+        Result::Success);
+
+    QCOMPARE(processor.process(sign(
+                 document({ product(QStringLiteral("pellar"), { update(QStringLiteral("1.4")) }) }), { m_signing })),
+        Result::Success);
+    QCOMPARE(processor.updates(QStringLiteral("pellar")).size(), 1);
+    QCOMPARE(processor.updates(QStringLiteral("pellar")).first().version, QStringLiteral("1.4"));
+    QVERIFY(processor.updates(QStringLiteral("other")).isEmpty());
+
+    // A refused document offers nothing, neither its own first products nor the earlier document's.
+    QJsonObject broken = update(QStringLiteral("2.0"));
+    broken.remove(QStringLiteral("version"));
+    QCOMPARE(processor.process(sign(document({ product(QStringLiteral("first"), { update(QStringLiteral("1.9")) }),
+                                        product(QStringLiteral("pellar"), { broken }) }),
+                 { m_signing })),
+        Result::ParsingFailed);
+    QVERIFY(processor.updates(QStringLiteral("pellar")).isEmpty());
+    QVERIFY(processor.updates(QStringLiteral("first")).isEmpty());
 }
 
 void TestUpdateInfoProcessor::signingRules()
