@@ -214,9 +214,10 @@ boost::leaf::result<std::vector<ProcessCpuInfo>> processCpuInfo()
         for (const ChildProcess& process : processes) {
             const std::int64_t pid = process.pid;
             const QString name = process.name;
-            state.processCpuBuilder->addCounter<double>(QStringLiteral("\\Process V2(%1:%2)\\% Processor Time")
-                                                            .arg(name.section(QLatin1Char('.'), 0, 0))
-                                                            .arg(pid),
+            // One arg() call: a "%2" in a program's name must stay as it is.
+            state.processCpuBuilder->addCounter<double>(
+                QStringLiteral("\\Process V2(%1:%2)\\% Processor Time")
+                    .arg(name.section(QLatin1Char('.'), 0, 0), QString::number(pid)),
                 [results, pid, name](double v, const QString&) { updateProcessCpuResult(*results, pid, name, v); });
         }
         state.processCpuProcesses = processes;

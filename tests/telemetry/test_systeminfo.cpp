@@ -44,7 +44,7 @@ private:
 
     QString processPath(const QString& name, qint64 pid) const
     {
-        return QStringLiteral("\\Process V2(%1:%2)\\% Processor Time").arg(name).arg(pid);
+        return QStringLiteral("\\Process V2(%1:%2)\\% Processor Time").arg(name, QString::number(pid));
     }
 
 private slots:
@@ -232,6 +232,23 @@ private slots:
         QCOMPARE(entries.size(), std::size_t(3));
         QCOMPARE(entries[2].pid, second);
         QCOMPARE(entries[2].cpuTime, 1.0);
+    }
+
+    void processCpuTakesProgramNamesLiterally()
+    {
+        const qint64 child = m_own + 5;
+        const QString name = QStringLiteral("tool%2x");
+        m_proc->addProcess(child, m_own, QStringLiteral("/opt/") + name);
+        m_source->setSample(processPath(m_console, m_own), 0, 100);
+        m_source->setSample(processPath(name, child), 10, 100);
+        QVERIFY(valueOf(&SystemInfo::processCpuInfo)->empty());
+        m_source->setSample(processPath(m_console, m_own), 0, 200);
+        m_source->setSample(processPath(name, child), 30, 200);
+        const auto entries = *valueOf(&SystemInfo::processCpuInfo);
+        QCOMPARE(entries.size(), std::size_t(2));
+        QCOMPARE(entries[1].pid, child);
+        QCOMPARE(entries[1].name, name);
+        QCOMPARE(entries[1].cpuTime, 20.0);
     }
 
     void processCpuFailsWhenChildrenCannotBeListed()
