@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <vector>
 
 // Memory and process figures of this machine, read from /proc. Failing calls return an error
@@ -36,6 +37,8 @@ struct ProcessEntry
 
 int globalMemoryStatus(MemoryStatus* status);
 int processMemoryCounters(qint64 pid, MemoryCounters* counters);
+// How many processes the peak of private memory is kept for; processes that ended are dropped.
+std::size_t peakEntryCount();
 // Every process of the machine, in ascending pid order.
 int processSnapshot(std::vector<ProcessEntry>* entries);
 // The file name of the process's executable; fails where the executable link cannot be read

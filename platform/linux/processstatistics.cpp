@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMutex>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <unistd.h>
@@ -28,6 +29,10 @@ struct PeakKey
 };
 // The kernel keeps no peak of private memory; keep the highest one seen per process.
 std::map<PeakKey, quint64> g_peakPrivate;
+// Ended processes are forgotten once the table has doubled since the last look, so that a long
+// run with many short-lived children neither grows without end nor reads /proc on every call.
+constexpr std::size_t kPeakTableMinimum = 64;
+std::size_t g_peakPruneAt = kPeakTableMinimum;
 
 QString procPath(const QString& relative)
 {
@@ -62,6 +67,19 @@ QList<QByteArray> statFields(const QByteArray& stat)
 {
     const qsizetype end = stat.lastIndexOf(')');
     return end < 0 ? QList<QByteArray>() : stat.mid(end + 1).simplified().split(' ');
+}
+
+// Drops the peaks of processes that have ended or whose pid now names another process. The caller
+// holds g_mutex and passes the /proc root (procRoot() would take the lock again).
+void forgetEndedProcesses(const QString& root)
+{
+    for (auto it = g_peakPrivate.begin(); it != g_peakPrivate.end();) {
+        QByteArray stat;
+        const QString path = root + QLatin1Char('/') + QString::number(it->first.pid) + QStringLiteral("/stat");
+        const bool running = readFile(path, &stat) == 0 && statFields(stat).value(19) == it->first.startTime;
+        it = running ? std::next(it) : g_peakPrivate.erase(it);
+    }
+    g_peakPruneAt = std::max(kPeakTableMinimum, 2 * g_peakPrivate.size());
 }
 
 // x86-64 user address space: 47 bits less the guard page.
@@ -114,11 +132,20 @@ int processMemoryCounters(qint64 pid, MemoryCounters* counters)
     counters->workingSetSize = kiloBytesField(status, "VmRSS");
     counters->peakWorkingSetSize = std::max(kiloBytesField(status, "VmHWM"), counters->workingSetSize);
     counters->pagefileUsage = kiloBytesField(status, "RssAnon") + kiloBytesField(status, "VmSwap");
+    const QString root = procRoot();
     QMutexLocker lock(&g_mutex);
     quint64& peak = g_peakPrivate[PeakKey { pid, fields.value(19) }];
     peak = std::max(peak, counters->pagefileUsage);
     counters->peakPagefileUsage = peak;
+    if (g_peakPrivate.size() > g_peakPruneAt)
+        forgetEndedProcesses(root);
     return 0;
+}
+
+std::size_t peakEntryCount()
+{
+    QMutexLocker lock(&g_mutex);
+    return g_peakPrivate.size();
 }
 
 int processSnapshot(std::vector<ProcessEntry>* entries)

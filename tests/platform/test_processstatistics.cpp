@@ -65,6 +65,31 @@ private slots:
         QCOMPARE(PS::processMemoryCounters(701, &counters), ENOENT);
     }
 
+    void peaksOfEndedProcessesAreForgotten()
+    {
+        PS::MemoryCounters counters;
+        const std::size_t before = PS::peakEntryCount();
+        // Many short-lived children over a long run, each seen once and then gone.
+        for (qint64 pid = 1000; pid < 1500; ++pid) {
+            writeProcess(pid, "1", 10);
+            QCOMPARE(PS::processMemoryCounters(pid, &counters), 0);
+            QVERIFY(QDir(m_root->path() + QLatin1Char('/') + QString::number(pid)).removeRecursively());
+        }
+        QVERIFY2(PS::peakEntryCount() <= before + 130, qPrintable(QString::number(PS::peakEntryCount())));
+
+        // A process that keeps running keeps its peak through the clean-ups.
+        writeProcess(2000, "5", 900);
+        QCOMPARE(PS::processMemoryCounters(2000, &counters), 0);
+        writeProcess(2000, "5", 10);
+        for (qint64 pid = 3000; pid < 3300; ++pid) {
+            writeProcess(pid, "1", 10);
+            QCOMPARE(PS::processMemoryCounters(pid, &counters), 0);
+            QVERIFY(QDir(m_root->path() + QLatin1Char('/') + QString::number(pid)).removeRecursively());
+        }
+        QCOMPARE(PS::processMemoryCounters(2000, &counters), 0);
+        QCOMPARE(counters.peakPagefileUsage, 900ull * 1024);
+    }
+
     void snapshotListsProcessesWithParents()
     {
         writeProcess(30, "1", 1);
