@@ -67,8 +67,12 @@ bool FileDownloaderImpl::start(const QUrl& url, const QString& saveFilePath)
         return false;
     }
 
+    // The update cache folder is shared by the machine's users: what stands at the path, a link
+    // that another user left there included, is replaced and never written through. A new file
+    // (the system's exclusive create) also refuses a link put back in between.
+    QFile::remove(saveFilePath);
     auto* file = new QFile(saveFilePath, this);
-    if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate)) {
+    if (!file->open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
         qCCritical(lcFileDownloader) << "Failed to open the target file. Error:" << file->errorString();
         delete file;
         return false;

@@ -73,6 +73,7 @@ private slots:
     void busyDownloaderRefuses();
     void checkWithoutExpectedDigest();
     void targetCannotBeOpened();
+    void linkAtTheTargetIsReplacedNotWrittenThrough();
     void onlyHttpsOutsideDeveloperMode();
     void downloaderCanBeReused();
 
@@ -96,6 +97,28 @@ void TestFileDownloader::init()
     m_server = std::make_unique<TestSupport::TestHttpServer>();
     QVERIFY(m_server->listen());
     QFile::remove(target());
+}
+
+void TestFileDownloader::linkAtTheTargetIsReplacedNotWrittenThrough()
+{
+    // The cache folder is shared by the machine's users: another one may have left a link there.
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("someone's file"));
+    QFile file(victim);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("keep me");
+    file.close();
+    QVERIFY(QFile::link(victim, target()));
+
+    m_server->enqueue(HttpResponse { 200, {}, m_package });
+    FileDownloaderImpl downloader;
+    Ends ends(downloader);
+    QVERIFY(downloader.start(m_server->url(QStringLiteral("/p.msi")), target()));
+    QVERIFY(ends.wait());
+    QCOMPARE(ends.finished.size(), 1);
+    QCOMPARE(readAll(victim), QByteArray("keep me"));
+    QVERIFY(!QFileInfo(target()).isSymLink());
+    QCOMPARE(readAll(target()), m_package);
 }
 
 void TestFileDownloader::downloadWithMatchingDigest()
