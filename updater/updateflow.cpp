@@ -3,9 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "updater/environmentinspector.h"
 #include "updater/filesystemutilities.h"
@@ -189,11 +190,19 @@ bool UpdateFlow::isReplayedUpdateInfo()
 
 void UpdateFlow::rememberInfoVersion()
 {
-    QSaveFile file(QDir(m_updateCacheDirectoryPath).filePath(acceptedInfoVersionFileName()));
-    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(m_updateInfoProcessor.infoVersion())) < 0
-        || !file.commit()) {
+    // The cache folder is shared by the machine's users: the text is written to a new file beside
+    // the name and moved over it, so that a link standing there is replaced, never followed.
+    const QString path = QDir(m_updateCacheDirectoryPath).filePath(acceptedInfoVersionFileName());
+    const QByteArray text = QByteArray::number(m_updateInfoProcessor.infoVersion());
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(text) != text.size() || !file.flush()
+        || !file.setPermissions(
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther)
+        || std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
         qCWarning(lcUpdateFlow) << "Failed to remember the accepted update info version";
+        return;
     }
+    file.setAutoRemove(false);
 }
 
 void UpdateFlow::downloadUpdate(const UpdateInfoProcessor::Update& update)

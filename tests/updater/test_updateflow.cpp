@@ -46,6 +46,7 @@ private slots:
     void machineScopeStartsTheHelperService_data();
     void machineScopeStartsTheHelperService();
     void anOlderDocumentThanOneAcceptedIsRefused();
+    void acceptedVersionReplacesALinkInTheSharedFolder();
 
 private:
     std::unique_ptr<UpdateFlow> makeFlow(UpdateFlow::Mode mode);
@@ -368,6 +369,37 @@ void TestUpdateFlow::anOlderDocumentThanOneAcceptedIsRefused()
     QVERIFY(!check(4));
     QVERIFY(check(6));
     QVERIFY(!check(5));
+}
+
+void TestUpdateFlow::acceptedVersionReplacesALinkInTheSharedFolder()
+{
+    // The cache folder is shared by the machine's users: another one may have left a link there.
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("someone's file"));
+    QFile file(victim);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("keep me");
+    file.close();
+    const QString accepted = QDir(m_cache->path()).filePath(UpdateFlow::acceptedInfoVersionFileName());
+    QVERIFY(QFile::link(victim, accepted));
+
+    m_processor.products.insert(QStringLiteral("pellar"), { offer(QStringLiteral("2.0")) });
+    m_processor.version = 7;
+    auto flow = makeFlow(UpdateFlow::Mode::CheckOnly);
+    QSignalSpy found(flow.get(), &UpdateFlow::updateFound);
+    flow->start();
+    emit m_infoDownloader.finished();
+    QCOMPARE(found.count(), 1);
+
+    QFile result(victim);
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(result.readAll(), QByteArray("keep me"));
+    QVERIFY(!QFileInfo(accepted).isSymLink());
+    QFile remembered(accepted);
+    QVERIFY(remembered.open(QIODevice::ReadOnly));
+    QCOMPARE(remembered.readAll(), QByteArray("7"));
+    QCOMPARE(QDir(m_cache->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QStringList { UpdateFlow::acceptedInfoVersionFileName() });
 }
 
 HALVARD_TEST_MAIN(TestUpdateFlow)
