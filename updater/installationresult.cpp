@@ -4,7 +4,8 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+
+#include "updater/sharedfolderfile.h"
 
 namespace InstallationResult {
 
@@ -26,9 +27,9 @@ bool write(
         { QStringLiteral("version"), version },
         { QStringLiteral("finished"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate) },
     };
-    QSaveFile file(QDir(folder).filePath(fileName()));
-    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(root).toJson(QJsonDocument::Compact)) >= 0
-        && file.commit();
+    // The log folder is shared by the machine's users, and stage two may run with more rights.
+    return SharedFolderFile::replace(
+        QDir(folder).filePath(fileName()), QJsonDocument(root).toJson(QJsonDocument::Compact));
 }
 
 } // namespace InstallationResult

@@ -3,15 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QTemporaryFile>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "updater/environmentinspector.h"
 #include "updater/filesystemutilities.h"
 #include "updater/packageinstaller.h"
 #include "updater/servicecontroller.h"
+#include "updater/sharedfolderfile.h"
 #include "updater/updatepackageutilities.h"
 #include "updater/versioncomparison.h"
 
@@ -190,19 +189,11 @@ bool UpdateFlow::isReplayedUpdateInfo()
 
 void UpdateFlow::rememberInfoVersion()
 {
-    // The cache folder is shared by the machine's users: the text is written to a new file beside
-    // the name and moved over it, so that a link standing there is replaced, never followed.
+    // The cache folder is shared by the machine's users.
     const QString path = QDir(m_updateCacheDirectoryPath).filePath(acceptedInfoVersionFileName());
-    const QByteArray text = QByteArray::number(m_updateInfoProcessor.infoVersion());
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
-    if (!file.open() || file.write(text) != text.size() || !file.flush()
-        || !file.setPermissions(
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther)
-        || std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (!SharedFolderFile::replace(path, QByteArray::number(m_updateInfoProcessor.infoVersion()))) {
         qCWarning(lcUpdateFlow) << "Failed to remember the accepted update info version";
-        return;
     }
-    file.setAutoRemove(false);
 }
 
 void UpdateFlow::downloadUpdate(const UpdateInfoProcessor::Update& update)
