@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "plantedlink.h"
 #include "support/logcapture.h"
 #include "support/testhttpserver.h"
 #include "support/testmain.h"
@@ -102,21 +103,15 @@ void TestFileDownloader::init()
 void TestFileDownloader::linkAtTheTargetIsReplacedNotWrittenThrough()
 {
     // The cache folder is shared by the machine's users: another one may have left a link there.
-    QTemporaryDir elsewhere;
-    const QString victim = elsewhere.filePath(QStringLiteral("someone's file"));
-    QFile file(victim);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("keep me");
-    file.close();
-    QVERIFY(QFile::link(victim, target()));
-
+    const PlantedLink link(target());
+    QVERIFY(link.isValid());
     m_server->enqueue(HttpResponse { 200, {}, m_package });
     FileDownloaderImpl downloader;
     Ends ends(downloader);
     QVERIFY(downloader.start(m_server->url(QStringLiteral("/p.msi")), target()));
     QVERIFY(ends.wait());
     QCOMPARE(ends.finished.size(), 1);
-    QCOMPARE(readAll(victim), QByteArray("keep me"));
+    QVERIFY(link.victimUntouched());
     QVERIFY(!QFileInfo(target()).isSymLink());
     QCOMPARE(readAll(target()), m_package);
 }

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "plantedlink.h"
 #include "support/testmain.h"
 #include "updater/installationresult.h"
 #include "updater/sharedfolderfile.h"
@@ -33,26 +34,20 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> m_shared;
-    std::unique_ptr<QTemporaryDir> m_elsewhere;
-    QString m_victim;
 };
 
 void TestSharedFolderFile::init()
 {
     m_shared = std::make_unique<QTemporaryDir>();
-    m_elsewhere = std::make_unique<QTemporaryDir>();
-    m_victim = m_elsewhere->filePath(QStringLiteral("someone's file"));
-    QFile file(m_victim);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write("keep me"), 7);
 }
 
 void TestSharedFolderFile::linkIsReplacedNotWrittenThrough()
 {
     const QString path = m_shared->filePath(QStringLiteral("state"));
-    QVERIFY(QFile::link(m_victim, path));
+    const PlantedLink link(path);
+    QVERIFY(link.isValid());
     QVERIFY(SharedFolderFile::replace(path, "new"));
-    QCOMPARE(readAll(m_victim), QByteArray("keep me"));
+    QVERIFY(link.victimUntouched());
     QVERIFY(!QFileInfo(path).isSymLink());
     QCOMPARE(readAll(path), QByteArray("new"));
     QVERIFY(QFileInfo(path).permissions().testFlag(QFileDevice::ReadOther));
@@ -66,10 +61,11 @@ void TestSharedFolderFile::linkIsReplacedNotWrittenThrough()
 void TestSharedFolderFile::installationResultReplacesALink()
 {
     const QString path = m_shared->filePath(InstallationResult::fileName());
-    QVERIFY(QFile::link(m_victim, path));
+    const PlantedLink link(path);
+    QVERIFY(link.isValid());
     QVERIFY(InstallationResult::write(
         m_shared->path(), QStringLiteral("id"), false, QStringLiteral("InstallerError"), QStringLiteral("2.0")));
-    QCOMPARE(readAll(m_victim), QByteArray("keep me"));
+    QVERIFY(link.victimUntouched());
     QVERIFY(!QFileInfo(path).isSymLink());
     const QJsonObject result = QJsonDocument::fromJson(readAll(path)).object();
     QCOMPARE(result.value(QStringLiteral("result")).toString(), QStringLiteral("failed"));

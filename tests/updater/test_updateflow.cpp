@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "plantedlink.h"
 #include "support/testmain.h"
 #include "updater/updateflow.h"
 #include "updater/versioncomparison.h"
@@ -374,14 +375,9 @@ void TestUpdateFlow::anOlderDocumentThanOneAcceptedIsRefused()
 void TestUpdateFlow::acceptedVersionReplacesALinkInTheSharedFolder()
 {
     // The cache folder is shared by the machine's users: another one may have left a link there.
-    QTemporaryDir elsewhere;
-    const QString victim = elsewhere.filePath(QStringLiteral("someone's file"));
-    QFile file(victim);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("keep me");
-    file.close();
     const QString accepted = QDir(m_cache->path()).filePath(UpdateFlow::acceptedInfoVersionFileName());
-    QVERIFY(QFile::link(victim, accepted));
+    const PlantedLink link(accepted);
+    QVERIFY(link.isValid());
 
     m_processor.products.insert(QStringLiteral("pellar"), { offer(QStringLiteral("2.0")) });
     m_processor.version = 7;
@@ -391,9 +387,7 @@ void TestUpdateFlow::acceptedVersionReplacesALinkInTheSharedFolder()
     emit m_infoDownloader.finished();
     QCOMPARE(found.count(), 1);
 
-    QFile result(victim);
-    QVERIFY(result.open(QIODevice::ReadOnly));
-    QCOMPARE(result.readAll(), QByteArray("keep me"));
+    QVERIFY(link.victimUntouched());
     QVERIFY(!QFileInfo(accepted).isSymLink());
     QFile remembered(accepted);
     QVERIFY(remembered.open(QIODevice::ReadOnly));
