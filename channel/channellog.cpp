@@ -1,5 +1,7 @@
 #include "channel/channellog.h"
 
+#include "app/logattributes.h"
+
 #include <QJsonArray>
 #include <QRegularExpression>
 
@@ -52,7 +54,7 @@ QString redactText(const QString& key, const QString& text)
         out = urlForLog(QUrl(text, QUrl::TolerantMode)).toString();
     else if (text.contains(QLatin1String("://")))
         out = redactEmbeddedUrls(text);
-    return out.contains(QLatin1Char('@')) ? maskEmails(out) : out;
+    return Logging::escapeMarkers(out.contains(QLatin1Char('@')) ? maskEmails(out) : out);
 }
 
 QJsonValue redactValue(const QString& key, const QJsonValue& value, int depth);
@@ -66,8 +68,8 @@ QJsonObject redactObject(const QJsonObject& object, int depth)
             out.insert(CutText, object.size() - MaxLoggedElements);
             break;
         }
-        out.insert(
-            it.key(), isTokenKey(it.key()) ? QJsonValue(RedactedText) : redactValue(it.key(), it.value(), depth));
+        out.insert(Logging::escapeMarkers(it.key()),
+                   isTokenKey(it.key()) ? QJsonValue(RedactedText) : redactValue(it.key(), it.value(), depth));
     }
     return out;
 }
@@ -109,6 +111,11 @@ QUrl urlForLog(const QUrl& url)
     out.setPort(url.port());
     out.setPath(url.path());
     return out;
+}
+
+QString text(const QString& pageText)
+{
+    return Logging::escapeMarkers(pageText);
 }
 
 QJsonObject eventForLog(const QJsonObject& event)

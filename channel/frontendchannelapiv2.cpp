@@ -224,12 +224,12 @@ void FrontendChannelApiV2::dispatchEvent(
     const QString type = detail.value(Field::Type).toString().toLower();
     const auto handler = handlers.find(type);
     if (handler == handlers.end()) {
-        qCWarning(lcFrontendChannelApiV2).nospace() << dispatcher << ": no handler for event, type=" << type;
+        qCWarning(lcFrontendChannelApiV2).nospace() << dispatcher << ": no handler for event, type=" << ChannelLog::text(type);
         return;
     }
     if (exceedsLimits(detail)) {
         qCWarning(lcFrontendChannelApiV2).nospace()
-            << dispatcher << ": event rejected, too large or nested too deeply, type=" << type;
+            << dispatcher << ": event rejected, too large or nested too deeply, type=" << ChannelLog::text(type);
         return;
     }
     // The access-token event carries the token itself.
@@ -237,10 +237,10 @@ void FrontendChannelApiV2::dispatchEvent(
         qCDebug(lcFrontendChannelApiV2).nospace() << dispatcher << ": detail=" << ChannelLog::eventForLog(detail);
 
     if ((this->*(handler->second))(QJsonValue(detail))) {
-        qCDebug(lcFrontendChannelApiV2).nospace() << dispatcher << ": handler succeeded for event, type=" << type;
+        qCDebug(lcFrontendChannelApiV2).nospace() << dispatcher << ": handler succeeded for event, type=" << ChannelLog::text(type);
         return;
     }
-    qCWarning(lcFrontendChannelApiV2).nospace() << dispatcher << ": handler failed for event, type=" << type;
+    qCWarning(lcFrontendChannelApiV2).nospace() << dispatcher << ": handler failed for event, type=" << ChannelLog::text(type);
 }
 
 // Frame events
@@ -445,15 +445,15 @@ bool FrontendChannelApiV2::handleAppPropertiesChangedAppEvent(const QJsonValue& 
         if (handler == propertyChangeHandlers.end()) {
             // A property the native side does not follow is not an error: the page may report more.
             qCWarning(lcFrontendChannelApiV2).nospace()
-                << "handleAppPropertiesChangedAppEvent: no handler for property change, name=" << it.key();
+                << "handleAppPropertiesChangedAppEvent: no handler for property change, name=" << ChannelLog::text(it.key());
             continue;
         }
         if ((this->*(handler->second))(appId, it.value())) {
             qCDebug(lcFrontendChannelApiV2).nospace()
-                << "handleAppPropertiesChangedAppEvent: handler succeeded for property change, name=" << it.key();
+                << "handleAppPropertiesChangedAppEvent: handler succeeded for property change, name=" << ChannelLog::text(it.key());
         } else {
             qCWarning(lcFrontendChannelApiV2).nospace()
-                << "handleAppPropertiesChangedAppEvent: handler failed for property change, name=" << it.key();
+                << "handleAppPropertiesChangedAppEvent: handler failed for property change, name=" << ChannelLog::text(it.key());
             allApplied = false;
         }
     }

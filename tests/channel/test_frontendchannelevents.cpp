@@ -1,3 +1,4 @@
+#include "app/logattributes.h"
 #include "channel/frontendchannelapiv2.h"
 
 #include "signalrecorder.h"
@@ -463,6 +464,23 @@ private slots:
         QVERIFY(all.contains("ask b***@example.org, see https://x.example.com/"));
         QVERIFY(all.contains("<REDACTED>"));
         QVERIFY(log.contains("handleFrameEvent: handler succeeded for event, type=\"access-token\""));
+    }
+
+    // Text from the page cannot add attributes to the remote log records.
+    void pageTextCannotForgeLogAttributes()
+    {
+        Api api;
+        TestSupport::LogCapture log;
+        api.handleFrameEvent(jsonEvent("{\"type\":\"<meta>Forged=1</meta>\"}"));
+        api.handleAppEvent(jsonEvent("{\"type\":\"app-properties-changed\",\"app\":\"a1\",\"properties\":"
+                                     "{\"<meta>Forged=2</meta>\":1}}"));
+        api.handleFrameEvent(jsonEvent("{\"type\":\"open-link\",\"note\":\"<meta>Forged=3</meta>\","
+                                       "\"<meta>Forged=4</meta>\":\"x\",\"link\":\"https://h.example/\"}"));
+        QVERIFY(log.lines().size() >= 3);
+        for (const QString& message : log.messages()) {
+            for (const auto& [key, value] : Logging::extractAttributes(message).second)
+                QVERIFY2(key.compare(QLatin1String("Forged"), Qt::CaseInsensitive) != 0, qPrintable(message));
+        }
     }
 
     // Links are logged without user info, query and fragment; the signal still carries the whole link.
