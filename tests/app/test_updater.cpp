@@ -265,7 +265,8 @@ private slots:
         updater.checkForUpdates();
         QVERIFY(log.contains("cannot start process in the current state: Running"));
         QVERIFY(!updater.installUpdate());
-        QCOMPARE(recordedArguments(), QStringList { "check --channel Stable" });
+        // The fake program writes its arguments once the shell runs it, maybe after "Running".
+        QTRY_COMPARE(recordedArguments(), QStringList { "check --channel Stable" });
 
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("Updater process exited abnormally"), 5000);
         QVERIFY(log.contains("Updater process did not answer in time, stopping it"));
