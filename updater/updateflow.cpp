@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -42,9 +44,10 @@ UpdateFlow::UpdateFlow(Mode mode, QString channel, EnvironmentInspector& environ
     connect(&m_fileDownloader, &FileDownloader::finished, this, &UpdateFlow::processDownloadedUpdatePackage);
 }
 
-QString UpdateFlow::acceptedInfoVersionFileName()
+QString UpdateFlow::acceptedInfoVersionFilePath()
 {
-    return QStringLiteral("accepted-updateinfo-version");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/halvard-updater/accepted-updateinfo-version");
 }
 
 void UpdateFlow::fail(Error error)
@@ -178,7 +181,7 @@ void UpdateFlow::processDownloadedUpdateInfo()
 // A document older than one accepted before is a replay of an outdated offer.
 bool UpdateFlow::isReplayedUpdateInfo()
 {
-    QFile file(QDir(m_updateCacheDirectoryPath).filePath(acceptedInfoVersionFileName()));
+    QFile file(acceptedInfoVersionFilePath());
     if (!file.open(QIODevice::ReadOnly)) {
         return false;
     }
@@ -189,8 +192,8 @@ bool UpdateFlow::isReplayedUpdateInfo()
 
 void UpdateFlow::rememberInfoVersion()
 {
-    // The cache folder is shared by the machine's users.
-    const QString path = QDir(m_updateCacheDirectoryPath).filePath(acceptedInfoVersionFileName());
+    const QString path = acceptedInfoVersionFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
     if (!SharedFolderFile::replace(path, QByteArray::number(m_updateInfoProcessor.infoVersion()))) {
         qCWarning(lcUpdateFlow) << "Failed to remember the accepted update info version";
     }

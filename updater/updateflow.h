@@ -55,8 +55,9 @@ public:
 
     void start();
 
-    // The file in the update cache folder that remembers the newest document accepted.
-    static QString acceptedInfoVersionFileName();
+    // The file that remembers the newest document this user accepted. It lives in the user's own data
+    // folder: in the cache folder, which every user can write, another user could block all updates.
+    static QString acceptedInfoVersionFilePath();
 
 signals:
     void updateFound(UpdateInfoProcessor::Update update);

@@ -143,7 +143,7 @@ void TestUpdaterEndToEnd::init()
 {
     m_root = std::make_unique<QTemporaryDir>();
     QVERIFY(m_root->isValid());
-    for (const char* folder : { "programdata", "programs", "tmp", "services" }) {
+    for (const char* folder : { "programdata", "programs", "tmp", "services", "home" }) {
         QVERIFY(QDir(m_root->path()).mkpath(QString::fromLatin1(folder)));
     }
     QVERIFY(QDir().mkpath(cacheFolder()));
@@ -155,6 +155,9 @@ void TestUpdaterEndToEnd::init()
     m_environment.insert(QStringLiteral("HLVD_USER_PROGRAMFILES_DIR"), m_root->filePath(QStringLiteral("programs")));
     m_environment.insert(QStringLiteral("HLVD_SERVICE_DIR"), m_root->filePath(QStringLiteral("services")));
     m_environment.insert(QStringLiteral("TMPDIR"), m_root->filePath(QStringLiteral("tmp")));
+    // Each case is a new user: the accepted document version lives in the user's own data folder.
+    m_environment.insert(QStringLiteral("HOME"), m_root->filePath(QStringLiteral("home")));
+    m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_root->filePath(QStringLiteral("home/.local/share")));
     m_environment.insert(QStringLiteral("HLVD_DEVELOPER_MODE"), QStringLiteral("1"));
     m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     qputenv("HLVD_SERVICE_DIR", QFile::encodeName(m_root->filePath(QStringLiteral("services"))));

@@ -47,7 +47,7 @@ private slots:
     void machineScopeStartsTheHelperService_data();
     void machineScopeStartsTheHelperService();
     void anOlderDocumentThanOneAcceptedIsRefused();
-    void acceptedVersionReplacesALinkInTheSharedFolder();
+    void acceptedVersionIsKeptPerUser();
 
 private:
     std::unique_ptr<UpdateFlow> makeFlow(UpdateFlow::Mode mode);
@@ -68,6 +68,7 @@ private:
 
 void TestUpdateFlow::init()
 {
+    QFile::remove(UpdateFlow::acceptedInfoVersionFilePath());
     m_cache = std::make_unique<QTemporaryDir>();
     m_environment = FakeEnvironmentInspector();
     m_environment.cachePath = m_cache->path();
@@ -372,10 +373,16 @@ void TestUpdateFlow::anOlderDocumentThanOneAcceptedIsRefused()
     QVERIFY(!check(5));
 }
 
-void TestUpdateFlow::acceptedVersionReplacesALinkInTheSharedFolder()
+void TestUpdateFlow::acceptedVersionIsKeptPerUser()
 {
-    // The cache folder is shared by the machine's users: another one may have left a link there.
-    const QString accepted = QDir(m_cache->path()).filePath(UpdateFlow::acceptedInfoVersionFileName());
+    // A record that another user left in the shared cache folder neither blocks nor is written.
+    QFile foreign(QDir(m_cache->path()).filePath(QStringLiteral("accepted-updateinfo-version")));
+    QVERIFY(foreign.open(QIODevice::WriteOnly));
+    foreign.write("999999");
+    foreign.close();
+    // A link in the user's own folder is replaced, not written through.
+    const QString accepted = UpdateFlow::acceptedInfoVersionFilePath();
+    QVERIFY(QDir().mkpath(QFileInfo(accepted).absolutePath()));
     const PlantedLink link(accepted);
     QVERIFY(link.isValid());
 
@@ -392,8 +399,8 @@ void TestUpdateFlow::acceptedVersionReplacesALinkInTheSharedFolder()
     QFile remembered(accepted);
     QVERIFY(remembered.open(QIODevice::ReadOnly));
     QCOMPARE(remembered.readAll(), QByteArray("7"));
-    QCOMPARE(QDir(m_cache->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
-        QStringList { UpdateFlow::acceptedInfoVersionFileName() });
+    QVERIFY(foreign.open(QIODevice::ReadOnly));
+    QCOMPARE(foreign.readAll(), QByteArray("999999"));
 }
 
 HALVARD_TEST_MAIN(TestUpdateFlow)
