@@ -6,7 +6,8 @@ if(CCACHE_PROGRAM)
   set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
 
-set(HALVARD_WARNING_FLAGS -Wall -Wextra -Werror -Wno-deprecated-declarations)
+# maybe-uninitialized only fires in optimised builds, where GCC 12 reports false positives around std::optional.
+set(HALVARD_WARNING_FLAGS -Wall -Wextra -Werror -Wno-deprecated-declarations -Wno-maybe-uninitialized)
 
 # halvard_add_library(<name> SOURCES ... [LIBS ...] [PUBLIC_LIBS ...] [PCH])
 # A static library of one folder. Its folder is on its users' include path as the project root,

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <initializer_list>
+#include <span>
 #include <string>
 
 namespace {
@@ -230,9 +231,9 @@ bool between(uint32_t value, uint32_t low, uint32_t high)
     return value >= low && value <= high;
 }
 
-template <size_t N> void appendWord(std::u16string& name, const char16_t* const (&words)[N], uint32_t index)
+void appendWord(std::u16string& name, std::span<const char16_t* const> words, uint32_t index)
 {
-    if (index < N && words[index])
+    if (index < words.size() && words[index])
         name += words[index];
 }
 
