@@ -6,8 +6,24 @@ if(CCACHE_PROGRAM)
   set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
 
-# maybe-uninitialized only fires in optimised builds, where GCC 12 reports false positives around std::optional.
-set(HALVARD_WARNING_FLAGS -Wall -Wextra -Werror -Wno-deprecated-declarations -Wno-maybe-uninitialized)
+option(HALVARD_WERROR "Treat the project's own warnings as errors" ON)
+set(HALVARD_WARNING_FLAGS -Wall -Wextra)
+if(HALVARD_WERROR)
+  list(APPEND HALVARD_WARNING_FLAGS -Werror)
+endif()
+list(APPEND HALVARD_WARNING_FLAGS -Wno-deprecated-declarations)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # maybe-uninitialized only fires in optimised builds, where GCC 12 reports false positives around std::optional.
+  list(APPEND HALVARD_WARNING_FLAGS -Wno-maybe-uninitialized)
+endif()
+
+# Sanitizers for everything the build compiles (`make sanitize`, `make fuzz`), e.g. "address;undefined".
+set(HALVARD_SANITIZE "" CACHE STRING "Sanitizers for the whole build, separated by semicolons")
+if(HALVARD_SANITIZE)
+  list(JOIN HALVARD_SANITIZE "," _halvard_sanitizers)
+  add_compile_options(-fsanitize=${_halvard_sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=${_halvard_sanitizers})
+endif()
 
 # halvard_add_library(<name> SOURCES ... [LIBS ...] [PUBLIC_LIBS ...] [PCH])
 # A static library of one folder. Its folder is on its users' include path as the project root,

@@ -1,0 +1,78 @@
+// The console's settings file as it finds it on disk: the bytes are written to the file, the
+// settings are opened on it and every setting is read, as the start-up does.
+#include "app/appsettings.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace {
+QCoreApplication* application = nullptr;
+QTemporaryDir* folder = nullptr;
+
+template <typename T>
+void read(const Setting<T>& setting)
+{
+    try {
+        (void)setting.value();
+    } catch (const std::exception&) {
+        // A missing mandatory value or an unknown environment is reported by throwing.
+    }
+}
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
+    folder = new QTemporaryDir();
+    // Values protected at rest use a key in the user's data folder: keep it in the private folder.
+    qputenv("HOME", folder->path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", folder->filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", folder->filePath(QStringLiteral("config")).toLocal8Bit());
+    QStandardPaths::setTestModeEnabled(true);
+    application = new QCoreApplication(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString path = folder->filePath(QStringLiteral("settings.ini"));
+    QFile::remove(path);
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return 0;
+        file.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    AppSettings settings(path);
+    read(settings.installationId);
+    read(settings.environment);
+    read(settings.site);
+    read(settings.accessToken);
+    read(settings.cachedAccessToken);
+    read(settings.cachedRefreshToken);
+    read(settings.sessionsApiEndpointUrl);
+    read(settings.monitoringUrl);
+    read(settings.monitoringApiKey);
+    read(settings.updateDatabaseManagerUrl);
+    read(settings.autoUpdateDisabled);
+    read(settings.language);
+    read(settings.theme);
+    read(settings.darkModeEnabled);
+    read(settings.mainWindowGeometry);
+    read(settings.mdmCustomUrl);
+    read(settings.cleanupStatus);
+    read(settings.hostKey);
+    read(settings.ctrlAltDel);
+    read(settings.snapShot);
+    read(settings.endSessionPopup);
+    read(settings.chatWindowToggle);
+    read(settings.fullScreenToggle);
+    read(settings.qualityIndicator);
+    read(settings.downloadsFolder);
+    return 0;
+}
