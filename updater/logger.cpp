@@ -55,7 +55,7 @@ QString methodName(const QMessageLogContext& context)
 int retryDelayMs()
 {
     static std::mutex mutex;
-    static std::mt19937 generator(quint32(QDateTime::currentMSecsSinceEpoch()));
+    static std::mt19937 generator { quint32(QDateTime::currentMSecsSinceEpoch()) };
     std::lock_guard lock(mutex);
     return int((quint64(generator()) * 100) >> 32);
 }
