@@ -137,32 +137,38 @@ void SessionManager::onNewConnection()
         QWebSocket* socket = m_server.nextPendingConnection();
         if (!socket)
             break;
-        socket->setMaxAllowedIncomingMessageSize(MaxPendingMessageSize);
-        socket->setMaxAllowedIncomingFrameSize(MaxPendingMessageSize);
-        connect(socket, &QWebSocket::textMessageReceived, this, &SessionManager::onPendingSocketTextMessageReceived);
-        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
-            forgetPendingSocket(socket);
-            socket->deleteLater();
-        });
+        acceptSocket(socket);
+    }
+}
 
-        auto* timer = new QTimer(socket);
-        timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, [this, socket] {
-            if (!m_pendingSockets.contains(socket))
-                return;
-            qCWarning(lcSessionManager) << "closing WebSocket that did not send its connection ID in time:" << socket;
-            closeSocket(socket);
-        });
-        timer->start(m_identificationTimeout);
+void SessionManager::acceptSocket(QWebSocket* socket)
+{
+    socket->setMaxAllowedIncomingMessageSize(MaxPendingMessageSize);
+    socket->setMaxAllowedIncomingFrameSize(MaxPendingMessageSize);
+    connect(socket, &QWebSocket::textMessageReceived, this, &SessionManager::onPendingSocketTextMessageReceived);
+    connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+        forgetPendingSocket(socket);
+        socket->deleteLater();
+    });
+    connect(socket, &QObject::destroyed, this, [this, socket] { forgetPendingSocket(socket); });
 
-        m_pendingSockets.append(socket);
-        if (m_pendingSockets.size() > MaxPendingSockets) {
-            if (!m_warnedPendingSockets) {
-                qCWarning(lcSessionManager) << "too many WebSockets without a connection ID; closing the oldest";
-                m_warnedPendingSockets = true;
-            }
-            closeSocket(m_pendingSockets.first());
+    auto* timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, socket] {
+        if (!m_pendingSockets.contains(socket))
+            return;
+        qCWarning(lcSessionManager) << "closing WebSocket that did not send its connection ID in time:" << socket;
+        closeSocket(socket);
+    });
+    timer->start(m_identificationTimeout);
+
+    m_pendingSockets.append(socket);
+    if (m_pendingSockets.size() > MaxPendingSockets) {
+        if (!m_warnedPendingSockets) {
+            qCWarning(lcSessionManager) << "too many WebSockets without a connection ID; closing the oldest";
+            m_warnedPendingSockets = true;
         }
+        closeSocket(m_pendingSockets.first());
     }
 }
 
@@ -173,6 +179,11 @@ void SessionManager::onPendingSocketTextMessageReceived(const QString& message)
         qCWarning(lcSessionManager) << "onPendingSocketTextMessageReceived called from unknown object:" << sender();
         return;
     }
+    receivePendingMessage(socket, message);
+}
+
+void SessionManager::receivePendingMessage(QWebSocket* socket, const QString& message)
+{
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {

@@ -48,6 +48,13 @@ public:
     qsizetype pendingSocketCount() const { return m_pendingSockets.size(); }
     void setIdentificationTimeout(std::chrono::milliseconds timeout) { m_identificationTimeout = timeout; }
 
+    // Takes an accepted socket as pending: it has a few seconds and a few messages to name its id.
+    // Every socket the server accepts comes here.
+    void acceptSocket(QWebSocket* socket);
+    // A text message from a socket that has not named its connection id yet: the id binds the socket,
+    // anything else is kept for the channel. Each accepted socket's messages arrive here until it is bound.
+    void receivePendingMessage(QWebSocket* socket, const QString& message);
+
 private:
     void startServer();
     void onOriginAuthenticationRequired(QWebSocketCorsAuthenticator* authenticator);
