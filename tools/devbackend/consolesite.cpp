@@ -138,6 +138,8 @@ void registerConsoleSite(Router& router)
 
     router.containing(QStringLiteral("createsession"),
         console(QStringLiteral("createsession"), QStringLiteral("Create session")));
+    router.containing(QStringLiteral("createunattendedsession"),
+        console(QStringLiteral("createsession"), QStringLiteral("Create unattended session")));
     router.containing(QStringLiteral("xqzxreporting/reports"), console(QStringLiteral("reporting"), QStringLiteral("Reports")));
     router.containing(QStringLiteral("reports/quickReports"),
         console(QStringLiteral("reporting"), QStringLiteral("Quick reports")));
