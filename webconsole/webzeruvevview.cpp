@@ -3,6 +3,7 @@
 #include "app/appsettings.h"
 #include "app/logattributes.h"
 #include "app/utils.h"
+#include "channel/connectionid.h"
 #include "telemetry/eventtracker.h"
 #include "webconsole/siteorigin.h"
 
@@ -43,9 +44,8 @@ WebZeruvevView::WebZeruvevView(IntegrationSettings integration, QWebEngineProfil
         QWebEnginePage::WebBrowserTab, m_integration.tabType, profile, m_settings, dialogFactory, this);
     qCDebug(lcWebZeruvev) << this << "creating";
     setObjectName(QStringLiteral("WebZeruvevWidget"));
-    // The connection id is the channel's only credential: it stays out of the log.
     if (m_integration.tightIntegration)
-        qCDebug(lcWebZeruvev) << "WebChannel connection ID:" << QStringLiteral("<REDACTED>");
+        qCDebug(lcWebZeruvev) << "WebChannel connection ID:" << ConnectionId::forLog(m_integration.connectionId);
 
     connect(m_settings, &AppSettings::settingUpdated, this, &WebZeruvevView::onSettingUpdated);
     setPage(m_page);

@@ -5,6 +5,9 @@
 
 #include "app/appsettings.h"
 #include "app/utils.h"
+#include "channel/frontendchannel.h"
+#include "channel/frontendchannelapiv2.h"
+#include "channel/sessionmanager.h"
 #include "devbackendfixture.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"
@@ -164,6 +167,37 @@ private slots:
         // One more round trip through the renderer: a line from the foreign frame would be in by now.
         QVERIFY(run(view->page(), QStringLiteral("1")).isValid());
         QCOMPARE(countLines(log, initialized), 2);
+    }
+
+    void channelRoundTrip()
+    {
+        WebConsoleFixture fixture(m_backend.siteUrl());
+        SessionManager sessions(QPointer<AppSettings>(fixture.settings.get()));
+        FrontendChannel channel;
+        const QString connectionId = sessions.createWebChannel(&channel);
+        auto view = std::make_unique<WebZeruvevView>(
+            WebZeruvevView::IntegrationSettings{true, sessions.serverPort(), connectionId, WebZeruvevPage::Master},
+            fixture.profile.get(), QPointer<AppSettings>(fixture.settings.get()), nullptr, fixture.language.get(),
+            fixture.theme.get(), nullptr, nullptr, nullptr);
+        FrontendChannelApiV2* api = channel.apiV2();
+        QSignalSpy connected(api, &FrontendChannelApiV2::connectionEstablished);
+        QSignalSpy userInfo(api, &FrontendChannelApiV2::userInfoUpdated);
+        QSignalSpy darkMode(api, &FrontendChannelApiV2::darkModeChanged);
+
+        view->load(m_backend.siteUrl());
+        QVERIFY(connected.wait(30000));
+        QVERIFY(waitFor(view->page(), QStringLiteral("window.__standin.connected()"), true));
+
+        run(view->page(), QStringLiteral("window.__standin.emit('frame', { type: 'user-info', userInfo: "
+                                         "{ id: 'u1', companyId: 'c1', name: 'Ann', email: 'ann@site.localhost' } }); true;"));
+        QTRY_COMPARE_WITH_TIMEOUT(userInfo.size(), 1, 20000);
+        QCOMPARE(userInfo.first().first().value<FrontendChannelApiV2::UserInfo>().name, QStringLiteral("Ann"));
+
+        api->getSelectedTheme();
+        QTRY_COMPARE_WITH_TIMEOUT(darkMode.size(), 1, 20000);
+        QVERIFY(waitFor(view->page(),
+            QStringLiteral("window.__standin.commands.some(function (c) { return c.type === 'get-theme'; })"), true));
+        QCOMPARE(connected.size(), 1);
     }
 
     void loadStartKinds()
