@@ -2,6 +2,7 @@
 
 // Shared by the telemetry browser tests: rows of a run and a browser showing it.
 #include "telemetry/chartwithapplicationeventsandruntime.h"
+#include "telemetry/summarystatistics.h"
 #include "telemetry/telemetrybrowser.h"
 
 #include "support/telemetryfixture.h"
