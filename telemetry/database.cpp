@@ -130,6 +130,7 @@ QString Database::databaseFilePath() const
 
 bool Database::checkReady(const char* operation) const
 {
+    m_readFailed = !m_ready;
     if (!m_ready)
         qCWarning(lcTelemetryDatabase).nospace() << operation << ": database is not ready";
     return m_ready;
@@ -141,6 +142,7 @@ bool Database::run(QSqlQuery& query, const char* operation, const QString& state
     if (!query.prepare(statement)) {
         qCWarning(lcTelemetryDatabase).nospace().noquote()
             << operation << ": failed to prepare the query, error=" << query.lastError().text();
+        m_readFailed = true;
         return false;
     }
     for (const auto& [name, value] : bindings)
@@ -148,9 +150,21 @@ bool Database::run(QSqlQuery& query, const char* operation, const QString& state
     if (!query.exec()) {
         qCWarning(lcTelemetryDatabase).nospace().noquote()
             << operation << ": query execution failed, error=" << query.lastError().text();
+        m_readFailed = true;
         return false;
     }
     return true;
+}
+
+// After the last row: a damaged or locked file ends the rows early with an error.
+bool Database::rowsEnded(const QSqlQuery& query, const char* operation)
+{
+    if (!query.lastError().isValid())
+        return true;
+    qCWarning(lcTelemetryDatabase).nospace().noquote()
+        << operation << ": query execution failed, error=" << query.lastError().text();
+    m_readFailed = true;
+    return false;
 }
 
 bool Database::createTables()
@@ -290,6 +304,7 @@ QStringList Database::getCorrelationIds()
     QStringList guids;
     while (query.next())
         guids << query.value(0).toString();
+    rowsEnded(query, "getCorrelationIds");
     return guids;
 }
 
@@ -337,6 +352,7 @@ std::vector<Database::EventDto> Database::getEventsByCorrelationId(const QString
             event.processType = ProcessType(quint8(*type));
         events.push_back(event);
     }
+    rowsEnded(query, "getEventsByCorrelationId");
     return events;
 }
 
@@ -346,8 +362,12 @@ std::optional<qint64> Database::timestampByCorrelationId(
     if (!checkReady(operation))
         return std::nullopt;
     QSqlQuery query(m_database);
-    if (!run(query, operation, statement, { { QStringLiteral(":guid"), guid } }) || !query.next())
+    if (!run(query, operation, statement, { { QStringLiteral(":guid"), guid } }))
         return std::nullopt;
+    if (!query.next()) {
+        rowsEnded(query, operation);
+        return std::nullopt;
+    }
     bool ok = false;
     const qint64 timestamp = query.value(0).toLongLong(&ok);
     return ok ? std::optional<qint64>(timestamp) : std::nullopt;
@@ -381,6 +401,7 @@ Metadata Database::getMetaDataForEvent(qint64 eventId)
     Metadata metadata;
     while (query.next())
         metadata.emplace(query.value(0).toString(), query.value(1).toString());
+    rowsEnded(query, "getMetaDataForEvent");
     return metadata;
 }
 
@@ -398,7 +419,39 @@ std::map<qint64, Metadata> Database::getMetaDataForEventType(EventType eventType
     std::map<qint64, Metadata> byEvent;
     while (query.next())
         byEvent[query.value(0).toLongLong()].emplace(query.value(1).toString(), query.value(2).toString());
+    rowsEnded(query, "getMetaDataForEventType");
     return byEvent;
+}
+
+QStringList Database::getTableColumns(const QString& table)
+{
+    if (!checkReady("getTableColumns"))
+        return {};
+    QSqlQuery query(m_database);
+    if (!run(query, "getTableColumns",
+            QStringLiteral("SELECT p.name FROM sqlite_schema AS s, pragma_table_info(s.name) AS p WHERE s.type = "
+                           "'table' AND s.name = :table;"),
+            { { QStringLiteral(":table"), table } }))
+        return {};
+    QStringList columns;
+    while (query.next())
+        columns << query.value(0).toString();
+    rowsEnded(query, "getTableColumns");
+    return columns;
+}
+
+bool Database::checkIntegrity()
+{
+    if (!checkReady("checkIntegrity"))
+        return false;
+    QSqlQuery query(m_database);
+    if (!run(query, "checkIntegrity", QStringLiteral("PRAGMA quick_check;"), {}))
+        return false;
+    const bool ok = query.next() && query.value(0).toString() == QLatin1String("ok");
+    if (!ok && rowsEnded(query, "checkIntegrity"))
+        qCWarning(lcTelemetryDatabase).nospace().noquote() << "checkIntegrity: damaged, " << query.value(0).toString();
+    m_readFailed = m_readFailed || !ok;
+    return ok;
 }
 
 bool Database::cleanUp(const char* operation, const QString& statement, const char* failureText)

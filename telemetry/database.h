@@ -62,6 +62,12 @@ public:
     std::optional<qint64> getLatestTimestampByCorrelationId(const QString& guid);
     Metadata getMetaDataForEvent(qint64 eventId);
     std::map<qint64, Metadata> getMetaDataForEventType(EventType eventType);
+    // Whether the last operation failed, so that readers can tell a failed read from an empty one.
+    bool readFailed() const { return m_readFailed; }
+    // Column names of a table (not a view) of the file; empty when there is no such table.
+    QStringList getTableColumns(const QString& table);
+    // SQLite's quick check of the whole file: true when the file is undamaged.
+    bool checkIntegrity();
 
     static QString snapshotFileName();
     static QString databaseFileName();
@@ -77,6 +83,7 @@ private:
     std::optional<qint64> timestampByCorrelationId(
         const char* operation, const QString& statement, const QString& guid);
     bool checkReady(const char* operation) const;
+    bool rowsEnded(const QSqlQuery& query, const char* operation);
     bool run(QSqlQuery& query, const char* operation, const QString& statement,
         const std::vector<std::pair<QString, QVariant>>& bindings);
 
@@ -85,6 +92,7 @@ private:
     QSqlDatabase m_database;
     QString m_directory;
     bool m_ready = false;
+    mutable bool m_readFailed = false;
 };
 
 } // namespace Telemetry
