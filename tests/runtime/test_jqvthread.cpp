@@ -155,8 +155,13 @@ struct FakeSystem
     }
     static void* loadModule(const char* name)
     {
-        if (std::strcmp(name, "shell32.dll") == 0)
+        // Libraries this system lacks.
+        if (std::strcmp(name, "shell32.dll") == 0) {
             ++shellLoads;
+            return nullptr;
+        }
+        if (std::strcmp(name, "ws2_32.dll") == 0)
+            return nullptr;
         return JQVBuiltinSystemProvider()->loadModule(name);
     }
     static void* getProcAddress(void* module, const char* name)
