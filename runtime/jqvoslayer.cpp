@@ -246,6 +246,9 @@ JQVError JQVSetLastErrorFromLookup(int rc, int err)
     case EAI_MEMORY:
         code = 8;
         break;
+    case EAI_OVERFLOW:
+        code = 122;
+        break;
     case EAI_SYSTEM:
         return JQVSetLastSocketErrorFromErrno(err);
     default:
