@@ -39,3 +39,11 @@ inline constexpr uint32_t JQV_SEM_NOOPENFILEERRORBOX = 0x8000;
 uint32_t JQVGetErrorMode();
 // Returns the previous mode.
 uint32_t JQVSetErrorMode(uint32_t mode);
+
+// System codes of failures reported by POSIX calls, one table for the whole runtime: files give
+// the file codes (a missing folder on the way: 3 instead of 2), sockets the socket codes, name
+// look-ups the look-up codes. Each sets the thread's last error too and returns the code.
+JQVError JQVSetLastErrorFromErrno(int err);
+JQVError JQVSetLastErrorFromErrnoPath(int err, bool folderMissing);
+JQVError JQVSetLastSocketErrorFromErrno(int err);
+JQVError JQVSetLastErrorFromLookup(int rc, int err);

@@ -1,6 +1,8 @@
 #include "runtime/jqvsystemtable.h"
 
 #include "runtime/jqvoslayer.h"
+#include "runtime/jqvdns.h"
+#include "runtime/jqvnetfunctions.h"
 #include "runtime/jqvsystemfunctions.h"
 
 #include <strings.h>
@@ -32,6 +34,22 @@ const BuiltinEntry kKernel32[] = {
     { "WideCharToMultiByte", asEntry(&JQVSysWideCharToMultiByte) },
     { "SetCriticalSectionSpinCount", asEntry(&JQVSysSetCriticalSectionSpinCount) },
     { "TryEnterCriticalSection", asEntry(&JQVSysTryEnterCriticalSection) },
+    { "GetFileAttributesW", asEntry(&JQVSysGetFileAttributesW) },
+    { "SetFileAttributesW", asEntry(&JQVSysSetFileAttributesW) },
+    { "RemoveDirectoryW", asEntry(&JQVSysRemoveDirectoryW) },
+    { "DeleteFileW", asEntry(&JQVSysDeleteFileW) },
+    { "SetCurrentDirectoryW", asEntry(&JQVSysSetCurrentDirectoryW) },
+    { "CreateDirectoryW", asEntry(&JQVSysCreateDirectoryW) },
+    { "FindFirstFileW", asEntry(&JQVSysFindFirstFileW) },
+    { "FindNextFileW", asEntry(&JQVSysFindNextFileW) },
+    { "GetTempPathW", asEntry(&JQVSysGetTempPathW) },
+    { "GetTempFileNameW", asEntry(&JQVSysGetTempFileNameW) },
+    { "GetCurrentDirectoryW", asEntry(&JQVSysGetCurrentDirectoryW) },
+    { "GetModuleFileNameW", asEntry(&JQVSysGetModuleFileNameW) },
+    { "CreateFileW", asEntry(&JQVSysCreateFileW) },
+    { "CopyFileW", asEntry(&JQVSysCopyFileW) },
+    { "MoveFileW", asEntry(&JQVSysMoveFileW) },
+    { "MoveFileExW", asEntry(&JQVSysMoveFileExW) },
     { nullptr, nullptr },
 };
 
@@ -52,12 +70,34 @@ struct BuiltinModule
     const BuiltinEntry* entries;
 };
 
-// The optional libraries (crypt32, dnsapi, setupapi, shell32, ws2_32) have no implementation
-// here: loading them fails and their users take their failure paths.
+// Of the optional libraries, crypt32 and setupapi have no implementation here: loading them fails
+// and their users take their failure paths.
+const BuiltinEntry kShell32[] = {
+    { "SHFileOperationW", asEntry(&JQVSysSHFileOperationW) },
+    { nullptr, nullptr },
+};
+
+const BuiltinEntry kDnsApi[] = {
+    { "DnsQuery_UTF8", asEntry(&JQVSysDnsQueryUtf8) },
+    { "DnsFree", asEntry(&JQVSysDnsFree) },
+    { "DnsRecordListFree", asEntry(&JQVSysDnsRecordListFree) },
+    { nullptr, nullptr },
+};
+
+const BuiltinEntry kWs2_32[] = {
+    { "GetNameInfoW", asEntry(&JQVSysGetNameInfoW) },
+    { "GetAddrInfoW", asEntry(&JQVSysGetAddrInfoW) },
+    { "FreeAddrInfoW", asEntry(&JQVSysFreeAddrInfoW) },
+    { nullptr, nullptr },
+};
+
 const BuiltinModule kModules[] = {
     { "kernel32.dll", kKernel32 },
     { "user32.dll", kUser32 },
     { "advapi32.dll", kAdvapi32 },
+    { "shell32.dll", kShell32 },
+    { "dnsapi.dll", kDnsApi },
+    { "ws2_32.dll", kWs2_32 },
 };
 
 void* builtinLoadModule(const char* name)
@@ -126,6 +166,22 @@ void clearTable()
     t.WideCharToMultiByte = nullptr;
     t.SetCriticalSectionSpinCount = nullptr;
     t.TryEnterCriticalSection = nullptr;
+    t.GetFileAttributesW = nullptr;
+    t.SetFileAttributesW = nullptr;
+    t.RemoveDirectoryW = nullptr;
+    t.DeleteFileW = nullptr;
+    t.SetCurrentDirectoryW = nullptr;
+    t.CreateDirectoryW = nullptr;
+    t.FindFirstFileW = nullptr;
+    t.FindNextFileW = nullptr;
+    t.GetTempPathW = nullptr;
+    t.GetTempFileNameW = nullptr;
+    t.GetCurrentDirectoryW = nullptr;
+    t.GetModuleFileNameW = nullptr;
+    t.CreateFileW = nullptr;
+    t.CopyFileW = nullptr;
+    t.MoveFileW = nullptr;
+    t.MoveFileExW = nullptr;
     t.CharLowerBuffW = t.CharUpperBuffW = nullptr;
     t.SystemFunction036 = nullptr;
     t.crypt32 = t.dnsApi = t.setupApi = t.shell32 = t.ws2_32 = {};
@@ -227,6 +283,22 @@ bool JQVLoadSystemTable()
     lookUp(t.WideCharToMultiByte, t.kernel32, "WideCharToMultiByte");
     lookUp(t.SetCriticalSectionSpinCount, t.kernel32, "SetCriticalSectionSpinCount");
     lookUp(t.TryEnterCriticalSection, t.kernel32, "TryEnterCriticalSection");
+    lookUp(t.GetFileAttributesW, t.kernel32, "GetFileAttributesW");
+    lookUp(t.SetFileAttributesW, t.kernel32, "SetFileAttributesW");
+    lookUp(t.RemoveDirectoryW, t.kernel32, "RemoveDirectoryW");
+    lookUp(t.DeleteFileW, t.kernel32, "DeleteFileW");
+    lookUp(t.SetCurrentDirectoryW, t.kernel32, "SetCurrentDirectoryW");
+    lookUp(t.CreateDirectoryW, t.kernel32, "CreateDirectoryW");
+    lookUp(t.FindFirstFileW, t.kernel32, "FindFirstFileW");
+    lookUp(t.FindNextFileW, t.kernel32, "FindNextFileW");
+    lookUp(t.GetTempPathW, t.kernel32, "GetTempPathW");
+    lookUp(t.GetTempFileNameW, t.kernel32, "GetTempFileNameW");
+    lookUp(t.GetCurrentDirectoryW, t.kernel32, "GetCurrentDirectoryW");
+    lookUp(t.GetModuleFileNameW, t.kernel32, "GetModuleFileNameW");
+    lookUp(t.CreateFileW, t.kernel32, "CreateFileW");
+    lookUp(t.CopyFileW, t.kernel32, "CopyFileW");
+    lookUp(t.MoveFileW, t.kernel32, "MoveFileW");
+    lookUp(t.MoveFileExW, t.kernel32, "MoveFileExW");
     lookUp(t.CharLowerBuffW, t.user32, "CharLowerBuffW");
     lookUp(t.CharUpperBuffW, t.user32, "CharUpperBuffW");
 

@@ -7,6 +7,7 @@
 // other system facts.
 
 #include "runtime/jqvcriticalsection.h"
+#include "runtime/jqvfilesystem.h"
 #include "runtime/jqvtypes.h"
 
 #include <atomic>
@@ -88,6 +89,22 @@ struct JQVSystemTable
     JQVFnWideCharToMultiByte WideCharToMultiByte;
     JQVFnSetCriticalSectionSpinCount SetCriticalSectionSpinCount;
     JQVFnTryEnterCriticalSection TryEnterCriticalSection;
+    JQVFnGetFileAttributesW GetFileAttributesW;
+    JQVFnSetFileAttributesW SetFileAttributesW;
+    JQVFnPathW RemoveDirectoryW;
+    JQVFnPathW DeleteFileW;
+    JQVFnPathW SetCurrentDirectoryW;
+    JQVFnCreateDirectoryW CreateDirectoryW;
+    JQVFnFindFirstFileW FindFirstFileW;
+    JQVFnFindNextFileW FindNextFileW;
+    JQVFnGetTempPathW GetTempPathW;
+    JQVFnGetTempFileNameW GetTempFileNameW;
+    JQVFnGetCurrentDirectoryW GetCurrentDirectoryW;
+    JQVFnGetModuleFileNameW GetModuleFileNameW;
+    JQVFnCreateFileW CreateFileW;
+    JQVFnCopyFileW CopyFileW;
+    JQVFnMoveFileW MoveFileW;
+    JQVFnMoveFileExW MoveFileExW;
     // user32
     JQVFnCharBuffW CharLowerBuffW;
     JQVFnCharBuffW CharUpperBuffW;

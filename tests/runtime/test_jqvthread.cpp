@@ -102,6 +102,22 @@ uint64_t observe(uint64_t data)
     return 77;
 }
 
+struct SelfWait
+{
+    JQVError result = 1;
+    uint32_t idSeen = 0;
+};
+
+// Runs first thing in the new thread: its object must already know its handle and id.
+uint64_t waitOnSelf(uint64_t data)
+{
+    auto* s = reinterpret_cast<SelfWait*>(data);
+    CJQVThread* self = JQVGetCurrentThreadObject();
+    s->idSeen = self->ThreadId();
+    s->result = self->Wait(1);
+    return 0;
+}
+
 class CountingThread : public CJQVThread
 {
 public:
@@ -139,8 +155,13 @@ struct FakeSystem
     }
     static void* loadModule(const char* name)
     {
-        if (std::strcmp(name, "shell32.dll") == 0)
+        // Libraries this system lacks.
+        if (std::strcmp(name, "shell32.dll") == 0) {
             ++shellLoads;
+            return nullptr;
+        }
+        if (std::strcmp(name, "ws2_32.dll") == 0)
+            return nullptr;
         return JQVBuiltinSystemProvider()->loadModule(name);
     }
     static void* getProcAddress(void* module, const char* name)
@@ -210,6 +231,19 @@ private slots:
         QCOMPARE(QByteArray(o.name), QByteArray("layout-watcher-"));
         QCOMPARE(takeLog(), std::string("abcRCBA"));
         QCOMPARE(JQVGetCurrentThreadObject(), nullptr);
+    }
+
+    void threadWaitingOnItselfTimesOut()
+    {
+        // Repeated: the thread used to run before its handle was stored, in most runs.
+        for (int i = 0; i < 50; ++i) {
+            SelfWait s;
+            CJQVThread thread("self-wait", &waitOnSelf, reinterpret_cast<uint64_t>(&s));
+            QVERIFY(thread.Start(i % 2 ? JQV_THREAD_PRIORITY_ERROR_RETURN : JQV_THREAD_PRIORITY_NORMAL));
+            QCOMPARE(thread.Wait(JQV_INFINITE), JQVError(0));
+            QCOMPARE(s.result, JQV_E_TIMEOUT);
+            QCOMPARE(s.idSeen, thread.ThreadId());
+        }
     }
 
     void failingStartHookSkipsTheWork()
