@@ -78,8 +78,9 @@ bool CJQVThread::Start(int priority)
     }
     auto handle = std::make_shared<Handle>();
     handle->thread = this;
-    // Without a priority the thread runs at once; otherwise it waits until it has been given it.
-    handle->released = priority == JQV_THREAD_PRIORITY_ERROR_RETURN;
+    // The thread waits until its handle and id are stored, so that it may wait on itself or read
+    // its own id from its first instruction on; the priority, when asked for, is set meanwhile.
+    m_handle = handle;
 
     pthread_attr_t attr;
     pthread_attr_init(&attr);
@@ -90,6 +91,7 @@ bool CJQVThread::Start(int priority)
     pthread_attr_destroy(&attr);
     if (rc != 0) {
         delete threadRef;
+        m_handle.reset();
         JQVSetLastError(rc == EAGAIN ? JQV_ERROR_NOT_ENOUGH_MEMORY : JQV_E_UNEXPECTED);
         return false;
     }
@@ -98,13 +100,11 @@ bool CJQVThread::Start(int priority)
     while (handle->tid == 0)
         pthread_cond_wait(&handle->cond, &handle->mutex);
     m_threadId = handle->tid;
-    if (!handle->released) {
+    if (priority != JQV_THREAD_PRIORITY_ERROR_RETURN)
         setpriority(PRIO_PROCESS, static_cast<id_t>(handle->tid), niceValue(priority));
-        handle->released = true;
-        pthread_cond_broadcast(&handle->cond);
-    }
+    handle->released = true;
+    pthread_cond_broadcast(&handle->cond);
     pthread_mutex_unlock(&handle->mutex);
-    m_handle = std::move(handle);
     return true;
 }
 
