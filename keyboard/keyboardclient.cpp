@@ -105,14 +105,16 @@ void KeyboardClient::installHooks()
 {
     g_instance = this;
     qCDebug(lcKeyboardClient) << "Creating KeyboardClient instance: " << this;
-    connect(m_hostKeyStateMachine, &HostKeyStateMachine::stateChanged, this,
-        [this](HostKeyStateMachine::State state) {
-            if (state == HostKeyStateMachine::Active)
-                emit hostKeyActivated(true);
-            else if (state == HostKeyStateMachine::NotActive)
-                emit hostKeyActivated(false);
-        },
-        Qt::UniqueConnection);
+    // A failed installation runs again at the next load: connect once.
+    if (!m_hostKeyConnection) {
+        m_hostKeyConnection = connect(
+            m_hostKeyStateMachine, &HostKeyStateMachine::stateChanged, this, [this](HostKeyStateMachine::State state) {
+                if (state == HostKeyStateMachine::Active)
+                    emit hostKeyActivated(true);
+                else if (state == HostKeyStateMachine::NotActive)
+                    emit hostKeyActivated(false);
+            });
+    }
     qCDebug(lcKeyboardClient) << "Setting up the low-level hook";
     m_hooks->keyboard = setWindowsHookEx(WH_KEYBOARD_LL, &KeyboardClient::keyboardHookProc);
     if (!m_hooks->keyboard)

@@ -72,4 +72,5 @@ private:
     KeyCombinationListener* m_captureListener;
     KeyCombinationListener* m_hostCombinationListener;
     HostKeyStateMachine* m_hostKeyStateMachine;
+    QMetaObject::Connection m_hostKeyConnection;
 };
