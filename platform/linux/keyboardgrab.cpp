@@ -1,0 +1,73 @@
+#include "platform/keyboardgrab.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QWindow>
+
+Q_LOGGING_CATEGORY(lcKeyboardGrab, "KeyboardGrab")
+
+namespace Platform {
+namespace {
+
+class KeyboardGrabber : public QObject
+{
+public:
+    KeyboardGrabber()
+        : QObject(QCoreApplication::instance())
+    {
+        if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            connect(app, &QGuiApplication::focusWindowChanged, this, &KeyboardGrabber::follow);
+    }
+
+    void setEnabled(bool enabled)
+    {
+        m_enabled = enabled;
+        follow(enabled ? QGuiApplication::focusWindow() : nullptr);
+    }
+
+    bool active() const { return m_window; }
+
+private:
+    void follow(QWindow* focus)
+    {
+        if (!m_enabled)
+            focus = nullptr;
+        if (m_window == focus)
+            return;
+        if (m_window)
+            m_window->setKeyboardGrabEnabled(false);
+        m_window = nullptr;
+        if (focus && focus->setKeyboardGrabEnabled(true))
+            m_window = focus;
+        else if (focus)
+            qCWarning(lcKeyboardGrab) << "The keyboard grab was refused";
+    }
+
+    bool m_enabled = false;
+    QPointer<QWindow> m_window;
+};
+
+KeyboardGrabber* grabber()
+{
+    static QPointer<KeyboardGrabber> instance;
+    if (!instance && QCoreApplication::instance())
+        instance = new KeyboardGrabber;
+    return instance;
+}
+
+} // namespace
+
+void setKeyboardGrabEnabled(bool enabled)
+{
+    if (auto* g = grabber())
+        g->setEnabled(enabled);
+}
+
+bool isKeyboardGrabActive()
+{
+    auto* g = grabber();
+    return g && g->active();
+}
+
+} // namespace Platform
