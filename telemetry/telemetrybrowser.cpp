@@ -96,11 +96,11 @@ ChartWithApplicationEventsAndRunTime::CustomEventsProcessorResult plotEvents(con
 }
 
 QChart* chartOf(const ChartWithApplicationEventsAndRunTime::Events& events,
-    const ChartWithApplicationEventsAndRunTime::EventMetadata& metadata, qint64 startTimestamp, Plot spec)
+    const ChartWithApplicationEventsAndRunTime::EventMetadata& metadata, qint64 startTimestamp, Plot plot)
 {
     return new ChartWithApplicationEventsAndRunTime(events, metadata, startTimestamp,
-        [spec = std::move(spec)](const auto& selected, QValueAxis* axis, qint64 start) {
-            return plotEvents(spec, selected, axis, start);
+        [plot = std::move(plot)](const auto& selected, QValueAxis* axis, qint64 start) {
+            return plotEvents(plot, selected, axis, start);
         });
 }
 
