@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtEndian>
@@ -207,8 +208,13 @@ private slots:
         QCOMPARE(f->child<QComboBox>("instancesComboBox")->currentText(), correlationId());
         QCOMPARE(f->text("eventsLabel"), QStringLiteral("4"));
         QVERIFY(f->chart("cpuFrequencyChartView")->series().size() > 1);
+        const QPointer<QChart> replaced = f->chart("cpuFrequencyChartView");
 
         f->activate(guid(7));
+        // The replaced chart goes once the event loop runs, not while its signals may be delivering.
+        QVERIFY(replaced);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!replaced);
         QCOMPARE(f->text("eventsLabel"), QStringLiteral("0"));
         for (const char* label : { "startTimeLabel", "endTimeLabel", "runTimeLabel", "cpuFrequencyLabel",
                  "ramSizeLabel", "ramUsageLabel" })

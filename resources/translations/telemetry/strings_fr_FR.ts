@@ -13,7 +13,7 @@
     </message>
     <message>
         <source>Run time (s)</source>
-        <translation>Durée d'exécution (s)</translation>
+        <translation>Durée d&apos;exécution (s)</translation>
     </message>
 </context>
 <context>
@@ -48,7 +48,7 @@
     </message>
     <message>
         <source>Application events:</source>
-        <translation>Événements de l'application :</translation>
+        <translation>Événements de l&apos;application :</translation>
     </message>
     <message>
         <source>Start time:</source>
@@ -60,7 +60,7 @@
     </message>
     <message>
         <source>Run time:</source>
-        <translation>Durée d'exécution :</translation>
+        <translation>Durée d&apos;exécution :</translation>
     </message>
     <message>
         <source>CPU logical core count:</source>
@@ -96,7 +96,7 @@
     </message>
     <message>
         <source>Page File</source>
-        <translation>Fichier d'échange</translation>
+        <translation>Fichier d&apos;échange</translation>
     </message>
     <message>
         <source>Physical Memory</source>
@@ -128,7 +128,7 @@
     </message>
     <message>
         <source>The telemetry database in %1 could not be opened.</source>
-        <translation>Impossible d'ouvrir la base de données de télémétrie dans %1.</translation>
+        <translation>Impossible d&apos;ouvrir la base de données de télémétrie dans %1.</translation>
     </message>
     <message>
         <source>Open database file</source>
@@ -144,7 +144,7 @@
     </message>
     <message>
         <source>it is not a telemetry export file</source>
-        <translation>ce n'est pas un fichier d'exportation de télémétrie</translation>
+        <translation>ce n&apos;est pas un fichier d&apos;exportation de télémétrie</translation>
     </message>
     <message>
         <source>its decompressed copy cannot be written (%1)</source>
@@ -164,7 +164,7 @@
     </message>
     <message>
         <source>The events of the instance %1 could not be read.</source>
-        <translation>Impossible de lire les événements de l'instance %1.</translation>
+        <translation>Impossible de lire les événements de l&apos;instance %1.</translation>
     </message>
     <message>
         <source>Reset zoom</source>

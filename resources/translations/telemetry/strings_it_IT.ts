@@ -48,7 +48,7 @@
     </message>
     <message>
         <source>Application events:</source>
-        <translation>Eventi dell'applicazione:</translation>
+        <translation>Eventi dell&apos;applicazione:</translation>
     </message>
     <message>
         <source>Start time:</source>
@@ -164,7 +164,7 @@
     </message>
     <message>
         <source>The events of the instance %1 could not be read.</source>
-        <translation>Impossibile leggere gli eventi dell'istanza %1.</translation>
+        <translation>Impossibile leggere gli eventi dell&apos;istanza %1.</translation>
     </message>
     <message>
         <source>Reset zoom</source>
