@@ -1,0 +1,282 @@
+#include "channel/sessionmanager.h"
+
+#include "app/appsettings.h"
+#include "channel/channellog.h"
+#include "channel/connectionid.h"
+#include "channel/frontendchannel.h"
+#include "channel/frontendchannelvocabulary.h"
+#include "channel/websockettransport.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebSocket>
+#include <QWebSocketCorsAuthenticator>
+
+Q_LOGGING_CATEGORY(lcSessionManager, "SessionManager")
+
+namespace {
+
+const QLatin1String ConnectionIdKey("connectionId");
+constexpr qsizetype MaxLoggedTextLength = 200;
+
+// Text from an unidentified socket as a log line may show it: short, and unable to forge attributes.
+QString textForLog(const QString& message)
+{
+    if (message.size() <= MaxLoggedTextLength)
+        return ChannelLog::text(message);
+    return ChannelLog::text(message.left(MaxLoggedTextLength)) + QStringLiteral("<...>");
+}
+
+int defaultPort(const QString& scheme)
+{
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("ws"))
+        return 80;
+    if (scheme == QLatin1String("https") || scheme == QLatin1String("wss"))
+        return 443;
+    return -1;
+}
+
+} // namespace
+
+SessionManager::SessionManager(QPointer<AppSettings> settings, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_siteUrl(settings ? QUrl(settings->site.value()) : QUrl())
+    , m_server(QStringLiteral("WebChannel Server"), QWebSocketServer::NonSecureMode)
+{
+    if (!m_siteUrl.isValid() || m_siteUrl.host().isEmpty())
+        qCWarning(lcSessionManager) << "the Site setting is not a valid URL; every WebSocket connection is refused";
+    startServer();
+}
+
+SessionManager::~SessionManager()
+{
+    // Bound sockets belong to their transports; sockets that never identified themselves are ours.
+    const QList<QWebSocket*> pending = m_pendingSockets;
+    m_pendingSockets.clear();
+    m_pendingMessages.clear();
+    for (QWebSocket* socket : pending) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+quint16 SessionManager::serverPort() const
+{
+    return m_server.serverPort();
+}
+
+void SessionManager::startServer()
+{
+    connect(&m_server, &QWebSocketServer::newConnection, this, &SessionManager::onNewConnection);
+    // Emitted during the handshake, which must be decided before it returns.
+    connect(&m_server, &QWebSocketServer::originAuthenticationRequired, this,
+        &SessionManager::onOriginAuthenticationRequired, Qt::DirectConnection);
+    if (!m_server.listen(QHostAddress::LocalHost, 0))
+        qCCritical(lcSessionManager) << "failed to start WebChannel Server. Error:" << m_server.errorString();
+}
+
+QString SessionManager::createWebChannel(FrontendChannel* frontendChannel)
+{
+    auto* channel = new QWebChannel(frontendChannel);
+    const QString connectionId = registerWebChannel(channel);
+    channel->registerObject(FrontendChannelVocabulary::ChannelObjectName, frontendChannel);
+    qCDebug(lcSessionManager) << "front-end channel registered:" << frontendChannel;
+    return connectionId;
+}
+
+QString SessionManager::registerWebChannel(QWebChannel* channel)
+{
+    const QString connectionId = ConnectionId::create();
+    qCDebug(lcSessionManager).nospace() << "WebChannel created:"
+                                        << " channel=" << channel
+                                        << ", connectionId=" << ConnectionId::forLog(connectionId);
+    m_channels.insert(connectionId, channel);
+    connect(
+        channel, &QObject::destroyed, this,
+        [this, connectionId](QObject* destroyed) { onWebChannelDestroyed(connectionId, destroyed); },
+        Qt::DirectConnection);
+    return connectionId;
+}
+
+void SessionManager::onWebChannelDestroyed(const QString& connectionId, QObject* channel)
+{
+    qCDebug(lcSessionManager).nospace() << "WebChannel destroyed:"
+                                        << " channel=" << channel
+                                        << ", connectionId=" << ConnectionId::forLog(connectionId);
+    m_channels.remove(connectionId);
+    m_boundSockets.remove(connectionId);
+}
+
+bool SessionManager::isSiteOrigin(const QString& origin) const
+{
+    if (!m_siteUrl.isValid() || m_siteUrl.host().isEmpty())
+        return false;
+    const QUrl url(origin, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || !url.path().isEmpty() || url.hasQuery()
+        || url.hasFragment())
+        return false;
+    return url.scheme() == m_siteUrl.scheme() && url.host() == m_siteUrl.host()
+        && url.port(defaultPort(url.scheme())) == m_siteUrl.port(defaultPort(m_siteUrl.scheme()));
+}
+
+void SessionManager::onOriginAuthenticationRequired(QWebSocketCorsAuthenticator* authenticator)
+{
+    const bool allowed = isSiteOrigin(authenticator->origin());
+    if (!allowed)
+        qCWarning(lcSessionManager) << "refusing WebSocket connection from origin:"
+                                    << textForLog(authenticator->origin());
+    authenticator->setAllowed(allowed);
+}
+
+void SessionManager::onNewConnection()
+{
+    qCDebug(lcSessionManager) << "incoming WebSocket connection";
+    while (m_server.hasPendingConnections()) {
+        QWebSocket* socket = m_server.nextPendingConnection();
+        if (!socket)
+            break;
+        acceptSocket(socket);
+    }
+}
+
+void SessionManager::acceptSocket(QWebSocket* socket)
+{
+    socket->setMaxAllowedIncomingMessageSize(MaxPendingMessageSize);
+    socket->setMaxAllowedIncomingFrameSize(MaxPendingMessageSize);
+    connect(socket, &QWebSocket::textMessageReceived, this, &SessionManager::onPendingSocketTextMessageReceived);
+    connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+        forgetPendingSocket(socket);
+        socket->deleteLater();
+    });
+    connect(socket, &QObject::destroyed, this, [this, socket] { forgetPendingSocket(socket); });
+
+    auto* timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, socket] {
+        if (!m_pendingSockets.contains(socket))
+            return;
+        qCWarning(lcSessionManager) << "closing WebSocket that did not send its connection ID in time:" << socket;
+        closeSocket(socket);
+    });
+    timer->start(m_identificationTimeout);
+
+    m_pendingSockets.append(socket);
+    if (m_pendingSockets.size() > MaxPendingSockets) {
+        if (!m_warnedPendingSockets) {
+            qCWarning(lcSessionManager) << "too many WebSockets without a connection ID; closing the oldest";
+            m_warnedPendingSockets = true;
+        }
+        closeSocket(m_pendingSockets.first());
+    }
+}
+
+void SessionManager::onPendingSocketTextMessageReceived(const QString& message)
+{
+    auto* socket = qobject_cast<QWebSocket*>(sender());
+    if (!socket) {
+        qCWarning(lcSessionManager) << "onPendingSocketTextMessageReceived called from unknown object:" << sender();
+        return;
+    }
+    receivePendingMessage(socket, message);
+}
+
+void SessionManager::receivePendingMessage(QWebSocket* socket, const QString& message)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        qCWarning(lcSessionManager) << "ignoring invalid JSON message:" << textForLog(message);
+        return;
+    }
+    const QJsonValue connectionId = document.object().value(ConnectionIdKey);
+    if (document.isObject() && connectionId.isString()) {
+        qCDebug(lcSessionManager) << "got connection ID:" << ConnectionId::forLog(connectionId.toString());
+        connectSocketToChannel(connectionId.toString(), socket);
+        return;
+    }
+    cacheMessage(socket, document);
+}
+
+void SessionManager::cacheMessage(QWebSocket* socket, const QJsonDocument& document)
+{
+    qCDebug(lcSessionManager).nospace() << "caching message for pending socket:"
+                                        << " socket=" << socket << ", message="
+                                        << ChannelLog::valueForLog(document.isObject() ? QJsonValue(document.object())
+                                                                                       : QJsonValue(document.array()));
+    QList<QJsonDocument>& messages = m_pendingMessages[socket];
+    messages.append(document);
+    if (messages.size() > MaxPendingMessages) {
+        if (!m_warnedPendingMessages) {
+            qCWarning(lcSessionManager) << "too many messages before the connection ID; dropping the oldest";
+            m_warnedPendingMessages = true;
+        }
+        messages.removeFirst();
+    }
+}
+
+void SessionManager::connectSocketToChannel(const QString& connectionId, QPointer<QWebSocket> socket)
+{
+    if (!socket)
+        return;
+    socket->disconnect(this);
+    const QList<QJsonDocument> cached = m_pendingMessages.take(socket);
+    m_pendingSockets.removeOne(socket);
+
+    const auto channelIt = m_channels.constFind(connectionId);
+    if (channelIt == m_channels.constEnd()) {
+        qCWarning(lcSessionManager) << "no channel found for connection:" << ConnectionId::forLog(connectionId);
+        closeSocket(socket);
+        return;
+    }
+    const QPointer<QWebChannel> channel = channelIt.value();
+    if (!channel) {
+        qCWarning(lcSessionManager) << "failed to connect to null channel, connectionId="
+                                    << ConnectionId::forLog(connectionId);
+        closeSocket(socket);
+        return;
+    }
+    const QPointer<QWebSocket> bound = m_boundSockets.value(connectionId);
+    if (bound && bound->state() != QAbstractSocket::UnconnectedState) {
+        qCWarning(lcSessionManager) << "refusing a second socket for a bound connection:"
+                                    << ConnectionId::forLog(connectionId);
+        closeSocket(socket);
+        return;
+    }
+
+    qCDebug(lcSessionManager).nospace() << "connecting socket to channel:"
+                                        << " socket=" << socket.data()
+                                        << ", connectionId=" << ConnectionId::forLog(connectionId)
+                                        << ", channel=" << channel.data() << ", channelCount=" << m_channels.size();
+    m_boundSockets.insert(connectionId, socket);
+    // The channel's own messages may be large; the pending bound no longer applies.
+    socket->setMaxAllowedIncomingMessageSize(QWebSocket::maxIncomingMessageSize());
+    socket->setMaxAllowedIncomingFrameSize(QWebSocket::maxIncomingFrameSize());
+    auto* transport = new WebSocketTransport(socket);
+    channel->connectTo(transport);
+    for (const QJsonDocument& document : cached) {
+        if (document.isObject())
+            emit transport->messageReceived(document.object(), transport);
+    }
+}
+
+void SessionManager::forgetPendingSocket(QWebSocket* socket)
+{
+    m_pendingSockets.removeOne(socket);
+    m_pendingMessages.remove(socket);
+}
+
+// Closes a socket this manager will not bind; it is deleted once it has disconnected.
+void SessionManager::closeSocket(QWebSocket* socket)
+{
+    forgetPendingSocket(socket);
+    socket->disconnect(this);
+    connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
+    if (socket->state() == QAbstractSocket::UnconnectedState)
+        socket->deleteLater();
+}

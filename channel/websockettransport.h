@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QPointer>
+#include <QWebChannelAbstractTransport>
+
+class QWebSocket;
+
+// Carries one bound WebSocket's messages to and from a web channel. The transport is a child of its
+// socket; when the socket disconnects the transport goes, and takes the socket with it.
+class WebSocketTransport : public QWebChannelAbstractTransport
+{
+    Q_OBJECT
+
+public:
+    explicit WebSocketTransport(QWebSocket* socket);
+    ~WebSocketTransport() override;
+
+    void sendMessage(const QJsonObject& message) override;
+
+public slots:
+    void textMessageReceived(const QString& message);
+
+signals:
+    void connectionIdReceived(const QString& connectionId, QWebSocket* socket);
+
+private:
+    // Guarded: when the socket itself is being deleted, this transport goes with it as its child.
+    QPointer<QWebSocket> m_socket;
+};

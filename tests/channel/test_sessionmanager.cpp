@@ -1,0 +1,373 @@
+#include "app/appsettings.h"
+#include "channel/frontendchannel.h"
+#include "channel/frontendchannelapiv2.h"
+#include "channel/sessionmanager.h"
+
+#include "support/logcapture.h"
+#include "support/testmain.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWebChannel>
+#include <QWebSocket>
+
+#include <memory>
+
+namespace {
+
+const QString SiteUrl = QStringLiteral("http://site.localhost:8123/");
+const QString SiteOrigin = QStringLiteral("http://site.localhost:8123");
+constexpr int WaitMs = 20000;
+
+// The object a test publishes on its web channel: it records every call the page makes.
+class Probe : public QObject
+{
+    Q_OBJECT
+
+public:
+    QStringList calls;
+
+public slots:
+    void record(const QString& text) { calls.append(text); }
+};
+
+QString json(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString identify(const QString& connectionId)
+{
+    return json({ { QStringLiteral("connectionId"), connectionId } });
+}
+
+// A web channel call of Probe::record, as the page's client script sends it.
+QJsonObject recordCall(const QString& text, int id)
+{
+    return { { QStringLiteral("type"), 6 }, { QStringLiteral("object"), QStringLiteral("probe") },
+        { QStringLiteral("method"), QStringLiteral("record") }, { QStringLiteral("args"), QJsonArray { text } },
+        { QStringLiteral("id"), id } };
+}
+
+// A page's end of the channel: a real WebSocket client with an Origin header.
+class Client
+{
+public:
+    explicit Client(const QString& origin = SiteOrigin)
+        : m_socket(std::make_unique<QWebSocket>(origin))
+    {
+        QObject::connect(m_socket.get(), &QWebSocket::connected, [this] { m_connected = true; });
+        QObject::connect(m_socket.get(), &QWebSocket::disconnected, [this] { m_disconnected = true; });
+        QObject::connect(m_socket.get(), &QWebSocket::textMessageReceived,
+            [this](const QString& message) { m_received.append(QJsonDocument::fromJson(message.toUtf8()).object()); });
+    }
+
+    void open(quint16 port) { m_socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port))); }
+    bool connectTo(quint16 port)
+    {
+        open(port);
+        return QTest::qWaitFor([this] { return m_connected || m_disconnected; }, WaitMs) && m_connected;
+    }
+    void send(const QString& text) { m_socket->sendTextMessage(text); }
+    void send(const QJsonObject& object) { send(json(object)); }
+    bool waitForDisconnected()
+    {
+        return QTest::qWaitFor([this] { return m_disconnected; }, WaitMs);
+    }
+    bool waitForReply(int id)
+    {
+        return QTest::qWaitFor([&] { return reply(id).has_value(); }, WaitMs);
+    }
+    std::optional<QJsonObject> reply(int id) const
+    {
+        for (const QJsonObject& message : m_received) {
+            if (message.value(QStringLiteral("type")).toInt() == 10
+                && message.value(QStringLiteral("id")).toInt() == id)
+                return message;
+        }
+        return std::nullopt;
+    }
+    bool connected() const { return m_connected; }
+    bool disconnected() const { return m_disconnected; }
+    void close() { m_socket->close(); }
+
+private:
+    std::unique_ptr<QWebSocket> m_socket;
+    QList<QJsonObject> m_received;
+    bool m_connected = false;
+    bool m_disconnected = false;
+};
+
+// The web channel id of an object that a published object carries as a property: each property is
+// described as [index, name, notify signal, value] and an object value as {"__QObject*__": true, "id": ...}.
+QString publishedPropertyObjectId(const QJsonObject& published, const QString& property)
+{
+    const QJsonArray properties = published.value(QStringLiteral("properties")).toArray();
+    for (const QJsonValue& entry : properties) {
+        const QJsonArray description = entry.toArray();
+        if (description.at(1).toString() == property)
+            return description.at(3).toObject().value(QStringLiteral("id")).toString();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestSessionManager : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<SessionManager> m_manager;
+    std::unique_ptr<QWebChannel> m_channel;
+    std::unique_ptr<Probe> m_probe;
+    QString m_connectionId;
+
+    quint16 port() const { return m_manager->serverPort(); }
+
+    bool waitForCalls(const QStringList& expected)
+    {
+        return QTest::qWaitFor([&] { return m_probe->calls.size() >= expected.size(); }, WaitMs)
+            && m_probe->calls == expected;
+    }
+
+private slots:
+    void init()
+    {
+        m_settings = std::make_unique<AppSettings>(m_dir.filePath(QStringLiteral("settings.ini")));
+        m_settings->site.setValue(SiteUrl);
+        m_manager = std::make_unique<SessionManager>(m_settings.get());
+        QVERIFY(port() != 0);
+        m_probe = std::make_unique<Probe>();
+        m_channel = std::make_unique<QWebChannel>();
+        m_channel->registerObject(QStringLiteral("probe"), m_probe.get());
+        m_connectionId = m_manager->registerWebChannel(m_channel.get());
+    }
+
+    void cleanup()
+    {
+        m_manager.reset();
+        m_channel.reset();
+        m_probe.reset();
+        m_settings.reset();
+    }
+
+    // The id comes first; from then on the socket speaks the web channel protocol in both directions.
+    // Arrays and unreadable text on a bound socket are dropped; the id is never logged whole.
+    void bindsSocketThatSendsItsConnectionIdFirst()
+    {
+        TestSupport::LogCapture log;
+        Client client;
+        QVERIFY(client.connectTo(port()));
+        client.send(identify(m_connectionId));
+        client.send(recordCall(QStringLiteral("first"), 1));
+        client.send(QStringLiteral("[{\"type\":6}]"));
+        client.send(QStringLiteral("not json"));
+        client.send(identify(m_connectionId)); // swallowed on a bound socket
+        client.send(recordCall(QStringLiteral("second"), 2));
+        QVERIFY(waitForCalls({ QStringLiteral("first"), QStringLiteral("second") }));
+        QVERIFY(client.waitForReply(2));
+        QVERIFY(client.reply(1).has_value());
+        QCOMPARE(m_manager->pendingSocketCount(), 0);
+        QVERIFY(!log.contains(m_connectionId));
+        QVERIFY(log.contains(QStringLiteral("Received JSON message that is not an object")));
+    }
+
+    // What a socket sent before its id reaches the channel first, in order; arrays are dropped and an
+    // object whose "connectionId" is not a text is an ordinary message.
+    void replaysPendingMessagesInOrder()
+    {
+        Client client;
+        QVERIFY(client.connectTo(port()));
+        client.send(recordCall(QStringLiteral("a"), 1));
+        client.send(QJsonDocument(QJsonArray { recordCall(QStringLiteral("array"), 2) }).toJson());
+        QJsonObject numericId = recordCall(QStringLiteral("b"), 3);
+        numericId.insert(QStringLiteral("connectionId"), 5);
+        client.send(numericId);
+        QVERIFY(QTest::qWaitFor([&] { return m_probe->calls.isEmpty() && m_manager->pendingSocketCount() == 1; }));
+        client.send(identify(m_connectionId));
+        client.send(recordCall(QStringLiteral("c"), 4));
+        QVERIFY(waitForCalls({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }));
+        QVERIFY(client.waitForReply(4));
+        QVERIFY(!client.reply(2).has_value());
+    }
+
+    // Sockets the manager will not bind are closed rather than left open and unread.
+    void closesSocketsItWillNotBind_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::newRow("unknown id") << QStringLiteral("unknown id");
+        QTest::newRow("id of a destroyed channel") << QStringLiteral("destroyed channel");
+        QTest::newRow("silent socket") << QStringLiteral("silent");
+        QTest::newRow("garbage, never an id") << QStringLiteral("garbage");
+        QTest::newRow("oversized message before the id") << QStringLiteral("oversized");
+    }
+
+    void closesSocketsItWillNotBind()
+    {
+        QFETCH(QString, situation);
+        m_manager->setIdentificationTimeout(std::chrono::milliseconds(300));
+        Client client;
+        QVERIFY(client.connectTo(port()));
+        if (situation == QLatin1String("unknown id")) {
+            client.send(identify(QStringLiteral("{00000000-0000-4000-8000-000000000000}")));
+        } else if (situation == QLatin1String("destroyed channel")) {
+            auto channel = std::make_unique<QWebChannel>();
+            const QString id = m_manager->registerWebChannel(channel.get());
+            channel.reset();
+            client.send(identify(id));
+        } else if (situation == QLatin1String("garbage")) {
+            client.send(QStringLiteral("{\"hello\":1}"));
+            client.send(QStringLiteral("}{"));
+        } else if (situation == QLatin1String("oversized")) {
+            client.send(QString(int(SessionManager::MaxPendingMessageSize) + 1, QLatin1Char('x')));
+        }
+        QVERIFY(client.waitForDisconnected());
+        QVERIFY(QTest::qWaitFor([&] { return m_manager->pendingSocketCount() == 0; }, WaitMs));
+        QVERIFY(m_probe->calls.isEmpty());
+    }
+
+    // One socket per connection id: a second claim is closed while the first is connected, and the
+    // first keeps working; once the first has closed, the page's reconnection is bound again.
+    void bindsOneSocketPerConnectionId()
+    {
+        Client first;
+        QVERIFY(first.connectTo(port()));
+        first.send(identify(m_connectionId));
+        first.send(recordCall(QStringLiteral("first"), 1));
+        QVERIFY(waitForCalls({ QStringLiteral("first") }));
+
+        Client intruder;
+        QVERIFY(intruder.connectTo(port()));
+        intruder.send(identify(m_connectionId));
+        intruder.send(recordCall(QStringLiteral("intruder"), 1));
+        QVERIFY(intruder.waitForDisconnected());
+        first.send(recordCall(QStringLiteral("still first"), 2));
+        QVERIFY(waitForCalls({ QStringLiteral("first"), QStringLiteral("still first") }));
+
+        first.close();
+        QVERIFY(first.waitForDisconnected());
+        Client reconnected;
+        QVERIFY(reconnected.connectTo(port()));
+        reconnected.send(identify(m_connectionId));
+        reconnected.send(recordCall(QStringLiteral("again"), 3));
+        QVERIFY(waitForCalls({ QStringLiteral("first"), QStringLiteral("still first"), QStringLiteral("again") }));
+        QVERIFY(!reconnected.disconnected());
+    }
+
+    // Only the Site's origin (scheme, host and port) may open a socket at all.
+    void refusesForeignOrigins_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("site") << SiteOrigin << true;
+        QTest::newRow("other host") << QStringLiteral("http://other.localhost:8123") << false;
+        QTest::newRow("host with the site's name as a label")
+            << QStringLiteral("http://site.localhost.evil:8123") << false;
+        QTest::newRow("other port") << QStringLiteral("http://site.localhost:8124") << false;
+        QTest::newRow("other scheme") << QStringLiteral("https://site.localhost:8123") << false;
+        QTest::newRow("no origin") << QString() << false;
+        QTest::newRow("opaque origin") << QStringLiteral("null") << false;
+        QTest::newRow("with a path") << QStringLiteral("http://site.localhost:8123/x") << false;
+    }
+
+    void refusesForeignOrigins()
+    {
+        QFETCH(QString, origin);
+        QFETCH(bool, accepted);
+        Client client(origin);
+        QCOMPARE(client.connectTo(port()), accepted);
+        QVERIFY(accepted || m_manager->pendingSocketCount() == 0);
+    }
+
+    // A flood of sockets that never identify themselves is cut to a fixed number of pending sockets,
+    // and a page that connects afterwards is bound as usual.
+    void garbageConnectionsStayBounded()
+    {
+        TestSupport::LogCapture log;
+        constexpr int Total = 1000;
+        constexpr int Batch = 50;
+        std::vector<std::unique_ptr<Client>> clients;
+        int closed = 0;
+        for (int sent = 0; sent < Total; sent += Batch) {
+            for (int i = 0; i < Batch; ++i) {
+                auto client = std::make_unique<Client>();
+                client->open(port());
+                clients.push_back(std::move(client));
+            }
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return std::all_of(clients.begin(), clients.end(),
+                        [](const auto& c) { return c->connected() || c->disconnected(); });
+                },
+                WaitMs));
+            for (std::size_t i = 0; i < clients.size(); ++i) {
+                if (clients[i]->connected() && !clients[i]->disconnected())
+                    clients[i]->send(i % 2 ? QStringLiteral("garbage") : QStringLiteral("{\"no\":\"id\"}"));
+            }
+            QVERIFY(m_manager->pendingSocketCount() <= SessionManager::MaxPendingSockets);
+            // Release the client ends the server has closed.
+            std::erase_if(clients, [&](const auto& c) {
+                const bool gone = c->disconnected();
+                closed += gone ? 1 : 0;
+                return gone;
+            });
+        }
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                std::erase_if(clients, [&](const auto& c) {
+                    const bool gone = c->disconnected();
+                    closed += gone ? 1 : 0;
+                    return gone;
+                });
+                return int(clients.size()) <= SessionManager::MaxPendingSockets;
+            },
+            WaitMs));
+        QVERIFY(closed >= Total - SessionManager::MaxPendingSockets);
+        QCOMPARE(log.messages().filter(QStringLiteral("closing the oldest")).size(), 1);
+
+        Client page;
+        QVERIFY(page.connectTo(port()));
+        page.send(identify(m_connectionId));
+        page.send(recordCall(QStringLiteral("page"), 1));
+        QVERIFY(waitForCalls({ QStringLiteral("page") }));
+    }
+
+    // The console's channel object is published as "nativeChannel" and its API answers the page.
+    void publishesFrontendChannel()
+    {
+        FrontendChannel frontendChannel;
+        const QString id = m_manager->createWebChannel(&frontendChannel);
+        static const QRegularExpression braced(
+            QStringLiteral("^\\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\}$"));
+        QVERIFY(braced.match(id).hasMatch());
+        QVERIFY(id != m_connectionId);
+
+        QSignalSpy loggedOut(frontendChannel.apiV2(), &FrontendChannelApiV2::loggedOut);
+        Client client;
+        QVERIFY(client.connectTo(port()));
+        client.send(identify(id));
+        client.send(QJsonObject { { QStringLiteral("type"), 3 }, { QStringLiteral("id"), 1 } });
+        QVERIFY(client.waitForReply(1));
+        const QJsonObject objects = client.reply(1)->value(QStringLiteral("data")).toObject();
+        QVERIFY(objects.contains(QStringLiteral("nativeChannel")));
+        const QString apiId = publishedPropertyObjectId(
+            objects.value(QStringLiteral("nativeChannel")).toObject(), QStringLiteral("apiV2"));
+        QVERIFY(!apiId.isEmpty());
+        client.send(QJsonObject { { QStringLiteral("type"), 6 }, { QStringLiteral("object"), apiId },
+            { QStringLiteral("method"), QStringLiteral("handleFrameEvent") },
+            { QStringLiteral("args"),
+                QJsonArray { QJsonObject { { QStringLiteral("type"), QStringLiteral("logout") } } } },
+            { QStringLiteral("id"), 2 } });
+        QVERIFY(loggedOut.wait(WaitMs) || loggedOut.count() == 1);
+    }
+};
+
+HALVARD_TEST_MAIN(TestSessionManager)
+#include "test_sessionmanager.moc"

@@ -1,0 +1,153 @@
+#include "devbackendfixture.h"
+
+#include "support/testmain.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpServer>
+
+namespace {
+
+struct Fetched
+{
+    int status = 0;
+    QByteArray contentType;
+    QByteArray body;
+};
+
+// Fetches a path from the server at 127.0.0.1 as the browser asks for the console site.
+Fetched fetch(quint16 port, const QString& pathAndQuery, const QByteArray& host = "site.localhost")
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(pathAndQuery)));
+    request.setRawHeader("Host", host + ':' + QByteArray::number(port));
+    QNetworkReply* reply = manager.get(request);
+    const bool finished = QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000);
+    Fetched fetched;
+    if (finished) {
+        fetched.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        fetched.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        fetched.body = reply->readAll();
+    }
+    delete reply;
+    return fetched;
+}
+
+} // namespace
+
+class TestDevBackend : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestSupport::DevBackendFixture m_backend;
+
+private slots:
+    void initTestCase() { QVERIFY2(m_backend.start(), qPrintable(m_backend.process().output())); }
+
+    // Every route of the console site, with its status and what marks the page it serves.
+    void servesConsoleSite_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("marker");
+
+        QTest::newRow("home") << "/" << 200 << QByteArray("data-standin-page=\"home\"");
+        QTest::newRow("home with a token") << "/?vrm-token=abc" << 200 << QByteArray("data-standin-page=\"home\"");
+        QTest::newRow("logout") << "/oauth/logout" << 200 << QByteArray("data-standin-page=\"logout\"");
+        QTest::newRow("editor") << "/editor" << 200 << QByteArray("data-standin-page=\"editor\"");
+        QTest::newRow("file manager") << "/file-manager/0f8fad5b-d9cb-469f-a165-70867728950e" << 200
+                                      << QByteArray("data-standin-page=\"file-manager\"");
+        QTest::newRow("file manager, not a uuid") << "/file-manager/abc" << 404 << QByteArray("not found");
+        QTest::newRow("createsession anywhere, any case")
+            << "/api/CreateSession?type=attended" << 200 << QByteArray("data-standin-page=\"createsession\"");
+        QTest::newRow("createunattendedsession")
+            << "/x/createunattendedsession" << 200 << QByteArray("data-standin-page=\"createsession\"");
+        QTest::newRow("reporting") << "/xqzxreporting/reports/weekly" << 200
+                                   << QByteArray("data-standin-page=\"reporting\"");
+        QTest::newRow("quick reports, other case")
+            << "/reports/QUICKREPORTS" << 200 << QByteArray("data-standin-page=\"reporting\"");
+        QTest::newRow("sticky login") << "/app/ridivavappsetupstickylogin?vrm-token=t" << 200
+                                      << QByteArray("data-standin-page=\"sticky-login\"");
+        QTest::newRow("popup container") << "/popup-container.html" << 200
+                                         << QByteArray("data-standin-page=\"popup-container\"");
+        QTest::newRow("frames") << "/frames" << 200 << QByteArray("src=\"http://other.site.localhost:");
+        QTest::newRow("status 200") << "/status/200" << 200 << QByteArray("data-standin-page=\"status\"");
+        QTest::newRow("status 399") << "/status/399" << 399 << QByteArray("data-standin-page=\"status\"");
+        QTest::newRow("status 400") << "/status/400" << 400 << QByteArray("data-standin-page=\"status\"");
+        QTest::newRow("status 401") << "/status/401" << 401 << QByteArray("data-standin-page=\"status\"");
+        QTest::newRow("status 404") << "/status/404" << 404 << QByteArray("data-standin-page=\"status\"");
+        QTest::newRow("status 500") << "/status/500" << 500 << QByteArray("data-standin-page=\"status\"");
+        QTest::newRow("status out of range") << "/status/600" << 404 << QByteArray("not found");
+        QTest::newRow("unknown path") << "/nothing/here" << 404 << QByteArray("not found");
+        QTest::newRow("page script") << "/standin/page.js" << 200 << QByteArray("window.__standin");
+        QTest::newRow("action script") << "/standin/actions.js" << 200 << QByteArray("requestFullscreen");
+        QTest::newRow("unknown action") << "/action/format-disk" << 404 << QByteArray("not found");
+        for (const char* action : { "open-tab", "open-window", "open-dialog", "open-background", "close", "fullscreen",
+                 "audio", "video", "audio-video", "display", "alert", "confirm" }) {
+            QTest::newRow(action) << QStringLiteral("/action/") + QLatin1String(action) << 200
+                                  << QByteArray("data-standin-action=\"") + action + '"';
+        }
+    }
+
+    void servesConsoleSite()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QByteArray, marker);
+        const Fetched fetched = fetch(m_backend.port(), path);
+        QCOMPARE(fetched.status, status);
+        QVERIFY2(fetched.body.contains(marker), fetched.body.constData());
+        if (marker.startsWith("data-standin-page"))
+            QVERIFY(fetched.contentType.startsWith("text/html"));
+    }
+
+    // The page names are written into the page as text, never as markup.
+    void escapesRequestTextInPages()
+    {
+        const Fetched fetched = fetch(m_backend.port(), QStringLiteral("/frames"), "\"><script>x</script>");
+        QCOMPARE(fetched.status, 200);
+        QVERIFY(!fetched.body.contains("<script>x"));
+    }
+
+    void listensOnGivenPort()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        TestSupport::DevBackendFixture backend;
+        QVERIFY2(
+            backend.start({ QStringLiteral("--port"), QString::number(port) }), qPrintable(backend.process().output()));
+        QCOMPARE(backend.port(), port);
+        QCOMPARE(fetch(port, QStringLiteral("/")).status, 200);
+    }
+
+    void refusesUnusablePorts_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("not a number") << QStringLiteral("http") << 2;
+        QTest::newRow("out of range") << QStringLiteral("70000") << 2;
+        QTest::newRow("in use") << QString() << 1;
+    }
+
+    void refusesUnusablePorts()
+    {
+        QFETCH(QString, port);
+        QFETCH(int, exitCode);
+        QTcpServer occupant;
+        if (port.isEmpty()) {
+            QVERIFY(occupant.listen(QHostAddress::LocalHost, 0));
+            port = QString::number(occupant.serverPort());
+        }
+        TestSupport::ProcessRunner backend(TestSupport::programPath(QStringLiteral("devbackend")));
+        QVERIFY(backend.start({ QStringLiteral("--port"), port }));
+        QVERIFY(backend.waitForFinished(20000));
+        QCOMPARE(backend.exitCode(), exitCode);
+        QVERIFY(backend.standardOutput().isEmpty());
+    }
+};
+
+HALVARD_TEST_MAIN(TestDevBackend)
+#include "test_devbackend.moc"

@@ -1,0 +1,373 @@
+// The console page: its navigation filter, closing after handing a URL out, script dialogs,
+// permissions, lifecycle forcing and load reports.
+#include "webconsole/desktopmediarequest.h"
+#include "webconsole/webzeruvevpage.h"
+
+#include "support/dialoganswerer.h"
+#include "support/logcapture.h"
+#include "support/testhttpserver.h"
+#include "support/testmain.h"
+#include "webconsolefixture.h"
+
+#include <QSignalSpy>
+#include <QStringListModel>
+#include <QTcpServer>
+
+using Type = Telemetry::ApplicationEventType;
+
+namespace {
+
+// Exposes the filter, which Qt WebEngine calls for every navigation.
+class FilterPage : public WebZeruvevPage
+{
+public:
+    using WebZeruvevPage::acceptNavigationRequest;
+    using WebZeruvevPage::WebZeruvevPage;
+};
+
+class FakeDesktopMediaRequest : public DesktopMediaRequest
+{
+public:
+    FakeDesktopMediaRequest()
+        : model(QStringList{QStringLiteral("Screen 1"), QStringLiteral("Screen 2")})
+    {
+    }
+    QAbstractListModel* screensModel() const override { return const_cast<QStringListModel*>(&model); }
+    void selectScreen(const QModelIndex& index) override { selected = index; }
+    void cancel() override { cancelled = true; }
+
+    QStringListModel model;
+    QModelIndex selected;
+    bool cancelled = false;
+};
+
+quint16 refusedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+} // namespace
+
+class TestWebZeruvevPage : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FilterPage> makePage(WebConsoleFixture& fixture, WebZeruvevPage::TabType tabType = WebZeruvevPage::Master,
+        QWebEnginePage::WebWindowType windowType = QWebEnginePage::WebBrowserTab)
+    {
+        return std::make_unique<FilterPage>(windowType, tabType, fixture.profile.get(),
+            QPointer<AppSettings>(fixture.settings.get()), nullptr, nullptr);
+    }
+
+private slots:
+    void filter_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("loads");
+        QTest::addColumn<bool>("ignoresErrors");
+
+        QTest::newRow("no rule") << "http://site.localhost/editor" << true << false;
+        QTest::newRow("1 video file") << "http://site.localhost/files/video_20240101_120000.mp4" << true << true;
+        QTest::newRow("2 unattended download") << "http://site.localhost/download/unattended?x=1" << true << true;
+        QTest::newRow("3 recording download") << "http://site.localhost/recording/download/7" << true << true;
+        QTest::newRow("4 help centre") << "https://help.brand.invalid/article" << false << true;
+        QTest::newRow("4 before 13") << "https://help.brand.invalid/oauth/logout" << false << true;
+        QTest::newRow("4 needs https") << "http://help.brand.invalid/article" << true << false;
+        QTest::newRow("5 vindle link") << "https://link.vindle.invalid/x" << false << true;
+        QTest::newRow("6 account site") << "https://account-eu.brand.invalid/profile" << false << true;
+        QTest::newRow("6 company account site") << "https://accounts.company.invalid/" << false << true;
+        QTest::newRow("6 look-alike domain") << "https://account.brand.invalid.evil.test/" << true << false;
+        QTest::newRow("7 admin site") << "https://admin.brand.invalid/" << false << true;
+        QTest::newRow("8 ambrel download") << "https://download.ambrel.invalid/file.exe" << false << true;
+        QTest::newRow("9 dev account") << "https://account.devenv.invalid/" << false << true;
+        QTest::newRow("10 before 11") << "https://admin.inst1.devtest.invalid/" << false << true;
+        QTest::newRow("11 first instance") << "https://app.inst1.devtest.invalid/console" << true << false;
+        QTest::newRow("12 other dev host") << "https://app.inst2.devtest.invalid/" << false << true;
+        QTest::newRow("13 logout") << "http://site.localhost/oauth/logout" << true << true;
+        QTest::newRow("14 ambrel console") << "https://link.ambrel.invalid/xqzrs-console/x" << true << true;
+        QTest::newRow("14 other path") << "https://link.ambrel.invalid/other" << true << false;
+        QTest::newRow("15 brand support") << "https://support.brand.invalid/" << false << true;
+        QTest::newRow("16 ambrel cdn") << "https://cdn.ambrel.invalid/kmv/app.js" << false << true;
+        QTest::newRow("17 community") << "https://community.brand.invalid/t/1" << false << true;
+        QTest::newRow("18 other product") << "https://www.otherproduct.invalid/" << false << true;
+        QTest::newRow("19 company support") << "https://support.company.invalid/" << false << true;
+        QTest::newRow("allowed host in the query") << "https://evil.test/?next=https://help.brand.invalid/" << true << false;
+        QTest::newRow("allowed host in the path") << "https://evil.test/https://help.brand.invalid/" << true << false;
+        QTest::newRow("logout in the query") << "https://evil.test/?r=/oauth/logout" << true << false;
+        QTest::newRow("help label in a later label") << "https://evil.help.test/" << true << false;
+    }
+
+    void filter()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, loads);
+        QFETCH(bool, ignoresErrors);
+        WebConsoleFixture fixture;
+        auto page = makePage(fixture);
+        QSignalSpy navigated(page.get(), &WebZeruvevPage::navigated);
+        QSignalSpy handedOut(page.get(), &WebZeruvevPage::newWindowRequested);
+
+        QCOMPARE(page->acceptNavigationRequest(QUrl(url), QWebEnginePage::NavigationTypeLinkClicked, true), loads);
+        QCOMPARE(navigated.size(), loads ? 1 : 0);
+        QCOMPARE(handedOut.size(), loads ? 0 : 1);
+        QCOMPARE(page->ignoresNavigationErrors(), ignoresErrors);
+        QCOMPARE(page->lastRequestedUrl(), QUrl(url));
+    }
+
+    void dataUrlsPassUntouched()
+    {
+        WebConsoleFixture fixture;
+        auto page = makePage(fixture);
+        const QUrl handedOut(QStringLiteral("https://help.brand.invalid/a"));
+        page->acceptNavigationRequest(handedOut, QWebEnginePage::NavigationTypeLinkClicked, true);
+        QSignalSpy navigated(page.get(), &WebZeruvevPage::navigated);
+        TestSupport::LogCapture log;
+
+        QVERIFY(page->acceptNavigationRequest(
+            QUrl(QStringLiteral("data:text/html,<p>x</p>")), QWebEnginePage::NavigationTypeTyped, true));
+        QCOMPARE(navigated.size(), 0);
+        QVERIFY(log.lines().isEmpty());
+        // A load error after it is judged by the navigation before it.
+        QCOMPARE(page->lastRequestedUrl(), handedOut);
+        QVERIFY(page->ignoresNavigationErrors());
+    }
+
+    void closingAfterHandOut_data()
+    {
+        QTest::addColumn<int>("tabType");
+        QTest::addColumn<int>("windowType");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("closes");
+
+        const int tab = QWebEnginePage::WebBrowserTab;
+        const int background = QWebEnginePage::WebBrowserBackgroundTab;
+        const QString row4 = QStringLiteral("https://help.brand.invalid/a");
+        const QString row5 = QStringLiteral("https://link.vindle.invalid/a");
+        QTest::newRow("master, row 4") << int(WebZeruvevPage::Master) << tab << row4 << false;
+        QTest::newRow("child, row 4") << int(WebZeruvevPage::Child) << tab << row4 << true;
+        QTest::newRow("child, row 5") << int(WebZeruvevPage::Child) << tab << row5 << false;
+        QTest::newRow("background, row 4") << int(WebZeruvevPage::Child) << background << row4 << true;
+        QTest::newRow("background, row 5") << int(WebZeruvevPage::Child) << background << row5 << true;
+        QTest::newRow("background, loads") << int(WebZeruvevPage::Child) << background
+                                           << QStringLiteral("http://site.localhost/editor") << false;
+    }
+
+    void closingAfterHandOut()
+    {
+        QFETCH(int, tabType);
+        QFETCH(int, windowType);
+        QFETCH(QString, url);
+        QFETCH(bool, closes);
+        WebConsoleFixture fixture;
+        auto page = makePage(
+            fixture, WebZeruvevPage::TabType(tabType), QWebEnginePage::WebWindowType(windowType));
+        page->setHtml(QStringLiteral("<p>opener</p>"));
+        QSignalSpy loaded(page.get(), &QWebEnginePage::loadFinished);
+        QVERIFY(loaded.wait(20000));
+        QSignalSpy closeRequested(page.get(), &QWebEnginePage::windowCloseRequested);
+        TestSupport::LogCapture log;
+
+        page->acceptNavigationRequest(QUrl(url), QWebEnginePage::NavigationTypeLinkClicked, true);
+        QCOMPARE(log.contains(QStringLiteral("closing page after opening external browser")), closes);
+        if (closes)
+            QVERIFY(closeRequested.wait(20000));
+    }
+
+    void scriptDialogs_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QVariant>("result");
+
+        QTest::newRow("confirm, Ok") << "confirm('Leave?')" << int(QMessageBox::Ok) << QVariant(true);
+        QTest::newRow("confirm, Cancel") << "confirm('Leave?')" << int(QMessageBox::Cancel) << QVariant(false);
+        QTest::newRow("confirm, closed") << "confirm('Leave?')" << -1 << QVariant(false);
+        QTest::newRow("alert") << "alert('Leave?') === undefined" << int(QMessageBox::Ok) << QVariant(true);
+    }
+
+    void scriptDialogs()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, answer);
+        QFETCH(QVariant, result);
+        WebConsoleFixture fixture;
+        auto page = makePage(fixture);
+        page->setHtml(QStringLiteral("<p>page</p>"));
+        QSignalSpy loaded(page.get(), &QWebEnginePage::loadFinished);
+        QVERIFY(loaded.wait(20000));
+        TestSupport::DialogAnswerer answerer;
+        if (answer < 0)
+            answerer.setAnswer([](QWidget* dialog) { dialog->close(); });
+        else
+            answerer.answerWith(QMessageBox::StandardButton(answer));
+
+        QCOMPARE(WebConsoleTest::run(page.get(), script), result);
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().first().text, QStringLiteral("Leave?"));
+    }
+
+    void permissions_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<bool>("granted");
+
+        const QString site = QStringLiteral("http://site.localhost:8080");
+        QTest::newRow("camera") << int(QWebEnginePage::MediaVideoCapture) << site << true;
+        QTest::newRow("microphone") << int(QWebEnginePage::MediaAudioCapture) << site << true;
+        QTest::newRow("camera and microphone") << int(QWebEnginePage::MediaAudioVideoCapture) << site << false;
+        QTest::newRow("screen") << int(QWebEnginePage::DesktopVideoCapture) << site << true;
+        QTest::newRow("screen with sound") << int(QWebEnginePage::DesktopAudioVideoCapture) << site << true;
+        QTest::newRow("notifications") << int(QWebEnginePage::Notifications) << site << false;
+        QTest::newRow("geolocation") << int(QWebEnginePage::Geolocation) << site << false;
+        QTest::newRow("mouse lock") << int(QWebEnginePage::MouseLock) << site << false;
+        QTest::newRow("camera, other host") << int(QWebEnginePage::MediaVideoCapture)
+                                            << "http://other.localhost:8080" << false;
+        QTest::newRow("camera, other port") << int(QWebEnginePage::MediaVideoCapture)
+                                            << "http://site.localhost:8081" << false;
+        QTest::newRow("camera, other scheme") << int(QWebEnginePage::MediaVideoCapture)
+                                              << "https://site.localhost:8080" << false;
+    }
+
+    void permissions()
+    {
+        QFETCH(int, feature);
+        QFETCH(QString, origin);
+        QFETCH(bool, granted);
+        const auto policy = WebZeruvevPage::permissionFor(QWebEnginePage::Feature(feature), QUrl(origin),
+            QUrl(QStringLiteral("http://site.localhost:8080/")));
+        QCOMPARE(policy, granted ? QWebEnginePage::PermissionGrantedByUser : QWebEnginePage::PermissionDeniedByUser);
+    }
+
+    void deniedPermissionIsLogged()
+    {
+        WebConsoleFixture fixture;
+        auto page = makePage(fixture);
+        TestSupport::LogCapture log;
+        emit page->featurePermissionRequested(QUrl(QStringLiteral("http://site.localhost")), QWebEnginePage::Geolocation);
+        QVERIFY(log.contains(QStringLiteral("denying feature permission request:")));
+    }
+
+    void screenSharing()
+    {
+        WebConsoleFixture fixture;
+        auto page = makePage(fixture);
+        FakeDesktopMediaRequest cancelled;
+        page->handleDesktopMediaRequest(cancelled);
+        QVERIFY(cancelled.cancelled);
+
+        QAbstractListModel* offered = nullptr;
+        page->setScreenChooser([&](QAbstractListModel* screens) {
+            offered = screens;
+            return std::optional<int>(1);
+        });
+        FakeDesktopMediaRequest accepted;
+        page->handleDesktopMediaRequest(accepted);
+        QCOMPARE(offered, &accepted.model);
+        QVERIFY(!accepted.cancelled);
+        QCOMPARE(accepted.selected, accepted.model.index(1, 0));
+
+        page->setScreenChooser([](QAbstractListModel*) { return std::optional<int>(); });
+        FakeDesktopMediaRequest rejected;
+        page->handleDesktopMediaRequest(rejected);
+        QVERIFY(rejected.cancelled);
+        QVERIFY(!rejected.selected.isValid());
+    }
+
+    void lifecycle_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("enforcementDisabled");
+        QTest::newRow("frozen") << int(QWebEnginePage::LifecycleState::Frozen) << false;
+        QTest::newRow("discarded") << int(QWebEnginePage::LifecycleState::Discarded) << false;
+        QTest::newRow("frozen, enforcement off") << int(QWebEnginePage::LifecycleState::Frozen) << true;
+    }
+
+    void lifecycle()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, enforcementDisabled);
+        WebConsoleFixture fixture;
+        fixture.settings->disableLifecycleStateEnforcement.setValue(enforcementDisabled);
+        auto page = makePage(fixture);
+        page->setHtml(QStringLiteral("<p>page</p>"));
+        QSignalSpy loaded(page.get(), &QWebEnginePage::loadFinished);
+        QVERIFY(loaded.wait(20000));
+        QSignalSpy changed(page.get(), &QWebEnginePage::lifecycleStateChanged);
+
+        page->setLifecycleState(QWebEnginePage::LifecycleState(state));
+        QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), 20000);
+        const auto expected = enforcementDisabled ? QWebEnginePage::LifecycleState(state)
+                                                  : QWebEnginePage::LifecycleState::Active;
+        QTRY_COMPARE_WITH_TIMEOUT(page->lifecycleState(), expected, 20000);
+    }
+
+    void loadReports_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<bool>("withTracker");
+        QTest::newRow("success") << true << true;
+        QTest::newRow("failure") << false << true;
+        QTest::newRow("no tracker") << true << false;
+    }
+
+    void loadReports()
+    {
+        QFETCH(bool, reachable);
+        QFETCH(bool, withTracker);
+        TestSupport::TestHttpServer server;
+        QVERIFY(server.listen());
+        server.setHandler([](const TestSupport::HttpRequest&) {
+            return TestSupport::HttpResponse::text("<p>console</p>");
+        });
+        const QUrl url = reachable ? server.url(QStringLiteral("/?vrm-token=secret"))
+                                   : QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort()));
+        WebConsoleFixture fixture;
+        auto page = makePage(fixture);
+        FakeEventTracker tracker;
+        if (withTracker)
+            page->setTelemetryCollector(&tracker);
+        TestSupport::LogCapture log;
+        QSignalSpy loaded(page.get(), &QWebEnginePage::loadFinished);
+
+        page->load(url);
+        QVERIFY(loaded.wait(20000));
+        page->load(url);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, 20000);
+
+        const QString record = QStringLiteral("<meta>ApplicationEvent=TabLoadFinished</meta>");
+        const auto records = std::count_if(log.lines().cbegin(), log.lines().cend(),
+            [&](const TestSupport::LogLine& line) { return line.message.contains(record); });
+        if (!withTracker) {
+            QVERIFY(tracker.events.isEmpty());
+            QCOMPARE(records, 0);
+            return;
+        }
+        const Type end = reachable ? Type::WebView_LoadSucceeded : Type::WebView_LoadFailed;
+        QCOMPARE(tracker.types(), (QList<Type>{Type::WebView_LoadStarted, end, Type::WebView_LoadStarted, end}));
+        QVERIFY(!tracker.events.first().second.at(QStringLiteral("url")).contains(QLatin1String("secret")));
+        QCOMPARE(records, 1);
+        QVERIFY(log.contains(QStringLiteral("<meta>TabType=Master</meta>")));
+        QVERIFY(log.contains(
+            QStringLiteral("<meta>TabLoadSuccessful=%1</meta>").arg(reachable ? QLatin1Char('1') : QLatin1Char('0'))));
+    }
+
+    void backgroundTabClosesAtItsFirstReport()
+    {
+        WebConsoleFixture fixture;
+        auto page = makePage(fixture, WebZeruvevPage::Child, QWebEnginePage::WebBrowserBackgroundTab);
+        FakeEventTracker tracker;
+        page->setTelemetryCollector(&tracker);
+        QSignalSpy closeRequested(page.get(), &QWebEnginePage::windowCloseRequested);
+        TestSupport::LogCapture log;
+        page->setHtml(QStringLiteral("<p>tab</p>"));
+        QVERIFY(closeRequested.wait(20000));
+        QVERIFY(!log.contains(QStringLiteral("TabLoadFinished")));
+    }
+};
+
+HALVARD_WEBENGINE_TEST_MAIN(TestWebZeruvevPage)
+#include "test_webzeruvevpage.moc"

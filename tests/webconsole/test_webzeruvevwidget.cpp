@@ -1,0 +1,194 @@
+// The console widget's pages against the stand-in site: view, loading, error and sign-in pages, the
+// session-creation loading text and the requests the widget passes on.
+#include "webconsole/webzeruvevwidget.h"
+
+#include "app/appsettings.h"
+#include "devbackendfixture.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
+#include "webconsole/webconsolehosts.h"
+#include "webconsole/webzeruvevview.h"
+#include "webconsolefixture.h"
+#include "widgets/iloadingwidget.h"
+#include "widgets/loginwidget.h"
+#include "widgets/styledmessagewidget.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+
+class TestWebZeruvevWidget : public QObject
+{
+    Q_OBJECT
+
+    TestSupport::DevBackendFixture m_backend;
+
+    std::unique_ptr<WebZeruvevWidget> makeWidget(WebConsoleFixture& fixture)
+    {
+        auto widget = std::make_unique<WebZeruvevWidget>(fixture.profile.get(), 0, QStringLiteral("{id}"),
+            QPointer<AppSettings>(fixture.settings.get()), nullptr, *fixture.theme, *fixture.language, nullptr,
+            WebZeruvevPage::Master, nullptr);
+        widget->resize(800, 600);
+        return widget;
+    }
+
+    bool loadAndWait(WebZeruvevWidget& widget, const QUrl& url)
+    {
+        QSignalSpy loaded(widget.view()->page(), &QWebEnginePage::loadFinished);
+        widget.load(url);
+        return loaded.wait(30000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The identity service's host is served by the stand-in, as the browser resolves it.
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            QByteArray("\"--host-resolver-rules=MAP " HALVARD_IDENTITY_HOST_STAGE " 127.0.0.1\""));
+        QVERIFY(m_backend.start());
+    }
+
+    void isUrlLoginRelated_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("related");
+        QTest::newRow("production") << "https://" HALVARD_IDENTITY_HOST_PRODUCTION "/login" << true;
+        QTest::newRow("stage, sub-domain") << "https://eu." HALVARD_IDENTITY_HOST_STAGE "/" << true;
+        QTest::newRow("development") << "https://" HALVARD_IDENTITY_HOST_DEVELOPMENT "/x" << true;
+        QTest::newRow("in the middle") << "https://" HALVARD_IDENTITY_HOST_PRODUCTION ".evil.test/" << false;
+        QTest::newRow("in the path") << "https://evil.test/" HALVARD_IDENTITY_HOST_PRODUCTION << false;
+        QTest::newRow("console") << "http://site.localhost/" << false;
+    }
+
+    void isUrlLoginRelated()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, related);
+        QCOMPARE(WebZeruvevWidget::isUrlLoginRelated(QUrl(url)), related);
+    }
+
+    void pageSwitching_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("oauthDisabled");
+        QTest::addColumn<int>("page");
+
+        const QString site = QStringLiteral("site.localhost");
+        const QString identity = QStringLiteral(HALVARD_IDENTITY_HOST_STAGE);
+        QTest::newRow("console") << site << "/" << false << int(WebZeruvevWidget::ViewPage);
+        QTest::newRow("status 500") << site << "/status/500" << false << int(WebZeruvevWidget::ErrorPage);
+        QTest::newRow("status 404") << site << "/status/404" << false << int(WebZeruvevWidget::ErrorPage);
+        QTest::newRow("refused port") << site << "" << false << int(WebZeruvevWidget::ErrorPage);
+        QTest::newRow("identity service") << identity << "/" << false << int(WebZeruvevWidget::LoginPage);
+        QTest::newRow("identity service, native sign-in off") << identity << "/" << true << int(WebZeruvevWidget::ViewPage);
+    }
+
+    void pageSwitching()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, path);
+        QFETCH(bool, oauthDisabled);
+        QFETCH(int, page);
+        WebConsoleFixture fixture(m_backend.siteUrl());
+        fixture.settings->disableOAuthLogin.setValue(oauthDisabled);
+        auto widget = makeWidget(fixture);
+        QCOMPARE(widget->currentPage(), int(WebZeruvevWidget::LoadingPage));
+        QUrl url = m_backend.urlOnHost(host, path);
+        if (path.isEmpty()) {
+            QTcpServer closed;
+            closed.listen(QHostAddress::LocalHost);
+            url = QUrl(QStringLiteral("http://%1:%2/").arg(host).arg(closed.serverPort()));
+        }
+        TestSupport::LogCapture log;
+
+        QVERIFY(loadAndWait(*widget, url));
+        QCOMPARE(widget->currentPage(), page);
+        QCOMPARE(log.contains(QStringLiteral("OAuth login is disabled, showing web view")), oauthDisabled);
+    }
+
+    void manualLoadShowsTheLoadingPage()
+    {
+        WebConsoleFixture fixture(m_backend.siteUrl());
+        auto widget = makeWidget(fixture);
+        QVERIFY(loadAndWait(*widget, m_backend.siteUrl()));
+        QCOMPARE(widget->currentPage(), int(WebZeruvevWidget::ViewPage));
+
+        QSignalSpy manual(widget->view(), &WebZeruvevView::manualLoadStarted);
+        widget->load(m_backend.siteUrl(QStringLiteral("/editor")));
+        QVERIFY(manual.wait(30000));
+        QCOMPARE(widget->currentPage(), int(WebZeruvevWidget::LoadingPage));
+
+        // A load the page starts itself leaves the page shown until it ends.
+        QVERIFY(QTest::qWaitFor([&] { return widget->currentPage() == WebZeruvevWidget::ViewPage; }, 30000));
+        QSignalSpy automatic(widget->view(), &WebZeruvevView::autoLoadStarted);
+        widget->view()->page()->runJavaScript(QStringLiteral("location.href = '/status/500'"));
+        QVERIFY(automatic.wait(30000));
+        QCOMPARE(widget->currentPage(), int(WebZeruvevWidget::ViewPage));
+        QTRY_COMPARE_WITH_TIMEOUT(widget->currentPage(), int(WebZeruvevWidget::ErrorPage), 30000);
+    }
+
+    void sessionCreationText_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("createsession") << "/api/CreateSession?x=1";
+        QTest::newRow("createunattendedsession") << "/api/createUnattendedSession";
+    }
+
+    void sessionCreationText()
+    {
+        QFETCH(QString, path);
+        WebConsoleFixture fixture(m_backend.siteUrl());
+        auto widget = makeWidget(fixture);
+        QSignalSpy started(widget->view(), &WebZeruvevView::manualLoadStarted);
+        widget->load(m_backend.siteUrl(path));
+        QCOMPARE(widget->loadingWidget()->loadingType(), LoadingType::CreatingSession);
+        QVERIFY(started.wait(30000));
+        QCOMPARE(widget->loadingWidget()->loadingType(), LoadingType::CreatingSession);
+        QTRY_COMPARE_WITH_TIMEOUT(widget->currentPage(), int(WebZeruvevWidget::ViewPage), 30000);
+        QCOMPARE(widget->loadingWidget()->loadingType(), LoadingType::LoadingApplication);
+
+        // A navigation inside the page to such a URL sets the text too.
+        widget->view()->page()->runJavaScript(QStringLiteral("location.href = '%1'").arg(path));
+        QTRY_COMPARE_WITH_TIMEOUT(widget->loadingWidget()->loadingType(), LoadingType::CreatingSession, 30000);
+    }
+
+    void requestsPassedOn()
+    {
+        WebConsoleFixture fixture(m_backend.siteUrl());
+        auto widget = makeWidget(fixture);
+        QSignalSpy reload(widget->view(), &WebZeruvevView::reloadRequested);
+        QSignalSpy signIn(widget.get(), &WebZeruvevWidget::oauthLoginRequested);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+
+        widget->showLoginPage();
+        QCOMPARE(widget->currentPage(), int(WebZeruvevWidget::LoginPage));
+        auto* signInButton = widget->loginWidget()->findChild<QPushButton*>();
+        QVERIFY(signInButton);
+        QTest::mouseClick(signInButton, Qt::LeftButton);
+        QCOMPARE(signIn.size(), 1);
+
+        emit widget->errorWidget()->tryAgainPressed();
+        QCOMPARE(reload.size(), 1);
+
+        widget->showLoadingPage();
+        QCOMPARE(widget->currentPage(), int(WebZeruvevWidget::LoadingPage));
+    }
+
+    void closingClosesTheViewFirst()
+    {
+        WebConsoleFixture fixture(m_backend.siteUrl());
+        auto widget = makeWidget(fixture);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+        QVERIFY(loadAndWait(*widget, m_backend.siteUrl()));
+        QCOMPARE(widget->currentPage(), int(WebZeruvevWidget::ViewPage));
+        QVERIFY(!widget->view()->isHidden());
+        widget->close();
+        QVERIFY(widget->view()->isHidden());
+    }
+};
+
+HALVARD_WEBENGINE_TEST_MAIN(TestWebZeruvevWidget)
+#include "test_webzeruvevwidget.moc"

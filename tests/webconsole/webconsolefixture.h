@@ -1,0 +1,70 @@
+#pragma once
+
+#include "telemetry/eventtracker.h"
+#include "widgets/widgetfixture.h"
+
+#include <QList>
+#include <QTest>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+#include <memory>
+#include <utility>
+
+// Records what the web console reports to telemetry.
+class FakeEventTracker : public Telemetry::EventTracker
+{
+public:
+    void track(Telemetry::ApplicationEventType type, const Telemetry::Metadata& metadata) override
+    {
+        events.append({type, metadata});
+    }
+
+    QList<Telemetry::ApplicationEventType> types() const
+    {
+        QList<Telemetry::ApplicationEventType> result;
+        for (const auto& event : events)
+            result.append(event.first);
+        return result;
+    }
+
+    QList<std::pair<Telemetry::ApplicationEventType, Telemetry::Metadata>> events;
+};
+
+// The services of a console widget, view or page: settings in a private folder whose "Site" is the
+// given URL, the themes, the languages and an off-the-record web profile.
+struct WebConsoleFixture : WidgetFixture
+{
+    explicit WebConsoleFixture(const QUrl& site = QUrl(QStringLiteral("http://site.localhost")))
+        : profile(std::make_unique<QWebEngineProfile>())
+    {
+        settings->site.setValue(site.toString());
+    }
+
+    std::unique_ptr<QWebEngineProfile> profile;
+};
+
+namespace WebConsoleTest {
+
+// Runs a script in the page's main world and waits for its result.
+inline QVariant run(QWebEnginePage* page, const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 20000))
+        qWarning() << "script did not answer:" << script;
+    return result;
+}
+
+// Waits until the script yields the expected value.
+inline bool waitFor(QWebEnginePage* page, const QString& script, const QVariant& expected, int timeoutMs = 20000)
+{
+    return QTest::qWaitFor([&] { return run(page, script) == expected; }, timeoutMs);
+}
+
+} // namespace WebConsoleTest

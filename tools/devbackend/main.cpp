@@ -1,0 +1,53 @@
+// Local stand-in for the vendor's back ends, for development and the end-to-end tests; never shipped.
+//
+//   devbackend [--port <port>]
+//
+// Serves on 127.0.0.1 only, on the given port or, without one (or with 0), on a free port of the
+// system's choice. The first line of standard output is the address it listens on
+// ("http://127.0.0.1:<port>"); tests read it to find the port. Chromium resolves every *.localhost
+// name to loopback, so the console site is reached as http://site.localhost:<port>/ (pages on
+// "other.site.localhost" are a foreign origin on the same server).
+//
+// Each back end is one source file with one registration call in main(); see backends.h.
+#include "backends.h"
+#include "router.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QHttpServer>
+#include <QTextStream>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("devbackend"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local stand-in for the console's back ends."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+        QStringLiteral("Port to listen on (0 or none: a free port)."), QStringLiteral("port"), QStringLiteral("0"));
+    parser.addOption(portOption);
+    parser.process(app);
+
+    bool portOk = false;
+    const uint requestedPort = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || requestedPort > 65535) {
+        QTextStream(stderr) << "devbackend: invalid port: " << parser.value(portOption) << '\n';
+        return 2;
+    }
+
+    DevBackend::Router router;
+    DevBackend::registerConsoleSite(router);
+
+    QHttpServer server;
+    router.serve(server);
+    const quint16 port = server.listen(QHostAddress::LocalHost, quint16(requestedPort));
+    if (port == 0) {
+        QTextStream(stderr) << "devbackend: cannot listen on 127.0.0.1:" << requestedPort << '\n';
+        return 1;
+    }
+    QTextStream(stdout) << "http://127.0.0.1:" << port << Qt::endl;
+    return app.exec();
+}

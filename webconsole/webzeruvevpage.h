@@ -1,0 +1,91 @@
+#pragma once
+
+#include "telemetry/eventtypes.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QUrl>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+
+#include <functional>
+#include <optional>
+
+class AppSettings;
+class DesktopMediaRequest;
+class IDialogFactory;
+class QAbstractListModel;
+class QWebEngineFileSystemAccessRequest;
+
+namespace Telemetry {
+class EventTracker;
+}
+
+// The page in which the web console runs: filters navigation, answers the page's dialogs and
+// permission requests, keeps itself active and reports its loads.
+class WebZeruvevPage : public QWebEnginePage
+{
+    Q_OBJECT
+
+public:
+    enum TabType
+    {
+        Master = 0,
+        Child = 1,
+    };
+    Q_ENUM(TabType)
+
+    // Shows the screens of a sharing request and returns the chosen row, or nothing when cancelled.
+    using ScreenChooser = std::function<std::optional<int>(QAbstractListModel* screens)>;
+
+    WebZeruvevPage(QWebEnginePage::WebWindowType windowType, TabType tabType, QWebEngineProfile* profile,
+        QPointer<AppSettings> settings, IDialogFactory* dialogFactory, QObject* parent);
+    ~WebZeruvevPage() override;
+
+    void setTelemetryCollector(Telemetry::EventTracker* tracker);
+    void setSessionContext(const QString& sessionId, const QString& supportType);
+    QUrl lastRequestedUrl() const;
+    bool ignoresNavigationErrors() const;
+
+    TabType tabType() const { return m_tabType; }
+    QWebEnginePage::WebWindowType windowType() const { return m_windowType; }
+
+    void setScreenChooser(ScreenChooser chooser);
+    void handleDesktopMediaRequest(DesktopMediaRequest& request);
+
+    // What the page grants a capture or other feature for the origin; only the console site's own
+    // origin may capture.
+    static QWebEnginePage::PermissionPolicy permissionFor(
+        QWebEnginePage::Feature feature, const QUrl& origin, const QUrl& site);
+
+signals:
+    void navigated(const QUrl& url);
+    void newWindowRequested(const QUrl& url);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) override;
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
+
+private:
+    void onFeaturePermissionRequested(const QUrl& origin, QWebEnginePage::Feature feature);
+    void onFileSystemAccessRequested(QWebEngineFileSystemAccessRequest request);
+    void onLifecycleStateChanged(QWebEnginePage::LifecycleState state);
+    void onLoadingChanged(const QWebEngineLoadingInfo& info);
+    QUrl siteUrl() const;
+
+    QWebEnginePage::WebWindowType m_windowType;
+    TabType m_tabType;
+    QPointer<AppSettings> m_settings;
+    Telemetry::EventTracker* m_eventTracker = nullptr;
+    IDialogFactory* m_dialogFactory;
+    bool m_openedExternally = false;
+    bool m_ignoreErrors = false;
+    QUrl m_lastRequestedUrl;
+    QString m_sessionId;
+    QString m_supportType;
+    bool m_tabLoadLogged = false;
+    ScreenChooser m_screenChooser;
+};
+
+QDebug operator<<(QDebug debug, WebZeruvevPage::TabType type);
