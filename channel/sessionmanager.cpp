@@ -92,7 +92,8 @@ QString SessionManager::createWebChannel(FrontendChannel* frontendChannel)
 QString SessionManager::registerWebChannel(QWebChannel* channel)
 {
     const QString connectionId = ConnectionId::create();
-    qCDebug(lcSessionManager).nospace() << "WebChannel created:" << " channel=" << channel
+    qCDebug(lcSessionManager).nospace() << "WebChannel created:"
+                                        << " channel=" << channel
                                         << ", connectionId=" << ConnectionId::forLog(connectionId);
     m_channels.insert(connectionId, channel);
     connect(
@@ -104,7 +105,8 @@ QString SessionManager::registerWebChannel(QWebChannel* channel)
 
 void SessionManager::onWebChannelDestroyed(const QString& connectionId, QObject* channel)
 {
-    qCDebug(lcSessionManager).nospace() << "WebChannel destroyed:" << " channel=" << channel
+    qCDebug(lcSessionManager).nospace() << "WebChannel destroyed:"
+                                        << " channel=" << channel
                                         << ", connectionId=" << ConnectionId::forLog(connectionId);
     m_channels.remove(connectionId);
     m_boundSockets.remove(connectionId);
@@ -115,8 +117,8 @@ bool SessionManager::isSiteOrigin(const QString& origin) const
     if (!m_siteUrl.isValid() || m_siteUrl.host().isEmpty())
         return false;
     const QUrl url(origin, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || !url.path().isEmpty()
-        || url.hasQuery() || url.hasFragment())
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || !url.path().isEmpty() || url.hasQuery()
+        || url.hasFragment())
         return false;
     return url.scheme() == m_siteUrl.scheme() && url.host() == m_siteUrl.host()
         && url.port(defaultPort(url.scheme())) == m_siteUrl.port(defaultPort(m_siteUrl.scheme()));
@@ -126,7 +128,8 @@ void SessionManager::onOriginAuthenticationRequired(QWebSocketCorsAuthenticator*
 {
     const bool allowed = isSiteOrigin(authenticator->origin());
     if (!allowed)
-        qCWarning(lcSessionManager) << "refusing WebSocket connection from origin:" << textForLog(authenticator->origin());
+        qCWarning(lcSessionManager) << "refusing WebSocket connection from origin:"
+                                    << textForLog(authenticator->origin());
     authenticator->setAllowed(allowed);
 }
 
@@ -201,10 +204,10 @@ void SessionManager::receivePendingMessage(QWebSocket* socket, const QString& me
 
 void SessionManager::cacheMessage(QWebSocket* socket, const QJsonDocument& document)
 {
-    qCDebug(lcSessionManager).nospace() << "caching message for pending socket:" << " socket=" << socket
-                                        << ", message=" << ChannelLog::valueForLog(document.isObject()
-                                                   ? QJsonValue(document.object())
-                                                   : QJsonValue(document.array()));
+    qCDebug(lcSessionManager).nospace() << "caching message for pending socket:"
+                                        << " socket=" << socket << ", message="
+                                        << ChannelLog::valueForLog(document.isObject() ? QJsonValue(document.object())
+                                                                                       : QJsonValue(document.array()));
     QList<QJsonDocument>& messages = m_pendingMessages[socket];
     messages.append(document);
     if (messages.size() > MaxPendingMessages) {
@@ -245,7 +248,8 @@ void SessionManager::connectSocketToChannel(const QString& connectionId, QPointe
         return;
     }
 
-    qCDebug(lcSessionManager).nospace() << "connecting socket to channel:" << " socket=" << socket.data()
+    qCDebug(lcSessionManager).nospace() << "connecting socket to channel:"
+                                        << " socket=" << socket.data()
                                         << ", connectionId=" << ConnectionId::forLog(connectionId)
                                         << ", channel=" << channel.data() << ", channelCount=" << m_channels.size();
     m_boundSockets.insert(connectionId, socket);

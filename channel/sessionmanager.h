@@ -32,7 +32,7 @@ public:
     static constexpr qsizetype MaxPendingMessages = 32;
     // Largest message a socket may send before it is bound.
     static constexpr quint64 MaxPendingMessageSize = 64 * 1024;
-    static constexpr std::chrono::milliseconds DefaultIdentificationTimeout {5000};
+    static constexpr std::chrono::milliseconds DefaultIdentificationTimeout { 5000 };
 
     explicit SessionManager(QPointer<AppSettings> settings, QObject* parent = nullptr);
     ~SessionManager() override;

@@ -19,8 +19,8 @@ namespace {
 struct Console
 {
     QTemporaryDir dir;
-    AppSettings settings {dir.filePath(QStringLiteral("settings.ini"))};
-    SessionManager manager {&settings};
+    AppSettings settings { dir.filePath(QStringLiteral("settings.ini")) };
+    SessionManager manager { &settings };
     FrontendChannel channel;
     QString connectionId = manager.createWebChannel(&channel);
 };

@@ -42,15 +42,15 @@ QString json(const QJsonObject& object)
 
 QString identify(const QString& connectionId)
 {
-    return json({{QStringLiteral("connectionId"), connectionId}});
+    return json({ { QStringLiteral("connectionId"), connectionId } });
 }
 
 // A web channel call of Probe::record, as the page's client script sends it.
 QJsonObject recordCall(const QString& text, int id)
 {
-    return {{QStringLiteral("type"), 6}, {QStringLiteral("object"), QStringLiteral("probe")},
-        {QStringLiteral("method"), QStringLiteral("record")}, {QStringLiteral("args"), QJsonArray {text}},
-        {QStringLiteral("id"), id}};
+    return { { QStringLiteral("type"), 6 }, { QStringLiteral("object"), QStringLiteral("probe") },
+        { QStringLiteral("method"), QStringLiteral("record") }, { QStringLiteral("args"), QJsonArray { text } },
+        { QStringLiteral("id"), id } };
 }
 
 // A page's end of the channel: a real WebSocket client with an Origin header.
@@ -74,7 +74,10 @@ public:
     }
     void send(const QString& text) { m_socket->sendTextMessage(text); }
     void send(const QJsonObject& object) { send(json(object)); }
-    bool waitForDisconnected() { return QTest::qWaitFor([this] { return m_disconnected; }, WaitMs); }
+    bool waitForDisconnected()
+    {
+        return QTest::qWaitFor([this] { return m_disconnected; }, WaitMs);
+    }
     bool waitForReply(int id)
     {
         return QTest::qWaitFor([&] { return reply(id).has_value(); }, WaitMs);
@@ -82,7 +85,8 @@ public:
     std::optional<QJsonObject> reply(int id) const
     {
         for (const QJsonObject& message : m_received) {
-            if (message.value(QStringLiteral("type")).toInt() == 10 && message.value(QStringLiteral("id")).toInt() == id)
+            if (message.value(QStringLiteral("type")).toInt() == 10
+                && message.value(QStringLiteral("id")).toInt() == id)
                 return message;
         }
         return std::nullopt;
@@ -167,7 +171,7 @@ private slots:
         client.send(QStringLiteral("not json"));
         client.send(identify(m_connectionId)); // swallowed on a bound socket
         client.send(recordCall(QStringLiteral("second"), 2));
-        QVERIFY(waitForCalls({QStringLiteral("first"), QStringLiteral("second")}));
+        QVERIFY(waitForCalls({ QStringLiteral("first"), QStringLiteral("second") }));
         QVERIFY(client.waitForReply(2));
         QVERIFY(client.reply(1).has_value());
         QCOMPARE(m_manager->pendingSocketCount(), 0);
@@ -182,14 +186,14 @@ private slots:
         Client client;
         QVERIFY(client.connectTo(port()));
         client.send(recordCall(QStringLiteral("a"), 1));
-        client.send(QJsonDocument(QJsonArray {recordCall(QStringLiteral("array"), 2)}).toJson());
+        client.send(QJsonDocument(QJsonArray { recordCall(QStringLiteral("array"), 2) }).toJson());
         QJsonObject numericId = recordCall(QStringLiteral("b"), 3);
         numericId.insert(QStringLiteral("connectionId"), 5);
         client.send(numericId);
         QVERIFY(QTest::qWaitFor([&] { return m_probe->calls.isEmpty() && m_manager->pendingSocketCount() == 1; }));
         client.send(identify(m_connectionId));
         client.send(recordCall(QStringLiteral("c"), 4));
-        QVERIFY(waitForCalls({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        QVERIFY(waitForCalls({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }));
         QVERIFY(client.waitForReply(4));
         QVERIFY(!client.reply(2).has_value());
     }
@@ -237,7 +241,7 @@ private slots:
         QVERIFY(first.connectTo(port()));
         first.send(identify(m_connectionId));
         first.send(recordCall(QStringLiteral("first"), 1));
-        QVERIFY(waitForCalls({QStringLiteral("first")}));
+        QVERIFY(waitForCalls({ QStringLiteral("first") }));
 
         Client intruder;
         QVERIFY(intruder.connectTo(port()));
@@ -245,7 +249,7 @@ private slots:
         intruder.send(recordCall(QStringLiteral("intruder"), 1));
         QVERIFY(intruder.waitForDisconnected());
         first.send(recordCall(QStringLiteral("still first"), 2));
-        QVERIFY(waitForCalls({QStringLiteral("first"), QStringLiteral("still first")}));
+        QVERIFY(waitForCalls({ QStringLiteral("first"), QStringLiteral("still first") }));
 
         first.close();
         QVERIFY(first.waitForDisconnected());
@@ -253,7 +257,7 @@ private slots:
         QVERIFY(reconnected.connectTo(port()));
         reconnected.send(identify(m_connectionId));
         reconnected.send(recordCall(QStringLiteral("again"), 3));
-        QVERIFY(waitForCalls({QStringLiteral("first"), QStringLiteral("still first"), QStringLiteral("again")}));
+        QVERIFY(waitForCalls({ QStringLiteral("first"), QStringLiteral("still first"), QStringLiteral("again") }));
         QVERIFY(!reconnected.disconnected());
     }
 
@@ -264,8 +268,8 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::newRow("site") << SiteOrigin << true;
         QTest::newRow("other host") << QStringLiteral("http://other.localhost:8123") << false;
-        QTest::newRow("host with the site's name as a label") << QStringLiteral("http://site.localhost.evil:8123")
-                                                              << false;
+        QTest::newRow("host with the site's name as a label")
+            << QStringLiteral("http://site.localhost.evil:8123") << false;
         QTest::newRow("other port") << QStringLiteral("http://site.localhost:8124") << false;
         QTest::newRow("other scheme") << QStringLiteral("https://site.localhost:8123") << false;
         QTest::newRow("no origin") << QString() << false;
@@ -315,14 +319,16 @@ private slots:
                 return gone;
             });
         }
-        QVERIFY(QTest::qWaitFor([&] {
-            std::erase_if(clients, [&](const auto& c) {
-                const bool gone = c->disconnected();
-                closed += gone ? 1 : 0;
-                return gone;
-            });
-            return int(clients.size()) <= SessionManager::MaxPendingSockets;
-        }, WaitMs));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                std::erase_if(clients, [&](const auto& c) {
+                    const bool gone = c->disconnected();
+                    closed += gone ? 1 : 0;
+                    return gone;
+                });
+                return int(clients.size()) <= SessionManager::MaxPendingSockets;
+            },
+            WaitMs));
         QVERIFY(closed >= Total - SessionManager::MaxPendingSockets);
         QCOMPARE(log.messages().filter(QStringLiteral("closing the oldest")).size(), 1);
 
@@ -330,7 +336,7 @@ private slots:
         QVERIFY(page.connectTo(port()));
         page.send(identify(m_connectionId));
         page.send(recordCall(QStringLiteral("page"), 1));
-        QVERIFY(waitForCalls({QStringLiteral("page")}));
+        QVERIFY(waitForCalls({ QStringLiteral("page") }));
     }
 
     // The console's channel object is published as "nativeChannel" and its API answers the page.
@@ -347,17 +353,18 @@ private slots:
         Client client;
         QVERIFY(client.connectTo(port()));
         client.send(identify(id));
-        client.send(QJsonObject {{QStringLiteral("type"), 3}, {QStringLiteral("id"), 1}});
+        client.send(QJsonObject { { QStringLiteral("type"), 3 }, { QStringLiteral("id"), 1 } });
         QVERIFY(client.waitForReply(1));
         const QJsonObject objects = client.reply(1)->value(QStringLiteral("data")).toObject();
         QVERIFY(objects.contains(QStringLiteral("nativeChannel")));
-        const QString apiId = publishedPropertyObjectId(objects.value(QStringLiteral("nativeChannel")).toObject(),
-            QStringLiteral("apiV2"));
+        const QString apiId = publishedPropertyObjectId(
+            objects.value(QStringLiteral("nativeChannel")).toObject(), QStringLiteral("apiV2"));
         QVERIFY(!apiId.isEmpty());
-        client.send(QJsonObject {{QStringLiteral("type"), 6}, {QStringLiteral("object"), apiId},
-            {QStringLiteral("method"), QStringLiteral("handleFrameEvent")},
-            {QStringLiteral("args"), QJsonArray {QJsonObject {{QStringLiteral("type"), QStringLiteral("logout")}}}},
-            {QStringLiteral("id"), 2}});
+        client.send(QJsonObject { { QStringLiteral("type"), 6 }, { QStringLiteral("object"), apiId },
+            { QStringLiteral("method"), QStringLiteral("handleFrameEvent") },
+            { QStringLiteral("args"),
+                QJsonArray { QJsonObject { { QStringLiteral("type"), QStringLiteral("logout") } } } },
+            { QStringLiteral("id"), 2 } });
         QVERIFY(loggedOut.wait(WaitMs) || loggedOut.count() == 1);
     }
 };

@@ -43,10 +43,7 @@ private:
     TestSupport::DevBackendFixture m_backend;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(m_backend.start(), qPrintable(m_backend.process().output()));
-    }
+    void initTestCase() { QVERIFY2(m_backend.start(), qPrintable(m_backend.process().output())); }
 
     // Every route of the console site, with its status and what marks the page it serves.
     void servesConsoleSite_data()
@@ -64,12 +61,12 @@ private slots:
         QTest::newRow("file manager, not a uuid") << "/file-manager/abc" << 404 << QByteArray("not found");
         QTest::newRow("createsession anywhere, any case")
             << "/api/CreateSession?type=attended" << 200 << QByteArray("data-standin-page=\"createsession\"");
-        QTest::newRow("createunattendedsession") << "/x/createunattendedsession" << 200
-                                                 << QByteArray("data-standin-page=\"createsession\"");
+        QTest::newRow("createunattendedsession")
+            << "/x/createunattendedsession" << 200 << QByteArray("data-standin-page=\"createsession\"");
         QTest::newRow("reporting") << "/xqzxreporting/reports/weekly" << 200
                                    << QByteArray("data-standin-page=\"reporting\"");
-        QTest::newRow("quick reports, other case") << "/reports/QUICKREPORTS" << 200
-                                                   << QByteArray("data-standin-page=\"reporting\"");
+        QTest::newRow("quick reports, other case")
+            << "/reports/QUICKREPORTS" << 200 << QByteArray("data-standin-page=\"reporting\"");
         QTest::newRow("sticky login") << "/app/ridivavappsetupstickylogin?vrm-token=t" << 200
                                       << QByteArray("data-standin-page=\"sticky-login\"");
         QTest::newRow("popup container") << "/popup-container.html" << 200
@@ -86,8 +83,8 @@ private slots:
         QTest::newRow("page script") << "/standin/page.js" << 200 << QByteArray("window.__standin");
         QTest::newRow("action script") << "/standin/actions.js" << 200 << QByteArray("requestFullscreen");
         QTest::newRow("unknown action") << "/action/format-disk" << 404 << QByteArray("not found");
-        for (const char* action : {"open-tab", "open-window", "open-dialog", "open-background", "close", "fullscreen",
-                 "audio", "video", "audio-video", "display", "alert", "confirm"}) {
+        for (const char* action : { "open-tab", "open-window", "open-dialog", "open-background", "close", "fullscreen",
+                 "audio", "video", "audio-video", "display", "alert", "confirm" }) {
             QTest::newRow(action) << QStringLiteral("/action/") + QLatin1String(action) << 200
                                   << QByteArray("data-standin-action=\"") + action + '"';
         }
@@ -120,7 +117,8 @@ private slots:
         const quint16 port = probe.serverPort();
         probe.close();
         TestSupport::DevBackendFixture backend;
-        QVERIFY2(backend.start({QStringLiteral("--port"), QString::number(port)}), qPrintable(backend.process().output()));
+        QVERIFY2(
+            backend.start({ QStringLiteral("--port"), QString::number(port) }), qPrintable(backend.process().output()));
         QCOMPARE(backend.port(), port);
         QCOMPARE(fetch(port, QStringLiteral("/")).status, 200);
     }
@@ -144,7 +142,7 @@ private slots:
             port = QString::number(occupant.serverPort());
         }
         TestSupport::ProcessRunner backend(TestSupport::programPath(QStringLiteral("devbackend")));
-        QVERIFY(backend.start({QStringLiteral("--port"), port}));
+        QVERIFY(backend.start({ QStringLiteral("--port"), port }));
         QVERIFY(backend.waitForFinished(20000));
         QCOMPARE(backend.exitCode(), exitCode);
         QVERIFY(backend.standardOutput().isEmpty());

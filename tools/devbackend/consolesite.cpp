@@ -33,8 +33,9 @@ Reply consolePage(const QString& page, const QString& title, const QString& acti
     QByteArray html = "<!DOCTYPE html>\n<html data-standin-page=\"" + escaped(page) + "\"";
     if (!action.isEmpty())
         html += " data-standin-action=\"" + escaped(action) + "\"";
-    html += ">\n<head>\n<meta charset=\"utf-8\">\n<title>" + escaped(title) + "</title>\n"
-            "<script src=\"/standin/page.js\"></script>\n";
+    html += ">\n<head>\n<meta charset=\"utf-8\">\n<title>" + escaped(title)
+        + "</title>\n"
+          "<script src=\"/standin/page.js\"></script>\n";
     if (!action.isEmpty())
         html += "<script src=\"/standin/actions.js\"></script>\n";
     html += "<style>html,body{margin:0;height:100%}#go{display:block;width:100%;height:100%;"
@@ -136,13 +137,14 @@ void registerConsoleSite(Router& router)
     router.prefix(QStringLiteral("/status/"), statusPage);
     router.prefix(QStringLiteral("/action/"), actionPage);
 
-    router.containing(QStringLiteral("createsession"),
-        console(QStringLiteral("createsession"), QStringLiteral("Create session")));
+    router.containing(
+        QStringLiteral("createsession"), console(QStringLiteral("createsession"), QStringLiteral("Create session")));
     router.containing(QStringLiteral("createunattendedsession"),
         console(QStringLiteral("createsession"), QStringLiteral("Create unattended session")));
-    router.containing(QStringLiteral("xqzxreporting/reports"), console(QStringLiteral("reporting"), QStringLiteral("Reports")));
-    router.containing(QStringLiteral("reports/quickReports"),
-        console(QStringLiteral("reporting"), QStringLiteral("Quick reports")));
+    router.containing(
+        QStringLiteral("xqzxreporting/reports"), console(QStringLiteral("reporting"), QStringLiteral("Reports")));
+    router.containing(
+        QStringLiteral("reports/quickReports"), console(QStringLiteral("reporting"), QStringLiteral("Quick reports")));
     router.containing(QStringLiteral("RidivavAppSetupStickyLogin"),
         console(QStringLiteral("sticky-login"), QStringLiteral("Sign-in hand-over")));
 }

@@ -9,17 +9,17 @@ namespace DevBackend {
 
 Reply Reply::html(const QByteArray& body, int status)
 {
-    return Reply {status, "text/html; charset=utf-8", body, {}};
+    return Reply { status, "text/html; charset=utf-8", body, {} };
 }
 
 Reply Reply::javaScript(const QByteArray& body)
 {
-    return Reply {200, "text/javascript; charset=utf-8", body, {}};
+    return Reply { 200, "text/javascript; charset=utf-8", body, {} };
 }
 
 Reply Reply::text(const QByteArray& body, int status)
 {
-    return Reply {status, "text/plain; charset=utf-8", body, {}};
+    return Reply { status, "text/plain; charset=utf-8", body, {} };
 }
 
 Reply Reply::notFound()
@@ -34,7 +34,7 @@ QString decodedPath(const QHttpServerRequest& request)
 
 void Router::add(Test test, Handler handler)
 {
-    m_rules.push_back(Rule {std::move(test), std::move(handler)});
+    m_rules.push_back(Rule { std::move(test), std::move(handler) });
 }
 
 void Router::exact(const QString& path, Handler handler)
@@ -50,9 +50,7 @@ void Router::prefix(const QString& path, Handler handler)
 
 void Router::containing(const QString& text, Handler handler)
 {
-    add([text](const QHttpServerRequest& request) {
-        return decodedPath(request).contains(text, Qt::CaseInsensitive);
-    },
+    add([text](const QHttpServerRequest& request) { return decodedPath(request).contains(text, Qt::CaseInsensitive); },
         std::move(handler));
 }
 
