@@ -12,12 +12,15 @@
 #include "app/proxycredentialsbroker.h"
 #include "app/updater.h"
 #include "app/utils.h"
+#include "login/credentialstorage.h"
 #include "login/permissioncontroller.h"
+#include "login/proxyauthenticator.h"
 
 #include "runtime/jqvruntime.h"
 #include "telemetry/collector.h"
 #include "theme/pellartheme.h"
 #include "theme/themecontroller.h"
+#include "widgets/dialogfactory.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -73,6 +76,19 @@ void ApplicationServices::initInstallationId()
     if (!id.isNull() && id.version() != QUuid::VerUnknown)
         return;
     settings->installationId.setValue(QUuid::createUuid().toString(QUuid::WithoutBraces));
+}
+
+void ApplicationServices::initDialogFactory()
+{
+    dialogFactory = std::make_unique<DialogFactory>(languageController.get(), themeController.get());
+}
+
+void ApplicationServices::initProxyAuthentication()
+{
+    credentialStorage = std::make_unique<CredentialStorage>();
+    auto broker = std::make_shared<ProxyAuthenticator>(credentialStorage.get(), dialogFactory.get(), nullptr);
+    broker->loadStoredCredentials();
+    proxyAuthenticator = std::move(broker);
 }
 
 void ApplicationServices::initUpdater()

@@ -6,6 +6,8 @@
 #include <memory>
 
 class AppSettings;
+class DialogFactory;
+class ICredentialStorage;
 class IProxyCredentialsBroker;
 class IpcApiController;
 class IpcClient;
@@ -20,7 +22,7 @@ class Collector;
 
 // The application context: built empty on the stack of main, filled by the creation steps, and
 // destroyed when main returns. Members are destroyed in reverse declaration order, which is the
-// shut-down order the services rely on (the language controller first, the telemetry collector,
+// shut-down order the services rely on (the proxy broker first, the telemetry collector,
 // whose worker thread every other service may still post to, last): keep the declaration order.
 struct ApplicationServices
 {
@@ -34,6 +36,9 @@ struct ApplicationServices
     void initLanguage();
     void initTheme();
     void initInstallationId();
+    void initDialogFactory();
+    // Before the remote logger, which registers with the broker.
+    void initProxyAuthentication();
     void initUpdater();
 
     // The deferred start-up of the primary instance; false when it refused to start.
@@ -56,10 +61,13 @@ struct ApplicationServices
     std::unique_ptr<IpcServer> ipcServer;
     std::unique_ptr<IpcApiController> ipcApiController;
     std::unique_ptr<PermissionController> permissionController;
-    // Shared: the network clients keep it as long as they live. Null until a broker exists.
-    std::shared_ptr<IProxyCredentialsBroker> proxyAuthenticator;
     std::unique_ptr<ThemeController> themeController;
     std::unique_ptr<LanguageController> languageController;
+    // The broker goes before the factory and the storage it uses; handles that outlive it go inert.
+    std::unique_ptr<ICredentialStorage> credentialStorage;
+    std::unique_ptr<DialogFactory> dialogFactory;
+    // Shared: the network clients keep it as long as they live. Null until a broker exists.
+    std::shared_ptr<IProxyCredentialsBroker> proxyAuthenticator;
 };
 
 // Process-wide flags of the start-up.

@@ -78,6 +78,8 @@ int main(int argc, char** argv)
     services.initTelemetry();
     services.initLanguage();
     services.initTheme();
+    services.initDialogFactory();
+    services.initProxyAuthentication();
     services.initInstallationId();
     Logging::initLogFile(services);
     Logging::initRemoteLogger(services);

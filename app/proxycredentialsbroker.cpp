@@ -1,6 +1,7 @@
 #include "app/proxycredentialsbroker.h"
 
 #include <QAuthenticator>
+#include <QNetworkProxy>
 
 std::shared_ptr<IProxyCredentialsBroker::Client> IProxyCredentialsBroker::registerWith(
     IProxyCredentialsBroker* broker, const QString& name)
@@ -8,16 +9,13 @@ std::shared_ptr<IProxyCredentialsBroker::Client> IProxyCredentialsBroker::regist
     return broker ? broker->registerClient(name) : nullptr;
 }
 
-bool IProxyCredentialsBroker::answerChallenge(Client* client, QAuthenticator* authenticator)
+bool IProxyCredentialsBroker::answerChallenge(Client* client, const QNetworkProxy& proxy, QAuthenticator* authenticator)
 {
-    if (!authenticator)
+    if (!authenticator || !client
+        || !client->requestCredentials(
+            proxy.hostName(), proxy.port(), authenticator->realm(), authenticator->user(), authenticator->password()))
         return false;
-    if (client
-        && client->requestCredentials(authenticator->realm(), authenticator->user(), authenticator->password())) {
-        authenticator->setUser(client->user());
-        authenticator->setPassword(client->password());
-        return true;
-    }
-    *authenticator = QAuthenticator();
-    return false;
+    authenticator->setUser(client->user());
+    authenticator->setPassword(client->password());
+    return true;
 }

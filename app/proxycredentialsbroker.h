@@ -5,6 +5,7 @@
 #include <memory>
 
 class QAuthenticator;
+class QNetworkProxy;
 
 // The shared broker of proxy credentials, as the network clients of the console see it. Each client
 // registers under a name and keeps the returned handle for its lifetime; the broker asks the user
@@ -16,8 +17,11 @@ public:
     {
     public:
         virtual ~Client() = default;
-        // True when credentials to use are available; false when the user cancelled.
-        virtual bool requestCredentials(const QString& realm, const QString& user, const QString& password) = 0;
+        // True when credentials to use are available; false when the user cancelled. The proxy that
+        // challenged is the one the user is asked about.
+        virtual bool requestCredentials(
+            const QString& proxyHost, int proxyPort, const QString& realm, const QString& user, const QString& password)
+            = 0;
         virtual QString user() const = 0;
         virtual QString password() const = 0;
     };
@@ -28,6 +32,8 @@ public:
     // Registers with the broker when there is one; a null handle otherwise.
     static std::shared_ptr<Client> registerWith(IProxyCredentialsBroker* broker, const QString& name);
     // Answers a proxy challenge through the client: fills the authenticator and returns true, or
-    // clears it (which lets the request fail) and returns false. A null client never answers.
-    static bool answerChallenge(Client* client, QAuthenticator* authenticator);
+    // leaves it untouched and returns false. Qt fails the request only when the handler changed
+    // nothing; an authenticator that was replaced or cleared is sent again, and challenged again,
+    // without end. A null client never answers.
+    static bool answerChallenge(Client* client, const QNetworkProxy& proxy, QAuthenticator* authenticator);
 };

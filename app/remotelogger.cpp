@@ -369,7 +369,7 @@ void RemoteLogger::onProxyAuthenticationRequired(const QNetworkProxy& proxy, QAu
 {
     qCDebug(lcRemoteLogger).nospace().noquote()
         << "proxy authentication required: hostName=" << proxy.hostName() << ", port=" << proxy.port();
-    if (IProxyCredentialsBroker::answerChallenge(m_proxyClient.get(), authenticator))
+    if (IProxyCredentialsBroker::answerChallenge(m_proxyClient.get(), proxy, authenticator))
         qCDebug(lcRemoteLogger) << "using new proxy credentials";
     else
         qCDebug(lcRemoteLogger) << "proxy credentials input dialog canceled";

@@ -88,6 +88,5 @@ void UpdateHelper::onUpdateFound()
 
 void UpdateHelper::onProxyAuthenticationRequired(const QNetworkProxy& proxy, QAuthenticator* authenticator)
 {
-    Q_UNUSED(proxy);
-    IProxyCredentialsBroker::answerChallenge(m_proxyClient.get(), authenticator);
+    IProxyCredentialsBroker::answerChallenge(m_proxyClient.get(), proxy, authenticator);
 }

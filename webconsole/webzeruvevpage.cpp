@@ -7,6 +7,7 @@
 #include "webconsole/desktopmediarequest.h"
 #include "webconsole/navigationfilter.h"
 #include "webconsole/siteorigin.h"
+#include "widgets/idialogfactory.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -111,11 +112,6 @@ bool WebZeruvevPage::ignoresNavigationErrors() const
     return m_ignoreErrors || m_openedExternally;
 }
 
-void WebZeruvevPage::setScreenChooser(ScreenChooser chooser)
-{
-    m_screenChooser = std::move(chooser);
-}
-
 QUrl WebZeruvevPage::siteUrl() const
 {
     return m_settings ? QUrl(m_settings->site.value()) : QUrl();
@@ -200,9 +196,12 @@ void WebZeruvevPage::onFeaturePermissionRequested(const QUrl& origin, QWebEngine
 void WebZeruvevPage::handleDesktopMediaRequest(DesktopMediaRequest& request)
 {
     QAbstractListModel* screens = request.screensModel();
-    const std::optional<int> row = m_screenChooser ? m_screenChooser(screens) : std::nullopt;
-    if (row && screens)
-        request.selectScreen(screens->index(*row, 0, QModelIndex()));
+    std::unique_ptr<IScreenChoosingDialog> dialog = m_dialogFactory
+        ? m_dialogFactory->createScreenChoosingDialog(DialogParent::DefaultParent, screens, nullptr)
+        : nullptr;
+    // Only screens are offered, never windows.
+    if (dialog && screens && dialog->exec())
+        request.selectScreen(screens->index(dialog->selectedScreenIndex(), 0, QModelIndex()));
     else
         request.cancel();
 }

@@ -8,8 +8,6 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 
-#include <functional>
-#include <optional>
 
 class AppSettings;
 class DesktopMediaRequest;
@@ -35,8 +33,6 @@ public:
     };
     Q_ENUM(TabType)
 
-    // Shows the screens of a sharing request and returns the chosen row, or nothing when cancelled.
-    using ScreenChooser = std::function<std::optional<int>(QAbstractListModel* screens)>;
 
     WebZeruvevPage(QWebEnginePage::WebWindowType windowType, TabType tabType, QWebEngineProfile* profile,
         QPointer<AppSettings> settings, IDialogFactory* dialogFactory, QObject* parent);
@@ -50,7 +46,7 @@ public:
     TabType tabType() const { return m_tabType; }
     QWebEnginePage::WebWindowType windowType() const { return m_windowType; }
 
-    void setScreenChooser(ScreenChooser chooser);
+    // Offers the request's screens in the dialog factory's screen-choosing dialog.
     void handleDesktopMediaRequest(DesktopMediaRequest& request);
 
     // What the page grants a capture or other feature for the origin; only the console site's own
@@ -85,7 +81,6 @@ private:
     QString m_sessionId;
     QString m_supportType;
     bool m_tabLoadLogged = false;
-    ScreenChooser m_screenChooser;
 };
 
 QDebug operator<<(QDebug debug, WebZeruvevPage::TabType type);

@@ -1,6 +1,7 @@
 #include "webconsole/zeruvev.h"
 
 #include "channel/frontendchannel.h"
+#include "channel/sessionsapicontroller.h"
 #include "webconsole/webzeruvevview.h"
 #include "webconsole/webzeruvevwidget.h"
 

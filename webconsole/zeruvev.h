@@ -11,6 +11,7 @@
 #include <memory>
 
 class FrontendChannel;
+class SessionsApiController;
 class WebZeruvevWidget;
 
 // The controller of the one console the main window hosts: owns the console's channel object and
@@ -37,8 +38,7 @@ public:
     QPointer<WebZeruvevWidget> widget;
     bool supportAppActive = false;
     std::unique_ptr<FrontendChannel> frontendChannel;
-    // The console's sessions REST client; typed once the client class exists in channel/.
-    std::unique_ptr<QObject> sessionsApiController;
+    std::unique_ptr<SessionsApiController> sessionsApiController;
     QStringList pendingCreatedAppIds;
 
 signals:

@@ -1,6 +1,10 @@
 #include "app/applicationservices.h"
 #include "app/appsettings.h"
 #include "app/languagecontroller.h"
+#include "app/proxycredentialsbroker.h"
+#include "login/icredentialstorage.h"
+#include "login/proxyauthenticator.h"
+#include "widgets/dialogfactory.h"
 #include "runtime/jqvruntime.h"
 #include "theme/themecontroller.h"
 #include "theme/themekey.h"
@@ -258,6 +262,33 @@ private slots:
             QCOMPARE(browser.urls.size(), 1);
             QCOMPARE(browser.urls.first().toString(), opened);
         }
+    }
+
+    // The broker is built on the dialog factory and the stored credentials, and goes first at the
+    // end: a handle that outlives the context answers no challenge.
+    void proxyAuthenticationLoadsStoredCredentialsAndEndsFirst()
+    {
+        std::shared_ptr<IProxyCredentialsBroker::Client> client;
+        {
+            ApplicationServices services;
+            services.initSettings();
+            services.initLanguage();
+            services.initTheme();
+            services.initDialogFactory();
+            QVERIFY(services.dialogFactory);
+            QVERIFY(services.credentialStorage == nullptr);
+            // Written before the broker exists, as a previous run would have.
+            services.initProxyAuthentication();
+            QVERIFY(services.credentialStorage);
+            QVERIFY(services.credentialStorage->write(ProxyAuthenticator::kCredentialsKey, L"stored-user", L"stored-pw"));
+            services.initProxyAuthentication();
+            client = services.proxyAuthenticator->registerClient(QStringLiteral("RemoteLogger"));
+            QVERIFY(client->requestCredentials(QStringLiteral("proxy"), 3128, QString(), QString(), QString()));
+            QCOMPARE(client->user(), QStringLiteral("stored-user"));
+            QCOMPARE(client->password(), QStringLiteral("stored-pw"));
+        }
+        QVERIFY(!client->requestCredentials(QStringLiteral("proxy"), 3128, QString(), QString(), QString()));
+        QCOMPARE(client->user(), QString());
     }
 
     void graphicsApiHasAName()

@@ -10,6 +10,7 @@
 #include "support/testmain.h"
 
 #include <QAuthenticator>
+#include <QNetworkProxy>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -123,14 +124,17 @@ public:
     class FakeClient : public Client
     {
     public:
-        bool requestCredentials(const QString& realm, const QString&, const QString&) override
+        bool requestCredentials(
+            const QString& proxyHost, int proxyPort, const QString& realm, const QString&, const QString&) override
         {
+            lastProxy = proxyHost + QLatin1Char(':') + QString::number(proxyPort);
             lastRealm = realm;
             return answer;
         }
         QString user() const override { return QStringLiteral("proxy-user"); }
         QString password() const override { return QStringLiteral("proxy-secret"); }
         bool answer = true;
+        QString lastProxy;
         QString lastRealm;
     };
 
@@ -622,10 +626,15 @@ private slots:
         authenticator.setUser("stale");
         authenticator.setPassword("stale");
         authenticator.setOption("realm", "corp-proxy");
-        const bool answered = IProxyCredentialsBroker::answerChallenge(withClient ? &client : nullptr, &authenticator);
+        const QNetworkProxy proxy(QNetworkProxy::HttpProxy, QStringLiteral("proxy.corp.example"), 3128);
+        const bool answered
+            = IProxyCredentialsBroker::answerChallenge(withClient ? &client : nullptr, proxy, &authenticator);
         QCOMPARE(answered, withClient && answer);
-        QCOMPARE(authenticator.user(), answered ? QStringLiteral("proxy-user") : QString());
-        QCOMPARE(authenticator.password(), answered ? QStringLiteral("proxy-secret") : QString());
+        // The user is asked about the proxy that challenged.
+        QCOMPARE(client.lastProxy, withClient ? QStringLiteral("proxy.corp.example:3128") : QString());
+        // Unanswered, the authenticator stays as it was, which is what makes Qt fail the request.
+        QCOMPARE(authenticator.user(), answered ? QStringLiteral("proxy-user") : QStringLiteral("stale"));
+        QCOMPARE(authenticator.password(), answered ? QStringLiteral("proxy-secret") : QStringLiteral("stale"));
     }
 
     void registersWithTheBroker()

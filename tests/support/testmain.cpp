@@ -30,6 +30,9 @@ TestEnvironment::TestEnvironment()
     QFile::setPermissions(runtimeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     setEnv("XDG_RUNTIME_DIR", runtimeDir);
     ::unsetenv("HLVD_DEVELOPER_MODE");
+    // Only the private bus of run-with-keyring: no test may reach the user's own keyring.
+    if (qEnvironmentVariableIsEmpty("HALVARD_TEST_KEYRING"))
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     if (::geteuid() == 0)
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
 }

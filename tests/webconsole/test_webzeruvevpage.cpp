@@ -2,6 +2,7 @@
 // permissions, lifecycle forcing and load reports.
 #include "webconsole/desktopmediarequest.h"
 #include "webconsole/webzeruvevpage.h"
+#include "widgets/idialogfactory.h"
 
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"
@@ -39,6 +40,46 @@ public:
     QStringListModel model;
     QModelIndex selected;
     bool cancelled = false;
+};
+
+// Hands out screen-choosing dialogs that answer as told and records what they were given.
+class ScreenDialogFactory : public IDialogFactory
+{
+public:
+    class Dialog : public IScreenChoosingDialog
+    {
+    public:
+        Dialog(bool accept, int row)
+            : m_accept(accept)
+            , m_row(row)
+        {
+        }
+        bool exec() override { return m_accept; }
+        int selectedScreenIndex() const override { return m_row; }
+
+    private:
+        bool m_accept;
+        int m_row;
+    };
+
+    std::unique_ptr<IProxyCredentialsDialog> createProxyCredentialsDialog(DialogParent, QWidget*) override
+    {
+        return nullptr;
+    }
+    std::unique_ptr<IScreenChoosingDialog> createScreenChoosingDialog(
+        DialogParent mode, QAbstractListModel* screens, QWidget* widget) override
+    {
+        modes.append(mode);
+        models.append(screens);
+        widgets.append(widget);
+        return std::make_unique<Dialog>(accept, row);
+    }
+
+    bool accept = false;
+    int row = -1;
+    QList<DialogParent> modes;
+    QList<QAbstractListModel*> models;
+    QList<QWidget*> widgets;
 };
 
 quint16 refusedPort()
@@ -251,30 +292,42 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("denying feature permission request:")));
     }
 
+    void screenSharing_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<int>("row");
+        QTest::newRow("second screen chosen") << true << 1;
+        QTest::newRow("first screen chosen") << true << 0;
+        QTest::newRow("cancelled") << false << 1;
+    }
+
     void screenSharing()
+    {
+        QFETCH(bool, accept);
+        QFETCH(int, row);
+        WebConsoleFixture fixture;
+        ScreenDialogFactory dialogs;
+        dialogs.accept = accept;
+        dialogs.row = row;
+        FilterPage page(QWebEnginePage::WebBrowserTab, WebZeruvevPage::Master, fixture.profile.get(),
+            QPointer<AppSettings>(fixture.settings.get()), &dialogs, nullptr);
+        FakeDesktopMediaRequest request;
+
+        page.handleDesktopMediaRequest(request);
+        QCOMPARE(dialogs.modes, QList<DialogParent>{DialogParent::DefaultParent});
+        QCOMPARE(dialogs.models, QList<QAbstractListModel*>{&request.model});
+        QCOMPARE(dialogs.widgets, QList<QWidget*>{nullptr});
+        QCOMPARE(request.cancelled, !accept);
+        QCOMPARE(request.selected, accept ? request.model.index(row, 0) : QModelIndex());
+    }
+
+    void screenSharingWithoutAFactoryIsCancelled()
     {
         WebConsoleFixture fixture;
         auto page = makePage(fixture);
-        FakeDesktopMediaRequest cancelled;
-        page->handleDesktopMediaRequest(cancelled);
-        QVERIFY(cancelled.cancelled);
-
-        QAbstractListModel* offered = nullptr;
-        page->setScreenChooser([&](QAbstractListModel* screens) {
-            offered = screens;
-            return std::optional<int>(1);
-        });
-        FakeDesktopMediaRequest accepted;
-        page->handleDesktopMediaRequest(accepted);
-        QCOMPARE(offered, &accepted.model);
-        QVERIFY(!accepted.cancelled);
-        QCOMPARE(accepted.selected, accepted.model.index(1, 0));
-
-        page->setScreenChooser([](QAbstractListModel*) { return std::optional<int>(); });
-        FakeDesktopMediaRequest rejected;
-        page->handleDesktopMediaRequest(rejected);
-        QVERIFY(rejected.cancelled);
-        QVERIFY(!rejected.selected.isValid());
+        FakeDesktopMediaRequest request;
+        page->handleDesktopMediaRequest(request);
+        QVERIFY(request.cancelled);
     }
 
     void lifecycle_data()

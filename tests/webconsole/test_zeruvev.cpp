@@ -3,6 +3,7 @@
 
 #include "app/appsettings.h"
 #include "channel/frontendchannel.h"
+#include "channel/sessionsapicontroller.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"
 #include "webconsole/webzeruvevview.h"
@@ -78,7 +79,7 @@ private slots:
         TestSupport::LogCapture log;
         auto console = std::make_unique<Zeruvev>(m_widget.get());
         console->frontendChannel = std::make_unique<FrontendChannel>();
-        console->sessionsApiController = std::make_unique<QObject>();
+        console->sessionsApiController = std::make_unique<SessionsApiController>(m_fixture->settings.get(), nullptr);
         QPointer<FrontendChannel> channel = console->frontendChannel.get();
         QPointer<QObject> client = console->sessionsApiController.get();
         const QString address = QStringLiteral("0x%1").arg(quintptr(console.get()), 0, 16);

@@ -43,6 +43,33 @@
     </message>
 </context>
 <context>
+    <name>ProxyCredentialsDialog</name>
+    <message>
+        <source>Enter proxy credentials</source>
+        <translation>Proxy-Anmeldedaten eingeben</translation>
+    </message>
+    <message>
+        <source>Enter your user name and password for the proxy server: %1:%2 (%3).</source>
+        <translation>Geben Sie Ihren Benutzernamen und Ihr Kennwort für den Proxyserver ein: %1:%2 (%3).</translation>
+    </message>
+    <message>
+        <source>User:</source>
+        <translation>Benutzer:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Kennwort:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>This session is active. Do you want to close the tab, or just end the session and keep the tab open?</source>
@@ -59,6 +86,29 @@
     <message>
         <source>End session</source>
         <translation>Sitzung beenden</translation>
+    </message>
+</context>
+<context>
+    <name>ScreenChoosingDialog</name>
+    <message>
+        <source>Choose screen to share</source>
+        <translation>Bildschirm zum Teilen auswählen</translation>
+    </message>
+    <message>
+        <source>Select the screen you want to share with the end-user.</source>
+        <translation>Wählen Sie den Bildschirm aus, den Sie mit dem Endbenutzer teilen möchten.</translation>
+    </message>
+    <message>
+        <source>Available Screens</source>
+        <translation>Verfügbare Bildschirme</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>Teilen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>

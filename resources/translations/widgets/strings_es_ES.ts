@@ -43,6 +43,33 @@
     </message>
 </context>
 <context>
+    <name>ProxyCredentialsDialog</name>
+    <message>
+        <source>Enter proxy credentials</source>
+        <translation>Introducir credenciales del proxy</translation>
+    </message>
+    <message>
+        <source>Enter your user name and password for the proxy server: %1:%2 (%3).</source>
+        <translation>Introduzca su nombre de usuario y contraseña para el servidor proxy: %1:%2 (%3).</translation>
+    </message>
+    <message>
+        <source>User:</source>
+        <translation>Usuario:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Contraseña:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>This session is active. Do you want to close the tab, or just end the session and keep the tab open?</source>
@@ -59,6 +86,29 @@
     <message>
         <source>End session</source>
         <translation>Finalizar sesión</translation>
+    </message>
+</context>
+<context>
+    <name>ScreenChoosingDialog</name>
+    <message>
+        <source>Choose screen to share</source>
+        <translation>Elegir pantalla para compartir</translation>
+    </message>
+    <message>
+        <source>Select the screen you want to share with the end-user.</source>
+        <translation>Seleccione la pantalla que desea compartir con el usuario final.</translation>
+    </message>
+    <message>
+        <source>Available Screens</source>
+        <translation>Pantallas disponibles</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>Compartir</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
     </message>
 </context>
 <context>

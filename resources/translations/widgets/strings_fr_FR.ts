@@ -43,6 +43,33 @@
     </message>
 </context>
 <context>
+    <name>ProxyCredentialsDialog</name>
+    <message>
+        <source>Enter proxy credentials</source>
+        <translation>Saisir les identifiants du proxy</translation>
+    </message>
+    <message>
+        <source>Enter your user name and password for the proxy server: %1:%2 (%3).</source>
+        <translation>Saisissez votre nom d&apos;utilisateur et votre mot de passe pour le serveur proxy : %1:%2 (%3).</translation>
+    </message>
+    <message>
+        <source>User:</source>
+        <translation>Utilisateur :</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Mot de passe :</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>This session is active. Do you want to close the tab, or just end the session and keep the tab open?</source>
@@ -59,6 +86,29 @@
     <message>
         <source>End session</source>
         <translation>Mettre fin à la session</translation>
+    </message>
+</context>
+<context>
+    <name>ScreenChoosingDialog</name>
+    <message>
+        <source>Choose screen to share</source>
+        <translation>Choisir l&apos;écran à partager</translation>
+    </message>
+    <message>
+        <source>Select the screen you want to share with the end-user.</source>
+        <translation>Sélectionnez l&apos;écran que vous souhaitez partager avec l&apos;utilisateur final.</translation>
+    </message>
+    <message>
+        <source>Available Screens</source>
+        <translation>Écrans disponibles</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>Partager</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
     </message>
 </context>
 <context>

@@ -43,6 +43,33 @@
     </message>
 </context>
 <context>
+    <name>ProxyCredentialsDialog</name>
+    <message>
+        <source>Enter proxy credentials</source>
+        <translation>Inserisci le credenziali del proxy</translation>
+    </message>
+    <message>
+        <source>Enter your user name and password for the proxy server: %1:%2 (%3).</source>
+        <translation>Inserisci nome utente e password per il server proxy: %1:%2 (%3).</translation>
+    </message>
+    <message>
+        <source>User:</source>
+        <translation>Utente:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annulla</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>This session is active. Do you want to close the tab, or just end the session and keep the tab open?</source>
@@ -59,6 +86,29 @@
     <message>
         <source>End session</source>
         <translation>Termina sessione</translation>
+    </message>
+</context>
+<context>
+    <name>ScreenChoosingDialog</name>
+    <message>
+        <source>Choose screen to share</source>
+        <translation>Scegli lo schermo da condividere</translation>
+    </message>
+    <message>
+        <source>Select the screen you want to share with the end-user.</source>
+        <translation>Seleziona lo schermo che vuoi condividere con l&apos;utente finale.</translation>
+    </message>
+    <message>
+        <source>Available Screens</source>
+        <translation>Schermi disponibili</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>Condividi</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annulla</translation>
     </message>
 </context>
 <context>

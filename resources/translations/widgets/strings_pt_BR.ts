@@ -43,6 +43,33 @@
     </message>
 </context>
 <context>
+    <name>ProxyCredentialsDialog</name>
+    <message>
+        <source>Enter proxy credentials</source>
+        <translation>Insira as credenciais do proxy</translation>
+    </message>
+    <message>
+        <source>Enter your user name and password for the proxy server: %1:%2 (%3).</source>
+        <translation>Insira seu nome de usuário e sua senha para o servidor proxy: %1:%2 (%3).</translation>
+    </message>
+    <message>
+        <source>User:</source>
+        <translation>Usuário:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Senha:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>This session is active. Do you want to close the tab, or just end the session and keep the tab open?</source>
@@ -59,6 +86,29 @@
     <message>
         <source>End session</source>
         <translation>Encerrar sessão</translation>
+    </message>
+</context>
+<context>
+    <name>ScreenChoosingDialog</name>
+    <message>
+        <source>Choose screen to share</source>
+        <translation>Escolher a tela para compartilhar</translation>
+    </message>
+    <message>
+        <source>Select the screen you want to share with the end-user.</source>
+        <translation>Selecione a tela que você deseja compartilhar com o usuário final.</translation>
+    </message>
+    <message>
+        <source>Available Screens</source>
+        <translation>Telas disponíveis</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>Compartilhar</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,338 @@
+#include "channel/sessionsapicontroller.h"
+
+#include "app/appsettings.h"
+#include "login/credentialstorage.h"
+#include "login/proxyauthenticator.h"
+#include "platform/dataprotection.h"
+
+#include "signalrecorder.h"
+#include "support/fakedialogfactory.h"
+#include "support/logcapture.h"
+#include "support/squidproxy.h"
+#include "support/testhttpserver.h"
+#include "support/testmain.h"
+
+#include <QNetworkProxy>
+#include <QTemporaryDir>
+
+using namespace TestSupport;
+
+namespace {
+
+const QString kToken = QStringLiteral("tok-Secret-4711");
+const QByteArray kReplySecret = "reply-body-secret-0815";
+const QString kProxyUser = QStringLiteral("technician");
+const QString kProxyPassword = QStringLiteral("proxy-pass-42");
+// An allowed name that only the proxy resolves, to the loopback back end.
+const QString kBackendHost = QStringLiteral("sessions.development.invalid");
+
+class DeveloperMode
+{
+public:
+    DeveloperMode() { qputenv("HLVD_DEVELOPER_MODE", "1"); }
+    ~DeveloperMode() { qunsetenv("HLVD_DEVELOPER_MODE"); }
+};
+
+bool replyHandled(const LogCapture& log, int count = 1)
+{
+    int seen = 0;
+    for (int i = log.indexOf(QStringLiteral("deleting reply object:")); i >= 0;
+         i = log.indexOf(QStringLiteral("deleting reply object:"), i + 1))
+        ++seen;
+    return seen >= count;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TestSupport::HttpResponse)
+Q_DECLARE_METATYPE(QList<TestSupport::FakeDialogFactory::Answer>)
+
+class TestSessionsApiController : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<TestHttpServer> m_server;
+
+    void useEndpoint(const QUrl& url) { m_settings->sessionsApiEndpointUrl.setValue(url.toString()); }
+
+    void assertNothingSecretLogged(const LogCapture& log)
+    {
+        for (const QString& line : log.messages()) {
+            QVERIFY2(!line.contains(kToken), qPrintable(line));
+            QVERIFY2(!line.contains(QString::fromLatin1(kReplySecret)), qPrintable(line));
+            QVERIFY2(!line.contains(kProxyPassword), qPrintable(line));
+        }
+    }
+
+private slots:
+    void init()
+    {
+        m_settings = std::make_unique<AppSettings>(m_dir.filePath(QStringLiteral("settings.ini")));
+        m_settings->site.setValue(QStringLiteral("https://console.development.invalid"));
+        m_settings->accessToken.setValue(kToken);
+        m_server = std::make_unique<TestHttpServer>();
+        QVERIFY(m_server->listen());
+        // Loopback is an allowed host in developer mode only, which the tests switch on where they send.
+        useEndpoint(QUrl(QStringLiteral("http://localhost:%1/api/v1/sessions").arg(m_server->port())));
+    }
+
+    void cleanup()
+    {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        m_server.reset();
+        m_settings.reset();
+    }
+
+    void missingSettingsSendNothing_data()
+    {
+        QTest::addColumn<bool>("emptySite");
+        QTest::addColumn<bool>("emptyToken");
+        QTest::addColumn<QStringList>("expectedSignals");
+        QTest::newRow("empty token") << false << true << QStringList { "authenticationRequired" };
+        QTest::newRow("empty site") << true << false << QStringList {};
+        QTest::newRow("both empty") << true << true << QStringList {};
+    }
+
+    void missingSettingsSendNothing()
+    {
+        QFETCH(bool, emptySite);
+        QFETCH(bool, emptyToken);
+        QFETCH(QStringList, expectedSignals);
+        DeveloperMode developer;
+        if (emptySite)
+            m_settings->site.setValue(QString());
+        if (emptyToken)
+            m_settings->accessToken.setValue(QString());
+        SessionsApiController controller(m_settings.get(), nullptr);
+        SignalRecorder recorder(&controller);
+        QVERIFY(!controller.createSession(SessionsApiController::SessionType::Attended));
+        QCoreApplication::processEvents();
+        QCOMPARE(recorder.emitted(), expectedSignals);
+        QCOMPARE(m_server->requestCount(), 0);
+    }
+
+    void requestCarriesExactHeadersAndBody_data()
+    {
+        QTest::addColumn<SessionsApiController::SessionType>("type");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("attended")
+            << SessionsApiController::SessionType::Attended
+            << QByteArray(
+                   "{\"sessionType\":\"Attended\",\"sourceApp\":\"RidivavZeruvev\",\"supportType\":\"desktop\"}");
+        QTest::newRow("camera share")
+            << SessionsApiController::SessionType::CameraShare
+            << QByteArray(
+                   "{\"sessionType\":\"CameraShare\",\"sourceApp\":\"RidivavZeruvev\",\"supportType\":\"mobile\"}");
+    }
+
+    void requestCarriesExactHeadersAndBody()
+    {
+        QFETCH(SessionsApiController::SessionType, type);
+        QFETCH(QByteArray, body);
+        DeveloperMode developer;
+        m_server->enqueue(HttpResponse::json("{\"sessionId\":\"abc\"}"));
+        SessionsApiController controller(m_settings.get(), nullptr);
+        QVERIFY(controller.createSession(type));
+        QVERIFY(m_server->waitForRequests(1, 10000));
+        const HttpRequest request = m_server->requests().first();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.path(), QStringLiteral("/api/v1/sessions"));
+        QCOMPARE(request.header("Content-Type"), QByteArray("text/json"));
+        QCOMPARE(request.header("Authorization"), "Bearer " + kToken.toUtf8());
+        QCOMPARE(request.body, body);
+        if (type == SessionsApiController::SessionType::Attended)
+            QCOMPARE(body.size(), 79);
+        bool lowerCaseAccept = false;
+        for (const auto& [name, value] : request.headers)
+            lowerCaseAccept |= name == "accept" && value == "application/json";
+        QVERIFY(lowerCaseAccept);
+    }
+
+    void repliesDecideWhatIsEmitted_data()
+    {
+        QTest::addColumn<HttpResponse>("response");
+        QTest::addColumn<QStringList>("expectedSignals");
+        QTest::addColumn<QString>("warning");
+        const QByteArray secret = kReplySecret;
+        HttpResponse challenge = HttpResponse::text("denied " + secret, 401);
+        challenge.headers << qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer realm=\"sessions\""));
+        HttpResponse stall;
+        stall.stall = true;
+        QTest::newRow("session id") << HttpResponse::json("{\"sessionId\":\"abc\",\"note\":\"" + secret + "\"}")
+                                    << QStringList { "sessionCreated" } << QString();
+        QTest::newRow("numeric id") << HttpResponse::json("{\"sessionId\":42,\"note\":\"" + secret + "\"}")
+                                    << QStringList {} << "session created, but could not read Session ID";
+        QTest::newRow("no id") << HttpResponse::json("{\"id\":\"" + secret + "\"}") << QStringList {}
+                               << "session created, but could not read Session ID";
+        QTest::newRow("not JSON") << HttpResponse::text("<html>" + secret + "</html>") << QStringList {}
+                                  << "session created, but could not parse response";
+        QTest::newRow("401 with a challenge") << challenge << QStringList { "authenticationRequired" } << QString();
+        QTest::newRow("401 without a challenge")
+            << HttpResponse::text(secret, 401) << QStringList { "authenticationRequired" } << QString();
+        QTest::newRow("500") << HttpResponse::text(secret, 500) << QStringList {} << QString();
+        QTest::newRow("stall") << stall << QStringList {} << QString();
+    }
+
+    void repliesDecideWhatIsEmitted()
+    {
+        QFETCH(HttpResponse, response);
+        QFETCH(QStringList, expectedSignals);
+        QFETCH(QString, warning);
+        DeveloperMode developer;
+        m_server->enqueue(response);
+        SessionsApiController controller(m_settings.get(), nullptr);
+        controller.setTransferTimeout(500);
+        SignalRecorder recorder(&controller);
+        LogCapture log;
+        QVERIFY(controller.createSession(SessionsApiController::SessionType::Attended));
+        QTRY_VERIFY_WITH_TIMEOUT(replyHandled(log), 20000);
+        QCOMPARE(recorder.emitted(), expectedSignals);
+        if (expectedSignals == QStringList { "sessionCreated" })
+            QCOMPARE(recorder.arguments("sessionCreated").first().toString(), QStringLiteral("abc"));
+        if (!warning.isEmpty())
+            QVERIFY(log.contains(warning));
+        assertNothingSecretLogged(log);
+    }
+
+    void refusedEndpointsSendNothing_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<bool>("developerMode");
+        QTest::newRow("http outside developer mode") << "http://sessions.development.invalid/api" << false;
+        QTest::newRow("localhost outside developer mode") << "https://localhost:%1/api" << false;
+        QTest::newRow("foreign host") << "https://sessions.example.com/api" << true;
+        QTest::newRow("look-alike label") << "https://evildevelopment.invalid/api" << true;
+        QTest::newRow("allowed name inside a foreign host") << "https://development.invalid.example.com/api" << true;
+        QTest::newRow("user info") << "https://user:pw@localhost:%1/api" << true;
+        QTest::newRow("other scheme") << "ftp://localhost:%1/api" << true;
+        QTest::newRow("empty") << "" << true;
+    }
+
+    void refusedEndpointsSendNothing()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(bool, developerMode);
+        if (developerMode)
+            qputenv("HLVD_DEVELOPER_MODE", "1");
+        useEndpoint(QUrl(endpoint.contains(QLatin1String("%1")) ? endpoint.arg(m_server->port()) : endpoint));
+        SessionsApiController controller(m_settings.get(), nullptr);
+        SignalRecorder recorder(&controller);
+        LogCapture log;
+        const bool sent = controller.createSession(SessionsApiController::SessionType::Attended);
+        qunsetenv("HLVD_DEVELOPER_MODE");
+        QVERIFY(!sent);
+        QVERIFY(log.contains(QStringLiteral("session creation aborted, the sessions endpoint is not allowed")));
+        QCoreApplication::processEvents();
+        QCOMPARE(recorder.emitted(), QStringList {});
+        QCOMPARE(m_server->requestCount(), 0);
+        assertNothingSecretLogged(log);
+    }
+
+    void proxyChallengesGoThroughTheBroker_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QList<FakeDialogFactory::Answer>>("answers");
+        QTest::addColumn<bool>("created");
+        QTest::addColumn<QString>("prefilledUser");
+        QTest::newRow("nothing stored, OK")
+            << QString() << QList<FakeDialogFactory::Answer> { { true, kProxyUser, kProxyPassword, {} } } << true
+            << QString();
+        QTest::newRow("stored credentials are right")
+            << kProxyPassword << QList<FakeDialogFactory::Answer> {} << true << QString();
+        QTest::newRow("stored credentials are wrong: used once, then the dialog")
+            << "wrong-password" << QList<FakeDialogFactory::Answer> { { true, kProxyUser, kProxyPassword, {} } } << true
+            << kProxyUser;
+        QTest::newRow("cancel") << QString() << QList<FakeDialogFactory::Answer> { { false, {}, {}, {} } } << false
+                                << QString();
+    }
+
+    // The real proxy: squid with basic authentication, set as the application proxy.
+    void proxyChallengesGoThroughTheBroker()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QList<FakeDialogFactory::Answer>, answers);
+        QFETCH(bool, created);
+        QFETCH(QString, prefilledUser);
+        QString why;
+        if (!SquidProxy::available(&why))
+            QSKIP(qPrintable(why));
+        SquidProxy squid;
+        squid.addUser(kProxyUser, kProxyPassword);
+        squid.mapToLoopback(kBackendHost);
+        QVERIFY2(squid.start(&why), qPrintable(why));
+        QNetworkProxy::setApplicationProxy(squid.proxy());
+        DeveloperMode developer;
+        useEndpoint(QUrl(QStringLiteral("http://%1:%2/api/v1/sessions").arg(kBackendHost).arg(m_server->port())));
+        m_server->setHandler([](const HttpRequest&) { return HttpResponse::json("{\"sessionId\":\"via-proxy\"}"); });
+
+        CredentialStorage storage;
+        storage.store().setSealedFolder(
+            m_dir.filePath(QStringLiteral("sealed-%1").arg(QTest::currentDataTag()).replace(' ', '_')));
+        if (!stored.isEmpty())
+            QVERIFY(
+                storage.write(ProxyAuthenticator::kCredentialsKey, kProxyUser.toStdWString(), stored.toStdWString()));
+        FakeDialogFactory dialogs;
+        dialogs.answers = answers;
+        auto broker = std::make_shared<ProxyAuthenticator>(&storage, &dialogs, nullptr);
+        broker->loadStoredCredentials();
+
+        LogCapture log;
+        SessionsApiController first(m_settings.get(), broker.get());
+        SignalRecorder recorder(&first);
+        QVERIFY(first.createSession(SessionsApiController::SessionType::Attended));
+        QTRY_VERIFY_WITH_TIMEOUT(replyHandled(log), 30000);
+        QCOMPARE(recorder.emitted(), created ? QStringList { "sessionCreated" } : QStringList {});
+        QCOMPARE(dialogs.shown.size(), answers.size());
+        if (!dialogs.shown.isEmpty()) {
+            QCOMPARE(dialogs.shown[0].host, QStringLiteral("127.0.0.1"));
+            QCOMPARE(dialogs.shown[0].port, int(squid.port()));
+            QCOMPARE(dialogs.shown[0].realm, squid.realm());
+            QCOMPARE(dialogs.shown[0].user, prefilledUser);
+        }
+        QCOMPARE(m_server->requestCount(), created ? 1 : 0);
+        if (created)
+            QVERIFY(m_server->requests().first().header("Via").contains("squid"));
+
+        // Another client of the broker asks nothing once the credentials are known.
+        if (created) {
+            SessionsApiController second(m_settings.get(), broker.get());
+            SignalRecorder secondRecorder(&second);
+            QVERIFY(second.createSession(SessionsApiController::SessionType::CameraShare));
+            QTRY_VERIFY_WITH_TIMEOUT(replyHandled(log, 2), 30000);
+            QCOMPARE(secondRecorder.emitted(), QStringList { "sessionCreated" });
+            QCOMPARE(dialogs.shown.size(), answers.size());
+            std::wstring user, password;
+            QVERIFY(storage.read(ProxyAuthenticator::kCredentialsKey, user, password));
+            QCOMPARE(QString::fromStdWString(password), kProxyPassword);
+        }
+        assertNothingSecretLogged(log);
+    }
+
+    void readReplyTakesOnlyAStringId_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("id");
+        using O = SessionsApiController::Reply::Outcome;
+        QTest::newRow("string") << QByteArray("{\"sessionId\":\"s-1\"}") << int(O::Created) << "s-1";
+        QTest::newRow("null") << QByteArray("{\"sessionId\":null}") << int(O::NoSessionId) << "";
+        QTest::newRow("array document") << QByteArray("[\"sessionId\"]") << int(O::NoSessionId) << "";
+        QTest::newRow("empty body") << QByteArray() << int(O::NotJson) << "";
+    }
+
+    void readReplyTakesOnlyAStringId()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, outcome);
+        QFETCH(QString, id);
+        const SessionsApiController::Reply reply = SessionsApiController::readReply(body);
+        QCOMPARE(int(reply.outcome), outcome);
+        QCOMPARE(reply.sessionId, id);
+    }
+};
+
+HALVARD_TEST_MAIN(TestSessionsApiController)
+#include "test_sessionsapicontroller.moc"
