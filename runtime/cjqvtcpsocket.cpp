@@ -71,6 +71,35 @@ int waitFor(int fd, short events, uint32_t timeoutMs)
     }
 }
 
+// The options that are one integer of the system.
+struct PlainOption
+{
+    int level;
+    int name;
+};
+
+PlainOption plainOption(uint32_t option)
+{
+    switch (option) {
+    case JQV_STREAMOPT_RECEIVE_BUFFER:
+        return { SOL_SOCKET, SO_RCVBUF };
+    case JQV_STREAMOPT_SEND_BUFFER:
+        return { SOL_SOCKET, SO_SNDBUF };
+    case JQV_STREAMOPT_NODELAY:
+        return { IPPROTO_TCP, TCP_NODELAY };
+    default:
+        return { SOL_SOCKET, SO_KEEPALIVE };
+    }
+}
+
+template <class C> bool lookUp(const C* host, CJQVIPAddress* address)
+{
+    if constexpr (sizeof(C) == 1)
+        return address->LookupA(host, false);
+    else
+        return address->LookupW(host, false);
+}
+
 timeval toTimeval(uint32_t ms)
 {
     return timeval { time_t(ms / 1000), suseconds_t(ms % 1000) * 1000 };
@@ -341,14 +370,10 @@ bool CJQVTCPSocket::GetOption(uint32_t option, uint32_t* value)
         rc = getsockopt(call.fd, SOL_SOCKET, SO_LINGER, &l, &length);
         *value = option == JQV_STREAMOPT_LINGER ? uint32_t(l.l_onoff != 0) : uint32_t(l.l_linger) * 1000u;
     } else {
-        const int level = option == JQV_STREAMOPT_NODELAY ? IPPROTO_TCP : SOL_SOCKET;
-        const int name = option == JQV_STREAMOPT_RECEIVE_BUFFER ? SO_RCVBUF
-            : option == JQV_STREAMOPT_SEND_BUFFER                ? SO_SNDBUF
-            : option == JQV_STREAMOPT_NODELAY                    ? TCP_NODELAY
-                                                                 : SO_KEEPALIVE;
+        const PlainOption plain = plainOption(option);
         int v = 0;
         socklen_t length = sizeof v;
-        rc = getsockopt(call.fd, level, name, &v, &length);
+        rc = getsockopt(call.fd, plain.level, plain.name, &v, &length);
         *value = uint32_t(v);
     }
     if (rc != 0)
@@ -381,13 +406,9 @@ bool CJQVTCPSocket::SetOption(uint32_t option, uint32_t value)
         const linger l { 1, int(seconds < 65535u ? seconds : 65535u) };
         rc = setsockopt(call.fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
     } else {
-        const int level = option == JQV_STREAMOPT_NODELAY ? IPPROTO_TCP : SOL_SOCKET;
-        const int name = option == JQV_STREAMOPT_RECEIVE_BUFFER ? SO_RCVBUF
-            : option == JQV_STREAMOPT_SEND_BUFFER                ? SO_SNDBUF
-            : option == JQV_STREAMOPT_NODELAY                    ? TCP_NODELAY
-                                                                 : SO_KEEPALIVE;
+        const PlainOption plain = plainOption(option);
         const int v = value > uint32_t(INT_MAX) ? INT_MAX : int(value);
-        rc = setsockopt(call.fd, level, name, &v, sizeof v);
+        rc = setsockopt(call.fd, plain.level, plain.name, &v, sizeof v);
     }
     if (rc != 0)
         return Failed(errno, u"setsockopt");
@@ -564,9 +585,7 @@ bool CJQVTCPSocket::Attach(int handle, bool listening)
 template <class C> bool CJQVTCPSocket::BindText(const C* host, uint16_t port)
 {
     CJQVIPAddress address;
-    const bool found = sizeof(C) == 1 ? address.LookupA(reinterpret_cast<const char*>(host), false)
-                                      : address.LookupW(reinterpret_cast<const char16_t*>(host), false);
-    if (!found) {
+    if (!lookUp(host, &address)) {
         SetError(JQV_E_HOSTNOTFOUND, nullptr, u"Bind");
         return false;
     }
@@ -576,9 +595,7 @@ template <class C> bool CJQVTCPSocket::BindText(const C* host, uint16_t port)
 template <class C> bool CJQVTCPSocket::ListenText(const C* host, uint16_t port)
 {
     CJQVIPAddress address;
-    const bool found = sizeof(C) == 1 ? address.LookupA(reinterpret_cast<const char*>(host), false)
-                                      : address.LookupW(reinterpret_cast<const char16_t*>(host), false);
-    if (!found) {
+    if (!lookUp(host, &address)) {
         SetError(JQV_E_HOSTNOTFOUND, nullptr, u"Listen");
         return false;
     }
@@ -590,9 +607,7 @@ template <class C> bool CJQVTCPSocket::ConnectText(const C* host, uint16_t port)
     if (m_proxy && m_proxy->ConnectThrough(this, host, port))
         return GetError() == 0;
     CJQVIPAddress address;
-    const bool found = sizeof(C) == 1 ? address.LookupA(reinterpret_cast<const char*>(host), false)
-                                      : address.LookupW(reinterpret_cast<const char16_t*>(host), false);
-    if (!found) {
+    if (!lookUp(host, &address)) {
         SetError(JQV_E_HOSTNOTFOUND, nullptr, u"Connect");
         return false;
     }
