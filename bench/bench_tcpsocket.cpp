@@ -15,8 +15,8 @@
 namespace {
 
 constexpr size_t kBlock = 64 * 1024;
-constexpr size_t kRound = 256u << 20;
-constexpr int kRounds = 4; // per side: 1 GiB each
+constexpr size_t kRound = 64u << 20;
+constexpr int kRounds = 16; // per side: 1 GiB each, in short rounds so that load bursts hit both alike
 
 double seconds(std::chrono::steady_clock::time_point since)
 {
