@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/cjqvfilterstream.h"
+#include "runtime/jqvstring.h"
 
 // A filter that reads lines of at most a fixed length from its inner stream (the base of the
 // HTTP query).
@@ -14,6 +15,12 @@ public:
     }
 
     size_t MaxLineLength() const { return m_maxLineLength; }
+
+    // Reads one line (ended by LF; a CR before it belongs to the line end) into the string,
+    // after its text when appending. A stream that ends after some bytes gives them as the last
+    // line; a stream that has ended gives false. A line longer than the maximum length is refused
+    // with JQV_E_BUFFERTOOSMALL, so that a peer cannot make it grow without end.
+    bool ReadLine(JQVStringA* line, bool keepLineEnd, bool append);
 
 private:
     const size_t m_maxLineLength;
