@@ -18,6 +18,8 @@
 #include "telemetry/collector.h"
 #include "theme/pellartheme.h"
 #include "theme/themecontroller.h"
+#include "widgets/developersettingsdialog.h"
+#include "widgets/settingsdialog.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -134,6 +136,8 @@ bool ApplicationServices::start()
     ipcApiController = std::make_unique<IpcApiController>(QPointer<IpcServer>(ipcServer.get()), nullptr);
     if (!ipcServer->start())
         qWarning() << "Cannot start IPC server, error:" << ipcServer->serverError();
+    developerSettingsDialog = std::make_unique<DeveloperSettingsDialog>(settings.get(), nullptr);
+    settingsDialog = std::make_unique<SettingsDialog>(settings.get(), *themeController, *languageController, nullptr);
     permissionController = std::make_unique<PermissionController>();
 
     qInfo() << Logging::Attributes {

@@ -6,12 +6,14 @@
 #include <memory>
 
 class AppSettings;
+class DeveloperSettingsDialog;
 class IProxyCredentialsBroker;
 class IpcApiController;
 class IpcClient;
 class IpcServer;
 class LanguageController;
 class PermissionController;
+class SettingsDialog;
 class ThemeController;
 class Updater;
 namespace Telemetry {
@@ -55,6 +57,8 @@ struct ApplicationServices
     std::unique_ptr<Updater> updater;
     std::unique_ptr<IpcServer> ipcServer;
     std::unique_ptr<IpcApiController> ipcApiController;
+    std::unique_ptr<DeveloperSettingsDialog> developerSettingsDialog;
+    std::unique_ptr<SettingsDialog> settingsDialog;
     std::unique_ptr<PermissionController> permissionController;
     // Shared: the network clients keep it as long as they live. Null until a broker exists.
     std::shared_ptr<IProxyCredentialsBroker> proxyAuthenticator;
