@@ -86,7 +86,7 @@ void AboutDialog::retranslate()
     f.titleLabel->setText(QGuiApplication::applicationDisplayName());
     f.versionLabel->setText(tr("Version: %1").arg(QCoreApplication::applicationVersion()));
     f.copyrightLabel->setText(
-        tr("Copyright © %1 %2. All rights reserved.").arg(AboutBox::firstYear(), AboutBox::makerName()));
+        tr("© %1 %2. All rights reserved.").arg(AboutBox::firstYear(), AboutBox::makerName()));
     if (QPushButton* ok = f.buttonBox->button(QDialogButtonBox::Ok))
         ok->setText(tr("OK"));
 }

@@ -136,7 +136,7 @@ void PellarAboutDialog::retranslate()
     f.brandNameLabel->setText(QString(kProductName).remove(kShortName).trimmed());
     f.shortNameLabel->setText(kShortName);
     f.copyrightLabel->setText(
-        tr("Copyright © %1 %2. All rights reserved.").arg(AboutBox::firstYear(), AboutBox::makerName()));
+        tr("© %1 %2. All rights reserved.").arg(AboutBox::firstYear(), AboutBox::makerName()));
 }
 
 void PellarAboutDialog::applyTheme()

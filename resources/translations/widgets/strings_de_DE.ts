@@ -12,8 +12,8 @@
         <translation>Version: %1</translation>
     </message>
     <message>
-        <source>Copyright © %1 %2. All rights reserved.</source>
-        <translation>Copyright © %1 %2. Alle Rechte vorbehalten.</translation>
+        <source>© %1 %2. All rights reserved.</source>
+        <translation>© %1 %2. Alle Rechte vorbehalten.</translation>
     </message>
     <message>
         <source>OK</source>
@@ -139,8 +139,8 @@
         <translation>Schließen</translation>
     </message>
     <message>
-        <source>Copyright © %1 %2. All rights reserved.</source>
-        <translation>Copyright © %1 %2. Alle Rechte vorbehalten.</translation>
+        <source>© %1 %2. All rights reserved.</source>
+        <translation>© %1 %2. Alle Rechte vorbehalten.</translation>
     </message>
 </context>
 <context>
@@ -290,7 +290,7 @@
     </message>
     <message>
         <source>Reset</source>
-        <translation>Zurücksetzen</translation>
+        <translation>Standard</translation>
     </message>
     <message>
         <source>Reset host key to default value</source>
@@ -313,7 +313,7 @@
         <translation>Ordner auswählen</translation>
     </message>
     <message>
-        <source>%1 is already the shortcut of "%2".</source>
+        <source>%1 is already the shortcut of &quot;%2&quot;.</source>
         <translation>%1 ist bereits das Tastenkürzel von „%2“.</translation>
     </message>
 </context>

@@ -12,8 +12,8 @@
         <translation>Versión: %1</translation>
     </message>
     <message>
-        <source>Copyright © %1 %2. All rights reserved.</source>
-        <translation>Copyright © %1 %2. Todos los derechos reservados.</translation>
+        <source>© %1 %2. All rights reserved.</source>
+        <translation>© %1 %2. Todos los derechos reservados.</translation>
     </message>
     <message>
         <source>OK</source>
@@ -139,8 +139,8 @@
         <translation>Cerrar</translation>
     </message>
     <message>
-        <source>Copyright © %1 %2. All rights reserved.</source>
-        <translation>Copyright © %1 %2. Todos los derechos reservados.</translation>
+        <source>© %1 %2. All rights reserved.</source>
+        <translation>© %1 %2. Todos los derechos reservados.</translation>
     </message>
 </context>
 <context>
@@ -290,7 +290,7 @@
     </message>
     <message>
         <source>Reset</source>
-        <translation>Restablecer</translation>
+        <translation>Restaurar</translation>
     </message>
     <message>
         <source>Reset host key to default value</source>
@@ -313,7 +313,7 @@
         <translation>Seleccionar carpeta</translation>
     </message>
     <message>
-        <source>%1 is already the shortcut of "%2".</source>
+        <source>%1 is already the shortcut of &quot;%2&quot;.</source>
         <translation>%1 ya es el atajo de «%2».</translation>
     </message>
 </context>

@@ -12,8 +12,8 @@
         <translation>Version : %1</translation>
     </message>
     <message>
-        <source>Copyright © %1 %2. All rights reserved.</source>
-        <translation>Copyright © %1 %2. Tous droits réservés.</translation>
+        <source>© %1 %2. All rights reserved.</source>
+        <translation>© %1 %2. Tous droits réservés.</translation>
     </message>
     <message>
         <source>OK</source>
@@ -76,7 +76,7 @@
     </message>
     <message>
         <source>AccessToken:</source>
-        <translation>Jeton d'accès :</translation>
+        <translation>Jeton d&apos;accès :</translation>
     </message>
 </context>
 <context>
@@ -139,8 +139,8 @@
         <translation>Fermer</translation>
     </message>
     <message>
-        <source>Copyright © %1 %2. All rights reserved.</source>
-        <translation>Copyright © %1 %2. Tous droits réservés.</translation>
+        <source>© %1 %2. All rights reserved.</source>
+        <translation>© %1 %2. Tous droits réservés.</translation>
     </message>
 </context>
 <context>
@@ -278,7 +278,7 @@
     </message>
     <message>
         <source>Add host key combination to release focus from remote computer back to the local machine.</source>
-        <translation>Ajoutez une combinaison de touche hôte pour rendre le focus de l'ordinateur distant à la machine locale.</translation>
+        <translation>Ajoutez une combinaison de touche hôte pour rendre le focus de l&apos;ordinateur distant à la machine locale.</translation>
     </message>
     <message>
         <source>Host key combination:</source>
@@ -290,7 +290,7 @@
     </message>
     <message>
         <source>Reset</source>
-        <translation>Réinitialiser</translation>
+        <translation>Rétablir</translation>
     </message>
     <message>
         <source>Reset host key to default value</source>
@@ -313,7 +313,7 @@
         <translation>Sélectionner un dossier</translation>
     </message>
     <message>
-        <source>%1 is already the shortcut of "%2".</source>
+        <source>%1 is already the shortcut of &quot;%2&quot;.</source>
         <translation>%1 est déjà le raccourci de « %2 ».</translation>
     </message>
 </context>

@@ -12,8 +12,8 @@
         <translation>Versione: %1</translation>
     </message>
     <message>
-        <source>Copyright © %1 %2. All rights reserved.</source>
-        <translation>Copyright © %1 %2. Tutti i diritti riservati.</translation>
+        <source>© %1 %2. All rights reserved.</source>
+        <translation>© %1 %2. Tutti i diritti riservati.</translation>
     </message>
     <message>
         <source>OK</source>
@@ -64,7 +64,7 @@
     </message>
     <message>
         <source>Save/restore geometry on exit/startup</source>
-        <translation>Salva/ripristina la geometria all'uscita/all'avvio</translation>
+        <translation>Salva/ripristina la geometria all&apos;uscita/all&apos;avvio</translation>
     </message>
     <message>
         <source>Main Window:</source>
@@ -139,8 +139,8 @@
         <translation>Chiudi</translation>
     </message>
     <message>
-        <source>Copyright © %1 %2. All rights reserved.</source>
-        <translation>Copyright © %1 %2. Tutti i diritti riservati.</translation>
+        <source>© %1 %2. All rights reserved.</source>
+        <translation>© %1 %2. Tutti i diritti riservati.</translation>
     </message>
 </context>
 <context>
@@ -313,7 +313,7 @@
         <translation>Seleziona cartella</translation>
     </message>
     <message>
-        <source>%1 is already the shortcut of "%2".</source>
+        <source>%1 is already the shortcut of &quot;%2&quot;.</source>
         <translation>%1 è già la scorciatoia di «%2».</translation>
     </message>
 </context>

@@ -12,8 +12,8 @@
         <translation>Versão: %1</translation>
     </message>
     <message>
-        <source>Copyright © %1 %2. All rights reserved.</source>
-        <translation>Copyright © %1 %2. Todos os direitos reservados.</translation>
+        <source>© %1 %2. All rights reserved.</source>
+        <translation>© %1 %2. Todos os direitos reservados.</translation>
     </message>
     <message>
         <source>OK</source>
@@ -139,8 +139,8 @@
         <translation>Fechar</translation>
     </message>
     <message>
-        <source>Copyright © %1 %2. All rights reserved.</source>
-        <translation>Copyright © %1 %2. Todos os direitos reservados.</translation>
+        <source>© %1 %2. All rights reserved.</source>
+        <translation>© %1 %2. Todos os direitos reservados.</translation>
     </message>
 </context>
 <context>
@@ -313,8 +313,8 @@
         <translation>Selecionar pasta</translation>
     </message>
     <message>
-        <source>%1 is already the shortcut of "%2".</source>
-        <translation>%1 já é o atalho de "%2".</translation>
+        <source>%1 is already the shortcut of &quot;%2&quot;.</source>
+        <translation>%1 já é o atalho de &quot;%2&quot;.</translation>
     </message>
 </context>
 <context>
