@@ -11,6 +11,8 @@
 #include "widgetfixture.h"
 
 #include <QLabel>
+#include <QFileInfo>
+#include <QHash>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -37,11 +39,11 @@ class TestAboutDialogs : public QObject
         return pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
 
-    static QString run(const QString& program, const QStringList& arguments)
+    static QString run(const QString& program, const QStringList& arguments, bool mustSucceed = true)
     {
         QProcess process;
         process.start(program, arguments);
-        if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        if (!process.waitForFinished(60000) || (mustSucceed && process.exitCode() != 0))
             return QString();
         return QString::fromLocal8Bit(process.readAllStandardOutput());
     }
@@ -150,8 +152,8 @@ private slots:
         QVERIFY(!dynamic.isEmpty());
         const QString resolved = run(QStringLiteral("/usr/bin/ldd"), { path });
         static const QRegularExpression needed(QStringLiteral("\\(NEEDED\\).*\\[(.+)\\]"));
-        const QStringList runtime { QStringLiteral("libc6"), QStringLiteral("libstdc++6"), QStringLiteral("libgcc-s1") };
-        int checked = 0;
+        QStringList libraries;
+        QStringList candidates; // both spellings of each file's folder: /usr is merged
         for (auto it = needed.globalMatch(dynamic); it.hasNext();) {
             const QString library = it.next().captured(1);
             if (library.startsWith(QLatin1String("ld-linux"))) // the C runtime's loader
@@ -160,14 +162,23 @@ private slots:
                 QRegularExpression::MultilineOption);
             const QString file = where.match(resolved).captured(1);
             QVERIFY2(!file.isEmpty(), qPrintable(library));
-            QString owner = run(QStringLiteral("/usr/bin/dpkg"), { QStringLiteral("-S"), file });
-            // With merged /usr a file may be registered under either spelling of its folder.
-            if (owner.isEmpty()) {
-                const QString other = file.startsWith(QLatin1String("/usr/")) ? file.mid(4) : QStringLiteral("/usr") + file;
-                owner = run(QStringLiteral("/usr/bin/dpkg"), { QStringLiteral("-S"), other });
-            }
-            const QString package = owner.section(QLatin1Char(':'), 0, 0).trimmed();
-            QVERIFY2(!package.isEmpty(), qPrintable(file));
+            libraries.append(library);
+            const QString bare = file.startsWith(QLatin1String("/usr/")) ? file.mid(4) : file;
+            candidates << bare << QStringLiteral("/usr") + bare;
+        }
+        // One query for all: dpkg answers "package:arch: path" for the files it knows.
+        QHash<QString, QString> owners;
+        const QString answer = run(QStringLiteral("/usr/bin/dpkg"), QStringList { QStringLiteral("-S") } + candidates, false);
+        for (const QString& line : answer.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const int split = line.lastIndexOf(QStringLiteral(": "));
+            const QString file = line.mid(split + 2).trimmed();
+            owners.insert(QFileInfo(file).fileName(), line.left(split).section(QLatin1Char(':'), 0, 0).trimmed());
+        }
+        const QStringList runtime { QStringLiteral("libc6"), QStringLiteral("libstdc++6"), QStringLiteral("libgcc-s1") };
+        int checked = 0;
+        for (const QString& library : std::as_const(libraries)) {
+            const QString package = owners.value(library);
+            QVERIFY2(!package.isEmpty(), qPrintable(library));
             if (runtime.contains(package))
                 continue;
             QVERIFY2(listed.contains(package), qPrintable(library + QStringLiteral(" from ") + package));
