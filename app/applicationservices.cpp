@@ -21,6 +21,8 @@
 #include "theme/pellartheme.h"
 #include "theme/themecontroller.h"
 #include "widgets/dialogfactory.h"
+#include "widgets/developersettingsdialog.h"
+#include "widgets/settingsdialog.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -150,6 +152,14 @@ bool ApplicationServices::start()
     ipcApiController = std::make_unique<IpcApiController>(QPointer<IpcServer>(ipcServer.get()), nullptr);
     if (!ipcServer->start())
         qWarning() << "Cannot start IPC server, error:" << ipcServer->serverError();
+    // The settings dialogs are themed and translated; a context started without those services
+    // gets them here rather than a dialog without them.
+    if (!languageController)
+        initLanguage();
+    if (!themeController)
+        initTheme();
+    developerSettingsDialog = std::make_unique<DeveloperSettingsDialog>(settings.get(), nullptr);
+    settingsDialog = std::make_unique<SettingsDialog>(settings.get(), *themeController, *languageController, nullptr);
     permissionController = std::make_unique<PermissionController>();
 
     qInfo() << Logging::Attributes {

@@ -8,12 +8,14 @@
 class AppSettings;
 class DialogFactory;
 class ICredentialStorage;
+class DeveloperSettingsDialog;
 class IProxyCredentialsBroker;
 class IpcApiController;
 class IpcClient;
 class IpcServer;
 class LanguageController;
 class PermissionController;
+class SettingsDialog;
 class ThemeController;
 class Updater;
 namespace Telemetry {
@@ -60,6 +62,8 @@ struct ApplicationServices
     std::unique_ptr<Updater> updater;
     std::unique_ptr<IpcServer> ipcServer;
     std::unique_ptr<IpcApiController> ipcApiController;
+    std::unique_ptr<DeveloperSettingsDialog> developerSettingsDialog;
+    std::unique_ptr<SettingsDialog> settingsDialog;
     std::unique_ptr<PermissionController> permissionController;
     std::unique_ptr<ThemeController> themeController;
     std::unique_ptr<LanguageController> languageController;

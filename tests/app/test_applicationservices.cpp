@@ -8,6 +8,8 @@
 #include "runtime/jqvruntime.h"
 #include "theme/themecontroller.h"
 #include "theme/themekey.h"
+#include "widgets/developersettingsdialog.h"
+#include "widgets/settingsdialog.h"
 
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"
@@ -203,12 +205,19 @@ private slots:
         QFETCH(bool, started);
         ApplicationServices services;
         services.initSettings();
+        services.initLanguage();
+        services.initTheme();
         services.settings->site.setValue(site);
         services.stickyUrl = QUrl(stickyUrl);
         TestSupport::DialogAnswerer answerer;
         QCOMPARE(services.start(), started);
+        // The two settings dialogs exist, hidden and without a parent, only in a started console.
+        QCOMPARE(bool(services.developerSettingsDialog), started);
+        QCOMPARE(bool(services.settingsDialog), started);
         if (started) {
             QVERIFY(answerer.seen().isEmpty());
+            QVERIFY(!services.developerSettingsDialog->isVisible() && !services.developerSettingsDialog->parent());
+            QVERIFY(!services.settingsDialog->isVisible() && !services.settingsDialog->parent());
             return;
         }
         QCOMPARE(answerer.seen().size(), 1);

@@ -2,6 +2,84 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es_ES">
 <context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About</source>
+        <translation>Acerca de</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Versión: %1</translation>
+    </message>
+    <message>
+        <source>© %1 %2. All rights reserved.</source>
+        <translation>© %1 %2. Todos los derechos reservados.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+</context>
+<context>
+    <name>DeveloperSettingsDialog</name>
+    <message>
+        <source>Environment</source>
+        <translation>Entorno</translation>
+    </message>
+    <message>
+        <source>Production</source>
+        <translation>Producción</translation>
+    </message>
+    <message>
+        <source>Stage</source>
+        <translation>Preproducción</translation>
+    </message>
+    <message>
+        <source>Development</source>
+        <translation>Desarrollo</translation>
+    </message>
+    <message>
+        <source>Integration</source>
+        <translation>Integración</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Personalizado</translation>
+    </message>
+    <message>
+        <source>Site:</source>
+        <translation>Sitio:</translation>
+    </message>
+    <message>
+        <source>Sessions backend:</source>
+        <translation>Backend de sesiones:</translation>
+    </message>
+    <message>
+        <source>Dorrick:</source>
+        <translation>Dorrick:</translation>
+    </message>
+    <message>
+        <source>pellar</source>
+        <translation>pellar</translation>
+    </message>
+    <message>
+        <source>Save/restore geometry on exit/startup</source>
+        <translation>Guardar/restaurar la geometría al salir/iniciar</translation>
+    </message>
+    <message>
+        <source>Main Window:</source>
+        <translation>Ventana principal:</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Otros</translation>
+    </message>
+    <message>
+        <source>AccessToken:</source>
+        <translation>Token de acceso:</translation>
+    </message>
+</context>
+<context>
     <name>LoadingWidgetVindle</name>
     <message>
         <source>Loading application...</source>
@@ -70,6 +148,29 @@
     </message>
 </context>
 <context>
+    <name>PellarAboutDialog</name>
+    <message>
+        <source>About</source>
+        <translation>Acerca de</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Versión: %1</translation>
+    </message>
+    <message>
+        <source>Third-party licenses</source>
+        <translation>Licencias de terceros</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Cerrar</translation>
+    </message>
+    <message>
+        <source>© %1 %2. All rights reserved.</source>
+        <translation>© %1 %2. Todos los derechos reservados.</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>This session is active. Do you want to close the tab, or just end the session and keep the tab open?</source>
@@ -112,6 +213,161 @@
     </message>
 </context>
 <context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Toggle chat window</source>
+        <translation>Mostrar/ocultar ventana de chat</translation>
+    </message>
+    <message>
+        <source>FullScreen on/off</source>
+        <translation>Pantalla completa sí/no</translation>
+    </message>
+    <message>
+        <source>Take snapshot</source>
+        <translation>Tomar instantánea</translation>
+    </message>
+    <message>
+        <source>Send Ctrl+Alt+Del</source>
+        <translation>Enviar Ctrl+Alt+Supr</translation>
+    </message>
+    <message>
+        <source>End session</source>
+        <translation>Finalizar sesión</translation>
+    </message>
+    <message>
+        <source>Quality indicator</source>
+        <translation>Indicador de calidad</translation>
+    </message>
+    <message>
+        <source>English (US)</source>
+        <translation>Inglés (EE. UU.)</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>Alemán</translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation>Español</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>Francés</translation>
+    </message>
+    <message>
+        <source>Italian</source>
+        <translation>Italiano</translation>
+    </message>
+    <message>
+        <source>Brazilian Portuguese</source>
+        <translation>Portugués de Brasil</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Preferencias</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>Keyboard</source>
+        <translation>Teclado</translation>
+    </message>
+    <message>
+        <source>Sign in</source>
+        <translation>Iniciar sesión</translation>
+    </message>
+    <message>
+        <source>Signed in as:</source>
+        <translation>Sesión iniciada como:</translation>
+    </message>
+    <message>
+        <source>Downloads</source>
+        <translation>Descargas</translation>
+    </message>
+    <message>
+        <source>Downloads folder:</source>
+        <translation>Carpeta de descargas:</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Examinar</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Idioma</translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation>Tema</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Claro</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Oscuro</translation>
+    </message>
+    <message>
+        <source>Keyboard layout</source>
+        <translation>Distribución del teclado</translation>
+    </message>
+    <message>
+        <source>Local</source>
+        <translation>Local</translation>
+    </message>
+    <message>
+        <source>Remote</source>
+        <translation>Remoto</translation>
+    </message>
+    <message>
+        <source>Host Key</source>
+        <translation>Tecla de host</translation>
+    </message>
+    <message>
+        <source>Add host key combination to release focus from remote computer back to the local machine.</source>
+        <translation>Añada una combinación de tecla de host para devolver el foco del equipo remoto al equipo local.</translation>
+    </message>
+    <message>
+        <source>Host key combination:</source>
+        <translation>Combinación de tecla de host:</translation>
+    </message>
+    <message>
+        <source>Disable host key</source>
+        <translation>Desactivar la tecla de host</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Restaurar</translation>
+    </message>
+    <message>
+        <source>Reset host key to default value</source>
+        <translation>Restablecer la tecla de host al valor predeterminado</translation>
+    </message>
+    <message>
+        <source>Disabled</source>
+        <translation>Desactivada</translation>
+    </message>
+    <message>
+        <source>Delete shortcut</source>
+        <translation>Eliminar atajo</translation>
+    </message>
+    <message>
+        <source>Reset shortcut to default value</source>
+        <translation>Restablecer el atajo al valor predeterminado</translation>
+    </message>
+    <message>
+        <source>Select folder</source>
+        <translation>Seleccionar carpeta</translation>
+    </message>
+    <message>
+        <source>%1 is already the shortcut of &quot;%2&quot;.</source>
+        <translation>%1 ya es el atajo de «%2».</translation>
+    </message>
+</context>
+<context>
     <name>SideBarSwitcherWidget</name>
     <message>
         <source>Sessions</source>
@@ -131,6 +387,17 @@
     <message>
         <source>Try again</source>
         <translation>Volver a intentarlo</translation>
+    </message>
+</context>
+<context>
+    <name>ThirdPartyLicensesDialog</name>
+    <message>
+        <source>Third-party licenses</source>
+        <translation>Licencias de terceros</translation>
+    </message>
+    <message>
+        <source>About Qt</source>
+        <translation>Acerca de Qt</translation>
     </message>
 </context>
 </TS>

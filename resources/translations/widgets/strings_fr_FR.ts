@@ -2,6 +2,84 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About</source>
+        <translation>À propos</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Version : %1</translation>
+    </message>
+    <message>
+        <source>© %1 %2. All rights reserved.</source>
+        <translation>© %1 %2. Tous droits réservés.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>DeveloperSettingsDialog</name>
+    <message>
+        <source>Environment</source>
+        <translation>Environnement</translation>
+    </message>
+    <message>
+        <source>Production</source>
+        <translation>Production</translation>
+    </message>
+    <message>
+        <source>Stage</source>
+        <translation>Préproduction</translation>
+    </message>
+    <message>
+        <source>Development</source>
+        <translation>Développement</translation>
+    </message>
+    <message>
+        <source>Integration</source>
+        <translation>Intégration</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Personnalisé</translation>
+    </message>
+    <message>
+        <source>Site:</source>
+        <translation>Site :</translation>
+    </message>
+    <message>
+        <source>Sessions backend:</source>
+        <translation>Back-end des sessions :</translation>
+    </message>
+    <message>
+        <source>Dorrick:</source>
+        <translation>Dorrick :</translation>
+    </message>
+    <message>
+        <source>pellar</source>
+        <translation>pellar</translation>
+    </message>
+    <message>
+        <source>Save/restore geometry on exit/startup</source>
+        <translation>Enregistrer/restaurer la géométrie à la fermeture/au démarrage</translation>
+    </message>
+    <message>
+        <source>Main Window:</source>
+        <translation>Fenêtre principale :</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Autres</translation>
+    </message>
+    <message>
+        <source>AccessToken:</source>
+        <translation>Jeton d&apos;accès :</translation>
+    </message>
+</context>
+<context>
     <name>LoadingWidgetVindle</name>
     <message>
         <source>Loading application...</source>
@@ -70,6 +148,29 @@
     </message>
 </context>
 <context>
+    <name>PellarAboutDialog</name>
+    <message>
+        <source>About</source>
+        <translation>À propos</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Version : %1</translation>
+    </message>
+    <message>
+        <source>Third-party licenses</source>
+        <translation>Licences tierces</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>© %1 %2. All rights reserved.</source>
+        <translation>© %1 %2. Tous droits réservés.</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>This session is active. Do you want to close the tab, or just end the session and keep the tab open?</source>
@@ -112,6 +213,161 @@
     </message>
 </context>
 <context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Toggle chat window</source>
+        <translation>Afficher/masquer la fenêtre de chat</translation>
+    </message>
+    <message>
+        <source>FullScreen on/off</source>
+        <translation>Plein écran activé/désactivé</translation>
+    </message>
+    <message>
+        <source>Take snapshot</source>
+        <translation>Prendre un instantané</translation>
+    </message>
+    <message>
+        <source>Send Ctrl+Alt+Del</source>
+        <translation>Envoyer Ctrl+Alt+Suppr</translation>
+    </message>
+    <message>
+        <source>End session</source>
+        <translation>Terminer la session</translation>
+    </message>
+    <message>
+        <source>Quality indicator</source>
+        <translation>Indicateur de qualité</translation>
+    </message>
+    <message>
+        <source>English (US)</source>
+        <translation>Anglais (États-Unis)</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>Allemand</translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation>Espagnol</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>Français</translation>
+    </message>
+    <message>
+        <source>Italian</source>
+        <translation>Italien</translation>
+    </message>
+    <message>
+        <source>Brazilian Portuguese</source>
+        <translation>Portugais du Brésil</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Préférences</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Général</translation>
+    </message>
+    <message>
+        <source>Keyboard</source>
+        <translation>Clavier</translation>
+    </message>
+    <message>
+        <source>Sign in</source>
+        <translation>Connexion</translation>
+    </message>
+    <message>
+        <source>Signed in as:</source>
+        <translation>Connecté en tant que :</translation>
+    </message>
+    <message>
+        <source>Downloads</source>
+        <translation>Téléchargements</translation>
+    </message>
+    <message>
+        <source>Downloads folder:</source>
+        <translation>Dossier de téléchargement :</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Parcourir</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Langue</translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation>Thème</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Clair</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Sombre</translation>
+    </message>
+    <message>
+        <source>Keyboard layout</source>
+        <translation>Disposition du clavier</translation>
+    </message>
+    <message>
+        <source>Local</source>
+        <translation>Local</translation>
+    </message>
+    <message>
+        <source>Remote</source>
+        <translation>Distant</translation>
+    </message>
+    <message>
+        <source>Host Key</source>
+        <translation>Touche hôte</translation>
+    </message>
+    <message>
+        <source>Add host key combination to release focus from remote computer back to the local machine.</source>
+        <translation>Ajoutez une combinaison de touche hôte pour rendre le focus de l&apos;ordinateur distant à la machine locale.</translation>
+    </message>
+    <message>
+        <source>Host key combination:</source>
+        <translation>Combinaison de touche hôte :</translation>
+    </message>
+    <message>
+        <source>Disable host key</source>
+        <translation>Désactiver la touche hôte</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Rétablir</translation>
+    </message>
+    <message>
+        <source>Reset host key to default value</source>
+        <translation>Rétablir la valeur par défaut de la touche hôte</translation>
+    </message>
+    <message>
+        <source>Disabled</source>
+        <translation>Désactivée</translation>
+    </message>
+    <message>
+        <source>Delete shortcut</source>
+        <translation>Supprimer le raccourci</translation>
+    </message>
+    <message>
+        <source>Reset shortcut to default value</source>
+        <translation>Rétablir la valeur par défaut du raccourci</translation>
+    </message>
+    <message>
+        <source>Select folder</source>
+        <translation>Sélectionner un dossier</translation>
+    </message>
+    <message>
+        <source>%1 is already the shortcut of &quot;%2&quot;.</source>
+        <translation>%1 est déjà le raccourci de « %2 ».</translation>
+    </message>
+</context>
+<context>
     <name>SideBarSwitcherWidget</name>
     <message>
         <source>Sessions</source>
@@ -131,6 +387,17 @@
     <message>
         <source>Try again</source>
         <translation>Réessayer</translation>
+    </message>
+</context>
+<context>
+    <name>ThirdPartyLicensesDialog</name>
+    <message>
+        <source>Third-party licenses</source>
+        <translation>Licences tierces</translation>
+    </message>
+    <message>
+        <source>About Qt</source>
+        <translation>À propos de Qt</translation>
     </message>
 </context>
 </TS>

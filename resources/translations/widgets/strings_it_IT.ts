@@ -2,6 +2,84 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="it_IT">
 <context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About</source>
+        <translation>Informazioni</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Versione: %1</translation>
+    </message>
+    <message>
+        <source>© %1 %2. All rights reserved.</source>
+        <translation>© %1 %2. Tutti i diritti riservati.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>DeveloperSettingsDialog</name>
+    <message>
+        <source>Environment</source>
+        <translation>Ambiente</translation>
+    </message>
+    <message>
+        <source>Production</source>
+        <translation>Produzione</translation>
+    </message>
+    <message>
+        <source>Stage</source>
+        <translation>Staging</translation>
+    </message>
+    <message>
+        <source>Development</source>
+        <translation>Sviluppo</translation>
+    </message>
+    <message>
+        <source>Integration</source>
+        <translation>Integrazione</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Personalizzato</translation>
+    </message>
+    <message>
+        <source>Site:</source>
+        <translation>Sito:</translation>
+    </message>
+    <message>
+        <source>Sessions backend:</source>
+        <translation>Backend delle sessioni:</translation>
+    </message>
+    <message>
+        <source>Dorrick:</source>
+        <translation>Dorrick:</translation>
+    </message>
+    <message>
+        <source>pellar</source>
+        <translation>pellar</translation>
+    </message>
+    <message>
+        <source>Save/restore geometry on exit/startup</source>
+        <translation>Salva/ripristina la geometria all&apos;uscita/all&apos;avvio</translation>
+    </message>
+    <message>
+        <source>Main Window:</source>
+        <translation>Finestra principale:</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Altro</translation>
+    </message>
+    <message>
+        <source>AccessToken:</source>
+        <translation>Token di accesso:</translation>
+    </message>
+</context>
+<context>
     <name>LoadingWidgetVindle</name>
     <message>
         <source>Loading application...</source>
@@ -70,6 +148,29 @@
     </message>
 </context>
 <context>
+    <name>PellarAboutDialog</name>
+    <message>
+        <source>About</source>
+        <translation>Informazioni</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Versione: %1</translation>
+    </message>
+    <message>
+        <source>Third-party licenses</source>
+        <translation>Licenze di terze parti</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Chiudi</translation>
+    </message>
+    <message>
+        <source>© %1 %2. All rights reserved.</source>
+        <translation>© %1 %2. Tutti i diritti riservati.</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>This session is active. Do you want to close the tab, or just end the session and keep the tab open?</source>
@@ -112,6 +213,161 @@
     </message>
 </context>
 <context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Toggle chat window</source>
+        <translation>Mostra/nascondi finestra chat</translation>
+    </message>
+    <message>
+        <source>FullScreen on/off</source>
+        <translation>Schermo intero sì/no</translation>
+    </message>
+    <message>
+        <source>Take snapshot</source>
+        <translation>Acquisisci istantanea</translation>
+    </message>
+    <message>
+        <source>Send Ctrl+Alt+Del</source>
+        <translation>Invia Ctrl+Alt+Canc</translation>
+    </message>
+    <message>
+        <source>End session</source>
+        <translation>Termina sessione</translation>
+    </message>
+    <message>
+        <source>Quality indicator</source>
+        <translation>Indicatore di qualità</translation>
+    </message>
+    <message>
+        <source>English (US)</source>
+        <translation>Inglese (USA)</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>Tedesco</translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation>Spagnolo</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>Francese</translation>
+    </message>
+    <message>
+        <source>Italian</source>
+        <translation>Italiano</translation>
+    </message>
+    <message>
+        <source>Brazilian Portuguese</source>
+        <translation>Portoghese brasiliano</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Preferenze</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Generale</translation>
+    </message>
+    <message>
+        <source>Keyboard</source>
+        <translation>Tastiera</translation>
+    </message>
+    <message>
+        <source>Sign in</source>
+        <translation>Accedi</translation>
+    </message>
+    <message>
+        <source>Signed in as:</source>
+        <translation>Accesso eseguito come:</translation>
+    </message>
+    <message>
+        <source>Downloads</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>Downloads folder:</source>
+        <translation>Cartella dei download:</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Sfoglia</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Lingua</translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation>Tema</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Chiaro</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Scuro</translation>
+    </message>
+    <message>
+        <source>Keyboard layout</source>
+        <translation>Layout di tastiera</translation>
+    </message>
+    <message>
+        <source>Local</source>
+        <translation>Locale</translation>
+    </message>
+    <message>
+        <source>Remote</source>
+        <translation>Remoto</translation>
+    </message>
+    <message>
+        <source>Host Key</source>
+        <translation>Tasto host</translation>
+    </message>
+    <message>
+        <source>Add host key combination to release focus from remote computer back to the local machine.</source>
+        <translation>Aggiungere una combinazione del tasto host per riportare lo stato attivo dal computer remoto al computer locale.</translation>
+    </message>
+    <message>
+        <source>Host key combination:</source>
+        <translation>Combinazione del tasto host:</translation>
+    </message>
+    <message>
+        <source>Disable host key</source>
+        <translation>Disattiva il tasto host</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Ripristina</translation>
+    </message>
+    <message>
+        <source>Reset host key to default value</source>
+        <translation>Ripristina il valore predefinito del tasto host</translation>
+    </message>
+    <message>
+        <source>Disabled</source>
+        <translation>Disattivato</translation>
+    </message>
+    <message>
+        <source>Delete shortcut</source>
+        <translation>Elimina scorciatoia</translation>
+    </message>
+    <message>
+        <source>Reset shortcut to default value</source>
+        <translation>Ripristina il valore predefinito della scorciatoia</translation>
+    </message>
+    <message>
+        <source>Select folder</source>
+        <translation>Seleziona cartella</translation>
+    </message>
+    <message>
+        <source>%1 is already the shortcut of &quot;%2&quot;.</source>
+        <translation>%1 è già la scorciatoia di «%2».</translation>
+    </message>
+</context>
+<context>
     <name>SideBarSwitcherWidget</name>
     <message>
         <source>Sessions</source>
@@ -131,6 +387,17 @@
     <message>
         <source>Try again</source>
         <translation>Riprova</translation>
+    </message>
+</context>
+<context>
+    <name>ThirdPartyLicensesDialog</name>
+    <message>
+        <source>Third-party licenses</source>
+        <translation>Licenze di terze parti</translation>
+    </message>
+    <message>
+        <source>About Qt</source>
+        <translation>Informazioni su Qt</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,84 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="pt_BR">
 <context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About</source>
+        <translation>Sobre</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Versão: %1</translation>
+    </message>
+    <message>
+        <source>© %1 %2. All rights reserved.</source>
+        <translation>© %1 %2. Todos os direitos reservados.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>DeveloperSettingsDialog</name>
+    <message>
+        <source>Environment</source>
+        <translation>Ambiente</translation>
+    </message>
+    <message>
+        <source>Production</source>
+        <translation>Produção</translation>
+    </message>
+    <message>
+        <source>Stage</source>
+        <translation>Homologação</translation>
+    </message>
+    <message>
+        <source>Development</source>
+        <translation>Desenvolvimento</translation>
+    </message>
+    <message>
+        <source>Integration</source>
+        <translation>Integração</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Personalizado</translation>
+    </message>
+    <message>
+        <source>Site:</source>
+        <translation>Site:</translation>
+    </message>
+    <message>
+        <source>Sessions backend:</source>
+        <translation>Back-end de sessões:</translation>
+    </message>
+    <message>
+        <source>Dorrick:</source>
+        <translation>Dorrick:</translation>
+    </message>
+    <message>
+        <source>pellar</source>
+        <translation>pellar</translation>
+    </message>
+    <message>
+        <source>Save/restore geometry on exit/startup</source>
+        <translation>Salvar/restaurar a geometria ao sair/iniciar</translation>
+    </message>
+    <message>
+        <source>Main Window:</source>
+        <translation>Janela principal:</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Outros</translation>
+    </message>
+    <message>
+        <source>AccessToken:</source>
+        <translation>Token de acesso:</translation>
+    </message>
+</context>
+<context>
     <name>LoadingWidgetVindle</name>
     <message>
         <source>Loading application...</source>
@@ -70,6 +148,29 @@
     </message>
 </context>
 <context>
+    <name>PellarAboutDialog</name>
+    <message>
+        <source>About</source>
+        <translation>Sobre</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Versão: %1</translation>
+    </message>
+    <message>
+        <source>Third-party licenses</source>
+        <translation>Licenças de terceiros</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fechar</translation>
+    </message>
+    <message>
+        <source>© %1 %2. All rights reserved.</source>
+        <translation>© %1 %2. Todos os direitos reservados.</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>This session is active. Do you want to close the tab, or just end the session and keep the tab open?</source>
@@ -112,6 +213,161 @@
     </message>
 </context>
 <context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Toggle chat window</source>
+        <translation>Mostrar/ocultar janela de chat</translation>
+    </message>
+    <message>
+        <source>FullScreen on/off</source>
+        <translation>Tela cheia ligada/desligada</translation>
+    </message>
+    <message>
+        <source>Take snapshot</source>
+        <translation>Capturar instantâneo</translation>
+    </message>
+    <message>
+        <source>Send Ctrl+Alt+Del</source>
+        <translation>Enviar Ctrl+Alt+Del</translation>
+    </message>
+    <message>
+        <source>End session</source>
+        <translation>Encerrar sessão</translation>
+    </message>
+    <message>
+        <source>Quality indicator</source>
+        <translation>Indicador de qualidade</translation>
+    </message>
+    <message>
+        <source>English (US)</source>
+        <translation>Inglês (EUA)</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>Alemão</translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation>Espanhol</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>Francês</translation>
+    </message>
+    <message>
+        <source>Italian</source>
+        <translation>Italiano</translation>
+    </message>
+    <message>
+        <source>Brazilian Portuguese</source>
+        <translation>Português do Brasil</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Preferências</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Geral</translation>
+    </message>
+    <message>
+        <source>Keyboard</source>
+        <translation>Teclado</translation>
+    </message>
+    <message>
+        <source>Sign in</source>
+        <translation>Entrar</translation>
+    </message>
+    <message>
+        <source>Signed in as:</source>
+        <translation>Conectado como:</translation>
+    </message>
+    <message>
+        <source>Downloads</source>
+        <translation>Downloads</translation>
+    </message>
+    <message>
+        <source>Downloads folder:</source>
+        <translation>Pasta de downloads:</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Procurar</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Idioma</translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation>Tema</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Claro</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Escuro</translation>
+    </message>
+    <message>
+        <source>Keyboard layout</source>
+        <translation>Layout do teclado</translation>
+    </message>
+    <message>
+        <source>Local</source>
+        <translation>Local</translation>
+    </message>
+    <message>
+        <source>Remote</source>
+        <translation>Remoto</translation>
+    </message>
+    <message>
+        <source>Host Key</source>
+        <translation>Tecla de host</translation>
+    </message>
+    <message>
+        <source>Add host key combination to release focus from remote computer back to the local machine.</source>
+        <translation>Adicione uma combinação de tecla de host para devolver o foco do computador remoto à máquina local.</translation>
+    </message>
+    <message>
+        <source>Host key combination:</source>
+        <translation>Combinação de tecla de host:</translation>
+    </message>
+    <message>
+        <source>Disable host key</source>
+        <translation>Desativar a tecla de host</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Redefinir</translation>
+    </message>
+    <message>
+        <source>Reset host key to default value</source>
+        <translation>Redefinir a tecla de host para o valor padrão</translation>
+    </message>
+    <message>
+        <source>Disabled</source>
+        <translation>Desativada</translation>
+    </message>
+    <message>
+        <source>Delete shortcut</source>
+        <translation>Excluir atalho</translation>
+    </message>
+    <message>
+        <source>Reset shortcut to default value</source>
+        <translation>Redefinir o atalho para o valor padrão</translation>
+    </message>
+    <message>
+        <source>Select folder</source>
+        <translation>Selecionar pasta</translation>
+    </message>
+    <message>
+        <source>%1 is already the shortcut of &quot;%2&quot;.</source>
+        <translation>%1 já é o atalho de &quot;%2&quot;.</translation>
+    </message>
+</context>
+<context>
     <name>SideBarSwitcherWidget</name>
     <message>
         <source>Sessions</source>
@@ -131,6 +387,17 @@
     <message>
         <source>Try again</source>
         <translation>Tentar novamente</translation>
+    </message>
+</context>
+<context>
+    <name>ThirdPartyLicensesDialog</name>
+    <message>
+        <source>Third-party licenses</source>
+        <translation>Licenças de terceiros</translation>
+    </message>
+    <message>
+        <source>About Qt</source>
+        <translation>Sobre o Qt</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,6 @@
+#include "keyboard/keynames.h"
+
+QString QtKeyNames::sequenceText(const QKeySequence& sequence) const
+{
+    return sequence.toString(QKeySequence::NativeText);
+}
