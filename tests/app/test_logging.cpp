@@ -3,6 +3,7 @@
 #include "app/commandline.h"
 #include "app/logging.h"
 #include "app/winutils.h"
+#include "platform/fileinuse.h"
 
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"
@@ -387,8 +388,16 @@ private slots:
         QFile::remove(folder.filePath(QStringLiteral("UPPER.LOG")));
     }
 
+    // The newest files are kept; a file that another console still writes is never removed.
+    void onlyTheNewestLogFilesAreKept_data()
+    {
+        QTest::addColumn<bool>("oldestInUse");
+        QTest::newRow("none in use") << false;
+        QTest::newRow("oldest still written") << true;
+    }
     void onlyTheNewestLogFilesAreKept()
     {
+        QFETCH(bool, oldestInUse);
         m_services.settings->cleanupStatus.setValue(2);
         QDir folder(logFolder());
         for (const QString& name : folder.entryList({ QStringLiteral("hlvd-*.log") }, QDir::Files))
@@ -399,12 +408,19 @@ private slots:
             QVERIFY(touch(folder.filePath(old.last())));
         }
         QVERIFY(touch(folder.filePath(QStringLiteral("other-program.log"))));
+        QFile live(folder.filePath(old.first()));
+        if (oldestInUse) {
+            QVERIFY(live.open(QIODevice::Append));
+            QVERIFY(Platform::markInUse(live.handle()));
+        }
         Logging::initLogFile(m_services);
         const QStringList left = folder.entryList({ QStringLiteral("hlvd-*.log") }, QDir::Files, QDir::Name);
-        QCOMPARE(left.size(), Logging::kKeptLogFiles);
+        QCOMPARE(left.size(), Logging::kKeptLogFiles + (oldestInUse ? 1 : 0));
         QVERIFY(left.contains(QFileInfo(Logging::currentLogFilePath()).fileName()));
         for (int i = 0; i < old.size(); ++i)
-            QCOMPARE(left.contains(old.at(i)), i >= 3); // the three oldest went
+            QCOMPARE(left.contains(old.at(i)), i >= 3 || (i == 0 && oldestInUse)); // the three oldest went
+        // This console's own file is in use too.
+        QCOMPARE(Platform::removeUnlessInUse(Logging::currentLogFilePath()), Platform::RemoveResult::InUse);
         QVERIFY(QFile::exists(folder.filePath(QStringLiteral("other-program.log"))));
     }
 
@@ -531,6 +547,8 @@ private slots:
         qInfo() << "after export";
         QVERIFY(logText().contains("before export"));
         QVERIFY(logText().endsWith("[Info][default]: after export\r\n"));
+        // Still in use after the copy closed and re-opened it.
+        QCOMPARE(Platform::removeUnlessInUse(Logging::currentLogFilePath()), Platform::RemoveResult::InUse);
     }
 };
 

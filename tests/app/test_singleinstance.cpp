@@ -6,6 +6,7 @@
 #include "support/testmain.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 using StringMap = QMap<QString, QString>;
@@ -148,6 +149,37 @@ private slots:
         QVERIFY(!first.output().contains(QStringLiteral("secret")));
         QVERIFY(!second.output().contains(QStringLiteral("secret")));
         QVERIFY(!first.output().contains(QStringLiteral("Cannot start IPC server")));
+    }
+
+    // Every start writes a log of its own and trims the folder, a start that only hands over too:
+    // the running console's log survives any number of them, whole.
+    void handOverStartsKeepTheRunningConsolesLog()
+    {
+        TestSupport::ProcessRunner first(halvard());
+        QVERIFY(first.start({}));
+        QVERIFY2(first.waitForOutput(QStringLiteral("full ServiceName is")), qPrintable(first.output()));
+        static const QRegularExpression opened(QStringLiteral("Opening log file: \"([^\"]+)\""));
+        const QString firstLog = opened.match(first.output()).captured(1);
+        QVERIFY2(QFile::exists(firstLog), qPrintable(first.output()));
+
+        for (int i = 0; i < 11; ++i) {
+            TestSupport::ProcessRunner second(halvard());
+            QVERIFY(second.start({ QStringLiteral("--url"), QStringLiteral("hlvd://h.example/?n=%1").arg(i) }));
+            QVERIFY(second.waitForFinished());
+            QVERIFY2(second.output().contains(QStringLiteral("Sticky URL has been sent, exiting")),
+                qPrintable(second.output()));
+        }
+        QVERIFY(QFile::exists(firstLog));
+        QVERIFY(first.waitForOutput(QStringLiteral("received sticky packet from IPC: url=https://h.example")));
+        first.terminate();
+        QVERIFY(first.waitForFinished());
+
+        QFile file(firstLog);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray log = file.readAll();
+        QVERIFY(log.contains("Application version:"));
+        QCOMPARE(log.count("received sticky packet from IPC"), 11);
+        QVERIFY2(log.contains("[Info][default]: Exiting\r\n"), log.constData());
     }
 
     // A crash leaves the socket and the lock behind; the next console clears both.
