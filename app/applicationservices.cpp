@@ -43,6 +43,7 @@ ApplicationServices::~ApplicationServices() = default;
 
 void ApplicationServices::initSettings()
 {
+    migrateOldAppData();
     dataPath = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     qDebug() << "Application data path:" << dataPath;
     createDataDirectory(dataPath);
@@ -98,9 +99,15 @@ void ApplicationServices::initUpdater()
     if (updater)
         return;
     updater = std::make_unique<Updater>();
+    // The console must be gone before the installer replaces its files: ending the event loop runs
+    // main's ordinary shut-down.
     QObject::connect(
         updater.get(), &Updater::readyToUpdate, updater.get(),
-        [] { qDebug() << "Doing graceful shutdown before installing update"; }, Qt::DirectConnection);
+        [] {
+            qDebug() << "Doing graceful shutdown before installing update";
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
 }
 
 namespace {
@@ -276,7 +283,12 @@ void loadApplicationFonts()
 
 QString graphicsApiName()
 {
-    switch (QQuickWindow::graphicsApi()) {
+    return graphicsApiName(int(QQuickWindow::graphicsApi()));
+}
+
+QString graphicsApiName(int api)
+{
+    switch (QSGRendererInterface::GraphicsApi(api)) {
     case QSGRendererInterface::Software: return QStringLiteral("Software");
     case QSGRendererInterface::OpenVG: return QStringLiteral("OpenVG");
     case QSGRendererInterface::OpenGL: return QStringLiteral("OpenGL");

@@ -86,3 +86,5 @@ void handOverToRunningInstance(ApplicationServices& services, IpcClient* client)
 void initRuntime();
 void loadApplicationFonts();
 QString graphicsApiName();
+// The name of a QSGRendererInterface::GraphicsApi value.
+QString graphicsApiName(int api);

@@ -4,9 +4,14 @@
 
 #include "buildconfig.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 #include <stdexcept>
 
@@ -114,7 +119,7 @@ template class Setting<QKeySequence>;
 
 AppSettings::AppSettings(const QString& filePath)
     : QObject(nullptr)
-    , m_store(filePath, QSettings::IniFormat)
+    , m_store(keepReadable(filePath), QSettings::IniFormat)
     , installationId(QStringLiteral("InstallationId"), this, 0, QString())
     , environment(QStringLiteral("Environment"), this, 0, environmentToString(Environment::Production))
     , site(QStringLiteral("Site"), this, 0, endpointDefault(&defaultSiteUrl))
@@ -208,6 +213,99 @@ bool AppSettings::isCredentialKey(const QString& key)
     return key.contains(QLatin1String("AccessToken"), Qt::CaseInsensitive)
         || key.contains(QLatin1String("ApiKey"), Qt::CaseInsensitive) || key == QLatin1String("UI/CA")
         || key == QLatin1String("UI/CR");
+}
+
+namespace {
+
+enum class LineKind
+{
+    Blank,
+    Section,
+    Key,
+    Unreadable,
+};
+
+// Qt's reader lets a quoted value run on over line ends, so one stray quote swallows every later
+// line: such a line, like one with control characters, counts as unreadable.
+LineKind classifyLine(const QByteArray& line)
+{
+    const QByteArray trimmed = line.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith(';') || trimmed.startsWith('#'))
+        return LineKind::Blank;
+    int quotes = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line.at(i));
+        if ((c < 0x20 && c != '\t') || c == 0x7f)
+            return LineKind::Unreadable;
+        if (c == '"' && (i == 0 || line.at(i - 1) != '\\'))
+            ++quotes;
+    }
+    if (quotes % 2 != 0)
+        return LineKind::Unreadable;
+    if (trimmed.startsWith('[') && trimmed.endsWith(']'))
+        return LineKind::Section;
+    return trimmed.indexOf('=') > 0 ? LineKind::Key : LineKind::Unreadable;
+}
+
+} // namespace
+
+AppSettings::FileCheck AppSettings::checkFile(const QByteArray& contents)
+{
+    FileCheck check;
+    QSet<QByteArray> keys;
+    QByteArray section;
+    QList<QByteArray> lines = contents.split('\n');
+    if (lines.last().isEmpty())
+        lines.removeLast(); // after the last line end
+    for (QByteArray line : std::as_const(lines)) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        // Stateless: a sequence cut off at the line's end is an error too.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8.decode(line);
+        const LineKind kind = utf8.hasError() ? LineKind::Unreadable : classifyLine(line);
+        if (kind == LineKind::Unreadable) {
+            check.whole = false;
+            continue;
+        }
+        if (kind == LineKind::Section)
+            section = line.trimmed();
+        else if (kind == LineKind::Key)
+            keys.insert(section + '\n' + line.left(line.indexOf('=')).trimmed());
+        check.readable += line + '\n';
+    }
+    check.keyCount = int(keys.size());
+    return check;
+}
+
+QString AppSettings::keepReadable(const QString& filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return filePath;
+    const FileCheck check = checkFile(file.readAll());
+    file.close();
+    if (check.whole) {
+        // Lines that look whole may still hide a fault that only Qt's reader sees.
+        const QSettings reader(filePath, QSettings::IniFormat);
+        if (reader.status() == QSettings::NoError && reader.allKeys().size() >= check.keyCount)
+            return filePath;
+    }
+    const QString aside = filePath + QStringLiteral(".damaged-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    if (!QFile::rename(filePath, aside)) {
+        qCWarning(lcAppSettings) << "settings file cannot be read whole and cannot be kept aside:" << filePath;
+        return filePath;
+    }
+    QSaveFile readable(filePath);
+    if (!readable.open(QIODevice::WriteOnly) || readable.write(check.readable) != check.readable.size()
+        || !readable.commit()) {
+        qCWarning(lcAppSettings) << "settings file cannot be written after keeping the damaged one aside:" << aside;
+        return filePath;
+    }
+    qCWarning(lcAppSettings).noquote() << "settings file could not be read whole, kept aside as" << aside
+                                       << "- starting with the settings that could be read";
+    return filePath;
 }
 
 void AppSettings::notifySettingUpdated(const QString& key)

@@ -68,6 +68,19 @@ public:
     // Keys whose values are credentials; their values never reach the log.
     static bool isCredentialKey(const QString& key);
 
+    // What a settings file holds, line by line: whether every line reads, and the lines that do
+    // (section headers, comments and whole key lines), with the number of distinct keys among them.
+    struct FileCheck
+    {
+        bool whole = true;
+        QByteArray readable;
+        int keyCount = 0;
+    };
+    static FileCheck checkFile(const QByteArray& contents);
+    // A file that does not read back whole is moved aside (its name gets the time) and replaced by
+    // its readable lines, so that no later write loses the rest. Returns the path.
+    static QString keepReadable(const QString& filePath);
+
 signals:
     void settingUpdated(const QString& key);
 

@@ -24,6 +24,15 @@ QString argumentUrlForLog(const QString& argument)
     return launchUrlForLog(QUrl(argument, QUrl::TolerantMode));
 }
 
+// "ID=12;token=x" as "ID;token": the values may be anything, secrets included.
+QString actionArgsForLog(const QString& value)
+{
+    QStringList names;
+    for (const QString& piece : value.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        names << piece.section(QLatin1Char('='), 0, 0);
+    return names.join(QLatin1Char(';'));
+}
+
 } // namespace
 
 CommandLineOptions parseCommandLine(const QStringList& arguments)
@@ -65,18 +74,23 @@ QString launchUrlForLog(const QUrl& url)
 QStringList argumentsForLog(const QStringList& arguments)
 {
     const QString urlSwitch = QStringLiteral("--") + kUrlOption;
+    const QString argsSwitch = QStringLiteral("--action-args");
     QStringList result;
-    bool urlValueNext = false;
+    QString previous;
     for (const QString& argument : arguments) {
-        if (urlValueNext)
+        if (previous == urlSwitch)
             result << argumentUrlForLog(argument);
+        else if (previous == argsSwitch)
+            result << actionArgsForLog(argument);
         else if (argument.startsWith(urlSwitch + QLatin1Char('=')))
             result << urlSwitch + QLatin1Char('=') + argumentUrlForLog(argument.mid(urlSwitch.size() + 1));
+        else if (argument.startsWith(argsSwitch + QLatin1Char('=')))
+            result << argsSwitch + QLatin1Char('=') + actionArgsForLog(argument.mid(argsSwitch.size() + 1));
         else if (argument.contains(QLatin1String("://")))
             result << argumentUrlForLog(argument);
         else
             result << argument;
-        urlValueNext = argument == urlSwitch;
+        previous = argument;
     }
     return result;
 }

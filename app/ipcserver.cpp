@@ -5,9 +5,10 @@
 
 #include <QBuffer>
 #include <QDataStream>
-#include <QLocalServer>
+#include <QFile>
 #include <QLockFile>
 #include <QLoggingCategory>
+#include <QSocketNotifier>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcIpcServer, "IpcServer")
@@ -16,6 +17,9 @@ namespace {
 
 constexpr int kReplyWriteTimeoutMs = 1000;
 constexpr int kDefaultPendingRequestTimeoutMs = 10000;
+constexpr int kAcceptsPerPass = 64;
+// Short: a hand-over waits in the backlog meanwhile.
+constexpr int kAcceptRetryMs = 20;
 
 // The readiness threshold of a connection: the magic's length in characters plus 5.
 int minimumPacketSize()
@@ -27,36 +31,42 @@ int minimumPacketSize()
 
 IpcServer::IpcServer(QObject* parent, bool repliesEnabled)
     : QObject(parent)
-    , m_server(new QLocalServer(this))
+    , m_acceptRetryTimer(new QTimer(this))
     , m_repliesEnabled(repliesEnabled)
     , m_requestTimer(new QTimer(this))
 {
-    connect(m_server, &QLocalServer::newConnection, this, &IpcServer::onNewConnection);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
     m_requestTimer->setSingleShot(true);
     m_requestTimer->setInterval(kDefaultPendingRequestTimeoutMs);
     connect(m_requestTimer, &QTimer::timeout, this, [this] {
         qCWarning(lcIpcServer) << "pending request was not answered in time, connection:" << m_requestSocket.data();
         m_requestSocket = nullptr;
     });
+    m_acceptRetryTimer->setSingleShot(true);
+    m_acceptRetryTimer->setInterval(kAcceptRetryMs);
+    connect(m_acceptRetryTimer, &QTimer::timeout, this, [this] {
+        if (m_notifier) {
+            m_notifier->setEnabled(true);
+            onNewConnection();
+        }
+    });
 }
 
 IpcServer::~IpcServer()
 {
-    if (m_server->isListening())
-        m_server->close();
+    closeListener();
 }
 
 bool IpcServer::start()
 {
     qCDebug(lcIpcServer) << "starting";
-    if (m_server->isListening()) {
+    if (isListening()) {
         qCWarning(lcIpcServer) << "already listening";
         return true;
     }
     const QString name = IpcClient::serverName();
     if (name.isEmpty()) {
         qCCritical(lcIpcServer) << "failed to start listening, error:" << "no private folder for the socket";
+        m_listenError = QAbstractSocket::HostNotFoundError;
         return false;
     }
     // Removing the socket of a live console would take its hand-overs away, so only the holder of
@@ -70,47 +80,68 @@ bool IpcServer::start()
         return false;
     }
     m_lockError = QAbstractSocket::UnknownSocketError;
-    if (!QLocalServer::removeServer(name)) {
+    if (QFile::exists(name) && !QFile::remove(name)) {
         qCCritical(lcIpcServer) << "failed to remove dead socket before listening on it, error:"
-                                << m_server->errorString();
+                                << "cannot remove" << name;
+        m_listenError = QAbstractSocket::AddressInUseError;
         m_lock.reset();
         return false;
     }
-    if (!m_server->listen(name)) {
-        qCCritical(lcIpcServer) << "failed to start listening, error:" << m_server->errorString();
+    QString error;
+    m_listener = Platform::listenLocalSocket(name, &error);
+    if (m_listener < 0) {
+        qCCritical(lcIpcServer) << "failed to start listening, error:" << error;
+        m_listenError = QAbstractSocket::SocketAccessError;
         m_lock.reset();
         return false;
     }
-    qCDebug(lcIpcServer) << "full ServiceName is" << m_server->fullServerName();
+    m_listenError = QAbstractSocket::UnknownSocketError;
+    m_listenerPath = name;
+    m_notifier = new QSocketNotifier(m_listener, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &IpcServer::onNewConnection);
+    qCDebug(lcIpcServer) << "full ServiceName is" << m_listenerPath;
     return true;
 }
 
 void IpcServer::stop()
 {
-    if (!m_server->isListening()) {
+    if (!isListening()) {
         qCWarning(lcIpcServer) << "already stopped";
         return;
     }
     qCDebug(lcIpcServer) << "stopping";
-    m_server->close();
+    closeListener();
     m_lock.reset();
+}
+
+void IpcServer::closeListener()
+{
+    if (m_listener < 0)
+        return;
+    delete m_notifier;
+    m_notifier = nullptr;
+    m_acceptRetryTimer->stop();
+    Platform::closeLocalSocket(m_listener);
+    m_listener = -1;
+    QFile::remove(m_listenerPath);
+    m_listenerPath.clear();
 }
 
 QAbstractSocket::SocketError IpcServer::serverError() const
 {
     if (m_lockError != QAbstractSocket::UnknownSocketError)
         return m_lockError;
-    return m_server->serverError();
+    return m_listenError;
 }
 
 bool IpcServer::isListening() const
 {
-    return m_server->isListening();
+    return m_listener >= 0;
 }
 
 QString IpcServer::fullServerName() const
 {
-    return m_server->fullServerName();
+    return m_listenerPath;
 }
 
 void IpcServer::setPendingRequestTimeout(int milliseconds)
@@ -120,28 +151,107 @@ void IpcServer::setPendingRequestTimeout(int milliseconds)
 
 void IpcServer::onNewConnection()
 {
+    // A bounded number per pass, so that a flood cannot hold the event loop.
+    for (int i = 0; i < kAcceptsPerPass && m_listener >= 0; ++i) {
+        const Platform::AcceptResult result = Platform::acceptLocalConnection(m_listener);
+        switch (result.status) {
+        case Platform::AcceptStatus::NoneWaiting: return;
+        case Platform::AcceptStatus::Accepted:
+            acceptConnection(result.descriptor);
+            break;
+        case Platform::AcceptStatus::OutOfResources:
+            // The peer waits in the backlog and the socket keeps listening. Logged once: a flood
+            // must not flood the log as well.
+            if (!m_acceptFailureLogged) {
+                qCWarning(lcIpcServer).noquote()
+                    << "cannot accept a connection, still listening, error:" << result.errorText;
+                m_acceptFailureLogged = true;
+            }
+            // Room for the waiting peer: the oldest idle connection goes. With none to close, the
+            // descriptors are held elsewhere; try again shortly.
+            if (dropOldestIdleConnection())
+                break;
+            pauseAccepting();
+            return;
+        case Platform::AcceptStatus::Failed:
+            qCDebug(lcIpcServer).noquote() << "connection lost before it was accepted:" << result.errorText;
+            break;
+        }
+    }
+}
+
+void IpcServer::pauseAccepting()
+{
+    m_notifier->setEnabled(false);
+    m_acceptRetryTimer->start();
+}
+
+void IpcServer::acceptConnection(qintptr descriptor)
+{
     emit triggerInitialGetVideoRect();
-    while (m_server->hasPendingConnections()) {
-        QLocalSocket* connection = m_server->nextPendingConnection();
-        if (!Platform::isPeerSameUser(connection->socketDescriptor())) {
-            qCWarning(lcIpcServer) << "refused connection of another user:" << connection;
-            connection->abort();
-            connection->deleteLater();
+    if (!Platform::isPeerSameUser(descriptor)) {
+        qCWarning(lcIpcServer) << "refused connection of another user";
+        Platform::closeLocalSocket(descriptor);
+        return;
+    }
+    auto* connection = new QLocalSocket(this);
+    if (!connection->setSocketDescriptor(descriptor)) {
+        qCWarning(lcIpcServer) << "cannot take over connection:" << connection->errorString();
+        Platform::closeLocalSocket(descriptor);
+        delete connection;
+        return;
+    }
+    qCDebug(lcIpcServer) << "accepted new connection:" << connection;
+    connect(connection, &QLocalSocket::readyRead, this, &IpcServer::onConnectionReadyRead);
+    connect(connection, &QLocalSocket::stateChanged, this, &IpcServer::onConnectionStateChanged);
+    connect(connection, &QLocalSocket::disconnected, this, &IpcServer::onConnectionDisconnected);
+    connect(connection, &QLocalSocket::errorOccurred, this,
+            [](QLocalSocket::LocalSocketError error) { qCDebug(lcIpcServer) << "connection error:" << error; });
+    m_connections.append(connection);
+    if (m_connections.size() > kMaximumConnections)
+        dropOldestIdleConnection();
+    // Data may have arrived together with the connection.
+    QTimer::singleShot(0, this, [this, guard = QPointer<QLocalSocket>(connection)] {
+        if (guard && guard->bytesAvailable() > 0)
+            readPackets(guard);
+    });
+}
+
+// Closes a connection at once, without reading what it still holds.
+void IpcServer::dropConnection(QLocalSocket* connection)
+{
+    m_connections.removeOne(connection);
+    if (m_requestSocket == connection)
+        clearRequestSocket();
+    connection->disconnect(this);
+    connection->abort();
+    connection->deleteLater();
+}
+
+bool IpcServer::dropOldestIdleConnection()
+{
+    for (QLocalSocket* connection : std::as_const(m_connections)) {
+        if (connection == m_requestSocket || m_reading.contains(connection))
             continue;
-        }
-        qCDebug(lcIpcServer) << "accepted new connection:" << connection;
-        connect(connection, &QLocalSocket::readyRead, this, &IpcServer::onConnectionReadyRead);
-        connect(connection, &QLocalSocket::stateChanged, this, &IpcServer::onConnectionStateChanged);
-        connect(connection, &QLocalSocket::disconnected, this, &IpcServer::onConnectionDisconnected);
-        connect(connection, &QLocalSocket::errorOccurred, this,
-                [](QLocalSocket::LocalSocketError error) { qCDebug(lcIpcServer) << "connection error:" << error; });
-        // Data may have arrived together with the connection.
-        if (connection->bytesAvailable() > 0) {
-            QTimer::singleShot(0, this, [this, guard = QPointer<QLocalSocket>(connection)] {
-                if (guard)
-                    readPackets(guard);
-            });
-        }
+        qCDebug(lcIpcServer) << "closing the oldest idle connection:" << connection;
+        dropConnection(connection);
+        return true;
+    }
+    return false;
+}
+
+void IpcServer::enforceBufferLimit()
+{
+    qint64 total = 0;
+    QLocalSocket* largest = nullptr;
+    for (QLocalSocket* connection : std::as_const(m_connections)) {
+        total += connection->bytesAvailable();
+        if (!largest || connection->bytesAvailable() > largest->bytesAvailable())
+            largest = connection;
+    }
+    if (total > kMaximumBufferedBytes && largest && !m_reading.contains(largest)) {
+        qCWarning(lcIpcServer) << "too much data buffered, closing connection:" << largest;
+        dropConnection(largest);
     }
 }
 
@@ -161,8 +271,14 @@ void IpcServer::onConnectionStateChanged(QLocalSocket::LocalSocketState state)
 
 void IpcServer::onConnectionReadyRead()
 {
-    if (QLocalSocket* connection = senderConnection("onConnectionReadyRead"))
-        readPackets(connection);
+    QLocalSocket* connection = senderConnection("onConnectionReadyRead");
+    if (!connection)
+        return;
+    // The most recently active connection is the last to be closed for room.
+    if (m_connections.removeOne(connection))
+        m_connections.append(connection);
+    readPackets(connection);
+    enforceBufferLimit();
 }
 
 void IpcServer::onConnectionDisconnected()
@@ -176,6 +292,7 @@ void IpcServer::onConnectionDisconnected()
         qCWarning(lcIpcServer) << "dropping incomplete packet of closed connection:" << connection;
     if (m_requestSocket == connection)
         clearRequestSocket();
+    m_connections.removeOne(connection);
     connection->deleteLater();
 }
 

@@ -13,8 +13,8 @@
 
 #include <memory>
 
-class QLocalServer;
 class QLockFile;
+class QSocketNotifier;
 class QTimer;
 
 // The running console's end of the single-instance socket: accepts connections of the same user,
@@ -44,6 +44,10 @@ public:
     void setPendingRequestTimeout(int milliseconds);
 
     static constexpr qint64 kMaximumPacketSize = 1 << 20;
+    // Beyond these the oldest idle connection, or the one holding the most bytes, is closed: a
+    // flood of connections must neither use up the process's descriptors nor its memory.
+    static constexpr int kMaximumConnections = 32;
+    static constexpr qint64 kMaximumBufferedBytes = 4 * kMaximumPacketSize;
 
 signals:
     void stickyLaunchPacketReceived(const IpcProtocol::StickyLaunch& packet);
@@ -58,6 +62,12 @@ signals:
 
 private:
     void onNewConnection();
+    void acceptConnection(qintptr descriptor);
+    void pauseAccepting();
+    void closeListener();
+    void dropConnection(QLocalSocket* connection);
+    bool dropOldestIdleConnection();
+    void enforceBufferLimit();
     void onConnectionReadyRead();
     void onConnectionStateChanged(QLocalSocket::LocalSocketState state);
     void onConnectionDisconnected();
@@ -74,7 +84,14 @@ private:
     QLocalSocket* senderConnection(const char* handler);
 
     QPointer<QLocalSocket> m_requestSocket;
-    QLocalServer* m_server;
+    qintptr m_listener = -1;
+    QString m_listenerPath;
+    QSocketNotifier* m_notifier = nullptr;
+    QTimer* m_acceptRetryTimer;
+    bool m_acceptFailureLogged = false;
+    QAbstractSocket::SocketError m_listenError = QAbstractSocket::UnknownSocketError;
+    // Oldest activity first.
+    QList<QLocalSocket*> m_connections;
     bool m_repliesEnabled;
     std::unique_ptr<QLockFile> m_lock;
     QAbstractSocket::SocketError m_lockError = QAbstractSocket::UnknownSocketError;

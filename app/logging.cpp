@@ -4,6 +4,7 @@
 #include "app/appsettings.h"
 #include "app/platformutils.h"
 #include "app/winutils.h"
+#include "platform/fileinuse.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -215,7 +216,10 @@ bool deleteOldLogFiles(const QDir& folder)
         const QString path = it.next();
         if (!path.endsWith(QLatin1String(".log"), Qt::CaseInsensitive))
             continue;
-        if (!QFile::remove(path)) {
+        const Platform::RemoveResult removed = Platform::removeUnlessInUse(path);
+        if (removed == Platform::RemoveResult::InUse)
+            continue; // another console's live log
+        if (removed != Platform::RemoveResult::Removed) {
             qDebug() << "Failed to delete:" << path;
             allDeleted = false;
         }
@@ -236,7 +240,9 @@ void pruneLogFiles(const QDir& folder, int keep, const QString& currentPath)
             ++kept;
             continue;
         }
-        if (!QFile::remove(file.absoluteFilePath()))
+        // A console that still runs keeps its log, however many have started since.
+        const Platform::RemoveResult removed = Platform::removeUnlessInUse(file.absoluteFilePath());
+        if (removed == Platform::RemoveResult::Failed)
             qDebug() << "Failed to delete:" << file.absoluteFilePath();
     }
 }
@@ -270,6 +276,8 @@ void initLogFile(ApplicationServices& services)
         g_logFile.reset();
         return;
     }
+    if (!Platform::markInUse(g_logFile->handle()))
+        qWarning() << "Cannot mark the log file in use";
     services.logFilePath = path;
     pruneLogFiles(folder, kKeptLogFiles, path);
 }
@@ -298,8 +306,12 @@ void exportLogFile()
 
     // QFile::copy never overwrites; it closes the source once it starts copying.
     const bool copied = g_logFile->copy(target);
-    if (!g_logFile->isOpen() && !g_logFile->open(QIODevice::WriteOnly | QIODevice::Append))
-        qWarning() << "Could not re-open log file after copy, error:" << g_logFile->errorString();
+    if (!g_logFile->isOpen()) {
+        if (!g_logFile->open(QIODevice::WriteOnly | QIODevice::Append))
+            qWarning() << "Could not re-open log file after copy, error:" << g_logFile->errorString();
+        else
+            Platform::markInUse(g_logFile->handle());
+    }
     if (!copied) {
         qWarning() << "Log file export failed: can't copy to target path";
         return;

@@ -379,8 +379,8 @@ void RemoteLogger::saveCache()
 {
     if (m_pendingRecords.isEmpty()) {
         qCDebug(lcRemoteLogger) << "No pending objects to save, removing cache file";
-        // Nothing to remove is no failure.
-        if (QFile::exists(m_config.cacheFilePath) && !QFile::remove(m_config.cacheFilePath))
+        // A missing file is reported too: the back end's log watchers count this line.
+        if (!QFile::remove(m_config.cacheFilePath))
             qCWarning(lcRemoteLogger) << "Can't remove cache file";
         return;
     }

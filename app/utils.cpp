@@ -25,31 +25,23 @@ namespace {
 
 const QString kRedacted = QStringLiteral("---REDACTED---");
 
-// Query items whose values never reach the log: the console's own tickets and tokens, and the
-// usual credential items of sign-in and APIs.
-const QStringList& maskedQueryItems()
+// Item names whose values never reach the log, after normalising (lower case, letters and digits
+// only, so that "Access_Token[]" and "client secret" are caught): anything that names a
+// credential, and the sign-in round trip's ticket and state.
+bool isMaskedItemName(const QString& key)
 {
-    static const QStringList items = {
-        QStringLiteral("ticket"),
-        QStringLiteral("code"),
-        QStringLiteral("token"),
-        QStringLiteral("vrm-token"),
-        QStringLiteral("access_token"),
-        QStringLiteral("id_token"),
-        QStringLiteral("refresh_token"),
-        QStringLiteral("password"),
-        QStringLiteral("state"),
-    };
-    return items;
-}
-
-bool isMaskedQueryItem(const QString& key)
-{
-    for (const QString& item : maskedQueryItems()) {
-        if (key.compare(item, Qt::CaseInsensitive) == 0)
+    QString name;
+    for (const QChar c : QUrl::fromPercentEncoding(key.toUtf8()).toLower()) {
+        if (c.isLetterOrNumber())
+            name += c;
+    }
+    static const char* const parts[]
+        = { "token", "secret", "password", "pwd", "key", "sig", "auth", "code", "session", "ticket" };
+    for (const char* part : parts) {
+        if (name.contains(QLatin1String(part)))
             return true;
     }
-    return false;
+    return name == QLatin1String("state");
 }
 
 const QRegularExpression& tokenShape()
@@ -58,17 +50,57 @@ const QRegularExpression& tokenShape()
     return shape;
 }
 
-// Credential items written as key=value inside a fragment (sign-in replies put tokens there).
-const QRegularExpression& fragmentCredentialItem()
+// A JSON web token: its header is base64url of a JSON object, so it starts with "eyJ".
+const QRegularExpression& jwtShape()
 {
-    static const QRegularExpression item = [] {
-        QStringList keys;
-        for (const QString& key : maskedQueryItems())
-            keys << QRegularExpression::escape(key);
-        return QRegularExpression(QStringLiteral("(^|[&?;#/])(%1)=([^&;#]*)").arg(keys.join(QLatin1Char('|'))),
-            QRegularExpression::CaseInsensitiveOption);
-    }();
-    return item;
+    static const QRegularExpression shape(QStringLiteral("eyJ[A-Za-z0-9_-]*\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]*"));
+    return shape;
+}
+
+constexpr int kMaxNestedUrls = 4;
+
+QString sanitizeText(const QString& text, int depth);
+QUrl sanitizeUrl(const QUrl& url, int depth);
+
+// "a=1&b=2;c" with each value of a credential's name masked and nested URLs sanitised in turn;
+// the separators and everything else stay as they were.
+QString sanitizeItems(const QString& items, int depth)
+{
+    static const QRegularExpression separator(QStringLiteral("[&;]"));
+    QString out;
+    qsizetype start = 0;
+    while (start <= items.size()) {
+        qsizetype end = items.indexOf(separator, start);
+        if (end < 0)
+            end = items.size();
+        const QString item = items.mid(start, end - start);
+        const qsizetype equals = item.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            out += sanitizeText(item, depth);
+        else if (isMaskedItemName(item.left(equals)))
+            out += item.left(equals + 1) + kRedacted;
+        else
+            out += item.left(equals + 1) + sanitizeText(item.mid(equals + 1), depth);
+        if (end < items.size())
+            out += items.at(end);
+        start = end + 1;
+    }
+    return out;
+}
+
+// A value: a URL inside it (encoded or not) is sanitised, and JSON web tokens are masked wherever they stand.
+QString sanitizeText(const QString& text, int depth)
+{
+    QString out = text;
+    const QString decoded = QUrl::fromPercentEncoding(text.toUtf8());
+    if (decoded.contains(QLatin1String("://")) && depth < kMaxNestedUrls) {
+        const QUrl nested(decoded, QUrl::TolerantMode);
+        if (nested.isValid() && !nested.scheme().isEmpty()) {
+            const QString clean = sanitizeUrl(nested, depth + 1).toString(QUrl::FullyEncoded);
+            out = decoded == text ? clean : QString::fromLatin1(QUrl::toPercentEncoding(clean));
+        }
+    }
+    return out.replace(jwtShape(), kRedacted);
 }
 
 // Both caches live for the process; icons are few, so they stay small.
@@ -243,28 +275,34 @@ bool isAllowedHost(const QUrl& url)
 
 QUrl sanitizeUrlForLog(const QUrl& url)
 {
+    return sanitizeUrl(url, 0);
+}
+
+namespace {
+
+QUrl sanitizeUrl(const QUrl& url, int depth)
+{
     QUrl result = url;
     result.setUserInfo(QString());
 
-    if (result.hasQuery()) {
-        QUrlQuery query(result);
-        auto items = query.queryItems(QUrl::PrettyDecoded);
-        for (auto& [key, value] : items) {
-            if (isMaskedQueryItem(key))
-                value = kRedacted;
-        }
-        query.setQueryItems(items);
-        result.setQuery(query);
-    }
+    // Path segments may carry a token, or "name=value" parameters of their own.
+    const QString path = result.path(QUrl::FullyEncoded);
+    const QString cleanPath = sanitizeItems(path, depth);
+    if (cleanPath != path)
+        result.setPath(cleanPath, QUrl::TolerantMode);
+
+    if (result.hasQuery())
+        result.setQuery(sanitizeItems(result.query(QUrl::FullyEncoded), depth), QUrl::TolerantMode);
 
     if (result.hasFragment()) {
         QString fragment = result.fragment(QUrl::PrettyDecoded);
         fragment.replace(tokenShape(), kRedacted);
-        fragment.replace(fragmentCredentialItem(), QStringLiteral("\\1\\2=") + kRedacted);
-        result.setFragment(fragment, QUrl::TolerantMode);
+        result.setFragment(sanitizeItems(fragment, depth), QUrl::TolerantMode);
     }
     return result;
 }
+
+} // namespace
 
 QString formatByteSize(qint64 bytes)
 {

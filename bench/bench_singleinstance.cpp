@@ -10,13 +10,18 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -146,10 +151,65 @@ void benchPacketHandling(int runs)
     print("one launch packet: framing and parsing", parse, "us");
 }
 
+// One hand-over on a fresh connection: from the client's connect to the server's signal.
+double handOverMs(int& received)
+{
+    const int before = received;
+    QElapsedTimer timer;
+    timer.start();
+    IpcClient client;
+    bool connected = false;
+    QObject::connect(&client, &IpcClient::connected, [&] { connected = true; });
+    client.connectToServer();
+    if (!waitFor([&] { return connected; }, 5000))
+        return -1;
+    client.send(IpcProtocol::StickyLaunch { QUrl(QStringLiteral("https://console.example.com/x")) },
+        IpcClient::SendOptions { 100, false });
+    if (!waitFor([&] { return received > before; }, 10000))
+        return -1;
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// A hand-over on an idle server against one right after a flood of connections closes at once,
+// alternating, so that both meet the same machine load.
+void benchHandOverAfterFlood(int runs, int floodSize, std::vector<double>& idle, std::vector<double>& flooded)
+{
+    IpcServer server(nullptr, false);
+    if (!server.start()) {
+        std::printf("the server did not start\n");
+        return;
+    }
+    int received = 0;
+    QObject::connect(&server, &IpcServer::stickyLaunchPacketReceived, [&] { ++received; });
+    for (int run = 0; run < runs; ++run) {
+        idle.push_back(handOverMs(received));
+
+        std::vector<std::unique_ptr<QLocalSocket>> flood;
+        flood.reserve(size_t(floodSize));
+        for (int i = 0; i < floodSize; ++i) {
+            flood.push_back(std::make_unique<QLocalSocket>());
+            flood.back()->connectToServer(IpcClient::serverName());
+            if (i % 64 == 0)
+                QCoreApplication::processEvents();
+        }
+        waitFor([] { return false; }, 200); // let the server take what it will
+        flood.clear();
+        flooded.push_back(handOverMs(received));
+    }
+    print("hand-over on an idle server", idle, "ms");
+    print("hand-over right after a flood closes at once", flooded, "ms");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The flood needs descriptors on both ends of each connection.
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/halvard-bench-XXXXXX"));
@@ -162,5 +222,11 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     benchSecondConsole(root.path(), 30);
     benchPacketHandling(1000);
+    std::vector<double> idle;
+    std::vector<double> flooded;
+    benchHandOverAfterFlood(10, 5000, idle, flooded);
+    if (!idle.empty() && !flooded.empty())
+        std::printf("RESULT handover_idle_ms=%.3f handover_after_flood_ms=%.3f flood=5000 runs=%zu\n", median(idle),
+            median(flooded), flooded.size());
     return 0;
 }

@@ -24,6 +24,13 @@ template <const QLatin1String& Type> const QJsonObject& fixedCommand()
     return object;
 }
 
+QStringList textsForLog(QStringList texts)
+{
+    for (QString& text : texts)
+        text = ChannelLog::text(text);
+    return texts;
+}
+
 } // namespace
 
 // Frame commands
@@ -68,7 +75,8 @@ void FrontendChannelApiV2::setDarkModeEnabled(bool enabled)
 
 void FrontendChannelApiV2::trackEvent(QString eventName, QStringList properties)
 {
-    qCDebug(lcFrontendChannelApiV2).nospace() << "trackEvent: eventName=" << eventName << ", properties=" << properties;
+    qCDebug(lcFrontendChannelApiV2).nospace() << "trackEvent: eventName=" << ChannelLog::text(eventName)
+                                              << ", properties=" << textsForLog(properties);
     QJsonObject object = command(Vocabulary::FrameCommand::EventTracked);
     object.insert(Field::Exposed, true);
     object.insert(Field::Name, eventName);
@@ -117,7 +125,7 @@ void FrontendChannelApiV2::getAppProperties(QString app)
 
 void FrontendChannelApiV2::switchApp(QString app)
 {
-    qCDebug(lcFrontendChannelApiV2).nospace() << "switchApp: app=" << app;
+    qCDebug(lcFrontendChannelApiV2).nospace() << "switchApp: app=" << ChannelLog::text(app);
     QJsonObject object = command(Vocabulary::AppCommand::SwitchToApp);
     object.insert(Field::App, app);
     emit appCommandDispatchRequested(object);
@@ -126,7 +134,7 @@ void FrontendChannelApiV2::switchApp(QString app)
 void FrontendChannelApiV2::getRcAreaRect(QString sessionId)
 {
     qCDebug(lcFrontendChannelApiV2).nospace().noquote()
-        << Logging::SessionContext(sessionId, QString()) << "getRcAreaRect: sessionId=" << sessionId;
+        << Logging::SessionContext(sessionId, QString()) << "getRcAreaRect: sessionId=" << ChannelLog::text(sessionId);
     if (sessionId.isEmpty())
         return;
     QJsonObject object = command(Vocabulary::AppCommand::GetRcAreaRect);
@@ -137,7 +145,7 @@ void FrontendChannelApiV2::getRcAreaRect(QString sessionId)
 void FrontendChannelApiV2::requestSessionClose(QString sessionId)
 {
     qCDebug(lcFrontendChannelApiV2).nospace().noquote()
-        << Logging::SessionContext(sessionId, QString()) << "requestSessionClose: sessionId=" << sessionId;
+        << Logging::SessionContext(sessionId, QString()) << "requestSessionClose: sessionId=" << ChannelLog::text(sessionId);
     if (sessionId.isEmpty())
         return;
     QJsonObject object = command(Vocabulary::AppCommand::SessionEnd);
@@ -149,7 +157,7 @@ void FrontendChannelApiV2::triggerSessionAction(QString sessionId, SessionAction
 {
     const QString actionText = sessionActionName(action);
     qCDebug(lcFrontendChannelApiV2).nospace().noquote()
-        << Logging::SessionContext(sessionId, QString()) << "triggerSessionAction: sessionId=" << sessionId
+        << Logging::SessionContext(sessionId, QString()) << "triggerSessionAction: sessionId=" << ChannelLog::text(sessionId)
         << ", action=" << actionText;
     if (sessionId.isEmpty())
         return;
@@ -163,7 +171,7 @@ void FrontendChannelApiV2::triggerSelectPanel(QString sessionId, SelectPanel pan
 {
     const QString panelText = selectPanelName(panel);
     qCDebug(lcFrontendChannelApiV2).nospace().noquote()
-        << Logging::SessionContext(sessionId, QString()) << "triggerSelectPanel: sessionId=" << sessionId
+        << Logging::SessionContext(sessionId, QString()) << "triggerSelectPanel: sessionId=" << ChannelLog::text(sessionId)
         << ", panel=" << panelText;
     if (sessionId.isEmpty())
         return;
@@ -187,8 +195,8 @@ void FrontendChannelApiV2::sendNativeKeyEvent(int keyAction, int key, int charac
 void FrontendChannelApiV2::triggerShortcutAction(QString eventType, bool shiftKey, bool ctrlKey, QString code)
 {
     qCDebug(lcFrontendChannelApiV2).nospace().noquote()
-        << "triggerShortcutAction: eventType=" << eventType << ", shiftKey=" << shiftKey << ", ctrlKey=" << ctrlKey
-        << ", code=" << code;
+        << "triggerShortcutAction: eventType=" << ChannelLog::text(eventType) << ", shiftKey=" << shiftKey << ", ctrlKey=" << ctrlKey
+        << ", code=" << ChannelLog::text(code);
     QJsonObject object = command(Vocabulary::AppCommand::TriggerShortcutAction);
     object.insert(Field::EventType, eventType);
     object.insert(Field::ShiftKey, shiftKey);

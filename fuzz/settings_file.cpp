@@ -3,6 +3,7 @@
 #include "app/appsettings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
@@ -40,8 +41,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString path = folder->filePath(QStringLiteral("settings.ini"));
-    QFile::remove(path);
+    // A damaged file is kept aside under a new name: each input gets a folder of its own.
+    QDir settingsFolder(folder->filePath(QStringLiteral("settings")));
+    settingsFolder.removeRecursively();
+    settingsFolder.mkpath(QStringLiteral("."));
+    const QString path = settingsFolder.filePath(QStringLiteral("settings.ini"));
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))

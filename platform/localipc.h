@@ -17,6 +17,31 @@ QString localServerName(const QString& serviceName);
 // The longest socket path the system accepts, in bytes.
 int maximumLocalServerNameLength();
 
+// A stream socket listening at the path, reachable by this user only, that does not block; -1 on
+// failure, with the reason in errorText.
+qintptr listenLocalSocket(const QString& path, QString* errorText);
+
+enum class AcceptStatus
+{
+    Accepted,
+    NoneWaiting,
+    // The process or the system has no descriptor or memory left; the peer stays in the backlog.
+    OutOfResources,
+    // This peer is lost (it gave up, say); others may still be waiting.
+    Failed,
+};
+
+struct AcceptResult
+{
+    AcceptStatus status = AcceptStatus::Failed;
+    qintptr descriptor = -1;
+    QString errorText;
+};
+
+// Takes the next waiting connection of a listening socket, without blocking.
+AcceptResult acceptLocalConnection(qintptr listener);
+void closeLocalSocket(qintptr descriptor);
+
 // True when the process at the other end of the connected local socket runs as this user.
 bool isPeerSameUser(qintptr socketDescriptor);
 

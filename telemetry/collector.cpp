@@ -79,9 +79,12 @@ Collector::Collector(const QString& dataFolder, bool collect, Timing timing, QOb
 Collector::~Collector()
 {
     // Everything posted before runs first; the connection is closed and released where it lives.
+    // The kept counter queries are closed here too, while the counter registry still exists:
+    // left to static destruction, they would be closed after it.
     QMetaObject::invokeMethod(
         m_database,
         [this] {
+            SystemInfo::resetKeptState();
             m_database->close();
             delete m_database;
             m_database = nullptr;

@@ -231,4 +231,10 @@ void resetKeptState()
     keptState() = std::make_unique<KeptState>();
 }
 
+bool holdsQueries()
+{
+    const KeptState& state = *keptState();
+    return state.globalCpuBuilder || state.globalGpuBuilder || state.processGpuBuilder || state.processCpuBuilder;
+}
+
 } // namespace Telemetry::SystemInfo

@@ -87,5 +87,7 @@ boost::leaf::result<std::vector<ProcessCpuInfo>> processCpuInfo();
 
 // Drops the kept queries and figures, so that the next calls start afresh (tests, benchmarks).
 void resetKeptState();
+// True while counter queries are kept open between readings.
+bool holdsQueries();
 
 } // namespace Telemetry::SystemInfo

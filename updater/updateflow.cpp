@@ -1,5 +1,6 @@
 #include "updater/updateflow.h"
 
+#include <QMetaEnum>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -226,7 +227,8 @@ void UpdateFlow::downloadUpdate(const UpdateInfoProcessor::Update& update)
 
 void UpdateFlow::onFileDownloaderErrorOccurred(FileDownloader::Error error)
 {
-    qCCritical(lcUpdateFlow) << "Update file download failed, error:" << error;
+    qCCritical(lcUpdateFlow).noquote() << "Update file download failed, error:"
+                                       << QMetaEnum::fromType<FileDownloader::Error>().valueToKey(int(error));
     fail(Error::UpdateDownloadFailed);
 }
 

@@ -7,6 +7,7 @@ class CustomWindowChrome;
 class LanguageController;
 class QMenu;
 class QVBoxLayout;
+class SystemMenuController;
 class ThemeController;
 
 Q_DECLARE_LOGGING_CATEGORY(lcStyledWindow)
@@ -24,8 +25,10 @@ public:
     void setContentWidget(QWidget* widget);
     QWidget* contentWidget() const { return m_contentWidget; }
     CustomWindowChrome* chrome() const { return m_chrome; }
-    // The menu that the header's menu button opens; the menu layer fills it.
+    // The menu that the header's menu button opens, filled by its controller with the small menu.
     QMenu* systemMenu() const { return m_systemMenu; }
+    // Derived windows connect to its action signals.
+    SystemMenuController* systemMenuController() const { return m_systemMenuController; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -36,6 +39,7 @@ private:
 
     CustomWindowChrome* m_chrome;
     QMenu* m_systemMenu;
+    SystemMenuController* m_systemMenuController;
     QVBoxLayout* m_layout;
     QWidget* m_contentWidget = nullptr;
     bool m_firstShow = true;

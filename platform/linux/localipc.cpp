@@ -72,4 +72,58 @@ bool isPeerSameUser(qintptr socketDescriptor)
     return credentials.uid == ::geteuid();
 }
 
+qintptr listenLocalSocket(const QString& path, QString* errorText)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (name.isEmpty() || name.size() >= qsizetype(sizeof(address.sun_path))) {
+        *errorText = QStringLiteral("invalid socket path");
+        return -1;
+    }
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        *errorText = QString::fromLocal8Bit(std::strerror(errno));
+        return -1;
+    }
+    // The mode of the socket file comes from the socket's own mode at bind time.
+    if (::fchmod(fd, 0600) != 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0
+        || ::listen(fd, SOMAXCONN) != 0) {
+        *errorText = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+AcceptResult acceptLocalConnection(qintptr listener)
+{
+    AcceptResult result;
+    int fd = -1;
+    do {
+        fd = ::accept4(int(listener), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+        result.status = AcceptStatus::Accepted;
+        result.descriptor = fd;
+        return result;
+    }
+    const int error = errno;
+    result.errorText = QString::fromLocal8Bit(std::strerror(error));
+    if (error == EAGAIN || error == EWOULDBLOCK)
+        result.status = AcceptStatus::NoneWaiting;
+    else if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)
+        result.status = AcceptStatus::OutOfResources;
+    else
+        result.status = AcceptStatus::Failed;
+    return result;
+}
+
+void closeLocalSocket(qintptr descriptor)
+{
+    if (descriptor >= 0)
+        ::close(int(descriptor));
+}
+
 } // namespace Platform

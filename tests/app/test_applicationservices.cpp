@@ -1,10 +1,15 @@
 #include "app/applicationservices.h"
 #include "app/appsettings.h"
+#include "app/datadirectory.h"
+#include "app/environment.h"
+#include "app/logattributes.h"
+#include "app/platformutils.h"
 #include "app/languagecontroller.h"
 #include "app/proxycredentialsbroker.h"
 #include "login/icredentialstorage.h"
 #include "login/proxyauthenticator.h"
 #include "widgets/dialogfactory.h"
+#include "app/updater.h"
 #include "runtime/jqvruntime.h"
 #include "theme/themecontroller.h"
 #include "theme/themekey.h"
@@ -20,7 +25,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QQuickWindow>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUuid>
 
 // Receives the URLs that the code under test opens in the browser.
@@ -108,25 +116,121 @@ private slots:
         QVERIFY(QFile::exists(services.dataPath + QStringLiteral("/settings.ini")));
     }
 
+    // A start in an empty data folder takes the installation id that the installer left; a folder
+    // with data keeps its own.
+    void freshDataFolderTakesTheInstallerId_data()
+    {
+        QTest::addColumn<bool>("existingData");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("fresh folder") << false << true;
+        QTest::newRow("folder with data") << true << false;
+    }
     void freshDataFolderTakesTheInstallerId()
     {
+        QFETCH(bool, existingData);
+        QFETCH(bool, taken);
         QFile ini(m_updaterIni);
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write("[General]\nURL=\"https://h.invalid/?installationId=0f8fad5b-d9cb-469f-a165-70867728950e\"\n");
         ini.close();
-
-        {
-            ApplicationServices services;
-            services.initSettings(); // not a fresh folder: the installer's id is not taken
-            QCOMPARE(services.settings->installationId.value(), QString());
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        if (existingData) {
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/Logs")));
         }
-        resetDataFolder();
-        freshDataFolder = true;
+
         ApplicationServices services;
         services.initSettings();
-        QCOMPARE(services.settings->installationId.value(), QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
         services.initInstallationId();
-        QCOMPARE(services.settings->installationId.value(), QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
+        const QString id = services.settings->installationId.value();
+        QCOMPARE(id == QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"), taken);
+        QVERIFY(!QUuid::fromString(id).isNull());
+    }
+
+    // The data folder of the former name is carried over once; its marker keeps it from happening again.
+    void oldDataIsMigratedOnce_data()
+    {
+        QTest::addColumn<QByteArray>("oldSettings"); // empty: no old folder
+        QTest::addColumn<bool>("fresh");
+        QTest::addColumn<bool>("copied");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no old folder") << QByteArray() << true << false << "Old application files do not exist: ";
+        QTest::newRow("old data") << QByteArray("[General]\nInstallationId=old-id\n") << false << true
+                                  << "Old application data marked as migrated";
+        QTest::newRow("already migrated") << QByteArray("[Workaround]\nOldAppDataMigrated=true\n") << true << false
+                                          << "Old application data already migrated";
+        QTest::newRow("marker in another group")
+            << QByteArray("[General]\nOldAppDataMigrated=true\n") << true << false
+            << "Old application data already migrated, parameter set in the appropriate group";
+    }
+    void oldDataIsMigratedOnce()
+    {
+        QFETCH(QByteArray, oldSettings);
+        QFETCH(bool, fresh);
+        QFETCH(bool, copied);
+        QFETCH(QString, line);
+        const QString organisation = QCoreApplication::organizationName();
+        const QString name = QCoreApplication::applicationName();
+        QCoreApplication::setOrganizationName(QStringLiteral("Tessaly"));
+        QCoreApplication::setApplicationName(QStringLiteral("Vantorel Pellar Ridivav Zeruvev"));
+        const QString current = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        const QString old = QString(current).replace(QStringLiteral("Vantorel"), QStringLiteral("Tessaly"));
+        QDir(current).removeRecursively();
+        QDir(old).removeRecursively();
+        if (!oldSettings.isEmpty()) {
+            QVERIFY(QDir().mkpath(old + QStringLiteral("/Logs")));
+            QFile file(old + QStringLiteral("/settings.ini"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(oldSettings);
+            file.close();
+            QFile log(old + QStringLiteral("/Logs/a.log"));
+            QVERIFY(log.open(QIODevice::WriteOnly));
+        }
+        TestSupport::LogCapture log;
+        migrateOldAppData();
+        const bool wasFresh = freshDataFolder;
+        QCoreApplication::setOrganizationName(organisation);
+        QCoreApplication::setApplicationName(name);
+
+        QVERIFY2(log.contains(line), qPrintable(log.messages().join(QLatin1Char('\n'))));
+        QCOMPARE(wasFresh, fresh);
+        QCOMPARE(QFile::exists(current + QStringLiteral("/Logs/a.log")), copied);
+        if (copied) {
+            QSettings copy(current + QStringLiteral("/settings.ini"), QSettings::IniFormat);
+            QCOMPARE(copy.value(QStringLiteral("InstallationId")).toString(), QStringLiteral("old-id"));
+            QVERIFY(!copy.contains(QStringLiteral("Workaround/OldAppDataMigrated")));
+        }
+        if (!oldSettings.isEmpty()) {
+            QSettings marked(old + QStringLiteral("/settings.ini"), QSettings::IniFormat);
+            QVERIFY(marked.value(QStringLiteral("Workaround/OldAppDataMigrated")).toBool());
+            QVERIFY(!marked.contains(QStringLiteral("OldAppDataMigrated")));
+        }
+        QDir(current).removeRecursively();
+        QDir(old).removeRecursively();
+    }
+
+    // The update client's request to install ends the running console's event loop.
+    void readyToUpdateClosesTheConsole()
+    {
+        ApplicationServices services;
+        services.initSettings();
+        QVERIFY(services.start());
+        if (runtimeInitialized) {
+            JQVRuntimeShutdown();
+            runtimeInitialized = false;
+        }
+        TestSupport::LogCapture log;
+        bool timedOut = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [&timedOut] {
+            timedOut = true;
+            QCoreApplication::exit(1);
+        });
+        guard.start(10000);
+        emit services.updater->readyToUpdate();
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!timedOut);
+        QVERIFY(log.contains(QStringLiteral("Doing graceful shutdown before installing update")));
     }
 
     void installationIdIsKeptOrReplaced_data()
@@ -301,9 +405,62 @@ private slots:
     }
 
     void graphicsApiHasAName()
+    void graphicsApiNames_data()
     {
-        const QStringList names = {"Software", "OpenVG", "OpenGL", "Direct3D11", "Vulkan", "Metal", "Null", "Unknown"};
-        QVERIFY(names.contains(graphicsApiName()));
+        using Api = QSGRendererInterface;
+        QTest::addColumn<int>("api");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Software") << int(Api::Software) << "Software";
+        QTest::newRow("OpenVG") << int(Api::OpenVG) << "OpenVG";
+        QTest::newRow("OpenGL") << int(Api::OpenGL) << "OpenGL";
+        QTest::newRow("Direct3D11") << int(Api::Direct3D11) << "Direct3D11";
+        QTest::newRow("Vulkan") << int(Api::Vulkan) << "Vulkan";
+        QTest::newRow("Metal") << int(Api::Metal) << "Metal";
+        QTest::newRow("Null") << int(Api::Null) << "Null";
+        QTest::newRow("Unknown") << int(Api::Unknown) << "Unknown";
+        QTest::newRow("out of the table") << 99 << "Unknown";
+    }
+    void graphicsApiNames()
+    {
+        QFETCH(int, api);
+        QFETCH(QString, name);
+        QCOMPARE(graphicsApiName(api), name);
+    }
+
+    // The start record carries exactly its six attributes, in order, with the values of this run.
+    void startRecordCarriesItsSixAttributes()
+    {
+        const QString previousVersion = QCoreApplication::applicationVersion();
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.16.3.76"));
+        ApplicationServices services;
+        services.initSettings();
+        TestSupport::LogCapture log;
+        QVERIFY(services.start());
+        QCoreApplication::setApplicationVersion(previousVersion);
+        if (runtimeInitialized) {
+            JQVRuntimeShutdown();
+            runtimeInitialized = false;
+        }
+        Logging::Attributes record;
+        for (const TestSupport::LogLine& line : log.lines()) {
+            auto [text, attributes] = Logging::extractAttributes(line.message);
+            if (!attributes.isEmpty() && attributes.first().first == Logging::Attr::ApplicationEvent) {
+                QCOMPARE(line.type, QtInfoMsg);
+                QVERIFY(text.isEmpty());
+                record = attributes;
+            }
+        }
+        const Logging::Attributes expected {
+            { QStringLiteral("ApplicationEvent"), QStringLiteral("Started") },
+            { QStringLiteral("InstallationType"), installationTypeName(installationType()) },
+            { QStringLiteral("OsVersion"), QString::fromLatin1(Utils::Platform::osVersion()) },
+            { QStringLiteral("ApplicationVersion"), QStringLiteral("1.16.3.76") },
+            { QStringLiteral("Architecture"), QStringLiteral("x64") },
+            { QStringLiteral("GraphicsApi"), graphicsApiName(int(QQuickWindow::graphicsApi())) },
+        };
+        QCOMPARE(record, expected);
+        for (const auto& [key, value] : record)
+            QVERIFY2(!value.isEmpty(), qPrintable(key));
     }
 };
 

@@ -69,6 +69,59 @@ private slots:
         QCOMPARE(settings.site.mandatory, 0);
     }
 
+    // A file that Qt's reader would read only in part is kept aside; the start goes on with every
+    // line that reads, the installation id among them, and the next start finds a whole file.
+    void damagedFileKeepsWhatReads_data()
+    {
+        QTest::addColumn<QByteArray>("damage");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("whole file") << QByteArray() << false;
+        QTest::newRow("stray quote") << QByteArray("Theme=\"dark\n") << true;
+        QTest::newRow("binary garbage") << QByteArray("\x01\xff\xfe\x00garbage=\x9c\x80\"\n\x1b[2J\n", 21) << true;
+        QTest::newRow("line without a key") << QByteArray("just some words\n") << true;
+        QTest::newRow("truncated in a quoted value") << QByteArray("MdmCustomUrl=\"https://mdm.exa") << true;
+    }
+    void damagedFileKeepsWhatReads()
+    {
+        QFETCH(QByteArray, damage);
+        QFETCH(bool, damaged);
+        const QByteArray id = "0f8fad5b-d9cb-469f-a165-70867728950e";
+        const QByteArray original = "[General]\nInstallationId=" + id + "\n" + downloadsEntry() + damage
+            + "\nEnvironment=Stage\n[UI]\nLanguage=de-DE\n";
+        writeIni(original);
+        TestSupport::LogCapture log;
+        {
+            AppSettings settings(iniPath());
+            QCOMPARE(settings.installationId.value(), QString::fromLatin1(id));
+            QCOMPARE(settings.environment.value(), QStringLiteral("Stage"));
+            QCOMPARE(settings.site.value(), defaultSiteUrl(Environment::Stage));
+            QCOMPARE(settings.language.value(), QStringLiteral("de-DE"));
+            QCOMPARE(settings.downloadsFolderPath(), m_dir->path());
+        }
+        const QStringList aside = QDir(m_dir->path()).entryList({ QStringLiteral("settings.ini.damaged-*") });
+        QCOMPARE(aside.size(), damaged ? 1 : 0);
+        QCOMPARE(log.contains(QStringLiteral("settings file could not be read whole")), damaged);
+        if (damaged) {
+            QFile kept(m_dir->filePath(aside.first()));
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), original);
+        } else {
+            QCOMPARE(fileContent(), original); // nothing changed, nothing written
+        }
+
+        // The next start reads the file whole and leaves it as it is.
+        const QByteArray now = fileContent();
+        log.clear();
+        {
+            AppSettings again(iniPath());
+            QCOMPARE(again.installationId.value(), QString::fromLatin1(id));
+            QCOMPARE(again.language.value(), QStringLiteral("de-DE"));
+        }
+        QVERIFY(!log.contains(QStringLiteral("settings file could not be read whole")));
+        QCOMPARE(fileContent(), now);
+        QCOMPARE(QDir(m_dir->path()).entryList({ QStringLiteral("settings.ini.damaged-*") }).size(), aside.size());
+    }
+
     void equalValueWritesNothing()
     {
         writeIni("[General]\n" + downloadsEntry());

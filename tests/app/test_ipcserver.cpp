@@ -16,6 +16,10 @@
 #include <QPixmap>
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -344,6 +348,48 @@ private slots:
         QVERIFY(second.start());
         QVERIFY(second.isListening());
         QCOMPARE(second.fullServerName(), IpcClient::serverName());
+    }
+
+    // Beyond the limit the oldest idle connections are closed; the newest still hands over.
+    void connectionsAreLimitedOldestIdleFirst()
+    {
+        startServer(false);
+        QSignalSpy activations(m_server.get(), &IpcServer::activationRequested);
+        std::vector<std::unique_ptr<QLocalSocket>> clients;
+        for (int i = 0; i < IpcServer::kMaximumConnections + 10; ++i) {
+            clients.push_back(connectRaw());
+            QVERIFY(clients.back());
+        }
+        QTRY_COMPARE(m_server->findChildren<QLocalSocket*>().size(), IpcServer::kMaximumConnections);
+        for (int i = 0; i < 10; ++i)
+            QTRY_COMPARE(clients[i]->state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(clients[10]->state(), QLocalSocket::ConnectedState);
+        writeAll(*clients.back(), serialize(Activation{}));
+        QVERIFY(activations.wait());
+    }
+
+    // Incomplete packets on many connections cannot make the server hold more than its total.
+    void bufferedBytesAreBounded()
+    {
+        startServer(false);
+        const QByteArray almost = serialize(StickyLaunch{ QUrl(QStringLiteral("https://h.example/")
+            + QString(int(IpcServer::kMaximumPacketSize * 7 / 10), QLatin1Char('a'))) }).chopped(1);
+        QVERIFY(almost.size() > IpcServer::kMaximumPacketSize / 2);
+        TestSupport::LogCapture log;
+        std::vector<std::unique_ptr<QLocalSocket>> clients;
+        for (int i = 0; i < 12; ++i) {
+            clients.push_back(connectRaw());
+            QVERIFY(clients.back());
+            writeAll(*clients.back(), almost);
+        }
+        QTRY_VERIFY(log.contains(QStringLiteral("too much data buffered, closing connection:")));
+        QTest::qWait(200);
+        qint64 held = 0;
+        for (QLocalSocket* connection : m_server->findChildren<QLocalSocket*>())
+            held += connection->bytesAvailable();
+        QVERIFY2(held <= IpcServer::kMaximumBufferedBytes, qPrintable(QString::number(held)));
+        QVERIFY(std::any_of(clients.begin(), clients.end(),
+            [](const auto& c) { return c->state() == QLocalSocket::UnconnectedState; }));
     }
 
     void theSocketIsPrivate()

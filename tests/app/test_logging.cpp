@@ -1,7 +1,9 @@
 #include "app/applicationservices.h"
 #include "app/appsettings.h"
+#include "app/commandline.h"
 #include "app/logging.h"
 #include "app/winutils.h"
+#include "platform/fileinuse.h"
 
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"
@@ -386,8 +388,16 @@ private slots:
         QFile::remove(folder.filePath(QStringLiteral("UPPER.LOG")));
     }
 
+    // The newest files are kept; a file that another console still writes is never removed.
+    void onlyTheNewestLogFilesAreKept_data()
+    {
+        QTest::addColumn<bool>("oldestInUse");
+        QTest::newRow("none in use") << false;
+        QTest::newRow("oldest still written") << true;
+    }
     void onlyTheNewestLogFilesAreKept()
     {
+        QFETCH(bool, oldestInUse);
         m_services.settings->cleanupStatus.setValue(2);
         QDir folder(logFolder());
         for (const QString& name : folder.entryList({ QStringLiteral("hlvd-*.log") }, QDir::Files))
@@ -398,13 +408,69 @@ private slots:
             QVERIFY(touch(folder.filePath(old.last())));
         }
         QVERIFY(touch(folder.filePath(QStringLiteral("other-program.log"))));
+        QFile live(folder.filePath(old.first()));
+        if (oldestInUse) {
+            QVERIFY(live.open(QIODevice::Append));
+            QVERIFY(Platform::markInUse(live.handle()));
+        }
         Logging::initLogFile(m_services);
         const QStringList left = folder.entryList({ QStringLiteral("hlvd-*.log") }, QDir::Files, QDir::Name);
-        QCOMPARE(left.size(), Logging::kKeptLogFiles);
+        QCOMPARE(left.size(), Logging::kKeptLogFiles + (oldestInUse ? 1 : 0));
         QVERIFY(left.contains(QFileInfo(Logging::currentLogFilePath()).fileName()));
         for (int i = 0; i < old.size(); ++i)
-            QCOMPARE(left.contains(old.at(i)), i >= 3); // the three oldest went
+            QCOMPARE(left.contains(old.at(i)), i >= 3 || (i == 0 && oldestInUse)); // the three oldest went
+        // This console's own file is in use too.
+        QCOMPARE(Platform::removeUnlessInUse(Logging::currentLogFilePath()), Platform::RemoveResult::InUse);
         QVERIFY(QFile::exists(folder.filePath(QStringLiteral("other-program.log"))));
+    }
+
+    // Launch URLs and action arguments as the start-up logs them: no secret reaches the file, and
+    // what is no secret stays readable.
+    void secretsDoNotReachTheLogFile_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("kept");
+        const QString jwt = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ4In0.c2lnbmF0dXJl");
+        const auto url = [](const QString& u) { return QStringList { "halvard", "--url", u }; };
+        QTest::newRow("semicolon separators") << url("hlvd://h.example/p?a=1;access_token=SECRET1;b=2")
+                                              << QStringList { "a=1", "b=2" };
+        QTest::newRow("brackets in the name") << url("https://h.example/p?access_token[]=SECRET1&x=1")
+                                              << QStringList { "x=1" };
+        QTest::newRow("blank in the name") << url("https://h.example/p?client%20secret=SECRET1&x=1")
+                                           << QStringList { "x=1" };
+        QTest::newRow("names not on a list")
+            << url("https://h.example/p?client_secret=SECRET1&api_key=SECRET2&session_token=SECRET3&sig=SECRET4"
+                   "&pwd=SECRET5&auth=SECRET6&page=7")
+            << QStringList { "page=7" };
+        QTest::newRow("token in a path segment") << url("https://h.example/reset/" + jwt + "/done")
+                                                 << QStringList { "/reset/", "/done" };
+        QTest::newRow("token under an unknown name") << url("https://h.example/p?x=" + jwt)
+                                                     << QStringList { "p?x=" };
+        QTest::newRow("nested URL") << url("https://h.example/login?next=https%3A%2F%2Fg.example%2Fcb%3Fcode%3DSECRET1")
+                                    << QStringList { "g.example" };
+        QTest::newRow("nested URL in a fragment")
+            << url("https://h.example/#return=https://g.example/cb?password=SECRET1&v=2")
+            << QStringList { "g.example", "v=2" };
+        QTest::newRow("action arguments")
+            << QStringList { "halvard", "--action", "ActivateZeruvev", "--action-args", "ID=SECRET1;token=SECRET2" }
+            << QStringList { "ActivateZeruvev", "ID;token" };
+        QTest::newRow("action arguments with equals")
+            << QStringList { "halvard", "--action-args=ID=SECRET1" } << QStringList { "--action-args=ID" };
+    }
+    void secretsDoNotReachTheLogFile()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, kept);
+        if (Logging::currentLogFilePath().isEmpty())
+            Logging::initLogFile(m_services);
+        const qsizetype before = logText().size();
+        qDebug() << "Application arguments:" << argumentsForLog(arguments);
+        const QByteArray written = logText().mid(before);
+        QVERIFY(written.contains("Application arguments:"));
+        QVERIFY2(!written.contains("SECRET"), written.constData());
+        QVERIFY2(!written.contains("eyJ"), written.constData());
+        for (const QString& part : kept)
+            QVERIFY2(written.contains(part.toUtf8()), qPrintable(part + QStringLiteral(" in ") + written));
     }
 
     void logFolderThatCannotBeCreated()
@@ -481,6 +547,8 @@ private slots:
         qInfo() << "after export";
         QVERIFY(logText().contains("before export"));
         QVERIFY(logText().endsWith("[Info][default]: after export\r\n"));
+        // Still in use after the copy closed and re-opened it.
+        QCOMPARE(Platform::removeUnlessInUse(Logging::currentLogFilePath()), Platform::RemoveResult::InUse);
     }
 };
 

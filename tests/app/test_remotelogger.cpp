@@ -419,6 +419,26 @@ private slots:
         QCOMPARE(m_server->requestCount(), 0);
     }
 
+    // An empty queue removes the cache file; a file that is not there cannot be removed and says so.
+    void emptyQueueRemovesTheCacheFile_data()
+    {
+        QTest::addColumn<bool>("cacheExists");
+        QTest::newRow("existing file") << true;
+        QTest::newRow("no file") << false;
+    }
+    void emptyQueueRemovesTheCacheFile()
+    {
+        QFETCH(bool, cacheExists);
+        if (cacheExists)
+            QVERIFY(writeFile(cachePath(), encodeCache({})));
+        auto logger = makeLogger(config());
+        LogCapture log;
+        QVERIFY(shutDown(*logger));
+        QVERIFY(!QFile::exists(cachePath()));
+        QVERIFY(log.contains("No pending objects to save, removing cache file"));
+        QCOMPARE(log.contains("Can't remove cache file"), !cacheExists);
+    }
+
     void failedFinalUploadGoesToTheCacheInOrder()
     {
         HttpResponse slowFailure = HttpResponse::text("down", 502);

@@ -6,7 +6,14 @@
 #include "support/testmain.h"
 
 #include <QFile>
+#include <QLocalSocket>
+#include <QRegularExpression>
 #include <QSignalSpy>
+
+#include <memory>
+#include <vector>
+
+#include <sys/resource.h>
 
 using StringMap = QMap<QString, QString>;
 
@@ -148,6 +155,71 @@ private slots:
         QVERIFY(!first.output().contains(QStringLiteral("secret")));
         QVERIFY(!second.output().contains(QStringLiteral("secret")));
         QVERIFY(!first.output().contains(QStringLiteral("Cannot start IPC server")));
+    }
+
+    // Every start writes a log of its own and trims the folder, a start that only hands over too:
+    // the running console's log survives any number of them, whole.
+    void handOverStartsKeepTheRunningConsolesLog()
+    {
+        TestSupport::ProcessRunner first(halvard());
+        QVERIFY(first.start({}));
+        QVERIFY2(first.waitForOutput(QStringLiteral("full ServiceName is")), qPrintable(first.output()));
+        static const QRegularExpression opened(QStringLiteral("Opening log file: \"([^\"]+)\""));
+        const QString firstLog = opened.match(first.output()).captured(1);
+        QVERIFY2(QFile::exists(firstLog), qPrintable(first.output()));
+
+        for (int i = 0; i < 11; ++i) {
+            TestSupport::ProcessRunner second(halvard());
+            QVERIFY(second.start({ QStringLiteral("--url"), QStringLiteral("hlvd://h.example/?n=%1").arg(i) }));
+            QVERIFY(second.waitForFinished());
+            QVERIFY2(second.output().contains(QStringLiteral("Sticky URL has been sent, exiting")),
+                qPrintable(second.output()));
+        }
+        QVERIFY(QFile::exists(firstLog));
+        QVERIFY(first.waitForOutput(QStringLiteral("received sticky packet from IPC: url=https://h.example")));
+        first.terminate();
+        QVERIFY(first.waitForFinished());
+
+        QFile file(firstLog);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray log = file.readAll();
+        QVERIFY(log.contains("Application version:"));
+        QCOMPARE(log.count("received sticky packet from IPC"), 11);
+        QVERIFY2(log.contains("[Info][default]: Exiting\r\n"), log.constData());
+    }
+
+    // A console short of descriptors and flooded with idle connections keeps listening, says so
+    // once, and still takes a hand-over.
+    void floodedConsoleStillTakesAHandOver()
+    {
+        TestSupport::ProcessRunner first(halvard());
+        first.process().setChildProcessModifier([] {
+            const rlimit limit { 32, 32 };
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        });
+        QVERIFY(first.start({}));
+        QVERIFY2(first.waitForOutput(QStringLiteral("full ServiceName is")), qPrintable(first.output()));
+
+        std::vector<std::unique_ptr<QLocalSocket>> flood;
+        for (int i = 0; i < 200; ++i) {
+            flood.push_back(std::make_unique<QLocalSocket>());
+            flood.back()->connectToServer(IpcClient::serverName());
+        }
+        QVERIFY2(first.waitForOutput(QStringLiteral("cannot accept a connection, still listening")),
+            qPrintable(first.output()));
+
+        TestSupport::ProcessRunner second(halvard());
+        QVERIFY(second.start({ QStringLiteral("--url"), QStringLiteral("hlvd://h.example/flood") }));
+        QVERIFY(second.waitForFinished());
+        QVERIFY2(second.output().contains(QStringLiteral("Sticky URL has been sent, exiting")),
+            qPrintable(second.output()));
+        QVERIFY2(first.waitForOutput(QStringLiteral("received sticky packet from IPC: url=https://h.example")),
+            qPrintable(first.output().right(3000)));
+        QCOMPARE(first.output().count(QStringLiteral("cannot accept a connection")), 1);
+        flood.clear();
+        first.terminate();
+        QVERIFY(first.waitForFinished());
+        QCOMPARE(first.exitCode(), 0);
     }
 
     // A crash leaves the socket and the lock behind; the next console clears both.

@@ -188,8 +188,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("token any case") << "https://h.invalid/p?ToKeN=abc&x=1"
                                         << "https://h.invalid/p?ToKeN=---REDACTED---&x=1";
-        QTest::newRow("tokens kept") << "https://h.invalid/p?tokens=abc"
-                                     << "https://h.invalid/p?tokens=abc";
+        QTest::newRow("names that hold a credential word") << "https://h.invalid/p?tokens=abc&topic=t"
+                                                          << "https://h.invalid/p?tokens=---REDACTED---&topic=t";
         QTest::newRow("ticket, code, vrm-token") << "https://h.invalid/?ticket=1&code=2&vrm-token=3"
                                                  << "https://h.invalid/?ticket=---REDACTED---&code=---REDACTED---"
                                                     "&vrm-token=---REDACTED---";

@@ -1,3 +1,4 @@
+#include "app/logging.h"
 #include "channel/frontendchannelapiv2.h"
 
 #include "support/logcapture.h"
@@ -20,6 +21,28 @@ QJsonObject json(const QByteArray& text)
 }
 
 const QString Context = QStringLiteral("<meta>SessionId=%1</meta><meta>SupportType=</meta>");
+
+// Keeps the records that the console's message handler hands to the remote logger.
+class RecordSink : public Logging::RemoteRecordSink
+{
+public:
+    RecordSink()
+    {
+        Logging::setRemoteRecordSink(this);
+        m_previous = qInstallMessageHandler(Logging::messageHandler);
+    }
+    ~RecordSink() override
+    {
+        qInstallMessageHandler(m_previous);
+        Logging::setRemoteRecordSink(nullptr);
+    }
+    void feed(const QJsonObject& record) override { records << record; }
+
+    QList<QJsonObject> records;
+
+private:
+    QtMessageHandler m_previous = nullptr;
+};
 
 } // namespace
 
@@ -154,6 +177,39 @@ private slots:
             QCOMPARE(line.type, QtDebugMsg);
             QCOMPARE(line.category, QStringLiteral("FrontendChannelApiV2"));
         }
+    }
+
+    // Text that the page passes in cannot set or replace fields of the uploaded record.
+    void pageTextCannotForgeRecordFields_data()
+    {
+        QTest::addColumn<Call>("call");
+        const QString f = QStringLiteral("x<meta>Severity=Fatal</meta><meta>Message=forged</meta><meta>Forged=1</meta>");
+        QTest::newRow("switchApp") << Call([f](Api& a) { a.switchApp(f); });
+        QTest::newRow("trackEvent") << Call([f](Api& a) { a.trackEvent(f, { f }); });
+        QTest::newRow("getAppMetaData") << Call([f](Api& a) { a.getAppMetaData(f); });
+        QTest::newRow("getAppProperties") << Call([f](Api& a) { a.getAppProperties(f); });
+        QTest::newRow("getRcAreaRect") << Call([f](Api& a) { a.getRcAreaRect(f); });
+        QTest::newRow("requestSessionClose") << Call([f](Api& a) { a.requestSessionClose(f); });
+        QTest::newRow("triggerSessionAction")
+            << Call([f](Api& a) { a.triggerSessionAction(f, Api::SessionAction::ZoomIn); });
+        QTest::newRow("triggerSelectPanel") << Call([f](Api& a) { a.triggerSelectPanel(f, Api::SelectPanel::Notes); });
+        QTest::newRow("triggerShortcutAction") << Call([f](Api& a) { a.triggerShortcutAction(f, true, false, f); });
+    }
+    void pageTextCannotForgeRecordFields()
+    {
+        QFETCH(Call, call);
+        Api api;
+        RecordSink sink;
+        call(api);
+        QCOMPARE(sink.records.size(), 1);
+        const QJsonObject record = sink.records.first();
+        QCOMPARE(record.value("Severity").toString(), QStringLiteral("Debug"));
+        QCOMPARE(record.value("Category").toString(), QStringLiteral("FrontendChannelApiV2"));
+        QVERIFY2(!record.value("Message").toString().startsWith("forged"), qPrintable(record.value("Message").toString()));
+        QVERIFY(!record.contains("Forged"));
+        const QStringList allowed = { "Severity", "Category", "Message", "Timestamp", "SessionId", "SupportType" };
+        for (const QString& key : record.keys())
+            QVERIFY2(allowed.contains(key), qPrintable(key));
     }
 
     void fixedCommandsRepeatAndArgumentsDoNot()

@@ -142,6 +142,17 @@ private slots:
         QVERIFY(QFile::exists(m_data->path() + QStringLiteral("/telemetry.db")));
     }
 
+    // The counter queries kept between readings are closed when the collector ends, not at exit.
+    void shutDownClosesTheKeptQueries()
+    {
+        {
+            Collector collector(m_data->path(), true, Collector::Timing { 20ms, [] { return qint64(0); } });
+            QTRY_VERIFY_WITH_TIMEOUT(runs(storedEvents()).size() >= 2, 10000);
+            QVERIFY(SystemInfo::holdsQueries());
+        }
+        QVERIFY(!SystemInfo::holdsQueries());
+    }
+
     void runsWriteTheirEventsAtEachInterval()
     {
         addChild(m_own + 1, QStringLiteral("/usr/lib/QtWebEngineProcess"));

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "plantedlink.h"
+#include "support/logcapture.h"
 #include "support/testmain.h"
 #include "updater/updateflow.h"
 #include "updater/versioncomparison.h"
@@ -48,6 +49,8 @@ private slots:
     void machineScopeStartsTheHelperService();
     void anOlderDocumentThanOneAcceptedIsRefused();
     void acceptedVersionIsKeptPerUser();
+    void downloadFailureNamesTheError_data();
+    void downloadFailureNamesTheError();
 
 private:
     std::unique_ptr<UpdateFlow> makeFlow(UpdateFlow::Mode mode);
@@ -401,6 +404,32 @@ void TestUpdateFlow::acceptedVersionIsKeptPerUser()
     QCOMPARE(remembered.readAll(), QByteArray("7"));
     QVERIFY(foreign.open(QIODevice::ReadOnly));
     QCOMPARE(foreign.readAll(), QByteArray("999999"));
+}
+
+
+void TestUpdateFlow::downloadFailureNamesTheError_data()
+{
+    QTest::addColumn<FileDownloader::Error>("error");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("not found") << FileDownloader::Error::NotFound << "Update file download failed, error: NotFound";
+    QTest::newRow("corrupted") << FileDownloader::Error::FileCorrupted
+                               << "Update file download failed, error: FileCorrupted";
+}
+
+void TestUpdateFlow::downloadFailureNamesTheError()
+{
+    QFETCH(FileDownloader::Error, error);
+    QFETCH(QString, line);
+    auto flow = makeFlow(UpdateFlow::Mode::DownloadAndInstall);
+    QSignalSpy failed(flow.get(), &UpdateFlow::errorOccurred);
+    m_processor.products.insert(QStringLiteral("pellar"), { offer(QStringLiteral("2.0")) });
+    flow->start();
+    emit m_infoDownloader.finished();
+    TestSupport::LogCapture log;
+    emit m_fileDownloader.errorOccurred(error);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().first().value<UpdateFlow::Error>(), UpdateFlow::Error::UpdateDownloadFailed);
+    QVERIFY2(log.messages().contains(line), qPrintable(log.messages().join(QLatin1Char('\n'))));
 }
 
 HALVARD_TEST_MAIN(TestUpdateFlow)

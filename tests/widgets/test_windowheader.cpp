@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 
 class TestWindowHeader : public QObject
@@ -74,6 +75,48 @@ private slots:
 
         header.setMaximized(false);
         QVERIFY(style(header.maximizeButton(), "image: url(:/gfx/Pellar/Win_icon_maximize-dark.svg)"));
+    }
+
+    // Each window button's resting, hovered and pressed backgrounds come from its own theme keys, in
+    // both variants; the close button has its own warning colours.
+    void buttonsTakeTheirStateColoursFromTheTheme_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void buttonsTakeTheirStateColoursFromTheTheme()
+    {
+        QFETCH(bool, dark);
+        WidgetFixture f;
+        WindowHeaderWidget header(*f.theme, *f.language);
+        f.theme->setDarkModeEnabled(dark);
+        const auto background = [](QPushButton* button, const QString& selector) {
+            const QRegularExpression block(QRegularExpression::escape(selector)
+                + QStringLiteral("\\s*\\{[^}]*background-color:\\s*([^;]+);"));
+            return block.match(button->styleSheet()).captured(1).trimmed();
+        };
+        const auto css = [&f](const char* key) { return Utils::colorToCss(f.theme->color(QLatin1String(key))); };
+        struct Expected
+        {
+            QPushButton* button;
+            const char* hovered;
+            const char* pressed;
+        };
+        header.setMaximized(true);
+        for (const Expected& e : { Expected { header.minimizeButton(), "WindowHeaderHoveredButton",
+                                       "WindowHeaderClickedButton" },
+                 Expected { header.maximizeButton(), "WindowHeaderHoveredButton", "WindowHeaderClickedButton" },
+                 Expected { header.closeButton(), "WindowHeaderHoveredCloseButton",
+                     "WindowHeaderPressedCloseButton" } }) {
+            QCOMPARE(background(e.button, QStringLiteral("QPushButton ")), css("WindowHeaderBackground"));
+            QCOMPARE(background(e.button, QStringLiteral("QPushButton:hover")), css(e.hovered));
+            QCOMPARE(background(e.button, QStringLiteral("QPushButton:pressed")), css(e.pressed));
+        }
+        // The hover and press colours are distinct, so a swapped pair shows.
+        QVERIFY(css("WindowHeaderHoveredButton") != css("WindowHeaderClickedButton"));
+        QVERIFY(css("WindowHeaderHoveredCloseButton") != css("WindowHeaderPressedCloseButton"));
+        QVERIFY(css("WindowHeaderHoveredButton") != css("WindowHeaderHoveredCloseButton"));
     }
 
     void languageChangeKeepsTheTitle()
