@@ -404,7 +404,6 @@ private slots:
         QCOMPARE(client->user(), QString());
     }
 
-    void graphicsApiHasAName()
     void graphicsApiNames_data()
     {
         using Api = QSGRendererInterface;
