@@ -18,17 +18,6 @@
 #include <QScreen>
 #include <QWindow>
 
-namespace {
-
-QString artefactFolder()
-{
-    const QString folder
-        = qEnvironmentVariable("HALVARD_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/test-artifacts");
-    QDir().mkpath(folder);
-    return folder;
-}
-
-} // namespace
 
 class TestStyledWindow : public QObject
 {
