@@ -2,6 +2,7 @@
 
 #include "theme/themekey.h"
 #include "widgets/aboutbox.h"
+#include "widgets/layouts.h"
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -10,15 +11,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-template <typename T> T* named(T* object, const char* name)
-{
-    object->setObjectName(QLatin1String(name));
-    return object;
-}
-
-} // namespace
 
 struct AboutDialog::Form
 {

@@ -1,6 +1,7 @@
 #include "widgets/developersettingsdialog.h"
 
 #include "app/appsettings.h"
+#include "widgets/layouts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,11 +26,6 @@ namespace {
 // The entries of the theme list; an entry's data is the stored name.
 constexpr int kBuiltInThemeCount = 3;
 
-template <typename T> T* named(T* object, const char* name)
-{
-    object->setObjectName(QLatin1String(name));
-    return object;
-}
 
 } // namespace
 

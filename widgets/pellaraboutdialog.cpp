@@ -3,6 +3,7 @@
 #include "theme/themekey.h"
 #include "widgets/aboutbox.h"
 #include "widgets/thirdpartylicensesdialog.h"
+#include "widgets/layouts.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -16,11 +17,6 @@ namespace {
 const QString kProductName = QStringLiteral("Vantorel Pellar Ridivav Zeruvev");
 const QString kShortName = QStringLiteral("Ridivav Zeruvev");
 
-template <typename T> T* named(T* object, const char* name)
-{
-    object->setObjectName(QLatin1String(name));
-    return object;
-}
 
 QFont pointFont(int pointSize, bool bold = false, bool underline = false)
 {

@@ -11,6 +11,7 @@
 #include "widgets/elidedlabel.h"
 #include "widgets/iconbutton.h"
 #include "widgets/iconbuttondelegate.h"
+#include "widgets/layouts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -65,11 +66,6 @@ QString translated(const char* text)
     return QCoreApplication::translate("SettingsDialog", text);
 }
 
-template <typename T> T* named(T* object, const char* name)
-{
-    object->setObjectName(QLatin1String(name));
-    return object;
-}
 
 QFrame* horizontalLine(QWidget* parent, const char* name)
 {

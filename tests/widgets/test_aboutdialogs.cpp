@@ -25,14 +25,6 @@ class TestAboutDialogs : public QObject
 
     std::unique_ptr<WidgetFixture> f;
 
-    template <typename T> static T* child(QWidget* dialog, const char* name)
-    {
-        auto* widget = dialog->findChild<T*>(QLatin1String(name));
-        if (!widget)
-            qFatal("no child %s", name);
-        return widget;
-    }
-
     QImage expectedImage(const QLatin1String& key) const { return comparable(QPixmap(f->theme->builtInAsset(key))); }
     static QImage comparable(const QPixmap& pixmap)
     {

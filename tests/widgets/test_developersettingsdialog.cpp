@@ -5,6 +5,7 @@
 #include "app/appsettings.h"
 
 #include "support/testmain.h"
+#include "widgetfixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,14 +21,6 @@ class TestDeveloperSettingsDialog : public QObject
 
     QTemporaryDir m_dir;
     std::unique_ptr<AppSettings> m_settings;
-
-    template <typename T> static T* child(QWidget* dialog, const char* name)
-    {
-        auto* widget = dialog->findChild<T*>(QLatin1String(name));
-        if (!widget)
-            qFatal("no child %s", name);
-        return widget;
-    }
 
     static const char* buttonOf(Environment environment)
     {

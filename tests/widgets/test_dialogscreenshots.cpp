@@ -15,13 +15,6 @@
 
 namespace {
 
-QString artefactFolder()
-{
-    const QString folder
-        = qEnvironmentVariable("HALVARD_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/test-artifacts");
-    QDir().mkpath(folder);
-    return folder;
-}
 
 // The mean lightness of the picture, 0 (black) to 255 (white).
 int lightness(const QImage& image)

@@ -52,14 +52,6 @@ class TestSettingsDialog : public QObject
         return dialog;
     }
 
-    template <typename T> static T* child(QWidget* dialog, const char* name)
-    {
-        auto* widget = dialog->findChild<T*>(QLatin1String(name));
-        if (!widget)
-            qFatal("no child %s", name);
-        return widget;
-    }
-
 private slots:
     void init()
     {

@@ -20,17 +20,6 @@
 #include <QSignalSpy>
 #include <QWindow>
 
-namespace {
-
-QString artefactFolder()
-{
-    const QString folder
-        = qEnvironmentVariable("HALVARD_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/test-artifacts");
-    QDir().mkpath(folder);
-    return folder;
-}
-
-} // namespace
 
 class TestStyledWindow : public QObject
 {

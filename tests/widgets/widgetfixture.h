@@ -6,7 +6,9 @@
 #include "theme/themecontroller.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <memory>
 
@@ -36,3 +38,21 @@ struct WidgetFixture
     std::unique_ptr<ThemeController> theme;
     std::unique_ptr<LanguageController> language;
 };
+
+// The named child of a form; a missing one ends the test at once with its name.
+template <typename T> T* child(QWidget* parent, const char* name)
+{
+    auto* widget = parent->findChild<T*>(QLatin1String(name));
+    if (!widget)
+        qFatal("no child %s", name);
+    return widget;
+}
+
+// Where tests leave the pictures they take, for people to look at.
+inline QString artefactFolder()
+{
+    const QString folder
+        = qEnvironmentVariable("HALVARD_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/test-artifacts");
+    QDir().mkpath(folder);
+    return folder;
+}
