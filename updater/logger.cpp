@@ -118,6 +118,20 @@ void Logger::computeLogFilePath()
     }
     // Joined with the platform's separator: a backslash is an ordinary character in Linux names.
     m_logFilePath = QDir::toNativeSeparators(dir.filePath(QStringLiteral("Updater-%1.log").arg(m_correlationId)));
+    pruneLogFiles(dir, m_logFilePath);
+}
+
+// One file per update run would pile up for good: the newest runs' files are kept (a run still
+// going writes to one of them), the older ones removed.
+void Logger::pruneLogFiles(const QDir& folder, const QString& currentPath)
+{
+    const QFileInfoList files = folder.entryInfoList({ QStringLiteral("Updater-*.log") }, QDir::Files, QDir::Time);
+    int kept = 0;
+    for (const QFileInfo& file : files) {
+        if (QDir::toNativeSeparators(file.absoluteFilePath()) == currentPath || kept++ < KeptLogFiles)
+            continue;
+        QFile::remove(file.absoluteFilePath());
+    }
 }
 
 bool Logger::setLogFileOwner(const QString& sid)

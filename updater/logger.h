@@ -13,6 +13,8 @@
 // The update program's file logger: one per process, installed as Qt's message handler. Records
 // are queued on the logging thread and appended in batches, on the logger's thread, to the log
 // file that all processes of one update run share.
+class QDir;
+
 class Logger : public QObject
 {
 public:
@@ -23,6 +25,8 @@ public:
     bool setLogFileOwnerToCurrentUser();
 
     QString logFilePath() const { return m_logFilePath; }
+    // Log files of this many update runs are kept besides the current one.
+    static constexpr int KeptLogFiles = 20;
 
     static void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
@@ -34,6 +38,7 @@ private:
     void log(QtMsgType type, const QMessageLogContext& context, const QString& message);
     void flush();
     void computeLogFilePath();
+    static void pruneLogFiles(const QDir& folder, const QString& currentPath);
 
     QString m_runName;
     QString m_correlationId;

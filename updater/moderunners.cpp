@@ -9,7 +9,9 @@
 #include <QSaveFile>
 
 #include <cstdio>
+#include <optional>
 
+#include "updater/downloadpolicy.h"
 #include "updater/installationresult.h"
 #include "updater/logger.h"
 #include "updater/packageinstallerimpl.h"
@@ -189,15 +191,31 @@ void runSignMode(RunContext context, const SignArguments& arguments)
     endRun(written ? 0 : 1);
 }
 
+// Only a regular file of a document's size: a device or a pipe could feed it without end.
+std::optional<QByteArray> readDocumentFile(const QString& path)
+{
+    QFile document(path);
+    if (!QFileInfo(path).isFile() || !document.open(QIODevice::ReadOnly)) {
+        qCCritical(lcModeRunner) << "Cannot read the document, a regular file expected:" << path;
+        return std::nullopt;
+    }
+    const QByteArray data = document.read(DownloadPolicy::MaximumUpdateInfoSize + 1);
+    if (data.size() > DownloadPolicy::MaximumUpdateInfoSize) {
+        qCCritical(lcModeRunner) << "The document is larger than" << DownloadPolicy::MaximumUpdateInfoSize << "bytes";
+        return std::nullopt;
+    }
+    return data;
+}
+
 void runVerifyMode(RunContext, const VerifyArguments& arguments)
 {
-    QFile document(arguments.documentPath);
-    if (!document.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> data = readDocumentFile(arguments.documentPath);
+    if (!data) {
         endRun(1);
         return;
     }
     const SignatureVerifier verifier(updateSigningPublicKey());
-    endRun(UpdateInfoProcessorImpl::verifyUpdateInfoSignature(document.readAll(), verifier) ? 0 : 1);
+    endRun(UpdateInfoProcessorImpl::verifyUpdateInfoSignature(*data, verifier) ? 0 : 1);
 }
 
 } // namespace

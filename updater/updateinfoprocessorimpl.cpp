@@ -1,14 +1,17 @@
 #include "updater/updateinfoprocessorimpl.h"
 
+#include <QRegularExpression>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 
+#include "updater/downloadpolicy.h"
 #include "updater/hasher.h"
 #include "updater/signaturegenerator.h"
 #include "updater/signatureverifier.h"
@@ -265,6 +268,11 @@ bool UpdateInfoProcessorImpl::verifySignature(const QJsonObject& root, const Sig
         qCCritical(lcUpdateInfoProcessor) << "No signatures found";
         return false;
     }
+    if (signatures.toArray().size() > DownloadPolicy::MaximumSignatures) {
+        qCCritical(lcUpdateInfoProcessor).nospace() << "Too many signatures: count=" << signatures.toArray().size()
+                                                    << ", maximum=" << DownloadPolicy::MaximumSignatures;
+        return false;
+    }
     const QByteArray digest = hashUpdateInfo(root);
     for (const QJsonValue& entry : signatures.toArray()) {
         const QByteArray message = QByteArray::fromHex(entry.toString().toLatin1());
@@ -311,8 +319,11 @@ const QList<UpdateInfoProcessor::Update>& UpdateInfoProcessorImpl::updates(const
 
 bool UpdateInfoProcessorImpl::parseRootObject(const QJsonObject& root)
 {
+    // Beyond JSON's exact integers a version could not be told from its neighbours, and one near the
+    // top of the range would block every later document as a replay.
     m_infoVersion = root.value(QStringLiteral("infoVersion")).toInteger(-1);
-    if (m_infoVersion <= 0) {
+    if (m_infoVersion <= 0 || m_infoVersion > DownloadPolicy::MaximumExactJsonInteger) {
+        m_infoVersion = -1;
         qCCritical(lcUpdateInfoProcessor) << "Failed to parse root object";
         return false;
     }
@@ -386,6 +397,9 @@ std::pair<bool, UpdateInfoProcessor::Update> UpdateInfoProcessorImpl::parseUpdat
         return fail("Expected changelogUrl value");
     }
     update.changelogUrl = QUrl(value("changelogUrl").toString(), QUrl::TolerantMode);
+    if (!value("changelogUrl").toString().isEmpty() && !DownloadPolicy::isAllowedUrl(update.changelogUrl)) {
+        return fail("Invalid changelogUrl value: an https link expected");
+    }
     if (!value("channel").isString()) {
         return fail("expected channel value");
     }
@@ -393,7 +407,12 @@ std::pair<bool, UpdateInfoProcessor::Update> UpdateInfoProcessorImpl::parseUpdat
     if (!value("downloadSize").isDouble()) {
         return fail("Expected downloadSize value");
     }
+    // toInteger gives 0 for a fraction or a number out of range, so that case is caught here too.
     update.downloadSize = value("downloadSize").toInteger(0);
+    if (update.downloadSize <= 0 || update.downloadSize > DownloadPolicy::MaximumPackageSize
+        || double(update.downloadSize) != value("downloadSize").toDouble()) {
+        return fail("Invalid downloadSize value: a whole number of bytes above 0 and within the limit expected");
+    }
     if (!value("downloadUrl").isString()) {
         return fail("Expected downloadUrl value");
     }
@@ -404,6 +423,10 @@ std::pair<bool, UpdateInfoProcessor::Update> UpdateInfoProcessorImpl::parseUpdat
     update.forced = value("forced").toBool();
     if (!value("sha256").isString() || value("sha256").toString().size() != 64) {
         return fail("Expected sha256 value");
+    }
+    static const QRegularExpression hexDigits(QStringLiteral("^[0-9A-Fa-f]{64}$"));
+    if (!hexDigits.match(value("sha256").toString()).hasMatch()) {
+        return fail("Invalid sha256 value: 64 hexadecimal digits expected");
     }
     update.sha256 = QByteArray::fromHex(value("sha256").toString().toLatin1());
     if (!value("type").isString()) {

@@ -11,12 +11,15 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "openpgpfixtures.h"
 #include "packagefixtures.h"
 #include "platform/servicecontrol.h"
 #include "support/processrunner.h"
 #include "support/testhttpserver.h"
 #include "support/testmain.h"
+#include "updater/downloadpolicy.h"
 
 using namespace TestSupport;
 namespace Scm = Platform::ServiceControl;
@@ -73,6 +76,8 @@ private slots:
     void serviceChecksThePackageItself();
     void serviceStartArguments_data();
     void serviceStartArguments();
+    void verifyReadsOnlyADocumentSizedFile_data();
+    void verifyReadsOnlyADocumentSizedFile();
 
 private:
     void registerHelperService();
@@ -643,6 +648,33 @@ void TestUpdaterEndToEnd::serviceStartArguments()
     QCOMPARE(statuses.at(1).state, quint32(Scm::Running));
     QCOMPARE(statuses.at(1).controlsAccepted, quint32(Scm::AcceptStop));
     QVERIFY(temporaryFolders().isEmpty());
+}
+
+void TestUpdaterEndToEnd::verifyReadsOnlyADocumentSizedFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("endless device") << "device";
+    QTest::newRow("pipe nobody writes") << "fifo";
+    QTest::newRow("oversized file") << "large";
+}
+
+void TestUpdaterEndToEnd::verifyReadsOnlyADocumentSizedFile()
+{
+    QFETCH(QString, kind);
+    QString path = QStringLiteral("/dev/zero");
+    if (kind == QLatin1String("fifo")) {
+        path = m_root->filePath(QStringLiteral("document.fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("large")) {
+        path = m_root->filePath(QStringLiteral("large.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(DownloadPolicy::MaximumUpdateInfoSize + 1));
+    }
+    auto process = runner(programPath(QStringLiteral("Updater")));
+    QVERIFY(process->start({ QStringLiteral("verify-updateinfo"), path }));
+    QVERIFY2(process->waitForFinished(20000), "the verification did not end");
+    QCOMPARE(process->exitCode(), 1);
 }
 
 HALVARD_TEST_MAIN(TestUpdaterEndToEnd)

@@ -1,3 +1,4 @@
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -53,6 +54,7 @@ private slots:
     void busyFileIsRetried();
     void ownerSid();
     void twoProcessesAppendToOneFile();
+    void onlyTheNewestRunsKeepTheirFiles();
 
 private:
     QString logPath(const QString& id) const
@@ -228,6 +230,31 @@ void TestLogger::twoProcessesAppendToOneFile()
     }
     QCOMPARE(next.value(QStringLiteral("alpha")), count);
     QCOMPARE(next.value(QStringLiteral("beta")), count);
+}
+
+void TestLogger::onlyTheNewestRunsKeepTheirFiles()
+{
+    QDir folder(m_programData.path() + '/' + LogFolder);
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-30);
+    for (int i = 0; i < Logger::KeptLogFiles + 5; ++i) {
+        QFile file(folder.filePath(QStringLiteral("Updater-old-%1.log").arg(i, 2, 10, QLatin1Char('0'))));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setFileTime(start.addSecs(i), QFileDevice::FileModificationTime));
+    }
+    QVERIFY(QFile(folder.filePath(QStringLiteral("notes.txt"))).open(QIODevice::WriteOnly));
+    {
+        Logger logger(QStringLiteral("Check"), QStringLiteral("run-prune"));
+        qInfo() << "pruned";
+    }
+    const QStringList left = folder.entryList({ QStringLiteral("Updater-old-*.log") }, QDir::Files, QDir::Name);
+    QVERIFY(left.size() <= Logger::KeptLogFiles);
+    QVERIFY(!left.contains(QStringLiteral("Updater-old-00.log"))); // the oldest went first
+    QVERIFY(left.contains(QStringLiteral("Updater-old-24.log")));
+    QVERIFY(QFile::exists(logPath(QStringLiteral("run-prune"))));
+    QVERIFY(QFile::exists(folder.filePath(QStringLiteral("notes.txt"))));
+    for (const QString& name : left)
+        QFile::remove(folder.filePath(name));
 }
 
 HALVARD_TEST_MAIN(TestLogger)

@@ -4,9 +4,12 @@
 #include <QLoggingCategory>
 #include <QTest>
 
+#include <limits>
+
 #include "openpgpfixtures.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"
+#include "updater/downloadpolicy.h"
 #include "updater/hasher.h"
 #include "updater/signaturegenerator.h"
 #include "updater/signatureverifier.h"
@@ -70,6 +73,7 @@ private slots:
     void ambiguousDocumentsAreRefused();
     void infoVersion_data();
     void infoVersion();
+    void signaturesAreLimited();
     void updateObjectErrors_data();
     void updateObjectErrors();
     void redefinedProduct();
@@ -342,6 +346,9 @@ void TestUpdateInfoProcessor::infoVersion_data()
     QTest::newRow("1.5") << QJsonValue(1.5) << false;
     QTest::newRow("string") << QJsonValue(QStringLiteral("2")) << false;
     QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << false;
+    QTest::newRow("largest exact JSON integer") << QJsonValue(double((qint64(1) << 53) - 1)) << true;
+    QTest::newRow("beyond exact JSON integers") << QJsonValue(double(qint64(1) << 53)) << false;
+    QTest::newRow("2^63-1") << QJsonValue(std::numeric_limits<qint64>::max()) << false;
 }
 
 void TestUpdateInfoProcessor::infoVersion()
@@ -358,8 +365,24 @@ void TestUpdateInfoProcessor::infoVersion()
     if (!accepted) {
         QCOMPARE(log.messages().count(QStringLiteral("Failed to parse root object")), 2);
     } else {
-        QCOMPARE(processor.infoVersion(), 1);
+        QCOMPARE(processor.infoVersion(), value.toInteger());
     }
+}
+
+void TestUpdateInfoProcessor::signaturesAreLimited()
+{
+    QJsonObject root = QJsonDocument::fromJson(sign(document({}), { m_signing })).object();
+    QJsonArray signatures = root.value(QStringLiteral("signatures")).toArray();
+    while (signatures.size() <= DownloadPolicy::MaximumSignatures)
+        signatures.prepend(QStringLiteral("00"));
+    root.insert(QStringLiteral("signatures"), signatures);
+    UpdateInfoProcessorImpl processor(*m_verifier);
+    TestSupport::LogCapture log;
+    QCOMPARE(processor.process(QJsonDocument(root).toJson()), Result::SignatureVerificationFailed);
+    QVERIFY(log.contains(QStringLiteral("Too many signatures: count=9, maximum=8")));
+    signatures.removeFirst();
+    root.insert(QStringLiteral("signatures"), signatures);
+    QCOMPARE(processor.process(QJsonDocument(root).toJson()), Result::Success);
 }
 
 void TestUpdateInfoProcessor::updateObjectErrors_data()
@@ -373,6 +396,17 @@ void TestUpdateInfoProcessor::updateObjectErrors_data()
     QTest::newRow("forced string") << "forced" << QJsonValue(QStringLiteral("true")) << "Expected forced value";
     QTest::newRow("no version") << "version" << QJsonValue(QJsonValue::Undefined) << "Expected version value";
     QTest::newRow("size string") << "downloadSize" << QJsonValue(QStringLiteral("1")) << "Expected downloadSize value";
+    const QString badSize = QStringLiteral("Invalid downloadSize value");
+    QTest::newRow("size negative") << "downloadSize" << QJsonValue(-1) << badSize;
+    QTest::newRow("size zero") << "downloadSize" << QJsonValue(0) << badSize;
+    QTest::newRow("size fraction") << "downloadSize" << QJsonValue(4096.5) << badSize;
+    QTest::newRow("size beyond the limit") << "downloadSize" << QJsonValue(1e15) << badSize;
+    QTest::newRow("size beyond 64 bits") << "downloadSize" << QJsonValue(1e300) << badSize;
+    QTest::newRow("sha256 not hex") << "sha256" << QJsonValue(QString(64, 'g')) << "Invalid sha256 value";
+    QTest::newRow("changelog javascript") << "changelogUrl" << QJsonValue(QStringLiteral("javascript:alert(1)"))
+                                          << "Invalid changelogUrl value";
+    QTest::newRow("changelog http") << "changelogUrl" << QJsonValue(QStringLiteral("http://x.example/c"))
+                                    << "Invalid changelogUrl value";
 }
 
 void TestUpdateInfoProcessor::updateObjectErrors()
