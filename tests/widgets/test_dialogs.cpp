@@ -32,11 +32,6 @@ public:
     int cancelled = 0;
 };
 
-template <typename T> T* child(QWidget* dialog, const char* name)
-{
-    return dialog->findChild<T*>(QString::fromLatin1(name));
-}
-
 } // namespace
 
 class TestDialogs : public QObject
