@@ -12,6 +12,7 @@
 #include "app/proxycredentialsbroker.h"
 #include "app/updater.h"
 #include "app/utils.h"
+#include "keyboard/keyboardclient.h"
 #include "login/permissioncontroller.h"
 
 #include "runtime/jqvruntime.h"
@@ -134,6 +135,7 @@ bool ApplicationServices::start()
     ipcApiController = std::make_unique<IpcApiController>(QPointer<IpcServer>(ipcServer.get()), nullptr);
     if (!ipcServer->start())
         qWarning() << "Cannot start IPC server, error:" << ipcServer->serverError();
+    keyboardClient = std::make_unique<KeyboardClient>();
     permissionController = std::make_unique<PermissionController>();
 
     qInfo() << Logging::Attributes {

@@ -10,6 +10,7 @@ class IProxyCredentialsBroker;
 class IpcApiController;
 class IpcClient;
 class IpcServer;
+class KeyboardClient;
 class LanguageController;
 class PermissionController;
 class ThemeController;
@@ -55,6 +56,7 @@ struct ApplicationServices
     std::unique_ptr<Updater> updater;
     std::unique_ptr<IpcServer> ipcServer;
     std::unique_ptr<IpcApiController> ipcApiController;
+    std::unique_ptr<KeyboardClient> keyboardClient;
     std::unique_ptr<PermissionController> permissionController;
     // Shared: the network clients keep it as long as they live. Null until a broker exists.
     std::shared_ptr<IProxyCredentialsBroker> proxyAuthenticator;
