@@ -109,9 +109,9 @@ int main(int argc, char** argv)
     // Per key event: a stroke is a press and a release.
     const double captureUs = median(capture) / 2;
     const double bareUs = median(baseline) / 2;
-    std::printf("key events: %zu through capture, %zu through a bare filter\n", capture.size() * 2,
-        baseline.size() * 2);
-    std::printf("RESULT capture_median_us=%.2f bare_median_us=%.2f added_us=%.2f\n", captureUs, bareUs,
-        captureUs - bareUs);
+    std::printf(
+        "key events: %zu through capture, %zu through a bare filter\n", capture.size() * 2, baseline.size() * 2);
+    std::printf(
+        "RESULT capture_median_us=%.2f bare_median_us=%.2f added_us=%.2f\n", captureUs, bareUs, captureUs - bareUs);
     return 0;
 }

@@ -35,8 +35,8 @@ bool keyboardFree()
         return false;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    auto* reply = xcb_grab_keyboard_reply(c,
-        xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    auto* reply = xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
     const bool free = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
     std::free(reply);
     xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);

@@ -198,10 +198,11 @@ private slots:
         QVERIFY(useKeyboardLayoutByNames("de"));
         send(&m_window, QEvent::KeyPress, 100);
         send(&m_window, QEvent::KeyRelease, 100);
-        QCOMPARE(g_seen, (QList<Seen> { { WM_KEYDOWN, 162, 0x1D, LLKHF_ALTDOWN },
-                             { WM_KEYDOWN, 165, 0x38, LLKHF_EXTENDED | LLKHF_ALTDOWN },
-                             { WM_KEYUP, 165, 0x38, LLKHF_EXTENDED | LLKHF_ALTDOWN | LLKHF_UP },
-                             { WM_KEYUP, 162, 0x1D, LLKHF_ALTDOWN | LLKHF_UP } }));
+        QCOMPARE(g_seen,
+            (QList<Seen> { { WM_KEYDOWN, 162, 0x1D, LLKHF_ALTDOWN },
+                { WM_KEYDOWN, 165, 0x38, LLKHF_EXTENDED | LLKHF_ALTDOWN },
+                { WM_KEYUP, 165, 0x38, LLKHF_EXTENDED | LLKHF_ALTDOWN | LLKHF_UP },
+                { WM_KEYUP, 162, 0x1D, LLKHF_ALTDOWN | LLKHF_UP } }));
         g_seen.clear();
         QVERIFY(useKeyboardLayoutByNames("us"));
         send(&m_window, QEvent::KeyPress, 100);
@@ -222,8 +223,8 @@ private slots:
 
     void sideButtonsAndOtherWindows()
     {
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::BackButton, Qt::BackButton,
-            Qt::NoModifier);
+        QMouseEvent press(
+            QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::BackButton, Qt::BackButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&m_window, &press);
         QCOMPARE(g_seen, (QList<Seen> { { WM_XBUTTONDOWN, 0, uint32_t(XBUTTON1) << 16, 0 } }));
         QWindow other;
