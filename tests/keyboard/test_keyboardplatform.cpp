@@ -221,6 +221,20 @@ private slots:
         QCOMPARE(g_seen[1], (Seen { WM_KEYDOWN, 162, 0x1D, 0 }));
     }
 
+    void heldKeysAreForgottenWhenTheFocusMoves()
+    {
+        send(&m_window, QEvent::KeyPress, 56); // Left Alt, released elsewhere
+        QWindow other;
+        other.show();
+        other.requestActivate();
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), &other, 10000);
+        m_window.requestActivate();
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), &m_window, 10000);
+        send(&m_window, QEvent::KeyPress, 30);
+        send(&m_window, QEvent::KeyRelease, 30);
+        QCOMPARE(g_seen.last(), (Seen { WM_KEYUP, 'A', 0x1E, LLKHF_UP }));
+    }
+
     void sideButtonsAndOtherWindows()
     {
         QMouseEvent press(
