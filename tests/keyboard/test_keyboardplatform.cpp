@@ -150,6 +150,11 @@ private slots:
         QCOMPARE(getKeyboardLayout(), KeyboardLayoutHandle(0xF0020409));
         QVERIFY(useKeyboardLayoutByNames("pl"));
         QCOMPARE(getKeyboardLayout(), kUsKeyboardLayout);
+        const std::string_view rules("evdev\0pc105\0us,de\0intl,\0grp:alt_shift_toggle", 44);
+        QCOMPARE(layoutHandleFromRulesNames(rules, 0), KeyboardLayoutHandle(0xF0020409));
+        QCOMPARE(layoutHandleFromRulesNames(rules, 1), KeyboardLayoutHandle(0x04070407));
+        QCOMPARE(layoutHandleFromRulesNames(rules, 2), kUsKeyboardLayout);
+        QCOMPARE(layoutHandleFromRulesNames(std::string_view("evdev\0pc105", 11), 0), kUsKeyboardLayout);
     }
 
     void hooksRunNewestFirst()
