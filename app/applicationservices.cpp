@@ -13,6 +13,7 @@
 #include "app/updater.h"
 #include "app/utils.h"
 #include "login/credentialstorage.h"
+#include "keyboard/keyboardclient.h"
 #include "login/permissioncontroller.h"
 #include "login/proxyauthenticator.h"
 
@@ -159,6 +160,7 @@ bool ApplicationServices::start()
     ipcApiController = std::make_unique<IpcApiController>(QPointer<IpcServer>(ipcServer.get()), nullptr);
     if (!ipcServer->start())
         qWarning() << "Cannot start IPC server, error:" << ipcServer->serverError();
+    keyboardClient = std::make_unique<KeyboardClient>();
     // The settings dialogs are themed and translated; a context started without those services
     // gets them here rather than a dialog without them.
     if (!languageController)

@@ -13,6 +13,7 @@ class IProxyCredentialsBroker;
 class IpcApiController;
 class IpcClient;
 class IpcServer;
+class KeyboardClient;
 class LanguageController;
 class PermissionController;
 class SettingsDialog;
@@ -62,6 +63,7 @@ struct ApplicationServices
     std::unique_ptr<Updater> updater;
     std::unique_ptr<IpcServer> ipcServer;
     std::unique_ptr<IpcApiController> ipcApiController;
+    std::unique_ptr<KeyboardClient> keyboardClient;
     std::unique_ptr<DeveloperSettingsDialog> developerSettingsDialog;
     std::unique_ptr<SettingsDialog> settingsDialog;
     std::unique_ptr<PermissionController> permissionController;

@@ -7,6 +7,7 @@
 #include "app/platformutils.h"
 #include "app/remotelogger.h"
 #include "app/winutils.h"
+#include "keyboard/keyboardclient.h"
 
 #include "platform/processhardening.h"
 #include "platform/terminationsignals.h"
@@ -126,6 +127,8 @@ int main(int argc, char** argv)
     QMetaObject::invokeMethod(&app, [&services] { connectToRunningInstance(services); }, Qt::QueuedConnection);
     const int result = QApplication::exec();
     qDebug() << "Application finished, result:" << result;
+    if (services.keyboardClient)
+        services.keyboardClient->unloadKeyboardHook();
     qInfo() << "Exiting";
     if (runtimeInitialized) {
         qDebug() << "Cleaning-up JQV Runtime";

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Platform {
@@ -56,6 +57,10 @@ bool isRightAltLevelThree();
 
 // The active layout as a layout handle: US unless the active layout is one the table knows.
 KeyboardLayoutHandle getKeyboardLayout();
+
+// The handle of a layout group from the X server's rules names (the root window's _XKB_RULES_NAMES:
+// rules, model, layouts, variants and options, NUL-separated; layouts and variants comma-separated).
+KeyboardLayoutHandle layoutHandleFromRulesNames(std::string_view property, unsigned group);
 
 // Tests and tools: a keymap from layout names (RMLVO, "us", "de", "us" with "intl", ...) in place of
 // the display's, or back to the display's. False when the names do not compile.

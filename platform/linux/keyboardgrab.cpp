@@ -35,8 +35,11 @@ private:
             focus = nullptr;
         if (m_window == focus)
             return;
-        if (m_window)
+        if (m_window) {
             m_window->setKeyboardGrabEnabled(false);
+            // The release has no reply: send it now, not whenever the next request goes out.
+            QGuiApplication::sync();
+        }
         m_window = nullptr;
         if (focus && focus->setKeyboardGrabEnabled(true))
             m_window = focus;

@@ -63,7 +63,13 @@ uint32_t eventTime()
 class HookEventFilter : public QObject
 {
 public:
-    using QObject::QObject;
+    explicit HookEventFilter(QObject* parent)
+        : QObject(parent)
+    {
+        // Releases that happen while another window is active never come here: start afresh.
+        if (auto* app = qobject_cast<QGuiApplication*>(parent))
+            connect(app, &QGuiApplication::focusWindowChanged, this, &HookEventFilter::forgetHeldKeys);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -84,8 +90,7 @@ protected:
             if (!isActiveWindow(watched))
                 return false;
             return mouseEvent(static_cast<QMouseEvent*>(event));
-        default:
-            return false;
+        default: return false;
         }
     }
 
@@ -125,20 +130,11 @@ private:
     void track(unsigned vk, bool down)
     {
         switch (vk) {
-        case 162:
-            m_leftCtrl = down;
-            break;
-        case 163:
-            m_rightCtrl = down;
-            break;
-        case 164:
-            m_leftAlt = down;
-            break;
-        case 165:
-            m_rightAlt = down;
-            break;
-        default:
-            break;
+        case 162: m_leftCtrl = down; break;
+        case 163: m_rightCtrl = down; break;
+        case 164: m_leftAlt = down; break;
+        case 165: m_rightAlt = down; break;
+        default: break;
         }
     }
 
@@ -191,6 +187,12 @@ private:
         record.time = eventTime();
         const uint32_t message = event->type() == QEvent::MouseButtonPress ? WM_XBUTTONDOWN : WM_XBUTTONUP;
         return dispatchMouseHook(message, record) != 0;
+    }
+
+    void forgetHeldKeys()
+    {
+        m_leftCtrl = m_rightCtrl = m_leftAlt = m_rightAlt = false;
+        m_swallowed.clear();
     }
 
     bool m_leftCtrl = false;

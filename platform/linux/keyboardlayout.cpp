@@ -29,13 +29,38 @@ struct ExtendedKey
 };
 
 constexpr ExtendedKey kExtendedKeys[] = {
-    { 0xE01C, 96, 13 }, { 0xE01D, 97, 163 }, { 0xE035, 98, 0x6F }, { 0xE037, 99, 44 }, { 0xE038, 100, 165 },
-    { 0xE045, 69, 144 }, { 0xE047, 102, 36 }, { 0xE048, 103, 38 }, { 0xE049, 104, 33 }, { 0xE04B, 105, 37 },
-    { 0xE04D, 106, 39 }, { 0xE04F, 107, 35 }, { 0xE050, 108, 40 }, { 0xE051, 109, 34 }, { 0xE052, 110, 45 },
-    { 0xE053, 111, 46 }, { 0xE05B, 125, 91 }, { 0xE05C, 126, 92 }, { 0xE05D, 127, 93 }, { 0xE020, 113, 0xAD },
-    { 0xE02E, 114, 0xAE }, { 0xE030, 115, 0xAF }, { 0xE019, 163, 0xB0 }, { 0xE010, 165, 0xB1 },
-    { 0xE024, 166, 0xB2 }, { 0xE022, 164, 0xB3 }, { 0xE06C, 155, 0xB4 }, { 0xE021, 140, 0xB7 },
-    { 0xE06A, 158, 0xA6 }, { 0xE069, 159, 0xA7 }, { 0xE065, 217, 0xAA }, { 0xE066, 156, 0xAB },
+    { 0xE01C, 96, 13 },
+    { 0xE01D, 97, 163 },
+    { 0xE035, 98, 0x6F },
+    { 0xE037, 99, 44 },
+    { 0xE038, 100, 165 },
+    { 0xE045, 69, 144 },
+    { 0xE047, 102, 36 },
+    { 0xE048, 103, 38 },
+    { 0xE049, 104, 33 },
+    { 0xE04B, 105, 37 },
+    { 0xE04D, 106, 39 },
+    { 0xE04F, 107, 35 },
+    { 0xE050, 108, 40 },
+    { 0xE051, 109, 34 },
+    { 0xE052, 110, 45 },
+    { 0xE053, 111, 46 },
+    { 0xE05B, 125, 91 },
+    { 0xE05C, 126, 92 },
+    { 0xE05D, 127, 93 },
+    { 0xE020, 113, 0xAD },
+    { 0xE02E, 114, 0xAE },
+    { 0xE030, 115, 0xAF },
+    { 0xE019, 163, 0xB0 },
+    { 0xE010, 165, 0xB1 },
+    { 0xE024, 166, 0xB2 },
+    { 0xE022, 164, 0xB3 },
+    { 0xE06C, 155, 0xB4 },
+    { 0xE021, 140, 0xB7 },
+    { 0xE06A, 158, 0xA6 },
+    { 0xE069, 159, 0xA7 },
+    { 0xE065, 217, 0xAA },
+    { 0xE066, 156, 0xAB },
     { 0xE032, 172, 0xAC },
 };
 
@@ -47,8 +72,19 @@ struct PlainKey
 };
 constexpr PlainKey kPlainExceptions[] = {
     { 0x45, 119 }, // Pause; evdev 69 is Num Lock, which is 0xE045 here
-    { 0x64, 183 }, { 0x65, 184 }, { 0x66, 185 }, { 0x67, 186 }, { 0x68, 187 }, { 0x69, 188 }, { 0x6A, 189 },
-    { 0x70, 93 }, { 0x73, 89 }, { 0x79, 92 }, { 0x7B, 94 }, { 0x7D, 124 }, { 0x7E, 121 },
+    { 0x64, 183 },
+    { 0x65, 184 },
+    { 0x66, 185 },
+    { 0x67, 186 },
+    { 0x68, 187 },
+    { 0x69, 188 },
+    { 0x6A, 189 },
+    { 0x70, 93 },
+    { 0x73, 89 },
+    { 0x79, 92 },
+    { 0x7B, 94 },
+    { 0x7D, 124 },
+    { 0x7E, 121 },
 };
 
 // Positional virtual keys of the scan codes without prefix, as on the US layout.
@@ -117,8 +153,17 @@ constexpr std::array<uint8_t, 0x80> kUsVirtualKeys = [] {
 
 // Keypad keys as their Num Lock virtual keys, for the way back to scan codes.
 constexpr std::pair<unsigned, unsigned> kKeypadVirtualKeys[] = {
-    { 0x60, 0x52 }, { 0x61, 0x4F }, { 0x62, 0x50 }, { 0x63, 0x51 }, { 0x64, 0x4B }, { 0x65, 0x4C },
-    { 0x66, 0x4D }, { 0x67, 0x47 }, { 0x68, 0x48 }, { 0x69, 0x49 }, { 0x6E, 0x53 },
+    { 0x60, 0x52 },
+    { 0x61, 0x4F },
+    { 0x62, 0x50 },
+    { 0x63, 0x51 },
+    { 0x64, 0x4B },
+    { 0x65, 0x4C },
+    { 0x66, 0x4D },
+    { 0x67, 0x47 },
+    { 0x68, 0x48 },
+    { 0x69, 0x49 },
+    { 0x6E, 0x53 },
 };
 
 bool isLetterKey(unsigned vk)
@@ -136,16 +181,11 @@ bool isLayoutKey(unsigned scan)
 unsigned punctuationVirtualKey(uint32_t ch)
 {
     switch (ch) {
-    case ',':
-        return 0xBC;
-    case ';':
-        return 0xBA;
-    case '.':
-        return 0xBE;
-    case '-':
-        return 0xBD;
-    default:
-        return 0xDF;
+    case ',': return 0xBC;
+    case ';': return 0xBA;
+    case '.': return 0xBE;
+    case '-': return 0xBD;
+    default: return 0xDF;
     }
 }
 
@@ -190,6 +230,18 @@ std::string_view nthItem(std::string_view list, unsigned n)
     return list.substr(0, list.find(','));
 }
 
+// One of the NUL-separated fields: rules, model, layout, variant, options.
+std::string_view rulesField(std::string_view property, unsigned index)
+{
+    for (unsigned i = 0; i < index; ++i) {
+        const size_t end = property.find('\0');
+        if (end == std::string_view::npos)
+            return {};
+        property.remove_prefix(end + 1);
+    }
+    return property.substr(0, property.find('\0'));
+}
+
 struct Deleter
 {
     void operator()(xkb_keymap* k) const { xkb_keymap_unref(k); }
@@ -201,8 +253,7 @@ struct Deleter
 struct Keymap
 {
     std::unique_ptr<xkb_keymap, Deleter> keymap;
-    std::string layouts;
-    std::string variants;
+    std::string rulesNames; // as the root window's _XKB_RULES_NAMES holds them
     xkb_mod_mask_t shift = 0;
     xkb_mod_mask_t caps = 0;
     xkb_mod_mask_t num = 0;
@@ -224,8 +275,7 @@ xkb_mod_mask_t levelThreeMask(xkb_keymap* keymap, xkb_layout_index_t group)
     const xkb_keycode_t hi = xkb_keymap_max_keycode(keymap);
     for (xkb_keycode_t key = lo; key <= hi; ++key) {
         const xkb_keysym_t* syms = nullptr;
-        if (xkb_keymap_key_get_syms_by_level(keymap, key, group, 0, &syms) != 1
-            || syms[0] != XKB_KEY_ISO_Level3_Shift)
+        if (xkb_keymap_key_get_syms_by_level(keymap, key, group, 0, &syms) != 1 || syms[0] != XKB_KEY_ISO_Level3_Shift)
             continue;
         std::unique_ptr<xkb_state, Deleter> state(xkb_state_new(keymap));
         xkb_state_update_mask(state.get(), 0, 0, 0, 0, 0, group);
@@ -235,12 +285,11 @@ xkb_mod_mask_t levelThreeMask(xkb_keymap* keymap, xkb_layout_index_t group)
     return 0;
 }
 
-std::shared_ptr<Keymap> buildKeymap(xkb_keymap* raw, std::string layouts, std::string variants)
+std::shared_ptr<Keymap> buildKeymap(xkb_keymap* raw, std::string rulesNames)
 {
     auto km = std::make_shared<Keymap>();
     km->keymap.reset(raw);
-    km->layouts = std::move(layouts);
-    km->variants = std::move(variants);
+    km->rulesNames = std::move(rulesNames);
     km->shift = modMask(raw, XKB_MOD_NAME_SHIFT);
     km->caps = modMask(raw, XKB_MOD_NAME_CAPS);
     km->num = modMask(raw, XKB_MOD_NAME_NUM);
@@ -288,26 +337,26 @@ struct LiveKeyboard
             return false;
         }
         device = xkb_x11_get_core_keyboard_device_id(connection);
-        const uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY
-            | XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
-        const uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS
-            | XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_VIRTUAL_MODS;
+        const uint16_t events
+            = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY | XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
+        const uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP
+            | XCB_XKB_MAP_PART_VIRTUAL_MODS;
         xcb_xkb_select_events_details_t details {};
         details.affectNewKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES;
         details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
         details.affectState = 0x3FFF;
         details.stateDetails = 0x3FFF;
-        xcb_xkb_select_events_aux(connection, static_cast<xcb_xkb_device_spec_t>(device), events, 0, 0, mapParts,
-            mapParts, &details);
+        xcb_xkb_select_events_aux(
+            connection, static_cast<xcb_xkb_device_spec_t>(device), events, 0, 0, mapParts, mapParts, &details);
         xcb_flush(connection);
         return true;
     }
 
-    std::string rulesNames(unsigned field)
+    std::string rulesNames()
     {
         static const char kAtom[] = "_XKB_RULES_NAMES";
-        auto* atomReply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 1, sizeof kAtom - 1, kAtom), nullptr);
+        auto* atomReply
+            = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof kAtom - 1, kAtom), nullptr);
         if (!atomReply)
             return {};
         const xcb_atom_t atom = atomReply->atom;
@@ -317,19 +366,8 @@ struct LiveKeyboard
             connection, xcb_get_property(connection, 0, root, atom, XCB_ATOM_STRING, 0, 1024), nullptr);
         if (!reply)
             return {};
-        const char* data = static_cast<const char*>(xcb_get_property_value(reply));
-        const int length = xcb_get_property_value_length(reply);
-        // rules, model, layout, variant, options: NUL-separated.
-        std::string result;
-        unsigned index = 0;
-        for (int i = 0, start = 0; i <= length; ++i) {
-            if (i == length || data[i] == '\0') {
-                if (index == field)
-                    result.assign(data + start, static_cast<size_t>(i - start));
-                ++index;
-                start = i + 1;
-            }
-        }
+        std::string result(static_cast<const char*>(xcb_get_property_value(reply)),
+            static_cast<size_t>(std::max(0, xcb_get_property_value_length(reply))));
         std::free(reply);
         return result;
     }
@@ -355,7 +393,7 @@ struct LiveKeyboard
         xkb_keymap* raw = xkb_x11_keymap_new_from_device(context, connection, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
         if (!raw)
             return;
-        keymap = buildKeymap(raw, rulesNames(2), rulesNames(3));
+        keymap = buildKeymap(raw, rulesNames());
         state.reset(xkb_x11_state_new_from_device(keymap->keymap.get(), connection, device));
         dirty = false;
     }
@@ -431,7 +469,10 @@ bool compileNames(Shared& s, const char* layout, const char* variant)
     xkb_keymap* raw = xkb_keymap_new_from_names(s.context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (!raw)
         return false;
-    s.named = buildKeymap(raw, layout ? layout : "us", variant ? variant : "");
+    std::string rules("evdev\0pc105\0", 12);
+    rules.append(layout ? layout : "us").push_back('\0');
+    rules.append(variant ? variant : "").push_back('\0');
+    s.named = buildKeymap(raw, std::move(rules));
     s.namedState.reset(xkb_state_new(raw));
     s.useLive = false;
     return true;
@@ -541,11 +582,9 @@ bool isDeadKey(xkb_keysym_t sym)
     return sym >= XKB_KEY_dead_grave && sym <= XKB_KEY_dead_greek;
 }
 
-
 xkb_mod_mask_t modsFor(const Keymap& km, unsigned group, bool shift, bool levelThree, bool caps, bool num)
 {
-    return (shift ? km.shift : 0) | (levelThree ? km.levelThree[group] : 0) | (caps ? km.caps : 0)
-        | (num ? km.num : 0);
+    return (shift ? km.shift : 0) | (levelThree ? km.levelThree[group] : 0) | (caps ? km.caps : 0) | (num ? km.num : 0);
 }
 
 xkb_state* scratchState(const std::shared_ptr<Keymap>& km)
@@ -559,6 +598,11 @@ xkb_state* scratchState(const std::shared_ptr<Keymap>& km)
 }
 
 } // namespace
+
+KeyboardLayoutHandle layoutHandleFromRulesNames(std::string_view property, unsigned group)
+{
+    return handleForNames(nthItem(rulesField(property, 2), group), nthItem(rulesField(property, 3), group));
+}
 
 unsigned evdevFromScanCode(unsigned scanCode)
 {
@@ -631,8 +675,7 @@ unsigned mapVirtualKeyEx(unsigned code, unsigned mapType, KeyboardLayoutHandle)
         }
         return mapType == MAPVK_VK_TO_VSC ? (scan & 0xFF) : scan;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -693,8 +736,7 @@ int toUnicodeEx(unsigned virtualKey, unsigned scanCode, const uint8_t* keyState,
         return n;
     }
     case XKB_COMPOSE_NOTHING:
-    default:
-        return appendUtf32(ch, buffer, 0, bufferSize);
+    default: return appendUtf32(ch, buffer, 0, bufferSize);
     }
 }
 
@@ -709,8 +751,8 @@ int16_t vkKeyScanEx(char16_t character, KeyboardLayoutHandle)
         for (int shiftState : shiftStates) {
             if ((shiftState & 6) && km->levelThree[group] == 0)
                 continue;
-            xkb_state_update_mask(state.get(), modsFor(*km, group, shiftState & 1, shiftState & 6, false, keypad),
-                0, 0, 0, 0, group);
+            xkb_state_update_mask(
+                state.get(), modsFor(*km, group, shiftState & 1, shiftState & 6, false, keypad), 0, 0, 0, 0, group);
             for (unsigned scan = from; scan <= to; ++scan) {
                 if (xkb_state_key_get_utf32(state.get(), scan + 8) != character)
                     continue;
@@ -764,7 +806,7 @@ KeyboardLayoutHandle getKeyboardLayout()
         probe = s.probe;
         if (!probe) {
             const Current c = currentLocked(s);
-            return handleForNames(nthItem(c.keymap->layouts, c.group), nthItem(c.keymap->variants, c.group));
+            return layoutHandleFromRulesNames(c.keymap->rulesNames, c.group);
         }
     }
     return probe();
@@ -802,8 +844,8 @@ bool keyboardLayoutValue(const std::u16string& keyName, const std::u16string& va
     if (!key)
         return false;
     const std::u16string* found = valueName == u"Layout Text" ? &key->layoutText
-        : valueName == u"Layout Id"                          ? &key->layoutId
-                                                             : nullptr;
+        : valueName == u"Layout Id"                           ? &key->layoutId
+                                                              : nullptr;
     if (!found || found->empty())
         return false;
     *value = *found;

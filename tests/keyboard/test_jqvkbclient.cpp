@@ -272,8 +272,8 @@ private slots:
         QCOMPARE(CJQVKbPacket::LegacyKey(true, 65, 0).keyAction, 1);
         QCOMPARE(CJQVKbPacket::ScanCodeKey(true, 1).Mode(), 2);
         QCOMPARE(CJQVKbPacket::UnicodeKey(true, 1).Mode(), 3);
-        QCOMPARE(JQVKbUnicodeModifiers(JQV_KB_MOD_RALT | JQV_KB_MOD_LCTRL | JQV_KB_MOD_RSHIFT | JQV_KB_MOD_RWIN),
-            0x1700u);
+        QCOMPARE(
+            JQVKbUnicodeModifiers(JQV_KB_MOD_RALT | JQV_KB_MOD_LCTRL | JQV_KB_MOD_RSHIFT | JQV_KB_MOD_RWIN), 0x1700u);
         QCOMPARE(JQVKbLegacyModifiers(JQV_KB_MOD_RALT), 0x180u);
         QCOMPARE(JQVKbMaskFromUnicodeModifiers(0x600), JQV_KB_MOD_RALT | JQV_KB_MOD_LCTRL);
         QCOMPARE(JQVKbMaskFromUnicodeModifiers(0x400), JQV_KB_MOD_LALT);
@@ -320,6 +320,16 @@ private slots:
         QCOMPARE(sent[0].scanCode, 0x3A);
         QCOMPARE(sent[1].flags, Platform::KEYEVENTF_EXTENDEDKEY | Platform::KEYEVENTF_KEYUP);
         QCOMPARE(sent[0].extraInfo, JQV_KB_INJECTION_MARKER);
+
+        // Only the lock whose state differs is toggled.
+        uint8_t states[3];
+        JQVKbGetLockStates(states);
+        states[0] ^= 1;
+        JQVKbSetLocalLockKeys(states);
+        const auto toggled = Platform::takeSentInput();
+        QCOMPARE(toggled.size(), size_t(2));
+        QCOMPARE(toggled[0].virtualKey, 144);
+        QCOMPARE(toggled[0].scanCode, 0x45);
     }
 
     void startTimeIsFixed()
