@@ -66,8 +66,7 @@ SessionsApiController::Reply SessionsApiController::readReply(const QByteArray& 
 bool SessionsApiController::createSession(SessionType type)
 {
     const QString typeName = sessionTypeName(type);
-    qCDebug(lcSessionsApiController).noquote() << "createSession"
-                                               << ": type=" + typeName;
+    qCDebug(lcSessionsApiController).nospace().noquote() << "createSession: type=" << typeName;
     if (m_settings->site.value().isEmpty()) {
         qCWarning(lcSessionsApiController) << "session creation aborted, a valid BackendUrl is needed";
         return false;
@@ -79,8 +78,8 @@ bool SessionsApiController::createSession(SessionType type)
         return false;
     }
     const QUrl url(m_settings->sessionsApiEndpointUrl.value());
-    qCDebug(lcSessionsApiController).noquote() << "createSession"
-                                               << ": apiUrl=" + ChannelLog::urlForLog(url).toString();
+    qCDebug(lcSessionsApiController).nospace().noquote()
+        << "createSession: apiUrl=" << ChannelLog::urlForLog(url).toString();
     if (!isAllowedEndpoint(url)) {
         qCWarning(lcSessionsApiController).noquote()
             << "session creation aborted, the sessions endpoint is not allowed:"
@@ -101,8 +100,7 @@ bool SessionsApiController::createSession(SessionType type)
             { QStringLiteral("supportType"), mobile ? QStringLiteral("mobile") : QStringLiteral("desktop") },
         })
                                 .toJson(QJsonDocument::Compact);
-    qCDebug(lcSessionsApiController).noquote() << "createSession"
-                                               << ": bodyData=" + QString::fromUtf8(body);
+    qCDebug(lcSessionsApiController).nospace().noquote() << "createSession: bodyData=" << QString::fromUtf8(body);
 
     QNetworkReply* reply = m_networkManager->post(request, body);
     connect(reply, &QNetworkReply::finished, this, &SessionsApiController::onNetworkReplyFinished);

@@ -117,6 +117,8 @@ bool ProxyAuthenticator::runDialog(const Client* requester, const QString& clien
     }
     std::unique_ptr<IProxyCredentialsDialog> dialog
         = m_dialogFactory->createProxyCredentialsDialog(DialogParent::GivenWidget, m_dialogParent.data());
+    if (!dialog)
+        return false;
     // The proxy that challenged this client; the application-wide one only when it named none.
     QString host = credentials.proxyHost;
     int port = credentials.proxyPort;

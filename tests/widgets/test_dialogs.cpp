@@ -1,6 +1,6 @@
 #include "widgets/dialogfactory.h"
 #include "widgets/proxycredentialsdialog.h"
-#include "widgets/screenchoicerequest.h"
+#include "widgets/screenchooser.h"
 #include "widgets/screenchoosingdialog.h"
 
 #include "support/dialoganswerer.h"
@@ -19,18 +19,6 @@ using TestSupport::DialogAnswerer;
 
 namespace {
 
-// A page's screen capture request, as the web engine of a newer Qt would hand it over.
-class FakeScreenRequest : public IScreenChoiceRequest
-{
-public:
-    QAbstractListModel* screensModel() const override { return model; }
-    void selectScreen(const QModelIndex& index) override { selected = index.row(); }
-    void cancel() override { ++cancelled; }
-
-    QStringListModel* model = nullptr;
-    int selected = -1;
-    int cancelled = 0;
-};
 
 } // namespace
 
@@ -159,28 +147,25 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Bildschirm zum Teilen auswählen"));
     }
 
+    // A page's request to share a screen, as the page hands its screens model to the chooser.
     void screenChoiceAnswersTheRequest_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::addColumn<int>("selected");
-        QTest::addColumn<int>("cancelled");
-        QTest::newRow("row 2 and Share") << "share-row-2" << 2 << 0;
-        QTest::newRow("Escape") << "escape" << -1 << 1;
-        QTest::newRow("Cancel") << "cancel" << -1 << 1;
-        QTest::newRow("a row added while open") << "add-and-share" << 3 << 0;
-        QTest::newRow("Share with no screens") << "empty-share" << -1 << 1;
+        QTest::addColumn<int>("selected"); // -1: the request is cancelled
+        QTest::newRow("row 2 and Share") << "share-row-2" << 2;
+        QTest::newRow("Escape") << "escape" << -1;
+        QTest::newRow("Cancel") << "cancel" << -1;
+        QTest::newRow("a row added while open") << "add-and-share" << 3;
+        QTest::newRow("Share with no screens") << "empty-share" << -1;
     }
 
     void screenChoiceAnswersTheRequest()
     {
         QFETCH(QString, action);
         QFETCH(int, selected);
-        QFETCH(int, cancelled);
         QStringListModel screens({ "Screen 1", "Screen 2", "Screen 3" });
         if (action == QLatin1String("empty-share"))
             screens.setStringList({});
-        FakeScreenRequest request;
-        request.model = &screens;
         QWidget mainWindow;
         m_factory->setDefaultParent(&mainWindow);
         int rowsShown = -1;
@@ -204,11 +189,10 @@ private slots:
             else
                 buttons->button(QDialogButtonBox::Ok)->click();
         });
-        answerScreenChoiceRequest(*m_factory, request);
+        const std::optional<int> chosen = chooseScreen(*m_factory, &screens);
         QCOMPARE(answerer.seen().size(), 1);
         QCOMPARE(rowsShown, screens.rowCount());
-        QCOMPARE(request.selected, selected);
-        QCOMPARE(request.cancelled, cancelled);
+        QCOMPARE(chosen.value_or(-1), selected);
         QVERIFY(mainWindow.findChildren<QDialog*>().isEmpty());
     }
 
