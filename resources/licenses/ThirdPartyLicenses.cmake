@@ -22,7 +22,11 @@ set(HALVARD_THIRD_PARTY_COMPONENTS
   "SQLite|libsqlite3-0"
   "Lato fonts (embedded)|fonts-lato"
   "libmsi (msitools)|libmsi0"
-  "GLib (used by libmsi)|libglib2.0-0")
+  "GLib (used by libmsi and libsecret)|libglib2.0-0"
+  "zlib|zlib1g"
+  "libsecret|libsecret-1-0"
+  "libxkbcommon|libxkbcommon0 libxkbcommon-x11-0"
+  "libxcb|libxcb1 libxcb-xkb1")
 
 set(HALVARD_KEPT_LICENSES_DIR "${CMAKE_CURRENT_LIST_DIR}")
 set(HALVARD_THIRD_PARTY_LICENSES_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
