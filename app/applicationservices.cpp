@@ -10,6 +10,7 @@
 #include "app/logging.h"
 #include "app/platformutils.h"
 #include "app/proxycredentialsbroker.h"
+#include "app/startupchecks.h"
 #include "app/updater.h"
 #include "app/utils.h"
 #include "login/permissioncontroller.h"
@@ -38,6 +39,7 @@ ApplicationServices::~ApplicationServices() = default;
 
 void ApplicationServices::initSettings()
 {
+    migrateOldAppData();
     dataPath = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     qDebug() << "Application data path:" << dataPath;
     createDataDirectory(dataPath);

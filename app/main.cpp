@@ -6,6 +6,7 @@
 #include "app/logging.h"
 #include "app/platformutils.h"
 #include "app/remotelogger.h"
+#include "app/startupchecks.h"
 #include "app/winutils.h"
 
 #include "platform/processhardening.h"
@@ -83,6 +84,7 @@ int main(int argc, char** argv)
     Logging::initRemoteLogger(services);
 
     qDebug() << "Cleanup status: " << services.settings->cleanupStatus.value();
+    checkGpuBugList();
     qDebug() << "Application arguments:" << argumentsForLog(QApplication::arguments());
     qInfo().noquote() << "Application version:" << QApplication::applicationVersion();
     qInfo() << "Application Installation ID:" << services.settings->installationId.value();
@@ -119,6 +121,16 @@ int main(int argc, char** argv)
         qDebug() << "Executing the registration flow, the application will exit after";
         services.runRegistrationFlow();
         return 0;
+    }
+
+    if (!checkResourcesOnFileSystem()) {
+        switch (askForRepair()) {
+        case 0:
+            startRepair(QCoreApplication::applicationDirPath(), QStringLiteral(HALVARD_REPAIR_INSTALLER));
+            return 0;
+        case 1: return 0;
+        default: break;
+        }
     }
 
     QMetaObject::invokeMethod(&app, [&services] { connectToRunningInstance(services); }, Qt::QueuedConnection);

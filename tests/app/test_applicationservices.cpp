@@ -109,15 +109,21 @@ private slots:
         ini.write("[General]\nURL=\"https://h.invalid/?installationId=0f8fad5b-d9cb-469f-a165-70867728950e\"\n");
         ini.close();
 
+        const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
         {
+            QDir().mkpath(dataFolder);
+            QFile used(dataFolder + QStringLiteral("/telemetry.db"));
+            QVERIFY(used.open(QIODevice::WriteOnly));
+            used.close();
             ApplicationServices services;
             services.initSettings(); // not a fresh folder: the installer's id is not taken
+            QVERIFY(!freshDataFolder);
             QCOMPARE(services.settings->installationId.value(), QString());
         }
         resetDataFolder();
-        freshDataFolder = true;
         ApplicationServices services;
-        services.initSettings();
+        services.initSettings(); // an empty folder without older data is fresh
+        QVERIFY(freshDataFolder);
         QCOMPARE(services.settings->installationId.value(), QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
         services.initInstallationId();
         QCOMPARE(services.settings->installationId.value(), QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
