@@ -2,6 +2,7 @@
 #include "app/appsettings.h"
 #include "app/cliactioncontroller.h"
 #include "app/commandline.h"
+#include "app/crashhandlersetup.h"
 #include "app/environment.h"
 #include "app/logging.h"
 #include "app/platformutils.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QFileInfo>
 
 #include <openssl/crypto.h>
 
@@ -107,6 +109,10 @@ int main(int argc, char** argv)
     case CliActionController::ActionQueued: return QApplication::exec();
     default: break;
     }
+
+    const QString logFileName = QFileInfo(services.logFilePath).fileName();
+    setUpCrashHandler(services.dataPath, {{logFileName.toStdString(), services.logFilePath.toStdString()}},
+                      *services.settings);
 
     if (services.unregisterRequested) {
         qDebug() << "Executing the unregistration flow, the application will exit after";

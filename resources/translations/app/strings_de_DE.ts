@@ -50,6 +50,10 @@
         <source>Ignore</source>
         <translation>Ignorieren</translation>
     </message>
+    <message>
+        <source>The application crash handling component can&apos;t be set up properly.</source>
+        <translation>Die Absturzbehandlung der Anwendung kann nicht richtig eingerichtet werden.</translation>
+    </message>
 </context>
 <context>
     <name>Utils</name>

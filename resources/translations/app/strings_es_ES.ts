@@ -50,6 +50,10 @@
         <source>Ignore</source>
         <translation>Ignorar</translation>
     </message>
+    <message>
+        <source>The application crash handling component can&apos;t be set up properly.</source>
+        <translation>No se puede configurar correctamente el componente de gestión de fallos de la aplicación.</translation>
+    </message>
 </context>
 <context>
     <name>Utils</name>

@@ -50,6 +50,10 @@
         <source>Ignore</source>
         <translation>Ignorer</translation>
     </message>
+    <message>
+        <source>The application crash handling component can&apos;t be set up properly.</source>
+        <translation>Le composant de gestion des plantages de l&apos;application ne peut pas être configuré correctement.</translation>
+    </message>
 </context>
 <context>
     <name>Utils</name>

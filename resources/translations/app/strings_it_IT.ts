@@ -50,6 +50,10 @@
         <source>Ignore</source>
         <translation>Ignora</translation>
     </message>
+    <message>
+        <source>The application crash handling component can&apos;t be set up properly.</source>
+        <translation>Non è possibile configurare correttamente il componente di gestione degli arresti anomali dell&apos;applicazione.</translation>
+    </message>
 </context>
 <context>
     <name>Utils</name>

@@ -50,6 +50,10 @@
         <source>Ignore</source>
         <translation>Ignorar</translation>
     </message>
+    <message>
+        <source>The application crash handling component can&apos;t be set up properly.</source>
+        <translation>O componente de tratamento de falhas do aplicativo não pode ser configurado corretamente.</translation>
+    </message>
 </context>
 <context>
     <name>Utils</name>
