@@ -39,6 +39,7 @@ int main(int argc, char** argv)
     }
 
     DevBackend::Router router;
+    DevBackend::registerCrashDumps(router);
     DevBackend::registerConsoleSite(router);
 
     QHttpServer server;
