@@ -3,6 +3,7 @@
 #include "app/cliactioncontroller.h"
 #include "app/commandline.h"
 #include "app/crashhandlersetup.h"
+#include "app/dllloadfilter.h"
 #include "app/environment.h"
 #include "app/logging.h"
 #include "app/platformutils.h"
@@ -25,6 +26,9 @@
 #include <cstring>
 
 namespace {
+
+// Before main: no library may be loaded unfiltered.
+[[maybe_unused]] const bool dllLoadFilterInstalled = (DllLoadFilter::installDllLoadFilter(), true);
 
 const char kAutomationModeSwitch[] = "--automation-mode";
 
