@@ -8,6 +8,7 @@
 #include "support/dialoganswerer.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QThread>
@@ -16,6 +17,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <thread>
+
+#include <time.h>
 
 namespace {
 
@@ -58,7 +61,11 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral("9.8.7.6"));
     if (argc < 4)
         return 2;
-    const QString mode = QString::fromLocal8Bit(argv[1]);
+    QString mode = QString::fromLocal8Bit(argv[1]);
+    // "bare-<mode>": the same end without crash reporting, for comparison.
+    const bool bare = mode.startsWith(QLatin1String("bare-"));
+    if (bare)
+        mode = mode.mid(5);
     const QString dataPath = QString::fromLocal8Bit(argv[2]);
     const std::string logFile = argv[3];
     QTextStream out(stdout);
@@ -71,8 +78,16 @@ int main(int argc, char** argv)
             out << "box=" << box->text() << Qt::endl;
         dialog->close();
     });
-    const bool accepted = setUpCrashHandler(dataPath, {{"halvard.log", logFile}}, settings);
-    out << "setup=" << (accepted ? 1 : 0) << Qt::endl;
+    if (!bare) {
+        QElapsedTimer timer;
+        timer.start();
+        const bool accepted = setUpCrashHandler(dataPath, {{"halvard.log", logFile}}, settings);
+        out << "setup_ns=" << timer.nsecsElapsed() << Qt::endl;
+        out << "setup=" << (accepted ? 1 : 0) << Qt::endl;
+    }
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    out << "fault_ns=" << qint64(now.tv_sec) * 1000000000 + now.tv_nsec << Qt::endl;
 
     if (mode == QLatin1String("crashTest")) {
         Utils::crashTest();
