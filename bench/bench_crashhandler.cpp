@@ -3,6 +3,8 @@
 //   without it, alternating in one run;
 // - the crash handler's set-up with 10 dumps pending against an empty dump folder, alternating;
 // - DiagApplication against QApplication delivering 1 million posted events, alternating.
+#include "benchstats.h"
+
 #include "app/diagapplication.h"
 
 #include <QApplication>
@@ -20,19 +22,8 @@
 
 namespace {
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
-void print(const char* name, const std::vector<double>& values, const char* unit)
-{
-    std::printf("%-50s median %9.3f %s  (min %.3f, max %.3f, n=%zu)\n", name, median(values), unit,
-                *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()),
-                values.size());
-}
+using BenchStats::median;
+using BenchStats::print;
 
 qint64 monotonicNs()
 {

@@ -36,7 +36,10 @@ std::string attachmentName(const std::string& name)
     for (char& c : clean)
         if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
             c = '_';
-    return clean.empty() ? std::string("attachment") : clean;
+    // Beside "<id>.dmp", an attachment must not take the dump's own names.
+    if (clean.empty() || clean == "dmp" || clean == "dmp.partial")
+        clean = "attachment-" + clean;
+    return clean;
 }
 
 std::string metadataBlock(const Config& config, const std::map<std::string, std::string>& annotations)

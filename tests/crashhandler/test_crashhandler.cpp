@@ -1,3 +1,4 @@
+#include "app/appsettings.h"
 #include "app/crashhandlersetup.h"
 #include "app/environment.h"
 
@@ -144,6 +145,11 @@ private slots:
         QFETCH(bool, developerMode);
         QFETCH(QString, expected);
         QCOMPARE(crashUploadUrl(monitoringUrl, token, developerMode), expected);
+    }
+
+    void tokenSettingIsACredential()
+    {
+        QVERIFY(AppSettings::isCredentialKey(kCrashDumpTokenKey));
     }
 
     void metadataSurvivesHostileValues()
