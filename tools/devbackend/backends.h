@@ -9,6 +9,7 @@ class Router;
 // One registration call per back end; main() calls them in this order. The console site's
 // catch-all paths come last, so back ends registered before it win for their own paths.
 void registerSessionsApi(Router& router);
+void registerCrashDumps(Router& router);
 void registerConsoleSite(Router& router);
 // The sessions API's silent answer needs the server's own route, which holds the connection open.
 void registerSessionsApiStall(QHttpServer& server);

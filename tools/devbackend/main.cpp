@@ -40,6 +40,7 @@ int main(int argc, char** argv)
 
     DevBackend::Router router;
     DevBackend::registerSessionsApi(router);
+    DevBackend::registerCrashDumps(router);
     DevBackend::registerConsoleSite(router);
 
     QHttpServer server;
