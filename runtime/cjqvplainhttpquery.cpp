@@ -2,6 +2,15 @@
 
 #include "runtime/cjqvgzipdecoder.h"
 #include "runtime/cjqvhttpbodystreams.h"
+#include "runtime/cjqvinetproxy.h"
+#include "runtime/cjqvlock.h"
+#include "runtime/cjqvmemorystream.h"
+#include "runtime/cjqvtcpsocket.h"
+#include "runtime/jqvoslayer.h"
+#include "runtime/jqvuseragent.h"
+
+#include <algorithm>
+#include <cstdio>
 
 #include <cstring>
 #include <memory>
@@ -16,6 +25,35 @@ constexpr int kMaxInterimAnswers = 3;
 // 2^63 has 19 digits; anything longer cannot be a length we accept.
 constexpr size_t kMaxLengthDigits = 19;
 constexpr int32_t kMethodHead = 7;
+// A chunk of the request body fits one block with its "%04x\r\n" head and "\r\n" tail.
+constexpr size_t kChunkData = kBodyBlock - 8;
+const char* const kMethods[] = { "GET", "GET", "POST", "PATCH", "OPTIONS", "DELETE", "PUT", "HEAD", "PROPFIND",
+    "PROPPATCH", "MKCOL", "COPY", "MOVE", "LOCK", "UNLOCK" };
+// Headers whose values are secrets and never reach a log line.
+const char* const kMaskedHeaders[] = { "Authorization", "Proxy-Authorization", "Cookie", "Set-Cookie" };
+
+// A string the caller owns for the scope.
+struct OwnedA
+{
+    JQVStringA s;
+    ~OwnedA() { JQVStrReleaseA(&s); }
+    const char* c() const { return JQVStrCStrA(&s); }
+    size_t size() const { return s ? size_t(s->length) : 0; }
+};
+
+bool hasControl(const char* text)
+{
+    for (; *text; ++text) {
+        if ((unsigned char)*text < 0x20 || *text == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+bool idempotent(int32_t method)
+{
+    return method == 1 || method == 4 || method == 5 || method == 6 || method == 7 || method == 8;
+}
 
 char lower(char c)
 {
@@ -55,12 +93,20 @@ size_t lengthOf(const JQVStringA& s)
 
 CJQVPlainHTTPQuery::CJQVPlainHTTPQuery()
     : CJQVLineReader(nullptr, true, kMaxLineLength)
+    , m_proxy(JQVDefaultProxy)
     , m_acceptGzip(JQVGzipDecoderFactory != nullptr)
 {
+    if (JQVStringA* agent = JQVDefaultUserAgentA())
+        m_userAgent = JQVStrCopyA(m_userAgent, *agent);
 }
 
 CJQVPlainHTTPQuery::~CJQVPlainHTTPQuery()
 {
+    JQVStrReleaseA(&m_connectHost);
+    JQVStrReleaseW(&m_objectName);
+    JQVStrReleaseA(&m_userAgent);
+    JQVStrReleaseA(&m_requestLine);
+    JQVStrReleaseA(&m_extraHeaders);
     JQVStrReleaseA(&m_statusLine);
     JQVStrReleaseA(&m_responseHeaders);
     JQVStrReleaseA(&m_responseText);
@@ -74,7 +120,354 @@ const char16_t* CJQVPlainHTTPQuery::GetClassName()
 
 const char16_t* CJQVPlainHTTPQuery::GetObjectName()
 {
-    return u"";
+    return m_objectName ? JQVStrCStrW(&m_objectName) : u"";
+}
+
+void CJQVPlainHTTPQuery::SetUserAgent(const char* agent)
+{
+    m_userAgent = JQVStrAssignA(m_userAgent, agent, std::strlen(agent));
+}
+
+bool CJQVPlainHTTPQuery::AddHeader(const char* name, const char* value)
+{
+    if (!*name || hasControl(name) || hasControl(value) || std::strchr(name, ':'))
+        return false;
+    JQVStrAppendFormatA(&m_extraHeaders, "%s: %s\r\n", name, value);
+    return true;
+}
+
+// Whole lines only, each ended by CR LF, with no other control character.
+bool CJQVPlainHTTPQuery::AddRawHeaders(const char* text)
+{
+    const size_t length = std::strlen(text);
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = (unsigned char)text[i];
+        const bool lineEnd = c == '\r' && i + 1 < length && text[i + 1] == '\n';
+        if (lineEnd)
+            ++i;
+        else if (c < 0x20 || c == 0x7f)
+            return false;
+    }
+    if (length > 0 && (length < 2 || text[length - 1] != '\n'))
+        return false;
+    m_extraHeaders = JQVStrAppendA(m_extraHeaders, text, length);
+    return true;
+}
+
+bool CJQVPlainHTTPQuery::IsSchemeSupported()
+{
+    OwnedA scheme { m_url.GetScheme() };
+    return scheme.size() == 4 && equalNoCase(scheme.c(), "http", 4);
+}
+
+void CJQVPlainHTTPQuery::OnHostChanged()
+{
+    DropConnection(true, u"Host changed.");
+}
+
+void CJQVPlainHTTPQuery::DropConnection(bool abort, const char16_t* reason)
+{
+    CJQVLock lock(&m_connectionLock);
+    CJQVStream* connection = SetStream(nullptr);
+    if (!connection)
+        return;
+    if (abort)
+        connection->Abort(reason);
+    else
+        connection->Close();
+    delete connection;
+}
+
+void CJQVPlainHTTPQuery::Cancel()
+{
+    CJQVLock lock(&m_connectionLock);
+    if (CJQVStream* connection = Inner())
+        connection->Abort(nullptr);
+}
+
+bool CJQVPlainHTTPQuery::SetURL(const char* text)
+{
+    CJQVURL parsed;
+    if (!parsed.Parse(text)) {
+        JQVStrReleaseW(&m_objectName);
+        return false;
+    }
+    OwnedA scheme { parsed.GetScheme() };
+    OwnedA host { parsed.GetHost() };
+    OwnedA current { m_url.GetHost() };
+    const bool hostChanged = (scheme.size() > 0 || host.size() > 0)
+        && (parsed.GetPortOrDefault() != m_url.GetPortOrDefault() || host.size() != current.size()
+            || std::memcmp(host.c(), current.c(), host.size()) != 0);
+    if (!m_url.Merge(parsed) || !IsSchemeSupported()) {
+        JQVStrReleaseW(&m_objectName);
+        return false;
+    }
+    OwnedA urlHost { m_url.GetHost() };
+    if (hostChanged) {
+        OnHostChanged();
+        uint16_t proxyPort = 0;
+        m_throughProxy = m_proxy && m_proxy->GetProxyForUrl(text, &m_connectHost, &proxyPort);
+        if (m_throughProxy) {
+            m_connectPort = proxyPort;
+        } else {
+            m_connectHost = JQVStrCopyA(m_connectHost, urlHost.s);
+            m_connectPort = m_url.GetPortOrDefault();
+        }
+    }
+    if (m_url.GetPort())
+        JQVStrFormatW(&m_objectName, u"%#S:%u", urlHost.c(), unsigned(m_url.GetPort()));
+    else
+        JQVStrFormatW(&m_objectName, u"%#S", urlHost.c());
+    return true;
+}
+
+int32_t CJQVPlainHTTPQuery::Execute(const char* url, CJQVStream* body, CJQVStream* response, uint64_t bodyLength,
+    const char* contentType, int32_t method)
+{
+    if (!SetURL(url)) {
+        ClearError();
+        ResetResponse();
+        SetError(JQV_E_INVALIDARG, nullptr, nullptr);
+        JQVSetLastError(GetError());
+        return 0;
+    }
+    if (method == 0)
+        method = body ? 2 : 1;
+    m_method = method >= 1 && method <= 14 ? method : 1;
+    const int32_t status = RunRequest(body, body ? bodyLength : 0, response, contentType);
+    if (status == 0)
+        JQVSetLastError(GetError());
+    return status;
+}
+
+int32_t CJQVPlainHTTPQuery::ExecuteToString(
+    const char* url, const void* body, uint64_t bodyLength, const char* contentType, int32_t method)
+{
+    JQVStringA text = nullptr;
+    CJQVStringWriterStream writer(&text, m_maxResponseText);
+    CJQVMemoryStream source(body, body ? size_t(bodyLength) : 0, nullptr, 0);
+    const int32_t status = Execute(url, body ? &source : nullptr, &writer, bodyLength, contentType, method);
+    m_responseText = JQVStrCopyA(m_responseText, text);
+    JQVStrReleaseA(&text);
+    return status;
+}
+
+// An idle kept connection is checked before it is used again: the server may have closed it.
+void CJQVPlainHTTPQuery::DropIdleConnection()
+{
+    CJQVStream* connection = Inner();
+    if (!connection || !connection->Available())
+        return;
+    char byte = 0;
+    size_t n = 0;
+    if (connection->Peek(&byte, 1, &n) && n > 0) {
+        Log(JQV_LOG_ERROR, u"Unexpected data on connection.");
+        DropConnection(true, nullptr);
+    } else {
+        Log(JQV_LOG_DEBUG, u"Keep-alive expired.");
+        DropConnection(false, nullptr);
+    }
+}
+
+int32_t CJQVPlainHTTPQuery::RunRequest(
+    CJQVStream* body, uint64_t bodyLength, CJQVStream* response, const char* contentType)
+{
+    const size_t headersLength = lengthOf(m_extraHeaders);
+    DropIdleConnection();
+    bool reused = Inner() != nullptr;
+    for (;;) {
+        const bool ok = Attempt(body, bodyLength, response, contentType);
+        m_extraHeaders = JQVStrTruncateA(m_extraHeaders, headersLength);
+        const JQVError connectionError = Inner() ? Inner()->GetError() : 0;
+        if (CJQVStream::GetError() == 0 && connectionError != 0 && connectionError != JQV_E_STREAMCLOSED)
+            StoreError(connectionError);
+        const JQVError error = CJQVStream::GetError();
+        if (!ok || error != 0 || m_status == 0) {
+            DropConnection(true, nullptr);
+            m_status = 0;
+            // A kept connection may have been closed by the server just as the request went out; only a
+            // request without a body that may be repeated is sent again, once.
+            const bool lost
+                = error == JQV_E_STREAMABORTEDBYPEER || error == JQV_E_STREAMCLOSED || error == JQV_E_SSLTRANSPORT;
+            if (reused && lost && !body && idempotent(m_method)) {
+                reused = false;
+                continue;
+            }
+            return 0;
+        }
+        if (m_closeConnection || !m_keepAlive)
+            DropConnection(false, nullptr);
+        return m_status;
+    }
+}
+
+bool CJQVPlainHTTPQuery::Attempt(CJQVStream* body, uint64_t bodyLength, CJQVStream* response, const char* contentType)
+{
+    ClearError();
+    ResetResponse();
+    BuildRequest(body, bodyLength, contentType);
+    if (!Inner() || Inner()->GetError() != 0) {
+        if (m_throughProxy)
+            Log(JQV_LOG_DEBUG, u"Connecting through proxy %#S:%u.", JQVStrCStrA(&m_connectHost),
+                unsigned(m_connectPort));
+        else
+            Log(JQV_LOG_DEBUG, u"Connecting.");
+        if (!Connect())
+            return false;
+        Log(JQV_LOG_DEBUG, u"Connected: %s - %s.", Inner()->GetClassName(), Inner()->GetObjectName());
+    }
+    LogRequest();
+    if (!Inner()->WriteAll2(JQVStrCStrA(&m_requestLine), lengthOf(m_requestLine), JQVStrCStrA(&m_extraHeaders),
+            lengthOf(m_extraHeaders)))
+        return false;
+    if (body && !SendBody(body, bodyLength))
+        return false;
+    if (!ReadStatus() || !ReadHeaders())
+        return false;
+    ReadBody(m_status == 200 || m_bodyForAnyStatus ? response : nullptr);
+    return CJQVStream::GetError() == 0;
+}
+
+void CJQVPlainHTTPQuery::BuildRequest(CJQVStream* body, uint64_t bodyLength, const char* contentType)
+{
+    OwnedA host { m_url.GetHost() };
+    OwnedA path { m_url.GetPath() };
+    OwnedA query { m_url.GetQuery() };
+    const char* open = m_url.IsIPv6Literal() ? "[" : "";
+    const char* close = m_url.IsIPv6Literal() ? "]" : "";
+    JQVStringA target = nullptr;
+    if (m_throughProxy) {
+        OwnedA scheme { m_url.GetScheme() };
+        JQVStrFormatA(&target, "%s://%s%s%s", scheme.c(), open, host.c(), close);
+        if (m_url.GetPort())
+            JQVStrAppendFormatA(&target, ":%u", unsigned(m_url.GetPort()));
+    }
+    JQVStrAppendFormatA(&target, "%s", path.size() ? path.c() : "/");
+    if (query.size())
+        JQVStrAppendFormatA(&target, "?%s", query.c());
+    JQVStrFormatA(&m_requestLine, "%s %s HTTP/1.1\r\n", kMethods[m_method], JQVStrCStrA(&target));
+    JQVStrReleaseA(&target);
+
+    JQVStrAppendFormatA(&m_extraHeaders, "Host: %s%s%s", open, host.c(), close);
+    if (m_url.GetPort())
+        JQVStrAppendFormatA(&m_extraHeaders, ":%u", unsigned(m_url.GetPort()));
+    JQVStrAppendFormatA(&m_extraHeaders, "\r\n%s: %s\r\n", m_throughProxy ? "Proxy-Connection" : "Connection",
+        m_throughProxy || m_keepAlive ? "keep-alive" : "close");
+    if (lengthOf(m_userAgent))
+        JQVStrAppendFormatA(&m_extraHeaders, "User-Agent: %s\r\n", JQVStrCStrA(&m_userAgent));
+    if (body) {
+        if (bodyLength == kOpenLength)
+            JQVStrAppendFormatA(&m_extraHeaders, "Transfer-Encoding: chunked\r\n");
+        else
+            JQVStrAppendFormatA(&m_extraHeaders, "Content-Length: %llu\r\n", (unsigned long long)bodyLength);
+        JQVStrAppendFormatA(&m_extraHeaders, "Content-Type: %s\r\n",
+            contentType && *contentType ? contentType : "application/x-www-form-urlencoded; charset=utf-8");
+    }
+    if (m_acceptGzip)
+        JQVStrAppendFormatA(&m_extraHeaders, "Accept-Encoding: gzip\r\n");
+    JQVStrAppendFormatA(&m_extraHeaders, "\r\n");
+}
+
+// The request as sent, with every secret header value shown as "*****".
+void CJQVPlainHTTPQuery::LogRequest()
+{
+    if (!JQVRuntimeLogger)
+        return;
+    JQVStringA headers = nullptr;
+    const char* text = JQVStrCStrA(&m_extraHeaders);
+    const size_t length = lengthOf(m_extraHeaders);
+    for (size_t at = 0; at < length;) {
+        const char* end = static_cast<const char*>(std::memchr(text + at, '\n', length - at));
+        const size_t lineLength = end ? size_t(end - (text + at)) + 1 : length - at;
+        bool masked = false;
+        for (const char* name : kMaskedHeaders) {
+            size_t n = 0;
+            if (headerValue(text + at, lineLength, name, &n)) {
+                JQVStrAppendFormatA(&headers, "%s: *****\r\n", name);
+                masked = true;
+                break;
+            }
+        }
+        if (!masked)
+            headers = JQVStrAppendA(headers, text + at, lineLength);
+        at += lineLength;
+    }
+    Log(JQV_LOG_DEBUG, u"Sending request:\r\n%#S%#S", JQVStrCStrA(&m_requestLine), JQVStrCStrA(&headers));
+    JQVStrReleaseA(&headers);
+}
+
+bool CJQVPlainHTTPQuery::Connect()
+{
+    auto* socket = new CJQVTCPSocket;
+    {
+        CJQVLock lock(&m_connectionLock);
+        delete SetStream(socket);
+    }
+    // Through a proxy the socket reaches the proxy itself; when it cannot, the request fails with that
+    // error rather than going out directly behind the user's back.
+    socket->SetProxy(m_throughProxy ? nullptr : m_proxy);
+    bool ok = socket->Connect(JQVStrCStrA(&m_connectHost), m_connectPort)
+        && socket->SetOption(JQV_STREAMOPT_RECEIVE_TIMEOUT, m_timeout)
+        && socket->SetOption(JQV_STREAMOPT_SEND_TIMEOUT, m_timeout)
+        && (m_receiveBuffer == 0 || socket->SetOption(JQV_STREAMOPT_RECEIVE_BUFFER, m_receiveBuffer))
+        && (m_sendBuffer == 0 || socket->SetOption(JQV_STREAMOPT_SEND_BUFFER, m_sendBuffer));
+    if (m_throughProxy)
+        socket->SetProxy(m_proxy);
+    if (!ok) {
+        StoreError(socket->GetError() ? socket->GetError() : JQV_E_UNEXPECTED);
+        DropConnection(true, nullptr);
+    }
+    return ok;
+}
+
+bool CJQVPlainHTTPQuery::SendBody(CJQVStream* body, uint64_t bodyLength)
+{
+    if (bodyLength == kOpenLength)
+        return SendChunkedBody(body);
+    Log(JQV_LOG_DEBUG, u"Sending %llu bytes of request data.", (unsigned long long)bodyLength);
+    char block[kBodyBlock];
+    for (uint64_t left = bodyLength; left > 0;) {
+        size_t n = 0;
+        if (!body->Read(block, size_t(std::min<uint64_t>(left, sizeof block)), &n)) {
+            SetError(body->GetError() ? body->GetError() : JQV_E_UNEXPECTED, nullptr, nullptr);
+            return false;
+        }
+        if (n == 0) {
+            SetError(JQV_E_UNEXPECTED, u"Unexpected end of post data.", nullptr);
+            return false;
+        }
+        if (!Inner()->WriteAll(block, n))
+            return false;
+        left -= n;
+    }
+    return true;
+}
+
+bool CJQVPlainHTTPQuery::SendChunkedBody(CJQVStream* body)
+{
+    Log(JQV_LOG_DEBUG, u"Sending request data in chunks.");
+    char block[kBodyBlock];
+    for (;;) {
+        size_t n = 0;
+        if (!body->Read(block + 6, kChunkData, &n)) {
+            SetError(body->GetError() ? body->GetError() : JQV_E_UNEXPECTED, nullptr, nullptr);
+            return false;
+        }
+        if (n == 0)
+            return Inner()->WriteAll("0\r\n\r\n", 5);
+        char head[8];
+        if (std::snprintf(head, sizeof head, "%04x", unsigned(n)) != 4) {
+            SetError(JQV_E_BUFFERTOOSMALL, nullptr, u"ChunkSize");
+            return false;
+        }
+        std::memcpy(block, head, 4);
+        block[4] = '\r';
+        block[5] = '\n';
+        block[6 + n] = '\r';
+        block[7 + n] = '\n';
+        if (!Inner()->WriteAll(block, n + 8))
+            return false;
+    }
 }
 
 void CJQVPlainHTTPQuery::SetAcceptGzip(bool on)

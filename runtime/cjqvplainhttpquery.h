@@ -1,6 +1,8 @@
 #pragma once
 
+#include "runtime/cjqvcriticalsection.h"
 #include "runtime/cjqvlinereader.h"
+#include "runtime/cjqvurl.h"
 #include "runtime/jqvstring.h"
 
 #include <cstddef>
@@ -10,9 +12,10 @@ class _CJQVHTTPStream_Base;
 class _CJQVHTTPStream_Fixed;
 class _CJQVHTTPStream_Chunked;
 class _CJQVHTTPStream_Close;
+class CJQVINetProxy;
 
 // The runtime's HTTP/1.1 client for plain "http" URLs. Its inner stream is the current connection,
-// which it owns. This part holds the response side: the status line, the header lines and the body.
+// which it owns, kept between requests with keep-alive on.
 class CJQVPlainHTTPQuery : public CJQVLineReader
 {
 public:
@@ -46,6 +49,29 @@ public:
     const char16_t* GetClassName() override;
     const char16_t* GetObjectName() override;
 
+    // Body length kOpenLength: sent chunked. Method 0 is GET without a body, POST with one.
+    // The status code, 0 on failure (the cause is GetError and the thread's last error).
+    int32_t Execute(const char* url, CJQVStream* body, CJQVStream* response, uint64_t bodyLength,
+        const char* contentType, int32_t method);
+    int32_t ExecuteToString(
+        const char* url, const void* body, uint64_t bodyLength, const char* contentType, int32_t method);
+    // From another thread while a request runs: aborts the connection.
+    void Cancel();
+
+    static constexpr uint64_t kOpenLength = ~uint64_t(0);
+
+    void SetTimeout(uint32_t ms) { m_timeout = ms; }
+    void SetBufferSizes(uint32_t receive, uint32_t send)
+    {
+        m_receiveBuffer = receive;
+        m_sendBuffer = send;
+    }
+    void SetUserAgent(const char* agent);
+    void SetProxy(CJQVINetProxy* proxy) { m_proxy = proxy; }
+    // Refused (false) when a name or value holds a control character, which could end the header early.
+    bool AddHeader(const char* name, const char* value);
+    bool AddRawHeaders(const char* text);
+
     void SetBodyForAnyStatus(bool on) { m_bodyForAnyStatus = on; }
     void SetKeepAlive(bool on) { m_keepAlive = on; }
     void SetMaxResponseText(size_t limit) { m_maxResponseText = limit; }
@@ -61,6 +87,11 @@ public:
     virtual void ResetResponse();
 
 protected:
+    bool SetURL(const char* text);
+    virtual void OnHostChanged();
+    virtual bool Connect();
+    virtual bool IsSchemeSupported();
+
     // Reads the status line, skipping a bounded number of interim 100 answers; false on failure.
     bool ReadStatus();
     // Reads the header lines up to the empty line; false on failure.
@@ -87,6 +118,29 @@ private:
     // Reads and drops the lines of a trailer or an interim answer up to the empty line.
     bool SkipHeaderBlock();
     bool PumpBody(CJQVStream* body, CJQVStream* raw, CJQVStream* response);
+    int32_t RunRequest(CJQVStream* body, uint64_t bodyLength, CJQVStream* response, const char* contentType);
+    bool Attempt(CJQVStream* body, uint64_t bodyLength, CJQVStream* response, const char* contentType);
+    void DropIdleConnection();
+    void BuildRequest(CJQVStream* body, uint64_t bodyLength, const char* contentType);
+    void LogRequest();
+    bool SendBody(CJQVStream* body, uint64_t bodyLength);
+    bool SendChunkedBody(CJQVStream* body);
+    // Removes the connection under the connection lock; aborted (else closed) and deleted.
+    void DropConnection(bool abort, const char16_t* reason);
+
+    CJQVCriticalSection m_connectionLock;
+    CJQVURL m_url;
+    JQVStringA m_connectHost = nullptr;
+    uint16_t m_connectPort = 0;
+    CJQVINetProxy* m_proxy = nullptr;
+    bool m_throughProxy = false;
+    JQVStringW m_objectName = nullptr;
+    uint32_t m_timeout = 20000;
+    uint32_t m_receiveBuffer = 0;
+    uint32_t m_sendBuffer = 0;
+    JQVStringA m_userAgent = nullptr;
+    JQVStringA m_requestLine = nullptr;
+    JQVStringA m_extraHeaders = nullptr;
 
     bool m_keepAlive = false;
     bool m_bodyForAnyStatus = false;

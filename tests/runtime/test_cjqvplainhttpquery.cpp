@@ -5,7 +5,15 @@
 #include "jqvtestfixture.h"
 #include "support/testmain.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 Q_DECLARE_METATYPE(JQVError)
 
@@ -64,6 +72,123 @@ QByteArray gzip(const QByteArray& data)
 }
 
 const QByteArray kOk = "HTTP/1.1 200 OK\r\n";
+
+// A raw HTTP server on 127.0.0.1 in its own thread: answers each request with the next scripted
+// reply, recording the exact bytes of every request and the connection it came on.
+class RawServer
+{
+public:
+    struct Reply
+    {
+        QByteArray bytes;
+        bool closeAfter = false;
+    };
+
+    explicit RawServer(QList<Reply> replies)
+        : m_replies(std::move(replies))
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), size);
+        ::listen(m_listener, 4);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~RawServer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+    }
+
+    uint16_t port() const { return m_port; }
+    QByteArray url(const char* path) const { return "http://127.0.0.1:" + QByteArray::number(m_port) + path; }
+    // The requests, each with the number of the connection it came on.
+    QList<QPair<int, QByteArray>> requests()
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return m_requests;
+    }
+    // Waits until the server has closed the connection after the given reply.
+    void waitClosed(int replies)
+    {
+        std::unique_lock<std::mutex> guard(m_mutex);
+        m_changed.wait(guard, [&] { return m_closedAfter >= replies; });
+    }
+
+private:
+    void serve()
+    {
+        int connection = -1;
+        int connections = 0;
+        for (int i = 0; i < m_replies.size(); ++i) {
+            if (connection < 0) {
+                connection = ::accept(m_listener, nullptr, nullptr);
+                if (connection < 0)
+                    return;
+                ++connections;
+            }
+            QByteArray request;
+            if (!readRequest(connection, &request)) {
+                ::close(connection);
+                connection = -1;
+                --i;
+                continue;
+            }
+            {
+                std::lock_guard<std::mutex> guard(m_mutex);
+                m_requests.append({ connections, request });
+            }
+            ::send(connection, m_replies[i].bytes.constData(), size_t(m_replies[i].bytes.size()), MSG_NOSIGNAL);
+            if (m_replies[i].closeAfter) {
+                ::close(connection);
+                connection = -1;
+                std::lock_guard<std::mutex> guard(m_mutex);
+                m_closedAfter = i + 1;
+                m_changed.notify_all();
+            }
+        }
+        if (connection >= 0)
+            ::close(connection);
+    }
+
+    // Headers, then a Content-Length body or chunks up to the last one.
+    static bool readRequest(int connection, QByteArray* request)
+    {
+        auto complete = [&] {
+            const qsizetype end = request->indexOf("\r\n\r\n");
+            if (end < 0)
+                return false;
+            const QByteArray head = request->left(end).toLower();
+            if (head.contains("transfer-encoding: chunked"))
+                return request->endsWith("\r\n0\r\n\r\n");
+            const qsizetype at = head.indexOf("content-length: ");
+            const qsizetype length = at < 0 ? 0 : head.mid(at + 16, head.indexOf("\r\n", at) - at - 16).toLongLong();
+            return request->size() >= end + 4 + length;
+        };
+        char buffer[65536];
+        while (!complete()) {
+            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return false;
+            request->append(buffer, n);
+        }
+        return true;
+    }
+
+    QList<Reply> m_replies;
+    int m_listener = -1;
+    uint16_t m_port = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    QList<QPair<int, QByteArray>> m_requests;
+    int m_closedAfter = 0;
+};
 
 } // namespace
 
@@ -268,6 +393,93 @@ private slots:
         QCOMPARE(outcome.error, error);
         if (error == 0)
             QCOMPARE(outcome.body, plain);
+    }
+
+    // The request line and headers exactly; the fragment and no user information go out.
+    void getRequestBytes()
+    {
+        RawServer server({ { kOk + "Content-Length: 2\r\n\r\nok", false } });
+        CJQVPlainHTTPQuery query;
+        query.SetUserAgent("UA/1");
+        const int32_t status = query.ExecuteToString(server.url("/a?b#c").constData(), nullptr, 0, nullptr, 0);
+        QCOMPARE(status, 200);
+        QCOMPARE(QByteArray(query.GetResponseText()), QByteArray("ok"));
+        const auto requests = server.requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].second,
+            "GET /a?b HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server.port())
+                + "\r\nConnection: close\r\nUser-Agent: UA/1\r\n\r\n");
+    }
+
+    // An open length goes out in chunks of one block each, then the last chunk.
+    void chunkedUpload()
+    {
+        RawServer server({ { kOk + "Content-Length: 0\r\n\r\n", false } });
+        QByteArray data(20000, '\0');
+        for (int i = 0; i < data.size(); ++i)
+            data[i] = char('A' + i % 26);
+        CJQVMemoryStream body(data.constData(), size_t(data.size()), nullptr, 0);
+        CJQVPlainHTTPQuery query;
+        query.SetUserAgent("");
+        QCOMPARE(
+            query.Execute(server.url("/up").constData(), &body, nullptr, CJQVPlainHTTPQuery::kOpenLength, nullptr, 0),
+            200);
+        const QByteArray expected = "POST /up HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server.port())
+            + "\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n"
+              "Content-Type: application/x-www-form-urlencoded; charset=utf-8\r\n\r\n"
+              "3ff8\r\n"
+            + data.left(16376) + "\r\n0e28\r\n" + data.mid(16376) + "\r\n0\r\n\r\n";
+        QCOMPARE(server.requests().value(0).second, expected);
+    }
+
+    // A kept connection carries the next request; once the server has closed it, a fresh one is made.
+    void keepAlive()
+    {
+        const QByteArray reply = kOk + "Content-Length: 1\r\n\r\nx";
+        RawServer server({ { reply, false }, { reply, true }, { reply, false } });
+        CJQVPlainHTTPQuery query;
+        query.SetKeepAlive(true);
+        QCOMPARE(query.ExecuteToString(server.url("/1").constData(), nullptr, 0, nullptr, 1), 200);
+        QCOMPARE(query.ExecuteToString(server.url("/2").constData(), nullptr, 0, nullptr, 1), 200);
+        server.waitClosed(2);
+        m_runtime->log().take();
+        QCOMPARE(query.ExecuteToString(server.url("/3").constData(), nullptr, 0, nullptr, 1), 200);
+        QVERIFY(m_runtime->log().messages().contains("Keep-alive expired."));
+        const auto requests = server.requests();
+        QCOMPARE(requests.size(), 3);
+        QCOMPARE(requests[0].first, 1);
+        QCOMPARE(requests[1].first, 1);
+        QCOMPARE(requests[2].first, 2);
+        QVERIFY(requests[0].second.contains("Connection: keep-alive\r\n"));
+    }
+
+    void refusedInput()
+    {
+        CJQVPlainHTTPQuery query;
+        QCOMPARE(query.Execute("https://127.0.0.1/", nullptr, nullptr, 0, nullptr, 0), 0);
+        QCOMPARE(query.GetError(), JQV_E_INVALIDARG);
+        QVERIFY(!query.AddHeader("X-A", "b\r\nX-Injected: 1"));
+        QVERIFY(!query.AddHeader("X-A\n", "b"));
+        QVERIFY(!query.AddRawHeaders("X-A: b\nX-B: c\r\n"));
+        QVERIFY(!query.AddRawHeaders("X-A: b"));
+        QVERIFY(query.AddHeader("X-A", "b"));
+        QVERIFY(query.AddRawHeaders("X-B: c\r\n"));
+    }
+
+    // Secret header values never reach the log.
+    void secretsMasked()
+    {
+        RawServer server({ { kOk + "Content-Length: 0\r\n\r\n", false } });
+        CJQVPlainHTTPQuery query;
+        QVERIFY(query.AddHeader("Authorization", "Basic c2VjcmV0"));
+        QVERIFY(query.AddHeader("Cookie", "session=secret"));
+        m_runtime->log().take();
+        QCOMPARE(query.ExecuteToString(server.url("/").constData(), nullptr, 0, nullptr, 1), 200);
+        const QString log = m_runtime->log().messages().join('\n');
+        QVERIFY(log.contains("Authorization: *****"));
+        QVERIFY(log.contains("Cookie: *****"));
+        QVERIFY(!log.contains("secret") && !log.contains("c2VjcmV0"));
+        QVERIFY(server.requests().value(0).second.contains("Authorization: Basic c2VjcmV0\r\n"));
     }
 };
 
