@@ -154,6 +154,20 @@ bool CJQVPlainHTTPQuery::AddRawHeaders(const char* text)
     return true;
 }
 
+void CJQVPlainHTTPQuery::SetCookie(const char* url, const char* value)
+{
+    OwnedA urlText { JQVStrNewA(url, std::strlen(url)) };
+    OwnedA valueText { JQVStrNewA(value, std::strlen(value)) };
+    m_cookies.SetCookie(urlText.s, valueText.s);
+}
+
+void CJQVPlainHTTPQuery::GetCookies(const char* url, JQVStringA* value)
+{
+    OwnedA urlText { JQVStrNewA(url, std::strlen(url)) };
+    *value = JQVStrTruncateA(*value, 0);
+    m_cookies.GetCookieHeader(value, urlText.s);
+}
+
 bool CJQVPlainHTTPQuery::IsSchemeSupported()
 {
     OwnedA scheme { m_url.GetScheme() };
@@ -365,6 +379,11 @@ void CJQVPlainHTTPQuery::BuildRequest(CJQVStream* body, uint64_t bodyLength, con
     }
     if (m_acceptGzip)
         JQVStrAppendFormatA(&m_extraHeaders, "Accept-Encoding: gzip\r\n");
+    OwnedA url { m_url.ToString() };
+    OwnedA cookies { nullptr };
+    m_cookies.GetCookieHeader(&cookies.s, url.s);
+    if (cookies.size())
+        JQVStrAppendFormatA(&m_extraHeaders, "Cookie: %s\r\n", cookies.c());
     JQVStrAppendFormatA(&m_extraHeaders, "\r\n");
 }
 
@@ -592,6 +611,10 @@ bool CJQVPlainHTTPQuery::HandleHeaderLine(const char* line, size_t length)
             return false;
     } else if (m_acceptGzip && (value = headerValue(line, length, "Content-Encoding", &n))) {
         m_gzip = valueIs(value, n, "gzip");
+    } else if ((value = headerValue(line, length, "Set-Cookie", &n))) {
+        OwnedA url { m_url.ToString() };
+        OwnedA cookie { JQVStrNewA(value, n) };
+        m_cookies.SetCookie(url.s, cookie.s);
     } else if ((value = headerValue(line, length, "Connection", &n))) {
         if (!m_http10 && valueIs(value, n, "close"))
             m_closeConnection = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/cjqvcookiecache.h"
 #include "runtime/cjqvcriticalsection.h"
 #include "runtime/cjqvlinereader.h"
 #include "runtime/cjqvurl.h"
@@ -72,6 +73,12 @@ public:
     bool AddHeader(const char* name, const char* value);
     bool AddRawHeaders(const char* text);
 
+    void SetCookie(const char* url, const char* value);
+    void GetCookies(const char* url, JQVStringA* value);
+    // Replaces this query's cookies with the other's, or with keepOwn adds them.
+    void CopyCookies(const CJQVPlainHTTPQuery& other, bool keepOwn) { m_cookies.CopyFrom(other.m_cookies, keepOwn); }
+    void ClearCookies() { m_cookies.Clear(); }
+
     void SetBodyForAnyStatus(bool on) { m_bodyForAnyStatus = on; }
     void SetKeepAlive(bool on) { m_keepAlive = on; }
     void SetMaxResponseText(size_t limit) { m_maxResponseText = limit; }
@@ -141,6 +148,7 @@ private:
     JQVStringA m_userAgent = nullptr;
     JQVStringA m_requestLine = nullptr;
     JQVStringA m_extraHeaders = nullptr;
+    CJQVCookieCache m_cookies;
 
     bool m_keepAlive = false;
     bool m_bodyForAnyStatus = false;

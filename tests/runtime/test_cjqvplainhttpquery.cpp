@@ -481,6 +481,26 @@ private slots:
         QVERIFY(!log.contains("secret") && !log.contains("c2VjcmV0"));
         QVERIFY(server.requests().value(0).second.contains("Authorization: Basic c2VjcmV0\r\n"));
     }
+
+    // A cookie set by one answer goes back with the next request, and its value stays out of the log.
+    void cookies()
+    {
+        RawServer server({ { kOk + "Set-Cookie: sid=secret1; Path=/\r\nContent-Length: 0\r\n\r\n", false },
+            { kOk + "Content-Length: 0\r\n\r\n", false } });
+        CJQVPlainHTTPQuery query;
+        QCOMPARE(query.ExecuteToString(server.url("/a").constData(), nullptr, 0, nullptr, 1), 200);
+        m_runtime->log().take();
+        QCOMPARE(query.ExecuteToString(server.url("/b").constData(), nullptr, 0, nullptr, 1), 200);
+        QVERIFY(server.requests().value(1).second.contains("\r\nCookie: sid=secret1\r\n"));
+        QVERIFY(!m_runtime->log().messages().join('\n').contains("secret1"));
+        JQVStringA value = nullptr;
+        query.GetCookies(server.url("/").constData(), &value);
+        QCOMPARE(QByteArray(JQVStrCStrA(&value)), QByteArray("sid=secret1"));
+        query.ClearCookies();
+        query.GetCookies(server.url("/").constData(), &value);
+        QCOMPARE(QByteArray(JQVStrCStrA(&value)), QByteArray());
+        JQVStrReleaseA(&value);
+    }
 };
 
 HALVARD_TEST_MAIN(TestCJqvPlainHttpQuery)
