@@ -12,5 +12,7 @@ void registerSessionsApi(Router& router);
 void registerConsoleSite(Router& router);
 // The sessions API's silent answer needs the server's own route, which holds the connection open.
 void registerSessionsApiStall(QHttpServer& server);
+// Downloads stream their bodies (slowly, without a size, cut off), so they use the server's own routes.
+void registerDownloads(QHttpServer& server);
 
 } // namespace DevBackend
