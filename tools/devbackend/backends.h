@@ -16,5 +16,7 @@ void registerConsoleSite(Router& router);
 void registerSessionsApiStall(QHttpServer& server);
 // The token endpoint's hang mode needs the same.
 void registerIdentityProviderTokenEndpoint(QHttpServer& server);
+// Downloads stream their bodies (slowly, without a size, cut off), so they use the server's own routes.
+void registerDownloads(QHttpServer& server);
 
 } // namespace DevBackend

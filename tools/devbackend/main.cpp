@@ -47,6 +47,7 @@ int main(int argc, char** argv)
     QHttpServer server;
     DevBackend::registerSessionsApiStall(server);
     DevBackend::registerIdentityProviderTokenEndpoint(server);
+    DevBackend::registerDownloads(server);
     router.serve(server);
     const quint16 port = server.listen(QHostAddress::LocalHost, quint16(requestedPort));
     if (port == 0) {
