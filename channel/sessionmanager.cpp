@@ -20,15 +20,6 @@ Q_LOGGING_CATEGORY(lcSessionManager, "SessionManager")
 namespace {
 
 const QLatin1String ConnectionIdKey("connectionId");
-constexpr qsizetype MaxLoggedTextLength = 200;
-
-// Text from an unidentified socket as a log line may show it: short, and unable to forge attributes.
-QString textForLog(const QString& message)
-{
-    if (message.size() <= MaxLoggedTextLength)
-        return ChannelLog::text(message);
-    return ChannelLog::text(message.left(MaxLoggedTextLength)) + QStringLiteral("<...>");
-}
 
 int defaultPort(const QString& scheme)
 {
@@ -152,7 +143,7 @@ void SessionManager::onOriginAuthenticationRequired(QWebSocketCorsAuthenticator*
     const bool allowed = isSiteOrigin(authenticator->origin());
     if (!allowed)
         qCWarning(lcSessionManager) << "refusing WebSocket connection from origin:"
-                                    << textForLog(authenticator->origin());
+                                    << ChannelLog::shortText(authenticator->origin());
     authenticator->setAllowed(allowed);
 }
 
@@ -213,7 +204,7 @@ void SessionManager::receivePendingMessage(QWebSocket* socket, const QString& me
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
-        qCWarning(lcSessionManager) << "ignoring invalid JSON message:" << textForLog(message);
+        qCWarning(lcSessionManager) << "ignoring invalid JSON message:" << ChannelLog::shortText(message);
         return;
     }
     const QJsonValue connectionId = document.object().value(ConnectionIdKey);

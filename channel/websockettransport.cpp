@@ -42,11 +42,13 @@ void WebSocketTransport::textMessageReceived(const QString& message)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
-        qWarning() << "Failed to parse text message as JSON object:" << message << "Error is:" << error.errorString();
+        qCWarning(lcWebSocketTransport) << "Failed to parse text message as JSON object:"
+                                        << ChannelLog::shortText(message) << "Error is:" << error.errorString();
         return;
     }
     if (!document.isObject()) {
-        qWarning() << "Received JSON message that is not an object: " << message;
+        qCWarning(lcWebSocketTransport) << "Received JSON message that is not an object: "
+                                        << ChannelLog::shortText(message);
         return;
     }
     receiveMessage(document.object());
