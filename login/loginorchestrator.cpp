@@ -370,7 +370,7 @@ void LoginOrchestrator::onRequestFailed(QAbstractOAuth::Error error, bool refuse
         signOutForGood();
         return;
     }
-    qCInfo(lcLoginOrchestrator) << "Retrying token refresh in" << m_retryDelayMs / 1000 << "seconds";
+    qCInfo(lcLoginOrchestrator) << "Retrying token refresh in" << m_retryDelayMs / 1000.0 << "seconds";
     startRetryTimer(operation);
 }
 
@@ -450,7 +450,7 @@ void LoginOrchestrator::onExchangeFinished(QNetworkReply* reply, const QString& 
             m_mfaRetryPending = false;
             qCCritical(lcLoginOrchestrator) << "requestTalvernToken: login attempt with MFA failed";
         } else if (problem) {
-            qCCritical(lcLoginOrchestrator).noquote()
+            qCCritical(lcLoginOrchestrator).nospace().noquote()
                 << "requestTalvernToken: got unexpected 401 reply, reason=" << problem->reason;
         } else {
             qCCritical(lcLoginOrchestrator) << "requestTalvernToken: got unexpected 401 reply with unknown reason";
