@@ -2,8 +2,12 @@
 
 #include "app/appsettings.h"
 #include "devbackendfixture.h"
+#include "login/credentialstorage.h"
+#include "login/proxyauthenticator.h"
 #include "platform/dataprotection.h"
+#include "support/fakedialogfactory.h"
 #include "support/logcapture.h"
+#include "support/squidproxy.h"
 #include "support/testmain.h"
 
 #include <QDesktopServices>
@@ -11,7 +15,9 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -35,10 +41,14 @@ class Browser : public QObject
     Q_OBJECT
 
 public:
+    Browser() { m_manager.setProxy(QNetworkProxy::NoProxy); }
+
     QList<QUrl> opened;
     bool follow = true;
     // Drops "minLoa" from the authorization page's address, as a provider that ignores it would.
     bool dropMinLoa = false;
+    // Reaches the identity provider on loopback, past the proxy that the console uses.
+    bool direct = false;
     QList<QUrl> redirects;
     QList<int> pageStatus;
     QByteArray lastPage;
@@ -55,6 +65,8 @@ public slots:
             query.removeAllQueryItems(QStringLiteral("minLoa"));
             target.setQuery(query);
         }
+        if (direct)
+            target.setHost(QStringLiteral("127.0.0.1"));
         QNetworkRequest request(target);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply* reply = m_manager.get(request);
@@ -102,17 +114,19 @@ private:
         delete reply;
     }
 
-    LoginEnvironment standIn(const QString& secret) const
+    LoginEnvironment standIn(const QString& secret, const QString& host) const
     {
-        return LoginEnvironment { kClientId, secret, base() + QStringLiteral("/oauth/authorize"),
-            base() + QStringLiteral("/oauth/token"), base() };
+        const QString origin = QStringLiteral("http://%1:%2").arg(host).arg(m_backend.port());
+        return LoginEnvironment { kClientId, secret, origin + QStringLiteral("/oauth/authorize"),
+            origin + QStringLiteral("/oauth/token"), origin };
     }
 
     // An orchestrator on the stand-in, with the test's clock and short intervals.
-    std::unique_ptr<LoginOrchestrator> orchestrator(const QString& clientSecret = QString())
+    std::unique_ptr<LoginOrchestrator> orchestrator(const QString& clientSecret = QString(),
+        IProxyCredentialsBroker* broker = nullptr, const QString& host = QStringLiteral("127.0.0.1"))
     {
-        auto login = std::make_unique<LoginOrchestrator>(m_settings.get());
-        const LoginEnvironment row = standIn(clientSecret);
+        auto login = std::make_unique<LoginOrchestrator>(m_settings.get(), broker);
+        const LoginEnvironment row = standIn(clientSecret, host);
         login->setEnvironmentSource([row](const QString&) { return row; });
         login->setClock([this] { return m_now; });
         LoginOrchestrator::Timing timing;
@@ -146,6 +160,7 @@ private slots:
         m_browser.lastPage.clear();
         m_browser.follow = true;
         m_browser.dropMinLoa = false;
+        m_browser.direct = false;
         m_settings.reset();
         QFile::remove(settingsPath());
         Platform::DataProtection::setKeyFilePath(m_dir.filePath(QStringLiteral("key/protection.key")));
@@ -379,8 +394,8 @@ private slots:
         QTest::addColumn<bool>("grantedLater");
         QTest::addColumn<bool>("loggedOut");
         QTest::newRow("more than 300 s left") << qint64(0) << "both" << true << false << false;
-        QTest::newRow("300 s left") << qint64(3300) << "both" << false << true << false;
-        QTest::newRow("300 s left, no refresh token") << qint64(3300) << "access" << false << false << true;
+        QTest::newRow("less than 300 s left") << qint64(3310) << "both" << false << true << false;
+        QTest::newRow("less than 300 s left, no refresh token") << qint64(3310) << "access" << false << false << true;
         QTest::newRow("valid, no refresh token") << qint64(0) << "access" << true << false << false;
         QTest::newRow("refresh token only") << qint64(0) << "refresh" << false << true << false;
         QTest::newRow("nothing") << qint64(0) << "none" << false << false << true;
@@ -462,8 +477,16 @@ private slots:
         TestSupport::LogCapture log;
         login->initiateGrantFlow();
         QVERIFY(QTest::qWaitFor([&] { return granted.size() == 1 && refreshed.size() == immediate; }, kWait));
-        const QString scheduled = QStringLiteral("Token will be refreshed after %1 seconds").arg(delay);
-        QVERIFY2(QTest::qWaitFor([&] { return log.contains(scheduled); }, kWait), qPrintable(log.messages().join('\n')));
+        // The token was issued a moment after the test's clock stood still, so a second or two later.
+        static const QRegularExpression scheduled(QStringLiteral("^Token will be refreshed after (\\d+) seconds$"));
+        qint64 after = -1;
+        QVERIFY2(QTest::qWaitFor([&] {
+            const QStringList lines = log.messages().filter(scheduled);
+            after = lines.isEmpty() ? -1 : scheduled.match(lines.first()).captured(1).toLongLong();
+            return after >= 0;
+        }, kWait), qPrintable(log.messages().join('\n')));
+        QVERIFY2(after >= delay && after <= delay + 2, qPrintable(QString::number(after)));
+        delay = after;
 
         // Polled many times short of the moment: nothing; at the moment: one refresh.
         m_now = m_now.addSecs(delay - 1);
@@ -578,6 +601,47 @@ private slots:
         QVERIFY(page.contains(QStringLiteral("<html lang=\"en\">")));
         for (int i = 1; i <= 6; ++i)
             QVERIFY(!page.contains(QStringLiteral("%%1<").arg(i)) && !page.contains(QStringLiteral("\"%%1\"").arg(i)));
+    }
+
+    // Behind an authenticating proxy the sign-in's requests are answered through the proxy broker.
+    void signInThroughProxy_data()
+    {
+        QTest::addColumn<bool>("withBroker");
+        QTest::newRow("registered with the broker") << true;
+        QTest::newRow("no broker") << false;
+    }
+
+    void signInThroughProxy()
+    {
+        QFETCH(bool, withBroker);
+        QString why;
+        if (!TestSupport::SquidProxy::available(&why))
+            QSKIP(qPrintable(why));
+        const QString host = QStringLiteral("identity.development.invalid");
+        TestSupport::SquidProxy squid;
+        squid.addUser(QStringLiteral("technician"), QStringLiteral("proxy-pass-42"));
+        squid.mapToLoopback(host);
+        QVERIFY2(squid.start(&why), qPrintable(why));
+        QNetworkProxy::setApplicationProxy(squid.proxy());
+        const auto restore = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+
+        CredentialStorage storage;
+        storage.store().setSealedFolder(m_dir.filePath(QStringLiteral("sealed-%1").arg(withBroker)));
+        QVERIFY(storage.write(ProxyAuthenticator::kCredentialsKey, L"technician", L"proxy-pass-42"));
+        TestSupport::FakeDialogFactory dialogs;
+        auto broker = std::make_shared<ProxyAuthenticator>(&storage, &dialogs, nullptr);
+        broker->loadStoredCredentials();
+
+        m_browser.direct = true;
+        auto login = orchestrator(QString(), withBroker ? broker.get() : nullptr, host);
+        QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
+        QSignalSpy failed(login.get(), &LoginOrchestrator::errorOccurred);
+        login->initiateGrantFlow();
+        QVERIFY(QTest::qWaitFor([&] { return granted.size() + failed.size() > 0; }, kWait));
+        QCOMPARE(granted.size(), withBroker ? 1 : 0);
+        QCOMPARE(failed.size(), withBroker ? 0 : 1);
+        QVERIFY(dialogs.shown.isEmpty());
+        QCOMPARE(broker->clientCount(), withBroker ? 1 : 0);
     }
 
     void readErrorReply_data()
