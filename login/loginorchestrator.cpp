@@ -354,7 +354,6 @@ void LoginOrchestrator::onTokenChanged(const QString& token)
 void LoginOrchestrator::onRequestFailed(QAbstractOAuth::Error error, bool refused)
 {
     qCCritical(lcLoginOrchestrator).nospace() << "Operation failed, error=" << int(error);
-    m_retryTimer->stop();
     m_grantTimer->stop();
     m_replyHandler->close();
     if (!m_currentOperation) {
@@ -366,6 +365,7 @@ void LoginOrchestrator::onRequestFailed(QAbstractOAuth::Error error, bool refuse
         emit errorOccurred();
         return;
     }
+    m_retryTimer->stop();
     if (refused) {
         signOutForGood();
         return;
@@ -558,7 +558,8 @@ void LoginOrchestrator::checkRefreshTime()
         stopRefreshTimer();
         return;
     }
-    if (now() < m_refreshAt)
+    // A sign-in under way finishes first; the refresh comes at a later poll.
+    if (now() < m_refreshAt || m_currentOperation)
         return;
     qCDebug(lcLoginOrchestrator) << "Token refresh time reached";
     stopRefreshTimer();
@@ -603,6 +604,8 @@ void LoginOrchestrator::retryLastOperation()
 {
     if (!m_retryOperation)
         return;
+    if (m_currentOperation == Operation::Grant)
+        return; // an interactive sign-in ends the retries with its own tokens
     qCWarning(lcLoginOrchestrator) << "Retrying last operation";
     // Each further attempt waits longer, up to the limit.
     m_retryDelayMs = std::min(m_retryDelayMs * 2, m_timing.retryMaxMs);
