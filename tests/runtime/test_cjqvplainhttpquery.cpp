@@ -3,17 +3,10 @@
 #include "runtime/cjqvplainhttpquery.h"
 
 #include "jqvtestfixture.h"
+#include "rawhttpserver.h"
 #include "support/testmain.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <zlib.h>
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 Q_DECLARE_METATYPE(JQVError)
 
@@ -72,123 +65,6 @@ QByteArray gzip(const QByteArray& data)
 }
 
 const QByteArray kOk = "HTTP/1.1 200 OK\r\n";
-
-// A raw HTTP server on 127.0.0.1 in its own thread: answers each request with the next scripted
-// reply, recording the exact bytes of every request and the connection it came on.
-class RawServer
-{
-public:
-    struct Reply
-    {
-        QByteArray bytes;
-        bool closeAfter = false;
-    };
-
-    explicit RawServer(QList<Reply> replies)
-        : m_replies(std::move(replies))
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), size);
-        ::listen(m_listener, 4);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~RawServer()
-    {
-        ::shutdown(m_listener, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_listener);
-    }
-
-    uint16_t port() const { return m_port; }
-    QByteArray url(const char* path) const { return "http://127.0.0.1:" + QByteArray::number(m_port) + path; }
-    // The requests, each with the number of the connection it came on.
-    QList<QPair<int, QByteArray>> requests()
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        return m_requests;
-    }
-    // Waits until the server has closed the connection after the given reply.
-    void waitClosed(int replies)
-    {
-        std::unique_lock<std::mutex> guard(m_mutex);
-        m_changed.wait(guard, [&] { return m_closedAfter >= replies; });
-    }
-
-private:
-    void serve()
-    {
-        int connection = -1;
-        int connections = 0;
-        for (int i = 0; i < m_replies.size(); ++i) {
-            if (connection < 0) {
-                connection = ::accept(m_listener, nullptr, nullptr);
-                if (connection < 0)
-                    return;
-                ++connections;
-            }
-            QByteArray request;
-            if (!readRequest(connection, &request)) {
-                ::close(connection);
-                connection = -1;
-                --i;
-                continue;
-            }
-            {
-                std::lock_guard<std::mutex> guard(m_mutex);
-                m_requests.append({ connections, request });
-            }
-            ::send(connection, m_replies[i].bytes.constData(), size_t(m_replies[i].bytes.size()), MSG_NOSIGNAL);
-            if (m_replies[i].closeAfter) {
-                ::close(connection);
-                connection = -1;
-                std::lock_guard<std::mutex> guard(m_mutex);
-                m_closedAfter = i + 1;
-                m_changed.notify_all();
-            }
-        }
-        if (connection >= 0)
-            ::close(connection);
-    }
-
-    // Headers, then a Content-Length body or chunks up to the last one.
-    static bool readRequest(int connection, QByteArray* request)
-    {
-        auto complete = [&] {
-            const qsizetype end = request->indexOf("\r\n\r\n");
-            if (end < 0)
-                return false;
-            const QByteArray head = request->left(end).toLower();
-            if (head.contains("transfer-encoding: chunked"))
-                return request->endsWith("\r\n0\r\n\r\n");
-            const qsizetype at = head.indexOf("content-length: ");
-            const qsizetype length = at < 0 ? 0 : head.mid(at + 16, head.indexOf("\r\n", at) - at - 16).toLongLong();
-            return request->size() >= end + 4 + length;
-        };
-        char buffer[65536];
-        while (!complete()) {
-            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                return false;
-            request->append(buffer, n);
-        }
-        return true;
-    }
-
-    QList<Reply> m_replies;
-    int m_listener = -1;
-    uint16_t m_port = 0;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    QList<QPair<int, QByteArray>> m_requests;
-    int m_closedAfter = 0;
-};
 
 } // namespace
 
