@@ -157,8 +157,8 @@ void CJQVPlainHTTPQuery::RunAuthLoop(
         }
         Authenticate(scheme, body, bodyLength, response, contentType, m_method);
         wipe(&m_authPassword);
-        JQVStrReleaseW(&m_authUser);
-        JQVStrReleaseW(&m_authPassword);
+        drop(&m_authUser);
+        drop(&m_authPassword);
         m_authHeaderName = nullptr;
         m_extraHeaders = JQVStrTruncateA(m_extraHeaders, headersLength);
         if (CJQVStream::GetError() != 0)

@@ -130,7 +130,7 @@ void CJQVPlainHTTPQuery::SetCredentials(const char16_t* user, const char16_t* pa
     m_password = JQVStrAssignW(m_password, password, std::char_traits<char16_t>::length(password));
     m_credentialsPresent = true;
     // Credentials given by the caller bind to the origin of the request they are first sent with.
-    JQVStrReleaseA(&m_credentialsOrigin);
+    drop(&m_credentialsOrigin);
 }
 
 bool CJQVPlainHTTPQuery::AddHeader(const char* name, const char* value)
@@ -218,7 +218,7 @@ bool CJQVPlainHTTPQuery::SetURL(const char* text)
 {
     CJQVURL parsed;
     if (!parsed.Parse(text)) {
-        JQVStrReleaseW(&m_objectName);
+        drop(&m_objectName);
         return false;
     }
     OwnedA scheme { parsed.GetScheme() };
@@ -232,7 +232,7 @@ bool CJQVPlainHTTPQuery::SetURL(const char* text)
         return false;
     }
     if (!m_url.Merge(parsed) || !IsSchemeSupported()) {
-        JQVStrReleaseW(&m_objectName);
+        drop(&m_objectName);
         return false;
     }
     OwnedA urlHost { m_url.GetHost() };
@@ -355,7 +355,7 @@ int32_t CJQVPlainHTTPQuery::RunRequest(
     if (single)
         return RunEngine(body, bodyLength, response, contentType, true);
     m_redirectsLeft = int32_t(m_maxRedirects);
-    JQVStrReleaseA(&m_requestOrigin);
+    drop(&m_requestOrigin);
     m_requestOrigin = Origin();
     const int32_t status = RunEngine(body, bodyLength, response, contentType, false);
     if (m_callerHeaders) {

@@ -66,10 +66,24 @@ inline bool valueIs(const char* value, size_t length, const char* word)
     return length == std::strlen(word) && equalNoCase(value, word, length);
 }
 
+// Releases the variable's text and empties the variable.
+inline void drop(JQVStringA* s)
+{
+    JQVStrReleaseA(s);
+    *s = nullptr;
+}
+
+inline void drop(JQVStringW* s)
+{
+    JQVStrReleaseW(s);
+    *s = nullptr;
+}
+
 // Overwrites a secret's characters before its memory goes back.
 template <class String> void wipe(String* s)
 {
-    if (!*s || (*s)->refs.load() != 1)
+    // Shared text (further references) is left alone.
+    if (!*s || (*s)->refs.load() != 0)
         return;
     volatile auto* p = (*s)->chars();
     for (size_t i = 0; i < size_t((*s)->length); ++i)

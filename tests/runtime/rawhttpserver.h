@@ -102,12 +102,16 @@ private:
                 --i;
                 continue;
             }
+            {
+                std::lock_guard<std::mutex> guard(m_mutex);
+                m_requests.append({ connections, request });
+            }
             if (!reply.interim.isEmpty())
                 ::send(connection, reply.interim.constData(), size_t(reply.interim.size()), MSG_NOSIGNAL);
             const bool complete = readBody(connection, &request);
             {
                 std::lock_guard<std::mutex> guard(m_mutex);
-                m_requests.append({ connections, request });
+                m_requests.last().second = request;
             }
             if (m_handler)
                 reply = m_handler(request);
