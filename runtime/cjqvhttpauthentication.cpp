@@ -172,6 +172,16 @@ void CJQVPlainHTTPQuery::RunAuthLoop(
     }
 }
 
+size_t CJQVPlainHTTPQuery::DecodeNtlmToken(uint8_t* buffer, size_t size) const
+{
+    if (m_ntlmTokenOffset == 0 || m_ntlmTokenLength == 0)
+        return 0;
+    // A challenge larger than the buffer is refused whole: nothing is decoded past the buffer.
+    const size_t decoded
+        = JQVBase64DecodeA(buffer, size, JQVStrCStrA(&m_responseHeaders) + m_ntlmTokenOffset, m_ntlmTokenLength);
+    return decoded <= size ? decoded : 0;
+}
+
 void CJQVPlainHTTPQuery::AppendCredential(const char* scheme, const void* bytes, size_t count)
 {
     JQVStrAppendFormatA(&m_extraHeaders, "%s: %s ", m_authHeaderName, scheme);
@@ -284,7 +294,11 @@ void CJQVPlainHTTPQuery::AuthenticateNtlm(
     state.input.reset(new uint8_t[state.maxToken]);
     state.resetOutput();
     uint32_t attributes = 0;
-    status = initialize(&state.credential, nullptr, nullptr, 0, 0, JQV_SECURITY_NATIVE_DREP, nullptr, 0,
+    // The service at the party being answered: the proxy or the server.
+    OwnedA target { nullptr };
+    OwnedA host { m_url.GetHost() };
+    JQVStrFormatA(&target.s, "HTTP@%s", m_proxyAuthRequired ? JQVStrCStrA(&m_connectHost) : host.c());
+    status = initialize(&state.credential, nullptr, target.c(), 0, 0, JQV_SECURITY_NATIVE_DREP, nullptr, 0,
         &state.context, &state.outDesc, &attributes, &expiry);
     state.haveContext = !JQVSecFailed(status);
     for (;;) {
@@ -301,10 +315,14 @@ void CJQVPlainHTTPQuery::AuthenticateNtlm(
         }
         if (!RewindBody(body))
             break;
+        const size_t headersLength = lengthOf(m_extraHeaders);
         AppendCredential("NTLM", state.output.get(), state.outBuffer.size);
         Log(JQV_LOG_DEBUG, u"Sending NTLM authentication response.");
         m_method = method;
+        m_ntlmLeg = true;
         RunRequest(body, bodyLength, response, contentType, true);
+        m_ntlmLeg = false;
+        m_extraHeaders = JQVStrTruncateA(m_extraHeaders, headersLength);
         m_credentialStart = m_credentialEnd = 0;
         if (m_status == 200) {
             Log(JQV_LOG_INFO, u"NTLM authentication OK.");
@@ -315,21 +333,17 @@ void CJQVPlainHTTPQuery::AuthenticateNtlm(
                 Log(JQV_LOG_ERROR, u"NTLM proxy authentication failed: HTTP errorcode=%u", unsigned(m_status));
             break;
         }
-        // The challenge may be no larger than the package's largest token; nothing is decoded past it.
-        const char* token = JQVStrCStrA(&m_responseHeaders) + m_ntlmTokenOffset;
-        const size_t decoded = m_ntlmTokenOffset && m_ntlmTokenLength
-            ? JQVBase64DecodeA(state.input.get(), state.maxToken, token, m_ntlmTokenLength)
-            : 0;
-        if (decoded == 0 || decoded > state.maxToken) {
+        const size_t decoded = DecodeNtlmToken(state.input.get(), state.maxToken);
+        if (decoded == 0) {
             StoreError(JQV_E_UNEXPECTED);
-            Log(JQV_LOG_ERROR, u"Invalid NTLM challenge (%llu bytes).", (unsigned long long)decoded);
+            Log(JQV_LOG_ERROR, u"Invalid NTLM challenge.");
             break;
         }
         Log(JQV_LOG_DEBUG, u"Received NTLM authentication response, should continue authentication.");
         JQVSecBuffer inBuffer { uint32_t(decoded), JQV_SECBUFFER_TOKEN, state.input.get() };
         JQVSecBufferDesc inDesc { JQV_SECBUFFER_VERSION, 1, &inBuffer };
         state.resetOutput();
-        status = initialize(&state.credential, &state.context, nullptr, 0, 0, JQV_SECURITY_NATIVE_DREP, &inDesc, 0,
+        status = initialize(&state.credential, &state.context, target.c(), 0, 0, JQV_SECURITY_NATIVE_DREP, &inDesc, 0,
             &state.context, &state.outDesc, &attributes, &expiry);
     }
     if (state.haveContext)

@@ -371,10 +371,11 @@ int32_t CJQVPlainHTTPQuery::RunEngine(
 {
     size_t headersLength = lengthOf(m_extraHeaders);
     m_reused = false;
-    if (!single && !m_tunnel) {
+    // An authentication leg too checks the kept connection: the server may have closed it after its challenge.
+    if (!m_tunnel)
         DropIdleConnection();
+    if (!single && !m_tunnel)
         m_reused = Inner() != nullptr;
-    }
     if (m_tunnel)
         body = nullptr;
     m_hasBody = body != nullptr;
@@ -570,11 +571,12 @@ void CJQVPlainHTTPQuery::BuildRequest(CJQVStream* body, uint64_t bodyLength, con
         JQVStrReleaseA(&target);
     }
 
+    // NTLM authenticates the connection, so its legs ask the server to keep it whatever the setting.
     JQVStrAppendFormatA(&m_extraHeaders, "Host: %s%s%s", open, host.c(), close);
     if (m_url.GetPort())
         JQVStrAppendFormatA(&m_extraHeaders, ":%u", unsigned(m_url.GetPort()));
     JQVStrAppendFormatA(&m_extraHeaders, "\r\n%s: %s\r\n", m_throughProxy ? "Proxy-Connection" : "Connection",
-        m_throughProxy || m_keepAlive ? "keep-alive" : "close");
+        m_throughProxy || m_keepAlive || m_ntlmLeg ? "keep-alive" : "close");
     if (lengthOf(m_userAgent))
         JQVStrAppendFormatA(&m_extraHeaders, "User-Agent: %s\r\n", JQVStrCStrA(&m_userAgent));
     if (body) {

@@ -138,6 +138,9 @@ protected:
     bool ReadHeaders();
     // Reads the body into the response stream (null: dropped); the failure is on the query.
     void ReadBody(CJQVStream* response);
+    // The server's NTLM token of the last response into the buffer; its size, 0 when there is none or
+    // it does not fit.
+    size_t DecodeNtlmToken(uint8_t* buffer, size_t size) const;
 
     // The method of the request whose response is read (7 is "HEAD").
     int32_t m_method = 1;
@@ -246,6 +249,7 @@ private:
     bool m_expectOutstanding = false;
     bool m_earlyResponse = false;
     bool m_reused = false;
+    bool m_ntlmLeg = false;
 
     int32_t m_status = 0;
     JQVStringA m_statusLine = nullptr;

@@ -162,12 +162,13 @@ JQVSecStatus JQVSecInitializeSecurityContextA(JQVSecHandle* credential, JQVSecHa
     if (!credential || !newContext || !output || output->count < 1 || !output->buffers)
         return JQV_SEC_E_INTERNAL_ERROR;
     OM_uint32 minor = 0;
+    // GSSAPI wants a target; without one the service on this host stands in (NTLM itself does not
+    // depend on it).
+    const char* service = target && *target ? target : "HTTP";
     gss_name_t targetName = GSS_C_NO_NAME;
-    if (target && *target) {
-        gss_buffer_desc targetBuffer = { std::strlen(target), const_cast<char*>(target) };
-        if (GSS_ERROR(gss_import_name(&minor, &targetBuffer, GSS_C_NT_HOSTBASED_SERVICE, &targetName)))
-            return JQV_SEC_E_INTERNAL_ERROR;
-    }
+    gss_buffer_desc targetBuffer = { std::strlen(service), const_cast<char*>(service) };
+    if (GSS_ERROR(gss_import_name(&minor, &targetBuffer, GSS_C_NT_HOSTBASED_SERVICE, &targetName)))
+        return JQV_SEC_E_INTERNAL_ERROR;
     gss_ctx_id_t gssContext = context ? reinterpret_cast<gss_ctx_id_t>(context->lower) : GSS_C_NO_CONTEXT;
     gss_buffer_desc inToken = GSS_C_EMPTY_BUFFER;
     if (input && input->count >= 1 && input->buffers) {
@@ -178,8 +179,7 @@ JQVSecStatus JQVSecInitializeSecurityContextA(JQVSecHandle* credential, JQVSecHa
     const OM_uint32 major = gss_init_sec_context(&minor, reinterpret_cast<gss_cred_id_t>(credential->lower),
         &gssContext, targetName, &g_ntlmOid, 0, GSS_C_INDEFINITE, GSS_C_NO_CHANNEL_BINDINGS, &inToken, nullptr,
         &outToken, nullptr, nullptr);
-    if (targetName != GSS_C_NO_NAME)
-        gss_release_name(&minor, &targetName);
+    gss_release_name(&minor, &targetName);
     newContext->lower = reinterpret_cast<uintptr_t>(gssContext);
     newContext->upper = 0;
     if (GSS_ERROR(major)) {
