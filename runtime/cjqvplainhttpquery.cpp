@@ -56,7 +56,7 @@ bool debugLogged()
     return JQVRuntimeLogger && JQVLogGetLevel(JQVRuntimeLogger) >= JQV_LOG_DEBUG;
 }
 
-// A copy of the header text with every secret value shown as "*****".
+// A copy of the header text with every secret value (credentials, cookies, NTLM tokens) shown as "*****".
 JQVStringA maskedHeaders(const char* text, size_t length)
 {
     JQVStringA out = JQVStrNewEmptyA();
@@ -70,6 +70,15 @@ JQVStringA maskedHeaders(const char* text, size_t length)
                 JQVStrAppendFormatA(&out, "%s: *****\r\n", name);
                 masked = true;
                 break;
+            }
+        }
+        // NTLM tokens in challenges are secrets as well; the scheme word stays readable.
+        for (const char* name : { "WWW-Authenticate", "Proxy-Authenticate" }) {
+            size_t n = 0;
+            const char* value = masked ? nullptr : headerValue(text + at, lineLength, name, &n);
+            if (value && n > 5 && equalNoCase(value, "NTLM ", 5)) {
+                JQVStrAppendFormatA(&out, "%s: NTLM *****\r\n", name);
+                masked = true;
             }
         }
         if (!masked)

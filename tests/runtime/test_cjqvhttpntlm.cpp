@@ -332,6 +332,7 @@ private slots:
         QVERIFY2(messages.contains(logLine), qPrintable(messages.join('\n')));
         QVERIFY(!messages.join('\n').contains("secret-password"));
         QVERIFY(!messages.join('\n').contains(QByteArray("TYPE3").toBase64()));
+        QVERIFY(!messages.join('\n').contains(serverToken.toBase64()));
         QCOMPARE(g_script.completeCalls, first == JQV_SEC_I_COMPLETE_AND_CONTINUE ? 2 : 0);
         if (g_script.initCalls > 1 && maxToken >= 64)
             QCOMPARE(g_script.challenge, serverToken);
