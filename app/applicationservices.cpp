@@ -13,10 +13,12 @@
 #include "app/startupchecks.h"
 #include "app/updater.h"
 #include "app/utils.h"
+#include "channel/sessionmanager.h"
 #include "login/credentialstorage.h"
 #include "keyboard/keyboardclient.h"
 #include "login/permissioncontroller.h"
 #include "login/proxyauthenticator.h"
+#include "mainwindow/mainwindow.h"
 
 #include "runtime/jqvruntime.h"
 #include "telemetry/collector.h"
@@ -41,7 +43,11 @@ bool freshDataFolder = false;
 bool runtimeInitialized = false;
 
 ApplicationServices::ApplicationServices() = default;
-ApplicationServices::~ApplicationServices() = default;
+ApplicationServices::~ApplicationServices()
+{
+    // The window uses most services below; it must not outlive them.
+    delete mainWindow.data();
+}
 
 void ApplicationServices::initSettings()
 {
@@ -105,9 +111,12 @@ void ApplicationServices::initUpdater()
     // main's ordinary shut-down.
     QObject::connect(
         updater.get(), &Updater::readyToUpdate, updater.get(),
-        [] {
+        [this] {
             qDebug() << "Doing graceful shutdown before installing update";
-            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+            if (mainWindow)
+                mainWindow->closeWithoutConfirmation();
+            else
+                QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
         },
         Qt::DirectConnection);
 }
@@ -172,6 +181,17 @@ bool ApplicationServices::start()
     settingsDialog = std::make_unique<SettingsDialog>(settings.get(), *themeController, *languageController, nullptr);
     permissionController = std::make_unique<PermissionController>();
 
+    mainWindow = new MainWindow(keyboardClient.get(), settings.get(), developerSettingsDialog.get(),
+        settingsDialog.get(), ipcServer.get(), ipcApiController.get(), permissionController.get(), updater.get(),
+        proxyAuthenticator.get(), themeController.get(), languageController.get(), dialogFactory.get());
+    mainWindow->setTelemetryCollector(telemetryCollector.get());
+    if (dialogFactory)
+        dialogFactory->setDefaultParent(mainWindow);
+    sessionManager
+        = std::make_unique<SessionManager>(settings.get(), mainWindow.data(), ipcApiController.get(), nullptr);
+    mainWindow->show();
+    openStartPage();
+
     qInfo() << Logging::Attributes {
         { Logging::Attr::ApplicationEvent, Logging::Attr::Started },
         { Logging::Attr::InstallationType, installationTypeName(installationType()) },
@@ -181,6 +201,21 @@ bool ApplicationServices::start()
         { Logging::Attr::GraphicsApi, graphicsApiName() },
     };
     return true;
+}
+
+void ApplicationServices::openStartPage()
+{
+    if (!stickyUrl.isValid()) {
+        sessionManager->openHomePage();
+        return;
+    }
+    // Checked as a forwarded launch URL is: a launch scheme or https, on an allowed host.
+    if (!SessionManager::isAllowedLaunchUrl(stickyUrl)) {
+        qWarning() << "received forbidden sticky launch URL";
+        sessionManager->openHomePage();
+        return;
+    }
+    sessionManager->createWithUrl(stickyUrl, false);
 }
 
 namespace {
