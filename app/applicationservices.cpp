@@ -19,6 +19,8 @@
 #include "login/permissioncontroller.h"
 #include "login/proxyauthenticator.h"
 #include "mainwindow/mainwindow.h"
+#include "webconsole/webzeruvevview.h"
+#include "webconsole/webzeruvevwidget.h"
 
 #include "runtime/jqvruntime.h"
 #include "telemetry/collector.h"
@@ -205,17 +207,23 @@ bool ApplicationServices::start()
 
 void ApplicationServices::openStartPage()
 {
+    WebZeruvevWidget* console = nullptr;
     if (!stickyUrl.isValid()) {
-        sessionManager->openHomePage();
-        return;
-    }
-    // Checked as a forwarded launch URL is: a launch scheme or https, on an allowed host.
-    if (!SessionManager::isAllowedLaunchUrl(stickyUrl)) {
+        console = sessionManager->openHomePage();
+    } else if (!SessionManager::isAllowedLaunchUrl(stickyUrl)) {
+        // Checked as a forwarded launch URL is: a launch scheme or https, on an allowed host.
         qWarning() << "received forbidden sticky launch URL";
-        sessionManager->openHomePage();
-        return;
+        console = sessionManager->openHomePage();
+    } else {
+        console = sessionManager->createWithUrl(stickyUrl, false);
     }
-    sessionManager->createWithUrl(stickyUrl, false);
+    if (!console)
+        return;
+    // Every document the console loads presents a fresh connection id; the last one is revoked.
+    const QPointer<SessionManager> manager = sessionManager.get();
+    console->view()->setConnectionIdRenewal([manager](const QString& lastConnectionId) {
+        return manager ? manager->renewConnectionId(lastConnectionId) : QString();
+    });
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "app/remotelogger.h"
 #include "app/updatehelper.h"
 #include "keyboard/keyboardclient.h"
+#include "login/loginorchestrator.h"
 #include "login/permissioncontroller.h"
 #include "menus/menucontrollerhub.h"
 #include "menus/shutdownstatemachine.h"
@@ -17,6 +18,7 @@
 #include "menus/taskbarjumplistcontroller.h"
 #include "theme/themecontroller.h"
 #include "theme/themekey.h"
+#include "webconsole/betadownloadsmenucontroller.h"
 #include "webconsole/downloadcontroller.h"
 #include "webconsole/downloaditemmodel.h"
 #include "webconsole/downloadopener.h"
@@ -83,8 +85,11 @@ MainWindow::MainWindow(QPointer<KeyboardClient> keyboardClient, QPointer<AppSett
     , m_downloadController(new DownloadController(this))
     , m_resizeDebounceTimer(new QTimer(this))
 {
+    m_downloadsMenuController = std::make_unique<BetaDownloadsMenuController>(
+        m_downloadController, m_systemMenuController->downloadsMenu(), languageController);
     createDefaultWebProfile();
     m_webWindowRegistry = new WebWindowRegistry(this);
+    m_loginOrchestrator = new LoginOrchestrator(m_appSettings.data(), m_proxyAuthenticator, this);
 
     connect(qGuiApp, &QGuiApplication::screenAdded, this, &MainWindow::onScreenAdded);
     for (QScreen* screen : QGuiApplication::screens())
@@ -130,6 +135,7 @@ MainWindow::MainWindow(QPointer<KeyboardClient> keyboardClient, QPointer<AppSett
     m_resizeDebounceTimer->setSingleShot(true);
     m_resizeDebounceTimer->setInterval(1000);
     setupWebWindowRegistry();
+    setupLoginOrchestrator();
     applyHostKeySetting();
     setupRemoteLogger();
 }

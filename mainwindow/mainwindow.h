@@ -18,6 +18,7 @@
 #include <optional>
 
 class AppSettings;
+class BetaDownloadsMenuController;
 class CustomWindowChrome;
 class DeveloperSettingsDialog;
 class DialogFactory;
@@ -28,6 +29,7 @@ class IUpdater;
 class IpcApiController;
 class IpcServer;
 class KeyboardClient;
+class LoginOrchestrator;
 class MenuControllerHub;
 class PellarAboutDialog;
 class PermissionController;
@@ -97,6 +99,7 @@ public:
     QMenu* trayMenu() const { return m_trayMenu; }
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
     WebWindowRegistry* webWindowRegistry() const { return m_webWindowRegistry; }
+    LoginOrchestrator* loginOrchestrator() const { return m_loginOrchestrator; }
 
     void applyTheme() override;
     void retranslate() override;
@@ -162,6 +165,11 @@ private:
     void sendStoredTokenToPage();
     void onUpdateAccessTokenRequested();
     void connectSignInToChannelApi(FrontendChannelApiV2* api);
+    void setupLoginOrchestrator();
+    void onLoginGranted();
+    void onLoginError();
+    void onLoginLoggedOut();
+    void onTokenRefreshed(const QString& token);
 
     QWidget* m_clientAreaContainer;
     PellarAboutDialog* m_aboutDialog;
@@ -193,6 +201,7 @@ private:
     QList<QMetaObject::Connection> m_pageActionConnections;
     QRect m_rcAreaRect;
     DownloadController* m_downloadController;
+    std::unique_ptr<BetaDownloadsMenuController> m_downloadsMenuController;
     std::unique_ptr<Zeruvev> m_zeruvev;
     int m_lastNumericSessionId = 1;
     QMap<QString, int> m_numericIdBySessionId;
@@ -200,4 +209,5 @@ private:
     QTimer* m_resizeDebounceTimer;
     QWebEngineProfile* m_webProfile = nullptr;
     WebWindowRegistry* m_webWindowRegistry;
+    LoginOrchestrator* m_loginOrchestrator;
 };

@@ -10,6 +10,7 @@
 #include "channel/frontendchannel.h"
 #include "channel/sessionsapicontroller.h"
 #include "keyboard/keyboardclient.h"
+#include "login/loginorchestrator.h"
 #include "menus/menucontrollerhub.h"
 #include "telemetry/collector.h"
 #include "theme/themecontroller.h"
@@ -83,6 +84,7 @@ WebZeruvevWidget* MainWindow::createNewZeruvev(const QUrl& url, quint16 port, co
     auto* widget = new WebZeruvevWidget(m_webProfile, port, connectionId, m_appSettings, m_proxyAuthenticator,
         *themeController, *languageController, m_dialogFactory, WebZeruvevPage::Master, m_webWindowRegistry);
     WebZeruvevView* view = widget->view();
+    connect(widget, &WebZeruvevWidget::oauthLoginRequested, m_loginOrchestrator, &LoginOrchestrator::initiateGrantFlow);
     if (m_telemetryCollector)
         view->setTelemetryCollector(m_telemetryCollector);
     const bool cacheCleared = runAutomaticCacheClearing(widget);

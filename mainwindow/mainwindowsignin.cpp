@@ -8,6 +8,7 @@
 #include "app/logattributes.h"
 #include "app/utils.h"
 #include "login/accesstokenprocessor.h"
+#include "login/loginorchestrator.h"
 #include "login/permissioncontroller.h"
 #include "menus/menucontrollerhub.h"
 #include "theme/themecontroller.h"
@@ -195,8 +196,7 @@ void MainWindow::signOut()
 
 std::optional<QString> MainWindow::storedAccessToken() const
 {
-    // The stored sign-in arrives with the sign-in orchestrator; until then the page signs in itself.
-    return std::nullopt;
+    return m_loginOrchestrator->accessToken();
 }
 
 void MainWindow::sendStoredTokenToPage()
@@ -213,6 +213,46 @@ void MainWindow::onUpdateAccessTokenRequested()
     sendStoredTokenToPage();
 }
 
-void MainWindow::connectSignInToChannelApi(FrontendChannelApiV2*)
+void MainWindow::onTokenRefreshed(const QString& token)
 {
+    if (FrontendChannelApiV2* api = channelApi())
+        api->updateAccessToken(token);
+}
+
+// The page's sign-out ends the stored sign-in too; the window leaves the signed-in state first.
+void MainWindow::connectSignInToChannelApi(FrontendChannelApiV2* api)
+{
+    connect(api, &FrontendChannelApiV2::loggedOut, m_loginOrchestrator, &LoginOrchestrator::clearTokens);
+}
+
+void MainWindow::setupLoginOrchestrator()
+{
+    connect(m_loginOrchestrator, &LoginOrchestrator::granted, this, &MainWindow::onLoginGranted);
+    connect(m_loginOrchestrator, &LoginOrchestrator::tokenRefreshed, this, &MainWindow::onTokenRefreshed);
+    connect(m_loginOrchestrator, &LoginOrchestrator::errorOccurred, this, &MainWindow::onLoginError);
+    connect(m_loginOrchestrator, &LoginOrchestrator::loggedOut, this, &MainWindow::onLoginLoggedOut);
+    QMetaObject::invokeMethod(m_loginOrchestrator, &LoginOrchestrator::startup, Qt::QueuedConnection);
+}
+
+void MainWindow::onLoginGranted()
+{
+    raise();
+    activateWindow();
+    loadHomePage();
+}
+
+void MainWindow::onLoginError()
+{
+    raise();
+    activateWindow();
+    if (m_zeruvev && m_zeruvev->widget)
+        m_zeruvev->widget->resetLoginWidget();
+}
+
+void MainWindow::onLoginLoggedOut()
+{
+    if (!m_zeruvev || !m_zeruvev->widget)
+        return;
+    qCWarning(lcMainWindow) << "Starting in logged out state";
+    m_zeruvev->widget->showLoginPage();
 }
