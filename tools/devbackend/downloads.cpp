@@ -2,6 +2,7 @@
 //   /downloads/file?name=<name>[&size=<bytes>]  attachment of that name (percent-encoded, UTF-8)
 //   /downloads/unknown-size?name=<name>           40 KiB slowly, without Content-Length: the body ends with the connection
 //   /downloads/slow?name=<name>&chunks=<n>        1 KiB every 50 ms, n KiB in all (default 200)
+//   /downloads/cut-off?name=<name>                 announces 64 KiB, sends 16 KiB, then drops the connection
 #include "backends.h"
 
 #include <QHttpServer>
@@ -75,6 +76,18 @@ void streamSlowly(QHttpServerResponder&& responder, qint64 chunks)
     timer->start(50);
 }
 
+// Sends part of the announced body, then resets the connection: the client sees a transfer that broke.
+void cutOff(QHttpServerResponder&& responder, qint64 sent)
+{
+    auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+    QPointer<QTcpSocket> socket = held->socket();
+    held->writeBody(attachmentBody(sent));
+    QTimer::singleShot(200, socket.data(), [held, socket] {
+        if (socket)
+            socket->abort();
+    });
+}
+
 void registerDownloads(QHttpServer& server)
 {
     server.route(
@@ -95,6 +108,10 @@ void registerDownloads(QHttpServer& server)
             writeHead(responder, request, chunks * kAttachmentChunk);
             streamSlowly(std::move(responder), chunks);
         });
+    server.route(QStringLiteral("/downloads/cut-off"), [](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+        writeHead(responder, request, 64 * kAttachmentChunk);
+        cutOff(std::move(responder), 16 * kAttachmentChunk);
+    });
 }
 
 } // namespace DevBackend
