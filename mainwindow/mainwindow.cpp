@@ -22,7 +22,9 @@
 #include "webconsole/downloadcontroller.h"
 #include "webconsole/downloaditemmodel.h"
 #include "webconsole/downloadopener.h"
+#include "webconsole/repaircontroller.h"
 #include "webconsole/webwindowregistry.h"
+#include "webconsole/webzeruvevview.h"
 #include "webconsole/webzeruvevwidget.h"
 #include "webconsole/zeruvev.h"
 #include "widgets/customwindowchrome.h"
@@ -89,6 +91,7 @@ MainWindow::MainWindow(QPointer<KeyboardClient> keyboardClient, QPointer<AppSett
         m_downloadController, m_systemMenuController->downloadsMenu(), languageController);
     createDefaultWebProfile();
     m_webWindowRegistry = new WebWindowRegistry(this);
+    m_repairController = new RepairController(this, m_appSettings.data(), m_webProfile, m_dialogFactory, this);
     m_loginOrchestrator = new LoginOrchestrator(m_appSettings.data(), m_proxyAuthenticator, this);
 
     connect(qGuiApp, &QGuiApplication::screenAdded, this, &MainWindow::onScreenAdded);
@@ -134,6 +137,7 @@ MainWindow::MainWindow(QPointer<KeyboardClient> keyboardClient, QPointer<AppSett
         connect(m_settingsDialog, &SettingsDialog::themeChanged, this, &MainWindow::onThemeChanged);
     m_resizeDebounceTimer->setSingleShot(true);
     m_resizeDebounceTimer->setInterval(1000);
+    setupRepairController();
     setupWebWindowRegistry();
     setupLoginOrchestrator();
     applyHostKeySetting();
@@ -277,6 +281,22 @@ void MainWindow::setupUpdateHelper()
     connect(m_updateHelper, &UpdateHelper::updateDone, m_shutdownStateMachine, &ShutdownStateMachine::updateFinished);
     connect(m_updateHelper, &UpdateHelper::immediateUpdateRequested, this, &MainWindow::closeWithoutConfirmation);
     m_updateHelper->checkForUpdates();
+}
+
+void MainWindow::setupRepairController()
+{
+    connect(m_repairController, &RepairController::webViewReloadRequested, this, &MainWindow::loadHomePage);
+    connect(m_repairController, &RepairController::webViewClearLocalStorageRequested, this,
+        &MainWindow::onClearLocalStorageRequested);
+    // A hard repair lands signed out: the stored sign-in would sign the technician straight back in.
+    connect(m_repairController, &RepairController::storedSignInClearRequested, m_loginOrchestrator,
+        &LoginOrchestrator::clearTokens);
+}
+
+void MainWindow::onClearLocalStorageRequested()
+{
+    if (m_zeruvev && m_zeruvev->widget)
+        m_zeruvev->widget->view()->clearLocalStorage();
 }
 
 void MainWindow::setupWebWindowRegistry()

@@ -39,6 +39,7 @@ class QSystemTrayIcon;
 class QTimer;
 class QWebEnginePage;
 class QWebEngineProfile;
+class RepairController;
 class SettingsDialog;
 class ShutdownStateMachine;
 class SystemMenuController;
@@ -166,6 +167,8 @@ private:
     void onUpdateAccessTokenRequested();
     void connectSignInToChannelApi(FrontendChannelApiV2* api);
     void setupLoginOrchestrator();
+    void setupRepairController();
+    void onClearLocalStorageRequested();
     void onLoginGranted();
     void onLoginError();
     void onLoginLoggedOut();
@@ -209,5 +212,6 @@ private:
     QTimer* m_resizeDebounceTimer;
     QWebEngineProfile* m_webProfile = nullptr;
     WebWindowRegistry* m_webWindowRegistry;
+    RepairController* m_repairController;
     LoginOrchestrator* m_loginOrchestrator;
 };

@@ -13,6 +13,7 @@
 #include "login/loginorchestrator.h"
 #include "menus/menucontrollerhub.h"
 #include "telemetry/collector.h"
+#include "webconsole/repaircontroller.h"
 #include "theme/themecontroller.h"
 #include "webconsole/downloadcontroller.h"
 #include "webconsole/webzeruvevview.h"
@@ -146,9 +147,11 @@ void MainWindow::replaceZeruvev(WebZeruvevWidget* widget)
 void MainWindow::connectConsoleView(WebZeruvevWidget* widget)
 {
     WebZeruvevView* view = widget->view();
+    connect(view, &WebZeruvevView::repairRequested, m_repairController, &RepairController::requestRepair);
     connect(view, &WebZeruvevView::reloadRequested, this, &MainWindow::loadHomePage);
     connect(view, &WebZeruvevView::logExportRequested, this, [] { Logging::exportLogFile(); });
     connect(view, &WebZeruvevView::telemetryDataExportRequested, this, &MainWindow::exportTelemetryData);
+    connect(m_repairController, &RepairController::repairStarted, widget, &WebZeruvevWidget::showLoadingPage);
 }
 
 FrontendChannelApiV2* MainWindow::channelApi() const

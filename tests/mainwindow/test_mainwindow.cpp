@@ -8,12 +8,15 @@
 #include "channel/frontendchannel.h"
 #include "channel/frontendchannelapiv2.h"
 #include "channel/sessionsapicontroller.h"
+#include "login/loginorchestrator.h"
+#include "login/logintokenstore.h"
 #include "login/permissioncontroller.h"
 #include "mainwindow/mainwindow.h"
 #include "menus/menuactions.h"
 #include "menus/menucontrollerhub.h"
 #include "menus/systemmenucontroller.h"
 #include "menus/taskbarjumplistcontroller.h"
+#include "webconsole/repaircontroller.h"
 #include "webconsole/webwindowregistry.h"
 #include "webconsole/webzeruvevwidget.h"
 #include "webconsole/zeruvev.h"
@@ -215,6 +218,31 @@ private slots:
         TestSupport::LogCapture log;
         emit api->loggedOut();
         QVERIFY(!log.contains(QStringLiteral("going to logged out state")));
+    }
+
+    // A hard repair lands signed out, and a sign-out in the page ends the stored sign-in: neither may
+    // leave tokens that sign the technician straight back in.
+    void storedSignInEnds_data()
+    {
+        QTest::addColumn<bool>("byRepair");
+        QTest::newRow("hard repair") << true;
+        QTest::newRow("page's sign-out") << false;
+    }
+    void storedSignInEnds()
+    {
+        QFETCH(bool, byRepair);
+        Window w;
+        Api* api = w.openConsole();
+        LoginTokenStore store(w.settings.get());
+        QVERIFY(store.saveAccessToken(QStringLiteral("stored.access.token")));
+        QVERIFY(store.saveRefreshToken(QStringLiteral("stored-refresh")));
+        QVERIFY(w.window->loginOrchestrator()->accessToken().has_value());
+        if (byRepair)
+            emit w.window->findChild<RepairController*>()->storedSignInClearRequested();
+        else
+            emit api->loggedOut();
+        QTRY_VERIFY(!w.window->loginOrchestrator()->accessToken().has_value());
+        QVERIFY(!store.loadRefreshToken().has_value());
     }
 
     void numericSessionIdsStartAtTwoAndAreNeverReused()
