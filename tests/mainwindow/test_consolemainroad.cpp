@@ -122,10 +122,14 @@ private slots:
     void followsThePage()
     {
         ConsoleProcess console(m_backend.siteUrl());
-        QVERIFY(console.start());
+        // A launch URL of an allowed host but not of a launch scheme or https is refused at the start.
+        QUrl launchUrl = m_backend.siteUrl(QStringLiteral("/editor"));
+        launchUrl.setScheme(QStringLiteral("ftp"));
+        QVERIFY(console.start({ QStringLiteral("--url"), launchUrl.toString() }));
         QVERIFY2(console.waitForConnectedPage(), qPrintable(console.output().right(4000)));
+        QVERIFY(console.output().contains(QStringLiteral("received forbidden sticky launch URL")));
         // Without a stored sign-in the home page is the plain Site, which signs in itself.
-        QCOMPARE(console.evaluate(QStringLiteral("location.search")).toString(), QString());
+        QCOMPARE(console.evaluate(QStringLiteral("location.pathname + location.search")).toString(), QStringLiteral("/"));
         QVERIFY(QTest::qWaitFor([&] { return console.output().contains(QStringLiteral("going to logged in state")); },
             30000));
 
@@ -161,7 +165,7 @@ private slots:
         QVERIFY(forbidden.start({ QStringLiteral("--url"), QStringLiteral("hlvd://example.com/RidivavAppSetupStickyLogin") }));
         QVERIFY(forbidden.waitForFinished(60000));
         QVERIFY(QTest::qWaitFor(
-            [&] { return console.output().contains(QStringLiteral("received forbidden sticky launch URL")); }, 30000));
+            [&] { return console.count(QStringLiteral("received forbidden sticky launch URL")) == 2; }, 30000));
 
         // Signing out in the page: the window leaves the signed-in state and empties the menus.
         QVERIFY(console.evaluate(QStringLiteral("window.__standin.emit('frame', {type: 'logout'}), true")).toBool());
