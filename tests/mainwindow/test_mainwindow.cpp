@@ -30,6 +30,7 @@
 #include "webconsole/webconsolefixture.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -108,6 +109,18 @@ QStringList commandTypes(const QSignalSpy& spy)
         types.append(call.at(0).toJsonObject().value(QStringLiteral("type")).toString());
     return types;
 }
+
+// Stands in for the desktop's URL handlers.
+class LinkRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
 
 } // namespace
 
@@ -382,6 +395,33 @@ private slots:
         // The page's report sets the native theme either way.
         if (!fromPreferences)
             QVERIFY(w.theme->isDarkModeEnabled());
+    }
+
+    // What the page hands to the default browser: web pages over https and mail addresses only.
+    void linksForTheDefaultBrowser_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << "https://help.example/article" << true;
+        QTest::newRow("https in capitals") << "HTTPS://help.example/article" << true;
+        QTest::newRow("mailto") << "mailto:support@example.com" << true;
+        QTest::newRow("http") << "http://help.example/article" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("custom scheme") << "ms-settings:network" << false;
+    }
+    void linksForTheDefaultBrowser()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, opened);
+        Window w;
+        Api* api = w.openConsole();
+        LinkRecorder recorder;
+        for (const char* scheme : { "https", "http", "mailto", "file", "ms-settings" })
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
+        emit api->linkOpenedInDefaultBrowser(QUrl(url));
+        for (const char* scheme : { "https", "http", "mailto", "file", "ms-settings" })
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        QCOMPARE(recorder.urls.size(), opened ? 1 : 0);
     }
 
     void appMetadataSetsTheSessionsEndpoint()
