@@ -20,8 +20,9 @@ build: configure
 test: build
 	cd $(BUILD_DIR) && $(ROOT_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# The console against the local stand-in back end, which stops when the console exits.
 run: build
-	HLVD_DEVELOPER_MODE=1 $(ROOT_ENV) ./$(BUILD_DIR)/bin/halvard
+	./scripts/run-console $(BUILD_DIR)
 
 bench: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks

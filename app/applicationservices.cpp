@@ -13,10 +13,14 @@
 #include "app/startupchecks.h"
 #include "app/updater.h"
 #include "app/utils.h"
+#include "channel/sessionmanager.h"
 #include "login/credentialstorage.h"
 #include "keyboard/keyboardclient.h"
 #include "login/permissioncontroller.h"
 #include "login/proxyauthenticator.h"
+#include "mainwindow/mainwindow.h"
+#include "webconsole/webzeruvevview.h"
+#include "webconsole/webzeruvevwidget.h"
 
 #include "runtime/jqvruntime.h"
 #include "telemetry/collector.h"
@@ -41,7 +45,11 @@ bool freshDataFolder = false;
 bool runtimeInitialized = false;
 
 ApplicationServices::ApplicationServices() = default;
-ApplicationServices::~ApplicationServices() = default;
+ApplicationServices::~ApplicationServices()
+{
+    // The window uses most services below; it must not outlive them.
+    delete mainWindow.data();
+}
 
 void ApplicationServices::initSettings()
 {
@@ -105,9 +113,12 @@ void ApplicationServices::initUpdater()
     // main's ordinary shut-down.
     QObject::connect(
         updater.get(), &Updater::readyToUpdate, updater.get(),
-        [] {
+        [this] {
             qDebug() << "Doing graceful shutdown before installing update";
-            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+            if (mainWindow)
+                mainWindow->closeWithoutConfirmation();
+            else
+                QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
         },
         Qt::DirectConnection);
 }
@@ -172,6 +183,17 @@ bool ApplicationServices::start()
     settingsDialog = std::make_unique<SettingsDialog>(settings.get(), *themeController, *languageController, nullptr);
     permissionController = std::make_unique<PermissionController>();
 
+    mainWindow = new MainWindow(keyboardClient.get(), settings.get(), developerSettingsDialog.get(),
+        settingsDialog.get(), ipcServer.get(), ipcApiController.get(), permissionController.get(), updater.get(),
+        proxyAuthenticator.get(), themeController.get(), languageController.get(), dialogFactory.get());
+    mainWindow->setTelemetryCollector(telemetryCollector.get());
+    if (dialogFactory)
+        dialogFactory->setDefaultParent(mainWindow);
+    sessionManager
+        = std::make_unique<SessionManager>(settings.get(), mainWindow.data(), ipcApiController.get(), nullptr);
+    mainWindow->show();
+    openStartPage();
+
     qInfo() << Logging::Attributes {
         { Logging::Attr::ApplicationEvent, Logging::Attr::Started },
         { Logging::Attr::InstallationType, installationTypeName(installationType()) },
@@ -181,6 +203,27 @@ bool ApplicationServices::start()
         { Logging::Attr::GraphicsApi, graphicsApiName() },
     };
     return true;
+}
+
+void ApplicationServices::openStartPage()
+{
+    WebZeruvevWidget* console = nullptr;
+    if (!stickyUrl.isValid()) {
+        console = sessionManager->openHomePage();
+    } else if (!SessionManager::isAllowedLaunchUrl(stickyUrl)) {
+        // Checked as a forwarded launch URL is: a launch scheme or https, on an allowed host.
+        qWarning() << "received forbidden sticky launch URL";
+        console = sessionManager->openHomePage();
+    } else {
+        console = sessionManager->createWithUrl(stickyUrl, false);
+    }
+    if (!console)
+        return;
+    // Every document the console loads presents a fresh connection id; the last one is revoked.
+    const QPointer<SessionManager> manager = sessionManager.get();
+    console->view()->setConnectionIdRenewal([manager](const QString& lastConnectionId) {
+        return manager ? manager->renewConnectionId(lastConnectionId) : QString();
+    });
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -15,7 +16,9 @@ class IpcClient;
 class IpcServer;
 class KeyboardClient;
 class LanguageController;
+class MainWindow;
 class PermissionController;
+class SessionManager;
 class SettingsDialog;
 class ThemeController;
 class Updater;
@@ -46,6 +49,8 @@ struct ApplicationServices
 
     // The deferred start-up of the primary instance; false when it refused to start.
     bool start();
+    // The launch URL when the console may open it, otherwise the home page.
+    void openStartPage();
 
     // Open a page of the console site in the default browser after (un)registering the URL handler.
     void runRegistrationFlow();
@@ -67,6 +72,9 @@ struct ApplicationServices
     std::unique_ptr<DeveloperSettingsDialog> developerSettingsDialog;
     std::unique_ptr<SettingsDialog> settingsDialog;
     std::unique_ptr<PermissionController> permissionController;
+    std::unique_ptr<SessionManager> sessionManager;
+    // The window deletes itself when it closes; one still open when the context ends goes first.
+    QPointer<MainWindow> mainWindow;
     std::unique_ptr<ThemeController> themeController;
     std::unique_ptr<LanguageController> languageController;
     // The broker goes before the factory and the storage it uses; handles that outlive it go inert.

@@ -11,6 +11,7 @@
 #include "app/startupchecks.h"
 #include "app/winutils.h"
 #include "keyboard/keyboardclient.h"
+#include "mainwindow/mainwindow.h"
 
 #include "platform/processhardening.h"
 #include "platform/terminationsignals.h"
@@ -101,7 +102,14 @@ int main(int argc, char** argv)
     for (const VideoControllerInfo& controller : obtainVideoControllerInfo())
         qDebug() << Logging::displayInfo(controller);
 
-    Platform::installTerminationHandler([] { QCoreApplication::quit(); });
+    // A termination request closes the console as its window's close does, so that the shut-down
+    // runs its course; before the window exists it only ends the event loop.
+    Platform::installTerminationHandler([&services] {
+        if (services.mainWindow)
+            services.mainWindow->closeWithoutConfirmation();
+        else
+            QCoreApplication::quit();
+    });
 
     const CommandLineOptions options = parseCommandLine(QApplication::arguments());
     services.stickyUrl = options.url;

@@ -262,7 +262,10 @@ bool isAllowedHost(const QUrl& url)
     const QString host = url.host(QUrl::FullyDecoded);
     if (host.isEmpty())
         return false;
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+    // Loopback names, for the local stand-in back end: "localhost" and its sub-domains, which the
+    // embedded browser resolves to loopback.
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+        || host.endsWith(QLatin1String(".localhost"), Qt::CaseInsensitive))
         return isDeveloperMode();
     for (const QString& domain : allowedDomains()) {
         // Whole labels only: "evilexample.com" is not under "example.com".

@@ -1,10 +1,14 @@
 #include "channel/sessionmanager.h"
 
 #include "app/appsettings.h"
+#include "app/environment.h"
+#include "app/ipcapicontroller.h"
+#include "app/utils.h"
 #include "channel/channellog.h"
 #include "channel/connectionid.h"
 #include "channel/frontendchannel.h"
 #include "channel/frontendchannelvocabulary.h"
+#include "channel/iconsolewindow.h"
 #include "channel/websockettransport.h"
 
 #include <QJsonArray>
@@ -20,6 +24,12 @@ Q_LOGGING_CATEGORY(lcSessionManager, "SessionManager")
 namespace {
 
 const QLatin1String ConnectionIdKey("connectionId");
+const QLatin1String AutoLoginMarker("RidivavAppSetupStickyLogin");
+
+bool isLaunchScheme(const QString& scheme)
+{
+    return scheme == QLatin1String("hlvd") || scheme == QLatin1String("tessalypellar");
+}
 
 int defaultPort(const QString& scheme)
 {
@@ -41,6 +51,18 @@ SessionManager::SessionManager(QPointer<AppSettings> settings, QObject* parent)
     if (!m_siteUrl.isValid() || m_siteUrl.host().isEmpty())
         qCWarning(lcSessionManager) << "the Site setting is not a valid URL; every WebSocket connection is refused";
     startServer();
+}
+
+SessionManager::SessionManager(QPointer<AppSettings> settings, IConsoleWindow* mainWindow,
+    QPointer<IpcApiController> ipcApiController, QObject* parent)
+    : SessionManager(settings, parent)
+{
+    m_mainWindow = mainWindow;
+    m_mainWindowObject = dynamic_cast<QObject*>(mainWindow);
+    m_ipcApiController = ipcApiController;
+    if (m_ipcApiController)
+        connect(m_ipcApiController, &IpcApiController::protocolUrlReceived, this,
+            &SessionManager::handleUrlProtocolEvent);
 }
 
 SessionManager::~SessionManager()
@@ -293,4 +315,83 @@ void SessionManager::closeSocket(QWebSocket* socket)
     socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
     if (socket->state() == QAbstractSocket::UnconnectedState)
         socket->deleteLater();
+}
+
+IConsoleWindow* SessionManager::mainWindow() const
+{
+    return m_mainWindowObject ? m_mainWindow : nullptr;
+}
+
+QUrl SessionManager::adjustedLaunchUrl(const QUrl& url)
+{
+    QUrl adjusted = url;
+    if (isLaunchScheme(adjusted.scheme()))
+        adjusted.setScheme(QStringLiteral("https"));
+    return adjusted;
+}
+
+bool SessionManager::isAllowedLaunchUrl(const QUrl& url)
+{
+    if (!url.isValid() || !Utils::isAllowedHost(url))
+        return false;
+    const QString scheme = url.scheme();
+    return isLaunchScheme(scheme) || scheme == QLatin1String("https")
+        || (scheme == QLatin1String("http") && isDeveloperMode());
+}
+
+bool SessionManager::isAutoLoginUrl(const QUrl& url)
+{
+    return url.path(QUrl::FullyDecoded).contains(AutoLoginMarker, Qt::CaseInsensitive);
+}
+
+WebZeruvevWidget* SessionManager::createWithUrl(const QUrl& url, bool forceTabActivation)
+{
+    IConsoleWindow* window = mainWindow();
+    if (!window || !window->hasNoZeruvev()) {
+        qCWarning(lcSessionManager) << "a new console can't be created";
+        return nullptr;
+    }
+    const QUrl adjusted = adjustedLaunchUrl(url);
+    qCDebug(lcSessionManager) << "creating new session with URL:" << Utils::sanitizeUrlForLog(adjusted);
+
+    auto frontendChannel = std::make_unique<FrontendChannel>();
+    const QString connectionId = createWebChannel(frontendChannel.get());
+    return window->createNewZeruvev(adjusted, serverPort(), connectionId, std::move(frontendChannel),
+        forceTabActivation);
+}
+
+WebZeruvevWidget* SessionManager::openHomePage()
+{
+    return createWithUrl(m_siteUrl, false);
+}
+
+void SessionManager::handleUrlProtocolEvent(const QUrl& url)
+{
+    qCDebug(lcSessionManager) << "handling URL protocol event: url=" << Utils::sanitizeUrlForLog(url);
+    if (!url.isValid()) {
+        qCWarning(lcSessionManager) << "received invalid sticky launch URL";
+        return;
+    }
+    if (!isAllowedLaunchUrl(url)) {
+        qCWarning(lcSessionManager) << "received forbidden sticky launch URL";
+        return;
+    }
+    if (isLaunchScheme(url.scheme()))
+        qCDebug(lcSessionManager) << "hlvd/tessalypellar URL scheme detected, adjusting";
+    const QUrl adjusted = adjustedLaunchUrl(url);
+
+    if (adjusted.path(QUrl::FullyDecoded).isEmpty()) {
+        qCWarning(lcSessionManager) << "ignoring URL with empty path";
+    } else if (isAutoLoginUrl(adjusted)) {
+        qCDebug(lcSessionManager) << "auto-login URL detected";
+        if (IConsoleWindow* window = mainWindow())
+            window->loginWithAutoLoginUrl(adjusted);
+    } else if (IConsoleWindow* window = mainWindow(); window && window->isLoggedIn()) {
+        createWithUrl(adjusted, true);
+    } else {
+        qCWarning(lcSessionManager) << "new tab won't be created in logged out state";
+        return;
+    }
+    if (IConsoleWindow* window = mainWindow())
+        window->bringToFront();
 }

@@ -13,6 +13,9 @@
 
 class AppSettings;
 class FrontendChannel;
+class IConsoleWindow;
+class IpcApiController;
+class WebZeruvevWidget;
 class QWebChannel;
 class QWebSocket;
 class QWebSocketCorsAuthenticator;
@@ -35,7 +38,26 @@ public:
     static constexpr std::chrono::milliseconds DefaultIdentificationTimeout { 5000 };
 
     explicit SessionManager(QPointer<AppSettings> settings, QObject* parent = nullptr);
+    // The console's session manager: creates the one console in the window and follows the launch
+    // URLs that a second instance forwards. The window must be a QObject; it is watched, not owned.
+    SessionManager(QPointer<AppSettings> settings, IConsoleWindow* mainWindow,
+        QPointer<IpcApiController> ipcApiController, QObject* parent = nullptr);
     ~SessionManager() override;
+
+    // Creates the console for the URL with its channel object and web channel; null when the window
+    // is gone or already holds its console. "hlvd:" and "tessalypellar:" URLs are opened as https.
+    WebZeruvevWidget* createWithUrl(const QUrl& url, bool forceTabActivation);
+    WebZeruvevWidget* openHomePage();
+    // A launch URL that a second instance forwarded.
+    void handleUrlProtocolEvent(const QUrl& url);
+
+    // True when the path names the sticky sign-in hand-over.
+    static bool isAutoLoginUrl(const QUrl& url);
+    // A launch URL the console may open: valid, of an allowed host, and of a launch scheme or https
+    // (http only in developer mode).
+    static bool isAllowedLaunchUrl(const QUrl& url);
+    // The launch URL as the console opens it: the launch schemes become https.
+    static QUrl adjustedLaunchUrl(const QUrl& url);
 
     // Publishes the console's channel object on a new web channel (a child of the channel object, so it
     // goes with it) and returns the connection id its page must present.
@@ -71,7 +93,13 @@ private:
     void forgetPendingSocket(QWebSocket* socket);
     void closeSocket(QWebSocket* socket);
 
+    IConsoleWindow* mainWindow() const;
+
     QPointer<AppSettings> m_settings;
+    // The window is guarded through its QObject side.
+    IConsoleWindow* m_mainWindow = nullptr;
+    QPointer<QObject> m_mainWindowObject;
+    QPointer<IpcApiController> m_ipcApiController;
     QUrl m_siteUrl;
     QWebSocketServer m_server;
     QMap<QString, QPointer<QWebChannel>> m_channels;

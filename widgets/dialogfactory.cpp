@@ -1,6 +1,7 @@
 #include "widgets/dialogfactory.h"
 
 #include "widgets/proxycredentialsdialog.h"
+#include "widgets/repairdialog.h"
 #include "widgets/screenchoosingdialog.h"
 
 DialogFactory::DialogFactory(LanguageController* language, ThemeController* theme, QWidget* defaultParent)
@@ -33,4 +34,9 @@ std::unique_ptr<IScreenChoosingDialog> DialogFactory::createScreenChoosingDialog
     DialogParent mode, QAbstractListModel* screens, QWidget* widget)
 {
     return std::make_unique<ScreenChoosingDialog>(screens, *m_theme, *m_language, parentFor(mode, widget));
+}
+
+std::unique_ptr<IRepairDialog> DialogFactory::createRepairDialog(DialogParent mode, QWidget* widget)
+{
+    return std::make_unique<RepairDialog>(parentFor(mode, widget));
 }

@@ -21,6 +21,7 @@ public:
     std::unique_ptr<IProxyCredentialsDialog> createProxyCredentialsDialog(DialogParent mode, QWidget* widget) override;
     std::unique_ptr<IScreenChoosingDialog> createScreenChoosingDialog(
         DialogParent mode, QAbstractListModel* screens, QWidget* widget) override;
+    std::unique_ptr<IRepairDialog> createRepairDialog(DialogParent mode, QWidget* widget) override;
 
 private:
     LanguageController* m_language;

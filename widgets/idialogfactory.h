@@ -34,6 +34,20 @@ public:
     virtual QString password() const = 0;
 };
 
+// Asks which repair of the web profile to run.
+class IRepairDialog : public IDialog
+{
+public:
+    enum class Choice
+    {
+        None, // Cancel, Escape or the box closed
+        Soft,
+        Hard,
+    };
+    // What the user chose; exec() is true for a repair.
+    virtual Choice choice() const = 0;
+};
+
 // How a factory dialog gets its Qt parent. Any other value gives no parent.
 enum class DialogParent : int
 {
@@ -51,4 +65,6 @@ public:
     virtual std::unique_ptr<IScreenChoosingDialog> createScreenChoosingDialog(
         DialogParent mode, QAbstractListModel* screens, QWidget* widget)
         = 0;
+    // Factories that never ask for a repair need not offer the question: without one, nothing is repaired.
+    virtual std::unique_ptr<IRepairDialog> createRepairDialog(DialogParent, QWidget*) { return nullptr; }
 };

@@ -5,6 +5,7 @@
 #include "support/processrunner.h"
 #include "support/testmain.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QRegularExpression>
@@ -193,12 +194,17 @@ private slots:
     void floodedConsoleStillTakesAHandOver()
     {
         TestSupport::ProcessRunner first(halvard());
-        first.process().setChildProcessModifier([] {
-            const rlimit limit { 32, 32 };
-            ::setrlimit(RLIMIT_NOFILE, &limit);
-        });
         QVERIFY(first.start({}));
         QVERIFY2(first.waitForOutput(QStringLiteral("full ServiceName is")), qPrintable(first.output()));
+        // The console's web engine needs its descriptors to start: the console runs short of them
+        // only once its page has loaded, a few descriptors above what it then holds.
+        QVERIFY2(first.waitForOutput(QStringLiteral("load finished: id=0"), 60000), qPrintable(first.output()));
+        const pid_t pid = pid_t(first.process().processId());
+        const rlim_t inUse = rlim_t(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::Files).size());
+        rlimit previous {};
+        QCOMPARE(::prlimit(pid, RLIMIT_NOFILE, nullptr, &previous), 0);
+        const rlimit limit { inUse + 8, previous.rlim_max };
+        QCOMPARE(::prlimit(pid, RLIMIT_NOFILE, &limit, nullptr), 0);
 
         std::vector<std::unique_ptr<QLocalSocket>> flood;
         for (int i = 0; i < 200; ++i) {
@@ -217,6 +223,8 @@ private slots:
             qPrintable(first.output().right(3000)));
         QCOMPARE(first.output().count(QStringLiteral("cannot accept a connection")), 1);
         flood.clear();
+        // The web engine's shut-down needs descriptors of its own again.
+        QCOMPARE(::prlimit(pid, RLIMIT_NOFILE, &previous, nullptr), 0);
         first.terminate();
         QVERIFY(first.waitForFinished());
         QCOMPARE(first.exitCode(), 0);

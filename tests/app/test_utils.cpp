@@ -167,6 +167,10 @@ private slots:
         QTest::newRow("empty url") << "" << false << false;
         QTest::newRow("localhost") << "http://localhost:8080" << false << false;
         QTest::newRow("localhost, developer mode") << "http://localhost:8080" << true << true;
+        QTest::newRow("sub-domain of localhost") << "http://site.localhost:8080" << false << false;
+        QTest::newRow("sub-domain of localhost, developer mode") << "http://site.localhost:8080" << true << true;
+        QTest::newRow("localhost as a label, developer mode") << "http://localhost.example.com" << true << false;
+        QTest::newRow("suffix without dot, developer mode") << "http://evillocalhost" << true << false;
         QTest::newRow("user info does not count") << "https://production.invalid@example.com" << false << false;
     }
     void isAllowedHost()

@@ -23,6 +23,8 @@ void registerSessionsApiStall(QHttpServer& server);
 void registerIdentityProviderTokenEndpoint(QHttpServer& server);
 // Downloads stream their bodies (slowly, without a size, cut off), so they use the server's own routes.
 void registerDownloads(QHttpServer& server);
+// A cacheable script that counts its fetches sends its own cache headers.
+void registerCacheProbe(QHttpServer& server);
 // The MDM site runs over TLS on a port of its own, answered by its own router, with the PEM certificate and key at the given
 // paths. Returns the port, 0 when the files do not load or the port cannot be bound.
 quint16 listenMdmSite(QHttpServer& server, Router& router, const QString& certificatePath, const QString& keyPath, QString* error);

@@ -55,6 +55,7 @@ int main(int argc, char** argv)
     DevBackend::registerSessionsApiStall(server);
     DevBackend::registerIdentityProviderTokenEndpoint(server);
     DevBackend::registerDownloads(server);
+    DevBackend::registerCacheProbe(server);
     router.serve(server);
     const quint16 port = server.listen(QHostAddress::LocalHost, quint16(requestedPort));
     if (port == 0) {

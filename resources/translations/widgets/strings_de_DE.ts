@@ -400,4 +400,27 @@
         <translation>Über Qt</translation>
     </message>
 </context>
+<context>
+    <name>RepairController</name>
+    <message>
+        <source>Repair</source>
+        <translation>Reparatur</translation>
+    </message>
+    <message>
+        <source>Repairing will attempt to resolve unexpected issues and reload the Ridivav Zeruvev. You&apos;ll have to sign in again after a hard repair. Running support sessions can be affected.</source>
+        <translation>Die Reparatur versucht, unerwartete Probleme zu beheben, und lädt die Ridivav Zeruvev neu. Nach einer gründlichen Reparatur müssen Sie sich erneut anmelden. Laufende Support-Sitzungen können beeinträchtigt werden.</translation>
+    </message>
+    <message>
+        <source>Soft repair</source>
+        <translation>Einfache Reparatur</translation>
+    </message>
+    <message>
+        <source>Hard repair</source>
+        <translation>Gründliche Reparatur</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
 </TS>

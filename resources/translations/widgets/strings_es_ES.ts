@@ -400,4 +400,27 @@
         <translation>Acerca de Qt</translation>
     </message>
 </context>
+<context>
+    <name>RepairController</name>
+    <message>
+        <source>Repair</source>
+        <translation>Reparar</translation>
+    </message>
+    <message>
+        <source>Repairing will attempt to resolve unexpected issues and reload the Ridivav Zeruvev. You&apos;ll have to sign in again after a hard repair. Running support sessions can be affected.</source>
+        <translation>La reparación intentará resolver problemas inesperados y volverá a cargar Ridivav Zeruvev. Después de una reparación completa tendrá que volver a iniciar sesión. Las sesiones de soporte en curso pueden verse afectadas.</translation>
+    </message>
+    <message>
+        <source>Soft repair</source>
+        <translation>Reparación básica</translation>
+    </message>
+    <message>
+        <source>Hard repair</source>
+        <translation>Reparación completa</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+</context>
 </TS>

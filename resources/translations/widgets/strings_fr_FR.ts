@@ -400,4 +400,27 @@
         <translation>À propos de Qt</translation>
     </message>
 </context>
+<context>
+    <name>RepairController</name>
+    <message>
+        <source>Repair</source>
+        <translation>Réparer</translation>
+    </message>
+    <message>
+        <source>Repairing will attempt to resolve unexpected issues and reload the Ridivav Zeruvev. You&apos;ll have to sign in again after a hard repair. Running support sessions can be affected.</source>
+        <translation>La réparation tentera de résoudre des problèmes inattendus et rechargera Ridivav Zeruvev. Après une réparation complète, vous devrez vous reconnecter. Les sessions d&apos;assistance en cours peuvent être affectées.</translation>
+    </message>
+    <message>
+        <source>Soft repair</source>
+        <translation>Réparation légère</translation>
+    </message>
+    <message>
+        <source>Hard repair</source>
+        <translation>Réparation complète</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+</context>
 </TS>

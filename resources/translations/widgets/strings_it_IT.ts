@@ -400,4 +400,27 @@
         <translation>Informazioni su Qt</translation>
     </message>
 </context>
+<context>
+    <name>RepairController</name>
+    <message>
+        <source>Repair</source>
+        <translation>Riparazione</translation>
+    </message>
+    <message>
+        <source>Repairing will attempt to resolve unexpected issues and reload the Ridivav Zeruvev. You&apos;ll have to sign in again after a hard repair. Running support sessions can be affected.</source>
+        <translation>La riparazione tenterà di risolvere problemi imprevisti e ricaricherà Ridivav Zeruvev. Dopo una riparazione completa dovrai accedere di nuovo. Le sessioni di assistenza in corso potrebbero risentirne.</translation>
+    </message>
+    <message>
+        <source>Soft repair</source>
+        <translation>Riparazione leggera</translation>
+    </message>
+    <message>
+        <source>Hard repair</source>
+        <translation>Riparazione completa</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annulla</translation>
+    </message>
+</context>
 </TS>

@@ -400,4 +400,27 @@
         <translation>Sobre o Qt</translation>
     </message>
 </context>
+<context>
+    <name>RepairController</name>
+    <message>
+        <source>Repair</source>
+        <translation>Reparar</translation>
+    </message>
+    <message>
+        <source>Repairing will attempt to resolve unexpected issues and reload the Ridivav Zeruvev. You&apos;ll have to sign in again after a hard repair. Running support sessions can be affected.</source>
+        <translation>O reparo tentará resolver problemas inesperados e recarregará o Ridivav Zeruvev. Após um reparo completo, você precisará entrar novamente. Sessões de suporte em andamento podem ser afetadas.</translation>
+    </message>
+    <message>
+        <source>Soft repair</source>
+        <translation>Reparo leve</translation>
+    </message>
+    <message>
+        <source>Hard repair</source>
+        <translation>Reparo completo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,217 @@
+#pragma once
+
+#include "app/localizedobject.h"
+#include "channel/frontendchannelapiv2.h"
+#include "channel/iconsolewindow.h"
+#include "theme/themedobject.h"
+
+#include <QLoggingCategory>
+#include <QMainWindow>
+#include <QMap>
+#include <QMetaObject>
+#include <QPointer>
+#include <QRect>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class AppSettings;
+class BetaDownloadsMenuController;
+class CustomWindowChrome;
+class DeveloperSettingsDialog;
+class DialogFactory;
+class DownloadController;
+class DownloadItemModel;
+class IProxyCredentialsBroker;
+class IUpdater;
+class IpcApiController;
+class IpcServer;
+class KeyboardClient;
+class LoginOrchestrator;
+class MenuControllerHub;
+class PellarAboutDialog;
+class PermissionController;
+class QMenu;
+class QScreen;
+class QSystemTrayIcon;
+class QTimer;
+class QWebEnginePage;
+class QWebEngineProfile;
+class RepairController;
+class SettingsDialog;
+class ShutdownStateMachine;
+class SystemMenuController;
+class SystemTrayMenuController;
+class TaskBarJumpListController;
+class UpdateHelper;
+class WebWindowRegistry;
+class WindowSizer;
+class Zeruvev;
+namespace Telemetry {
+class Collector;
+}
+
+Q_DECLARE_LOGGING_CATEGORY(lcMainWindow)
+
+// The console's one top-level window: it hosts the console, keeps the menus, the tray icon and the
+// sign-in state in step with the console's page, and wires the services of the application together.
+class MainWindow : public QMainWindow, public ThemedObject, public LocalizedObject, public IConsoleWindow
+{
+    Q_OBJECT
+
+public:
+    MainWindow(QPointer<KeyboardClient> keyboardClient, QPointer<AppSettings> appSettings,
+        QPointer<DeveloperSettingsDialog> developerSettingsDialog, QPointer<SettingsDialog> settingsDialog,
+        QPointer<IpcServer> ipcServer, QPointer<IpcApiController> ipcApiController,
+        QPointer<PermissionController> permissionController, IUpdater* updater,
+        IProxyCredentialsBroker* proxyAuthenticator, ThemeController* themeController,
+        LanguageController* languageController, DialogFactory* dialogFactory);
+    ~MainWindow() override;
+
+    void setTelemetryCollector(Telemetry::Collector* collector);
+
+    WebZeruvevWidget* createNewZeruvev(const QUrl& url, quint16 port, const QString& connectionId,
+        std::unique_ptr<FrontendChannel> channel, bool forceTabActivation) override;
+    bool hasNoZeruvev() const override;
+    bool isLoggedIn() const override;
+    void loginWithAutoLoginUrl(const QUrl& url) override;
+    void bringToFront() override;
+    bool closeWithoutConfirmation();
+
+    QPointer<Zeruvev> activeZeruvev() const;
+    // The number by which the menus name a session: handed out from 2 on, never reused.
+    int numericSessionId(const QString& sessionId);
+    void cleanUpNumericSessionIdMapping(const QStringList& sessionIds);
+    void bindPageEditActions(QWebEnginePage* page);
+    void setZeruvevDarkMode(bool dark, bool force);
+    void exportTelemetryData() const;
+
+    // The home page: the Site, carrying the stored token as "vrm-token" only to the Site's own origin
+    // over https (http in developer mode).
+    static QUrl homePageUrl(const QString& site, const std::optional<QString>& accessToken);
+    // The sign-out page of the Site, whatever the Site's path ends with.
+    static QUrl signOutUrl(const QString& site);
+
+    QWebEngineProfile* webProfile() const { return m_webProfile; }
+    MenuControllerHub* menuHub() const { return m_menuHub; }
+    QMenu* systemMenu() const { return m_systemMenu; }
+    QMenu* trayMenu() const { return m_trayMenu; }
+    QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
+    WebWindowRegistry* webWindowRegistry() const { return m_webWindowRegistry; }
+    LoginOrchestrator* loginOrchestrator() const { return m_loginOrchestrator; }
+
+    void applyTheme() override;
+    void retranslate() override;
+
+public slots:
+    void loadHomePage();
+    void signOut();
+    void enterLoggedInState();
+    void enterLoggedOutState();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createDefaultWebProfile();
+    void setClientAreaWidget(QWidget* widget);
+    void setupTrayIcon();
+    void setupZeruvevArea();
+    void setupMenuControllers();
+    void setupIpcServer();
+    void setupDownloadController();
+    void setupShutdownStateMachine();
+    void setupUpdateHelper();
+    void setupWebWindowRegistry();
+    void setupRemoteLogger();
+    void applyHostKeySetting();
+    void onScreenAdded(QScreen* screen);
+    void showDeveloperSettings();
+    void showAboutDialog();
+    void onThemeChanged(bool dark);
+    void onDownloadItemOpened(const QString& filePath);
+    void onDownloadStarted(DownloadItemModel* item);
+    void onDownloadFinished(DownloadItemModel* item);
+
+    void replaceZeruvev(WebZeruvevWidget* widget);
+    void connectConsoleView(WebZeruvevWidget* widget);
+    void connectChannelApi(FrontendChannelApiV2* api);
+    bool runAutomaticCacheClearing(WebZeruvevWidget* widget);
+    void onConnectionEstablished();
+    void onUserInfoUpdated(const FrontendChannelApiV2::UserInfo& info);
+    void onAccessTokenUpdated(const QString& token);
+    void onAvailableApp(const FrontendChannelApiV2::AppInfoVector& apps);
+    void onAppActivated(const QString& appId, const QString& type);
+    void onAppRemoved(const QString& appId, const QString& type);
+    void onAppMetadata(const QString& appId, const QString& type, const FrontendChannelApiV2::AppDetails& details,
+        const FrontendChannelApiV2::AppOptions& options);
+    void onAppCreated(const FrontendChannelApiV2::AppInfo& app);
+    void onSessionCreated(const QString& sessionId);
+    void pairCreatedSession(const QString& id);
+    void onSessionStateChanged(const QString& sessionId, FrontendChannelApiV2::SessionState state);
+    void onSessionCustomerNameChanged(const QString& sessionId, const QString& name);
+    void onSessionRcAreaRectChanged(const QString& sessionId, const QRect& rect);
+    void onDarkModeChanged(bool dark);
+    void onLinkOpenedInDefaultBrowser(const QUrl& url);
+    void triggerPageEditAction(int action, const QPointer<QWebEnginePage>& page);
+    void loadUrlInZeruvev(const QUrl& url);
+    void processAccessToken(const QString& token);
+    void setApplicationLocale(const QString& locale);
+    void setSignedInEmail(const QString& email);
+    void logCompanyId(const QString& companyId);
+    FrontendChannelApiV2* channelApi() const;
+    std::optional<QString> storedAccessToken() const;
+    void sendStoredTokenToPage();
+    void onUpdateAccessTokenRequested();
+    void connectSignInToChannelApi(FrontendChannelApiV2* api);
+    void setupLoginOrchestrator();
+    void setupRepairController();
+    void onClearLocalStorageRequested();
+    void onLoginGranted();
+    void onLoginError();
+    void onLoginLoggedOut();
+    void onTokenRefreshed(const QString& token);
+
+    QWidget* m_clientAreaContainer;
+    PellarAboutDialog* m_aboutDialog;
+    QPointer<KeyboardClient> m_keyboardClient;
+    QPointer<AppSettings> m_appSettings;
+    QPointer<DeveloperSettingsDialog> m_developerSettingsDialog;
+    QPointer<SettingsDialog> m_settingsDialog;
+    QPointer<IpcServer> m_ipcServer;
+    QPointer<IpcApiController> m_ipcApiController;
+    QPointer<PermissionController> m_permissionController;
+    Telemetry::Collector* m_telemetryCollector = nullptr;
+    DialogFactory* m_dialogFactory;
+    WindowSizer* m_windowSizer;
+    QSystemTrayIcon* m_trayIcon;
+    QMenu* m_trayMenu;
+    QWidget* m_zeruvevArea;
+    ShutdownStateMachine* m_shutdownStateMachine;
+    QPointer<UpdateHelper> m_updateHelper;
+    CustomWindowChrome* m_windowChrome;
+    QWidget* m_clientAreaWidget = nullptr;
+    bool m_downloadsProfileWatched = false;
+    IProxyCredentialsBroker* m_proxyAuthenticator;
+    bool m_loggedIn = false;
+    MenuControllerHub* m_menuHub;
+    QMenu* m_systemMenu;
+    SystemMenuController* m_systemMenuController;
+    TaskBarJumpListController* m_jumpListController;
+    SystemTrayMenuController* m_trayMenuController;
+    QList<QMetaObject::Connection> m_pageActionConnections;
+    QRect m_rcAreaRect;
+    DownloadController* m_downloadController;
+    std::unique_ptr<BetaDownloadsMenuController> m_downloadsMenuController;
+    std::unique_ptr<Zeruvev> m_zeruvev;
+    int m_lastNumericSessionId = 1;
+    QMap<QString, int> m_numericIdBySessionId;
+    QMap<int, QString> m_sessionIdByNumericId;
+    QTimer* m_resizeDebounceTimer;
+    QWebEngineProfile* m_webProfile = nullptr;
+    WebWindowRegistry* m_webWindowRegistry;
+    RepairController* m_repairController;
+    LoginOrchestrator* m_loginOrchestrator;
+};

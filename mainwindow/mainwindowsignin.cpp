@@ -1,0 +1,258 @@
+// The main window's sign-in state: the home page with the stored token, the signed-in and
+// signed-out forms of the menus, the tokens passed to and from the page, and signing out.
+#include "mainwindow/mainwindow.h"
+
+#include "app/appsettings.h"
+#include "app/environment.h"
+#include "app/languagecontroller.h"
+#include "app/logattributes.h"
+#include "app/utils.h"
+#include "login/accesstokenprocessor.h"
+#include "login/loginorchestrator.h"
+#include "login/permissioncontroller.h"
+#include "menus/menucontrollerhub.h"
+#include "theme/themecontroller.h"
+#include "webconsole/webzeruvevview.h"
+#include "webconsole/webzeruvevwidget.h"
+#include "webconsole/zeruvev.h"
+#include "widgets/settingsdialog.h"
+
+#include <QUrlQuery>
+
+namespace {
+
+const QString AccessTokenQueryItem = QStringLiteral("vrm-token");
+
+// The token may only travel to the Site over a secure connection; plain http is for the local
+// stand-in of developer mode.
+bool tokenMayTravelTo(const QUrl& url)
+{
+    return url.scheme() == QLatin1String("https") || (url.scheme() == QLatin1String("http") && isDeveloperMode());
+}
+
+} // namespace
+
+bool MainWindow::isLoggedIn() const
+{
+    return m_loggedIn;
+}
+
+void MainWindow::loginWithAutoLoginUrl(const QUrl& url)
+{
+    qCInfo(lcMainWindow) << "logging in with auto-login URL";
+    loadUrlInZeruvev(url);
+}
+
+void MainWindow::loadUrlInZeruvev(const QUrl& url)
+{
+    if (m_zeruvev && m_zeruvev->widget)
+        m_zeruvev->widget->load(url);
+}
+
+QUrl MainWindow::homePageUrl(const QString& site, const std::optional<QString>& accessToken)
+{
+    QUrl url(site, QUrl::TolerantMode);
+    if (!accessToken || !tokenMayTravelTo(url))
+        return url;
+    QUrlQuery query;
+    query.addQueryItem(AccessTokenQueryItem, *accessToken);
+    url.setQuery(query);
+    return url;
+}
+
+QUrl MainWindow::signOutUrl(const QString& site)
+{
+    QUrl url(site, QUrl::TolerantMode);
+    QString path = url.path();
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    url.setPath(path + QStringLiteral("oauth/logout"));
+    url.setQuery(QString());
+    url.setFragment(QString());
+    return url;
+}
+
+void MainWindow::loadHomePage()
+{
+    if (!m_appSettings)
+        return;
+    const std::optional<QString> token = storedAccessToken();
+    const QString site = m_appSettings->site.value();
+    const QUrl url = homePageUrl(site, token);
+    if (!token) {
+        qCWarning(lcMainWindow).noquote() << "loadHomePage" << ": access token is empty";
+        loadUrlInZeruvev(url);
+        return;
+    }
+    if (!url.hasQuery())
+        qCWarning(lcMainWindow).noquote() << "loadHomePage"
+                                          << ": the Site is not secure, the access token is not handed over";
+    qCDebug(lcMainWindow).noquote() << "loadHomePage" << ": homePageUrl="
+                                    << Utils::sanitizeUrlForLog(url).toDisplayString();
+    if (m_zeruvev && m_zeruvev->widget)
+        m_zeruvev->widget->view()->load(url);
+}
+
+void MainWindow::enterLoggedInState()
+{
+    if (m_loggedIn)
+        return;
+    qCDebug(lcMainWindow) << "going to logged in state";
+    m_loggedIn = true;
+    using A = IMenuActionController;
+    for (A::Action action : { A::Session_SupportHome, A::View_Support, A::View_Devices, A::View_Helpdesk,
+             A::View_Reporting, A::SignOut, A::Session_CreateNewSession, A::ViewUnattendedDevices })
+        m_menuHub->setActionEnabled(action, true);
+}
+
+void MainWindow::enterLoggedOutState()
+{
+    if (!m_loggedIn)
+        return;
+    qCDebug(lcMainWindow) << "going to logged out state";
+    m_loggedIn = false;
+    using A = IMenuActionController;
+    for (A::Action action : { A::Session_SupportHome, A::View_Support, A::View_Devices, A::View_Helpdesk,
+             A::View_Reporting })
+        m_menuHub->setActionEnabled(action, false);
+    if (m_zeruvev)
+        m_zeruvev->clearSessionId();
+    m_menuHub->deactivateSessions();
+    m_menuHub->clearSessions();
+    if (themeController)
+        themeController->setDarkModeEnabled(false);
+    setSignedInEmail(QString());
+    // The signed-out technician holds no capability: the actions that need one go with it.
+    if (m_permissionController)
+        m_permissionController->setCapabilities({});
+    for (A::Action action :
+        { A::SignOut, A::Session_CreateNewCameraShareSession, A::Session_CreateNewSession, A::ViewUnattendedDevices })
+        m_menuHub->setActionEnabled(action, false);
+}
+
+void MainWindow::onUserInfoUpdated(const FrontendChannelApiV2::UserInfo& info)
+{
+    enterLoggedInState();
+    setSignedInEmail(info.email);
+    logCompanyId(info.companyId);
+    if (m_permissionController)
+        m_permissionController->setCapabilities(info.capabilities);
+}
+
+void MainWindow::setSignedInEmail(const QString& email)
+{
+    if (m_settingsDialog)
+        m_settingsDialog->setSignedInEmail(email);
+}
+
+void MainWindow::logCompanyId(const QString& companyId)
+{
+    if (companyId.isEmpty())
+        return;
+    qDebug() << Logging::Attributes {
+        { Logging::Attr::ApplicationEvent, Logging::Attr::CompanyIdUpdated },
+        { Logging::Attr::CompanyId, companyId },
+    };
+}
+
+void MainWindow::onAccessTokenUpdated(const QString& token)
+{
+    if (m_appSettings)
+        m_appSettings->accessToken.setValue(token);
+    processAccessToken(token);
+}
+
+void MainWindow::processAccessToken(const QString& token)
+{
+    AccessTokenProcessor processor;
+    const AccessTokenProcessor::Result result = processor.process(token);
+    if (result != AccessTokenProcessor::Result::Success) {
+        qCWarning(lcMainWindow).nospace() << "processAccessToken" << ": failed to process token, result=" << result;
+        return;
+    }
+    setApplicationLocale(processor.locale());
+}
+
+void MainWindow::setApplicationLocale(const QString& locale)
+{
+    qCDebug(lcMainWindow).nospace().noquote() << "setApplicationLocale" << ": locale=" << locale;
+    if (!languageController)
+        return;
+    languageController->setLanguage(languageFromCode(locale));
+    if (m_appSettings)
+        m_appSettings->language.setValue(languageCode(languageController->language()));
+}
+
+void MainWindow::signOut()
+{
+    qCInfo(lcMainWindow) << "signing out";
+    if (!isLoggedIn()) {
+        qCWarning(lcMainWindow) << "already signed out";
+        return;
+    }
+    if (m_appSettings)
+        loadUrlInZeruvev(signOutUrl(m_appSettings->site.value()));
+}
+
+std::optional<QString> MainWindow::storedAccessToken() const
+{
+    return m_loginOrchestrator->accessToken();
+}
+
+void MainWindow::sendStoredTokenToPage()
+{
+    FrontendChannelApiV2* api = channelApi();
+    if (!api)
+        return;
+    if (const std::optional<QString> token = storedAccessToken())
+        api->updateAccessToken(*token);
+}
+
+void MainWindow::onUpdateAccessTokenRequested()
+{
+    sendStoredTokenToPage();
+}
+
+void MainWindow::onTokenRefreshed(const QString& token)
+{
+    if (FrontendChannelApiV2* api = channelApi())
+        api->updateAccessToken(token);
+}
+
+// The page's sign-out ends the stored sign-in too; the window leaves the signed-in state first.
+void MainWindow::connectSignInToChannelApi(FrontendChannelApiV2* api)
+{
+    connect(api, &FrontendChannelApiV2::loggedOut, m_loginOrchestrator, &LoginOrchestrator::clearTokens);
+}
+
+void MainWindow::setupLoginOrchestrator()
+{
+    connect(m_loginOrchestrator, &LoginOrchestrator::granted, this, &MainWindow::onLoginGranted);
+    connect(m_loginOrchestrator, &LoginOrchestrator::tokenRefreshed, this, &MainWindow::onTokenRefreshed);
+    connect(m_loginOrchestrator, &LoginOrchestrator::errorOccurred, this, &MainWindow::onLoginError);
+    connect(m_loginOrchestrator, &LoginOrchestrator::loggedOut, this, &MainWindow::onLoginLoggedOut);
+    QMetaObject::invokeMethod(m_loginOrchestrator, &LoginOrchestrator::startup, Qt::QueuedConnection);
+}
+
+void MainWindow::onLoginGranted()
+{
+    raise();
+    activateWindow();
+    loadHomePage();
+}
+
+void MainWindow::onLoginError()
+{
+    raise();
+    activateWindow();
+    if (m_zeruvev && m_zeruvev->widget)
+        m_zeruvev->widget->resetLoginWidget();
+}
+
+void MainWindow::onLoginLoggedOut()
+{
+    if (!m_zeruvev || !m_zeruvev->widget)
+        return;
+    qCWarning(lcMainWindow) << "Starting in logged out state";
+    m_zeruvev->widget->showLoginPage();
+}

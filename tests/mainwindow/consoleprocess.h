@@ -1,0 +1,52 @@
+#pragma once
+
+#include "support/processrunner.h"
+
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <QWebSocket>
+
+#include <memory>
+
+namespace TestSupport {
+
+// The real console program for one test: run in the test's private folders in the Custom
+// environment at a given Site, in developer mode, with the web engine's remote debugging on a
+// loopback port, through which the test reads and drives the console's page.
+class ConsoleProcess
+{
+public:
+    explicit ConsoleProcess(const QUrl& site);
+    ~ConsoleProcess();
+
+    // The console's settings file, which the test may fill before the start.
+    static QString settingsPath();
+    bool start(const QStringList& arguments = QStringList());
+    // Waits until the console's page is on the Site and its channel to the console is up.
+    bool waitForConnectedPage(int timeoutMs = 90000);
+    // Runs an expression in the page and returns its value (JSON-able values only).
+    QVariant evaluate(const QString& expression, int timeoutMs = 20000);
+    bool waitFor(const QString& expression, const QVariant& expected, int timeoutMs = 30000);
+    // Ends the console as the system does (SIGTERM) and waits for its end.
+    bool terminate(int timeoutMs = 60000);
+
+    ProcessRunner& process() { return m_process; }
+    QString output() const { return m_process.output(); }
+    int count(const QString& text) const { return output().count(text); }
+
+private:
+    bool attachToPage();
+
+    QUrl m_site;
+    ProcessRunner m_process;
+    quint16 m_debugPort = 0;
+    std::unique_ptr<QWebSocket> m_devTools;
+    int m_nextId = 1;
+    QMap<int, QJsonObject> m_replies;
+};
+
+} // namespace TestSupport

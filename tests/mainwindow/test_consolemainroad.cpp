@@ -1,0 +1,214 @@
+// The console's main road in the real program: halvard under a display against the stand-in back
+// end, its page driven and read through the stand-in page's test hooks, the native side read in
+// the console's own log.
+#include "app/appsettings.h"
+#include "login/logintokenstore.h"
+#include "mainwindow/consoleprocess.h"
+
+#include "support/testmain.h"
+#include "tools/devbackendfixture.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+
+using TestSupport::ConsoleProcess;
+
+QString base64Url(const QByteArray& data)
+{
+    return QString::fromLatin1(data.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+// A token in the shape the console reads its claims from, valid for an hour.
+QString makeToken(const QString& locale)
+{
+    const QByteArray payload = QJsonDocument(QJsonObject {
+                                                 { QStringLiteral("sub"), QStringLiteral("stored-user") },
+                                                 { QStringLiteral("locale"), locale },
+                                                 { QStringLiteral("email"), QStringLiteral("stored@site.localhost") },
+                                                 { QStringLiteral("exp"), QDateTime::currentSecsSinceEpoch() + 3600 },
+                                             })
+                                   .toJson(QJsonDocument::Compact);
+    return base64Url(R"({"alg":"none","typ":"JWT"})") + QLatin1Char('.') + base64Url(payload)
+        + QStringLiteral(".stored");
+}
+
+// The console's stored sign-in, sealed where the console program finds it (not in test mode).
+void storeSignIn(const QString& accessToken)
+{
+    QStandardPaths::setTestModeEnabled(false);
+    QDir().mkpath(QFileInfo(ConsoleProcess::settingsPath()).absolutePath());
+    {
+        AppSettings settings(ConsoleProcess::settingsPath());
+        LoginTokenStore store(&settings);
+        QVERIFY(store.saveAccessToken(accessToken));
+        QVERIFY(store.saveRefreshToken(QStringLiteral("stored-refresh-token")));
+    }
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+QString storedSetting(const QString& key)
+{
+    return QSettings(ConsoleProcess::settingsPath(), QSettings::IniFormat).value(key).toString();
+}
+
+// The console's log file of this run.
+QString logFile()
+{
+    QDirIterator it(QFileInfo(ConsoleProcess::settingsPath()).absolutePath() + QStringLiteral("/Logs"),
+        { QStringLiteral("*.log") }, QDir::Files);
+    QString text;
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return text;
+}
+
+QString emitApp(const QString& json)
+{
+    return QStringLiteral("window.__standin.emit('app', %1), true").arg(json);
+}
+
+QString hasCommand(const QString& type)
+{
+    return QStringLiteral("window.__standin.commands.some(function (c) { return c.type === '%1'; })").arg(type);
+}
+
+} // namespace
+
+class TestConsoleMainRoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QFile::remove(ConsoleProcess::settingsPath());
+        QDir(QFileInfo(ConsoleProcess::settingsPath()).absolutePath() + QStringLiteral("/Logs")).removeRecursively();
+        QVERIFY(m_backend.process().process().state() == QProcess::Running || m_backend.start());
+    }
+
+    void signedInFromAStoredToken()
+    {
+        const QString token = makeToken(QStringLiteral("de_DE"));
+        storeSignIn(token);
+        ConsoleProcess console(m_backend.siteUrl());
+        QVERIFY(console.start());
+        QVERIFY2(console.waitForConnectedPage(), qPrintable(console.output().right(4000)));
+        // The stored sign-in reloads the home page with the token, for the Site's own origin.
+        QVERIFY2(console.waitFor(QStringLiteral("new URLSearchParams(location.search).get('vrm-token')"), token),
+            qPrintable(console.output().right(4000)));
+        QVERIFY(console.waitFor(QStringLiteral("window.__standin.connected()"), true));
+        QVERIFY(console.waitFor(QStringLiteral("window.__standin.commands.some(function (c) {"
+                                               " return c.type === 'update-access-token' && c.token === '%1'; })")
+                                    .arg(token),
+            true));
+        // The page's token carries the locale: the language follows it and is stored.
+        QVERIFY(QTest::qWaitFor([] { return storedSetting(QStringLiteral("UI/Language")) == QLatin1String("de-DE"); },
+            30000));
+        QVERIFY(!console.output().contains(token));
+        QVERIFY(console.output().contains(QStringLiteral("vrm-token=---REDACTED---")));
+        QVERIFY(console.terminate());
+        QCOMPARE(console.process().exitCode(), 0);
+    }
+
+    void followsThePage()
+    {
+        ConsoleProcess console(m_backend.siteUrl());
+        // A launch URL of an allowed host but not of a launch scheme or https is refused at the start.
+        QUrl launchUrl = m_backend.siteUrl(QStringLiteral("/editor"));
+        launchUrl.setScheme(QStringLiteral("ftp"));
+        QVERIFY(console.start({ QStringLiteral("--url"), launchUrl.toString() }));
+        QVERIFY2(console.waitForConnectedPage(), qPrintable(console.output().right(4000)));
+        QVERIFY(console.output().contains(QStringLiteral("received forbidden sticky launch URL")));
+        // Without a stored sign-in the home page is the plain Site, which signs in itself.
+        QCOMPARE(console.evaluate(QStringLiteral("location.pathname + location.search")).toString(), QStringLiteral("/"));
+        QVERIFY(QTest::qWaitFor([&] { return console.output().contains(QStringLiteral("going to logged in state")); },
+            30000));
+
+        // The page's sessions reach the menus with numbers from 2.
+        QVERIFY(console.evaluate(emitApp(QStringLiteral(
+            "{type: 'available-apps', apps: [{id: 'support', type: 'support', order: 0},"
+            " {id: 'first', type: 'session', order: 1}, {id: 'second', type: 'session', order: 2}]}"))).toBool());
+        QVERIFY(QTest::qWaitFor([&] { return console.output().contains(QStringLiteral("adding session: id=3")); },
+            30000));
+        QVERIFY(console.output().contains(QStringLiteral("adding session: id=2")));
+        QVERIFY(console.evaluate(emitApp(QStringLiteral(
+            "{type: 'app-properties-changed', app: 'second', properties: {sessionState: 'RCRunning'}}"))).toBool());
+        QVERIFY(QTest::qWaitFor(
+            [&] { return console.output().contains(QStringLiteral("changing session state: id=3, state=Remote control")); },
+            30000));
+        // A second user-info report does not enter the signed-in state again.
+        QVERIFY(console.evaluate(QStringLiteral("window.__standin.emit('frame', {type: 'user-info', userInfo: {"
+                                                "id: 'u', companyId: 'c', name: 'n', email: 'e@site.localhost',"
+                                                " avatarUrl: '', capabilities: []}}), true"))
+                    .toBool());
+
+        // The page's dark theme is not sent back without the hidden setting.
+        QVERIFY(console.evaluate(
+            QStringLiteral("window.__standin.emit('frame', {type: 'selected-theme', theme: 'talvern-dark'}), true"))
+                    .toBool());
+        QVERIFY(QTest::qWaitFor(
+            [&] { return console.output().contains(QStringLiteral("handleSelectedThemeFrameEvent")); }, 30000));
+        QVERIFY(!console.evaluate(hasCommand(QStringLiteral("set-theme"))).toBool());
+
+        // A launch URL of another host is refused.
+        TestSupport::ProcessRunner forbidden(TestSupport::programPath(QStringLiteral("halvard")));
+        forbidden.environment().insert(QStringLiteral("HLVD_DEVELOPER_MODE"), QStringLiteral("1"));
+        QVERIFY(forbidden.start({ QStringLiteral("--url"), QStringLiteral("hlvd://example.com/RidivavAppSetupStickyLogin") }));
+        QVERIFY(forbidden.waitForFinished(60000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return console.count(QStringLiteral("received forbidden sticky launch URL")) == 2; }, 30000));
+
+        // Signing out in the page: the window leaves the signed-in state and empties the menus.
+        QVERIFY(console.evaluate(QStringLiteral("window.__standin.emit('frame', {type: 'logout'}), true")).toBool());
+        QVERIFY(QTest::qWaitFor([&] { return console.output().contains(QStringLiteral("going to logged out state")); },
+            30000));
+        QVERIFY(console.output().contains(QStringLiteral("clearing all sessions")));
+        QCOMPARE(console.count(QStringLiteral("going to logged in state")), 1);
+
+        // Signed out, a launch URL opens no console.
+        TestSupport::ProcessRunner signedOut(TestSupport::programPath(QStringLiteral("halvard")));
+        signedOut.environment().insert(QStringLiteral("HLVD_DEVELOPER_MODE"), QStringLiteral("1"));
+        QVERIFY(signedOut.start({ QStringLiteral("--url"), m_backend.siteUrl(QStringLiteral("/editor")).toString() }));
+        QVERIFY(signedOut.waitForFinished(60000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return console.output().contains(QStringLiteral("new tab won't be created in logged out state")); },
+            30000));
+        QCOMPARE(console.evaluate(QStringLiteral("location.pathname")).toString(), QStringLiteral("/"));
+
+        // A sticky sign-in URL from a second start is loaded in this console; the second ends.
+        TestSupport::ProcessRunner second(TestSupport::programPath(QStringLiteral("halvard")));
+        second.environment().insert(QStringLiteral("HLVD_DEVELOPER_MODE"), QStringLiteral("1"));
+        QVERIFY(second.start({ QStringLiteral("--url"),
+            m_backend.siteUrl(QStringLiteral("/x/RidivavAppSetupStickyLogin?from=second")).toString() }));
+        QVERIFY(second.waitForFinished(60000));
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(second.output().contains(QStringLiteral("Sticky URL has been sent, exiting")), qPrintable(second.output()));
+        QVERIFY(console.waitFor(QStringLiteral("window.__standin && window.__standin.page"), QStringLiteral("sticky-login")));
+        QVERIFY(console.output().contains(QStringLiteral("logging in with auto-login URL")));
+
+        // Ended as the system ends it: the window's close runs, the server stops, the log is sent.
+        QVERIFY(console.terminate());
+        QCOMPARE(console.process().exitCode(), 0);
+        const QString log = logFile();
+        const qsizetype closing = log.indexOf(QStringLiteral("[Info][MainWindow]: closing"));
+        const qsizetype stopped = log.indexOf(QStringLiteral("IPC server stopped"));
+        const qsizetype shutdown = log.indexOf(QStringLiteral("Requesting shutdown"));
+        QVERIFY2(closing >= 0 && stopped > closing && shutdown > stopped, qPrintable(log.right(3000)));
+        QVERIFY(log.contains(QStringLiteral("[Info][RemoteLogger]: Shutdown finished")));
+    }
+
+private:
+    TestSupport::DevBackendFixture m_backend;
+};
+
+HALVARD_WEBENGINE_TEST_MAIN(TestConsoleMainRoad)
+#include "test_consolemainroad.moc"

@@ -1,0 +1,517 @@
+// The main window in this process: its construction and profile, and how it follows the console
+// channel's events (driven here through the channel API's own signals).
+#include "app/appsettings.h"
+#include "app/ipcapicontroller.h"
+#include "app/ipcserver.h"
+#include "keyboard/keyboardclient.h"
+#include "widgets/developersettingsdialog.h"
+#include "channel/frontendchannel.h"
+#include "channel/frontendchannelapiv2.h"
+#include "channel/sessionsapicontroller.h"
+#include "login/loginorchestrator.h"
+#include "login/logintokenstore.h"
+#include "login/permissioncontroller.h"
+#include "mainwindow/mainwindow.h"
+#include "menus/menuactions.h"
+#include "menus/menucontrollerhub.h"
+#include "menus/systemmenucontroller.h"
+#include "menus/taskbarjumplistcontroller.h"
+#include "webconsole/repaircontroller.h"
+#include "webconsole/webwindowregistry.h"
+#include "webconsole/webzeruvevwidget.h"
+#include "webconsole/zeruvev.h"
+#include "widgets/customwindowchrome.h"
+#include "widgets/dialogfactory.h"
+#include "widgets/settingsdialog.h"
+#include "widgets/windowheaderwidget.h"
+
+#include "support/logcapture.h"
+#include "support/testmain.h"
+#include "webconsole/webconsolefixture.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <memory>
+
+namespace {
+
+using Api = FrontendChannelApiV2;
+
+struct Window : WebConsoleFixture
+{
+    explicit Window(const QString& uiLanguage = QString())
+        : settingsDialog(std::make_unique<SettingsDialog>(settings.get(), *theme, *language, nullptr))
+        , permissions(std::make_unique<PermissionController>())
+        , dialogs(std::make_unique<DialogFactory>(language.get(), theme.get()))
+    {
+        if (!uiLanguage.isEmpty())
+            settings->language.setValue(uiLanguage);
+        window = new MainWindow(nullptr, settings.get(), nullptr, settingsDialog.get(), nullptr, nullptr,
+            permissions.get(), nullptr, nullptr, theme.get(), language.get(), dialogs.get());
+    }
+    ~Window() { delete window.data(); }
+
+    // A console without a page load: the test drives the channel API itself.
+    Api* openConsole()
+    {
+        auto channel = std::make_unique<FrontendChannel>();
+        Api* api = channel->apiV2();
+        window->createNewZeruvev(QUrl(), 0, QStringLiteral("{id}"), std::move(channel), false);
+        return api;
+    }
+
+    // The state of the action's entry in the window menu, else in the tray menu.
+    bool actionEnabled(IMenuActionController::Action action) const
+    {
+        for (QMenu* menu : { window->systemMenu(), window->trayMenu() })
+            for (QAction* item : menu->findChildren<QAction*>())
+                if (taggedAction(item) == action)
+                    return item->isEnabled();
+        qWarning() << "no menu entry for" << action;
+        return false;
+    }
+
+    const TaskBarJumpListController* jumpList() const { return window->findChild<TaskBarJumpListController*>(); }
+
+    QList<int> sessionNumbers() const
+    {
+        QList<int> ids;
+        for (const auto& item : jumpList()->sessionItems())
+            ids.append(item.id);
+        return ids;
+    }
+
+    std::unique_ptr<SettingsDialog> settingsDialog;
+    std::unique_ptr<PermissionController> permissions;
+    std::unique_ptr<DialogFactory> dialogs;
+    QPointer<MainWindow> window;
+};
+
+Api::AppInfo app(const QString& id, const QString& type, std::optional<qint64> order = std::nullopt)
+{
+    return { id, type, order };
+}
+
+QStringList commandTypes(const QSignalSpy& spy)
+{
+    QStringList types;
+    for (const QList<QVariant>& call : spy)
+        types.append(call.at(0).toJsonObject().value(QStringLiteral("type")).toString());
+    return types;
+}
+
+// Stands in for the desktop's URL handlers.
+class LinkRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void construction()
+    {
+        Window w;
+        MainWindow* window = w.window;
+        QCOMPARE(window->objectName(), QStringLiteral("MainWindow"));
+        QCOMPARE(window->size(), QSize(1000, 800));
+        QVERIFY(window->testAttribute(Qt::WA_DeleteOnClose));
+        QVERIFY(!window->testAttribute(Qt::WA_QuitOnClose));
+
+        QWidget* central = window->centralWidget();
+        QCOMPARE(central->objectName(), QStringLiteral("CentralWidget"));
+        auto* container = central->findChild<QWidget*>(QStringLiteral("ClientAreaContainer"));
+        QVERIFY(container);
+        // The chrome's header first, then the client area, which holds the console area.
+        QLayout* layout = central->layout();
+        QCOMPARE(layout->count(), 2);
+        QVERIFY(qobject_cast<WindowHeaderWidget*>(layout->itemAt(0)->widget()));
+        QCOMPARE(layout->itemAt(1)->widget(), container);
+        QCOMPARE(container->layout()->count(), 1);
+        QWidget* area = container->layout()->itemAt(0)->widget();
+        QCOMPARE(area->parentWidget(), container);
+        QCOMPARE(area->layout()->contentsMargins(), QMargins());
+    }
+
+    void defaultProfile()
+    {
+        Window w(QStringLiteral("de-DE"));
+        QWebEngineProfile* profile = w.window->webProfile();
+        QCOMPARE(profile->storageName(), QStringLiteral("Default"));
+        QVERIFY(!profile->isOffTheRecord());
+        QCOMPARE(profile->persistentStoragePath(),
+            QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+                + QStringLiteral("/QtWebEngine/Default"));
+        QCOMPARE(profile->httpAcceptLanguage(), QStringLiteral("de-DE"));
+        QVERIFY(profile->settings()->testAttribute(QWebEngineSettings::JavascriptCanAccessClipboard));
+        QVERIFY(profile->settings()->testAttribute(QWebEngineSettings::JavascriptCanPaste));
+        QVERIFY(profile->settings()->testAttribute(QWebEngineSettings::ScreenCaptureEnabled));
+    }
+
+    // Pop-up windows have no parent: the window closes them before its profile goes, so no page
+    // outlives the profile it was made with.
+    void popUpWindowsCloseBeforeTheProfile()
+    {
+        TestSupport::LogCapture log;
+        QPointer<QWebEngineView> popUp;
+        QPointer<QWebEngineProfile> profile;
+        {
+            Window w;
+            profile = w.window->webProfile();
+            popUp = new QWebEngineView();
+            popUp->setPage(new QWebEnginePage(profile, popUp));
+            popUp->setHtml(QStringLiteral("<p>pop-up</p>"));
+            QVERIFY(w.window->webWindowRegistry()->registerWindow(popUp));
+            w.openConsole();
+        }
+        QVERIFY(!popUp);
+        QVERIFY(!profile);
+        QVERIFY(!log.contains(QStringLiteral("still not deleted")));
+    }
+
+    void userInfoEntersTheSignedInStateOnce()
+    {
+        Window w;
+        Api* api = w.openConsole();
+        TestSupport::LogCapture log;
+        const Api::UserInfo info { QStringLiteral("u"), QStringLiteral("company"), QStringLiteral("Name"),
+            QStringLiteral("tech@example.com"), QUrl(), { QStringLiteral("remote-control") } };
+        emit api->userInfoUpdated(info);
+        emit api->userInfoUpdated(info);
+        QVERIFY(w.window->isLoggedIn());
+        QCOMPARE(log.messages().filter(QStringLiteral("going to logged in state")).size(), 1);
+        QVERIFY(w.actionEnabled(IMenuActionController::SignOut));
+        QVERIFY(w.actionEnabled(IMenuActionController::Session_CreateNewSession));
+        QVERIFY(w.permissions->hasPermission(PermissionController::RemoteControl));
+        QCOMPARE(w.settingsDialog->findChild<QLabel*>(QStringLiteral("signInEmailLabel"))->text(),
+            QStringLiteral("tech@example.com"));
+    }
+
+    void logoutClearsTheSignedInState()
+    {
+        Window w;
+        Api* api = w.openConsole();
+        emit api->userInfoUpdated({ QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("n"),
+            QStringLiteral("tech@example.com"), QUrl(), { QStringLiteral("remote-control") } });
+        emit api->availableAppsReceived({ app(QStringLiteral("s1"), QStringLiteral("session")) });
+        QCOMPARE(w.sessionNumbers(), QList<int> { 2 });
+        w.theme->setDarkModeEnabled(true);
+
+        emit api->loggedOut();
+        QVERIFY(!w.window->isLoggedIn());
+        QVERIFY(w.sessionNumbers().isEmpty());
+        QVERIFY(!w.theme->isDarkModeEnabled());
+        QVERIFY(w.settingsDialog->findChild<QLabel*>(QStringLiteral("signInEmailLabel"))->text().isEmpty());
+        for (auto action : { IMenuActionController::SignOut, IMenuActionController::Session_CreateNewSession,
+                 IMenuActionController::Session_SupportHome, IMenuActionController::ViewUnattendedDevices })
+            QVERIFY2(!w.actionEnabled(action), qPrintable(actionName(action)));
+        // A withdrawn capability takes its actions with it.
+        QVERIFY(!w.permissions->hasPermission(PermissionController::RemoteControl));
+
+        TestSupport::LogCapture log;
+        emit api->loggedOut();
+        QVERIFY(!log.contains(QStringLiteral("going to logged out state")));
+    }
+
+    // A hard repair lands signed out, and a sign-out in the page ends the stored sign-in: neither may
+    // leave tokens that sign the technician straight back in.
+    void storedSignInEnds_data()
+    {
+        QTest::addColumn<bool>("byRepair");
+        QTest::newRow("hard repair") << true;
+        QTest::newRow("page's sign-out") << false;
+    }
+    void storedSignInEnds()
+    {
+        QFETCH(bool, byRepair);
+        Window w;
+        Api* api = w.openConsole();
+        LoginTokenStore store(w.settings.get());
+        QVERIFY(store.saveAccessToken(QStringLiteral("stored.access.token")));
+        QVERIFY(store.saveRefreshToken(QStringLiteral("stored-refresh")));
+        QVERIFY(w.window->loginOrchestrator()->accessToken().has_value());
+        if (byRepair)
+            emit w.window->findChild<RepairController*>()->storedSignInClearRequested();
+        else
+            emit api->loggedOut();
+        QTRY_VERIFY(!w.window->loginOrchestrator()->accessToken().has_value());
+        QVERIFY(!store.loadRefreshToken().has_value());
+    }
+
+    void numericSessionIdsStartAtTwoAndAreNeverReused()
+    {
+        Window w;
+        Api* api = w.openConsole();
+        emit api->availableAppsReceived({ app(QStringLiteral("support"), QStringLiteral("support")),
+            app(QStringLiteral("a"), QStringLiteral("session"), 5), app(QStringLiteral("b"), QStringLiteral("session"), 1),
+            app(QStringLiteral("session"), QStringLiteral("session")) });
+        QCOMPARE(w.window->numericSessionId(QStringLiteral("a")), 2);
+        QCOMPARE(w.window->numericSessionId(QStringLiteral("b")), 3);
+        // Ordered by the page's order; the app named "session" is no support session.
+        QCOMPARE(w.sessionNumbers(), (QList<int> { 3, 2 }));
+        QCOMPARE(w.window->activeZeruvev()->sessionCount(), std::size_t(2));
+
+        // Removed and seen again before a clean-up: the same number.
+        emit api->appRemoved(QStringLiteral("a"), QStringLiteral("session"));
+        QCOMPARE(w.sessionNumbers(), QList<int> { 3 });
+        emit api->availableAppsReceived({ app(QStringLiteral("a"), QStringLiteral("session")),
+            app(QStringLiteral("b"), QStringLiteral("session")) });
+        QCOMPARE(w.window->numericSessionId(QStringLiteral("a")), 2);
+
+        // After a clean-up a returning session gets a new number; numbers are never handed out twice.
+        emit api->availableAppsReceived({ app(QStringLiteral("b"), QStringLiteral("session")) });
+        emit api->availableAppsReceived({ app(QStringLiteral("a"), QStringLiteral("session")),
+            app(QStringLiteral("b"), QStringLiteral("session")) });
+        QCOMPARE(w.window->numericSessionId(QStringLiteral("a")), 4);
+        QCOMPARE(w.window->numericSessionId(QStringLiteral("b")), 3);
+    }
+
+    void availableAppsSetTheViewActions()
+    {
+        Window w;
+        Api* api = w.openConsole();
+        emit api->availableAppsReceived({ app(QStringLiteral("support"), QStringLiteral("support")),
+            app(QStringLiteral("reporting"), QStringLiteral("reporting")) });
+        QVERIFY(w.actionEnabled(IMenuActionController::View_Support));
+        QVERIFY(w.actionEnabled(IMenuActionController::View_Reporting));
+        QVERIFY(!w.actionEnabled(IMenuActionController::View_Helpdesk));
+        QVERIFY(!w.actionEnabled(IMenuActionController::View_Devices));
+    }
+
+    void sessionStates_data()
+    {
+        QTest::addColumn<Api::SessionState>("state");
+        QTest::addColumn<SessionState>("shown");
+        QTest::newRow("Idle") << Api::SessionState::Idle << SessionState::Idle;
+        QTest::newRow("PinGenerated") << Api::SessionState::PinGenerated << SessionState::CreatingSession;
+        QTest::newRow("PickedUp") << Api::SessionState::PickedUp << SessionState::InSession;
+        QTest::newRow("RCInitiated") << Api::SessionState::RCInitiated << SessionState::InSession;
+        QTest::newRow("RVInitiated") << Api::SessionState::RVInitiated << SessionState::InSession;
+        QTest::newRow("RCRunning") << Api::SessionState::RCRunning << SessionState::RemoteControl;
+        QTest::newRow("RVRunning") << Api::SessionState::RVRunning << SessionState::RemoteView;
+        QTest::newRow("AgentShare") << Api::SessionState::AgentShare << SessionState::AgentShare;
+        QTest::newRow("Ended") << Api::SessionState::Ended << SessionState::SessionEnded;
+        QTest::newRow("Moved") << Api::SessionState::Moved << SessionState::SessionMoved;
+        QTest::newRow("Transferred") << Api::SessionState::Transferred << SessionState::SessionTransferred;
+        QTest::newRow("WrapUp") << Api::SessionState::WrapUp << SessionState::WrapUpSession;
+        // Outside the table: the console follows, the menus do not.
+        QTest::newRow("Unknown") << Api::SessionState::Unknown << SessionState::CreatingSession;
+    }
+    void sessionStates()
+    {
+        QFETCH(Api::SessionState, state);
+        QFETCH(SessionState, shown);
+        Window w;
+        Api* api = w.openConsole();
+        emit api->availableAppsReceived({ app(QStringLiteral("s"), QStringLiteral("session")) });
+        emit api->sessionStateChanged(QStringLiteral("s"), Api::SessionState::PinGenerated);
+        emit api->sessionStateChanged(QStringLiteral("s"), state);
+        QCOMPARE(w.jumpList()->sessionItems().value(0).state, shown);
+        QCOMPARE(w.window->activeZeruvev()->sessionState(QStringLiteral("s")), state);
+    }
+
+    void createdSessionSwitchesOnce_data()
+    {
+        QTest::addColumn<bool>("restFirst");
+        QTest::newRow("REST reply first") << true;
+        QTest::newRow("page first") << false;
+    }
+    void createdSessionSwitchesOnce()
+    {
+        QFETCH(bool, restFirst);
+        Window w;
+        Api* api = w.openConsole();
+        QSignalSpy commands(api, &Api::appCommandDispatchRequested);
+        SessionsApiController* rest = w.window->activeZeruvev()->sessionsApiController.get();
+        const QString id = QStringLiteral("new-session");
+        if (restFirst) {
+            emit rest->sessionCreated(id);
+            emit api->appCreated(app(id, QStringLiteral("session")));
+        } else {
+            emit api->appCreated(app(id, QStringLiteral("session")));
+            emit rest->sessionCreated(id);
+        }
+        // A late repeat of either announcement switches nothing more.
+        emit api->appCreated(app(id, QStringLiteral("session")));
+        QCOMPARE(commandTypes(commands).count(QStringLiteral("switch-to-app")), 1);
+        QCOMPARE(commands.first().at(0).toJsonObject().value(QStringLiteral("app")).toString(), id);
+    }
+
+    void unpairedAnnouncementsKeepTheTenNewest()
+    {
+        Window w;
+        Api* api = w.openConsole();
+        for (int i = 0; i < 11; ++i)
+            emit api->appCreated(app(QString::number(i), QStringLiteral("session")));
+        const QStringList pending = w.window->activeZeruvev()->pendingCreatedAppIds;
+        QCOMPARE(pending.size(), 10);
+        QCOMPARE(pending.first(), QStringLiteral("10"));
+        QVERIFY(!pending.contains(QStringLiteral("0")));
+    }
+
+    void themeEcho_data()
+    {
+        QTest::addColumn<bool>("hiddenSetting");
+        QTest::addColumn<bool>("fromPreferences");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("page, setting off") << false << false << 0;
+        QTest::newRow("page, setting on") << true << false << 1;
+        QTest::newRow("preferences, setting off") << false << true << 1;
+    }
+    void themeEcho()
+    {
+        QFETCH(bool, hiddenSetting);
+        QFETCH(bool, fromPreferences);
+        QFETCH(int, sent);
+        Window w;
+        w.settings->enableHiddenRaveParty.setValue(hiddenSetting);
+        Api* api = w.openConsole();
+        QSignalSpy commands(api, &Api::frameCommandDispatchRequested);
+        if (fromPreferences)
+            emit w.settingsDialog->themeChanged(true);
+        else
+            emit api->darkModeChanged(true);
+        QCOMPARE(commandTypes(commands).count(QStringLiteral("set-theme")), sent);
+        // The page's report sets the native theme either way.
+        if (!fromPreferences)
+            QVERIFY(w.theme->isDarkModeEnabled());
+    }
+
+    // What the page hands to the default browser: web pages over https and mail addresses only.
+    void linksForTheDefaultBrowser_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << "https://help.example/article" << true;
+        QTest::newRow("https in capitals") << "HTTPS://help.example/article" << true;
+        QTest::newRow("mailto") << "mailto:support@example.com" << true;
+        QTest::newRow("http") << "http://help.example/article" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("custom scheme") << "ms-settings:network" << false;
+    }
+    void linksForTheDefaultBrowser()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, opened);
+        Window w;
+        Api* api = w.openConsole();
+        LinkRecorder recorder;
+        for (const char* scheme : { "https", "http", "mailto", "file", "ms-settings" })
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
+        emit api->linkOpenedInDefaultBrowser(QUrl(url));
+        for (const char* scheme : { "https", "http", "mailto", "file", "ms-settings" })
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        QCOMPARE(recorder.urls.size(), opened ? 1 : 0);
+    }
+
+    void appMetadataSetsTheSessionsEndpoint()
+    {
+        Window w;
+        Api* api = w.openConsole();
+        const QString endpoint = QStringLiteral("http://site.localhost:1/sessions-api");
+        emit api->appMetadata(QStringLiteral("lit-devices"), QStringLiteral("lit-devices"), {},
+            { { QStringLiteral("sessionApiEndpoint"), endpoint } });
+        QCOMPARE(w.settings->sessionsApiEndpointUrl.value(), endpoint);
+        TestSupport::LogCapture log;
+        emit api->appMetadata(QStringLiteral("lit-devices"), QStringLiteral("lit-devices"), {}, {});
+        QVERIFY(log.contains(QStringLiteral("App meta data did not contain Session Api Endpoint.")));
+        QCOMPARE(w.settings->sessionsApiEndpointUrl.value(), endpoint);
+    }
+
+    void localeFromTheToken()
+    {
+        Window w;
+        Api* api = w.openConsole();
+        const auto part = [](const QByteArray& json) { return json.toBase64(QByteArray::Base64UrlEncoding
+                                                                   | QByteArray::OmitTrailingEquals); };
+        const QString token = QString::fromLatin1(part(R"({"alg":"none"})") + '.'
+            + part(R"({"locale":"de_DE","exp":4102444800})") + ".sig");
+        emit api->accessTokenUpdated(token);
+        QCOMPARE(w.language->language(), Language::DeDe);
+        QCOMPARE(w.settings->language.value(), QStringLiteral("de-DE"));
+        QCOMPARE(w.settings->accessToken.value(), token);
+
+        TestSupport::LogCapture log;
+        emit api->accessTokenUpdated(QStringLiteral("not a token"));
+        QVERIFY(log.contains(QStringLiteral("failed to process token")));
+        QCOMPARE(w.language->language(), Language::DeDe);
+    }
+
+    void homePageUrl_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<bool>("developerMode");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no token") << "https://console.example/?a=1" << false << QString()
+                                  << "https://console.example/?a=1";
+        QTest::newRow("token replaces the query") << "https://console.example/?a=1" << false << "t.k.n"
+                                                  << "https://console.example/?vrm-token=t.k.n";
+        QTest::newRow("http site, no token handed over") << "http://console.example" << false << "t.k.n"
+                                                         << "http://console.example";
+        QTest::newRow("http site in developer mode") << "http://site.localhost:8080" << true << "t.k.n"
+                                                     << "http://site.localhost:8080?vrm-token=t.k.n";
+    }
+    void homePageUrl()
+    {
+        QFETCH(QString, site);
+        QFETCH(bool, developerMode);
+        QFETCH(QString, token);
+        QFETCH(QString, expected);
+        if (developerMode)
+            qputenv("HLVD_DEVELOPER_MODE", "1");
+        const QUrl url = MainWindow::homePageUrl(site, token.isNull() ? std::nullopt : std::optional(token));
+        qunsetenv("HLVD_DEVELOPER_MODE");
+        QCOMPARE(url.toString(), expected);
+    }
+
+    void signOutUrl_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("bare host") << "https://console.example" << "https://console.example/oauth/logout";
+        QTest::newRow("trailing slash") << "https://console.example/" << "https://console.example/oauth/logout";
+        QTest::newRow("path") << "https://console.example/app/" << "https://console.example/app/oauth/logout";
+        QTest::newRow("query dropped") << "https://console.example/?x=1" << "https://console.example/oauth/logout";
+    }
+    void signOutUrl()
+    {
+        QFETCH(QString, site);
+        QFETCH(QString, expected);
+        QCOMPARE(MainWindow::signOutUrl(site).toString(), expected);
+    }
+
+    void closingDeletesTheWindow()
+    {
+        Window w;
+        w.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.window));
+        TestSupport::LogCapture log;
+        w.window->close();
+        QVERIFY(QTest::qWaitFor([&] { return w.window.isNull(); }, 10000));
+        QVERIFY(log.contains(QStringLiteral("closing")));
+    }
+};
+
+HALVARD_WEBENGINE_TEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"
