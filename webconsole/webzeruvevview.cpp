@@ -1,16 +1,28 @@
 #include "webconsole/webzeruvevview.h"
 
 #include "app/appsettings.h"
+#include "app/environment.h"
+#include "app/languagecontroller.h"
 #include "app/logattributes.h"
 #include "app/utils.h"
 #include "channel/connectionid.h"
 #include "telemetry/eventtracker.h"
 #include "webconsole/siteorigin.h"
+#include "webconsole/webconsolehosts.h"
+#include "webconsole/webwindow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QAuthenticator>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QMessageBox>
+#include <QNetworkProxy>
+#include <QTimer>
+#include <QUuid>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -23,6 +35,38 @@ const QString kBlobInterceptorPath = QStringLiteral(":/IntegrationApi/blobInterc
 const QString kQWebChannelPath = QStringLiteral(":/IntegrationApi/qwebchannel.js");
 const QString kKeyboardHandlerPath = QStringLiteral(":/IntegrationApi/keyboardHandler.js");
 const QString kInitializerPath = QStringLiteral(":/IntegrationApi/componentInitializer.js");
+constexpr int kMaxRenderProcessCrashes = 10;
+
+QString terminationName(QWebEnginePage::RenderProcessTerminationStatus status)
+{
+    switch (status) {
+    case QWebEnginePage::NormalTerminationStatus:
+        return QStringLiteral("NormalTermination");
+    case QWebEnginePage::AbnormalTerminationStatus:
+        return QStringLiteral("AbnormalTermination");
+    case QWebEnginePage::CrashedTerminationStatus:
+        return QStringLiteral("CrashedTermination");
+    case QWebEnginePage::KilledTerminationStatus:
+        return QStringLiteral("KilledTermination");
+    }
+    return QStringLiteral("Unknown");
+}
+
+QDebug operator<<(QDebug debug, const std::optional<int>& value)
+{
+    const QDebugStateSaver saver(debug);
+    if (value)
+        debug.nospace() << "std::optional(" << *value << ")";
+    else
+        debug << "nullopt";
+    return debug;
+}
+
+// Only the links that a user would expect a browser to open leave an unintegrated view.
+bool mayOpenExternally(const QUrl& url)
+{
+    return url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("mailto"));
+}
 } // namespace
 
 WebZeruvevView::WebZeruvevView(IntegrationSettings integration, QWebEngineProfile* profile,
@@ -60,6 +104,8 @@ WebZeruvevView::WebZeruvevView(IntegrationSettings integration, QWebEngineProfil
 
     setContextMenuPolicy(Qt::CustomContextMenu);
     setFocusPolicy(Qt::StrongFocus);
+    setupContextMenu();
+    updateUserAgent();
     qCDebug(lcWebZeruvev) << "Profile:" << m_page->profile();
     pageSettings->setAttribute(QWebEngineSettings::ErrorPageEnabled, m_settings->showDefaultErrorPage.value());
     if (m_integration.tabType == WebZeruvevPage::Master)
@@ -68,8 +114,14 @@ WebZeruvevView::WebZeruvevView(IntegrationSettings integration, QWebEngineProfil
     connect(this, &QWebEngineView::urlChanged, this, &WebZeruvevView::onUrlChanged);
     connect(this, &QWebEngineView::loadStarted, this, &WebZeruvevView::onLoadStarted);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &WebZeruvevView::onLoadFinished);
+    connect(this, &QWidget::customContextMenuRequested, this, &WebZeruvevView::onContextMenuRequested);
+    connect(m_page, &QWebEnginePage::fullScreenRequested, this, &WebZeruvevView::onFullScreenRequested);
+    connect(this, &QWebEngineView::renderProcessTerminated, this, &WebZeruvevView::onRenderProcessTerminated);
+    connect(m_page, &QWebEnginePage::proxyAuthenticationRequired, this,
+        &WebZeruvevView::onProxyAuthenticationRequired);
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, &WebZeruvevView::tabCloseRequested);
     connect(m_page, &WebZeruvevPage::navigated, this, &WebZeruvevView::navigated);
+    connect(m_page, &WebZeruvevPage::newWindowRequested, this, &WebZeruvevView::openInWebWindow);
 }
 
 WebZeruvevView::~WebZeruvevView()
@@ -80,6 +132,15 @@ WebZeruvevView::~WebZeruvevView()
 QUrl WebZeruvevView::siteUrl() const
 {
     return m_settings ? QUrl(m_settings->site.value()) : QUrl();
+}
+
+QUrl WebZeruvevView::siteAddress(const QString& path) const
+{
+    // A Site value with a closing slash must not give a path starting with two.
+    QString site = m_settings ? m_settings->site.value() : QString();
+    while (site.endsWith(QLatin1Char('/')))
+        site.chop(1);
+    return QUrl(site + path);
 }
 
 void WebZeruvevView::registerBlobInterceptor()
@@ -139,6 +200,7 @@ void WebZeruvevView::retranslate()
         if (entry.action)
             entry.action->setText(entry.text());
     }
+    updateUserAgent();
 }
 
 void WebZeruvevView::closeEvent(QCloseEvent* event)
@@ -261,4 +323,323 @@ void WebZeruvevView::injectIntegrationScripts()
     const QString source = QStringLiteral("if (window.location.origin === %1) {\n%2\n}")
                                .arg(SiteOrigin::jsStringLiteral(SiteOrigin::of(siteUrl())), scripts);
     page()->runJavaScript(source, QWebEngineScript::MainWorld);
+}
+
+QWebEngineView* WebZeruvevView::createWindow(QWebEnginePage::WebWindowType type)
+{
+    qCDebug(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType) << "creating window type:" << type;
+    if (!m_integration.tightIntegration)
+        return createExternalLinkView();
+    if (m_integration.tabType == WebZeruvevPage::Child && type == QWebEnginePage::WebBrowserTab) {
+        qCWarning(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType)
+                                << "child tabs can't create new WebBrowser-type views";
+        return nullptr;
+    }
+    switch (type) {
+    case QWebEnginePage::WebBrowserWindow:
+    case QWebEnginePage::WebBrowserTab:
+        return createWebWindow(nullptr);
+    case QWebEnginePage::WebDialog:
+        return createWebWindow(window());
+    default:
+        return createBackgroundTab();
+    }
+}
+
+QWebEngineView* WebZeruvevView::createBackgroundTab()
+{
+    auto* view = new QWebEngineView(this);
+    view->hide();
+    auto* page = new WebZeruvevPage(QWebEnginePage::WebBrowserBackgroundTab, WebZeruvevPage::Child, m_profile,
+        m_settings, m_dialogFactory, view);
+    if (m_eventTracker)
+        page->setTelemetryCollector(m_eventTracker);
+    view->setPage(page);
+    m_openViews.append(view);
+    const QPointer<QWebEngineView> guarded(view);
+    connect(page, &QWebEnginePage::windowCloseRequested, this, [this, guarded] {
+        const qsizetype index = m_openViews.indexOf(guarded);
+        if (guarded && index >= 0) {
+            qCDebug(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType) << "removing open view";
+            m_openViews.removeAt(index);
+        }
+        if (guarded)
+            guarded->deleteLater();
+    });
+    qCDebug(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType) << "view opened:" << view;
+    return view;
+}
+
+QWebEngineView* WebZeruvevView::createExternalLinkView()
+{
+    qCDebug(lcWebZeruvev) << "createWindow" << ": creating background view for external links";
+    auto* view = new QWebEngineView(m_profile, this);
+    view->hide();
+    connect(view, &QWebEngineView::urlChanged, view, [view](const QUrl& url) {
+        qCDebug(lcWebZeruvev) << "background view URL changed: " << Utils::sanitizeUrlForLog(url).toDisplayString();
+        if (mayOpenExternally(url))
+            QDesktopServices::openUrl(url);
+        else if (!url.isEmpty())
+            qCWarning(lcWebZeruvev) << "not handing out a link of scheme" << url.scheme();
+        view->close();
+        view->deleteLater();
+    });
+    connect(view, &QObject::destroyed, [] { qCDebug(lcWebZeruvev) << "background view destroyed"; });
+    return view;
+}
+
+QWebEngineView* WebZeruvevView::createWebWindow(QWidget* parent)
+{
+    qCDebug(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType) << "creating new web window";
+    auto* webWindow = new WebWindow(m_profile, languageController, m_themeController, m_webWindowRegistry, parent);
+    connect(webWindow, &WebWindow::systemMenuActionTriggered, this,
+        [this](IMenuActionController::Action action, const QVariantMap& arguments) {
+            emit webWindowSystemMenuActionTriggered(action, arguments);
+        });
+    webWindow->show();
+    return webWindow->view();
+}
+
+void WebZeruvevView::openInWebWindow(const QUrl& url)
+{
+    createWebWindow(nullptr)->load(url);
+}
+
+void WebZeruvevView::registerTranslatable(QAction* action, std::function<QString()> text)
+{
+    action->setText(text());
+    m_translatableActions.push_back({action, std::move(text)});
+}
+
+QAction* WebZeruvevView::addTranslatableAction(QMenu* menu, std::function<QString()> text)
+{
+    QAction* action = menu->addAction(QString());
+    registerTranslatable(action, std::move(text));
+    return action;
+}
+
+void WebZeruvevView::setupContextMenu()
+{
+    m_exitFullScreenAction = addTranslatableAction(m_contextMenu, [] { return tr("Exit full screen"); });
+    connect(m_exitFullScreenAction, &QAction::triggered, this,
+        [this] { page()->triggerAction(QWebEnginePage::ExitFullScreen); });
+    m_exitFullScreenSeparator = m_contextMenu->addSeparator();
+    m_exitFullScreenAction->setVisible(false);
+    m_exitFullScreenSeparator->setVisible(false);
+
+    registerTranslatable(m_page->action(QWebEnginePage::Copy), [] { return tr("Copy"); });
+    registerTranslatable(m_page->action(QWebEnginePage::Cut), [] { return tr("Cut"); });
+    registerTranslatable(m_page->action(QWebEnginePage::Paste), [] { return tr("Paste"); });
+    registerTranslatable(m_page->action(QWebEnginePage::Back), [] { return tr("Back"); });
+    registerTranslatable(m_page->action(QWebEnginePage::Forward), [] { return tr("Forward"); });
+
+    m_contextMenu->addAction(m_page->action(QWebEnginePage::Copy));
+    m_contextMenu->addAction(m_page->action(QWebEnginePage::Cut));
+    m_contextMenu->addAction(m_page->action(QWebEnginePage::Paste));
+    m_contextMenu->addSeparator();
+    // Kept in the language of the start: the entry must be found when the texts have gone wrong.
+    connect(m_contextMenu->addAction(tr("Repair...")), &QAction::triggered, this, &WebZeruvevView::repairRequested);
+    m_contextMenu->addSeparator();
+
+    if (isDeveloperMode()) {
+        m_contextMenu->addAction(m_page->action(QWebEnginePage::Back));
+        m_contextMenu->addAction(m_page->action(QWebEnginePage::Forward));
+        m_contextMenu->addSeparator();
+        connect(addTranslatableAction(m_contextMenu, [] { return tr("Reload"); }), &QAction::triggered, this,
+            &WebZeruvevView::reloadRequested);
+        m_contextMenu->addSeparator();
+        setupDeveloperMenu(m_contextMenu->addMenu(QStringLiteral("Developer")));
+        m_contextMenu->addSeparator();
+    }
+
+    connect(addTranslatableAction(m_contextMenu, [] { return tr("Export logs..."); }), &QAction::triggered, this,
+        &WebZeruvevView::logExportRequested);
+    connect(addTranslatableAction(m_contextMenu, [] { return tr("Export diagnostic data..."); }), &QAction::triggered,
+        this, &WebZeruvevView::telemetryDataExportRequested);
+    m_contextMenu->addSeparator();
+    connect(addTranslatableAction(m_contextMenu, [] { return tr("About"); }), &QAction::triggered, this,
+        &WebZeruvevView::aboutDialogRequested);
+}
+
+// Developer tooling: never translated.
+void WebZeruvevView::setupDeveloperMenu(QMenu* developer)
+{
+    connect(developer->addAction(QStringLiteral("Developer settings")), &QAction::triggered, this,
+        &WebZeruvevView::developerSettingsRequested);
+    connect(developer->addAction(QStringLiteral("Developer console")), &QAction::triggered, this,
+        &WebZeruvevView::openDevTools);
+    connect(developer->addAction(QStringLiteral("DevCenter")), &QAction::triggered, this,
+        [this] { load(QUrl(QStringLiteral(HALVARD_DEVCENTER_URL))); });
+    connect(developer->addAction(QStringLiteral("AppEditor")), &QAction::triggered, this,
+        [this] { load(siteAddress(QStringLiteral("/editor"))); });
+    developer->addSeparator();
+    connect(developer->addAction(QStringLiteral("Clear cache")), &QAction::triggered, this,
+        [this] { page()->profile()->clearHttpCache(); });
+    developer->addSeparator();
+    connect(developer->addAction(QStringLiteral("Crash test")), &QAction::triggered, this, [] { Utils::crashTest(); });
+    developer->addSeparator();
+    const std::pair<QString, QString> internalPages[] = {
+        {QStringLiteral("GPU info"), QStringLiteral("chrome://gpu")},
+        {QStringLiteral("WebRTC info"), QStringLiteral("chrome://webrtc-internals")},
+        {QStringLiteral("Network info"), QStringLiteral("chrome://net-internals")},
+        {QStringLiteral("WebEngine info"), QStringLiteral("chrome://qt")},
+    };
+    for (const auto& [text, address] : internalPages) {
+        const QUrl url(address);
+        connect(developer->addAction(text), &QAction::triggered, this, [this, url] { openInternalPage(url); });
+    }
+    developer->addSeparator();
+    connect(developer->addAction(QStringLiteral("Open File Manager session")), &QAction::triggered, this,
+        &WebZeruvevView::openFileManagerRoom);
+}
+
+void WebZeruvevView::hideExitFullScreenAction()
+{
+    m_exitFullScreenAction->setVisible(false);
+    m_exitFullScreenSeparator->setVisible(false);
+}
+
+void WebZeruvevView::onContextMenuRequested(const QPoint& pos)
+{
+    qCDebug(lcWebZeruvev) << "context menu requested: pos=" << pos;
+    m_contextMenu->popup(mapToGlobal(pos));
+}
+
+void WebZeruvevView::onFullScreenRequested(QWebEngineFullScreenRequest request)
+{
+    qCDebug(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType) << "full screen requested from"
+                          << Utils::sanitizeUrlForLog(request.origin());
+    if (request.toggleOn()) {
+        emit fullScreenRequested();
+        m_exitFullScreenAction->setVisible(true);
+        m_exitFullScreenSeparator->setVisible(true);
+    } else {
+        emit exitFullScreenRequested();
+    }
+    request.accept();
+}
+
+void WebZeruvevView::openDevTools()
+{
+    if (m_devToolsView) {
+        m_devToolsView->raise();
+        m_devToolsView->activateWindow();
+        return;
+    }
+    m_devToolsView = new QWebEngineView();
+    m_devToolsView->installEventFilter(this);
+    page()->setDevToolsPage(m_devToolsView->page());
+    m_devToolsView->show();
+}
+
+bool WebZeruvevView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_devToolsView && event->type() == QEvent::Close) {
+        m_devToolsView->deleteLater();
+        m_devToolsView = nullptr;
+    }
+    return QWebEngineView::eventFilter(watched, event);
+}
+
+void WebZeruvevView::openInternalPage(const QUrl& url)
+{
+    auto* view = new QWebEngineView(m_profile);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->load(url);
+    view->show();
+}
+
+void WebZeruvevView::openFileManagerRoom()
+{
+    const QString roomId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    load(siteAddress(QStringLiteral("/file-manager/") + roomId));
+    QGuiApplication::clipboard()->setText(roomId);
+    auto* box = new QMessageBox(QMessageBox::Information, QApplication::applicationDisplayName(),
+        tr("File Manager room ID: %1.\n\nThe ID was automatically copied to the clipboard.").arg(roomId),
+        QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+void WebZeruvevView::updateUserAgent()
+{
+    const QString version = QCoreApplication::applicationVersion();
+    const QString first = QStringLiteral("NativeTechnicianZeruvev/%1").arg(version);
+    const QString second = QStringLiteral("TessalyPellarWendrel/%1").arg(version);
+    qCDebug(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType)
+                          << "updating user agent string with extension:" << first;
+    qCDebug(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType)
+                          << "updating user agent string with Pellar extension:" << second;
+    const QString extension = first + QLatin1Char(' ') + second;
+    QWebEngineProfile* profile = m_page ? m_page->profile() : nullptr;
+    if (!profile) {
+        qCCritical(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType)
+                                 << "failed to update user agent string, profile is null";
+        return;
+    }
+    const QString userAgent = profile->httpUserAgent();
+    const bool extended = userAgent.contains(extension);
+    if (languageController)
+        profile->setHttpAcceptLanguage(languageCode(languageController->language()));
+    if (!extended)
+        profile->setHttpUserAgent(userAgent + QLatin1Char(' ') + extension);
+}
+
+void WebZeruvevView::onRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode)
+{
+    qCCritical(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType)
+                             << "render process terminated, status: " << status << ", exitCode: " << exitCode;
+    // A renderer that was killed or ended abnormally is as gone as a crashed one; only a normal end
+    // is not counted, so a renderer that keeps dying stops being restarted.
+    if (status != QWebEnginePage::NormalTerminationStatus)
+        ++m_renderProcessCrashCount;
+    if (m_lastRenderProcessExitCode != exitCode) {
+        qCCritical(lcWebZeruvev) << "render process exitcode changed, old:" << m_lastRenderProcessExitCode
+                                 << " new:" << exitCode;
+        m_lastRenderProcessExitCode = exitCode;
+    }
+    const QPointer<WebZeruvevView> self(this);
+    if (isDeveloperMode()) {
+        QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
+            tr("WebEngine Render Process terminated. Status: %1. ExitCode: %2.").arg(int(status)).arg(exitCode),
+            QMessageBox::Ok, this);
+        box.exec();
+        if (!self)
+            return;
+    }
+    qCInfo(lcWebZeruvev) << Logging::Attributes{
+        {Logging::Attr::ApplicationEvent, Logging::Attr::RenderProcessTerminated},
+        {Logging::Attr::RenderProcessTerminationReason, terminationName(status)}};
+    if (m_renderProcessCrashCount < kMaxRenderProcessCrashes) {
+        QTimer::singleShot(m_renderProcessReloadDelay, this, [this] { reload(); });
+        return;
+    }
+    const QString article = QStringLiteral(HALVARD_RENDER_CRASH_ARTICLE_URL);
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
+        tr("WebEngine Render Process crashed. Please visit our support page for possible solutions: ")
+            + QStringLiteral("<a href=\"%1\">%1</a>").arg(article.toHtmlEscaped()),
+        QMessageBox::Ok, this);
+    box.setTextFormat(Qt::RichText);
+    box.setTextInteractionFlags(Qt::TextBrowserInteraction);
+    box.exec();
+}
+
+void WebZeruvevView::onProxyAuthenticationRequired(
+    const QUrl& requestUrl, QAuthenticator* authenticator, const QString& proxyHost)
+{
+    qCDebug(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType)
+                          << "proxy authentication required: requestUrl="
+                          << Utils::sanitizeUrlForLog(requestUrl).toDisplayString();
+    // The engine names only the proxy's host; the port is known when it is the application's proxy.
+    const QNetworkProxy applicationProxy = QNetworkProxy::applicationProxy();
+    const int port = applicationProxy.hostName() == proxyHost ? applicationProxy.port() : 0;
+    if (IProxyCredentialsBroker::answerChallenge(
+            m_proxyClient.get(), QNetworkProxy(QNetworkProxy::HttpProxy, proxyHost, quint16(port)), authenticator)) {
+        qCDebug(lcWebZeruvev) << "using new proxy credentials";
+        return;
+    }
+    qCDebug(lcWebZeruvev) << "proxy credentials input dialog canceled";
+    // An empty authenticator makes the engine cancel the request.
+    *authenticator = QAuthenticator();
 }

@@ -8,9 +8,11 @@
 #include <QDebug>
 #include <QPointer>
 #include <QVariantMap>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +21,7 @@
 class AppSettings;
 class IDialogFactory;
 class QAction;
+class QAuthenticator;
 class QMenu;
 class ThemeController;
 class WebWindowRegistry;
@@ -72,6 +75,16 @@ public:
     void setSessionContext(const QString& sessionId, const QString& supportType);
     void retranslate() override;
 
+    // A pop-up web window for the page, owned by the parent or ownerless; its view.
+    QWebEngineView* createWebWindow(QWidget* parent);
+    void openInWebWindow(const QUrl& url);
+    void hideExitFullScreenAction();
+    // Adds the console's words to the profile's user agent once and follows the language.
+    void updateUserAgent();
+    // How long after a render-process end the page is reloaded.
+    void setRenderProcessReloadDelay(std::chrono::milliseconds delay) { m_renderProcessReloadDelay = delay; }
+    QMenu* contextMenu() const { return m_contextMenu; }
+
     WebZeruvevPage* zeruvevPage() const { return m_page; }
     const IntegrationSettings& integration() const { return m_integration; }
 
@@ -101,6 +114,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    QWebEngineView* createWindow(QWebEnginePage::WebWindowType type) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void registerBlobInterceptor();
@@ -110,6 +125,22 @@ private:
     void onLoadStarted();
     void onLoadFinished(const QWebEngineLoadingInfo& info);
     QUrl siteUrl() const;
+    // The Site setting's address followed by the path.
+    QUrl siteAddress(const QString& path) const;
+
+    QWebEngineView* createBackgroundTab();
+    QWebEngineView* createExternalLinkView();
+    void setupContextMenu();
+    void setupDeveloperMenu(QMenu* developer);
+    QAction* addTranslatableAction(QMenu* menu, std::function<QString()> text);
+    void registerTranslatable(QAction* action, std::function<QString()> text);
+    void openDevTools();
+    void openInternalPage(const QUrl& url);
+    void openFileManagerRoom();
+    void onContextMenuRequested(const QPoint& pos);
+    void onFullScreenRequested(QWebEngineFullScreenRequest request);
+    void onRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
+    void onProxyAuthenticationRequired(const QUrl& requestUrl, QAuthenticator* authenticator, const QString& proxyHost);
 
     IntegrationSettings m_integration;
     ConnectionIdRenewal m_renewConnectionId;
@@ -122,6 +153,8 @@ private:
     QList<QPointer<QWebEngineView>> m_openViews;
     QPointer<QWebEngineView> m_devToolsView;
     QMenu* m_contextMenu;
+    QAction* m_exitFullScreenAction = nullptr;
+    QAction* m_exitFullScreenSeparator = nullptr;
     bool m_manualLoadPending = false;
     QPointer<WebZeruvevPage> m_page;
     WebWindowRegistry* m_webWindowRegistry;
@@ -130,5 +163,6 @@ private:
     bool m_windowCreatedTracked = false;
     std::optional<int> m_lastRenderProcessExitCode;
     int m_renderProcessCrashCount = 0;
+    std::chrono::milliseconds m_renderProcessReloadDelay{1000};
     std::vector<TranslatableAction> m_translatableActions;
 };

@@ -20,6 +20,8 @@
 #include <QWebSocket>
 
 using UrlClass = WebZeruvevView::LoadedUrlClass;
+using WebConsoleTest::countLines;
+using WebConsoleTest::loadAndWait;
 using WebConsoleTest::run;
 using WebConsoleTest::waitFor;
 
@@ -33,10 +35,14 @@ quint16 refusedPort()
     return server.serverPort();
 }
 
-int countLines(const TestSupport::LogCapture& log, const QString& fragment)
+// Asks the page for its theme over the channel: the command reaches the page and one answer comes back.
+bool themeRoundTrip(FrontendChannelApiV2* api, QWebEnginePage* page)
 {
-    const auto lines = log.messages();
-    return int(std::count_if(lines.cbegin(), lines.cend(), [&](const QString& line) { return line.contains(fragment); }));
+    QSignalSpy darkMode(api, &FrontendChannelApiV2::darkModeChanged);
+    api->getSelectedTheme();
+    return QTest::qWaitFor([&] { return !darkMode.isEmpty(); }, 20000) && darkMode.size() == 1
+        && waitFor(page, QStringLiteral("window.__standin.commands.some(function (c) { return c.type === 'get-theme'; })"),
+            true);
 }
 } // namespace
 
@@ -54,15 +60,6 @@ class TestWebZeruvevView : public QObject
             fixture.theme.get(), nullptr, nullptr, nullptr);
         view->resize(800, 600);
         return view;
-    }
-
-    // Loads the URL and waits until the view has finished handling the load.
-    bool loadAndWait(WebZeruvevView& view, const QUrl& url)
-    {
-        QSignalSpy classified(&view, &WebZeruvevView::loadedUrlClassChanged);
-        QSignalSpy engineFinished(view.page(), &QWebEnginePage::loadFinished);
-        view.load(url);
-        return classified.wait(30000) && (!engineFinished.isEmpty() || engineFinished.wait(30000));
     }
 
 private slots:
@@ -184,7 +181,6 @@ private slots:
         FrontendChannelApiV2* api = channel.apiV2();
         QSignalSpy connected(api, &FrontendChannelApiV2::connectionEstablished);
         QSignalSpy userInfo(api, &FrontendChannelApiV2::userInfoUpdated);
-        QSignalSpy darkMode(api, &FrontendChannelApiV2::darkModeChanged);
 
         view->load(m_backend.siteUrl());
         QVERIFY(connected.wait(30000));
@@ -195,10 +191,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(userInfo.size(), 1, 20000);
         QCOMPARE(userInfo.first().first().value<FrontendChannelApiV2::UserInfo>().name, QStringLiteral("Ann"));
 
-        api->getSelectedTheme();
-        QTRY_COMPARE_WITH_TIMEOUT(darkMode.size(), 1, 20000);
-        QVERIFY(waitFor(view->page(),
-            QStringLiteral("window.__standin.commands.some(function (c) { return c.type === 'get-theme'; })"), true));
+        QVERIFY(themeRoundTrip(api, view->page()));
         QCOMPARE(connected.size(), 1);
     }
 
@@ -242,11 +235,7 @@ private slots:
         QVERIFY(staleClosed.wait(20000));
         QVERIFY(log.contains(QStringLiteral("no channel found for connection")));
 
-        QSignalSpy darkMode(api, &FrontendChannelApiV2::darkModeChanged);
-        api->getSelectedTheme();
-        QTRY_COMPARE_WITH_TIMEOUT(darkMode.size(), 1, 20000);
-        QVERIFY(waitFor(view->page(),
-            QStringLiteral("window.__standin.commands.some(function (c) { return c.type === 'get-theme'; })"), true));
+        QVERIFY(themeRoundTrip(api, view->page()));
         QCOMPARE(connected.size(), 2);
     }
 

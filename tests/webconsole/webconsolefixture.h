@@ -1,14 +1,17 @@
 #pragma once
 
+#include "support/logcapture.h"
 #include "telemetry/eventtracker.h"
 #include "widgets/widgetfixture.h"
 
 #include <QList>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -65,6 +68,22 @@ inline QVariant run(QWebEnginePage* page, const QString& script)
 inline bool waitFor(QWebEnginePage* page, const QString& script, const QVariant& expected, int timeoutMs = 20000)
 {
     return QTest::qWaitFor([&] { return run(page, script) == expected; }, timeoutMs);
+}
+
+// How many captured log messages contain the fragment.
+inline int countLines(const TestSupport::LogCapture& log, const QString& fragment)
+{
+    const QStringList lines = log.messages();
+    return int(std::count_if(lines.cbegin(), lines.cend(), [&](const QString& line) { return line.contains(fragment); }));
+}
+
+// Loads the URL in a console view and waits until the view has finished handling the load.
+template <typename View> bool loadAndWait(View& view, const QUrl& url)
+{
+    QSignalSpy classified(&view, &View::loadedUrlClassChanged);
+    QSignalSpy engineFinished(view.page(), &QWebEnginePage::loadFinished);
+    view.load(url);
+    return classified.wait(30000) && (!engineFinished.isEmpty() || engineFinished.wait(30000));
 }
 
 } // namespace WebConsoleTest
