@@ -70,6 +70,7 @@ WebZeruvevView::WebZeruvevView(IntegrationSettings integration, QWebEngineProfil
     connect(m_page, &QWebEnginePage::loadingChanged, this, &WebZeruvevView::onLoadFinished);
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, &WebZeruvevView::tabCloseRequested);
     connect(m_page, &WebZeruvevPage::navigated, this, &WebZeruvevView::navigated);
+    connect(m_page, &QWebEnginePage::printRequested, this, &WebZeruvevView::onPrintRequested);
 }
 
 WebZeruvevView::~WebZeruvevView()

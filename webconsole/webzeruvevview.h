@@ -18,6 +18,7 @@
 
 class AppSettings;
 class IDialogFactory;
+class PrintDialog;
 class QAction;
 class QMenu;
 class ThemeController;
@@ -69,6 +70,11 @@ public:
     void retranslate() override;
 
     WebZeruvevPage* zeruvevPage() const { return m_page; }
+
+    // Asks where to save a PDF: (parent, caption, folder, filter) -> path, empty when cancelled.
+    using SaveFileChooser = std::function<QString(QWidget*, const QString&, const QString&, const QString&)>;
+    void setSaveFileChooser(SaveFileChooser chooser) { m_saveFileChooser = std::move(chooser); }
+    PrintDialog* printDialog() const { return m_printDialog.get(); }
     const IntegrationSettings& integration() const { return m_integration; }
 
     static LoadedUrlClass classifyLoadedUrl(const QUrl& url);
@@ -99,6 +105,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    struct PrintDialogDeleter
+    {
+        void operator()(PrintDialog* dialog) const;
+    };
+
+    void onPrintRequested();
+    void onPrintRequestedByFrame(const QUrl& frameUrl);
+    void onPrintDataRead(const QVariant& result);
+    void savePdf(const QByteArray& pdfData);
     void registerBlobInterceptor();
     void injectIntegrationScripts();
     void onSettingUpdated(const QString& key);
@@ -126,4 +141,6 @@ private:
     std::optional<int> m_lastRenderProcessExitCode;
     int m_renderProcessCrashCount = 0;
     std::vector<TranslatableAction> m_translatableActions;
+    std::unique_ptr<PrintDialog, PrintDialogDeleter> m_printDialog;
+    SaveFileChooser m_saveFileChooser;
 };

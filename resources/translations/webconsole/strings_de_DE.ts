@@ -110,4 +110,15 @@
         <translation>Vorschau wird erstellt...</translation>
     </message>
 </context>
+<context>
+    <name>WebZeruvevView</name>
+    <message>
+        <source>Save to PDF</source>
+        <translation>Als PDF speichern</translation>
+    </message>
+    <message>
+        <source>Failed to save PDF at the selected location</source>
+        <translation>Das PDF konnte am gewählten Ort nicht gespeichert werden</translation>
+    </message>
+</context>
 </TS>

@@ -110,4 +110,15 @@
         <translation>Generando vista previa...</translation>
     </message>
 </context>
+<context>
+    <name>WebZeruvevView</name>
+    <message>
+        <source>Save to PDF</source>
+        <translation>Guardar como PDF</translation>
+    </message>
+    <message>
+        <source>Failed to save PDF at the selected location</source>
+        <translation>No se pudo guardar el PDF en la ubicación seleccionada</translation>
+    </message>
+</context>
 </TS>

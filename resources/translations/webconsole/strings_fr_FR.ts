@@ -100,14 +100,25 @@
     </message>
     <message>
         <source>Printing failed</source>
-        <translation>Échec de l'impression</translation>
+        <translation>Échec de l&apos;impression</translation>
     </message>
 </context>
 <context>
     <name>PrintDialogProgressOverlay</name>
     <message>
         <source>Generating preview...</source>
-        <translation>Génération de l'aperçu...</translation>
+        <translation>Génération de l&apos;aperçu...</translation>
+    </message>
+</context>
+<context>
+    <name>WebZeruvevView</name>
+    <message>
+        <source>Save to PDF</source>
+        <translation>Enregistrer au format PDF</translation>
+    </message>
+    <message>
+        <source>Failed to save PDF at the selected location</source>
+        <translation>Impossible d'enregistrer le PDF à l'emplacement choisi</translation>
     </message>
 </context>
 </TS>

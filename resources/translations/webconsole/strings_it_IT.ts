@@ -107,7 +107,18 @@
     <name>PrintDialogProgressOverlay</name>
     <message>
         <source>Generating preview...</source>
-        <translation>Generazione dell'anteprima...</translation>
+        <translation>Generazione dell&apos;anteprima...</translation>
+    </message>
+</context>
+<context>
+    <name>WebZeruvevView</name>
+    <message>
+        <source>Save to PDF</source>
+        <translation>Salva come PDF</translation>
+    </message>
+    <message>
+        <source>Failed to save PDF at the selected location</source>
+        <translation>Impossibile salvare il PDF nella posizione selezionata</translation>
     </message>
 </context>
 </TS>

@@ -110,4 +110,15 @@
         <translation>Gerando visualização...</translation>
     </message>
 </context>
+<context>
+    <name>WebZeruvevView</name>
+    <message>
+        <source>Save to PDF</source>
+        <translation>Salvar como PDF</translation>
+    </message>
+    <message>
+        <source>Failed to save PDF at the selected location</source>
+        <translation>Não foi possível salvar o PDF no local selecionado</translation>
+    </message>
+</context>
 </TS>
