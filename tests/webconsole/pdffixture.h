@@ -6,11 +6,12 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPen>
 #include <QPdfWriter>
 #include <QSizeF>
 
-// PDF documents made for a test: one page per size (points), each with a black square of a fifth of
-// the page's shorter side in its middle, so that scaling and orientation show.
+// PDF documents made for a test: one page per size (points), each with a black border along its edges
+// and a red square of a fifth of its shorter side in its middle, so that scaling and orientation show.
 namespace PdfFixture {
 
 inline QByteArray document(const QList<QSizeF>& pageSizes)
@@ -30,7 +31,9 @@ inline QByteArray document(const QList<QSizeF>& pageSizes)
         else
             writer.newPage();
         const double side = std::min(size.width(), size.height()) / 5;
-        painter.fillRect(QRectF((size.width() - side) / 2, (size.height() - side) / 2, side, side), Qt::black);
+        painter.setPen(QPen(Qt::black, 12));
+        painter.drawRect(QRectF(QPointF(0, 0), size));
+        painter.fillRect(QRectF((size.width() - side) / 2, (size.height() - side) / 2, side, side), Qt::red);
     }
     painter.end();
     return bytes;

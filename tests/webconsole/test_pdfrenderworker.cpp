@@ -74,11 +74,11 @@ private slots:
         QVERIFY(worker->render(dpi, QPageSize(target, QPageSize::Point), std::nullopt));
         QVERIFY(finished.wait(10000));
         QCOMPARE(imageSizes(*worker), QList<QSize> { image });
-        // Paper is white where the page paints nothing, and the square is black in the middle.
+        // Paper is white where the page paints nothing, and the square is red in the middle.
         worker->withImages([&](const QList<QImage>& images) {
             const QImage& rendered = images.first();
-            QCOMPARE(rendered.pixelColor(2, 2), QColor(Qt::white));
-            QCOMPARE(rendered.pixelColor(rendered.width() / 2, rendered.height() / 2), QColor(Qt::black));
+            QCOMPARE(rendered.pixelColor(rendered.width() / 4, rendered.height() / 4), QColor(Qt::white));
+            QCOMPARE(rendered.pixelColor(rendered.width() / 2, rendered.height() / 2), QColor(Qt::red));
         });
     }
 
