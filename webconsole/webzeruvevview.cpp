@@ -122,6 +122,7 @@ WebZeruvevView::WebZeruvevView(IntegrationSettings integration, QWebEngineProfil
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, &WebZeruvevView::tabCloseRequested);
     connect(m_page, &WebZeruvevPage::navigated, this, &WebZeruvevView::navigated);
     connect(m_page, &WebZeruvevPage::newWindowRequested, this, &WebZeruvevView::openInWebWindow);
+    connect(m_page, &QWebEnginePage::printRequested, this, &WebZeruvevView::onPrintRequested);
 }
 
 WebZeruvevView::~WebZeruvevView()

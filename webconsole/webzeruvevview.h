@@ -20,6 +20,7 @@
 
 class AppSettings;
 class IDialogFactory;
+class PrintDialog;
 class QAction;
 class QAuthenticator;
 class QMenu;
@@ -86,6 +87,11 @@ public:
     QMenu* contextMenu() const { return m_contextMenu; }
 
     WebZeruvevPage* zeruvevPage() const { return m_page; }
+
+    // Asks where to save a PDF: (parent, caption, folder, filter) -> path, empty when cancelled.
+    using SaveFileChooser = std::function<QString(QWidget*, const QString&, const QString&, const QString&)>;
+    void setSaveFileChooser(SaveFileChooser chooser) { m_saveFileChooser = std::move(chooser); }
+    PrintDialog* printDialog() const { return m_printDialog.get(); }
     const IntegrationSettings& integration() const { return m_integration; }
 
     static LoadedUrlClass classifyLoadedUrl(const QUrl& url);
@@ -118,6 +124,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct PrintDialogDeleter
+    {
+        void operator()(PrintDialog* dialog) const;
+    };
+
+    void onPrintRequested();
+    void onPrintRequestedByFrame(const QUrl& frameUrl);
+    void onPrintDataRead(const QVariant& result);
+    void savePdf(const QByteArray& pdfData);
     void registerBlobInterceptor();
     void injectIntegrationScripts();
     void onSettingUpdated(const QString& key);
@@ -165,4 +180,6 @@ private:
     int m_renderProcessCrashCount = 0;
     std::chrono::milliseconds m_renderProcessReloadDelay{1000};
     std::vector<TranslatableAction> m_translatableActions;
+    std::unique_ptr<PrintDialog, PrintDialogDeleter> m_printDialog;
+    SaveFileChooser m_saveFileChooser;
 };

@@ -26,6 +26,10 @@
     }
     const store = storeWindow.__nativeBlobStore;
     const timers = storeWindow.__nativeBlobTimers;
+    if (!storeWindow.__nativeBlobUrls) {
+        storeWindow.__nativeBlobUrls = new Set();
+    }
+    const capturedUrls = storeWindow.__nativeBlobUrls;
 
     function toBase64(buffer) {
         const bytes = new Uint8Array(buffer);
@@ -50,6 +54,7 @@
     URL.createObjectURL = function (object) {
         const url = createObjectURL(object);
         if (object instanceof Blob && object.type === "application/pdf") {
+            capturedUrls.add(url);
             console.warn("[BlobInterceptor] captured PDF blob URL:", url, "size:", object.size,
                 "frame:", isMainFrame ? "main" : "sub");
             object.arrayBuffer().then(function (buffer) {
@@ -77,6 +82,60 @@
         console.warn("[BlobInterceptor] returning", data.length, "chars of base64 data");
         return data;
     };
+
+    // A frame that shows a captured document belongs to the PDF viewer, whose window the page may not
+    // touch, so its print() would throw. The page gets a stand-in window whose print() names the frame's
+    // document and asks the top window to print, which the native side answers with that document.
+    if (isMainFrame) {
+        const contentWindow = Object.getOwnPropertyDescriptor(HTMLIFrameElement.prototype, "contentWindow");
+        let printFrameUrl = "";
+        const isReachable = function (frameWindow) {
+            try {
+                return typeof frameWindow.document === "object";
+            } catch (error) {
+                return false;
+            }
+        };
+        Object.defineProperty(HTMLIFrameElement.prototype, "contentWindow", {
+            configurable: true,
+            enumerable: contentWindow.enumerable,
+            get: function () {
+                const frameWindow = contentWindow.get.call(this);
+                const source = this.src;
+                if (!frameWindow || !capturedUrls.has(source) || isReachable(frameWindow)) {
+                    return frameWindow;
+                }
+                return {
+                    print: function () {
+                        printFrameUrl = source;
+                        window.print();
+                    },
+                    focus: function () {
+                        frameWindow.focus();
+                    },
+                    blur: function () {
+                        frameWindow.blur();
+                    },
+                    postMessage: function (message, targetOrigin, transfer) {
+                        frameWindow.postMessage(message, targetOrigin, transfer);
+                    },
+                };
+            },
+        });
+        // The document to print: the one a frame asked for, else the one a frame of the page shows.
+        window.__printFrameUrl = function () {
+            const requested = printFrameUrl;
+            printFrameUrl = "";
+            if (requested) {
+                return requested;
+            }
+            const frames = Array.from(document.querySelectorAll("iframe")).reverse();
+            const showing = frames.find(function (frame) {
+                return capturedUrls.has(frame.src);
+            });
+            return showing ? showing.src : "";
+        };
+    }
 
     console.warn("[BlobInterceptor] initialized in", isMainFrame ? "main" : "sub", "frame,",
         "store on:", storeWindow === window && !isMainFrame ? "local" : "top");

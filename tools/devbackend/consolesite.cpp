@@ -112,6 +112,14 @@ Reply framesPage(const QHttpServerRequest& request)
     return Reply::html(html);
 }
 
+// A page that prints a PDF document the way the console does (see site/print.js).
+Reply printPage(const QHttpServerRequest&)
+{
+    QByteArray html = consolePage(QStringLiteral("print"), QStringLiteral("Print")).body;
+    html.replace("</head>", "<script src=\"/standin/print.js\"></script>\n</head>");
+    return Reply::html(html);
+}
+
 } // namespace
 
 void registerConsoleSite(Router& router)
@@ -133,6 +141,15 @@ void registerConsoleSite(Router& router)
     router.exact(QStringLiteral("/popup-container.html"),
         console(QStringLiteral("popup-container"), QStringLiteral("Session window")));
     router.exact(QStringLiteral("/frames"), framesPage);
+    router.exact(QStringLiteral("/print"), printPage);
+    router.exact(QStringLiteral("/standin/print.js"),
+        [](const QHttpServerRequest&) { return Reply::javaScript(resource(QStringLiteral("print.js"))); });
+    router.exact(QStringLiteral("/standin/document.pdf"), [](const QHttpServerRequest&) {
+        Reply reply;
+        reply.contentType = "application/pdf";
+        reply.body = resource(QStringLiteral("document.pdf"));
+        return reply;
+    });
     router.exact(QStringLiteral("/framed"), console(QStringLiteral("framed"), QStringLiteral("Framed")));
     router.prefix(QStringLiteral("/status/"), statusPage);
     router.prefix(QStringLiteral("/action/"), actionPage);

@@ -83,4 +83,105 @@ El ID se copió automáticamente al portapapeles.</translation>
         <translation>El proceso de renderizado de WebEngine se bloqueó. Visite nuestra página de soporte para ver posibles soluciones: </translation>
     </message>
 </context>
+<context>
+    <name>PrintDialog</name>
+    <message>
+        <source>Print</source>
+        <translation>Imprimir</translation>
+    </message>
+    <message>
+        <source>0 pages</source>
+        <translation>0 páginas</translation>
+    </message>
+    <message>
+        <source>Destination</source>
+        <translation>Destino</translation>
+    </message>
+    <message>
+        <source>Pages</source>
+        <translation>Páginas</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Todas</translation>
+    </message>
+    <message>
+        <source>Even</source>
+        <translation>Pares</translation>
+    </message>
+    <message>
+        <source>Odd</source>
+        <translation>Impares</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Personalizado</translation>
+    </message>
+    <message>
+        <source>e.g. 2-6, 9, 12-16</source>
+        <translation>p. ej. 2-6, 9, 12-16</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>Aplicar</translation>
+    </message>
+    <message>
+        <source>Resolution</source>
+        <translation>Resolución</translation>
+    </message>
+    <message>
+        <source>dpi</source>
+        <translation>ppp</translation>
+    </message>
+    <message>
+        <source>Page setup</source>
+        <translation>Configurar página</translation>
+    </message>
+    <message>
+        <source>Save to PDF</source>
+        <translation>Guardar como PDF</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Guardar</translation>
+    </message>
+    <message>
+        <source>page</source>
+        <translation>página</translation>
+    </message>
+    <message>
+        <source>pages</source>
+        <translation>páginas</translation>
+    </message>
+    <message>
+        <source>Rendering page %1 (%2 of %3)</source>
+        <translation>Procesando la página %1 (%2 de %3)</translation>
+    </message>
+    <message>
+        <source>Printing...</source>
+        <translation>Imprimiendo...</translation>
+    </message>
+    <message>
+        <source>Printing failed</source>
+        <translation>Error al imprimir</translation>
+    </message>
+</context>
+<context>
+    <name>PrintDialogProgressOverlay</name>
+    <message>
+        <source>Generating preview...</source>
+        <translation>Generando vista previa...</translation>
+    </message>
+</context>
+<context>
+    <name>WebZeruvevView</name>
+    <message>
+        <source>Save to PDF</source>
+        <translation>Guardar como PDF</translation>
+    </message>
+    <message>
+        <source>Failed to save PDF at the selected location</source>
+        <translation>No se pudo guardar el PDF en la ubicación seleccionada</translation>
+    </message>
+</context>
 </TS>

@@ -83,4 +83,105 @@ L'ID a été copié automatiquement dans le presse-papiers.</translation>
         <translation>Le processus de rendu WebEngine a planté. Consultez notre page d'assistance pour des solutions possibles : </translation>
     </message>
 </context>
+<context>
+    <name>PrintDialog</name>
+    <message>
+        <source>Print</source>
+        <translation>Imprimer</translation>
+    </message>
+    <message>
+        <source>0 pages</source>
+        <translation>0 pages</translation>
+    </message>
+    <message>
+        <source>Destination</source>
+        <translation>Destination</translation>
+    </message>
+    <message>
+        <source>Pages</source>
+        <translation>Pages</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Toutes</translation>
+    </message>
+    <message>
+        <source>Even</source>
+        <translation>Paires</translation>
+    </message>
+    <message>
+        <source>Odd</source>
+        <translation>Impaires</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Personnalisé</translation>
+    </message>
+    <message>
+        <source>e.g. 2-6, 9, 12-16</source>
+        <translation>p. ex. 2-6, 9, 12-16</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>Appliquer</translation>
+    </message>
+    <message>
+        <source>Resolution</source>
+        <translation>Résolution</translation>
+    </message>
+    <message>
+        <source>dpi</source>
+        <translation>ppp</translation>
+    </message>
+    <message>
+        <source>Page setup</source>
+        <translation>Mise en page</translation>
+    </message>
+    <message>
+        <source>Save to PDF</source>
+        <translation>Enregistrer au format PDF</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message>
+        <source>page</source>
+        <translation>page</translation>
+    </message>
+    <message>
+        <source>pages</source>
+        <translation>pages</translation>
+    </message>
+    <message>
+        <source>Rendering page %1 (%2 of %3)</source>
+        <translation>Rendu de la page %1 (%2 sur %3)</translation>
+    </message>
+    <message>
+        <source>Printing...</source>
+        <translation>Impression...</translation>
+    </message>
+    <message>
+        <source>Printing failed</source>
+        <translation>Échec de l&apos;impression</translation>
+    </message>
+</context>
+<context>
+    <name>PrintDialogProgressOverlay</name>
+    <message>
+        <source>Generating preview...</source>
+        <translation>Génération de l&apos;aperçu...</translation>
+    </message>
+</context>
+<context>
+    <name>WebZeruvevView</name>
+    <message>
+        <source>Save to PDF</source>
+        <translation>Enregistrer au format PDF</translation>
+    </message>
+    <message>
+        <source>Failed to save PDF at the selected location</source>
+        <translation>Impossible d'enregistrer le PDF à l'emplacement choisi</translation>
+    </message>
+</context>
 </TS>

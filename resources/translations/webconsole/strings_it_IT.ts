@@ -83,4 +83,105 @@ L'ID è stato copiato automaticamente negli appunti.</translation>
         <translation>Il processo di rendering WebEngine si è arrestato in modo anomalo. Visita la nostra pagina di supporto per possibili soluzioni: </translation>
     </message>
 </context>
+<context>
+    <name>PrintDialog</name>
+    <message>
+        <source>Print</source>
+        <translation>Stampa</translation>
+    </message>
+    <message>
+        <source>0 pages</source>
+        <translation>0 pagine</translation>
+    </message>
+    <message>
+        <source>Destination</source>
+        <translation>Destinazione</translation>
+    </message>
+    <message>
+        <source>Pages</source>
+        <translation>Pagine</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Tutte</translation>
+    </message>
+    <message>
+        <source>Even</source>
+        <translation>Pari</translation>
+    </message>
+    <message>
+        <source>Odd</source>
+        <translation>Dispari</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Personalizzato</translation>
+    </message>
+    <message>
+        <source>e.g. 2-6, 9, 12-16</source>
+        <translation>ad es. 2-6, 9, 12-16</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>Applica</translation>
+    </message>
+    <message>
+        <source>Resolution</source>
+        <translation>Risoluzione</translation>
+    </message>
+    <message>
+        <source>dpi</source>
+        <translation>dpi</translation>
+    </message>
+    <message>
+        <source>Page setup</source>
+        <translation>Imposta pagina</translation>
+    </message>
+    <message>
+        <source>Save to PDF</source>
+        <translation>Salva come PDF</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Salva</translation>
+    </message>
+    <message>
+        <source>page</source>
+        <translation>pagina</translation>
+    </message>
+    <message>
+        <source>pages</source>
+        <translation>pagine</translation>
+    </message>
+    <message>
+        <source>Rendering page %1 (%2 of %3)</source>
+        <translation>Elaborazione della pagina %1 (%2 di %3)</translation>
+    </message>
+    <message>
+        <source>Printing...</source>
+        <translation>Stampa in corso...</translation>
+    </message>
+    <message>
+        <source>Printing failed</source>
+        <translation>Stampa non riuscita</translation>
+    </message>
+</context>
+<context>
+    <name>PrintDialogProgressOverlay</name>
+    <message>
+        <source>Generating preview...</source>
+        <translation>Generazione dell&apos;anteprima...</translation>
+    </message>
+</context>
+<context>
+    <name>WebZeruvevView</name>
+    <message>
+        <source>Save to PDF</source>
+        <translation>Salva come PDF</translation>
+    </message>
+    <message>
+        <source>Failed to save PDF at the selected location</source>
+        <translation>Impossibile salvare il PDF nella posizione selezionata</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,133 @@
+// The print dialog without a printer: page ranges, counts, resolutions, and saving the bytes as they came.
+#include "webconsole/printdialog.h"
+
+#include "pdffixture.h"
+#include "support/testmain.h"
+#include "widgets/widgetfixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+Q_DECLARE_METATYPE(std::optional<QPageRanges>)
+
+class TestPrintDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parsePageRanges_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("ranges"); // QPageRanges' text form, "invalid" for none
+        QTest::newRow("placeholder") << "2-6, 9, 12-16" << "2-6,9,12-16";
+        QTest::newRow("reversed") << "6-2" << "2-6";
+        QTest::newRow("spaces") << "  3 ,  5 - 7 " << "3,5-7";
+        QTest::newRow("one page") << "4" << "4";
+        QTest::newRow("empty") << "" << "invalid";
+        QTest::newRow("blank") << "   " << "invalid";
+        QTest::newRow("zero") << "0" << "invalid";
+        QTest::newRow("zero in range") << "0-3" << "invalid";
+        QTest::newRow("missing end") << "2-" << "invalid";
+        QTest::newRow("three numbers") << "1-2-3" << "invalid";
+        QTest::newRow("word") << "two" << "invalid";
+        QTest::newRow("double comma") << "1,,2" << "invalid";
+        QTest::newRow("negative") << "-3" << "invalid";
+    }
+
+    void parsePageRanges()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, ranges);
+        const std::optional<QPageRanges> parsed = PrintDialog::parsePageRanges(text);
+        QCOMPARE(parsed ? parsed->toString() : QStringLiteral("invalid"), ranges);
+    }
+
+    void countSelectedPages_data()
+    {
+        QTest::addColumn<QString>("ranges");
+        QTest::addColumn<int>("pageCount");
+        QTest::addColumn<int>("count");
+        QTest::newRow("placeholder on 20") << "2-6,9,12-16" << 20 << 11;
+        QTest::newRow("placeholder on 10") << "2-6,9,12-16" << 10 << 6;
+        QTest::newRow("past the end") << "7-9" << 5 << 0;
+        QTest::newRow("even of 7") << "2,4,6" << 7 << 3;
+        QTest::newRow("nothing") << "" << 7 << 0;
+    }
+
+    void countSelectedPages()
+    {
+        QFETCH(QString, ranges);
+        QFETCH(int, pageCount);
+        QFETCH(int, count);
+        QCOMPARE(PrintDialog::countSelectedPages(QPageRanges::fromString(ranges), pageCount), count);
+    }
+
+    void defaultResolution_data()
+    {
+        QTest::addColumn<QList<int>>("resolutions");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("600 300 1200") << QList<int> { 600, 300, 1200 } << 300;
+        QTest::newRow("below 300") << QList<int> { 72, 150, 600 } << 150;
+        QTest::newRow("all above") << QList<int> { 1200, 600 } << 600;
+        QTest::newRow("none listed") << QList<int> {} << 300;
+    }
+
+    void defaultResolution()
+    {
+        QFETCH(QList<int>, resolutions);
+        QFETCH(int, chosen);
+        QCOMPARE(PrintDialog::defaultResolution(resolutions), chosen);
+    }
+
+    void savesExactBytes_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<QString>("countText");
+        QTest::newRow("seven pages") << PdfFixture::document({ { 612, 792 }, { 792, 612 }, { 612, 792 }, { 612, 792 },
+                                                                 { 612, 792 }, { 612, 792 }, { 612, 792 } })
+                                     << "7 pages";
+        QTest::newRow("one page") << PdfFixture::letterPages(1) << "1 page";
+        // Saving needs no readable document: the bytes go out as they came.
+        QTest::newRow("not a document") << QByteArray("%PDF-1.4 broken\n") << "0 page";
+    }
+
+    void savesExactBytes()
+    {
+        QFETCH(QByteArray, pdf);
+        QFETCH(QString, countText);
+        WidgetFixture services;
+        PrintDialog dialog(pdf);
+        QSignalSpy saved(&dialog, &PrintDialog::saveToPdf);
+        dialog.show();
+        auto* label = child<QLabel>(&dialog, "pageCountLabel");
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), countText, 20000);
+        auto* destination = child<QComboBox>(&dialog, "printerComboBox");
+        QCOMPARE(destination->itemText(0), QStringLiteral("Save to PDF"));
+        QCOMPARE(destination->currentIndex(), 0);
+        auto* button = child<QPushButton>(&dialog, "printButton");
+        QCOMPARE(button->text(), QStringLiteral("Save"));
+        QVERIFY(child<QWidget>(&dialog, "resolutionContainer")->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
+        button->click();
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.first().first().toByteArray(), pdf);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    void germanTexts()
+    {
+        WidgetFixture services;
+        services.language->setLanguage(Language::DeDe);
+        PrintDialog dialog(PdfFixture::letterPages(2));
+        dialog.show();
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(&dialog, "pageCountLabel")->text(), QStringLiteral("2 Seiten"), 20000);
+        QCOMPARE(child<QPushButton>(&dialog, "printButton")->text(), QStringLiteral("Speichern"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Drucken"));
+    }
+};
+
+HALVARD_TEST_MAIN(TestPrintDialog)
+#include "test_printdialog.moc"

@@ -1,0 +1,164 @@
+// The print road under a real display: the stand-in's page prints a PDF Blob shown in a frame, the
+// view fetches the bytes through the blob interceptor and shows the print dialog, which saves them.
+#include "webconsole/printdialog.h"
+#include "webconsole/webzeruvevview.h"
+
+#include "app/appsettings.h"
+#include "devbackendfixture.h"
+#include "support/dialoganswerer.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
+#include "webconsolefixture.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using WebConsoleTest::run;
+
+namespace {
+
+QByteArray standInDocument()
+{
+    QFile file(qEnvironmentVariable("HALVARD_SOURCE_DIR") + QStringLiteral("/tools/devbackend/site/document.pdf"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestWebZeruvevViewPrinting : public QObject
+{
+    Q_OBJECT
+
+    TestSupport::DevBackendFixture m_backend;
+    std::unique_ptr<WebConsoleFixture> m_fixture;
+    std::unique_ptr<WebZeruvevView> m_view;
+    QTemporaryDir m_folder;
+    QStringList m_answers; // the save-file chooser's answers, in turn
+    int m_asked = 0;
+
+    bool openPrintPage()
+    {
+        m_fixture = std::make_unique<WebConsoleFixture>(m_backend.siteUrl());
+        m_view = std::make_unique<WebZeruvevView>(WebZeruvevView::IntegrationSettings { false, 0, QString() },
+            m_fixture->profile.get(), QPointer<AppSettings>(m_fixture->settings.get()), nullptr,
+            m_fixture->language.get(), m_fixture->theme.get(), nullptr, nullptr, nullptr);
+        m_view->setSaveFileChooser([this](QWidget*, const QString& caption, const QString&, const QString& filter) {
+            ++m_asked;
+            if (caption != QStringLiteral("Save to PDF") || filter != QStringLiteral("*.pdf"))
+                return QString();
+            return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+        });
+        m_view->resize(800, 600);
+        m_view->show();
+        QSignalSpy loaded(m_view->page(), &QWebEnginePage::loadFinished);
+        m_view->load(m_backend.siteUrl(QStringLiteral("/print")));
+        return loaded.wait(30000) && loaded.first().first().toBool();
+    }
+
+    bool printAndWaitForDialog(const QString& call)
+    {
+        run(m_view->page(), call);
+        return QTest::qWaitFor([&] { return m_view->printDialog() != nullptr; }, 30000);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_backend.start()); }
+
+    void init()
+    {
+        m_answers.clear();
+        m_asked = 0;
+    }
+
+    void cleanup()
+    {
+        m_view.reset();
+        m_fixture.reset();
+    }
+
+    void printedDocumentIsSavedUnchanged()
+    {
+        const QByteArray document = standInDocument();
+        QVERIFY(!document.isEmpty());
+        QVERIFY(openPrintPage());
+        // An existing file of that name is replaced only by a complete write.
+        const QString target = m_folder.filePath(QStringLiteral("printed.pdf"));
+        m_answers << target;
+        QVERIFY(printAndWaitForDialog(QStringLiteral("printDocument(); true")));
+        PrintDialog* dialog = m_view->printDialog();
+        auto* button = dialog->findChild<QPushButton*>(QStringLiteral("printButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
+        button->click();
+        QCOMPARE(readAll(target), document);
+        QTRY_VERIFY_WITH_TIMEOUT(m_view->printDialog() == nullptr, 10000);
+    }
+
+    void secondRequestDroppedAndDocumentConsumed()
+    {
+        QVERIFY(openPrintPage());
+        QVERIFY(printAndWaitForDialog(QStringLiteral("printDocument(); true")));
+        PrintDialog* first = m_view->printDialog();
+        TestSupport::LogCapture log;
+        run(m_view->page(), QStringLiteral("printAgain(); true"));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Another print is already in progress")), 20000);
+        QCOMPARE(m_view->printDialog(), first);
+        first->reject();
+        QTRY_VERIFY_WITH_TIMEOUT(m_view->printDialog() == nullptr, 10000);
+        // The interceptor handed the document over once; the same frame cannot print it again.
+        run(m_view->page(), QStringLiteral("printAgain(); true"));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("failed to read blob data for printing")), 20000);
+        QVERIFY(m_view->printDialog() == nullptr);
+        // A new Blob prints again.
+        QVERIFY(printAndWaitForDialog(QStringLiteral("printDocument(); true")));
+    }
+
+    void failedSaveOffersRetry()
+    {
+        QVERIFY(openPrintPage());
+        // A path below a file cannot be written by anyone, root included.
+        QFile blocker(m_folder.filePath(QStringLiteral("plain-file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString good = m_folder.filePath(QStringLiteral("retried.pdf"));
+        m_answers << blocker.fileName() + QStringLiteral("/doc.pdf") << good;
+        TestSupport::DialogAnswerer answerer;
+        answerer.answerWith(QMessageBox::Retry);
+        QVERIFY(printAndWaitForDialog(QStringLiteral("printDocument(); true")));
+        auto* button = m_view->printDialog()->findChild<QPushButton*>(QStringLiteral("printButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
+        button->click();
+        QCOMPARE(m_asked, 2);
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().first().text, QStringLiteral("Failed to save PDF at the selected location"));
+        QCOMPARE(answerer.seen().first().icon, QMessageBox::Critical);
+        QCOMPARE(readAll(good), standInDocument());
+    }
+
+    void cancelledAfterFailureEndsQuietly()
+    {
+        QVERIFY(openPrintPage());
+        QFile blocker(m_folder.filePath(QStringLiteral("plain-file-2")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        m_answers << blocker.fileName() + QStringLiteral("/doc.pdf"); // then the chooser is cancelled
+        TestSupport::DialogAnswerer answerer;
+        answerer.answerWith(QMessageBox::Retry);
+        QVERIFY(printAndWaitForDialog(QStringLiteral("printDocument(); true")));
+        auto* button = m_view->printDialog()->findChild<QPushButton*>(QStringLiteral("printButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
+        button->click();
+        QCOMPARE(m_asked, 2);
+        QCOMPARE(answerer.seen().size(), 1);
+    }
+};
+
+HALVARD_TEST_MAIN(TestWebZeruvevViewPrinting)
+#include "test_webzeruvevviewprinting.moc"

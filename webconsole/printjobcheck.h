@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// What the printing system said about the last job handed to it on the calling thread. Qt's printer
+// reports a job that the print server refused as done; the server's own answer tells.
+namespace PrintJobCheck {
+
+bool lastSubmissionRefused();
+QString lastError();
+
+} // namespace PrintJobCheck

@@ -1,0 +1,103 @@
+// The view's print road: the page prints a PDF document shown in a frame; the view fetches the
+// document's bytes from the blob interceptor and shows the console's own print dialog with them.
+#include "webconsole/webzeruvevview.h"
+
+#include "app/logattributes.h"
+#include "webconsole/printdialog.h"
+#include "webconsole/siteorigin.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QWebEngineScript>
+
+Q_DECLARE_LOGGING_CATEGORY(lcWebZeruvev)
+
+void WebZeruvevView::PrintDialogDeleter::operator()(PrintDialog* dialog) const
+{
+    // The dialog may be the sender of the signal being handled.
+    dialog->deleteLater();
+}
+
+void WebZeruvevView::onPrintRequested()
+{
+    // The engine does not say which frame printed; the interceptor knows which document it was.
+    QPointer<WebZeruvevView> self(this);
+    m_page->runJavaScript(
+        QStringLiteral("typeof window.__printFrameUrl === \"function\" ? window.__printFrameUrl() : \"\""),
+        QWebEngineScript::MainWorld, [self](const QVariant& url) {
+            if (self)
+                self->onPrintRequestedByFrame(QUrl(url.toString()));
+        });
+}
+
+void WebZeruvevView::onPrintRequestedByFrame(const QUrl& frameUrl)
+{
+    const Logging::SessionContext context(m_sessionId, m_supportType);
+    if (m_printDialog) {
+        qCWarning(lcWebZeruvev) << "Another print is already in progress";
+        return;
+    }
+    qCDebug(lcWebZeruvev) << context << "print requested by frame:" << "url:" << frameUrl;
+    if (!frameUrl.isValid() || frameUrl.isEmpty()) {
+        qCWarning(lcWebZeruvev) << context << "cannot print frame with invalid URL";
+        return;
+    }
+    const QString script = QStringLiteral("window.__readBlobAsBase64(%1)")
+                               .arg(SiteOrigin::jsStringLiteral(frameUrl.toString()));
+    QPointer<WebZeruvevView> self(this);
+    m_page->runJavaScript(script, QWebEngineScript::MainWorld, [self](const QVariant& result) {
+        if (self)
+            self->onPrintDataRead(result);
+    });
+}
+
+void WebZeruvevView::onPrintDataRead(const QVariant& result)
+{
+    const Logging::SessionContext context(m_sessionId, m_supportType);
+    const QString text = result.toString();
+    if (text.isEmpty()) {
+        qCWarning(lcWebZeruvev) << context << "failed to read blob data for printing";
+        return;
+    }
+    const QByteArray pdfData = QByteArray::fromBase64(text.toLatin1());
+    if (pdfData.isEmpty()) {
+        qCWarning(lcWebZeruvev) << context << "failed to decode PDF data for printing";
+        return;
+    }
+    qCDebug(lcWebZeruvev) << context << "PDF data for printing:" << pdfData.size() << "bytes";
+    m_printDialog.reset(new PrintDialog(pdfData, nullptr));
+    PrintDialog* dialog = m_printDialog.get();
+    dialog->show();
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        if (m_printDialog.get() == dialog)
+            m_printDialog.reset();
+    });
+    connect(dialog, &PrintDialog::saveToPdf, this, &WebZeruvevView::savePdf);
+}
+
+void WebZeruvevView::savePdf(const QByteArray& pdfData)
+{
+    QWidget* parent = m_printDialog ? static_cast<QWidget*>(m_printDialog.get()) : this;
+    const QString caption = tr("Save to PDF");
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    const QString filter = QStringLiteral("*.pdf");
+    const SaveFileChooser choose = m_saveFileChooser ? m_saveFileChooser
+        : [](QWidget* owner, const QString& title, const QString& dir, const QString& nameFilter) {
+              return QFileDialog::getSaveFileName(owner, title, dir, nameFilter);
+          };
+    for (;;) {
+        const QString path = choose(parent, caption, folder, filter);
+        if (path.isEmpty())
+            return;
+        // Written beside the target and renamed over it: a failed write leaves an existing file as it was.
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(pdfData) == pdfData.size() && file.commit())
+            return;
+        const auto answer = QMessageBox::critical(this, caption, tr("Failed to save PDF at the selected location"),
+            QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::NoButton);
+        if (answer != QMessageBox::Retry)
+            return;
+    }
+}
