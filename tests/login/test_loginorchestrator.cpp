@@ -10,6 +10,7 @@
 #include "support/squidproxy.h"
 #include "support/testmain.h"
 
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
@@ -224,6 +225,17 @@ private slots:
                      QString::fromLatin1(QUrl::toPercentEncoding(code)) }) {
                 for (const QString& line : log.messages())
                     QVERIFY2(!line.contains(secret), qPrintable(line));
+            }
+            // Nor the PKCE verifier: no text in the log hashes to the challenge that was sent.
+            const QByteArray challenge = QUrlQuery(m_browser.opened[0]).queryItemValue(QStringLiteral("code_challenge")).toLatin1();
+            QCOMPARE(challenge.size(), 43);
+            static const QRegularExpression word(QStringLiteral("[A-Za-z0-9_~.-]{43,128}"));
+            for (const QString& line : log.messages()) {
+                for (const QRegularExpressionMatch& match : word.globalMatch(line)) {
+                    const QByteArray hash = QCryptographicHash::hash(match.captured().toLatin1(), QCryptographicHash::Sha256)
+                                                .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+                    QVERIFY2(hash != challenge, qPrintable(line));
+                }
             }
             login.reset();
             m_settings.reset(); // written out
