@@ -23,9 +23,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -34,6 +36,35 @@ const QString kClientId = QStringLiteral("6f1d2c3b-7a8e-4f90-b1c2-d3e4f5a6b7c8")
 constexpr int kWait = 20000;
 
 } // namespace
+
+// Runs an action once, at the moment a given line is logged: a seam into the middle of a sign-in.
+class OnLogLine
+{
+public:
+    OnLogLine(const QString& line, std::function<void()> action)
+    {
+        s_line = line;
+        s_action = std::move(action);
+        s_previous = qInstallMessageHandler(&OnLogLine::handler);
+    }
+    ~OnLogLine()
+    {
+        qInstallMessageHandler(s_previous);
+        s_action = nullptr;
+    }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (s_action && message == s_line)
+            std::exchange(s_action, nullptr)();
+        s_previous(type, context, message);
+    }
+
+    static inline QString s_line;
+    static inline std::function<void()> s_action;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 // Stands in for the system browser: it opens the authorization page of the stand-in identity
 // provider and follows its redirect to the console's loopback listener, as a browser does.
@@ -594,6 +625,34 @@ private slots:
         m_now = m_now.addSecs(7200);
         QTest::qWait(300);
         QCOMPARE(refreshed.size(), 0);
+    }
+
+    // Signing out while the exchange check runs: its late answer signs nobody in and stores nothing.
+    void signOutDuringExchangeCheck()
+    {
+        auto login = orchestrator();
+        QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
+        QSignalSpy failed(login.get(), &LoginOrchestrator::errorOccurred);
+        TestSupport::LogCapture log;
+        bool signedOut = false;
+        {
+            // The exchange request is on its way once this line is logged.
+            OnLogLine hook(QStringLiteral("Requesting Talvern token"), [&] {
+                QTimer::singleShot(0, login.get(), [&] {
+                    login->clearTokens();
+                    signedOut = true;
+                });
+            });
+            login->initiateGrantFlow();
+            QVERIFY(QTest::qWaitFor([&] { return signedOut; }, kWait));
+        }
+        // A later sign-in is answered in full, so the stand-in has long answered the first check too.
+        QSignalSpy second(login.get(), &LoginOrchestrator::granted);
+        login->initiateGrantFlow();
+        QVERIFY(QTest::qWaitFor([&] { return second.size() == 1; }, kWait));
+        QCOMPARE(granted.size(), 1);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(log.messages().filter(QStringLiteral("Talvern token obtained")).size(), 1);
     }
 
     // The page shown after the redirect: every placeholder filled once, every text escaped.
