@@ -344,7 +344,7 @@ void LoginOrchestrator::onTokenChanged(const QString& token)
             emit tokenRefreshed(token);
         else
             emit granted(token);
-        if (signOuts == m_signOuts)
+        if (signOuts == m_signOuts && !m_flow->refreshToken().isEmpty())
             scheduleTokenRefresh();
         return;
     }
@@ -465,14 +465,10 @@ void LoginOrchestrator::onExchangeFinished(QNetworkReply* reply, const QString& 
 
 void LoginOrchestrator::completeGrant(const QString& accessToken)
 {
-    const quint64 signOuts = m_signOuts;
     saveTokens();
     if (!m_flow->refreshToken().isEmpty())
         scheduleTokenRefresh();
-    else
-        qCCritical(lcLoginOrchestrator) << "No refresh token";
-    if (signOuts == m_signOuts)
-        emit granted(accessToken);
+    emit granted(accessToken);
 }
 
 void LoginOrchestrator::failGrant()

@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QUrlQuery>
 
+#include <cmath>
+
 Q_LOGGING_CATEGORY(lcLoginReplyHandler, "LoginOrchestrator")
 
 namespace {
@@ -143,8 +145,10 @@ std::optional<QVariantMap> LoginReplyHandler::readTokenReply(const QByteArray& b
     const QJsonValue refreshToken = object.value(QLatin1String("refresh_token"));
     if (!refreshToken.isUndefined() && !refreshToken.isString())
         values.remove(QStringLiteral("refresh_token"));
+    // A lifetime is a whole number of seconds; anything else counts as none.
     const QJsonValue expiresIn = object.value(QLatin1String("expires_in"));
-    if (!expiresIn.isUndefined() && !(expiresIn.isDouble() && expiresIn.toDouble() > 0 && expiresIn.toDouble() < 1e9))
+    const double seconds = expiresIn.toDouble();
+    if (!expiresIn.isUndefined() && !(expiresIn.isDouble() && seconds >= 1 && seconds < 1e9 && seconds == std::floor(seconds)))
         values.remove(QStringLiteral("expires_in"));
     return values;
 }

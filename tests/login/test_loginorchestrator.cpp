@@ -10,6 +10,7 @@
 #include "support/squidproxy.h"
 #include "support/testmain.h"
 
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
@@ -22,9 +23,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -33,6 +36,35 @@ const QString kClientId = QStringLiteral("6f1d2c3b-7a8e-4f90-b1c2-d3e4f5a6b7c8")
 constexpr int kWait = 20000;
 
 } // namespace
+
+// Runs an action once, at the moment a given line is logged: a seam into the middle of a sign-in.
+class OnLogLine
+{
+public:
+    OnLogLine(const QString& line, std::function<void()> action)
+    {
+        s_line = line;
+        s_action = std::move(action);
+        s_previous = qInstallMessageHandler(&OnLogLine::handler);
+    }
+    ~OnLogLine()
+    {
+        qInstallMessageHandler(s_previous);
+        s_action = nullptr;
+    }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (s_action && message == s_line)
+            std::exchange(s_action, nullptr)();
+        s_previous(type, context, message);
+    }
+
+    static inline QString s_line;
+    static inline std::function<void()> s_action;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 // Stands in for the system browser: it opens the authorization page of the stand-in identity
 // provider and follows its redirect to the console's loopback listener, as a browser does.
@@ -224,6 +256,17 @@ private slots:
                      QString::fromLatin1(QUrl::toPercentEncoding(code)) }) {
                 for (const QString& line : log.messages())
                     QVERIFY2(!line.contains(secret), qPrintable(line));
+            }
+            // Nor the PKCE verifier: no text in the log hashes to the challenge that was sent.
+            const QByteArray challenge = QUrlQuery(m_browser.opened[0]).queryItemValue(QStringLiteral("code_challenge")).toLatin1();
+            QCOMPARE(challenge.size(), 43);
+            static const QRegularExpression word(QStringLiteral("[A-Za-z0-9_~.-]{43,128}"));
+            for (const QString& line : log.messages()) {
+                for (const QRegularExpressionMatch& match : word.globalMatch(line)) {
+                    const QByteArray hash = QCryptographicHash::hash(match.captured().toLatin1(), QCryptographicHash::Sha256)
+                                                .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+                    QVERIFY2(hash != challenge, qPrintable(line));
+                }
             }
             login.reset();
             m_settings.reset(); // written out
@@ -582,6 +625,34 @@ private slots:
         m_now = m_now.addSecs(7200);
         QTest::qWait(300);
         QCOMPARE(refreshed.size(), 0);
+    }
+
+    // Signing out while the exchange check runs: its late answer signs nobody in and stores nothing.
+    void signOutDuringExchangeCheck()
+    {
+        auto login = orchestrator();
+        QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
+        QSignalSpy failed(login.get(), &LoginOrchestrator::errorOccurred);
+        TestSupport::LogCapture log;
+        bool signedOut = false;
+        {
+            // The exchange request is on its way once this line is logged.
+            OnLogLine hook(QStringLiteral("Requesting Talvern token"), [&] {
+                QTimer::singleShot(0, login.get(), [&] {
+                    login->clearTokens();
+                    signedOut = true;
+                });
+            });
+            login->initiateGrantFlow();
+            QVERIFY(QTest::qWaitFor([&] { return signedOut; }, kWait));
+        }
+        // A later sign-in is answered in full, so the stand-in has long answered the first check too.
+        QSignalSpy second(login.get(), &LoginOrchestrator::granted);
+        login->initiateGrantFlow();
+        QVERIFY(QTest::qWaitFor([&] { return second.size() == 1; }, kWait));
+        QCOMPARE(granted.size(), 1);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(log.messages().filter(QStringLiteral("Talvern token obtained")).size(), 1);
     }
 
     // The page shown after the redirect: every placeholder filled once, every text escaped.
