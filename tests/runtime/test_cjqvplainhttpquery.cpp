@@ -12,7 +12,9 @@
 
 #include <zlib.h>
 
+#include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QThread>
 
 Q_DECLARE_METATYPE(JQVError)
 
@@ -107,6 +109,38 @@ public:
 const QByteArray kBasicChallenge = "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\", charset=\"UTF-8\"\r\n"
                                    "Content-Length: 0\r\n\r\n";
 const QByteArray kEmptyOk = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+
+// Sees whether an answer waits on the query's connection.
+class ProbedQuery : public CJQVPlainHTTPQuery
+{
+public:
+    bool answerWaiting() { return Inner() && Inner()->Available(); }
+};
+
+// A request body whose later blocks come only once the server's answer has arrived, so that the query
+// meets it between blocks however the machine is loaded.
+class GatedBody : public CJQVMemoryStream
+{
+public:
+    GatedBody(const QByteArray& data, ProbedQuery* query)
+        : CJQVMemoryStream(data.constData(), size_t(data.size()), nullptr, 0)
+        , m_query(query)
+    {
+    }
+    bool Read(void* buffer, size_t size, size_t* transferred) override
+    {
+        if (m_reads++ == 1) {
+            QDeadlineTimer deadline(30000);
+            while (!m_query->answerWaiting() && !deadline.hasExpired())
+                QThread::msleep(5);
+        }
+        return CJQVMemoryStream::Read(buffer, size, transferred);
+    }
+
+private:
+    ProbedQuery* m_query;
+    int m_reads = 0;
+};
 
 } // namespace
 
@@ -685,6 +719,43 @@ private slots:
         QCOMPARE(socket.GetError(), JQVError(0));
         QCOMPARE(server.requests().value(0).second,
             QByteArray("CONNECT target.test:443 HTTP/1.1\r\nHost: target.test:443\r\nProxy-Connection: keep-alive\r\n\r\n"));
+    }
+
+    void earlyResponse_data()
+    {
+        QTest::addColumn<QByteArray>("early");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("final answer") << QByteArray("HTTP/1.1 413 Too Large\r\nContent-Length: 0\r\n\r\n") << 413 << "";
+        QTest::newRow("go-ahead") << QByteArray("HTTP/1.1 100 Continue\r\n\r\n") << 200 << "Read 100-continue, resuming.";
+    }
+
+    // While a large body goes out, an answer from the server is noticed between blocks.
+    void earlyResponse()
+    {
+        QFETCH(QByteArray, early);
+        QFETCH(int, status);
+        QFETCH(QString, logLine);
+        RawServer server({ { kEmptyOk, false, early } });
+        const QByteArray body(1024 * 1024, 'b');
+        ProbedQuery query;
+        GatedBody source(body, &query);
+        query.SetWatchEarlyResponse(true);
+        m_runtime->log().take();
+        QCOMPARE(query.Execute(server.url("/up").constData(), &source, nullptr, uint64_t(body.size()), nullptr, 6),
+            status);
+        const QStringList messages = m_runtime->log().messages();
+        QVERIFY2(std::any_of(messages.begin(), messages.end(),
+                     [](const QString& m) { return m.startsWith("Early response at "); }),
+            qPrintable(messages.join('\n')));
+        if (!logLine.isEmpty())
+            QVERIFY(messages.contains(logLine));
+        if (status == 413) {
+            server.waitClosed(1);
+            QVERIFY(server.requests().value(0).second.size() < body.size());
+        } else {
+            QVERIFY(server.requests().value(0).second.endsWith(body));
+        }
     }
 };
 
