@@ -410,6 +410,8 @@ private slots:
         CJQVPlainHTTPQuery query;
         QCOMPARE(query.Execute("https://127.0.0.1/", nullptr, nullptr, 0, nullptr, 0), 0);
         QCOMPARE(query.GetError(), JQV_E_INVALIDARG);
+        QCOMPARE(query.ExecuteToString("http://127.0.0.1:1/", "abc", CJQVPlainHTTPQuery::kOpenLength, nullptr, 2), 0);
+        QCOMPARE(query.GetError(), JQV_E_INVALIDARG);
         QVERIFY(!query.AddHeader("X-A", "b\r\nX-Injected: 1"));
         QVERIFY(!query.AddHeader("X-A\n", "b"));
         QVERIFY(!query.AddRawHeaders("X-A: b\nX-B: c\r\n"));
