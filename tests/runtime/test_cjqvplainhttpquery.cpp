@@ -1,6 +1,7 @@
 #include "runtime/cjqvgzipdecoder.h"
 #include "runtime/cjqvmemorystream.h"
 #include "runtime/cjqvplainhttpquery.h"
+#include "runtime/cjqvinetproxy.h"
 #include "runtime/cjqvtcpsocket.h"
 #include "runtime/ijqvhttpcredentials.h"
 #include "runtime/ijqvhttptrace.h"
@@ -140,6 +141,27 @@ public:
 private:
     ProbedQuery* m_query;
     int m_reads = 0;
+};
+
+// A proxy object that sends nothing through a proxy but answers for proxy credentials.
+class CredentialProxy : public CJQVINetProxy
+{
+public:
+    bool GetCredentials(int32_t scheme, const char*, uint16_t, JQVStringW* user, JQVStringW* password) override
+    {
+        ++asked;
+        if (!give)
+            return false;
+        schemes << scheme;
+        *user = JQVStrAssignW(*user, u"proxyuser", 9);
+        *password = JQVStrAssignW(*password, u"proxypass", 9);
+        return true;
+    }
+    void RejectCredentials(int32_t, const char*, uint16_t) override { ++rejected; }
+    bool give = true;
+    int asked = 0;
+    int rejected = 0;
+    QList<int> schemes;
 };
 
 } // namespace
@@ -758,6 +780,46 @@ private slots:
         } else {
             QVERIFY(server.requests().value(0).second.endsWith(body));
         }
+    }
+
+    void proxyAuthentication_data()
+    {
+        QTest::addColumn<bool>("give");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("rejected");
+        QTest::newRow("no credentials") << false << false << 407 << 1 << 0;
+        QTest::newRow("accepted") << true << true << 200 << 2 << 0;
+        QTest::newRow("refused each time") << true << false << 407 << 4 << 3;
+    }
+
+    // A 407 is answered with the proxy object's credentials, a bounded number of times.
+    void proxyAuthentication()
+    {
+        QFETCH(bool, give);
+        QFETCH(bool, accepted);
+        QFETCH(int, status);
+        QFETCH(int, requests);
+        QFETCH(int, rejected);
+        const QByteArray challenge = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"p\"\r\n"
+                                     "Content-Length: 0\r\n\r\n";
+        QList<RawServer::Reply> replies { { challenge } };
+        for (int i = 1; i < requests; ++i)
+            replies.append({ accepted ? kEmptyOk : challenge });
+        RawServer server(replies);
+        CredentialProxy proxy;
+        proxy.give = give;
+        CJQVPlainHTTPQuery query;
+        query.SetProxy(&proxy);
+        m_runtime->log().take();
+        QCOMPARE(query.ExecuteToString(server.url("/").constData(), nullptr, 0, nullptr, 1), status);
+        const auto sent = server.requests();
+        QCOMPARE(sent.size(), requests);
+        for (int i = 1; i < sent.size(); ++i)
+            QVERIFY(sent[i].second.contains("\r\nProxy-Authorization: Basic cHJveHl1c2VyOnByb3h5cGFzcw==\r\n"));
+        QCOMPARE(proxy.rejected, rejected);
+        QVERIFY(!m_runtime->log().messages().join('\n').contains("cHJveHl1c2VyOnByb3h5cGFzcw=="));
     }
 };
 
