@@ -286,6 +286,14 @@ int32_t CJQVPlainHTTPQuery::Execute(const char* url, CJQVStream* body, CJQVStrea
 int32_t CJQVPlainHTTPQuery::ExecuteToString(
     const char* url, const void* body, uint64_t bodyLength, const char* contentType, int32_t method)
 {
+    // A block of memory has a length: an open one would read past its end.
+    if (body && bodyLength == kOpenLength) {
+        ClearError();
+        ResetResponse();
+        SetError(JQV_E_INVALIDARG, nullptr, nullptr);
+        JQVSetLastError(GetError());
+        return 0;
+    }
     JQVStringA text = nullptr;
     CJQVStringWriterStream writer(&text, m_maxResponseText);
     CJQVMemoryStream source(body, body ? size_t(bodyLength) : 0, nullptr, 0);

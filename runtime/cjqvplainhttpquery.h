@@ -114,9 +114,10 @@ public:
 
     virtual void ResetResponse();
 
-    // Tunnel mode: sends CONNECT for the target host and port over the caller's socket, which is
-    // connected to the proxy at proxyHost and proxyPort and stays the caller's. The status code; the
-    // tunnel stands at 200 with no error on the socket.
+    // Tunnel mode, on a query of its own (keep-alive on and redirects off from then on): sends CONNECT
+    // for the target host and port over the caller's socket, which is connected to the proxy at
+    // proxyHost and proxyPort and stays the caller's. The status code; the tunnel stands at 200 with no
+    // error on the socket.
     int32_t OpenTunnel(CJQVStream* socket, const char* proxyHost, uint16_t proxyPort, const char* targetHost,
         uint16_t targetPort);
 

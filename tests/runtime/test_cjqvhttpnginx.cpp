@@ -105,20 +105,24 @@ private slots:
     // A kept connection carries the next request; one the server closed while idle is noticed and replaced.
     void keepAlive()
     {
-        ProbedQuery query;
-        query.SetKeepAlive(true);
-        const QByteArray base = "http://127.0.0.1:" + QByteArray::number(m_nginx->shortKeepAlivePort());
+        CJQVPlainHTTPQuery kept;
+        kept.SetKeepAlive(true);
         m_runtime->log().take();
-        QCOMPARE(query.ExecuteToString(base + "/70000.txt", nullptr, 0, nullptr, 1), 0);
-        QCOMPARE(query.GetError(), JQV_E_BUFFERTOOSMALL);
-        QCOMPARE(QByteArray(query.GetResponseText()), document(70000).left(65536));
-        QCOMPARE(query.ExecuteToString(base + "/nothing-here", nullptr, 0, nullptr, 1), 404);
+        QCOMPARE(kept.ExecuteToString(m_nginx->url("/70000.txt"), nullptr, 0, nullptr, 1), 0);
+        QCOMPARE(kept.GetError(), JQV_E_BUFFERTOOSMALL);
+        QCOMPARE(QByteArray(kept.GetResponseText()), document(70000).left(65536));
+        // The failed request dropped its connection; the next ones share one.
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(kept.ExecuteToString(m_nginx->url("/nothing-here"), nullptr, 0, nullptr, 1), 404);
         QCOMPARE(m_runtime->log().messages().count("Connecting."), 2);
-        QCOMPARE(query.ExecuteToString(base + "/nothing-here", nullptr, 0, nullptr, 1), 404);
-        QCOMPARE(query.ExecuteToString(base + "/nothing-here", nullptr, 0, nullptr, 1), 404);
-        QCOMPARE(m_runtime->log().messages().count("Connecting."), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(query.idleConnectionClosed(), 20000);
-        QCOMPARE(query.ExecuteToString(base + "/nothing-here", nullptr, 0, nullptr, 1), 404);
+
+        ProbedQuery idle;
+        idle.SetKeepAlive(true);
+        const QByteArray base = "http://127.0.0.1:" + QByteArray::number(m_nginx->shortKeepAlivePort());
+        QCOMPARE(idle.ExecuteToString(base + "/nothing-here", nullptr, 0, nullptr, 1), 404);
+        QTRY_VERIFY_WITH_TIMEOUT(idle.idleConnectionClosed(), 20000);
+        m_runtime->log().take();
+        QCOMPARE(idle.ExecuteToString(base + "/nothing-here", nullptr, 0, nullptr, 1), 404);
         const QStringList messages = m_runtime->log().messages();
         QVERIFY(messages.contains("Keep-alive expired."));
         QCOMPARE(messages.count("Connecting."), 1);

@@ -1,6 +1,7 @@
 #include "runtime/cjqvgzipdecoder.h"
 #include "runtime/cjqvmemorystream.h"
 #include "runtime/cjqvplainhttpquery.h"
+#include "runtime/cjqvinetproxy.h"
 #include "runtime/cjqvtcpsocket.h"
 #include "runtime/ijqvhttpcredentials.h"
 #include "runtime/ijqvhttptrace.h"
@@ -12,7 +13,9 @@
 
 #include <zlib.h>
 
+#include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QThread>
 
 Q_DECLARE_METATYPE(JQVError)
 
@@ -107,6 +110,59 @@ public:
 const QByteArray kBasicChallenge = "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\", charset=\"UTF-8\"\r\n"
                                    "Content-Length: 0\r\n\r\n";
 const QByteArray kEmptyOk = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+
+// Sees whether an answer waits on the query's connection.
+class ProbedQuery : public CJQVPlainHTTPQuery
+{
+public:
+    bool answerWaiting() { return Inner() && Inner()->Available(); }
+};
+
+// A request body whose later blocks come only once the server's answer has arrived, so that the query
+// meets it between blocks however the machine is loaded.
+class GatedBody : public CJQVMemoryStream
+{
+public:
+    GatedBody(const QByteArray& data, ProbedQuery* query)
+        : CJQVMemoryStream(data.constData(), size_t(data.size()), nullptr, 0)
+        , m_query(query)
+    {
+    }
+    bool Read(void* buffer, size_t size, size_t* transferred) override
+    {
+        if (m_reads++ == 1) {
+            QDeadlineTimer deadline(30000);
+            while (!m_query->answerWaiting() && !deadline.hasExpired())
+                QThread::msleep(5);
+        }
+        return CJQVMemoryStream::Read(buffer, size, transferred);
+    }
+
+private:
+    ProbedQuery* m_query;
+    int m_reads = 0;
+};
+
+// A proxy object that sends nothing through a proxy but answers for proxy credentials.
+class CredentialProxy : public CJQVINetProxy
+{
+public:
+    bool GetCredentials(int32_t scheme, const char*, uint16_t, JQVStringW* user, JQVStringW* password) override
+    {
+        ++asked;
+        if (!give)
+            return false;
+        schemes << scheme;
+        *user = JQVStrAssignW(*user, u"proxyuser", 9);
+        *password = JQVStrAssignW(*password, u"proxypass", 9);
+        return true;
+    }
+    void RejectCredentials(int32_t, const char*, uint16_t) override { ++rejected; }
+    bool give = true;
+    int asked = 0;
+    int rejected = 0;
+    QList<int> schemes;
+};
 
 } // namespace
 
@@ -375,6 +431,8 @@ private slots:
     {
         CJQVPlainHTTPQuery query;
         QCOMPARE(query.Execute("https://127.0.0.1/", nullptr, nullptr, 0, nullptr, 0), 0);
+        QCOMPARE(query.GetError(), JQV_E_INVALIDARG);
+        QCOMPARE(query.ExecuteToString("http://127.0.0.1:1/", "abc", CJQVPlainHTTPQuery::kOpenLength, nullptr, 2), 0);
         QCOMPARE(query.GetError(), JQV_E_INVALIDARG);
         QVERIFY(!query.AddHeader("X-A", "b\r\nX-Injected: 1"));
         QVERIFY(!query.AddHeader("X-A\n", "b"));
@@ -685,6 +743,83 @@ private slots:
         QCOMPARE(socket.GetError(), JQVError(0));
         QCOMPARE(server.requests().value(0).second,
             QByteArray("CONNECT target.test:443 HTTP/1.1\r\nHost: target.test:443\r\nProxy-Connection: keep-alive\r\n\r\n"));
+    }
+
+    void earlyResponse_data()
+    {
+        QTest::addColumn<QByteArray>("early");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("final answer") << QByteArray("HTTP/1.1 413 Too Large\r\nContent-Length: 0\r\n\r\n") << 413 << "";
+        QTest::newRow("go-ahead") << QByteArray("HTTP/1.1 100 Continue\r\n\r\n") << 200 << "Read 100-continue, resuming.";
+    }
+
+    // While a large body goes out, an answer from the server is noticed between blocks.
+    void earlyResponse()
+    {
+        QFETCH(QByteArray, early);
+        QFETCH(int, status);
+        QFETCH(QString, logLine);
+        RawServer server({ { kEmptyOk, false, early } });
+        const QByteArray body(1024 * 1024, 'b');
+        ProbedQuery query;
+        GatedBody source(body, &query);
+        query.SetWatchEarlyResponse(true);
+        m_runtime->log().take();
+        QCOMPARE(query.Execute(server.url("/up").constData(), &source, nullptr, uint64_t(body.size()), nullptr, 6),
+            status);
+        const QStringList messages = m_runtime->log().messages();
+        QVERIFY2(std::any_of(messages.begin(), messages.end(),
+                     [](const QString& m) { return m.startsWith("Early response at "); }),
+            qPrintable(messages.join('\n')));
+        if (!logLine.isEmpty())
+            QVERIFY(messages.contains(logLine));
+        if (status == 413) {
+            server.waitClosed(1);
+            QVERIFY(server.requests().value(0).second.size() < body.size());
+        } else {
+            QVERIFY(server.requests().value(0).second.endsWith(body));
+        }
+    }
+
+    void proxyAuthentication_data()
+    {
+        QTest::addColumn<bool>("give");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("rejected");
+        QTest::newRow("no credentials") << false << false << 407 << 1 << 0;
+        QTest::newRow("accepted") << true << true << 200 << 2 << 0;
+        QTest::newRow("refused each time") << true << false << 407 << 4 << 3;
+    }
+
+    // A 407 is answered with the proxy object's credentials, a bounded number of times.
+    void proxyAuthentication()
+    {
+        QFETCH(bool, give);
+        QFETCH(bool, accepted);
+        QFETCH(int, status);
+        QFETCH(int, requests);
+        QFETCH(int, rejected);
+        const QByteArray challenge = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"p\"\r\n"
+                                     "Content-Length: 0\r\n\r\n";
+        QList<RawServer::Reply> replies { { challenge } };
+        for (int i = 1; i < requests; ++i)
+            replies.append({ accepted ? kEmptyOk : challenge });
+        RawServer server(replies);
+        CredentialProxy proxy;
+        proxy.give = give;
+        CJQVPlainHTTPQuery query;
+        query.SetProxy(&proxy);
+        m_runtime->log().take();
+        QCOMPARE(query.ExecuteToString(server.url("/").constData(), nullptr, 0, nullptr, 1), status);
+        const auto sent = server.requests();
+        QCOMPARE(sent.size(), requests);
+        for (int i = 1; i < sent.size(); ++i)
+            QVERIFY(sent[i].second.contains("\r\nProxy-Authorization: Basic cHJveHl1c2VyOnByb3h5cGFzcw==\r\n"));
+        QCOMPARE(proxy.rejected, rejected);
+        QVERIFY(!m_runtime->log().messages().join('\n').contains("cHJveHl1c2VyOnByb3h5cGFzcw=="));
     }
 };
 

@@ -61,8 +61,10 @@ bool NginxServer::available(QString* why)
 // Every document is served from the plain, the chunked and the protected folder alike.
 void NginxServer::addFile(const QString& name, const QByteArray& content)
 {
-    for (const char* folder : { "www/", "www/ssi/", "www/basic/", "other/" })
-        writeFile(m_dir.filePath(QString::fromLatin1(folder) + name), content);
+    const QString file = m_dir.filePath(QStringLiteral("www/") + name);
+    writeFile(file, content);
+    for (const char* folder : { "www/ssi/", "www/basic/", "other/" })
+        QFile::link(file, m_dir.filePath(QString::fromLatin1(folder) + name));
 }
 
 void NginxServer::addUser(const QString& user, const QString& password)
