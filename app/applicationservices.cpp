@@ -10,6 +10,7 @@
 #include "app/logging.h"
 #include "app/platformutils.h"
 #include "app/proxycredentialsbroker.h"
+#include "app/startupchecks.h"
 #include "app/updater.h"
 #include "app/utils.h"
 #include "login/credentialstorage.h"

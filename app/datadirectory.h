@@ -5,7 +5,3 @@
 // Makes sure the data folder exists, with every missing parent. A failure is logged and shown to
 // the user; start-up goes on either way.
 void createDataDirectory(const QString& path);
-
-// Carries the data folder of the program's former name over to the current one, once. Sets
-// freshDataFolder when the current folder starts without older data.
-void migrateOldAppData();

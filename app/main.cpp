@@ -2,10 +2,13 @@
 #include "app/appsettings.h"
 #include "app/cliactioncontroller.h"
 #include "app/commandline.h"
+#include "app/crashhandlersetup.h"
+#include "app/dllloadfilter.h"
 #include "app/environment.h"
 #include "app/logging.h"
 #include "app/platformutils.h"
 #include "app/remotelogger.h"
+#include "app/startupchecks.h"
 #include "app/winutils.h"
 #include "keyboard/keyboardclient.h"
 
@@ -17,12 +20,16 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QFileInfo>
 
 #include <openssl/crypto.h>
 
 #include <cstring>
 
 namespace {
+
+// Before main: no library may be loaded unfiltered.
+[[maybe_unused]] const bool dllLoadFilterInstalled = (DllLoadFilter::installDllLoadFilter(), true);
 
 const char kAutomationModeSwitch[] = "--automation-mode";
 
@@ -86,6 +93,7 @@ int main(int argc, char** argv)
     Logging::initRemoteLogger(services);
 
     qDebug() << "Cleanup status: " << services.settings->cleanupStatus.value();
+    checkGpuBugList();
     qDebug() << "Application arguments:" << argumentsForLog(QApplication::arguments());
     qInfo().noquote() << "Application version:" << QApplication::applicationVersion();
     qInfo() << "Application Installation ID:" << services.settings->installationId.value();
@@ -109,6 +117,10 @@ int main(int argc, char** argv)
     default: break;
     }
 
+    const QString logFileName = QFileInfo(services.logFilePath).fileName();
+    setUpCrashHandler(services.dataPath, {{logFileName.toStdString(), services.logFilePath.toStdString()}},
+                      *services.settings);
+
     if (services.unregisterRequested) {
         qDebug() << "Executing the unregistration flow, the application will exit after";
         Utils::Platform::unregisterUrlHandler();
@@ -122,6 +134,16 @@ int main(int argc, char** argv)
         qDebug() << "Executing the registration flow, the application will exit after";
         services.runRegistrationFlow();
         return 0;
+    }
+
+    if (!checkResourcesOnFileSystem()) {
+        switch (askForRepair()) {
+        case 0:
+            startRepair(QCoreApplication::applicationDirPath(), QStringLiteral(HALVARD_REPAIR_INSTALLER));
+            return 0;
+        case 1: return 0;
+        default: break;
+        }
     }
 
     QMetaObject::invokeMethod(&app, [&services] { connectToRunningInstance(services); }, Qt::QueuedConnection);

@@ -1,6 +1,8 @@
 // Single-instance hand-over: the wall time of a second console that hands its launch URL to a
 // running one, and the running console's handling of one packet.
 
+#include "benchstats.h"
+
 #include "app/ipcclient.h"
 #include "app/ipcprotocol.h"
 #include "app/ipcserver.h"
@@ -25,19 +27,8 @@
 
 namespace {
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
-void print(const char* name, const std::vector<double>& values, const char* unit)
-{
-    std::printf("%-58s median %9.3f %s  (min %.3f, max %.3f, n=%zu)\n", name, median(values), unit,
-                *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()),
-                values.size());
-}
+using BenchStats::median;
+using BenchStats::print;
 
 QProcessEnvironment privateEnvironment(const QString& root)
 {

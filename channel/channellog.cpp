@@ -118,6 +118,14 @@ QString text(const QString& pageText)
     return Logging::escapeMarkers(pageText);
 }
 
+QString shortText(const QString& pageText)
+{
+    constexpr qsizetype kMaximumLength = 200;
+    if (pageText.size() <= kMaximumLength)
+        return text(pageText);
+    return text(pageText.left(kMaximumLength)) + QStringLiteral("<...>");
+}
+
 QJsonObject eventForLog(const QJsonObject& event)
 {
     return redactObject(event, 0);

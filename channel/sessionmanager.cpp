@@ -20,15 +20,6 @@ Q_LOGGING_CATEGORY(lcSessionManager, "SessionManager")
 namespace {
 
 const QLatin1String ConnectionIdKey("connectionId");
-constexpr qsizetype MaxLoggedTextLength = 200;
-
-// Text from an unidentified socket as a log line may show it: short, and unable to forge attributes.
-QString textForLog(const QString& message)
-{
-    if (message.size() <= MaxLoggedTextLength)
-        return ChannelLog::text(message);
-    return ChannelLog::text(message.left(MaxLoggedTextLength)) + QStringLiteral("<...>");
-}
 
 int defaultPort(const QString& scheme)
 {
@@ -96,20 +87,43 @@ QString SessionManager::registerWebChannel(QWebChannel* channel)
                                         << " channel=" << channel
                                         << ", connectionId=" << ConnectionId::forLog(connectionId);
     m_channels.insert(connectionId, channel);
-    connect(
-        channel, &QObject::destroyed, this,
-        [this, connectionId](QObject* destroyed) { onWebChannelDestroyed(connectionId, destroyed); },
-        Qt::DirectConnection);
+    connect(channel, &QObject::destroyed, this, &SessionManager::onWebChannelDestroyed, Qt::UniqueConnection);
     return connectionId;
 }
 
-void SessionManager::onWebChannelDestroyed(const QString& connectionId, QObject* channel)
+QString SessionManager::renewConnectionId(const QString& connectionId)
 {
-    qCDebug(lcSessionManager).nospace() << "WebChannel destroyed:"
-                                        << " channel=" << channel
-                                        << ", connectionId=" << ConnectionId::forLog(connectionId);
-    m_channels.remove(connectionId);
-    m_boundSockets.remove(connectionId);
+    const QPointer<QWebChannel> channel = m_channels.take(connectionId);
+    const QPointer<QWebSocket> bound = m_boundSockets.take(connectionId);
+    if (bound)
+        closeSocket(bound);
+    if (!channel) {
+        qCWarning(lcSessionManager) << "not renewing an unknown connection:" << ConnectionId::forLog(connectionId);
+        return {};
+    }
+    const QString renewed = ConnectionId::create();
+    qCDebug(lcSessionManager).nospace() << "connection renewed:"
+                                        << " channel=" << channel.data()
+                                        << ", revoked=" << ConnectionId::forLog(connectionId)
+                                        << ", connectionId=" << ConnectionId::forLog(renewed);
+    m_channels.insert(renewed, channel);
+    return renewed;
+}
+
+void SessionManager::onWebChannelDestroyed(QObject* channel)
+{
+    // The channel's guarded pointer is already null here: drop every entry that no longer has one.
+    for (auto it = m_channels.begin(); it != m_channels.end();) {
+        if (it.value()) {
+            ++it;
+            continue;
+        }
+        qCDebug(lcSessionManager).nospace() << "WebChannel destroyed:"
+                                            << " channel=" << channel
+                                            << ", connectionId=" << ConnectionId::forLog(it.key());
+        m_boundSockets.remove(it.key());
+        it = m_channels.erase(it);
+    }
 }
 
 bool SessionManager::isSiteOrigin(const QString& origin) const
@@ -129,7 +143,7 @@ void SessionManager::onOriginAuthenticationRequired(QWebSocketCorsAuthenticator*
     const bool allowed = isSiteOrigin(authenticator->origin());
     if (!allowed)
         qCWarning(lcSessionManager) << "refusing WebSocket connection from origin:"
-                                    << textForLog(authenticator->origin());
+                                    << ChannelLog::shortText(authenticator->origin());
     authenticator->setAllowed(allowed);
 }
 
@@ -190,7 +204,7 @@ void SessionManager::receivePendingMessage(QWebSocket* socket, const QString& me
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
-        qCWarning(lcSessionManager) << "ignoring invalid JSON message:" << textForLog(message);
+        qCWarning(lcSessionManager) << "ignoring invalid JSON message:" << ChannelLog::shortText(message);
         return;
     }
     const QJsonValue connectionId = document.object().value(ConnectionIdKey);
@@ -260,7 +274,7 @@ void SessionManager::connectSocketToChannel(const QString& connectionId, QPointe
     channel->connectTo(transport);
     for (const QJsonDocument& document : cached) {
         if (document.isObject())
-            emit transport->messageReceived(document.object(), transport);
+            transport->receiveMessage(document.object());
     }
 }
 

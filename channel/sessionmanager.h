@@ -42,6 +42,9 @@ public:
     QString createWebChannel(FrontendChannel* frontendChannel);
     // Registers a web channel under a fresh connection id, until the channel is destroyed.
     QString registerWebChannel(QWebChannel* channel);
+    // Replaces a channel's connection id with a fresh one, for the next document its page loads: the old
+    // id is revoked and a socket bound with it is closed. Empty when the old id is not registered.
+    QString renewConnectionId(const QString& connectionId);
 
     // The listening port, or 0 when the server could not listen.
     quint16 serverPort() const;
@@ -61,7 +64,7 @@ private:
     void onNewConnection();
     void onPendingSocketTextMessageReceived(const QString& message);
     void connectSocketToChannel(const QString& connectionId, QPointer<QWebSocket> socket);
-    void onWebChannelDestroyed(const QString& connectionId, QObject* channel);
+    void onWebChannelDestroyed(QObject* channel);
 
     bool isSiteOrigin(const QString& origin) const;
     void cacheMessage(QWebSocket* socket, const QJsonDocument& document);

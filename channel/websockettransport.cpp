@@ -1,13 +1,20 @@
 #include "channel/websockettransport.h"
 
+#include "channel/channellog.h"
 #include "channel/connectionid.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QMetaMethod>
 #include <QWebSocket>
 
 Q_LOGGING_CATEGORY(lcWebSocketTransport, "WebSocketTransport")
+
+namespace {
+// The web channel's message type of a method call.
+constexpr int InvokeMethodType = 6;
+} // namespace
 
 WebSocketTransport::WebSocketTransport(QWebSocket* socket)
     : QWebChannelAbstractTransport(socket)
@@ -35,19 +42,53 @@ void WebSocketTransport::textMessageReceived(const QString& message)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
-        qWarning() << "Failed to parse text message as JSON object:" << message << "Error is:" << error.errorString();
+        qCWarning(lcWebSocketTransport) << "Failed to parse text message as JSON object:"
+                                        << ChannelLog::shortText(message) << "Error is:" << error.errorString();
         return;
     }
     if (!document.isObject()) {
-        qWarning() << "Received JSON message that is not an object: " << message;
+        qCWarning(lcWebSocketTransport) << "Received JSON message that is not an object: "
+                                        << ChannelLog::shortText(message);
         return;
     }
-    const QJsonObject object = document.object();
-    const QJsonValue connectionId = object.value(QLatin1String("connectionId"));
+    receiveMessage(document.object());
+}
+
+void WebSocketTransport::receiveMessage(const QJsonObject& message)
+{
+    const QJsonValue connectionId = message.value(QLatin1String("connectionId"));
     if (connectionId.isString()) {
         qCDebug(lcWebSocketTransport) << "connection ID received:" << ConnectionId::forLog(connectionId.toString());
         emit connectionIdReceived(connectionId.toString(), m_socket.data());
         return;
     }
-    emit messageReceived(object, this);
+    if (isRefusedCall(message)) {
+        qCWarning(lcWebSocketTransport) << "refusing a call of a QObject method from the page:"
+                                        << ChannelLog::valueForLog(message.value(QLatin1String("method")));
+        return;
+    }
+    emit messageReceived(message, this);
+}
+
+bool WebSocketTransport::isRefusedCall(const QJsonObject& message)
+{
+    if (message.value(QLatin1String("type")).toInt(-1) != InvokeMethodType)
+        return false;
+    const QMetaObject& base = QObject::staticMetaObject;
+    const QJsonValue method = message.value(QLatin1String("method"));
+    // The web channel takes a method by its index or by its name, with or without a signature.
+    if (method.isDouble()) {
+        const double index = method.toDouble();
+        return index >= 0 && index < base.methodCount();
+    }
+    if (!method.isString())
+        return false;
+    QByteArray name = QMetaObject::normalizedSignature(method.toString().toUtf8().constData());
+    if (const qsizetype paren = name.indexOf('('); paren >= 0)
+        name.truncate(paren);
+    for (int i = 0; i < base.methodCount(); ++i) {
+        if (base.method(i).name() == name)
+            return true;
+    }
+    return false;
 }

@@ -16,6 +16,12 @@ public:
     ~WebSocketTransport() override;
 
     void sendMessage(const QJsonObject& message) override;
+    // Hands a page's message to the web channel, unless it is a connection id or a call the page may
+    // not make.
+    void receiveMessage(const QJsonObject& message);
+    // A call of one of QObject's own methods (deleteLater, destroyed, ...): a page must not delete
+    // or fake the destruction of the native objects it reaches.
+    static bool isRefusedCall(const QJsonObject& message);
 
 public slots:
     void textMessageReceived(const QString& message);

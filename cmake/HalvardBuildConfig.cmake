@@ -37,3 +37,15 @@ set(HALVARD_OSSLSIGNCODE "/usr/bin/osslsigncode" CACHE FILEPATH "Absolute path o
 # The machine-wide application-data folder (the update cache and the update log live under it).
 # The environment variable HLVD_PROGRAMDATA_DIR moves it, for tests.
 set(HALVARD_PROGRAMDATA_DIR "/var/lib" CACHE PATH "Machine-wide application-data folder of the update program")
+
+# Start-up checks and crash reporting of the console.
+# The help-site page that the repair question links to.
+set(HALVARD_SUPPORT_ARTICLE_URL "https://help.production.invalid/articles/install-console"
+  CACHE STRING "Support article on re-installing the console, linked from the repair question")
+# The repair re-installs the product through the Windows Installer program, by absolute path: the
+# project's stand-in by default.
+set(HALVARD_REPAIR_INSTALLER "${PROJECT_BINARY_DIR}/bin/msiexec"
+  CACHE FILEPATH "Absolute path of the Windows Installer program that repairs an installation")
+# The token that authorises crash-dump uploads is the deployment's secret: the default of the
+# Backend/CrashDumpAccessToken setting, empty by default, so dumps are kept and nothing is sent.
+set(HALVARD_CRASH_UPLOAD_TOKEN "" CACHE STRING "Crash-dump upload token (default of Backend/CrashDumpAccessToken)")

@@ -26,7 +26,8 @@ set(HALVARD_THIRD_PARTY_COMPONENTS
   "zlib|zlib1g"
   "libsecret|libsecret-1-0"
   "libxkbcommon|libxkbcommon0 libxkbcommon-x11-0"
-  "libxcb|libxcb1 libxcb-xkb1")
+  "libxcb|libxcb1 libxcb-xkb1"
+  "libunwind (used by the crash handler)|libunwind8")
 
 set(HALVARD_KEPT_LICENSES_DIR "${CMAKE_CURRENT_LIST_DIR}")
 set(HALVARD_THIRD_PARTY_LICENSES_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")

@@ -146,69 +146,6 @@ private slots:
         QVERIFY(!QUuid::fromString(id).isNull());
     }
 
-    // The data folder of the former name is carried over once; its marker keeps it from happening again.
-    void oldDataIsMigratedOnce_data()
-    {
-        QTest::addColumn<QByteArray>("oldSettings"); // empty: no old folder
-        QTest::addColumn<bool>("fresh");
-        QTest::addColumn<bool>("copied");
-        QTest::addColumn<QString>("line");
-        QTest::newRow("no old folder") << QByteArray() << true << false << "Old application files do not exist: ";
-        QTest::newRow("old data") << QByteArray("[General]\nInstallationId=old-id\n") << false << true
-                                  << "Old application data marked as migrated";
-        QTest::newRow("already migrated") << QByteArray("[Workaround]\nOldAppDataMigrated=true\n") << true << false
-                                          << "Old application data already migrated";
-        QTest::newRow("marker in another group")
-            << QByteArray("[General]\nOldAppDataMigrated=true\n") << true << false
-            << "Old application data already migrated, parameter set in the appropriate group";
-    }
-    void oldDataIsMigratedOnce()
-    {
-        QFETCH(QByteArray, oldSettings);
-        QFETCH(bool, fresh);
-        QFETCH(bool, copied);
-        QFETCH(QString, line);
-        const QString organisation = QCoreApplication::organizationName();
-        const QString name = QCoreApplication::applicationName();
-        QCoreApplication::setOrganizationName(QStringLiteral("Tessaly"));
-        QCoreApplication::setApplicationName(QStringLiteral("Vantorel Pellar Ridivav Zeruvev"));
-        const QString current = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-        const QString old = QString(current).replace(QStringLiteral("Vantorel"), QStringLiteral("Tessaly"));
-        QDir(current).removeRecursively();
-        QDir(old).removeRecursively();
-        if (!oldSettings.isEmpty()) {
-            QVERIFY(QDir().mkpath(old + QStringLiteral("/Logs")));
-            QFile file(old + QStringLiteral("/settings.ini"));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(oldSettings);
-            file.close();
-            QFile log(old + QStringLiteral("/Logs/a.log"));
-            QVERIFY(log.open(QIODevice::WriteOnly));
-        }
-        TestSupport::LogCapture log;
-        migrateOldAppData();
-        const bool wasFresh = freshDataFolder;
-        QCoreApplication::setOrganizationName(organisation);
-        QCoreApplication::setApplicationName(name);
-
-        QVERIFY2(log.contains(line), qPrintable(log.messages().join(QLatin1Char('\n'))));
-        QCOMPARE(wasFresh, fresh);
-        QCOMPARE(QFile::exists(current + QStringLiteral("/Logs/a.log")), copied);
-        if (copied) {
-            QSettings copy(current + QStringLiteral("/settings.ini"), QSettings::IniFormat);
-            QCOMPARE(copy.value(QStringLiteral("InstallationId")).toString(), QStringLiteral("old-id"));
-            QVERIFY(!copy.contains(QStringLiteral("Workaround/OldAppDataMigrated")));
-        }
-        if (!oldSettings.isEmpty()) {
-            QSettings marked(old + QStringLiteral("/settings.ini"), QSettings::IniFormat);
-            QVERIFY(marked.value(QStringLiteral("Workaround/OldAppDataMigrated")).toBool());
-            QVERIFY(!marked.contains(QStringLiteral("OldAppDataMigrated")));
-        }
-        QDir(current).removeRecursively();
-        QDir(old).removeRecursively();
-    }
-
-    // The update client's request to install ends the running console's event loop.
     void readyToUpdateClosesTheConsole()
     {
         ApplicationServices services;

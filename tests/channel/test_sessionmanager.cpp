@@ -9,7 +9,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWebChannel>
@@ -261,6 +263,41 @@ private slots:
         QVERIFY(!reconnected.disconnected());
     }
 
+    // A renewed id replaces the old one: the socket bound with the old id is closed, a later claim of
+    // the old id is refused, the new id binds to the same channel, and an unknown id is not renewed.
+    void renewsConnectionIds()
+    {
+        Client first;
+        QVERIFY(first.connectTo(port()));
+        first.send(identify(m_connectionId));
+        first.send(recordCall(QStringLiteral("first"), 1));
+        QVERIFY(waitForCalls({ QStringLiteral("first") }));
+
+        const QString renewed = m_manager->renewConnectionId(m_connectionId);
+        QVERIFY(!renewed.isEmpty());
+        QVERIFY(renewed != m_connectionId);
+        QVERIFY(first.waitForDisconnected());
+
+        Client stale;
+        QVERIFY(stale.connectTo(port()));
+        stale.send(identify(m_connectionId));
+        stale.send(recordCall(QStringLiteral("stale"), 2));
+        QVERIFY(stale.waitForDisconnected());
+
+        Client next;
+        QVERIFY(next.connectTo(port()));
+        next.send(identify(renewed));
+        next.send(recordCall(QStringLiteral("next"), 3));
+        QVERIFY(waitForCalls({ QStringLiteral("first"), QStringLiteral("next") }));
+        QVERIFY(!next.disconnected());
+
+        QVERIFY(m_manager->renewConnectionId(m_connectionId).isEmpty());
+        QVERIFY(m_manager->renewConnectionId(QStringLiteral("{00000000-0000-4000-8000-000000000000}")).isEmpty());
+        // The renewed id goes with its channel.
+        m_channel.reset();
+        QVERIFY(m_manager->renewConnectionId(renewed).isEmpty());
+    }
+
     // Only the Site's origin (scheme, host and port) may open a socket at all.
     void refusesForeignOrigins_data()
     {
@@ -366,6 +403,62 @@ private slots:
                 QJsonArray { QJsonObject { { QStringLiteral("type"), QStringLiteral("logout") } } } },
             { QStringLiteral("id"), 2 } });
         QVERIFY(loggedOut.wait(WaitMs) || loggedOut.count() == 1);
+    }
+
+    // The page cannot delete the published objects, nor emit their destruction, by any way of naming
+    // the method; the objects survive and keep answering.
+    void refusesQObjectCallsFromThePage_data()
+    {
+        QTest::addColumn<bool>("onApi");
+        QTest::addColumn<QJsonValue>("method");
+        QTest::newRow("nativeChannel.deleteLater") << false << QJsonValue(QStringLiteral("deleteLater"));
+        QTest::newRow("apiV2.deleteLater") << true << QJsonValue(QStringLiteral("deleteLater"));
+        QTest::newRow("apiV2 by signature") << true << QJsonValue(QStringLiteral(" deleteLater ( ) "));
+        QTest::newRow("nativeChannel by index") << false
+                                                << QJsonValue(QObject::staticMetaObject.indexOfMethod("deleteLater()"));
+        QTest::newRow("apiV2 by index") << true << QJsonValue(QObject::staticMetaObject.indexOfMethod("deleteLater()"));
+        QTest::newRow("apiV2.destroyed") << true << QJsonValue(QStringLiteral("destroyed"));
+    }
+
+    void refusesQObjectCallsFromThePage()
+    {
+        QFETCH(bool, onApi);
+        QFETCH(QJsonValue, method);
+        auto* frontendChannel = new FrontendChannel;
+        QPointer<FrontendChannel> channelGuard(frontendChannel);
+        QPointer<FrontendChannelApiV2> apiGuard(frontendChannel->apiV2());
+        const auto release = qScopeGuard([&] { delete channelGuard.data(); });
+        QSignalSpy destroyed(frontendChannel->apiV2(), &QObject::destroyed);
+        const QString id = m_manager->createWebChannel(frontendChannel);
+
+        Client client;
+        QVERIFY(client.connectTo(port()));
+        client.send(identify(id));
+        client.send(QJsonObject { { QStringLiteral("type"), 3 }, { QStringLiteral("id"), 1 } });
+        QVERIFY(client.waitForReply(1));
+        const QJsonObject objects = client.reply(1)->value(QStringLiteral("data")).toObject();
+        const QString apiId = publishedPropertyObjectId(
+            objects.value(QStringLiteral("nativeChannel")).toObject(), QStringLiteral("apiV2"));
+        QVERIFY(!apiId.isEmpty());
+        const QString target = onApi ? apiId : QStringLiteral("nativeChannel");
+        client.send(QJsonObject { { QStringLiteral("type"), 6 }, { QStringLiteral("object"), target },
+            { QStringLiteral("method"), method }, { QStringLiteral("args"), QJsonArray {} },
+            { QStringLiteral("id"), 2 } });
+
+        // A later call is answered, so the refused one has been through the channel by then.
+        QSignalSpy loggedOut(frontendChannel->apiV2(), &FrontendChannelApiV2::loggedOut);
+        client.send(QJsonObject { { QStringLiteral("type"), 6 }, { QStringLiteral("object"), apiId },
+            { QStringLiteral("method"), QStringLiteral("handleFrameEvent") },
+            { QStringLiteral("args"),
+                QJsonArray { QJsonObject { { QStringLiteral("type"), QStringLiteral("logout") } } } },
+            { QStringLiteral("id"), 3 } });
+        QVERIFY(client.waitForReply(3));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(channelGuard);
+        QVERIFY(apiGuard);
+        QCOMPARE(destroyed.size(), 0);
+        QCOMPARE(loggedOut.size(), 1);
+        QVERIFY(!client.disconnected());
     }
 };
 

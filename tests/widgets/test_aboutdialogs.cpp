@@ -140,23 +140,34 @@ private slots:
             listed += it.next().captured(1).split(QStringLiteral(", "));
         QVERIFY(listed.contains(QStringLiteral("libqt6core6")));
 
-        const QString dynamic = run(QStringLiteral("/usr/bin/readelf"), { QStringLiteral("-d"), path });
-        QVERIFY(!dynamic.isEmpty());
-        const QString resolved = run(QStringLiteral("/usr/bin/ldd"), { path });
+        // The project's own shared libraries ship with the programs: what they load counts too.
+        const QString buildFolder = QFileInfo(qEnvironmentVariable("HALVARD_BINARY_DIR")).canonicalFilePath();
         static const QRegularExpression needed(QStringLiteral("\\(NEEDED\\).*\\[(.+)\\]"));
         QStringList libraries;
         QStringList candidates; // both spellings of each file's folder: /usr is merged
-        for (auto it = needed.globalMatch(dynamic); it.hasNext();) {
-            const QString library = it.next().captured(1);
-            if (library.startsWith(QLatin1String("ld-linux"))) // the C runtime's loader
-                continue;
-            const QRegularExpression where(QStringLiteral("^\\s*%1 => (\\S+)").arg(QRegularExpression::escape(library)),
-                QRegularExpression::MultilineOption);
-            const QString file = where.match(resolved).captured(1);
-            QVERIFY2(!file.isEmpty(), qPrintable(library));
-            libraries.append(library);
-            const QString bare = file.startsWith(QLatin1String("/usr/")) ? file.mid(4) : file;
-            candidates << bare << QStringLiteral("/usr") + bare;
+        QStringList files { path };
+        for (int i = 0; i < files.size(); ++i) {
+            const QString dynamic = run(QStringLiteral("/usr/bin/readelf"), { QStringLiteral("-d"), files.at(i) });
+            QVERIFY(!dynamic.isEmpty());
+            const QString resolved = run(QStringLiteral("/usr/bin/ldd"), { files.at(i) });
+            for (auto it = needed.globalMatch(dynamic); it.hasNext();) {
+                const QString library = it.next().captured(1);
+                if (library.startsWith(QLatin1String("ld-linux")) || libraries.contains(library))
+                    continue;
+                const QRegularExpression where(
+                    QStringLiteral("^\\s*%1 => (\\S+)").arg(QRegularExpression::escape(library)),
+                    QRegularExpression::MultilineOption);
+                const QString file = where.match(resolved).captured(1);
+                QVERIFY2(!file.isEmpty(), qPrintable(library));
+                if (QFileInfo(file).canonicalFilePath().startsWith(buildFolder + QLatin1Char('/'))) {
+                    if (!files.contains(file))
+                        files.append(file);
+                    continue;
+                }
+                libraries.append(library);
+                const QString bare = file.startsWith(QLatin1String("/usr/")) ? file.mid(4) : file;
+                candidates << bare << QStringLiteral("/usr") + bare;
+            }
         }
         // One query for all: dpkg answers "package:arch: path" for the files it knows.
         QHash<QString, QString> owners;

@@ -40,10 +40,14 @@ int main(int argc, char** argv)
 
     DevBackend::Router router;
     DevBackend::registerSessionsApi(router);
+    DevBackend::registerCrashDumps(router);
+    DevBackend::registerIdentityProvider(router);
     DevBackend::registerConsoleSite(router);
 
     QHttpServer server;
     DevBackend::registerSessionsApiStall(server);
+    DevBackend::registerIdentityProviderTokenEndpoint(server);
+    DevBackend::registerDownloads(server);
     router.serve(server);
     const quint16 port = server.listen(QHostAddress::LocalHost, quint16(requestedPort));
     if (port == 0) {

@@ -1,0 +1,101 @@
+#include "crashhandler/dumpuploader.h"
+
+#include "crashhandler/dumpfile.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QHttpMultiPart>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+Q_DECLARE_LOGGING_CATEGORY(lcCrashHandler)
+
+namespace CrashHandler {
+
+namespace {
+
+QHttpPart textPart(const QByteArray& name, const QByteArray& value)
+{
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentDispositionHeader, QByteArray("form-data; name=\"" + name + "\""));
+    part.setBody(value);
+    return part;
+}
+
+QHttpPart filePart(const QByteArray& name, const QString& fileName, const QByteArray& content)
+{
+    QHttpPart part;
+    QByteArray quotedName = fileName.toUtf8();
+    quotedName.replace('"', '_').replace('\r', '_').replace('\n', '_');
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QByteArray("form-data; name=\"" + name + "\"; filename=\"" + quotedName + "\""));
+    part.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/octet-stream"));
+    part.setBody(content);
+    return part;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+DumpUploader::DumpUploader(const QString& folder, const QUrl& url, int timeoutMs)
+    : m_store(folder)
+    , m_url(url)
+    , m_timeoutMs(timeoutMs)
+{
+}
+
+QString DumpUploader::addressForLog(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo | QUrl::RemovePort)
+        .toString();
+}
+
+void DumpUploader::run()
+{
+    for (const QFileInfo& dump : m_store.dumps()) {
+        if (upload(dump))
+            m_store.remove(dump);
+    }
+}
+
+bool DumpUploader::upload(const QFileInfo& dump)
+{
+    const QByteArray content = readAll(dump.filePath());
+    const DumpMetadata metadata = readDumpMetadata(content);
+    auto* multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    multiPart->append(filePart("dump", dump.fileName(), content));
+    for (const auto& [path, name] : m_store.attachments(dump))
+        multiPart->append(filePart("attachment", name, readAll(path)));
+    multiPart->append(textPart("version", metadata.version));
+    multiPart->append(textPart("hostName", metadata.hostName));
+    for (const auto& [key, value] : metadata.annotations)
+        multiPart->append(textPart("annotation." + key, value));
+
+    QNetworkAccessManager manager;
+    QNetworkRequest request(m_url);
+    // The token rides in the address: it must not follow a redirect to another host.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(m_timeoutMs);
+    QNetworkReply* reply = manager.post(request, multiPart);
+    multiPart->setParent(reply);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool sent = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+    qCInfo(lcCrashHandler).nospace() << "dump " << dump.fileName() << " to " << addressForLog(m_url)
+                                     << (sent ? ": sent" : ": kept, status=") << (sent ? QString() : QString::number(status))
+                                     << (sent ? QString() : QStringLiteral(", error=") + QString::number(reply->error()));
+    delete reply;
+    return sent;
+}
+
+} // namespace CrashHandler

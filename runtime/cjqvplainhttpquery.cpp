@@ -1,0 +1,801 @@
+#include "runtime/cjqvplainhttpquery.h"
+
+#include "runtime/cjqvgzipdecoder.h"
+#include "runtime/cjqvhttpbodystreams.h"
+#include "runtime/cjqvinetproxy.h"
+#include "runtime/cjqvlock.h"
+#include "runtime/cjqvmemorystream.h"
+#include "runtime/cjqvtcpsocket.h"
+#include "runtime/jqvoslayer.h"
+#include "runtime/jqvuseragent.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+constexpr size_t kMaxLineLength = 4096;
+constexpr size_t kBodyBlock = 16384;
+// The header block ends at the latest with its 50th line (48 headers, then the empty line fails).
+constexpr int kMaxHeaderBlockLines = 50;
+// A server may send a few interim 100 answers before the real one, never an endless row.
+constexpr int kMaxInterimAnswers = 3;
+// 2^63 has 19 digits; anything longer cannot be a length we accept.
+constexpr size_t kMaxLengthDigits = 19;
+constexpr int32_t kMethodHead = 7;
+// A chunk of the request body fits one block with its "%04x\r\n" head and "\r\n" tail.
+constexpr size_t kChunkData = kBodyBlock - 8;
+const char* const kMethods[] = { "GET", "GET", "POST", "PATCH", "OPTIONS", "DELETE", "PUT", "HEAD", "PROPFIND",
+    "PROPPATCH", "MKCOL", "COPY", "MOVE", "LOCK", "UNLOCK" };
+// Headers whose values are secrets and never reach a log line.
+const char* const kMaskedHeaders[] = { "Authorization", "Proxy-Authorization", "Cookie", "Set-Cookie" };
+
+// A string the caller owns for the scope.
+struct OwnedA
+{
+    JQVStringA s;
+    ~OwnedA() { JQVStrReleaseA(&s); }
+    const char* c() const { return JQVStrCStrA(&s); }
+    size_t size() const { return s ? size_t(s->length) : 0; }
+};
+
+bool hasControl(const char* text)
+{
+    for (; *text; ++text) {
+        if ((unsigned char)*text < 0x20 || *text == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+bool idempotent(int32_t method)
+{
+    return method == 1 || method == 4 || method == 5 || method == 6 || method == 7 || method == 8;
+}
+
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool equalNoCase(const char* a, const char* b, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// The value after "<name>: " (name ignoring case, then exactly a colon and a blank), or null.
+const char* headerValue(const char* line, size_t length, const char* name, size_t* valueLength)
+{
+    const size_t nameLength = std::strlen(name);
+    if (length < nameLength + 2 || !equalNoCase(line, name, nameLength) || line[nameLength] != ':'
+        || line[nameLength + 1] != ' ')
+        return nullptr;
+    *valueLength = length - nameLength - 2;
+    return line + nameLength + 2;
+}
+
+bool valueIs(const char* value, size_t length, const char* word)
+{
+    return length == std::strlen(word) && equalNoCase(value, word, length);
+}
+
+size_t lengthOf(const JQVStringA& s)
+{
+    return s ? size_t(s->length) : 0;
+}
+} // namespace
+
+CJQVPlainHTTPQuery::CJQVPlainHTTPQuery()
+    : CJQVLineReader(nullptr, true, kMaxLineLength)
+    , m_proxy(JQVDefaultProxy)
+    , m_acceptGzip(JQVGzipDecoderFactory != nullptr)
+{
+    if (JQVStringA* agent = JQVDefaultUserAgentA())
+        m_userAgent = JQVStrCopyA(m_userAgent, *agent);
+}
+
+CJQVPlainHTTPQuery::~CJQVPlainHTTPQuery()
+{
+    JQVStrReleaseA(&m_connectHost);
+    JQVStrReleaseW(&m_objectName);
+    JQVStrReleaseA(&m_userAgent);
+    JQVStrReleaseA(&m_requestLine);
+    JQVStrReleaseA(&m_extraHeaders);
+    JQVStrReleaseA(&m_statusLine);
+    JQVStrReleaseA(&m_responseHeaders);
+    JQVStrReleaseA(&m_responseText);
+    JQVStrReleaseA(&m_chunkLine);
+}
+
+const char16_t* CJQVPlainHTTPQuery::GetClassName()
+{
+    return u"HTTP";
+}
+
+const char16_t* CJQVPlainHTTPQuery::GetObjectName()
+{
+    return m_objectName ? JQVStrCStrW(&m_objectName) : u"";
+}
+
+void CJQVPlainHTTPQuery::SetUserAgent(const char* agent)
+{
+    m_userAgent = JQVStrAssignA(m_userAgent, agent, std::strlen(agent));
+}
+
+bool CJQVPlainHTTPQuery::AddHeader(const char* name, const char* value)
+{
+    if (!*name || hasControl(name) || hasControl(value) || std::strchr(name, ':'))
+        return false;
+    JQVStrAppendFormatA(&m_extraHeaders, "%s: %s\r\n", name, value);
+    return true;
+}
+
+// Whole lines only, each ended by CR LF, with no other control character.
+bool CJQVPlainHTTPQuery::AddRawHeaders(const char* text)
+{
+    const size_t length = std::strlen(text);
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = (unsigned char)text[i];
+        const bool lineEnd = c == '\r' && i + 1 < length && text[i + 1] == '\n';
+        if (lineEnd)
+            ++i;
+        else if (c < 0x20 || c == 0x7f)
+            return false;
+    }
+    if (length > 0 && (length < 2 || text[length - 1] != '\n'))
+        return false;
+    m_extraHeaders = JQVStrAppendA(m_extraHeaders, text, length);
+    return true;
+}
+
+void CJQVPlainHTTPQuery::SetCookie(const char* url, const char* value)
+{
+    OwnedA urlText { JQVStrNewA(url, std::strlen(url)) };
+    OwnedA valueText { JQVStrNewA(value, std::strlen(value)) };
+    m_cookies.SetCookie(urlText.s, valueText.s);
+}
+
+void CJQVPlainHTTPQuery::GetCookies(const char* url, JQVStringA* value)
+{
+    OwnedA urlText { JQVStrNewA(url, std::strlen(url)) };
+    *value = JQVStrTruncateA(*value, 0);
+    m_cookies.GetCookieHeader(value, urlText.s);
+}
+
+bool CJQVPlainHTTPQuery::IsSchemeSupported()
+{
+    OwnedA scheme { m_url.GetScheme() };
+    return scheme.size() == 4 && equalNoCase(scheme.c(), "http", 4);
+}
+
+void CJQVPlainHTTPQuery::OnHostChanged()
+{
+    DropConnection(true, u"Host changed.");
+}
+
+void CJQVPlainHTTPQuery::DropConnection(bool abort, const char16_t* reason)
+{
+    CJQVLock lock(&m_connectionLock);
+    CJQVStream* connection = SetStream(nullptr);
+    if (!connection)
+        return;
+    if (abort)
+        connection->Abort(reason);
+    else
+        connection->Close();
+    delete connection;
+}
+
+void CJQVPlainHTTPQuery::Cancel()
+{
+    CJQVLock lock(&m_connectionLock);
+    if (CJQVStream* connection = Inner())
+        connection->Abort(nullptr);
+}
+
+bool CJQVPlainHTTPQuery::SetURL(const char* text)
+{
+    CJQVURL parsed;
+    if (!parsed.Parse(text)) {
+        JQVStrReleaseW(&m_objectName);
+        return false;
+    }
+    OwnedA scheme { parsed.GetScheme() };
+    OwnedA host { parsed.GetHost() };
+    OwnedA current { m_url.GetHost() };
+    const bool hostChanged = (scheme.size() > 0 || host.size() > 0)
+        && (parsed.GetPortOrDefault() != m_url.GetPortOrDefault() || host.size() != current.size()
+            || std::memcmp(host.c(), current.c(), host.size()) != 0);
+    if (!m_url.Merge(parsed) || !IsSchemeSupported()) {
+        JQVStrReleaseW(&m_objectName);
+        return false;
+    }
+    OwnedA urlHost { m_url.GetHost() };
+    if (hostChanged) {
+        OnHostChanged();
+        uint16_t proxyPort = 0;
+        m_throughProxy = m_proxy && m_proxy->GetProxyForUrl(text, &m_connectHost, &proxyPort);
+        if (m_throughProxy) {
+            m_connectPort = proxyPort;
+        } else {
+            m_connectHost = JQVStrCopyA(m_connectHost, urlHost.s);
+            m_connectPort = m_url.GetPortOrDefault();
+        }
+    }
+    if (m_url.GetPort())
+        JQVStrFormatW(&m_objectName, u"%#S:%u", urlHost.c(), unsigned(m_url.GetPort()));
+    else
+        JQVStrFormatW(&m_objectName, u"%#S", urlHost.c());
+    return true;
+}
+
+int32_t CJQVPlainHTTPQuery::Execute(const char* url, CJQVStream* body, CJQVStream* response, uint64_t bodyLength,
+    const char* contentType, int32_t method)
+{
+    if (!SetURL(url)) {
+        ClearError();
+        ResetResponse();
+        SetError(JQV_E_INVALIDARG, nullptr, nullptr);
+        JQVSetLastError(GetError());
+        return 0;
+    }
+    if (method == 0)
+        method = body ? 2 : 1;
+    m_method = method >= 1 && method <= 14 ? method : 1;
+    const int32_t status = RunRequest(body, body ? bodyLength : 0, response, contentType);
+    if (status == 0)
+        JQVSetLastError(GetError());
+    return status;
+}
+
+int32_t CJQVPlainHTTPQuery::ExecuteToString(
+    const char* url, const void* body, uint64_t bodyLength, const char* contentType, int32_t method)
+{
+    JQVStringA text = nullptr;
+    CJQVStringWriterStream writer(&text, m_maxResponseText);
+    CJQVMemoryStream source(body, body ? size_t(bodyLength) : 0, nullptr, 0);
+    const int32_t status = Execute(url, body ? &source : nullptr, &writer, bodyLength, contentType, method);
+    m_responseText = JQVStrCopyA(m_responseText, text);
+    JQVStrReleaseA(&text);
+    return status;
+}
+
+// An idle kept connection is checked before it is used again: the server may have closed it.
+void CJQVPlainHTTPQuery::DropIdleConnection()
+{
+    CJQVStream* connection = Inner();
+    if (!connection || !connection->Available())
+        return;
+    char byte = 0;
+    size_t n = 0;
+    if (connection->Peek(&byte, 1, &n) && n > 0) {
+        Log(JQV_LOG_ERROR, u"Unexpected data on connection.");
+        DropConnection(true, nullptr);
+    } else {
+        Log(JQV_LOG_DEBUG, u"Keep-alive expired.");
+        DropConnection(false, nullptr);
+    }
+}
+
+int32_t CJQVPlainHTTPQuery::RunRequest(
+    CJQVStream* body, uint64_t bodyLength, CJQVStream* response, const char* contentType)
+{
+    const size_t headersLength = lengthOf(m_extraHeaders);
+    DropIdleConnection();
+    bool reused = Inner() != nullptr;
+    for (;;) {
+        const bool ok = Attempt(body, bodyLength, response, contentType);
+        m_extraHeaders = JQVStrTruncateA(m_extraHeaders, headersLength);
+        const JQVError connectionError = Inner() ? Inner()->GetError() : 0;
+        if (CJQVStream::GetError() == 0 && connectionError != 0 && connectionError != JQV_E_STREAMCLOSED)
+            StoreError(connectionError);
+        const JQVError error = CJQVStream::GetError();
+        if (!ok || error != 0 || m_status == 0) {
+            DropConnection(true, nullptr);
+            m_status = 0;
+            // A kept connection may have been closed by the server just as the request went out; only a
+            // request without a body that may be repeated is sent again, once.
+            const bool lost
+                = error == JQV_E_STREAMABORTEDBYPEER || error == JQV_E_STREAMCLOSED || error == JQV_E_SSLTRANSPORT;
+            if (reused && lost && !body && idempotent(m_method)) {
+                reused = false;
+                continue;
+            }
+            return 0;
+        }
+        if (m_closeConnection || !m_keepAlive)
+            DropConnection(false, nullptr);
+        return m_status;
+    }
+}
+
+bool CJQVPlainHTTPQuery::Attempt(CJQVStream* body, uint64_t bodyLength, CJQVStream* response, const char* contentType)
+{
+    ClearError();
+    ResetResponse();
+    BuildRequest(body, bodyLength, contentType);
+    if (!Inner() || Inner()->GetError() != 0) {
+        if (m_throughProxy)
+            Log(JQV_LOG_DEBUG, u"Connecting through proxy %#S:%u.", JQVStrCStrA(&m_connectHost),
+                unsigned(m_connectPort));
+        else
+            Log(JQV_LOG_DEBUG, u"Connecting.");
+        if (!Connect())
+            return false;
+        Log(JQV_LOG_DEBUG, u"Connected: %s - %s.", Inner()->GetClassName(), Inner()->GetObjectName());
+    }
+    LogRequest();
+    if (!Inner()->WriteAll2(JQVStrCStrA(&m_requestLine), lengthOf(m_requestLine), JQVStrCStrA(&m_extraHeaders),
+            lengthOf(m_extraHeaders)))
+        return false;
+    if (body && !SendBody(body, bodyLength))
+        return false;
+    if (!ReadStatus() || !ReadHeaders())
+        return false;
+    ReadBody(m_status == 200 || m_bodyForAnyStatus ? response : nullptr);
+    return CJQVStream::GetError() == 0;
+}
+
+void CJQVPlainHTTPQuery::BuildRequest(CJQVStream* body, uint64_t bodyLength, const char* contentType)
+{
+    OwnedA host { m_url.GetHost() };
+    OwnedA path { m_url.GetPath() };
+    OwnedA query { m_url.GetQuery() };
+    const char* open = m_url.IsIPv6Literal() ? "[" : "";
+    const char* close = m_url.IsIPv6Literal() ? "]" : "";
+    JQVStringA target = nullptr;
+    if (m_throughProxy) {
+        OwnedA scheme { m_url.GetScheme() };
+        JQVStrFormatA(&target, "%s://%s%s%s", scheme.c(), open, host.c(), close);
+        if (m_url.GetPort())
+            JQVStrAppendFormatA(&target, ":%u", unsigned(m_url.GetPort()));
+    }
+    JQVStrAppendFormatA(&target, "%s", path.size() ? path.c() : "/");
+    if (query.size())
+        JQVStrAppendFormatA(&target, "?%s", query.c());
+    JQVStrFormatA(&m_requestLine, "%s %s HTTP/1.1\r\n", kMethods[m_method], JQVStrCStrA(&target));
+    JQVStrReleaseA(&target);
+
+    JQVStrAppendFormatA(&m_extraHeaders, "Host: %s%s%s", open, host.c(), close);
+    if (m_url.GetPort())
+        JQVStrAppendFormatA(&m_extraHeaders, ":%u", unsigned(m_url.GetPort()));
+    JQVStrAppendFormatA(&m_extraHeaders, "\r\n%s: %s\r\n", m_throughProxy ? "Proxy-Connection" : "Connection",
+        m_throughProxy || m_keepAlive ? "keep-alive" : "close");
+    if (lengthOf(m_userAgent))
+        JQVStrAppendFormatA(&m_extraHeaders, "User-Agent: %s\r\n", JQVStrCStrA(&m_userAgent));
+    if (body) {
+        if (bodyLength == kOpenLength)
+            JQVStrAppendFormatA(&m_extraHeaders, "Transfer-Encoding: chunked\r\n");
+        else
+            JQVStrAppendFormatA(&m_extraHeaders, "Content-Length: %llu\r\n", (unsigned long long)bodyLength);
+        JQVStrAppendFormatA(&m_extraHeaders, "Content-Type: %s\r\n",
+            contentType && *contentType ? contentType : "application/x-www-form-urlencoded; charset=utf-8");
+    }
+    if (m_acceptGzip)
+        JQVStrAppendFormatA(&m_extraHeaders, "Accept-Encoding: gzip\r\n");
+    OwnedA url { m_url.ToString() };
+    OwnedA cookies { nullptr };
+    m_cookies.GetCookieHeader(&cookies.s, url.s);
+    if (cookies.size())
+        JQVStrAppendFormatA(&m_extraHeaders, "Cookie: %s\r\n", cookies.c());
+    JQVStrAppendFormatA(&m_extraHeaders, "\r\n");
+}
+
+// The request as sent, with every secret header value shown as "*****".
+void CJQVPlainHTTPQuery::LogRequest()
+{
+    if (!JQVRuntimeLogger)
+        return;
+    JQVStringA headers = nullptr;
+    const char* text = JQVStrCStrA(&m_extraHeaders);
+    const size_t length = lengthOf(m_extraHeaders);
+    for (size_t at = 0; at < length;) {
+        const char* end = static_cast<const char*>(std::memchr(text + at, '\n', length - at));
+        const size_t lineLength = end ? size_t(end - (text + at)) + 1 : length - at;
+        bool masked = false;
+        for (const char* name : kMaskedHeaders) {
+            size_t n = 0;
+            if (headerValue(text + at, lineLength, name, &n)) {
+                JQVStrAppendFormatA(&headers, "%s: *****\r\n", name);
+                masked = true;
+                break;
+            }
+        }
+        if (!masked)
+            headers = JQVStrAppendA(headers, text + at, lineLength);
+        at += lineLength;
+    }
+    Log(JQV_LOG_DEBUG, u"Sending request:\r\n%#S%#S", JQVStrCStrA(&m_requestLine), JQVStrCStrA(&headers));
+    JQVStrReleaseA(&headers);
+}
+
+bool CJQVPlainHTTPQuery::Connect()
+{
+    auto* socket = new CJQVTCPSocket;
+    {
+        CJQVLock lock(&m_connectionLock);
+        delete SetStream(socket);
+    }
+    // Through a proxy the socket reaches the proxy itself; when it cannot, the request fails with that
+    // error rather than going out directly behind the user's back.
+    socket->SetProxy(m_throughProxy ? nullptr : m_proxy);
+    bool ok = socket->Connect(JQVStrCStrA(&m_connectHost), m_connectPort)
+        && socket->SetOption(JQV_STREAMOPT_RECEIVE_TIMEOUT, m_timeout)
+        && socket->SetOption(JQV_STREAMOPT_SEND_TIMEOUT, m_timeout)
+        && (m_receiveBuffer == 0 || socket->SetOption(JQV_STREAMOPT_RECEIVE_BUFFER, m_receiveBuffer))
+        && (m_sendBuffer == 0 || socket->SetOption(JQV_STREAMOPT_SEND_BUFFER, m_sendBuffer));
+    if (m_throughProxy)
+        socket->SetProxy(m_proxy);
+    if (!ok) {
+        StoreError(socket->GetError() ? socket->GetError() : JQV_E_UNEXPECTED);
+        DropConnection(true, nullptr);
+    }
+    return ok;
+}
+
+bool CJQVPlainHTTPQuery::SendBody(CJQVStream* body, uint64_t bodyLength)
+{
+    if (bodyLength == kOpenLength)
+        return SendChunkedBody(body);
+    Log(JQV_LOG_DEBUG, u"Sending %llu bytes of request data.", (unsigned long long)bodyLength);
+    char block[kBodyBlock];
+    for (uint64_t left = bodyLength; left > 0;) {
+        size_t n = 0;
+        if (!body->Read(block, size_t(std::min<uint64_t>(left, sizeof block)), &n)) {
+            SetError(body->GetError() ? body->GetError() : JQV_E_UNEXPECTED, nullptr, nullptr);
+            return false;
+        }
+        if (n == 0) {
+            SetError(JQV_E_UNEXPECTED, u"Unexpected end of post data.", nullptr);
+            return false;
+        }
+        if (!Inner()->WriteAll(block, n))
+            return false;
+        left -= n;
+    }
+    return true;
+}
+
+bool CJQVPlainHTTPQuery::SendChunkedBody(CJQVStream* body)
+{
+    Log(JQV_LOG_DEBUG, u"Sending request data in chunks.");
+    char block[kBodyBlock];
+    for (;;) {
+        size_t n = 0;
+        if (!body->Read(block + 6, kChunkData, &n)) {
+            SetError(body->GetError() ? body->GetError() : JQV_E_UNEXPECTED, nullptr, nullptr);
+            return false;
+        }
+        if (n == 0)
+            return Inner()->WriteAll("0\r\n\r\n", 5);
+        char head[8];
+        if (std::snprintf(head, sizeof head, "%04x", unsigned(n)) != 4) {
+            SetError(JQV_E_BUFFERTOOSMALL, nullptr, u"ChunkSize");
+            return false;
+        }
+        std::memcpy(block, head, 4);
+        block[4] = '\r';
+        block[5] = '\n';
+        block[6 + n] = '\r';
+        block[7 + n] = '\n';
+        if (!Inner()->WriteAll(block, n + 8))
+            return false;
+    }
+}
+
+void CJQVPlainHTTPQuery::SetAcceptGzip(bool on)
+{
+    m_acceptGzip = on && JQVGzipDecoderFactory != nullptr;
+}
+
+void CJQVPlainHTTPQuery::ResetResponse()
+{
+    m_status = 0;
+    m_statusLine = JQVStrTruncateA(m_statusLine, 0);
+    m_responseHeaders = JQVStrTruncateA(m_responseHeaders, 0);
+    m_responseText = JQVStrTruncateA(m_responseText, 0);
+    m_http10 = m_closeConnection = m_lengthGiven = m_chunked = m_gzip = false;
+    m_length = 0;
+    m_headerLines = 0;
+}
+
+bool CJQVPlainHTTPQuery::ReadStatus()
+{
+    for (int interim = 0;; ++interim) {
+        if (!ReadLine(&m_statusLine, false, false)) {
+            // A peer that closes before answering must not look like a failure without a cause.
+            if (GetError() == 0)
+                StoreError(JQV_E_STREAMCLOSED);
+            return false;
+        }
+        if (!ParseStatusLine())
+            return false;
+        if (m_status != 100)
+            return true;
+        if (interim == kMaxInterimAnswers) {
+            StoreError(JQV_E_UNEXPECTED);
+            Log(JQV_LOG_ERROR, u"Unexpected response: \"%#.60S\".", JQVStrCStrA(&m_statusLine));
+            return false;
+        }
+        if (!SkipHeaderBlock())
+            return false;
+        m_headerLines = 0;
+        m_http10 = m_closeConnection = false;
+    }
+}
+
+// "HTTP/1.1 " or "HTTP/1.0 ", three digits from 100 to 599, a blank.
+bool CJQVPlainHTTPQuery::ParseStatusLine()
+{
+    const char* line = JQVStrCStrA(&m_statusLine);
+    const size_t length = lengthOf(m_statusLine);
+    const bool http11 = length >= 9 && std::memcmp(line, "HTTP/1.1 ", 9) == 0;
+    const bool http10 = length >= 9 && std::memcmp(line, "HTTP/1.0 ", 9) == 0;
+    int32_t status = 0;
+    bool valid = (http11 || http10) && length >= 13 && line[12] == ' ';
+    for (size_t i = 9; valid && i < 12; ++i) {
+        valid = line[i] >= '0' && line[i] <= '9';
+        status = status * 10 + (line[i] - '0');
+    }
+    if (!valid || status < 100 || status > 599) {
+        StoreError(JQV_E_UNEXPECTED);
+        Log(JQV_LOG_ERROR, u"Unexpected response: \"%#.60S\".", line);
+        return false;
+    }
+    m_status = status;
+    m_http10 = http10;
+    if (http10)
+        m_closeConnection = true;
+    return true;
+}
+
+bool CJQVPlainHTTPQuery::ReadHeaders()
+{
+    for (;;) {
+        bool ended = false;
+        if (!ReadHeaderLine(&ended))
+            return false;
+        if (ended)
+            break;
+    }
+    // Keep only the reason phrase.
+    const char* line = JQVStrCStrA(&m_statusLine);
+    if (const char* first = std::strchr(line, ' ')) {
+        if (const char* second = std::strchr(first + 1, ' ')) {
+            JQVStringA reason = JQVStrNewA(second + 1, std::strlen(second + 1));
+            JQVStrReleaseA(&m_statusLine);
+            m_statusLine = reason;
+        }
+    }
+    return true;
+}
+
+bool CJQVPlainHTTPQuery::ReadHeaderLine(bool* ended)
+{
+    const size_t start = lengthOf(m_responseHeaders);
+    const bool read = ReadLine(&m_responseHeaders, true, true);
+    const char* text = JQVStrCStrA(&m_responseHeaders);
+    const size_t length = lengthOf(m_responseHeaders) - start;
+    if (!read || length < 2 || text[start + length - 2] != '\r' || text[start + length - 1] != '\n') {
+        StoreError(JQV_E_UNEXPECTED);
+        Log(JQV_LOG_ERROR, u"Invalid response:\r\n%#S%#.60S\r\n", JQVStrCStrA(&m_statusLine), text);
+        return false;
+    }
+    if (++m_headerLines >= kMaxHeaderBlockLines) {
+        SetError(JQV_E_UNEXPECTED, u"Too many response headers.", nullptr);
+        return false;
+    }
+    *ended = length == 2;
+    return *ended || HandleHeaderLine(text + start, length - 2);
+}
+
+bool CJQVPlainHTTPQuery::HandleHeaderLine(const char* line, size_t length)
+{
+    size_t n = 0;
+    const char* value = nullptr;
+    if (!m_chunked && (value = headerValue(line, length, "Transfer-Encoding", &n))) {
+        m_chunked = length > 25 && equalNoCase(line + length - 7, "chunked", 7);
+        // A length beside chunked coding is not trusted to frame what follows on this connection.
+        if (m_chunked && m_lengthGiven)
+            m_closeConnection = true;
+    } else if ((value = headerValue(line, length, "Content-Length", &n))) {
+        if (m_chunked)
+            m_closeConnection = true;
+        else if (!TakeContentLength(value, n))
+            return false;
+    } else if (m_acceptGzip && (value = headerValue(line, length, "Content-Encoding", &n))) {
+        m_gzip = valueIs(value, n, "gzip");
+    } else if ((value = headerValue(line, length, "Set-Cookie", &n))) {
+        OwnedA url { m_url.ToString() };
+        OwnedA cookie { JQVStrNewA(value, n) };
+        m_cookies.SetCookie(url.s, cookie.s);
+    } else if ((value = headerValue(line, length, "Connection", &n))) {
+        if (!m_http10 && valueIs(value, n, "close"))
+            m_closeConnection = true;
+        else if (m_http10 && m_keepAlive && valueIs(value, n, "keep-alive"))
+            m_closeConnection = false;
+    }
+    return true;
+}
+
+// Digits only, below 2^63; a second Content-Length must repeat the first.
+bool CJQVPlainHTTPQuery::TakeContentLength(const char* value, size_t length)
+{
+    bool valid = length > 0 && length <= kMaxLengthDigits;
+    uint64_t number = 0;
+    for (size_t i = 0; valid && i < length; ++i) {
+        valid = value[i] >= '0' && value[i] <= '9';
+        number = number * 10 + uint64_t(value[i] - '0');
+    }
+    valid = valid && number < (uint64_t(1) << 63) && (!m_lengthGiven || number == m_length);
+    if (!valid) {
+        StoreError(JQV_E_UNEXPECTED);
+        Log(JQV_LOG_ERROR, u"Invalid Content-Length: \"%#.60S\".", value);
+        return false;
+    }
+    m_lengthGiven = true;
+    m_length = number;
+    return true;
+}
+
+bool CJQVPlainHTTPQuery::SkipHeaderBlock()
+{
+    for (;;) {
+        bool ended = false;
+        const size_t start = lengthOf(m_responseHeaders);
+        if (!ReadLine(&m_responseHeaders, false, true)) {
+            StoreError(JQV_E_UNEXPECTED);
+            m_responseHeaders = JQVStrTruncateA(m_responseHeaders, start);
+            return false;
+        }
+        ended = lengthOf(m_responseHeaders) == start;
+        m_responseHeaders = JQVStrTruncateA(m_responseHeaders, start);
+        if (++m_headerLines >= kMaxHeaderBlockLines) {
+            SetError(JQV_E_UNEXPECTED, u"Too many response headers.", nullptr);
+            return false;
+        }
+        if (ended)
+            return true;
+    }
+}
+
+void CJQVPlainHTTPQuery::ReadBody(CJQVStream* response)
+{
+    if (m_method == kMethodHead || m_status == 204 || m_status == 304) {
+        Log(JQV_LOG_DEBUG, u"No response body.");
+        return;
+    }
+    std::unique_ptr<CJQVStream> raw;
+    if (m_chunked) {
+        m_length = 0;
+        raw = std::make_unique<_CJQVHTTPStream_Chunked>(this);
+    } else if (m_lengthGiven) {
+        raw = std::make_unique<_CJQVHTTPStream_Fixed>(this);
+    } else if (m_closeConnection) {
+        m_length = 0;
+        raw = std::make_unique<_CJQVHTTPStream_Close>(this);
+    } else {
+        SetError(JQV_E_UNEXPECTED, u"Cannot determine response length.", nullptr);
+        return;
+    }
+    if (!m_gzip) {
+        PumpBody(raw.get(), nullptr, response);
+        return;
+    }
+    CJQVStream* rawStream = raw.get();
+    std::unique_ptr<CJQVStream> decoder(JQVGzipDecoderFactory(raw.release(), true, kBodyBlock, 0));
+    if (!decoder) {
+        delete rawStream;
+        SetError(JQV_E_OUTOFMEMORY, u"Cannot create gzip decompressor.", nullptr);
+        return;
+    }
+    PumpBody(decoder.get(), rawStream, response);
+}
+
+bool CJQVPlainHTTPQuery::PumpBody(CJQVStream* body, CJQVStream* raw, CJQVStream* response)
+{
+    char block[kBodyBlock];
+    for (;;) {
+        size_t n = 0;
+        if (!body->Read(block, sizeof block, &n))
+            break;
+        if (n == 0) {
+            if (raw && !raw->Read(block, sizeof block, &n))
+                SetError(raw->GetError(), nullptr, nullptr);
+            else if (n > 0)
+                SetError(JQV_E_UNEXPECTED, u"Unexpected compressed content.", nullptr);
+            break;
+        }
+        if (response && !response->WriteAll(block, n)) {
+            SetError(response->GetError(), nullptr, nullptr);
+            break;
+        }
+    }
+    const JQVError bodyError = body->GetError();
+    if (CJQVStream::GetError() == 0 && bodyError != 0 && bodyError != JQV_E_STREAMCLOSED)
+        StoreError(bodyError);
+    return CJQVStream::GetError() == 0;
+}
+
+CJQVPlainHTTPQuery::CJQVStringWriterStream::CJQVStringWriterStream(JQVStringA* target, size_t limit)
+    : m_target(target)
+    , m_limit(limit)
+{
+}
+
+bool CJQVPlainHTTPQuery::CJQVStringWriterStream::Read(void*, size_t, size_t* transferred)
+{
+    *transferred = 0;
+    return true;
+}
+
+bool CJQVPlainHTTPQuery::CJQVStringWriterStream::Peek(void*, size_t, size_t* transferred)
+{
+    *transferred = 0;
+    return true;
+}
+
+bool CJQVPlainHTTPQuery::CJQVStringWriterStream::Write(const void* data, size_t size, size_t* transferred)
+{
+    const size_t length = lengthOf(*m_target);
+    const size_t room = length < m_limit ? m_limit - length : 0;
+    const size_t count = size < room ? size : room;
+    *transferred = 0;
+    if (count != 0) {
+        char* buffer = JQVStrGetBufferA(m_target, length + count + 1);
+        if (!buffer) {
+            *m_target = JQVStrTruncateA(*m_target, 0);
+            SetError(JQV_E_OUTOFMEMORY, nullptr, u"Write");
+            return false;
+        }
+        std::memcpy(buffer + length, data, count);
+        JQVStrReleaseBufferA(m_target, length + count);
+        *transferred = count;
+    }
+    if (count < size) {
+        SetError(JQV_E_BUFFERTOOSMALL, nullptr, u"Write");
+        return false;
+    }
+    return true;
+}
+
+bool CJQVPlainHTTPQuery::CJQVStringWriterStream::Available()
+{
+    return false;
+}
+
+bool CJQVPlainHTTPQuery::CJQVStringWriterStream::WaitAvailable(uint32_t)
+{
+    return false;
+}
+
+bool CJQVPlainHTTPQuery::CJQVStringWriterStream::Shutdown()
+{
+    return true;
+}
+
+bool CJQVPlainHTTPQuery::CJQVStringWriterStream::Close()
+{
+    return true;
+}
+
+bool CJQVPlainHTTPQuery::CJQVStringWriterStream::Abort(const char16_t*)
+{
+    return Close();
+}
+
+const char16_t* CJQVPlainHTTPQuery::CJQVStringWriterStream::GetClassName()
+{
+    return u"StringWriter";
+}
+
+const char16_t* CJQVPlainHTTPQuery::CJQVStringWriterStream::GetObjectName()
+{
+    return u"";
+}

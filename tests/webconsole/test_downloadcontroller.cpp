@@ -1,0 +1,271 @@
+// Downloads: real ones from the stand-in back end through Qt WebEngine, the model's rules and what
+// opening a finished file does.
+#include "webconsole/downloadcontroller.h"
+#include "webconsole/downloaditemmodel.h"
+#include "webconsole/downloadfilename.h"
+#include "webconsole/downloadopener.h"
+
+#include "devbackendfixture.h"
+#include "support/testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+#include <memory>
+
+namespace {
+
+bool isFinal(const DownloadItemModel* model)
+{
+    return model->state() >= QWebEngineDownloadRequest::DownloadCompleted;
+}
+
+} // namespace
+
+class TestDownloadController : public QObject
+{
+    Q_OBJECT
+
+    TestSupport::DevBackendFixture m_backend;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<QWebEngineProfile> m_profile;
+    std::unique_ptr<DownloadController> m_controller;
+    QList<QPointer<DownloadItemModel>> m_started;
+    std::vector<std::unique_ptr<QWebEnginePage>> m_pages;
+
+    QUrl route(const QString& path, const QString& name, const QString& extra = QString())
+    {
+        QUrlQuery query(extra);
+        query.addQueryItem(QStringLiteral("name"), QString::fromLatin1(QUrl::toPercentEncoding(name)));
+        return m_backend.siteUrl(path + QLatin1Char('?') + query.toString(QUrl::FullyEncoded));
+    }
+
+    DownloadItemModel* download(const QUrl& url)
+    {
+        const qsizetype before = m_started.size();
+        m_pages.push_back(std::make_unique<QWebEnginePage>(m_profile.get()));
+        m_pages.back()->load(url);
+        if (!QTest::qWaitFor([&] { return m_started.size() > before; }, 30000))
+            return nullptr;
+        return m_started.last();
+    }
+
+    static bool finish(DownloadItemModel* model)
+    {
+        return model && QTest::qWaitFor([&] { return isFinal(model); }, 30000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<DownloadItemModel*>();
+        QVERIFY(m_backend.start());
+    }
+
+    void init()
+    {
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_profile = std::make_unique<QWebEngineProfile>();
+        m_profile->setDownloadPath(m_folder->path());
+        m_controller = std::make_unique<DownloadController>(nullptr);
+        m_controller->watchProfile(m_profile.get());
+        m_started.clear();
+        connect(m_controller.get(), &DownloadController::downloadStarted, this,
+            [this](DownloadItemModel* model) { m_started.append(model); });
+    }
+
+    void cleanup()
+    {
+        m_pages.clear();
+        m_controller.reset();
+        m_profile.reset();
+        m_folder.reset();
+    }
+
+    void savedUnderSafeName_data()
+    {
+        QTest::addColumn<QString>("suggested");
+        QTest::newRow("forbidden") << "a:b?c.txt";
+        QTest::newRow("device") << "con.txt";
+        QTest::newRow("trailing dots") << "name. .";
+        QTest::newRow("plain") << "report.pdf";
+    }
+
+    void savedUnderSafeName()
+    {
+        QFETCH(QString, suggested);
+        QSignalSpy finished(m_controller.get(), &DownloadController::downloadFinished);
+        DownloadItemModel* model = download(route(QStringLiteral("/downloads/file"), suggested));
+        QVERIFY(finish(model));
+        QCOMPARE(model->state(), int(QWebEngineDownloadRequest::DownloadCompleted));
+        QCOMPARE(finished.size(), 1);
+        // Whatever the engine made of the name, ours is a fixed point of the rules, in the folder, on disk.
+        const QFileInfo file(model->filePath());
+        QCOMPARE(file.absolutePath(), QDir(m_folder->path()).absolutePath());
+        QCOMPARE(DownloadFileName::sanitized(file.fileName()), file.fileName());
+        QVERIFY2(file.exists(), qPrintable(model->filePath()));
+        QCOMPARE(file.size(), 4096);
+        QCOMPARE(model->totalBytes(), 4096);
+        QCOMPARE(model->receivedBytes(), 4096);
+    }
+
+    void existingFileIsKept()
+    {
+        QFile old(QDir(m_folder->path()).filePath(QStringLiteral("report.pdf")));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        DownloadItemModel* model = download(route(QStringLiteral("/downloads/file"), QStringLiteral("report.pdf")));
+        QVERIFY(finish(model));
+        QCOMPARE(QFileInfo(model->filePath()).fileName(), QStringLiteral("report (1).pdf"));
+        QCOMPARE(QFileInfo(model->filePath()).size(), 4096);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old"));
+    }
+
+    void simultaneousDownloadsOfOneName()
+    {
+        DownloadItemModel* first = download(route(QStringLiteral("/downloads/slow"), QStringLiteral("same.bin"),
+            QStringLiteral("chunks=100")));
+        DownloadItemModel* second = download(route(QStringLiteral("/downloads/slow"), QStringLiteral("same.bin"),
+            QStringLiteral("chunks=100")));
+        QVERIFY(first && second);
+        QVERIFY(!isFinal(first));
+        QVERIFY(finish(first) && finish(second));
+        QCOMPARE(first->state(), int(QWebEngineDownloadRequest::DownloadCompleted));
+        QCOMPARE(second->state(), int(QWebEngineDownloadRequest::DownloadCompleted));
+        QVERIFY(first->filePath() != second->filePath());
+        QCOMPARE(QFileInfo(first->filePath()).size(), 100 * 1024);
+        QCOMPARE(QFileInfo(second->filePath()).size(), 100 * 1024);
+    }
+
+    void firstDownloadRequestedOnce()
+    {
+        QSignalSpy first(m_controller.get(), &DownloadController::firstDownloadRequested);
+        QVERIFY(finish(download(route(QStringLiteral("/downloads/file"), QStringLiteral("one.bin")))));
+        QVERIFY(finish(download(route(QStringLiteral("/downloads/file"), QStringLiteral("two.bin")))));
+        QCOMPARE(first.size(), 1);
+    }
+
+    void unknownSizeKeepsTotalZero()
+    {
+        DownloadItemModel* model = download(route(QStringLiteral("/downloads/unknown-size"), QStringLiteral("u.bin")));
+        QVERIFY(model);
+        // Totals seen while part of the body has arrived; the engine may set the total on completion.
+        QList<qint64> partialTotals;
+        connect(model, &DownloadItemModel::updated, this, [&] {
+            if (model->receivedBytes() > 0 && model->receivedBytes() < 40 * 1024)
+                partialTotals << model->totalBytes();
+        });
+        QVERIFY(finish(model));
+        QCOMPARE(model->state(), int(QWebEngineDownloadRequest::DownloadCompleted));
+        QVERIFY(!partialTotals.isEmpty());
+        QCOMPARE(partialTotals, QList<qint64>(partialTotals.size(), 0));
+        QCOMPARE(QFileInfo(model->filePath()).size(), 40 * 1024);
+    }
+
+    void cancelByState()
+    {
+        QSignalSpy canceled(m_controller.get(), &DownloadController::downloadCanceled);
+        DownloadItemModel* model = download(route(QStringLiteral("/downloads/slow"), QStringLiteral("long.bin")));
+        QVERIFY(model);
+        QVERIFY(QTest::qWaitFor([&] { return model->receivedBytes() > 0; }, 30000));
+        model->cancel();
+        QVERIFY(finish(model));
+        QCOMPARE(model->state(), int(QWebEngineDownloadRequest::DownloadCancelled));
+        QCOMPARE(canceled.size(), 0);
+        // Once it has ended, cancelling only reports it.
+        model->cancel();
+        QCOMPARE(canceled.size(), 1);
+        QCOMPARE(canceled.first().first().value<DownloadItemModel*>(), model);
+    }
+
+    void openByState_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("opens");
+        for (int state = 0; state <= 4; ++state)
+            QTest::addRow("state %d", state) << state << (state == 2);
+    }
+
+    void openByState()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, opens);
+        DownloadItemModel model(nullptr);
+        QSignalSpy updated(&model, &DownloadItemModel::updated);
+        model.setFilePath(QStringLiteral("/tmp/x.pdf"));
+        model.setFilePath(QStringLiteral("/tmp/x.pdf"));
+        model.setState(state);
+        QCOMPARE(updated.size(), state == 0 ? 1 : 2);
+        QSignalSpy opened(&model, &DownloadItemModel::opened);
+        model.open();
+        QCOMPARE(opened.size(), opens ? 1 : 0);
+        if (opens)
+            QCOMPARE(opened.first().first().toString(), model.filePath());
+    }
+
+    void openedReachesController()
+    {
+        QSignalSpy opened(m_controller.get(), &DownloadController::downloadItemOpened);
+        DownloadItemModel* model = download(route(QStringLiteral("/downloads/file"), QStringLiteral("open.pdf")));
+        QVERIFY(finish(model));
+        model->open();
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().first().toString(), model->filePath());
+    }
+
+    void runnableFilesAreOnlyShown_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("executableBit");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("pdf") << "doc.pdf" << QByteArray("%PDF-1.4\n") << false << false;
+        QTest::newRow("text") << "notes.txt" << QByteArray("hello\n") << false << false;
+        QTest::newRow("exe") << "setup.exe" << QByteArray("MZ") << false << true;
+        QTest::newRow("msi upper") << "SETUP.MSI" << QByteArray("x") << false << true;
+        QTest::newRow("desktop") << "app.desktop" << QByteArray("[Desktop Entry]\n") << false << true;
+        QTest::newRow("AppImage") << "tool.AppImage" << QByteArray("x") << false << true;
+        QTest::newRow("ps1") << "run.ps1" << QByteArray("x") << false << true;
+        QTest::newRow("exec bit") << "data.bin" << QByteArray("x") << true << true;
+        QTest::newRow("script named txt") << "readme.txt" << QByteArray("#!/bin/sh\nrm -rf ~\n") << false << true;
+        QByteArray elf = QByteArray("\x7f" "ELF\x02\x01\x01", 7).leftJustified(16, '\0');
+        elf.append("\x02\x00\x3e\x00", 4); // an executable for x86-64
+        QTest::newRow("ELF named pdf") << "paper.pdf" << elf << false << true;
+    }
+
+    void runnableFilesAreOnlyShown()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, executableBit);
+        QFETCH(bool, shown);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content.leftJustified(256, '\n'));
+        file.close();
+        if (executableBit)
+            QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+        QStringList shownPaths;
+        QList<QUrl> openedUrls;
+        DownloadOpener::openDownloadedFile(file.fileName(),
+            { [&](const QString& path) { shownPaths << path; },
+                [&](const QUrl& url) {
+                    openedUrls << url;
+                    return true;
+                } });
+        QCOMPARE(shownPaths, shown ? QStringList { file.fileName() } : QStringList());
+        QCOMPARE(openedUrls, shown ? QList<QUrl>() : QList<QUrl> { QUrl::fromLocalFile(file.fileName()) });
+    }
+};
+
+HALVARD_TEST_MAIN(TestDownloadController)
+#include "test_downloadcontroller.moc"

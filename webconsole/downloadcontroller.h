@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QLoggingCategory>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+class DownloadItemModel;
+class QWebEngineDownloadRequest;
+class QWebEngineProfile;
+
+Q_DECLARE_LOGGING_CATEGORY(lcDownloadController)
+
+// Accepts every download of the console's pages into the profile's download folder, under a safe
+// name that no existing file and no running download has, and represents each as a model.
+class DownloadController : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DownloadController(QObject* parent);
+
+    void watchProfile(QWebEngineProfile* profile);
+
+public slots:
+    void onDownloadRequested(QWebEngineDownloadRequest* request);
+
+signals:
+    void firstDownloadRequested();
+    void downloadStarted(DownloadItemModel* item);
+    void downloadFinished(DownloadItemModel* item);
+    void downloadCanceled(DownloadItemModel* item);
+    void downloadItemOpened(const QString& filePath);
+
+private:
+    QString reserveFileName(QWebEngineDownloadRequest* request);
+    void onStateChanged(QWebEngineDownloadRequest* request, DownloadItemModel* model, const QString& reserved);
+
+    bool m_firstDownload = true;
+    // Target paths of the downloads not yet finished; their files may not exist on disk yet.
+    QSet<QString> m_running;
+};
