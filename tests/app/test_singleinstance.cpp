@@ -193,7 +193,7 @@ private slots:
     void floodedConsoleStillTakesAHandOver()
     {
         TestSupport::ProcessRunner first(halvard());
-        first.process().setChildProcessModifier([] {
+        first.setChildSetup([] {
             const rlimit limit { 32, 32 };
             ::setrlimit(RLIMIT_NOFILE, &limit);
         });
