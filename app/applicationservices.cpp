@@ -37,7 +37,6 @@
 #include <QDirIterator>
 #include <QFontDatabase>
 #include <QMessageBox>
-#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -310,8 +309,9 @@ void ApplicationServices::runUnregistrationFlow()
     openSitePage(settings->site.value(), QStringLiteral("/ridivav-zeruvev/uninstalled"));
 }
 
-void loadApplicationFonts()
+int registerCompiledInFonts()
 {
+    int registered = 0;
     QDirIterator it(QStringLiteral(":/fonts"), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -319,7 +319,20 @@ void loadApplicationFonts()
             continue;
         if (QFontDatabase::addApplicationFont(path) == -1)
             qWarning() << "Cannot load font:" << path;
+        else
+            ++registered;
     }
+    return registered;
+}
+
+void loadApplicationFonts()
+{
+    // Registering a file parses it whole; the system's copy of the family costs nothing more
+    // than the font list that the first text needs anyway.
+    if (QFontDatabase::hasFamily(QStringLiteral("Lato")))
+        qDebug() << "Using the system's Lato fonts";
+    else
+        registerCompiledInFonts();
     qDebug() << "Default font size:" << 8 << "pt";
     QFont font = QApplication::font();
     font.setPointSize(8);
@@ -329,20 +342,21 @@ void loadApplicationFonts()
 
 QString graphicsApiName()
 {
-    return graphicsApiName(int(QQuickWindow::graphicsApi()));
+    return graphicsApiName(qgetenv("QSG_RHI_BACKEND"));
 }
 
-QString graphicsApiName(int api)
+// As Qt Quick's scene graph names its interface before any window exists: the one that
+// QSG_RHI_BACKEND asks for, else the platform's default, OpenGL. Asking Qt Quick itself would
+// load it into every start for this one name.
+QString graphicsApiName(const QByteArray& requestedBackend)
 {
-    switch (QSGRendererInterface::GraphicsApi(api)) {
-    case QSGRendererInterface::Software: return QStringLiteral("Software");
-    case QSGRendererInterface::OpenVG: return QStringLiteral("OpenVG");
-    case QSGRendererInterface::OpenGL: return QStringLiteral("OpenGL");
-    case QSGRendererInterface::Direct3D11: return QStringLiteral("Direct3D11");
-    case QSGRendererInterface::Vulkan: return QStringLiteral("Vulkan");
-    case QSGRendererInterface::Metal: return QStringLiteral("Metal");
-    case QSGRendererInterface::Null: return QStringLiteral("Null");
-    default: break;
-    }
-    return QStringLiteral("Unknown");
+    if (requestedBackend == "vulkan")
+        return QStringLiteral("Vulkan");
+    if (requestedBackend == "null")
+        return QStringLiteral("Null");
+    if (requestedBackend == "d3d11" || requestedBackend == "d3d")
+        return QStringLiteral("Direct3D11");
+    if (requestedBackend == "metal")
+        return QStringLiteral("Metal");
+    return QStringLiteral("OpenGL");
 }

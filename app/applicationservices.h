@@ -94,7 +94,10 @@ void handOverToRunningInstance(ApplicationServices& services, IpcClient* client)
 
 // Starts the JQV runtime once; the result decides the runtime clean-up at exit.
 void initRuntime();
+// The system's Lato fonts when it has them, else the compiled-in ones; then the application font.
 void loadApplicationFonts();
+// Registers the compiled-in font files; returns how many were taken.
+int registerCompiledInFonts();
 QString graphicsApiName();
-// The name of a QSGRendererInterface::GraphicsApi value.
-QString graphicsApiName(int api);
+// The graphics interface for a value of QSG_RHI_BACKEND.
+QString graphicsApiName(const QByteArray& requestedBackend);

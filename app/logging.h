@@ -42,6 +42,14 @@ bool deleteOldLogFiles(const QDir& folder);
 // Keeps the newest log files of this program in the folder and deletes the older ones.
 void pruneLogFiles(const QDir& folder, int keep, const QString& currentPath);
 constexpr int kKeptLogFiles = 10;
+// Writes the lines that wait for the writer thread now; false when the file write failed.
+bool flushLogFile();
+// Lets SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT write the waiting lines before the process
+// ends, then hands the signal to the handler that was there before (a crash handler then finds
+// the log complete). initLogFile installs them; call it again after installing another handler
+// for these signals, so that ours runs first. SIGTERM and SIGINT drain too while nobody else
+// handles them.
+void installFatalSignalHandlers();
 // Copies the current log file to a place the user chooses.
 void exportLogFile();
 // The current log file's path, empty when there is none. Main thread.

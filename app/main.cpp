@@ -128,6 +128,8 @@ int main(int argc, char** argv)
     const QString logFileName = QFileInfo(services.logFilePath).fileName();
     setUpCrashHandler(services.dataPath, {{logFileName.toStdString(), services.logFilePath.toStdString()}},
                       *services.settings);
+    // The log's signal handlers run before the crash handler's dump, which attaches the log file.
+    Logging::installFatalSignalHandlers();
 
     if (services.unregisterRequested) {
         qDebug() << "Executing the unregistration flow, the application will exit after";

@@ -1,60 +1,129 @@
-// Log throughput: lines per second through qInfo into the console's log file, against a plain
-// buffered write of the same lines (the ceiling), a plain write flushed after every line (the log
-// file's own durability: it is flushed line by line), and qInfo into a handler that does nothing
-// (what Qt's logging costs before the handler runs).
+// Log throughput: lines per second through qInfo into the console's log file (until they are in the
+// file), side by side in the same rounds with qInfo into a handler that does nothing (the most any
+// handler can reach) and with a plain buffered write of the same lines (the file's own ceiling).
+// Then what a process leaves in its log file when a signal ends it right after writing.
+//
+// bench_logthroughput [rounds]     the figures; the last line is "RESULT key=value ..."
+// bench_logthroughput child <folder> <signal>   (used by the benchmark itself)
+
+#include "benchstats.h"
 
 #include "app/applicationservices.h"
 #include "app/logging.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <string>
+
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int kLines = 200000;
+constexpr int kLinesPerRound = 100000;
+constexpr int kChildLines = 100000;
+constexpr int kKillRuns = 5;
 
-double perSecond(int lines, qint64 nanoseconds)
-{
-    return double(lines) * 1e9 / double(nanoseconds);
-}
+const QString kText = QStringLiteral("Session state changed: session=%1 state=Connected peer=workstation-042");
 
-QList<QByteArray> linesOf(const QString& path)
+void doNothing(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+QList<QByteArray> matchingLines(const QString& path, const char* marker)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
     QList<QByteArray> lines;
-    while (!file.atEnd())
-        lines << file.readLine();
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.contains(marker))
+            lines << line;
+    }
     return lines;
 }
 
-qint64 writePlain(const QString& path, const QList<QByteArray>& lines, bool flushEachLine)
+QString onlyLogFile(const QString& dataPath)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return -1;
-    QElapsedTimer timer;
-    timer.start();
-    for (const QByteArray& line : lines) {
-        file.write(line);
-        if (flushEachLine)
-            file.flush();
+    const QDir logs(dataPath + QStringLiteral("/Logs"));
+    const QStringList files = logs.entryList({ QStringLiteral("*.log") }, QDir::Files);
+    return files.size() == 1 ? logs.filePath(files.first()) : QString();
+}
+
+// Logs kChildLines lines, then ends by the signal right after the last one. For SIGKILL it first
+// tells the parent the time of the kill, to measure the span that was lost.
+int childMain(int argc, char** argv)
+{
+    if (argc != 4)
+        return 2;
+    const rlimit noCore { 0, 0 };
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    qInstallMessageHandler(Logging::messageHandler);
+    QCoreApplication app(argc, argv);
+    ApplicationServices services;
+    services.dataPath = QString::fromLocal8Bit(argv[2]);
+    Logging::initLogFile(services);
+    if (services.logFilePath.isEmpty())
+        return 3;
+    for (int i = 0; i < kChildLines; ++i)
+        qInfo().noquote() << kText.arg(i);
+    const int signal = std::atoi(argv[3]);
+    if (signal == SIGKILL) {
+        const std::string now = std::to_string(QDateTime::currentMSecsSinceEpoch()) + "\n";
+        [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, now.data(), now.size());
     }
-    file.close();
-    return timer.nsecsElapsed();
+    ::raise(signal);
+    return 4;
+}
+
+struct KillOutcome
+{
+    int found = -1;
+    double lostMs = 0;
+};
+
+KillOutcome runChild(const char* self, int signal)
+{
+    QTemporaryDir dir;
+    QProcess child;
+    child.start(QString::fromLocal8Bit(self), { QStringLiteral("child"), dir.path(), QString::number(signal) });
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::CrashExit)
+        return {};
+    const QList<QByteArray> lines = matchingLines(onlyLogFile(dir.path()), "Session state changed");
+    KillOutcome outcome;
+    outcome.found = int(lines.size());
+    if (signal == SIGKILL) {
+        const qint64 killedAt = child.readAllStandardOutput().trimmed().toLongLong();
+        qint64 lastWritten = killedAt;
+        if (!lines.isEmpty()) {
+            const QByteArray stamp = lines.last().mid(1, 24);
+            lastWritten = QDateTime::fromString(QString::fromLatin1(stamp), Qt::ISODateWithMs).toMSecsSinceEpoch();
+        }
+        outcome.lostMs = double(killedAt - lastWritten);
+    }
+    return outcome;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "child") == 0)
+        return childMain(argc, argv);
+    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 9;
+
+    // Nobody reads standard error here, as in the field: the handler does not mirror to it.
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devNull, STDERR_FILENO);
+
     qInstallMessageHandler(Logging::messageHandler);
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
@@ -62,59 +131,126 @@ int main(int argc, char** argv)
     services.dataPath = dir.path();
     Logging::initLogFile(services);
     if (services.logFilePath.isEmpty()) {
-        std::fprintf(stdout, "bench_logthroughput: no log file\n");
+        std::printf("bench_logthroughput: no log file\n");
         return 1;
     }
 
-    // The handler also writes every line to standard error (the debugger output); keep it out of
-    // the terminal, but keep its cost.
-    std::fflush(stderr);
-    const int savedStderr = ::dup(STDERR_FILENO);
-    const int devNull = ::open("/dev/null", O_WRONLY);
-    ::dup2(devNull, STDERR_FILENO);
+    // The same lines as the handler writes them, for the plain write.
+    QList<QByteArray> plainLines;
+    for (int i = 0; i < kLinesPerRound; ++i)
+        plainLines << Logging::formatLine(QDateTime::currentMSecsSinceEpoch(), QtInfoMsg, "default", kText.arg(i))
+                + "\r\n";
+    const QString plainPath = dir.filePath(QStringLiteral("plain.log"));
 
-    const QString text = QStringLiteral("Session state changed: session=%1 state=Connected peer=workstation-042");
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < kLines; ++i)
-        qInfo().noquote() << text.arg(i);
-    const qint64 handlerNs = timer.nsecsElapsed();
+    const auto runHandler = [] {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kLinesPerRound; ++i)
+            qInfo().noquote() << kText.arg(i);
+        Logging::flushLogFile(); // whole: until the lines are in the file
+        return timer.nsecsElapsed();
+    };
+    const auto runNothing = [] {
+        qInstallMessageHandler(doNothing);
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kLinesPerRound; ++i)
+            qInfo().noquote() << kText.arg(i);
+        const qint64 ns = timer.nsecsElapsed();
+        qInstallMessageHandler(Logging::messageHandler);
+        return ns;
+    };
+    const auto runPlain = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        QFile file(plainPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return qint64(-1);
+        for (const QByteArray& line : plainLines)
+            file.write(line);
+        file.close();
+        return timer.nsecsElapsed();
+    };
 
-    // Qt's own share: the same messages through a handler that does nothing.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    timer.restart();
-    for (int i = 0; i < kLines; ++i)
-        qInfo().noquote() << text.arg(i);
-    const qint64 floorNs = timer.nsecsElapsed();
-    qInstallMessageHandler(Logging::messageHandler);
-
-    ::dup2(savedStderr, STDERR_FILENO);
-    ::close(devNull);
-    ::close(savedStderr);
-
-    QList<QByteArray> lines = linesOf(services.logFilePath);
-    lines.erase(std::remove_if(lines.begin(), lines.end(),
-                    [](const QByteArray& line) { return !line.contains("Session state changed"); }),
-        lines.end());
-    if (lines.size() != kLines) {
-        std::fprintf(stdout, "bench_logthroughput: expected %d lines in the log file, found %lld\n", kLines,
-            qint64(lines.size()));
-        return 1;
+    std::vector<double> handlerRate, nothingRate, plainRate, ofNothing, ofPlain;
+    const auto rate = [](qint64 ns) { return double(kLinesPerRound) * 1e9 / double(ns); };
+    for (int round = 0; round < rounds + 1; ++round) {
+        qint64 handlerNs = 0, nothingNs = 0, plainNs = 0;
+        // Alternating order, so that neither side always runs on a warmer machine.
+        if (round % 2 == 0) {
+            handlerNs = runHandler();
+            nothingNs = runNothing();
+            plainNs = runPlain();
+        } else {
+            plainNs = runPlain();
+            nothingNs = runNothing();
+            handlerNs = runHandler();
+        }
+        if (round == 0)
+            continue; // warm-up
+        handlerRate.push_back(rate(handlerNs));
+        nothingRate.push_back(rate(nothingNs));
+        plainRate.push_back(rate(plainNs));
+        ofNothing.push_back(double(nothingNs) / double(handlerNs));
+        ofPlain.push_back(double(plainNs) / double(handlerNs));
     }
-    const qint64 bufferedNs = writePlain(dir.filePath(QStringLiteral("buffered.log")), lines, false);
-    const qint64 flushedNs = writePlain(dir.filePath(QStringLiteral("flushed.log")), lines, true);
 
-    const double handler = perSecond(kLines, handlerNs);
-    const double buffered = perSecond(kLines, bufferedNs);
-    const double flushed = perSecond(kLines, flushedNs);
-    const double qtOnly = perSecond(kLines, floorNs);
-    std::fprintf(stdout, "lines: %d, %lld bytes each on average\n", kLines,
-        qint64(QFileInfo(services.logFilePath).size() / kLines));
-    std::fprintf(stdout, "qInfo into the log file:          %12.0f lines/s\n", handler);
-    std::fprintf(stdout, "plain buffered write (ceiling):   %12.0f lines/s\n", buffered);
-    std::fprintf(stdout, "plain write, flushed every line:  %12.0f lines/s\n", flushed);
-    std::fprintf(stdout, "qInfo into a handler doing nothing: %10.0f lines/s\n", qtOnly);
-    std::fprintf(stdout, "ratio qInfo / ceiling:            %12.3f\n", handler / buffered);
-    std::fprintf(stdout, "ratio qInfo / flushed plain write: %11.3f\n", handler / flushed);
+    const qsizetype written = matchingLines(services.logFilePath, "Session state changed").size();
+    const qsizetype expected = qsizetype(kLinesPerRound) * (rounds + 1);
+
+    std::printf("lines per round: %d, rounds: %d (after one warm-up), alternating order\n", kLinesPerRound, rounds);
+    BenchStats::print("qInfo into the log file, until written (lines/s)", handlerRate, "");
+    BenchStats::print("qInfo into a handler doing nothing (lines/s)", nothingRate, "");
+    BenchStats::print("plain buffered write of the same lines (lines/s)", plainRate, "");
+    BenchStats::print("ratio handler / do-nothing handler", ofNothing, "");
+    BenchStats::print("ratio handler / plain buffered write", ofPlain, "");
+    std::printf("lines in the log file: %lld of %lld\n", qint64(written), qint64(expected));
+
+    const struct
+    {
+        const char* name;
+        int signal;
+    } ends[] = { { "sigsegv", SIGSEGV }, { "sigabrt", SIGABRT }, { "sigkill", SIGKILL } };
+    QString result = QStringLiteral("RESULT handler_lines_per_s=%1 nothing_lines_per_s=%2 plain_lines_per_s=%3 "
+                                    "ratio_nothing=%4 ratio_nothing_min=%5 ratio_nothing_max=%6 ratio_plain=%7 "
+                                    "ratio_plain_min=%8 ratio_plain_max=%9 lines_lost_in_run=%10")
+                         .arg(BenchStats::median(handlerRate), 0, 'f', 0)
+                         .arg(BenchStats::median(nothingRate), 0, 'f', 0)
+                         .arg(BenchStats::median(plainRate), 0, 'f', 0)
+                         .arg(BenchStats::median(ofNothing), 0, 'f', 3)
+                         .arg(*std::min_element(ofNothing.begin(), ofNothing.end()), 0, 'f', 3)
+                         .arg(*std::max_element(ofNothing.begin(), ofNothing.end()), 0, 'f', 3)
+                         .arg(BenchStats::median(ofPlain), 0, 'f', 3)
+                         .arg(*std::min_element(ofPlain.begin(), ofPlain.end()), 0, 'f', 3)
+                         .arg(*std::max_element(ofPlain.begin(), ofPlain.end()), 0, 'f', 3)
+                         .arg(expected - written);
+    for (const auto& end : ends) {
+        std::vector<double> found, lostLines, lostMs;
+        for (int run = 0; run < kKillRuns; ++run) {
+            const KillOutcome outcome = runChild(argv[0], end.signal);
+            if (outcome.found < 0) {
+                std::printf("bench_logthroughput: the %s child did not end as expected\n", end.name);
+                return 1;
+            }
+            found.push_back(outcome.found);
+            lostLines.push_back(kChildLines - outcome.found);
+            lostMs.push_back(outcome.lostMs);
+        }
+        const QByteArray label = QByteArray(end.name) + ": lines in the file of " + QByteArray::number(kChildLines);
+        BenchStats::print(label.constData(), found, "");
+        result += QStringLiteral(" %1_lines_min=%2").arg(QLatin1String(end.name)).arg(*std::min_element(found.begin(), found.end()), 0, 'f', 0);
+        if (end.signal == SIGKILL) {
+            BenchStats::print("sigkill: lines lost", lostLines, "");
+            BenchStats::print("sigkill: span lost (ms)", lostMs, "ms");
+            result += QStringLiteral(" sigkill_lost_lines=%1 sigkill_lost_lines_max=%2 sigkill_lost_ms=%3 "
+                                     "sigkill_lost_ms_max=%4")
+                          .arg(BenchStats::median(lostLines), 0, 'f', 0)
+                          .arg(*std::max_element(lostLines.begin(), lostLines.end()), 0, 'f', 0)
+                          .arg(BenchStats::median(lostMs), 0, 'f', 0)
+                          .arg(*std::max_element(lostMs.begin(), lostMs.end()), 0, 'f', 0);
+        }
+    }
+    result += QStringLiteral(" child_lines=%1").arg(kChildLines);
+    std::printf("%s\n", qPrintable(result));
     return 0;
 }

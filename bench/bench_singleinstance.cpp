@@ -1,5 +1,6 @@
 // Single-instance hand-over: the wall time of a second console that hands its launch URL to a
-// running one, and the running console's handling of one packet.
+// running one, as a whole process, alternating with the start of a trivial Qt program (the
+// ceiling), and the running console's handling of one packet. The last line is "RESULT ...".
 
 #include "benchstats.h"
 
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLocalSocket>
 #include <QProcess>
@@ -56,42 +58,92 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
-void benchSecondConsole(const QString& root, int runs)
+// Everything the consoles of this benchmark wrote to their log files. Nobody reads their standard
+// error as a terminal would, so that is where their lines are.
+QByteArray consoleLogs(const QString& root)
 {
+    const QDir logs(root + QStringLiteral("/.config/Tessaly/Vantorel Pellar Ridivav Zeruvev/Logs"));
+    QByteArray all;
+    for (const QString& name : logs.entryList({ QStringLiteral("*.log") }, QDir::Files)) {
+        QFile file(logs.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            all += file.readAll();
+    }
+    return all;
+}
+
+double runToEnd(const QProcessEnvironment& env, const QString& program, const QStringList& arguments, int* exitCode)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return ms;
+}
+
+struct StartFigures
+{
+    std::vector<double> second;
+    std::vector<double> trivial;
+    std::vector<double> ratio;
+    int failures = 0;
+};
+
+StartFigures benchSecondConsole(const QString& root, int runs)
+{
+    StartFigures figures;
     const QProcessEnvironment env = privateEnvironment(root);
     QProcess first;
     first.setProcessEnvironment(env);
-    first.setProcessChannelMode(QProcess::MergedChannels);
-    QByteArray firstOutput;
-    QObject::connect(&first, &QProcess::readyRead, [&] { firstOutput += first.readAll(); });
+    first.setStandardOutputFile(QProcess::nullDevice());
+    first.setStandardErrorFile(QProcess::nullDevice());
     first.start(QStringLiteral(HALVARD_PROGRAM), {});
-    // The start record goes to the remote logger only; this line follows the site check.
-    if (!waitFor([&] { return firstOutput.contains("full ServiceName is"); }, 20000)) {
-        std::printf("the first console did not start:\n%s\n", firstOutput.constData());
-        return;
+    if (!waitFor([&] { return consoleLogs(root).contains("full ServiceName is"); }, 20000)) {
+        std::printf("the first console did not start\n");
+        return figures;
     }
 
-    std::vector<double> times;
-    int failures = 0;
     for (int i = 0; i < runs; ++i) {
-        QProcess second;
-        second.setProcessEnvironment(env);
-        second.setProcessChannelMode(QProcess::MergedChannels);
-        QElapsedTimer timer;
-        timer.start();
-        second.start(QStringLiteral(HALVARD_PROGRAM),
-                     {QStringLiteral("--url"), QStringLiteral("hlvd://console.example.com/session?n=%1").arg(i)});
-        second.waitForFinished(10000);
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-        if (second.exitCode() != 0 || !second.readAll().contains("Sticky URL has been sent"))
-            ++failures;
+        int secondExit = 0;
+        int trivialExit = 0;
+        // Alternating order, so that neither side always meets a warmer machine.
+        const auto runSecond = [&] {
+            return runToEnd(env, QStringLiteral(HALVARD_PROGRAM),
+                { QStringLiteral("--url"), QStringLiteral("hlvd://console.example.com/session?n=%1").arg(i) },
+                &secondExit);
+        };
+        const auto runTrivial = [&] { return runToEnd(env, QStringLiteral(TRIVIAL_QT_PROGRAM), {}, &trivialExit); };
+        double secondMs = 0;
+        double trivialMs = 0;
+        if (i % 2 == 0) {
+            secondMs = runSecond();
+            trivialMs = runTrivial();
+        } else {
+            trivialMs = runTrivial();
+            secondMs = runSecond();
+        }
+        figures.second.push_back(secondMs);
+        figures.trivial.push_back(trivialMs);
+        figures.ratio.push_back(secondMs / trivialMs);
+        if (secondExit != 0 || trivialExit != 0)
+            ++figures.failures;
     }
-    print("second `halvard --url` from start to exit", times, "ms");
-    if (failures)
-        std::printf("  %d runs did not hand over\n", failures);
+    const qsizetype handedOver = consoleLogs(root).count("Sticky URL has been sent, exiting");
+    print("second `halvard --url` from start to exit", figures.second, "ms");
+    print("trivial Qt program from start to exit", figures.trivial, "ms");
+    print("ratio second console / trivial Qt program", figures.ratio, "");
+    if (figures.failures || handedOver != runs)
+        std::printf("  %d runs failed; %lld of %d hand-overs logged\n", figures.failures, qint64(handedOver), runs);
 
     first.terminate();
     first.waitForFinished(10000);
+    return figures;
 }
 
 void benchPacketHandling(int runs)
@@ -211,13 +263,20 @@ int main(int argc, char** argv)
     qputenv("QT_LOGGING_RULES", "*.debug=false");
 
     QGuiApplication app(argc, argv);
-    benchSecondConsole(root.path(), 30);
+    const StartFigures starts = benchSecondConsole(root.path(), 30);
     benchPacketHandling(1000);
     std::vector<double> idle;
     std::vector<double> flooded;
     benchHandOverAfterFlood(10, 5000, idle, flooded);
-    if (!idle.empty() && !flooded.empty())
-        std::printf("RESULT handover_idle_ms=%.3f handover_after_flood_ms=%.3f flood=5000 runs=%zu\n", median(idle),
-            median(flooded), flooded.size());
+    if (starts.second.empty() || idle.empty() || flooded.empty())
+        return 1;
+    const auto low = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+    const auto high = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+    std::printf("RESULT second_start_ms=%.1f second_start_ms_min=%.1f second_start_ms_max=%.1f trivial_start_ms=%.1f "
+                "ratio_trivial=%.2f ratio_trivial_min=%.2f ratio_trivial_max=%.2f start_failures=%d "
+                "handover_idle_ms=%.3f handover_after_flood_ms=%.3f flood=5000 runs=%zu aim_second_start_ms=100 "
+                "aim_ratio_trivial=1.5\n",
+        median(starts.second), low(starts.second), high(starts.second), median(starts.trivial), median(starts.ratio),
+        low(starts.ratio), high(starts.ratio), starts.failures, median(idle), median(flooded), flooded.size());
     return 0;
 }

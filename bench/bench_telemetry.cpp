@@ -1,5 +1,8 @@
 // Cost of the telemetry collector: one collection run on this machine's /proc and /sys with
-// several web-engine child processes, and the recording of application events.
+// several web-engine child processes (processor time of the worker thread, and wall time), with the
+// database on disk, and the recording of application events. The last line is "RESULT key=value ...".
+
+#include "benchstats.h"
 
 #include "app/environment.h"
 #include "telemetry/collector.h"
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
+#include <time.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -25,17 +29,23 @@ namespace {
 
 void quietMessages(QtMsgType, const QMessageLogContext&, const QString&) { }
 
-double median(std::vector<double> values)
+qint64 threadCpuNs()
 {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// Runs of the collector, timed through its clock: each run reads it once at its start, twice
-// around each method and once at its end (8 methods in the first run, 7 afterwards).
-void benchCollectionRuns(const QString& folder, int children)
+struct RunFigures
+{
+    std::vector<double> cpuMs;
+    std::vector<double> wallMs;
+};
+
+// Runs of the collector, timed through its clock, which it reads on its worker thread: once at the
+// start of a run, twice around each method and once at its end (8 methods in the first run, 7
+// afterwards).
+RunFigures benchCollectionRuns(const QString& folder, int children)
 {
     const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
     const QString child = folder + QStringLiteral("/QtWebEngineProcess");
@@ -50,17 +60,18 @@ void benchCollectionRuns(const QString& folder, int children)
 
     QElapsedTimer wall;
     wall.start();
-    std::vector<qint64> ticks;
+    std::vector<std::pair<qint64, qint64>> ticks; // wall, worker processor time
     ticks.reserve(20000);
     const int runsWanted = 41;
     {
-        Telemetry::Collector collector(folder, true, Telemetry::Collector::Timing { 20ms, [&] {
-                                                                                       ticks.push_back(
-                                                                                           wall.nsecsElapsed());
+        Telemetry::Collector collector(folder, true, Telemetry::Collector::Timing { 50ms, [&] {
+                                                                                       ticks.emplace_back(
+                                                                                           wall.nsecsElapsed(),
+                                                                                           threadCpuNs());
                                                                                        return wall.elapsed();
                                                                                    } });
         QEventLoop loop;
-        QTimer::singleShot(runsWanted * 20 + 10, &loop, &QEventLoop::quit);
+        QTimer::singleShot(runsWanted * 50 + 25, &loop, &QEventLoop::quit);
         loop.exec();
     }
     for (auto& process : processes)
@@ -68,52 +79,50 @@ void benchCollectionRuns(const QString& folder, int children)
     for (auto& process : processes)
         process->waitForFinished();
 
-    std::vector<double> runs;
+    RunFigures figures;
     std::size_t at = 0;
     for (int run = 0; at < ticks.size(); ++run) {
         const std::size_t calls = run == 0 ? 18 : 16;
         if (at + calls > ticks.size())
             break;
-        runs.push_back(double(ticks[at + calls - 1] - ticks[at]) / 1e6);
+        // The first run builds the counter queries; it is left out.
+        if (run > 0) {
+            figures.wallMs.push_back(double(ticks[at + calls - 1].first - ticks[at].first) / 1e6);
+            figures.cpuMs.push_back(double(ticks[at + calls - 1].second - ticks[at].second) / 1e6);
+        }
         at += calls;
     }
-    if (runs.size() < 2) {
+    if (figures.cpuMs.size() < 2) {
         std::printf("collection run: too few runs measured\n");
-        return;
+        return figures;
     }
     Telemetry::Database reader(folder, 1);
     const auto stored = reader.getEventsByCorrelationId(correlationId());
-    std::vector<double> later(runs.begin() + 1, runs.end());
-    const double mean = std::accumulate(later.begin(), later.end(), 0.0) / double(later.size());
-    const int events = 21 + 5 * children + (children + 1);
-    std::printf("collection run with %d web-engine children (%d events per run; %.1f stored per run):\n", children,
-                events, double(stored.size()) / double(runs.size()));
-    std::printf("  first run (builds the counter queries): %.2f ms\n", runs.front());
-    std::printf("  later runs: median %.2f ms, mean %.2f ms, max %.2f ms over %zu runs\n", median(later), mean,
-        *std::max_element(later.begin(), later.end()), later.size());
+    std::printf("collection runs with %d web-engine children, database on disk (%.1f events stored per run):\n",
+        children, double(stored.size()) / double(figures.cpuMs.size() + 1));
+    BenchStats::print("  processor time of the worker per run (ms)", figures.cpuMs, "ms");
+    BenchStats::print("  wall time per run (ms)", figures.wallMs, "ms");
+    return figures;
 }
 
-void benchTracking(const QString& folder, int count)
+// Milliseconds per stored event, over several batches.
+std::vector<double> benchTracking(const QString& folder, int batches, int perBatch)
 {
     const Telemetry::Metadata metadata = { { QStringLiteral("url"), QStringLiteral("https://console.example/home") },
         { QStringLiteral("id"), QStringLiteral("42") } };
-    QElapsedTimer total;
-    total.start();
-    qint64 postingNs = 0;
-    {
-        Telemetry::Collector collector(folder, false);
-        QElapsedTimer posting;
-        posting.start();
-        for (int i = 0; i < count; ++i)
-            collector.track(Telemetry::ApplicationEventType::WebView_LoadStarted, metadata);
-        postingNs = posting.nsecsElapsed();
-        total.restart();
-    } // waits until every event is stored
-    const double storingMs = double(total.nsecsElapsed()) / 1e6;
-    std::printf("recording %d application events with 2 metadata entries:\n", count);
-    std::printf("  track() on the calling thread: %.4f ms per call\n", double(postingNs) / 1e6 / count);
-    std::printf("  stored by the worker: %.3f ms per event, %.0f events per second\n", storingMs / count,
-        count / (storingMs / 1000.0));
+    std::vector<double> perEvent;
+    for (int batch = 0; batch < batches; ++batch) {
+        auto collector = std::make_unique<Telemetry::Collector>(folder, false);
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < perBatch; ++i)
+            collector->track(Telemetry::ApplicationEventType::WebView_LoadStarted, metadata);
+        collector.reset(); // returns once every event is stored and the file closed
+        perEvent.push_back(double(timer.nsecsElapsed()) / 1e6 / perBatch);
+    }
+    std::printf("application events with 2 metadata entries, %d batches of %d:\n", batches, perBatch);
+    BenchStats::print("  stored per event (ms)", perEvent, "ms");
+    return perEvent;
 }
 
 void benchMetricInserts(const QString& folder, int count)
@@ -135,11 +144,28 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(quietMessages);
-    QTemporaryDir runs;
-    QTemporaryDir tracking;
-    QTemporaryDir inserts;
-    benchCollectionRuns(runs.path(), 4);
-    benchTracking(tracking.path(), 2000);
+    // On disk, where the console keeps it: the build folder, not a memory file system.
+    const QString base = QCoreApplication::applicationDirPath();
+    QTemporaryDir runs(base + QStringLiteral("/telemetry-runs-XXXXXX"));
+    QTemporaryDir tracking(base + QStringLiteral("/telemetry-events-XXXXXX"));
+    QTemporaryDir inserts(base + QStringLiteral("/telemetry-inserts-XXXXXX"));
+    const RunFigures runFigures = benchCollectionRuns(runs.path(), 4);
+    const std::vector<double> events = benchTracking(tracking.path(), 7, 300);
     benchMetricInserts(inserts.path(), 2000);
+    if (runFigures.cpuMs.size() < 2)
+        return 1;
+    const auto range = [](const std::vector<double>& values) {
+        return QStringLiteral("%1 %2").arg(*std::min_element(values.begin(), values.end()), 0, 'f', 3).arg(
+            *std::max_element(values.begin(), values.end()), 0, 'f', 3);
+    };
+    const QStringList cpuRange = range(runFigures.cpuMs).split(QLatin1Char(' '));
+    const QStringList wallRange = range(runFigures.wallMs).split(QLatin1Char(' '));
+    const QStringList eventRange = range(events).split(QLatin1Char(' '));
+    std::printf("RESULT run_cpu_ms=%.3f run_cpu_ms_min=%s run_cpu_ms_max=%s run_wall_ms=%.3f run_wall_ms_min=%s "
+                "run_wall_ms_max=%s runs=%zu event_store_ms=%.4f event_store_ms_min=%s event_store_ms_max=%s "
+                "aim_run_cpu_ms=5 aim_event_store_ms=0.2\n",
+        BenchStats::median(runFigures.cpuMs), qPrintable(cpuRange[0]), qPrintable(cpuRange[1]),
+        BenchStats::median(runFigures.wallMs), qPrintable(wallRange[0]), qPrintable(wallRange[1]),
+        runFigures.cpuMs.size(), BenchStats::median(events), qPrintable(eventRange[0]), qPrintable(eventRange[1]));
     return 0;
 }

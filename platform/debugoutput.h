@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstddef>
+
 namespace Platform {
 
 // Output for an attached debugger. On Linux a debugger is a tracer of the process, and the text
@@ -10,6 +12,11 @@ namespace DebugOutput {
 
 bool isDebuggerPresent();
 void write(const QString& text);
+
+// Whether anyone can read the output: a tracer is attached or standard error is a terminal.
+bool hasReader();
+// Writes already encoded lines in one call; best effort, async-signal-safe.
+void writeBatch(const char* data, size_t size);
 
 } // namespace DebugOutput
 

@@ -150,12 +150,17 @@ void Collector::collectData()
     m_results.clear();
     m_resultsLogged = false;
     bool allSucceeded = true;
+    // The methods share one list of the machine's processes and one commit.
+    SystemInfo::beginRun();
+    m_database->beginWrites();
     for (const MethodEntry& entry : methods) {
         const qint64 methodStarted = now();
         const bool succeeded = (this->*entry.method)();
         m_results.push_back(Result { entry.name, succeeded, now() - methodStarted });
         allSucceeded = allSucceeded && succeeded;
     }
+    m_database->commitWrites();
+    SystemInfo::endRun();
     if (!allSucceeded) {
         qCWarning(lcTelemetryCollector).nospace() << "collectData"
                                                   << ": one or more collector methods failed";
@@ -370,9 +375,13 @@ void Collector::track(ApplicationEventType type, const Metadata& metadata)
     QMetaObject::invokeMethod(
         m_database,
         [this, type, copy = metadata] {
+            // The event and its metadata in one commit.
+            const bool batched = !copy.empty() && m_database->beginWrites();
             if (!m_database->addEvent(
                     m_correlationRowId, EventType::ApplicationEvent, qint64(type), ownPid(), ProcessType::Main, copy))
                 qCWarning(lcTelemetryCollector).nospace() << "track: failed to add event";
+            if (batched)
+                m_database->commitWrites();
         },
         Qt::QueuedConnection);
 }

@@ -54,8 +54,10 @@ Database::Database(const QString& directory, int readOnly, QObject* parent)
     , m_directory(directory)
 {
     m_ready = open(QStringLiteral("%1/%2.db").arg(m_directory, QStringLiteral("telemetry")));
-    if (m_ready && !m_readOnly)
+    if (m_ready && !m_readOnly) {
+        useWriteAheadLog();
         m_ready = createTables();
+    }
     qCInfo(lcTelemetryDatabase).nospace().noquote()
         << "database is " << (m_ready ? "ready" : "not ready") << ", connectionName=" << m_connectionName;
     if (!m_readOnly) {
@@ -81,6 +83,8 @@ Database::Database(const QString& filePath, QObject* parent)
 
 Database::~Database()
 {
+    m_insertEvent.reset();
+    m_insertMetadata.reset();
     m_database.close();
     m_database = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
@@ -119,8 +123,63 @@ void Database::applyReadOnlySafeguards()
 
 void Database::close()
 {
+    if (m_inWrites)
+        commitWrites();
     m_ready = false;
+    m_insertEvent.reset();
+    m_insertMetadata.reset();
     m_database.close();
+}
+
+// A commit appends to the log instead of rewriting pages and waits for no fsync: a run's samples
+// cost one write. A crash of the program loses nothing committed; a power loss may lose the last
+// commits, and the file stays valid either way.
+void Database::useWriteAheadLog()
+{
+    QSqlQuery pragma(m_database);
+    if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL;")) || !pragma.next()
+        || pragma.value(0).toString() != QLatin1String("wal"))
+        qCWarning(lcTelemetryDatabase).nospace().noquote()
+            << "open: write-ahead log not available, error=" << pragma.lastError().text();
+    pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL;"));
+}
+
+bool Database::beginWrites()
+{
+    if (m_readOnly || !checkReady("beginWrites") || m_inWrites)
+        return false;
+    m_inWrites = m_database.transaction();
+    if (!m_inWrites)
+        qCWarning(lcTelemetryDatabase).nospace().noquote()
+            << "beginWrites: failed, error=" << m_database.lastError().text();
+    return m_inWrites;
+}
+
+bool Database::commitWrites()
+{
+    if (!m_inWrites)
+        return false;
+    m_inWrites = false;
+    if (m_database.commit())
+        return true;
+    qCWarning(lcTelemetryDatabase).nospace().noquote()
+        << "commitWrites: failed, error=" << m_database.lastError().text();
+    m_database.rollback();
+    return false;
+}
+
+QSqlQuery* Database::prepared(std::unique_ptr<QSqlQuery>& query, const QString& statement)
+{
+    if (query)
+        return query.get();
+    auto created = std::make_unique<QSqlQuery>(m_database);
+    if (!created->prepare(statement)) {
+        qCWarning(lcTelemetryDatabase).nospace().noquote()
+            << "addEvent: failed to prepare the query, error=" << created->lastError().text();
+        return nullptr;
+    }
+    query = std::move(created);
+    return query.get();
 }
 
 QString Database::databaseFilePath() const
@@ -227,32 +286,38 @@ bool Database::addEvent(qint64 correlationId, EventType eventType, std::optional
     }
     if (!checkReady("addEvent"))
         return false;
-    QSqlQuery query(m_database);
-    const std::optional<qint64> type = processType ? std::optional<qint64>(qint64(*processType)) : std::nullopt;
-    if (!run(query, "addEvent",
-            QStringLiteral("INSERT INTO events VALUES (NULL, :correlation_id, unixepoch(), :event_type, :value, "
-                           ":pid, :process_type);"),
-            { { QStringLiteral(":correlation_id"), qlonglong(correlationId) },
-                { QStringLiteral(":event_type"), qlonglong(eventType) },
-                { QStringLiteral(":value"), optionalInteger(value) }, { QStringLiteral(":pid"), optionalInteger(pid) },
-                { QStringLiteral(":process_type"), optionalInteger(type) } }))
+    QSqlQuery* event = prepared(m_insertEvent,
+        QStringLiteral("INSERT INTO events VALUES (NULL, ?, unixepoch(), ?, ?, ?, ?);"));
+    if (!event)
         return false;
-    const qlonglong eventId = query.lastInsertId().toLongLong();
+    const std::optional<qint64> type = processType ? std::optional<qint64>(qint64(*processType)) : std::nullopt;
+    event->bindValue(0, qlonglong(correlationId));
+    event->bindValue(1, qlonglong(eventType));
+    event->bindValue(2, optionalInteger(value));
+    event->bindValue(3, optionalInteger(pid));
+    event->bindValue(4, optionalInteger(type));
+    if (!event->exec()) {
+        qCWarning(lcTelemetryDatabase).nospace().noquote()
+            << "addEvent: query execution failed, error=" << event->lastError().text();
+        return false;
+    }
+    const qlonglong eventId = event->lastInsertId().toLongLong();
+    event->finish();
+    if (metadata.empty())
+        return true;
+    QSqlQuery* row = prepared(m_insertMetadata, QStringLiteral("INSERT INTO metadata VALUES (NULL, ?, ?, ?);"));
+    if (!row)
+        return false;
     for (const auto& [key, text] : metadata) {
-        QSqlQuery row(m_database);
-        if (!row.prepare(QStringLiteral("INSERT INTO metadata VALUES (NULL, :event_id, :key, :value);"))) {
+        row->bindValue(0, eventId);
+        row->bindValue(1, key);
+        row->bindValue(2, text);
+        if (!row->exec()) {
             qCWarning(lcTelemetryDatabase).nospace().noquote()
-                << "addEvent: failed to prepare the query, error=" << row.lastError().text();
+                << "addEvent: meta-data insertion failed, error=" << row->lastError().text() << ", key=" << key;
             return false;
         }
-        row.bindValue(QStringLiteral(":event_id"), eventId);
-        row.bindValue(QStringLiteral(":key"), key);
-        row.bindValue(QStringLiteral(":value"), text);
-        if (!row.exec()) {
-            qCWarning(lcTelemetryDatabase).nospace().noquote()
-                << "addEvent: meta-data insertion failed, error=" << row.lastError().text() << ", key=" << key;
-            return false;
-        }
+        row->finish();
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -49,6 +50,10 @@ public:
     QString databaseFilePath() const;
 
     std::pair<bool, qint64> addCorrelation(const QString& guid);
+    // Writes between these two reach the file as one commit (a collection run, an event with its
+    // metadata); a write that fails inside does not undo the others.
+    bool beginWrites();
+    bool commitWrites();
     bool addEvent(qint64 correlationId, EventType eventType, std::optional<qint64> value, std::optional<qint64> pid,
         std::optional<ProcessType> processType, const Metadata& metadata);
     // The database compacted into "telemetry-snapshot.db", in the export format: 4-byte big-endian
@@ -86,6 +91,8 @@ private:
     bool rowsEnded(const QSqlQuery& query, const char* operation);
     bool run(QSqlQuery& query, const char* operation, const QString& statement,
         const std::vector<std::pair<QString, QVariant>>& bindings);
+    void useWriteAheadLog();
+    QSqlQuery* prepared(std::unique_ptr<QSqlQuery>& query, const QString& statement);
 
     int m_readOnly = 0;
     QString m_connectionName;
@@ -93,6 +100,10 @@ private:
     QString m_directory;
     bool m_ready = false;
     mutable bool m_readFailed = false;
+    // Prepared once per connection for the collector's writes.
+    std::unique_ptr<QSqlQuery> m_insertEvent;
+    std::unique_ptr<QSqlQuery> m_insertMetadata;
+    bool m_inWrites = false;
 };
 
 } // namespace Telemetry

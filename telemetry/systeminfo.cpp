@@ -44,6 +44,9 @@ struct KeptState
     std::unique_ptr<PdhQueryBuilder> processCpuBuilder;
     std::vector<ProcessCpuInfo> processCpuResults;
     std::vector<ChildProcess> processCpuProcesses;
+
+    bool inRun = false;
+    std::optional<std::vector<ChildProcess>> runChildren;
 };
 
 std::unique_ptr<KeptState>& keptState()
@@ -101,6 +104,9 @@ boost::leaf::result<ProcessMemoryInfo> processMemoryInfo(std::uint32_t processId
 
 boost::leaf::result<std::vector<ChildProcess>> childProcesses()
 {
+    KeptState& state = *keptState();
+    if (state.inRun && state.runChildren)
+        return *state.runChildren;
     std::vector<PS::ProcessEntry> entries;
     if (const int error = PS::processSnapshot(&entries))
         return systemError(error);
@@ -115,7 +121,23 @@ boost::leaf::result<std::vector<ChildProcess>> childProcesses()
         else
             children.push_back(ChildProcess { entry.pid, name });
     }
+    if (state.inRun)
+        state.runChildren = children;
     return children;
+}
+
+void beginRun()
+{
+    KeptState& state = *keptState();
+    state.inRun = true;
+    state.runChildren.reset();
+}
+
+void endRun()
+{
+    KeptState& state = *keptState();
+    state.inRun = false;
+    state.runChildren.reset();
 }
 
 boost::leaf::result<GlobalCpuInfo> globalCpuInfo()

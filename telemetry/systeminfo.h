@@ -85,6 +85,10 @@ boost::leaf::result<ProcessGpuInfo> processGpuInfo();
 // the process set. Fails (without payload) only when the children cannot be listed.
 boost::leaf::result<std::vector<ProcessCpuInfo>> processCpuInfo();
 
+// Between these two, the readings share one list of the machine's processes, taken at its first use.
+void beginRun();
+void endRun();
+
 // Drops the kept queries and figures, so that the next calls start afresh (tests, benchmarks).
 void resetKeptState();
 // True while counter queries are kept open between readings.

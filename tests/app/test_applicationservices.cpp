@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QQuickWindow>
 #include <QSettings>
 #include <QStandardPaths>
@@ -341,26 +342,52 @@ private slots:
         QCOMPARE(client->user(), QString());
     }
 
+    // Values that Qt Quick 6.4 was seen to report for each setting, before any window exists.
     void graphicsApiNames_data()
     {
-        using Api = QSGRendererInterface;
-        QTest::addColumn<int>("api");
+        QTest::addColumn<QByteArray>("requested");
         QTest::addColumn<QString>("name");
-        QTest::newRow("Software") << int(Api::Software) << "Software";
-        QTest::newRow("OpenVG") << int(Api::OpenVG) << "OpenVG";
-        QTest::newRow("OpenGL") << int(Api::OpenGL) << "OpenGL";
-        QTest::newRow("Direct3D11") << int(Api::Direct3D11) << "Direct3D11";
-        QTest::newRow("Vulkan") << int(Api::Vulkan) << "Vulkan";
-        QTest::newRow("Metal") << int(Api::Metal) << "Metal";
-        QTest::newRow("Null") << int(Api::Null) << "Null";
-        QTest::newRow("Unknown") << int(Api::Unknown) << "Unknown";
-        QTest::newRow("out of the table") << 99 << "Unknown";
+        QTest::newRow("not set") << QByteArray() << "OpenGL";
+        QTest::newRow("vulkan") << QByteArray("vulkan") << "Vulkan";
+        QTest::newRow("null") << QByteArray("null") << "Null";
+        QTest::newRow("d3d11") << QByteArray("d3d11") << "Direct3D11";
+        QTest::newRow("d3d") << QByteArray("d3d") << "Direct3D11";
+        QTest::newRow("metal") << QByteArray("metal") << "Metal";
+        QTest::newRow("gl") << QByteArray("gl") << "OpenGL";
+        QTest::newRow("opengl") << QByteArray("opengl") << "OpenGL";
+        QTest::newRow("unknown value") << QByteArray("d3d12") << "OpenGL";
+        QTest::newRow("case matters") << QByteArray("VULKAN") << "OpenGL";
     }
     void graphicsApiNames()
     {
-        QFETCH(int, api);
+        QFETCH(QByteArray, requested);
         QFETCH(QString, name);
-        QCOMPARE(graphicsApiName(api), name);
+        QCOMPARE(graphicsApiName(requested), name);
+    }
+
+    // The name agrees with what Qt Quick itself reports in this process.
+    void graphicsApiNameAgreesWithQtQuick()
+    {
+        static const QMap<QSGRendererInterface::GraphicsApi, QString> quickNames {
+            { QSGRendererInterface::OpenGL, QStringLiteral("OpenGL") },
+            { QSGRendererInterface::Vulkan, QStringLiteral("Vulkan") },
+            { QSGRendererInterface::Null, QStringLiteral("Null") },
+            { QSGRendererInterface::Direct3D11, QStringLiteral("Direct3D11") },
+            { QSGRendererInterface::Metal, QStringLiteral("Metal") },
+        };
+        QCOMPARE(graphicsApiName(), quickNames.value(QQuickWindow::graphicsApi(), QStringLiteral("Unknown")));
+    }
+
+    // With the family installed (fonts-lato), the console registers none of its own files; they
+    // still load when a system lacks it.
+    void systemLatoIsUsedBeforeTheCompiledInFiles()
+    {
+        QVERIFY2(QFontDatabase::hasFamily(QStringLiteral("Lato")), "fonts-lato is not installed");
+        loadApplicationFonts();
+        QVERIFY(QFontDatabase::applicationFontFamilies(0).isEmpty());
+        QCOMPARE(registerCompiledInFonts(), 17);
+        QVERIFY(QFontDatabase::applicationFontFamilies(0).value(0).startsWith(QStringLiteral("Lato")));
+        QVERIFY(QFontDatabase::removeAllApplicationFonts());
     }
 
     // The start record carries exactly its six attributes, in order, with the values of this run.
@@ -392,7 +419,7 @@ private slots:
             { QStringLiteral("OsVersion"), QString::fromLatin1(Utils::Platform::osVersion()) },
             { QStringLiteral("ApplicationVersion"), QStringLiteral("1.16.3.76") },
             { QStringLiteral("Architecture"), QStringLiteral("x64") },
-            { QStringLiteral("GraphicsApi"), graphicsApiName(int(QQuickWindow::graphicsApi())) },
+            { QStringLiteral("GraphicsApi"), graphicsApiName() },
         };
         QCOMPARE(record, expected);
         for (const auto& [key, value] : record)

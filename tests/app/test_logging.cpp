@@ -16,10 +16,12 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <thread>
 #include <vector>
 
@@ -85,7 +87,11 @@ private:
     RecordingSink m_sink;
 
     QString logFolder() const { return m_services.dataPath + QStringLiteral("/Logs"); }
-    QByteArray logText() const { return readAll(Logging::currentLogFilePath()); }
+    QByteArray logText() const
+    {
+        Logging::flushLogFile();
+        return readAll(Logging::currentLogFilePath());
+    }
     QList<QByteArray> logLines() const
     {
         QList<QByteArray> lines = logText().split('\n');
@@ -348,6 +354,7 @@ private slots:
         };
         QTRY_COMPARE(workerRecords(), kThreads * kLines);
 
+        QVERIFY(Logging::flushLogFile());
         QSet<QString> seen;
         for (const QString& file : { firstFile, secondFile }) {
             for (const QByteArray& raw : readAll(file).split('\n')) {
@@ -547,8 +554,94 @@ private slots:
         qInfo() << "after export";
         QVERIFY(logText().contains("before export"));
         QVERIFY(logText().endsWith("[Info][default]: after export\r\n"));
-        // Still in use after the copy closed and re-opened it.
+        // Still in use after the copy.
         QCOMPARE(Platform::removeUnlessInUse(Logging::currentLogFilePath()), Platform::RemoveResult::InUse);
+    }
+
+    void writerWritesWithoutBeingAsked()
+    {
+        if (Logging::currentLogFilePath().isEmpty())
+            Logging::initLogFile(m_services);
+        const QByteArray marker = "written by the writer " + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+        qInfo("%s", marker.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(Logging::currentLogFilePath()).contains(marker), 5000);
+    }
+
+    void linesSurviveTheEnd_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("crashes");
+        QTest::addColumn<bool>("crashHandler");
+        for (const char* signal : { "SIGSEGV", "SIGBUS", "SIGILL", "SIGFPE", "SIGABRT", "SIGTERM", "SIGINT" })
+            QTest::newRow(signal) << signal << true << false;
+        QTest::newRow("fatal message") << "fatal" << true << false;
+        QTest::newRow("normal exit") << "exit" << false << false;
+        // The dump copies the log file: it must find the lines that were still waiting.
+        QTest::newRow("SIGSEGV, crash handler") << "SIGSEGV" << true << true;
+        QTest::newRow("SIGABRT, crash handler") << "SIGABRT" << true << true;
+        QTest::newRow("fatal message, crash handler") << "fatal" << true << true;
+    }
+    void linesSurviveTheEnd()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, crashes);
+        QFETCH(bool, crashHandler);
+        QTemporaryDir dataDir;
+        QProcess child;
+        QStringList arguments { dataDir.path(), mode };
+        if (crashHandler)
+            arguments << QStringLiteral("crash-handler");
+        child.start(QStringLiteral(LOG_CRASH_CHILD), arguments);
+        QVERIFY(child.waitForStarted(10000));
+        if (!child.waitForFinished(60000)) {
+            child.kill();
+            child.waitForFinished(5000);
+            QFAIL("the child did not end");
+        }
+        QCOMPARE(child.exitStatus(), crashes ? QProcess::CrashExit : QProcess::NormalExit);
+        // Nobody reads a pipe as a debugger would: the lines stay out of it.
+        QVERIFY(!child.readAllStandardError().contains("thread="));
+
+        const QStringList logs = QDir(dataDir.filePath(QStringLiteral("Logs"))).entryList({ "*.log" }, QDir::Files);
+        QCOMPARE(logs.size(), 1);
+        const QByteArray text = readAll(dataDir.filePath(QStringLiteral("Logs/") + logs.first()));
+        QVERIFY(text.endsWith("\r\n"));
+        QList<QByteArray> lines = text.split('\n');
+        lines.removeLast();
+
+        static const QRegularExpression threadLine(QStringLiteral("^(finished|running) thread=(\\d+) line=(\\d+)$"));
+        QMap<QString, int> nextLine;
+        bool lastLineSeen = false;
+        bool fatalSeen = false;
+        for (const QByteArray& raw : lines) {
+            QVERIFY2(raw.endsWith('\r'), raw.constData());
+            const auto line = kLine.match(QString::fromUtf8(raw.chopped(1)));
+            QVERIFY2(line.hasMatch(), raw.constData());
+            const QString message = line.captured(3);
+            lastLineSeen = lastLineSeen || message == QLatin1String("last line before the end");
+            fatalSeen = fatalSeen
+                || (line.captured(1) == QLatin1String("Fatal") && message == QLatin1String("fatal message from the child"));
+            const auto numbered = threadLine.match(message);
+            if (!numbered.hasMatch())
+                continue;
+            // Every thread's lines once each, in order, none missing in between.
+            const QString thread = numbered.captured(1) + numbered.captured(2);
+            QCOMPARE(numbered.captured(3).toInt(), nextLine.value(thread, 0));
+            nextLine[thread] = numbered.captured(3).toInt() + 1;
+        }
+        for (int t = 0; t < 4; ++t)
+            QCOMPARE(nextLine.value(QStringLiteral("finished") + QString::number(t)), 3000);
+        QVERIFY(lastLineSeen);
+        QCOMPARE(fatalSeen, mode == QLatin1String("fatal"));
+        if (crashHandler) {
+            const QFileInfoList attached = QDir(dataDir.filePath(QStringLiteral("crashes")))
+                                               .entryInfoList({ QStringLiteral("*.halvard.log") }, QDir::Files);
+            QCOMPARE(attached.size(), 1);
+            const QByteArray copy = readAll(attached.first().filePath());
+            QVERIFY(copy.contains("]: last line before the end\r\n"));
+            if (mode == QLatin1String("fatal"))
+                QVERIFY(copy.contains("[Fatal][default]: fatal message from the child\r\n"));
+        }
     }
 };
 

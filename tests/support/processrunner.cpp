@@ -1,7 +1,14 @@
 #include "support/processrunner.h"
 
 #include <QDir>
+#include <QSocketNotifier>
 #include <QTest>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace TestSupport {
 
@@ -26,6 +33,20 @@ ProcessRunner::ProcessRunner(const QString& program)
     });
     QObject::connect(&m_process, &QProcess::readyReadStandardError,
                      [this] { m_all += m_process.readAllStandardError(); });
+
+    m_terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_terminal < 0 || ::grantpt(m_terminal) != 0 || ::unlockpt(m_terminal) != 0)
+        qFatal("ProcessRunner: no pseudo-terminal");
+    m_terminalPeer = ::open(::ptsname(m_terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios raw {};
+    if (m_terminalPeer < 0 || ::tcgetattr(m_terminalPeer, &raw) != 0)
+        qFatal("ProcessRunner: cannot open the pseudo-terminal");
+    // Bytes as written: no CR added to line feeds, no echo.
+    ::cfmakeraw(&raw);
+    ::tcsetattr(m_terminalPeer, TCSANOW, &raw);
+    ::fcntl(m_terminal, F_SETFL, ::fcntl(m_terminal, F_GETFL) | O_NONBLOCK);
+    auto* notifier = new QSocketNotifier(m_terminal, QSocketNotifier::Read, &m_process);
+    QObject::connect(notifier, &QSocketNotifier::activated, [this] { readTerminal(); });
 }
 
 ProcessRunner::~ProcessRunner()
@@ -34,13 +55,33 @@ ProcessRunner::~ProcessRunner()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+    ::close(m_terminalPeer);
+    ::close(m_terminal);
 }
 
 bool ProcessRunner::start(const QStringList& arguments)
 {
     m_process.setProcessEnvironment(m_environment);
+    m_process.setChildProcessModifier([peer = m_terminalPeer, setup = m_childSetup] {
+        ::dup2(peer, STDERR_FILENO);
+        if (setup)
+            setup();
+    });
     m_process.start(m_program, arguments);
     return m_process.waitForStarted(10000);
+}
+
+void ProcessRunner::readTerminal()
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(m_terminal, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        m_all.append(buffer, n);
+    }
 }
 
 void ProcessRunner::collect()
@@ -49,6 +90,7 @@ void ProcessRunner::collect()
     m_stdout += out;
     m_all += out;
     m_all += m_process.readAllStandardError();
+    readTerminal();
 }
 
 bool ProcessRunner::waitForOutput(const QString& text, int timeoutMs)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace TestSupport {
 
 // Absolute path of a program built by the project (halvard, Updater, ...).
@@ -13,7 +15,8 @@ QString programPath(const QString& name);
 QString sourcePath(const QString& relative = QString());
 
 // Runs one of the project's programs in the test's private environment and collects everything it
-// writes to standard output and standard error.
+// writes to standard output and standard error. Standard error is a terminal, as for a developer
+// who starts the program by hand: the console mirrors its log there only when someone can read it.
 class ProcessRunner
 {
 public:
@@ -22,6 +25,8 @@ public:
 
     QProcessEnvironment& environment() { return m_environment; }
     void setWorkingDirectory(const QString& dir) { m_process.setWorkingDirectory(dir); }
+    // Runs in the child before the program starts, after standard error became the terminal.
+    void setChildSetup(std::function<void()> setup) { m_childSetup = std::move(setup); }
 
     bool start(const QStringList& arguments);
     // Waits until the collected output contains the text.
@@ -38,12 +43,16 @@ public:
 
 private:
     void collect();
+    void readTerminal();
 
     QString m_program;
     QProcess m_process;
     QProcessEnvironment m_environment;
     QByteArray m_stdout;
     QByteArray m_all;
+    int m_terminal = -1; // our side of the program's standard error
+    int m_terminalPeer = -1;
+    std::function<void()> m_childSetup;
 };
 
 } // namespace TestSupport

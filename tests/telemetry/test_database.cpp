@@ -4,6 +4,7 @@
 #include "support/testmain.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -58,6 +59,48 @@ private:
 
 private slots:
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+
+    // A commit costs an append to the log, not a synchronous rewrite of the file.
+    void writesGoThroughTheWriteAheadLog()
+    {
+        {
+            Database db(folder(), 0);
+            QVERIFY(db.isReady());
+            const auto [ok, id] = db.addCorrelation(guid(1));
+            QVERIFY(ok);
+            QVERIFY(db.beginWrites());
+            QVERIFY(!db.beginWrites()); // one at a time
+            for (int i = 0; i < 46; ++i)
+                QVERIFY(db.addEvent(id, EventType::ProcessWorkingSetBytes, i, 1, ProcessType::Main, {}));
+            QVERIFY(db.commitWrites());
+            QVERIFY(!db.commitWrites());
+            QSqlQuery mode(QSqlDatabase::database(QStringLiteral("Telemetry")));
+            QVERIFY(mode.exec(QStringLiteral("PRAGMA journal_mode;")) && mode.next());
+            QCOMPARE(mode.value(0).toString(), QStringLiteral("wal"));
+        }
+        QCOMPARE(count(QStringLiteral("events")), 46);
+    }
+
+    // A process killed in the middle of a run leaves a file that opens with every committed run.
+    void aKilledWriterLeavesItsCommittedRuns()
+    {
+        fillRuns(2);
+        QProcess child;
+        child.start(QStringLiteral(TELEMETRY_KILL_CHILD), { folder(), guid(3) });
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QVERIFY(QFile::exists(folder() + QStringLiteral("/telemetry.db-wal")));
+
+        Database db(folder(), 0);
+        QVERIFY(db.isReady());
+        QVERIFY(db.checkIntegrity());
+        QCOMPARE(db.getCorrelationIds(), (QStringList { guid(1), guid(2), guid(3) }));
+        // The committed run whole, the run cut off by the kill not at all.
+        const auto events = db.getEventsByCorrelationId(guid(3));
+        QCOMPARE(int(events.size()), 46);
+        QCOMPARE(events.back().value, std::optional<qint64>(45));
+        QCOMPARE(int(db.getEventsByCorrelationId(guid(1)).size()), 1);
+    }
 
     void firstStartCreatesTablesAndDeletesNothing()
     {

@@ -133,6 +133,28 @@ private slots:
         QCOMPARE((*children)[2].name, QStringLiteral("crash-handler.exe"));
     }
 
+    // A collection run lists the machine's processes once; the next run lists them again.
+    void aRunSharesOneProcessList()
+    {
+        m_proc->addProcess(m_own + 1, m_own, QStringLiteral("/usr/lib/QtWebEngineProcess"));
+        const auto pids = [] {
+            QList<std::int64_t> out;
+            const auto children = valueOf(&SystemInfo::childProcesses);
+            for (const auto& child : *children)
+                out << child.pid;
+            return out;
+        };
+        SystemInfo::beginRun();
+        QCOMPARE(pids(), QList<std::int64_t> { m_own + 1 });
+        m_proc->addProcess(m_own + 2, m_own, QStringLiteral("/usr/lib/QtWebEngineProcess"));
+        QCOMPARE(pids(), QList<std::int64_t> { m_own + 1 });
+        SystemInfo::endRun();
+        QCOMPARE(pids(), (QList<std::int64_t> { m_own + 1, m_own + 2 }));
+        SystemInfo::beginRun();
+        QCOMPARE(pids(), (QList<std::int64_t> { m_own + 1, m_own + 2 }));
+        SystemInfo::endRun();
+    }
+
     void globalCpuStartsAtZeroAndRounds()
     {
         const QString total = QStringLiteral("\\Processor Information(_Total)\\% Processor Time");

@@ -1,0 +1,26 @@
+// Started by test_database: writes one whole collection run into the telemetry database in the
+// folder it is given, starts another and is killed before committing it.
+#include "telemetry/database.h"
+
+#include <QCoreApplication>
+
+#include <csignal>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3)
+        return 2;
+    Telemetry::Database db(QString::fromLocal8Bit(argv[1]), 0);
+    const auto [ok, run] = db.addCorrelation(QString::fromLocal8Bit(argv[2]));
+    if (!ok || !db.beginWrites())
+        return 3;
+    for (int i = 0; i < 46; ++i)
+        db.addEvent(run, Telemetry::EventType::ProcessWorkingSetBytes, i, 1, Telemetry::ProcessType::Main, {});
+    if (!db.commitWrites() || !db.beginWrites())
+        return 4;
+    for (int i = 0; i < 46; ++i)
+        db.addEvent(run, Telemetry::EventType::ProcessWorkingSetBytes, 1000 + i, 1, Telemetry::ProcessType::Main, {});
+    ::raise(SIGKILL);
+    return 5;
+}
