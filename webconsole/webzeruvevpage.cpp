@@ -8,6 +8,7 @@
 #include "webconsole/navigationfilter.h"
 #include "webconsole/siteorigin.h"
 #include "widgets/idialogfactory.h"
+#include "widgets/screenchooser.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -196,12 +197,10 @@ void WebZeruvevPage::onFeaturePermissionRequested(const QUrl& origin, QWebEngine
 void WebZeruvevPage::handleDesktopMediaRequest(DesktopMediaRequest& request)
 {
     QAbstractListModel* screens = request.screensModel();
-    std::unique_ptr<IScreenChoosingDialog> dialog = m_dialogFactory
-        ? m_dialogFactory->createScreenChoosingDialog(DialogParent::DefaultParent, screens, nullptr)
-        : nullptr;
     // Only screens are offered, never windows.
-    if (dialog && screens && dialog->exec())
-        request.selectScreen(screens->index(dialog->selectedScreenIndex(), 0, QModelIndex()));
+    const std::optional<int> row = m_dialogFactory ? chooseScreen(*m_dialogFactory, screens) : std::nullopt;
+    if (row)
+        request.selectScreen(screens->index(*row, 0, QModelIndex()));
     else
         request.cancel();
 }

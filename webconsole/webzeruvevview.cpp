@@ -236,6 +236,16 @@ QString WebZeruvevView::prepareInitializer(QString script, quint16 port, const Q
 
 void WebZeruvevView::injectIntegrationScripts()
 {
+    // Each new document gets its own id, whatever its origin, so an id a page once saw opens nothing
+    // after that page has gone.
+    if (m_renewConnectionId) {
+        m_integration.connectionId = m_renewConnectionId(m_integration.connectionId);
+        if (m_integration.connectionId.isEmpty()) {
+            qCWarning(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType)
+                                    << "no connection id for the page; not injecting the integration scripts";
+            return;
+        }
+    }
     // The scripts carry the connection id, the channel's only credential: no other site's document
     // may see them.
     if (!SiteOrigin::same(url(), siteUrl())) {

@@ -49,6 +49,8 @@ public:
         QString connectionId;
         WebZeruvevPage::TabType tabType = WebZeruvevPage::Master;
     };
+    // Given the id of the last load, revokes it and returns the id for the next (empty when refused).
+    using ConnectionIdRenewal = std::function<QString(const QString& lastConnectionId)>;
 
     struct TranslatableAction
     {
@@ -65,6 +67,8 @@ public:
     void load(const QUrl& url);
     void clearLocalStorage();
     void setTelemetryCollector(Telemetry::EventTracker* tracker);
+    // Without a renewal every load of the site presents the id the view was made with.
+    void setConnectionIdRenewal(ConnectionIdRenewal renewal) { m_renewConnectionId = std::move(renewal); }
     void setSessionContext(const QString& sessionId, const QString& supportType);
     void retranslate() override;
 
@@ -108,6 +112,7 @@ private:
     QUrl siteUrl() const;
 
     IntegrationSettings m_integration;
+    ConnectionIdRenewal m_renewConnectionId;
     QWebEngineProfile* m_profile;
     QPointer<AppSettings> m_settings;
     std::shared_ptr<IProxyCredentialsBroker::Client> m_proxyClient;

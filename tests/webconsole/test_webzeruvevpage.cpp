@@ -299,6 +299,8 @@ private slots:
         QTest::newRow("second screen chosen") << true << 1;
         QTest::newRow("first screen chosen") << true << 0;
         QTest::newRow("cancelled") << false << 1;
+        QTest::newRow("accepted without a screen") << true << -1;
+        QTest::newRow("accepted with a screen that is gone") << true << 2;
     }
 
     void screenSharing()
@@ -317,8 +319,9 @@ private slots:
         QCOMPARE(dialogs.modes, QList<DialogParent>{DialogParent::DefaultParent});
         QCOMPARE(dialogs.models, QList<QAbstractListModel*>{&request.model});
         QCOMPARE(dialogs.widgets, QList<QWidget*>{nullptr});
-        QCOMPARE(request.cancelled, !accept);
-        QCOMPARE(request.selected, accept ? request.model.index(row, 0) : QModelIndex());
+        const bool chosen = accept && row >= 0 && row < request.model.rowCount();
+        QCOMPARE(request.cancelled, !chosen);
+        QCOMPARE(request.selected, chosen ? request.model.index(row, 0) : QModelIndex());
     }
 
     void screenSharingWithoutAFactoryIsCancelled()

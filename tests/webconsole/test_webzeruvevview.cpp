@@ -11,11 +11,13 @@
 #include "devbackendfixture.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"
+#include "webconsole/siteorigin.h"
 #include "webconsolefixture.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QWebSocket>
 
 using UrlClass = WebZeruvevView::LoadedUrlClass;
 using WebConsoleTest::run;
@@ -198,6 +200,68 @@ private slots:
         QVERIFY(waitFor(view->page(),
             QStringLiteral("window.__standin.commands.some(function (c) { return c.type === 'get-theme'; })"), true));
         QCOMPARE(connected.size(), 1);
+    }
+
+    // Every load of the site presents a fresh id: the id of the last document is revoked, so a
+    // socket claiming it finds no channel, while the new document's channel answers.
+    void connectionIdRenewedPerLoad()
+    {
+        WebConsoleFixture fixture(m_backend.siteUrl());
+        SessionManager sessions(QPointer<AppSettings>(fixture.settings.get()));
+        FrontendChannel channel;
+        const QString initialId = sessions.createWebChannel(&channel);
+        auto view = std::make_unique<WebZeruvevView>(
+            WebZeruvevView::IntegrationSettings{true, sessions.serverPort(), initialId, WebZeruvevPage::Master},
+            fixture.profile.get(), QPointer<AppSettings>(fixture.settings.get()), nullptr, fixture.language.get(),
+            fixture.theme.get(), nullptr, nullptr, nullptr);
+        QStringList issued;
+        view->setConnectionIdRenewal([&](const QString& last) {
+            issued.append(sessions.renewConnectionId(last));
+            return issued.last();
+        });
+        FrontendChannelApiV2* api = channel.apiV2();
+        QSignalSpy connected(api, &FrontendChannelApiV2::connectionEstablished);
+
+        view->load(m_backend.siteUrl());
+        QVERIFY(connected.wait(30000));
+        view->load(m_backend.siteUrl(QStringLiteral("/editor")));
+        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 2, 30000);
+        QVERIFY(waitFor(view->page(), QStringLiteral("window.__standin.connected()"), true));
+        QCOMPARE(issued.size(), 2);
+        QVERIFY(!issued.contains(QString()));
+        QVERIFY(issued.first() != issued.last());
+        QVERIFY(!issued.contains(initialId));
+
+        TestSupport::LogCapture log;
+        QWebSocket stale(SiteOrigin::of(m_backend.siteUrl()));
+        connect(&stale, &QWebSocket::connected, &stale, [&] {
+            stale.sendTextMessage(QStringLiteral("{\"connectionId\":\"%1\"}").arg(issued.first()));
+        });
+        QSignalSpy staleClosed(&stale, &QWebSocket::disconnected);
+        stale.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(sessions.serverPort())));
+        QVERIFY(staleClosed.wait(20000));
+        QVERIFY(log.contains(QStringLiteral("no channel found for connection")));
+
+        QSignalSpy darkMode(api, &FrontendChannelApiV2::darkModeChanged);
+        api->getSelectedTheme();
+        QTRY_COMPARE_WITH_TIMEOUT(darkMode.size(), 1, 20000);
+        QVERIFY(waitFor(view->page(),
+            QStringLiteral("window.__standin.commands.some(function (c) { return c.type === 'get-theme'; })"), true));
+        QCOMPARE(connected.size(), 2);
+    }
+
+    // A renewal that is refused (here: an id the manager never issued) leaves the page without the
+    // integration rather than with a dead id.
+    void refusedRenewalInjectsNothing()
+    {
+        WebConsoleFixture fixture(m_backend.siteUrl());
+        SessionManager sessions(QPointer<AppSettings>(fixture.settings.get()));
+        auto view = makeView(fixture);
+        view->setConnectionIdRenewal([&](const QString& last) { return sessions.renewConnectionId(last); });
+        TestSupport::LogCapture log;
+        QVERIFY(loadAndWait(*view, m_backend.siteUrl()));
+        QVERIFY(QTest::qWaitFor([&] { return log.contains(QStringLiteral("no connection id for the page")); }, 20000));
+        QCOMPARE(run(view->page(), QStringLiteral("typeof window.nativeZeruvev")), QVariant(QStringLiteral("undefined")));
     }
 
     void loadStartKinds()
