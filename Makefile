@@ -40,16 +40,23 @@ fuzz:
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_targets
 	./scripts/run-fuzzers $(FUZZ_BUILD_DIR)/fuzz $(FUZZ_SECONDS) $(JOBS)
 
-# The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer. Findings inside system
+# libraries are suppressed in scripts/sanitizer/*.supp, each line naming the library and why. The
+# tests that start Qt WebEngine run in a second pass with new_delete_type_mismatch=0: Chromium's own
+# code in libQt6WebEngineCore deletes objects through a pointer of another size when a page closes,
+# a finding that ASan cannot suppress by library. Every other check stays on for them.
 SANITIZE_BUILD_DIR ?= build-sanitize
+SANITIZE_ASAN := detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:suppressions=$(CURDIR)/scripts/sanitizer/asan.supp
+SANITIZE_ENV := $(ROOT_ENV) QT_QPA_PLATFORM=offscreen \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitizer/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/scripts/sanitizer/ubsan.supp
 sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DHALVARD_SANITIZE=address;undefined" > /dev/null
 	cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
-	cd $(SANITIZE_BUILD_DIR) && $(ROOT_ENV) QT_QPA_PLATFORM=offscreen \
-		ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
-		LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitizer/lsan.supp:print_suppressions=0 \
-		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/scripts/sanitizer/ubsan.supp \
-		ctest --output-on-failure -j $(JOBS)
+	cd $(SANITIZE_BUILD_DIR) && $(SANITIZE_ENV) ASAN_OPTIONS=$(SANITIZE_ASAN) \
+		ctest --output-on-failure -j $(JOBS) -LE webengine
+	cd $(SANITIZE_BUILD_DIR) && $(SANITIZE_ENV) ASAN_OPTIONS=$(SANITIZE_ASAN):new_delete_type_mismatch=0 \
+		ctest --output-on-failure -j $(JOBS) -L webengine
 
 translations: deps
 	./scripts/update-translations

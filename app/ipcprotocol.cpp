@@ -100,6 +100,89 @@ Packet readPayloadOfType(qint32 type, QDataStream& in)
     return Activation();
 }
 
+// Walks a packet's declared sizes without reading its texts, so that a length field claiming far
+// more than has arrived costs nothing: QDataStream would allocate up to 2 MB for each such string
+// before finding the data missing, again on every retry as the rest trickles in.
+class SizeScan
+{
+public:
+    SizeScan(QDataStream& in, qint64 maximumPacketSize)
+        : m_in(in)
+        , m_maximum(maximumPacketSize)
+    {
+    }
+
+    ReadStatus packet()
+    {
+        qint32 type = -1;
+        if (!block(true))
+            return m_status;
+        m_in >> type;
+        if (m_in.status() != QDataStream::Ok)
+            return ReadStatus::Incomplete;
+        switch (PacketType(type)) {
+        case PacketType::StickyLaunch: block(false); break;
+        case PacketType::KbdWrite: block(true); break;
+        case PacketType::Action: action(); break;
+        default: break; // fixed sizes, or a type the reader refuses
+        }
+        return m_status;
+    }
+
+private:
+    // One length-prefixed string (UTF-16, so an even byte count) or byte array.
+    bool block(bool utf16)
+    {
+        quint32 length = 0;
+        m_in >> length;
+        if (m_in.status() != QDataStream::Ok)
+            return fail(ReadStatus::Incomplete);
+        if (length == 0xffffffffu) // the null string
+            return true;
+        if (qint64(length) > m_maximum || (utf16 && length % 2 != 0))
+            return fail(ReadStatus::Damaged);
+        if (m_in.skipRawData(int(length)) != int(length))
+            return fail(ReadStatus::Incomplete);
+        return true;
+    }
+
+    void action()
+    {
+        if (!block(true))
+            return;
+        quint32 count = 0;
+        m_in >> count;
+        if (m_in.status() != QDataStream::Ok) {
+            fail(ReadStatus::Incomplete);
+            return;
+        }
+        // Each entry takes at least its two length fields, so the loop ends with the data.
+        for (quint32 i = 0; i < count; ++i) {
+            if (!block(true) || !block(true))
+                return;
+        }
+    }
+
+    bool fail(ReadStatus status)
+    {
+        m_status = status;
+        return false;
+    }
+
+    QDataStream& m_in;
+    const qint64 m_maximum;
+    ReadStatus m_status = ReadStatus::Complete;
+};
+
+ReadStatus scanSizes(QIODevice* device, qint64 maximumPacketSize)
+{
+    device->startTransaction();
+    QDataStream in(device);
+    const ReadStatus status = SizeScan(in, maximumPacketSize).packet();
+    device->rollbackTransaction();
+    return status;
+}
+
 } // namespace
 
 QString serviceName()
@@ -204,6 +287,12 @@ ReadResult readPacket(QIODevice* device, qint64 maximumPacketSize)
     const QByteArray head = device->peek(prefix.size());
     if (!prefix.startsWith(head)) {
         result.status = ReadStatus::Damaged;
+        return result;
+    }
+    const ReadStatus sizes = scanSizes(device, maximumPacketSize);
+    if (sizes != ReadStatus::Complete) {
+        const bool tooLarge = device->bytesAvailable() > maximumPacketSize;
+        result.status = sizes == ReadStatus::Incomplete && !tooLarge ? ReadStatus::Incomplete : ReadStatus::Damaged;
         return result;
     }
     device->startTransaction();

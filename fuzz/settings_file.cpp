@@ -5,10 +5,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -24,34 +26,10 @@ void read(const Setting<T>& setting)
         // A missing mandatory value or an unknown environment is reported by throwing.
     }
 }
-}
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+// Opens the settings on the file and reads every setting, as the start-up does.
+void readAll(const QString& path)
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
-    folder = new QTemporaryDir();
-    // Values protected at rest use a key in the user's data folder: keep it in the private folder.
-    qputenv("HOME", folder->path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", folder->filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", folder->filePath(QStringLiteral("config")).toLocal8Bit());
-    QStandardPaths::setTestModeEnabled(true);
-    application = new QCoreApplication(*argc, *argv);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    // A damaged file is kept aside under a new name: each input gets a folder of its own.
-    QDir settingsFolder(folder->filePath(QStringLiteral("settings")));
-    settingsFolder.removeRecursively();
-    settingsFolder.mkpath(QStringLiteral("."));
-    const QString path = settingsFolder.filePath(QStringLiteral("settings.ini"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return 0;
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
     AppSettings settings(path);
     read(settings.installationId);
     read(settings.environment);
@@ -78,5 +56,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     read(settings.fullScreenToggle);
     read(settings.qualityIndicator);
     read(settings.downloadsFolder);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
+    // Every input is written, then synced back by the settings' own save (lock file, save file,
+    // fsync): on a memory-backed folder that costs no disk flush, and the same code runs.
+    const QString memoryBacked = QStringLiteral("/dev/shm");
+    folder = QFileInfo(memoryBacked).isWritable()
+        ? new QTemporaryDir(memoryBacked + QStringLiteral("/halvard-settings-fuzz-XXXXXX"))
+        : new QTemporaryDir();
+    std::atexit([] { delete folder; });
+    // Values protected at rest use a key in the user's data folder: keep it in the private folder.
+    qputenv("HOME", folder->path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", folder->filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", folder->filePath(QStringLiteral("config")).toLocal8Bit());
+    QStandardPaths::setTestModeEnabled(true);
+    application = new QCoreApplication(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString path = folder->filePath(QStringLiteral("settings.ini"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        file.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    readAll(path);
+    // A damaged file is kept aside under a new name each time. Listing the folder costs more than
+    // the read itself, so those copies are cleared away only now and then.
+    static unsigned inputs = 0;
+    if (++inputs % 256 == 0) {
+        const QDir settingsFolder(folder->path());
+        for (const QString& aside : settingsFolder.entryList({QStringLiteral("settings.ini.damaged-*")}, QDir::Files))
+            QFile::remove(settingsFolder.filePath(aside));
+    }
     return 0;
 }

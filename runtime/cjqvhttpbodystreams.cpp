@@ -69,9 +69,10 @@ bool _CJQVHTTPStream_Chunked::ReadChunkSize()
     const size_t length = *line ? size_t((*line)->length) : 0;
     size_t digits = 0;
     int64_t value = 0;
-    while (digits < length && digits <= kMaxChunkSizeDigits && hexValue(text[digits]) >= 0)
+    // A sixteenth digit is not taken into the value (it could overflow it): it fails as a stray character.
+    while (digits < length && digits < kMaxChunkSizeDigits && hexValue(text[digits]) >= 0)
         value = value * 16 + hexValue(text[digits++]);
-    if (digits == 0 || digits > kMaxChunkSizeDigits || (digits < length && text[digits] != ';')) {
+    if (digits == 0 || (digits < length && text[digits] != ';')) {
         m_query->StoreError(JQV_E_UNEXPECTED);
         m_query->Log(JQV_LOG_ERROR, u"Invalid chunk header: \"%#.60S\".", text);
         return false;

@@ -84,6 +84,9 @@ bool parseAuthority(std::string_view authority, Parts* p)
         p->user = info.substr(0, colon);
         p->password = info.substr(colon + 1);
         authority = authority.substr(at + 1);
+        // A second "@" would end up in the host, where peers split the authority differently.
+        if (authority.find('@') != std::string_view::npos)
+            return false;
     }
     std::string_view rest;
     if (!authority.empty() && authority[0] == '[') {

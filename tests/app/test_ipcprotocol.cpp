@@ -203,6 +203,15 @@ private slots:
         QTest::newRow("odd string length") << header(6) + hex("00000003 0041") << QList<int>{2} << qint64(34);
         QTest::newRow("declared size beyond the limit")
             << header(4) + hex("7ffffffe") + QByteArray(2048, 'x') << QList<int>{2} << qint64(28 + 4 + 2048);
+        // Refused on the length field alone, not after waiting for data that would never fit.
+        QTest::newRow("declared size beyond the limit, rest not sent")
+            << header(4) + hex("7ffffffe") + QByteArray("ab") << QList<int>{2} << qint64(28 + 4 + 2);
+        QTest::newRow("map entry beyond the limit")
+            << header(6) + wireString("X") + hex("00000001 00100000") << QList<int>{2} << qint64(28 + 6 + 8);
+        QTest::newRow("map entry within the limit, not yet arrived")
+            << header(6) + wireString("X") + hex("00000001 00000200 0041") << QList<int>{1} << qint64(28 + 6 + 10);
+        QTest::newRow("null texts") << header(6) + hex("ffffffff 00000001 ffffffff ffffffff") << QList<int>{0, 1}
+                                    << qint64(0);
     }
     void framingTakesWholePacketsOnly()
     {

@@ -57,7 +57,7 @@ private slots:
         QTest::addColumn<QByteArray>("decoded");
         QByteArray large;
         for (int i = 0; i < 300000; ++i)
-            large += char((i * 7919) % 251);
+            large += char(qint64(i) * 7919 % 251);
         const QByteArray whole = gzip(large);
         QTest::newRow("large body") << whole << true << large;
         QTest::newRow("empty body") << gzip(QByteArray()) << true << QByteArray();

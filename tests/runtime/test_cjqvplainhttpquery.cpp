@@ -236,7 +236,8 @@ private slots:
                                    << 1 << JQVError(0) << alphabet << "Read 26 bytes of chunked response.";
         QTest::newRow("15 digits") << chunked + "00000000000001A\r\n" + alphabet + "\r\n0\r\n\r\n"
                                    << 1 << JQVError(0) << alphabet << "";
-        for (const char* line : { "1a x", " 1a", "1a ", "+1a", "-1", "0x1a", "", "000000000000001a", "g", "1a\t" })
+        for (const char* line :
+             { "1a x", " 1a", "1a ", "+1a", "-1", "0x1a", "", "000000000000001a", "ffffffffffffffff", "g", "1a\t" })
             QTest::newRow(qPrintable(QStringLiteral("chunk '%1'").arg(line))) << chunked + line + "\r\n" + alphabet
                     + "\r\n0\r\n\r\n" << 1 << JQV_E_UNEXPECTED << QByteArray() << "Invalid chunk header:";
         QTest::newRow("huge chunk truncated")

@@ -159,6 +159,8 @@ private slots:
         QTest::newRow("empty") << QByteArray("") << true << QByteArray("||||0||||0|0") << QByteArray("");
         QTest::newRow("user without password") << QByteArray("http://user@h/") << false << QByteArray()
                                                << QByteArray();
+        QTest::newRow("two at signs") << QByteArray("http://u:p@evil.test@good.test/") << false << QByteArray()
+                                      << QByteArray();
         QTest::newRow("open bracket") << QByteArray("http://[::1/") << false << QByteArray() << QByteArray();
         QTest::newRow("port past 16 bits") << QByteArray("http://h:65536/") << false << QByteArray() << QByteArray();
         QTest::newRow("port with a sign") << QByteArray("http://h:+80/") << false << QByteArray() << QByteArray();
