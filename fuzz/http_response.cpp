@@ -1,5 +1,5 @@
 // A server's reply (status line, header lines, body in any framing) as the HTTP query reads it.
-// The first byte chooses the query's settings; the rest is the reply.
+// The first byte chooses the query's settings; the rest is the reply. Challenges of a 401 are read too.
 #include "runtime/cjqvgzipdecoder.h"
 #include "runtime/cjqvmemorystream.h"
 #include "runtime/cjqvplainhttpquery.h"
@@ -20,6 +20,10 @@ public:
             if (ReadStatus() && ReadHeaders())
                 ReadBody((flags & 8) ? nullptr : &writer);
         }
+        // A 401 or 407 carries challenges; an NTLM one is decoded as the exchange decodes it.
+        uint8_t token[12000];
+        if (ChooseAuthScheme() == 2 && DecodeNtlmToken(token, sizeof token) > sizeof token)
+            __builtin_trap();
         if (text && size_t(text->length) > size * 1100 + 64)
             __builtin_trap(); // nothing can inflate beyond gzip's ratio
         JQVStrReleaseA(&text);

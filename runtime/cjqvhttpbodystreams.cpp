@@ -89,7 +89,7 @@ bool _CJQVHTTPStream_Chunked::Read(void* buffer, size_t size, size_t* transferre
         if (!ReadChunkSize())
             return false;
         if (m_remaining == 0) {
-            if (!m_query->SkipHeaderBlock())
+            if (!m_query->SkipHeaderBlock(false))
                 return false;
             m_remaining = -1;
             m_query->Log(JQV_LOG_DEBUG, u"Read %llu bytes of chunked response.", (unsigned long long)m_query->m_length);

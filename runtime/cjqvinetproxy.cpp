@@ -21,3 +21,10 @@ bool CJQVINetProxy::ConnectThrough(CJQVTCPSocket*, const char16_t*, uint16_t)
 {
     return false;
 }
+
+bool CJQVINetProxy::GetCredentials(int32_t, const char*, uint16_t, JQVStringW*, JQVStringW*)
+{
+    return false;
+}
+
+void CJQVINetProxy::RejectCredentials(int32_t, const char*, uint16_t) { }

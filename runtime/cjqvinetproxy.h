@@ -23,6 +23,11 @@ public:
     bool ConnectThrough(CJQVTCPSocket* socket, const CJQVIPAddress& destination, uint16_t port);
     bool ConnectThrough(CJQVTCPSocket* socket, const char* host, uint16_t port);
     bool ConnectThrough(CJQVTCPSocket* socket, const char16_t* host, uint16_t port);
+    // Credentials for the proxy at host and port in the authentication scheme (1 Basic, 2 NTLM);
+    // false when there are none.
+    virtual bool GetCredentials(int32_t scheme, const char* host, uint16_t port, JQVStringW* user, JQVStringW* password);
+    // The proxy refused what GetCredentials gave: they are not to be offered again.
+    virtual void RejectCredentials(int32_t scheme, const char* host, uint16_t port);
 };
 
 // The proxy object that new sockets and HTTP queries take; null unless the host program sets it.

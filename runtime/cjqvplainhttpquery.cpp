@@ -6,14 +6,18 @@
 #include "runtime/cjqvlock.h"
 #include "runtime/cjqvmemorystream.h"
 #include "runtime/cjqvtcpsocket.h"
+#include "runtime/ijqvhttptrace.h"
+#include "runtime/jqvhttptext.h"
+#include "runtime/jqvlog.h"
 #include "runtime/jqvoslayer.h"
 #include "runtime/jqvuseragent.h"
 
 #include <algorithm>
 #include <cstdio>
-
 #include <cstring>
 #include <memory>
+
+using namespace jqvhttp;
 
 namespace {
 constexpr size_t kMaxLineLength = 4096;
@@ -25,21 +29,13 @@ constexpr int kMaxInterimAnswers = 3;
 // 2^63 has 19 digits; anything longer cannot be a length we accept.
 constexpr size_t kMaxLengthDigits = 19;
 constexpr int32_t kMethodHead = 7;
+constexpr uint32_t kMostRedirects = 10;
 // A chunk of the request body fits one block with its "%04x\r\n" head and "\r\n" tail.
 constexpr size_t kChunkData = kBodyBlock - 8;
 const char* const kMethods[] = { "GET", "GET", "POST", "PATCH", "OPTIONS", "DELETE", "PUT", "HEAD", "PROPFIND",
     "PROPPATCH", "MKCOL", "COPY", "MOVE", "LOCK", "UNLOCK" };
 // Headers whose values are secrets and never reach a log line.
 const char* const kMaskedHeaders[] = { "Authorization", "Proxy-Authorization", "Cookie", "Set-Cookie" };
-
-// A string the caller owns for the scope.
-struct OwnedA
-{
-    JQVStringA s;
-    ~OwnedA() { JQVStrReleaseA(&s); }
-    const char* c() const { return JQVStrCStrA(&s); }
-    size_t size() const { return s ? size_t(s->length) : 0; }
-};
 
 bool hasControl(const char* text)
 {
@@ -55,62 +51,63 @@ bool idempotent(int32_t method)
     return method == 1 || method == 4 || method == 5 || method == 6 || method == 7 || method == 8;
 }
 
-char lower(char c)
+bool debugLogged()
 {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    return JQVRuntimeLogger && JQVLogGetLevel(JQVRuntimeLogger) >= JQV_LOG_DEBUG;
 }
 
-bool equalNoCase(const char* a, const char* b, size_t length)
+// A copy of the header text with every secret value (credentials, cookies, NTLM tokens) shown as "*****".
+JQVStringA maskedHeaders(const char* text, size_t length)
 {
-    for (size_t i = 0; i < length; ++i) {
-        if (lower(a[i]) != lower(b[i]))
-            return false;
+    JQVStringA out = JQVStrNewEmptyA();
+    for (size_t at = 0; at < length;) {
+        const char* end = static_cast<const char*>(std::memchr(text + at, '\n', length - at));
+        const size_t lineLength = end ? size_t(end - (text + at)) + 1 : length - at;
+        bool masked = false;
+        for (const char* name : kMaskedHeaders) {
+            size_t n = 0;
+            if (headerValue(text + at, lineLength, name, &n)) {
+                JQVStrAppendFormatA(&out, "%s: *****\r\n", name);
+                masked = true;
+                break;
+            }
+        }
+        // NTLM tokens in challenges are secrets as well; the scheme word stays readable.
+        for (const char* name : { "WWW-Authenticate", "Proxy-Authenticate" }) {
+            size_t n = 0;
+            const char* value = masked ? nullptr : headerValue(text + at, lineLength, name, &n);
+            if (value && n > 5 && equalNoCase(value, "NTLM ", 5)) {
+                JQVStrAppendFormatA(&out, "%s: NTLM *****\r\n", name);
+                masked = true;
+            }
+        }
+        if (!masked)
+            out = JQVStrAppendA(out, text + at, lineLength);
+        at += lineLength;
     }
-    return true;
-}
-
-// The value after "<name>: " (name ignoring case, then exactly a colon and a blank), or null.
-const char* headerValue(const char* line, size_t length, const char* name, size_t* valueLength)
-{
-    const size_t nameLength = std::strlen(name);
-    if (length < nameLength + 2 || !equalNoCase(line, name, nameLength) || line[nameLength] != ':'
-        || line[nameLength + 1] != ' ')
-        return nullptr;
-    *valueLength = length - nameLength - 2;
-    return line + nameLength + 2;
-}
-
-bool valueIs(const char* value, size_t length, const char* word)
-{
-    return length == std::strlen(word) && equalNoCase(value, word, length);
-}
-
-size_t lengthOf(const JQVStringA& s)
-{
-    return s ? size_t(s->length) : 0;
+    return out;
 }
 } // namespace
 
-CJQVPlainHTTPQuery::CJQVPlainHTTPQuery()
+CJQVPlainHTTPQuery::CJQVPlainHTTPQuery(IJQVHTTPCredentials* credentials, IJQVHTTPTrace* trace)
     : CJQVLineReader(nullptr, true, kMaxLineLength)
+    , m_credentialsProvider(credentials)
+    , m_trace(trace)
     , m_proxy(JQVDefaultProxy)
     , m_acceptGzip(JQVGzipDecoderFactory != nullptr)
 {
-    if (JQVStringA* agent = JQVDefaultUserAgentA())
-        m_userAgent = JQVStrCopyA(m_userAgent, *agent);
+    m_userAgent = JQVStrCopyA(m_userAgent, *JQVGetDefaultUserAgent());
 }
 
 CJQVPlainHTTPQuery::~CJQVPlainHTTPQuery()
 {
-    JQVStrReleaseA(&m_connectHost);
-    JQVStrReleaseW(&m_objectName);
-    JQVStrReleaseA(&m_userAgent);
-    JQVStrReleaseA(&m_requestLine);
-    JQVStrReleaseA(&m_extraHeaders);
-    JQVStrReleaseA(&m_statusLine);
-    JQVStrReleaseA(&m_responseHeaders);
-    JQVStrReleaseA(&m_responseText);
-    JQVStrReleaseA(&m_chunkLine);
+    wipe(&m_password);
+    for (JQVStringA* s : { &m_connectHost, &m_userAgent, &m_requestLine, &m_extraHeaders, &m_statusLine,
+             &m_responseHeaders, &m_responseText, &m_chunkLine, &m_credentialsOrigin, &m_requestOrigin,
+             &m_callerHeaders, &m_location })
+        JQVStrReleaseA(s);
+    for (JQVStringW* s : { &m_objectName, &m_user, &m_password, &m_authUser, &m_authPassword })
+        JQVStrReleaseW(s);
 }
 
 const char16_t* CJQVPlainHTTPQuery::GetClassName()
@@ -126,6 +123,23 @@ const char16_t* CJQVPlainHTTPQuery::GetObjectName()
 void CJQVPlainHTTPQuery::SetUserAgent(const char* agent)
 {
     m_userAgent = JQVStrAssignA(m_userAgent, agent, std::strlen(agent));
+}
+
+uint32_t CJQVPlainHTTPQuery::SetRedirects(uint32_t maximum, bool allowCrossSite)
+{
+    m_maxRedirects = std::min(maximum, kMostRedirects);
+    m_allowCrossSite = allowCrossSite;
+    return kMostRedirects;
+}
+
+void CJQVPlainHTTPQuery::SetCredentials(const char16_t* user, const char16_t* password)
+{
+    wipe(&m_password);
+    m_user = JQVStrAssignW(m_user, user, std::char_traits<char16_t>::length(user));
+    m_password = JQVStrAssignW(m_password, password, std::char_traits<char16_t>::length(password));
+    m_credentialsPresent = true;
+    // Credentials given by the caller bind to the origin of the request they are first sent with.
+    drop(&m_credentialsOrigin);
 }
 
 bool CJQVPlainHTTPQuery::AddHeader(const char* name, const char* value)
@@ -182,14 +196,16 @@ void CJQVPlainHTTPQuery::OnHostChanged()
 void CJQVPlainHTTPQuery::DropConnection(bool abort, const char16_t* reason)
 {
     CJQVLock lock(&m_connectionLock);
-    CJQVStream* connection = SetStream(nullptr);
+    // The tunnel's socket is the caller's: it is ended, never taken away or deleted here.
+    CJQVStream* connection = m_tunnel ? Inner() : SetStream(nullptr);
     if (!connection)
         return;
     if (abort)
         connection->Abort(reason);
     else
         connection->Close();
-    delete connection;
+    if (!m_tunnel)
+        delete connection;
 }
 
 void CJQVPlainHTTPQuery::Cancel()
@@ -199,11 +215,19 @@ void CJQVPlainHTTPQuery::Cancel()
         connection->Abort(nullptr);
 }
 
+JQVStringA CJQVPlainHTTPQuery::Origin() const
+{
+    OwnedA host { m_url.GetHost() };
+    JQVStringA origin = nullptr;
+    JQVStrFormatA(&origin, "%s:%u", host.c(), unsigned(m_url.GetPortOrDefault()));
+    return origin;
+}
+
 bool CJQVPlainHTTPQuery::SetURL(const char* text)
 {
     CJQVURL parsed;
     if (!parsed.Parse(text)) {
-        JQVStrReleaseW(&m_objectName);
+        drop(&m_objectName);
         return false;
     }
     OwnedA scheme { parsed.GetScheme() };
@@ -212,8 +236,12 @@ bool CJQVPlainHTTPQuery::SetURL(const char* text)
     const bool hostChanged = (scheme.size() > 0 || host.size() > 0)
         && (parsed.GetPortOrDefault() != m_url.GetPortOrDefault() || host.size() != current.size()
             || std::memcmp(host.c(), current.c(), host.size()) != 0);
+    if (m_followingRedirect && hostChanged && !m_allowCrossSite) {
+        Log(JQV_LOG_DEBUG, u"Refusing cross-site redirection.");
+        return false;
+    }
     if (!m_url.Merge(parsed) || !IsSchemeSupported()) {
-        JQVStrReleaseW(&m_objectName);
+        drop(&m_objectName);
         return false;
     }
     OwnedA urlHost { m_url.GetHost() };
@@ -238,6 +266,7 @@ bool CJQVPlainHTTPQuery::SetURL(const char* text)
 int32_t CJQVPlainHTTPQuery::Execute(const char* url, CJQVStream* body, CJQVStream* response, uint64_t bodyLength,
     const char* contentType, int32_t method)
 {
+    m_followingRedirect = false;
     if (!SetURL(url)) {
         ClearError();
         ResetResponse();
@@ -248,7 +277,7 @@ int32_t CJQVPlainHTTPQuery::Execute(const char* url, CJQVStream* body, CJQVStrea
     if (method == 0)
         method = body ? 2 : 1;
     m_method = method >= 1 && method <= 14 ? method : 1;
-    const int32_t status = RunRequest(body, body ? bodyLength : 0, response, contentType);
+    const int32_t status = RunRequest(body, body ? bodyLength : 0, response, contentType, false);
     if (status == 0)
         JQVSetLastError(GetError());
     return status;
@@ -260,9 +289,55 @@ int32_t CJQVPlainHTTPQuery::ExecuteToString(
     JQVStringA text = nullptr;
     CJQVStringWriterStream writer(&text, m_maxResponseText);
     CJQVMemoryStream source(body, body ? size_t(bodyLength) : 0, nullptr, 0);
+    m_rewindableBody = &source;
+    m_rewindData = body;
+    m_rewindLength = body ? size_t(bodyLength) : 0;
     const int32_t status = Execute(url, body ? &source : nullptr, &writer, bodyLength, contentType, method);
+    m_rewindableBody = nullptr;
     m_responseText = JQVStrCopyA(m_responseText, text);
     JQVStrReleaseA(&text);
+    return status;
+}
+
+bool CJQVPlainHTTPQuery::RewindBody(CJQVStream* body)
+{
+    if (!body)
+        return true;
+    if (body != m_rewindableBody)
+        return false;
+    m_rewindableBody->SetBuffers(m_rewindData, m_rewindLength, nullptr, 0);
+    return true;
+}
+
+int32_t CJQVPlainHTTPQuery::OpenTunnel(
+    CJQVStream* socket, const char* proxyHost, uint16_t proxyPort, const char* targetHost, uint16_t targetPort)
+{
+    ClearError();
+    ResetResponse();
+    CJQVURL target;
+    target.Set("http", targetHost, targetPort, "/", nullptr, nullptr, nullptr, nullptr);
+    m_url = target;
+    OwnedA host { m_url.GetHost() };
+    JQVStrFormatW(&m_objectName, u"%#S:%u", host.c(), unsigned(targetPort));
+    m_connectHost = JQVStrAssignA(m_connectHost, proxyHost, std::strlen(proxyHost));
+    m_connectPort = proxyPort;
+    m_throughProxy = true;
+    m_tunnel = true;
+    m_keepAlive = true;
+    m_maxRedirects = 0;
+    m_method = 1;
+    {
+        CJQVLock lock(&m_connectionLock);
+        delete SetStream(socket);
+    }
+    SetOwnership(false);
+    const int32_t status = RunRequest(nullptr, 0, nullptr, nullptr, false);
+    {
+        CJQVLock lock(&m_connectionLock);
+        SetStream(nullptr);
+    }
+    SetOwnership(true);
+    m_tunnel = false;
     return status;
 }
 
@@ -284,11 +359,35 @@ void CJQVPlainHTTPQuery::DropIdleConnection()
 }
 
 int32_t CJQVPlainHTTPQuery::RunRequest(
-    CJQVStream* body, uint64_t bodyLength, CJQVStream* response, const char* contentType)
+    CJQVStream* body, uint64_t bodyLength, CJQVStream* response, const char* contentType, bool single)
 {
-    const size_t headersLength = lengthOf(m_extraHeaders);
-    DropIdleConnection();
-    bool reused = Inner() != nullptr;
+    if (single)
+        return RunEngine(body, bodyLength, response, contentType, true);
+    m_redirectsLeft = int32_t(m_maxRedirects);
+    drop(&m_requestOrigin);
+    m_requestOrigin = Origin();
+    const int32_t status = RunEngine(body, bodyLength, response, contentType, false);
+    if (m_callerHeaders) {
+        JQVStrReleaseA(&m_extraHeaders);
+        m_extraHeaders = m_callerHeaders;
+        m_callerHeaders = nullptr;
+    }
+    return status;
+}
+
+int32_t CJQVPlainHTTPQuery::RunEngine(
+    CJQVStream* body, uint64_t bodyLength, CJQVStream* response, const char* contentType, bool single)
+{
+    size_t headersLength = lengthOf(m_extraHeaders);
+    m_reused = false;
+    // An authentication leg too checks the kept connection: the server may have closed it after its challenge.
+    if (!m_tunnel)
+        DropIdleConnection();
+    if (!single && !m_tunnel)
+        m_reused = Inner() != nullptr;
+    if (m_tunnel)
+        body = nullptr;
+    m_hasBody = body != nullptr;
     for (;;) {
         const bool ok = Attempt(body, bodyLength, response, contentType);
         m_extraHeaders = JQVStrTruncateA(m_extraHeaders, headersLength);
@@ -300,26 +399,90 @@ int32_t CJQVPlainHTTPQuery::RunRequest(
             DropConnection(true, nullptr);
             m_status = 0;
             // A kept connection may have been closed by the server just as the request went out; only a
-            // request without a body that may be repeated is sent again, once.
+            // request that may be repeated, with a body that can be sent again, goes out once more.
             const bool lost
                 = error == JQV_E_STREAMABORTEDBYPEER || error == JQV_E_STREAMCLOSED || error == JQV_E_SSLTRANSPORT;
-            if (reused && lost && !body && idempotent(m_method)) {
-                reused = false;
+            if (m_reused && lost && idempotent(m_method) && RewindBody(body)) {
+                m_reused = false;
                 continue;
             }
             return 0;
         }
-        if (m_closeConnection || !m_keepAlive)
+        if (m_closeConnection || (!single && !m_keepAlive))
             DropConnection(false, nullptr);
-        return m_status;
+        if (single)
+            return m_status;
+        if (m_authRequired)
+            RunAuthLoop(body, bodyLength, response, contentType);
+        if (CJQVStream::GetError() != 0 || !m_redirect || !FollowRedirect())
+            return m_status;
+        --m_redirectsLeft;
+        headersLength = lengthOf(m_extraHeaders);
+        m_reused = Inner() != nullptr;
     }
+}
+
+bool CJQVPlainHTTPQuery::FollowRedirect()
+{
+    // The log shows where the redirect goes, never credentials or query parameters on the way.
+    CJQVURL shown;
+    if (shown.Parse(JQVStrCStrA(&m_location))) {
+        shown.SetUser(nullptr);
+        shown.SetPassword(nullptr);
+        shown.SetQuery(nullptr);
+        shown.SetFragment(nullptr);
+    }
+    OwnedA shownText { shown.ToString() };
+    Log(JQV_LOG_DEBUG, u"Redirect to \"%#S\".", shownText.c());
+    if (lengthOf(m_location) == 0)
+        return false;
+    OwnedA location { JQVStrCopyA(nullptr, m_location) };
+    m_followingRedirect = true;
+    const bool ok = SetURL(location.c());
+    m_followingRedirect = false;
+    if (ok)
+        ForgetForeignAuthorization();
+    return ok;
+}
+
+// The caller's Authorization headers are meant for the origin of the request; away from it they are
+// left out until the request ends.
+void CJQVPlainHTTPQuery::ForgetForeignAuthorization()
+{
+    OwnedA origin { Origin() };
+    const bool home = lengthOf(m_requestOrigin) == origin.size()
+        && std::memcmp(JQVStrCStrA(&m_requestOrigin), origin.c(), origin.size()) == 0;
+    if (home) {
+        if (m_callerHeaders) {
+            JQVStrReleaseA(&m_extraHeaders);
+            m_extraHeaders = m_callerHeaders;
+            m_callerHeaders = nullptr;
+        }
+        return;
+    }
+    if (!m_callerHeaders)
+        m_callerHeaders = JQVStrCopyA(nullptr, m_extraHeaders);
+    const char* text = JQVStrCStrA(&m_callerHeaders);
+    const size_t length = lengthOf(m_callerHeaders);
+    JQVStringA kept = JQVStrNewEmptyA();
+    for (size_t at = 0; at < length;) {
+        const char* end = static_cast<const char*>(std::memchr(text + at, '\n', length - at));
+        const size_t lineLength = end ? size_t(end - (text + at)) + 1 : length - at;
+        size_t n = 0;
+        if (!headerValue(text + at, lineLength, "Authorization", &n))
+            kept = JQVStrAppendA(kept, text + at, lineLength);
+        at += lineLength;
+    }
+    JQVStrReleaseA(&m_extraHeaders);
+    m_extraHeaders = kept;
 }
 
 bool CJQVPlainHTTPQuery::Attempt(CJQVStream* body, uint64_t bodyLength, CJQVStream* response, const char* contentType)
 {
     ClearError();
     ResetResponse();
-    BuildRequest(body, bodyLength, contentType);
+    const bool expectContinue = body && m_expectContinueWait != 0 && bodyLength >= m_expectContinueMinimum;
+    BuildRequest(body, bodyLength, contentType, expectContinue);
     if (!Inner() || Inner()->GetError() != 0) {
         if (m_throughProxy)
             Log(JQV_LOG_DEBUG, u"Connecting through proxy %#S:%u.", JQVStrCStrA(&m_connectHost),
@@ -334,39 +497,95 @@ bool CJQVPlainHTTPQuery::Attempt(CJQVStream* body, uint64_t bodyLength, CJQVStre
     if (!Inner()->WriteAll2(JQVStrCStrA(&m_requestLine), lengthOf(m_requestLine), JQVStrCStrA(&m_extraHeaders),
             lengthOf(m_extraHeaders)))
         return false;
-    if (body && !SendBody(body, bodyLength))
+    m_expectOutstanding = expectContinue;
+    m_earlyResponse = false;
+    if (expectContinue && !AwaitContinue(true))
         return false;
-    if (!ReadStatus() || !ReadHeaders())
+    if (body && !m_earlyResponse && !SendBody(body, bodyLength))
         return false;
+    if (!m_earlyResponse && !ReadStatus())
+        return false;
+    if (!ReadHeaders())
+        return false;
+    // The server answered before the whole body went out: what is left of it cannot share the connection.
+    if (m_earlyResponse && body && bodyLength != kOpenLength)
+        m_closeConnection = true;
     ReadBody(m_status == 200 || m_bodyForAnyStatus ? response : nullptr);
     return CJQVStream::GetError() == 0;
 }
 
-void CJQVPlainHTTPQuery::BuildRequest(CJQVStream* body, uint64_t bodyLength, const char* contentType)
+bool CJQVPlainHTTPQuery::AwaitContinue(bool wait)
+{
+    if (wait) {
+        Log(JQV_LOG_DEBUG, u"Waiting for 100-continue.");
+        if (!Inner()->WaitAvailable(m_expectContinueWait)) {
+            Log(JQV_LOG_DEBUG, u"Waiting for 100-continue timed out.");
+            return true;
+        }
+    }
+    if (!ReadLine(&m_statusLine, false, false)) {
+        if (GetError() == 0)
+            StoreError(JQV_E_STREAMCLOSED);
+        return false;
+    }
+    m_reused = false;
+    const bool continueLine = lengthOf(m_statusLine) >= 12 && std::memcmp(JQVStrCStrA(&m_statusLine), "HTTP/1.1 100", 12) == 0;
+    if (continueLine) {
+        m_expectOutstanding = false;
+        return SkipHeaderBlock(true);
+    }
+    if (!ParseStatusLine())
+        return false;
+    // An interim answer that was not asked for: the body still goes out.
+    if (m_status == 100) {
+        m_status = 0;
+        return SkipHeaderBlock(true);
+    }
+    m_earlyResponse = true;
+    return true;
+}
+
+bool CJQVPlainHTTPQuery::ReadEarlyResponse(uint64_t sent)
+{
+    Log(JQV_LOG_DEBUG, u"Early response at %llu bytes.", (unsigned long long)sent);
+    if (!AwaitContinue(false))
+        return false;
+    if (!m_earlyResponse)
+        Log(JQV_LOG_DEBUG, u"Read 100-continue, resuming.");
+    return true;
+}
+
+void CJQVPlainHTTPQuery::BuildRequest(CJQVStream* body, uint64_t bodyLength, const char* contentType, bool expectContinue)
 {
     OwnedA host { m_url.GetHost() };
     OwnedA path { m_url.GetPath() };
     OwnedA query { m_url.GetQuery() };
     const char* open = m_url.IsIPv6Literal() ? "[" : "";
     const char* close = m_url.IsIPv6Literal() ? "]" : "";
-    JQVStringA target = nullptr;
-    if (m_throughProxy) {
-        OwnedA scheme { m_url.GetScheme() };
-        JQVStrFormatA(&target, "%s://%s%s%s", scheme.c(), open, host.c(), close);
-        if (m_url.GetPort())
-            JQVStrAppendFormatA(&target, ":%u", unsigned(m_url.GetPort()));
+    if (m_tunnel) {
+        JQVStrFormatA(&m_requestLine, "CONNECT %s%s%s:%u HTTP/1.1\r\n", open, host.c(), close,
+            unsigned(m_url.GetPortOrDefault()));
+    } else {
+        JQVStringA target = nullptr;
+        if (m_throughProxy) {
+            OwnedA scheme { m_url.GetScheme() };
+            JQVStrFormatA(&target, "%s://%s%s%s", scheme.c(), open, host.c(), close);
+            if (m_url.GetPort())
+                JQVStrAppendFormatA(&target, ":%u", unsigned(m_url.GetPort()));
+        }
+        JQVStrAppendFormatA(&target, "%s", path.size() ? path.c() : "/");
+        if (query.size())
+            JQVStrAppendFormatA(&target, "?%s", query.c());
+        JQVStrFormatA(&m_requestLine, "%s %s HTTP/1.1\r\n", kMethods[m_method], JQVStrCStrA(&target));
+        JQVStrReleaseA(&target);
     }
-    JQVStrAppendFormatA(&target, "%s", path.size() ? path.c() : "/");
-    if (query.size())
-        JQVStrAppendFormatA(&target, "?%s", query.c());
-    JQVStrFormatA(&m_requestLine, "%s %s HTTP/1.1\r\n", kMethods[m_method], JQVStrCStrA(&target));
-    JQVStrReleaseA(&target);
 
+    // NTLM authenticates the connection, so its legs ask the server to keep it whatever the setting.
     JQVStrAppendFormatA(&m_extraHeaders, "Host: %s%s%s", open, host.c(), close);
     if (m_url.GetPort())
         JQVStrAppendFormatA(&m_extraHeaders, ":%u", unsigned(m_url.GetPort()));
     JQVStrAppendFormatA(&m_extraHeaders, "\r\n%s: %s\r\n", m_throughProxy ? "Proxy-Connection" : "Connection",
-        m_throughProxy || m_keepAlive ? "keep-alive" : "close");
+        m_throughProxy || m_keepAlive || m_ntlmLeg ? "keep-alive" : "close");
     if (lengthOf(m_userAgent))
         JQVStrAppendFormatA(&m_extraHeaders, "User-Agent: %s\r\n", JQVStrCStrA(&m_userAgent));
     if (body) {
@@ -379,6 +598,8 @@ void CJQVPlainHTTPQuery::BuildRequest(CJQVStream* body, uint64_t bodyLength, con
     }
     if (m_acceptGzip)
         JQVStrAppendFormatA(&m_extraHeaders, "Accept-Encoding: gzip\r\n");
+    if (expectContinue)
+        JQVStrAppendFormatA(&m_extraHeaders, "Expect: 100-continue\r\n");
     OwnedA url { m_url.ToString() };
     OwnedA cookies { nullptr };
     m_cookies.GetCookieHeader(&cookies.s, url.s);
@@ -387,38 +608,42 @@ void CJQVPlainHTTPQuery::BuildRequest(CJQVStream* body, uint64_t bodyLength, con
     JQVStrAppendFormatA(&m_extraHeaders, "\r\n");
 }
 
-// The request as sent, with every secret header value shown as "*****".
+// The request as sent, with every secret header value shown as "*****", after the trace hook had its say.
 void CJQVPlainHTTPQuery::LogRequest()
 {
-    if (!JQVRuntimeLogger)
+    if (!debugLogged())
         return;
-    JQVStringA headers = nullptr;
-    const char* text = JQVStrCStrA(&m_extraHeaders);
-    const size_t length = lengthOf(m_extraHeaders);
-    for (size_t at = 0; at < length;) {
-        const char* end = static_cast<const char*>(std::memchr(text + at, '\n', length - at));
-        const size_t lineLength = end ? size_t(end - (text + at)) + 1 : length - at;
-        bool masked = false;
-        for (const char* name : kMaskedHeaders) {
-            size_t n = 0;
-            if (headerValue(text + at, lineLength, name, &n)) {
-                JQVStrAppendFormatA(&headers, "%s: *****\r\n", name);
-                masked = true;
-                break;
-            }
-        }
-        if (!masked)
-            headers = JQVStrAppendA(headers, text + at, lineLength);
-        at += lineLength;
-    }
-    Log(JQV_LOG_DEBUG, u"Sending request:\r\n%#S%#S", JQVStrCStrA(&m_requestLine), JQVStrCStrA(&headers));
-    JQVStrReleaseA(&headers);
+    OwnedA line { JQVStrCopyA(nullptr, m_requestLine) };
+    OwnedA headers { maskedHeaders(JQVStrCStrA(&m_extraHeaders), lengthOf(m_extraHeaders)) };
+    if (m_trace)
+        m_trace->FilterRequest(&line.s, &headers.s);
+    if (line.size() || headers.size())
+        Log(JQV_LOG_DEBUG, u"Sending request:\r\n%#S%#S", line.c(), headers.c());
+}
+
+void CJQVPlainHTTPQuery::LogResponse()
+{
+    if (!debugLogged())
+        return;
+    OwnedA line { JQVStrCopyA(nullptr, m_statusLine) };
+    OwnedA headers { maskedHeaders(JQVStrCStrA(&m_responseHeaders), lengthOf(m_responseHeaders)) };
+    if (m_trace)
+        m_trace->FilterResponse(&line.s, &headers.s);
+    if (line.size() || headers.size())
+        Log(JQV_LOG_DEBUG, u"Received response:\r\n%#S\r\n%#S", line.c(), headers.c());
 }
 
 bool CJQVPlainHTTPQuery::Connect()
 {
-    auto* socket = new CJQVTCPSocket;
-    {
+    CJQVTCPSocket* socket = nullptr;
+    if (m_tunnel) {
+        socket = dynamic_cast<CJQVTCPSocket*>(Inner());
+        if (!socket) {
+            StoreError(JQV_E_UNEXPECTED);
+            return false;
+        }
+    } else {
+        socket = new CJQVTCPSocket;
         CJQVLock lock(&m_connectionLock);
         delete SetStream(socket);
     }
@@ -432,7 +657,7 @@ bool CJQVPlainHTTPQuery::Connect()
         && (m_sendBuffer == 0 || socket->SetOption(JQV_STREAMOPT_SEND_BUFFER, m_sendBuffer));
     if (m_throughProxy)
         socket->SetProxy(m_proxy);
-    if (!ok) {
+    if (!ok && !m_tunnel) {
         StoreError(socket->GetError() ? socket->GetError() : JQV_E_UNEXPECTED);
         DropConnection(true, nullptr);
     }
@@ -446,6 +671,12 @@ bool CJQVPlainHTTPQuery::SendBody(CJQVStream* body, uint64_t bodyLength)
     Log(JQV_LOG_DEBUG, u"Sending %llu bytes of request data.", (unsigned long long)bodyLength);
     char block[kBodyBlock];
     for (uint64_t left = bodyLength; left > 0;) {
+        if (m_watchEarlyResponse && Inner()->Available()) {
+            if (!ReadEarlyResponse(bodyLength - left))
+                return false;
+            if (m_earlyResponse)
+                return true;
+        }
         size_t n = 0;
         if (!body->Read(block, size_t(std::min<uint64_t>(left, sizeof block)), &n)) {
             SetError(body->GetError() ? body->GetError() : JQV_E_UNEXPECTED, nullptr, nullptr);
@@ -466,7 +697,14 @@ bool CJQVPlainHTTPQuery::SendChunkedBody(CJQVStream* body)
 {
     Log(JQV_LOG_DEBUG, u"Sending request data in chunks.");
     char block[kBodyBlock];
-    for (;;) {
+    for (uint64_t sent = 0;;) {
+        if (m_watchEarlyResponse && Inner()->Available()) {
+            if (!ReadEarlyResponse(sent))
+                return false;
+            // The body is cut short, but its coding is ended so that the server can read on.
+            if (m_earlyResponse)
+                return Inner()->WriteAll("0\r\n\r\n", 5);
+        }
         size_t n = 0;
         if (!body->Read(block + 6, kChunkData, &n)) {
             SetError(body->GetError() ? body->GetError() : JQV_E_UNEXPECTED, nullptr, nullptr);
@@ -486,6 +724,7 @@ bool CJQVPlainHTTPQuery::SendChunkedBody(CJQVStream* body)
         block[7 + n] = '\n';
         if (!Inner()->WriteAll(block, n + 8))
             return false;
+        sent += n;
     }
 }
 
@@ -500,11 +739,43 @@ void CJQVPlainHTTPQuery::ResetResponse()
     m_statusLine = JQVStrTruncateA(m_statusLine, 0);
     m_responseHeaders = JQVStrTruncateA(m_responseHeaders, 0);
     m_responseText = JQVStrTruncateA(m_responseText, 0);
+    m_location = JQVStrTruncateA(m_location, 0);
     m_http10 = m_closeConnection = m_lengthGiven = m_chunked = m_gzip = false;
+    m_redirect = m_authRequired = m_proxyAuthRequired = m_basicOffered = false;
+    m_ntlmTokenOffset = m_ntlmTokenLength = 0;
     m_length = 0;
     m_headerLines = 0;
 }
 
+bool CJQVPlainHTTPQuery::GetResponseHeader(const char* name, JQVStringA* value) const
+{
+    const char* text = JQVStrCStrA(&m_responseHeaders);
+    const size_t length = lengthOf(m_responseHeaders);
+    const size_t nameLength = std::strlen(name);
+    for (size_t at = 0; at < length;) {
+        const char* end = static_cast<const char*>(std::memchr(text + at, '\n', length - at));
+        const size_t lineLength = end ? size_t(end - (text + at)) : length - at;
+        if (lineLength >= nameLength + 2 && std::memcmp(text + at, name, nameLength) == 0
+            && text[at + nameLength] == ':' && text[at + nameLength + 1] == ' ') {
+            size_t valueLength = lineLength - nameLength - 2;
+            if (valueLength > 0 && text[at + nameLength + 2 + valueLength - 1] == '\r')
+                --valueLength;
+            *value = JQVStrAssignA(*value, text + at + nameLength + 2, valueLength);
+            return true;
+        }
+        at += lineLength + 1;
+    }
+    return false;
+}
+
+bool CJQVPlainHTTPQuery::GetResponseDate(JQVFileTime* date) const
+{
+    OwnedA value { nullptr };
+    if (!GetResponseHeader("Date", &value.s))
+        return false;
+    const char* end = nullptr;
+    return JQVParseHttpFileTimeA(date, value.c(), &end) && end && *end == '\0';
+}
 bool CJQVPlainHTTPQuery::ReadStatus()
 {
     for (int interim = 0;; ++interim) {
@@ -514,6 +785,8 @@ bool CJQVPlainHTTPQuery::ReadStatus()
                 StoreError(JQV_E_STREAMCLOSED);
             return false;
         }
+        // The server answered: a failure from here on is not the lost kept connection that a retry mends.
+        m_reused = false;
         if (!ParseStatusLine())
             return false;
         if (m_status != 100)
@@ -523,10 +796,10 @@ bool CJQVPlainHTTPQuery::ReadStatus()
             Log(JQV_LOG_ERROR, u"Unexpected response: \"%#.60S\".", JQVStrCStrA(&m_statusLine));
             return false;
         }
-        if (!SkipHeaderBlock())
+        if (!SkipHeaderBlock(false))
             return false;
         m_headerLines = 0;
-        m_http10 = m_closeConnection = false;
+        m_http10 = m_closeConnection = m_redirect = m_authRequired = m_proxyAuthRequired = false;
     }
 }
 
@@ -550,7 +823,17 @@ bool CJQVPlainHTTPQuery::ParseStatusLine()
     }
     m_status = status;
     m_http10 = http10;
-    if (http10)
+    if (status == 301 || status == 302 || status == 303 || status == 307) {
+        if (!m_hasBody && m_redirectsLeft > 0)
+            m_redirect = true;
+        else if (!m_hasBody)
+            Log(JQV_LOG_DEBUG, u"Maximum redirection depth exceeded.");
+    } else if (status == 401) {
+        m_authRequired = !m_tunnel;
+    } else if (status == 407 && m_proxy) {
+        m_authRequired = m_proxyAuthRequired = true;
+    }
+    if (http10 && !(m_tunnel && status == 200))
         m_closeConnection = true;
     return true;
 }
@@ -564,6 +847,7 @@ bool CJQVPlainHTTPQuery::ReadHeaders()
         if (ended)
             break;
     }
+    LogResponse();
     // Keep only the reason phrase.
     const char* line = JQVStrCStrA(&m_statusLine);
     if (const char* first = std::strchr(line, ' ')) {
@@ -615,11 +899,18 @@ bool CJQVPlainHTTPQuery::HandleHeaderLine(const char* line, size_t length)
         OwnedA url { m_url.ToString() };
         OwnedA cookie { JQVStrNewA(value, n) };
         m_cookies.SetCookie(url.s, cookie.s);
-    } else if ((value = headerValue(line, length, "Connection", &n))) {
+    } else if ((value = headerValue(line, length, "Connection", &n))
+        || (m_throughProxy && (value = headerValue(line, length, "Proxy-Connection", &n)))) {
         if (!m_http10 && valueIs(value, n, "close"))
             m_closeConnection = true;
         else if (m_http10 && m_keepAlive && valueIs(value, n, "keep-alive"))
             m_closeConnection = false;
+    } else if (m_redirect && (value = headerValue(line, length, "Location", &n))) {
+        m_location = JQVStrAssignA(m_location, value, n);
+    } else if (m_authRequired && !m_proxyAuthRequired && (value = headerValue(line, length, "WWW-Authenticate", &n))) {
+        ReadChallenges(value, n);
+    } else if (m_proxyAuthRequired && (value = headerValue(line, length, "Proxy-Authenticate", &n))) {
+        ReadChallenges(value, n);
     }
     return true;
 }
@@ -644,7 +935,7 @@ bool CJQVPlainHTTPQuery::TakeContentLength(const char* value, size_t length)
     return true;
 }
 
-bool CJQVPlainHTTPQuery::SkipHeaderBlock()
+bool CJQVPlainHTTPQuery::SkipHeaderBlock(bool logJunk)
 {
     for (;;) {
         bool ended = false;
@@ -655,6 +946,8 @@ bool CJQVPlainHTTPQuery::SkipHeaderBlock()
             return false;
         }
         ended = lengthOf(m_responseHeaders) == start;
+        if (logJunk && !ended)
+            Log(JQV_LOG_DEBUG, u"Junking 100-continue header: \"%#.60S\".", JQVStrCStrA(&m_responseHeaders) + start);
         m_responseHeaders = JQVStrTruncateA(m_responseHeaders, start);
         if (++m_headerLines >= kMaxHeaderBlockLines) {
             SetError(JQV_E_UNEXPECTED, u"Too many response headers.", nullptr);
@@ -671,6 +964,9 @@ void CJQVPlainHTTPQuery::ReadBody(CJQVStream* response)
         Log(JQV_LOG_DEBUG, u"No response body.");
         return;
     }
+    // A tunnel's answer has no body unless the proxy gives its length.
+    if (m_tunnel && (m_status == 200 || (!m_chunked && !m_lengthGiven)))
+        return;
     std::unique_ptr<CJQVStream> raw;
     if (m_chunked) {
         m_length = 0;

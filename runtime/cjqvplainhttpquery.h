@@ -5,11 +5,15 @@
 #include "runtime/cjqvlinereader.h"
 #include "runtime/cjqvurl.h"
 #include "runtime/jqvstring.h"
+#include "runtime/jqvtime.h"
 
 #include <cstddef>
 #include <cstdint>
 
 class _CJQVHTTPStream_Base;
+class CJQVMemoryStream;
+class IJQVHTTPCredentials;
+class IJQVHTTPTrace;
 class _CJQVHTTPStream_Fixed;
 class _CJQVHTTPStream_Chunked;
 class _CJQVHTTPStream_Close;
@@ -42,7 +46,8 @@ public:
         size_t m_limit;
     };
 
-    CJQVPlainHTTPQuery();
+    // Neither is owned; both may be null.
+    explicit CJQVPlainHTTPQuery(IJQVHTTPCredentials* credentials = nullptr, IJQVHTTPTrace* trace = nullptr);
     ~CJQVPlainHTTPQuery() override;
     CJQVPlainHTTPQuery(const CJQVPlainHTTPQuery&) = delete;
     CJQVPlainHTTPQuery& operator=(const CJQVPlainHTTPQuery&) = delete;
@@ -68,6 +73,18 @@ public:
         m_sendBuffer = send;
     }
     void SetUserAgent(const char* agent);
+    void SetWatchEarlyResponse(bool on) { m_watchEarlyResponse = on; }
+    // At most 10 redirects are followed; the result is that largest maximum.
+    uint32_t SetRedirects(uint32_t maximum, bool allowCrossSite);
+    // "Expect: 100-continue" for bodies of at least the minimum length; a wait of 0 never sends it.
+    void SetExpectContinue(size_t minimumLength, uint32_t waitMs)
+    {
+        m_expectContinueMinimum = minimumLength;
+        m_expectContinueWait = waitMs;
+    }
+    void SetCredentials(const char16_t* user, const char16_t* password);
+    // Marks the credentials absent, so that the provider is asked again.
+    void ResetCredentials() { m_credentialsPresent = false; }
     void SetProxy(CJQVINetProxy* proxy) { m_proxy = proxy; }
     // Refused (false) when a name or value holds a control character, which could end the header early.
     bool AddHeader(const char* name, const char* value);
@@ -88,16 +105,32 @@ public:
     int32_t GetStatusCode() const { return m_status; }
     const char* GetResponseHeaders() const { return JQVStrCStrA(&m_responseHeaders); }
     const char* GetResponseText() const { return JQVStrCStrA(&m_responseText); }
+    // The value of the first header line with exactly this name; false when there is none.
+    bool GetResponseHeader(const char* name, JQVStringA* value) const;
+    // The "Date" header; true only when the whole value was read.
+    bool GetResponseDate(JQVFileTime* date) const;
     // The Content-Length value when the response had one, else -1.
     int64_t GetContentLength() const { return m_lengthGiven ? int64_t(m_length) : -1; }
 
     virtual void ResetResponse();
+
+    // Tunnel mode: sends CONNECT for the target host and port over the caller's socket, which is
+    // connected to the proxy at proxyHost and proxyPort and stays the caller's. The status code; the
+    // tunnel stands at 200 with no error on the socket.
+    int32_t OpenTunnel(CJQVStream* socket, const char* proxyHost, uint16_t proxyPort, const char* targetHost,
+        uint16_t targetPort);
 
 protected:
     bool SetURL(const char* text);
     virtual void OnHostChanged();
     virtual bool Connect();
     virtual bool IsSchemeSupported();
+    // Reads one challenge's parameters; the position to go on from, or 0 to skip them.
+    virtual size_t ParseChallenge(const char* word, size_t wordLength, size_t position, size_t end);
+    // 2 NTLM, 1 Basic, 0 none.
+    virtual int32_t ChooseAuthScheme();
+    virtual void Authenticate(int32_t scheme, CJQVStream* body, uint64_t bodyLength, CJQVStream* response,
+        const char* contentType, int32_t method);
 
     // Reads the status line, skipping a bounded number of interim 100 answers; false on failure.
     bool ReadStatus();
@@ -105,6 +138,9 @@ protected:
     bool ReadHeaders();
     // Reads the body into the response stream (null: dropped); the failure is on the query.
     void ReadBody(CJQVStream* response);
+    // The server's NTLM token of the last response into the buffer; its size, 0 when there is none or
+    // it does not fit.
+    size_t DecodeNtlmToken(uint8_t* buffer, size_t size) const;
 
     // The method of the request whose response is read (7 is "HEAD").
     int32_t m_method = 1;
@@ -123,24 +159,52 @@ private:
     bool HandleHeaderLine(const char* line, size_t length);
     bool TakeContentLength(const char* value, size_t length);
     // Reads and drops the lines of a trailer or an interim answer up to the empty line.
-    bool SkipHeaderBlock();
+    bool SkipHeaderBlock(bool logJunk);
     bool PumpBody(CJQVStream* body, CJQVStream* raw, CJQVStream* response);
-    int32_t RunRequest(CJQVStream* body, uint64_t bodyLength, CJQVStream* response, const char* contentType);
+    // The request engine; authentication legs run it as a single exchange.
+    int32_t RunRequest(
+        CJQVStream* body, uint64_t bodyLength, CJQVStream* response, const char* contentType, bool single);
+    int32_t RunEngine(
+        CJQVStream* body, uint64_t bodyLength, CJQVStream* response, const char* contentType, bool single);
     bool Attempt(CJQVStream* body, uint64_t bodyLength, CJQVStream* response, const char* contentType);
     void DropIdleConnection();
-    void BuildRequest(CJQVStream* body, uint64_t bodyLength, const char* contentType);
+    void BuildRequest(CJQVStream* body, uint64_t bodyLength, const char* contentType, bool expectContinue);
     void LogRequest();
+    void LogResponse();
+    // Waits for and reads the answer to "Expect: 100-continue"; false on failure.
+    bool AwaitContinue(bool wait);
+    // In early mode: reads an answer that came while the body was sent; false on failure.
+    bool ReadEarlyResponse(uint64_t sent);
     bool SendBody(CJQVStream* body, uint64_t bodyLength);
     bool SendChunkedBody(CJQVStream* body);
-    // Removes the connection under the connection lock; aborted (else closed) and deleted.
+    // True when the body is absent or was put back to its start, so it can be sent again.
+    bool RewindBody(CJQVStream* body);
+    void ReadChallenges(const char* value, size_t length);
+    bool FollowRedirect();
+    void RunAuthLoop(CJQVStream* body, uint64_t bodyLength, CJQVStream* response, const char* contentType);
+    void AuthenticateBasic(CJQVStream* body, uint64_t bodyLength, CJQVStream* response, const char* contentType,
+        int32_t method);
+    void AuthenticateNtlm(CJQVStream* body, uint64_t bodyLength, CJQVStream* response, const char* contentType,
+        int32_t method);
+    // Appends "<auth header name>: <scheme> <credential>\r\n", remembering where the credential is.
+    void AppendCredential(const char* scheme, const void* bytes, size_t count);
+    // "host:port" of the current URL.
+    JQVStringA Origin() const;
+    // Drops the caller's Authorization headers while the request is away from its own origin.
+    void ForgetForeignAuthorization();
+    // Removes the connection under the connection lock; aborted (else closed) and, unless it is the
+    // caller's tunnel socket, deleted.
     void DropConnection(bool abort, const char16_t* reason);
 
+    IJQVHTTPCredentials* m_credentialsProvider = nullptr;
+    IJQVHTTPTrace* m_trace = nullptr;
     CJQVCriticalSection m_connectionLock;
     CJQVURL m_url;
     JQVStringA m_connectHost = nullptr;
     uint16_t m_connectPort = 0;
     CJQVINetProxy* m_proxy = nullptr;
     bool m_throughProxy = false;
+    bool m_tunnel = false;
     JQVStringW m_objectName = nullptr;
     uint32_t m_timeout = 20000;
     uint32_t m_receiveBuffer = 0;
@@ -154,6 +218,38 @@ private:
     bool m_bodyForAnyStatus = false;
     bool m_acceptGzip = false;
     size_t m_maxResponseText = 65536;
+    bool m_watchEarlyResponse = false;
+    uint32_t m_maxRedirects = 5;
+    bool m_allowCrossSite = false;
+    size_t m_expectContinueMinimum = 0;
+    uint32_t m_expectContinueWait = 0;
+
+    JQVStringW m_user = nullptr;
+    JQVStringW m_password = nullptr;
+    bool m_credentialsPresent = false;
+    // The origin the server credentials were first sent to; they go to no other.
+    JQVStringA m_credentialsOrigin = nullptr;
+    const char* m_authHeaderName = nullptr;
+    JQVStringW m_authUser = nullptr;
+    JQVStringW m_authPassword = nullptr;
+    // The encoded credential of the current leg in the extra headers, masked in the log.
+    size_t m_credentialStart = 0;
+    size_t m_credentialEnd = 0;
+
+    // The memory stream of ExecuteToString: the only body that can be sent again.
+    CJQVMemoryStream* m_rewindableBody = nullptr;
+    const void* m_rewindData = nullptr;
+    size_t m_rewindLength = 0;
+    int32_t m_redirectsLeft = 0;
+    bool m_followingRedirect = false;
+    JQVStringA m_requestOrigin = nullptr;
+    // The caller's headers while the request is away from its origin.
+    JQVStringA m_callerHeaders = nullptr;
+    bool m_hasBody = false;
+    bool m_expectOutstanding = false;
+    bool m_earlyResponse = false;
+    bool m_reused = false;
+    bool m_ntlmLeg = false;
 
     int32_t m_status = 0;
     JQVStringA m_statusLine = nullptr;
@@ -165,6 +261,13 @@ private:
     bool m_chunked = false;
     bool m_gzip = false;
     uint64_t m_length = 0;
+    bool m_redirect = false;
+    bool m_authRequired = false;
+    bool m_proxyAuthRequired = false;
+    JQVStringA m_location = nullptr;
+    bool m_basicOffered = false;
+    size_t m_ntlmTokenOffset = 0;
+    size_t m_ntlmTokenLength = 0;
     // Lines of the header block and of a chunked trailer, the empty line included.
     int m_headerLines = 0;
 };

@@ -5,6 +5,8 @@
 #include "runtime/jqvnetfunctions.h"
 #include "runtime/jqvsystemfunctions.h"
 
+#include "platform/securitypackage.h"
+
 #include <strings.h>
 #include <unistd.h>
 
@@ -91,6 +93,17 @@ const BuiltinEntry kWs2_32[] = {
     { nullptr, nullptr },
 };
 
+const BuiltinEntry kSecur32[] = {
+    { "QuerySecurityPackageInfoA", asEntry(&JQVSecQuerySecurityPackageInfoA) },
+    { "FreeContextBuffer", asEntry(&JQVSecFreeContextBuffer) },
+    { "AcquireCredentialsHandleA", asEntry(&JQVSecAcquireCredentialsHandleA) },
+    { "InitializeSecurityContextA", asEntry(&JQVSecInitializeSecurityContextA) },
+    { "CompleteAuthToken", asEntry(&JQVSecCompleteAuthToken) },
+    { "DeleteSecurityContext", asEntry(&JQVSecDeleteSecurityContext) },
+    { "FreeCredentialsHandle", asEntry(&JQVSecFreeCredentialsHandle) },
+    { nullptr, nullptr },
+};
+
 const BuiltinModule kModules[] = {
     { "kernel32.dll", kKernel32 },
     { "user32.dll", kUser32 },
@@ -98,6 +111,7 @@ const BuiltinModule kModules[] = {
     { "shell32.dll", kShell32 },
     { "dnsapi.dll", kDnsApi },
     { "ws2_32.dll", kWs2_32 },
+    { "secur32.dll", kSecur32 },
 };
 
 void* builtinLoadModule(const char* name)
@@ -184,12 +198,14 @@ void clearTable()
     t.MoveFileExW = nullptr;
     t.CharLowerBuffW = t.CharUpperBuffW = nullptr;
     t.SystemFunction036 = nullptr;
-    t.crypt32 = t.dnsApi = t.setupApi = t.shell32 = t.ws2_32 = {};
+    t.crypt32 = t.dnsApi = t.setupApi = t.shell32 = t.ws2_32 = t.secur32 = {};
     t.CryptProtectData = t.CryptUnprotectData = nullptr;
     t.DnsQuery_UTF8 = t.DnsFree = t.DnsRecordListFree = nullptr;
     t.SetupIterateCabinetW = nullptr;
     t.SHFileOperationW = nullptr;
     t.GetNameInfoW = t.GetAddrInfoW = t.FreeAddrInfoW = nullptr;
+    t.QuerySecurityPackageInfoA = t.FreeContextBuffer = t.AcquireCredentialsHandleA = nullptr;
+    t.InitializeSecurityContextA = t.CompleteAuthToken = t.DeleteSecurityContext = t.FreeCredentialsHandle = nullptr;
 }
 
 void readVersion()
@@ -362,6 +378,19 @@ bool JQVLoadWs2_32()
         lookUp(g_table.GetNameInfoW, m, "GetNameInfoW");
         lookUp(g_table.GetAddrInfoW, m, "GetAddrInfoW");
         lookUp(g_table.FreeAddrInfoW, m, "FreeAddrInfoW");
+    });
+}
+
+bool JQVLoadSecur32()
+{
+    return loadOptional(g_table.secur32, "secur32.dll", [](void* m) {
+        lookUp(g_table.QuerySecurityPackageInfoA, m, "QuerySecurityPackageInfoA");
+        lookUp(g_table.FreeContextBuffer, m, "FreeContextBuffer");
+        lookUp(g_table.AcquireCredentialsHandleA, m, "AcquireCredentialsHandleA");
+        lookUp(g_table.InitializeSecurityContextA, m, "InitializeSecurityContextA");
+        lookUp(g_table.CompleteAuthToken, m, "CompleteAuthToken");
+        lookUp(g_table.DeleteSecurityContext, m, "DeleteSecurityContext");
+        lookUp(g_table.FreeCredentialsHandle, m, "FreeCredentialsHandle");
     });
 }
 

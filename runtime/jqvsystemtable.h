@@ -117,6 +117,7 @@ struct JQVSystemTable
     JQVOptionalLibrary setupApi;
     JQVOptionalLibrary shell32;
     JQVOptionalLibrary ws2_32;
+    JQVOptionalLibrary secur32;
     void* CryptProtectData;
     void* CryptUnprotectData;
     void* DnsQuery_UTF8;
@@ -127,6 +128,14 @@ struct JQVSystemTable
     void* GetNameInfoW;
     void* GetAddrInfoW;
     void* FreeAddrInfoW;
+    // The security package calls (platform/securitypackage.h).
+    void* QuerySecurityPackageInfoA;
+    void* FreeContextBuffer;
+    void* AcquireCredentialsHandleA;
+    void* InitializeSecurityContextA;
+    void* CompleteAuthToken;
+    void* DeleteSecurityContext;
+    void* FreeCredentialsHandle;
 };
 
 bool JQVLoadSystemTable();
@@ -138,6 +147,7 @@ bool JQVLoadDnsApi();
 bool JQVLoadSetupApi();
 bool JQVLoadShell32();
 bool JQVLoadWs2_32();
+bool JQVLoadSecur32();
 
 bool JQVIsServiceProcess();
 bool JQVIsServiceAccount();

@@ -5,7 +5,9 @@
 
 #include "runtime/jqvstring.h"
 
-// The cached text (null until something stores one).
+// "<short name>/<version> (<os code>-<raw os version>)", built on first use from any thread.
+JQVStringA* JQVGetDefaultUserAgent();
+// The cached text (null until something builds or stores one).
 JQVStringA* JQVDefaultUserAgentA();
 JQVStringW* JQVDefaultUserAgentW();
 void JQVReleaseDefaultUserAgent();

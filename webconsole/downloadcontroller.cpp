@@ -53,24 +53,31 @@ void DownloadController::onDownloadRequested(QWebEngineDownloadRequest* request)
         emit firstDownloadRequested();
         m_firstDownload = false;
     }
+    const auto restarted = m_downloads.find(request->id());
+    if (restarted != m_downloads.end() && restarted->model) {
+        qCDebug(lcDownloadController) << "download restarted:" << request << "for" << restarted->model.data();
+        request->setDownloadFileName(QFileInfo(restarted->path).fileName());
+        restarted->request = request;
+        follow(request, restarted->model);
+        request->accept();
+        return;
+    }
     const QString reserved = reserveFileName(request);
     auto* model = new DownloadItemModel(request);
     model->setFilePath(reserved);
     model->setState(QWebEngineDownloadRequest::DownloadInProgress);
     qCDebug(lcDownloadController) << "download item model created for" << request << ":" << model;
+    m_downloads.insert(request->id(), Running { reserved, model, request });
 
-    connect(request, &QWebEngineDownloadRequest::totalBytesChanged, model,
-        [request, model] { model->setTotalBytes(request->totalBytes()); }, Qt::DirectConnection);
-    connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, model,
-        [request, model] { model->setReceivedBytes(request->receivedBytes()); }, Qt::DirectConnection);
-    connect(model, &DownloadItemModel::canceled, this, [this, request, model] {
-        if (model->state() == QWebEngineDownloadRequest::DownloadInProgress)
-            request->cancel();
+    follow(request, model);
+    connect(model, &DownloadItemModel::canceled, this, [this, id = request->id(), model] {
+        const auto running = m_downloads.constFind(id);
+        if (model->state() == QWebEngineDownloadRequest::DownloadInProgress && running != m_downloads.constEnd()
+            && running->request)
+            running->request->cancel();
         else
             emit downloadCanceled(model);
     }, Qt::DirectConnection);
-    connect(request, &QWebEngineDownloadRequest::stateChanged, model,
-        [this, request, model, reserved] { onStateChanged(request, model, reserved); }, Qt::DirectConnection);
     connect(model, &DownloadItemModel::opened, this, &DownloadController::downloadItemOpened);
 
     emit downloadStarted(model);
@@ -79,8 +86,37 @@ void DownloadController::onDownloadRequested(QWebEngineDownloadRequest* request)
     model->setFilePath(targetPath(request));
 }
 
-void DownloadController::onStateChanged(
-    QWebEngineDownloadRequest* request, DownloadItemModel* model, const QString& reserved)
+void DownloadController::follow(QWebEngineDownloadRequest* request, DownloadItemModel* model)
+{
+    // The controller is the context: a model outlives it when the window closes before the engine.
+    QPointer<DownloadItemModel> guarded(model);
+    connect(request, &QWebEngineDownloadRequest::totalBytesChanged, this, [request, guarded] {
+        if (guarded)
+            guarded->setTotalBytes(request->totalBytes());
+    }, Qt::DirectConnection);
+    connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, this, [request, guarded] {
+        if (guarded)
+            guarded->setReceivedBytes(request->receivedBytes());
+    }, Qt::DirectConnection);
+    connect(request, &QWebEngineDownloadRequest::stateChanged, this, [this, request, guarded] {
+        // A request that a restart replaced no longer speaks for the download, and an ended one stays ended.
+        const auto running = m_downloads.constFind(request->id());
+        const bool replaced = running != m_downloads.constEnd() && running->request != request;
+        if (guarded && !replaced && guarded->state() < QWebEngineDownloadRequest::DownloadCompleted)
+            onStateChanged(request, guarded);
+    }, Qt::DirectConnection);
+}
+
+void DownloadController::finish(QWebEngineDownloadRequest* request)
+{
+    const auto running = m_downloads.find(request->id());
+    if (running == m_downloads.end() || running->request != request)
+        return;
+    m_running.remove(running->path);
+    m_downloads.erase(running);
+}
+
+void DownloadController::onStateChanged(QWebEngineDownloadRequest* request, DownloadItemModel* model)
 {
     const int state = request->state();
     switch (state) {
@@ -90,24 +126,27 @@ void DownloadController::onStateChanged(
         return;
     case QWebEngineDownloadRequest::DownloadCompleted:
         qCDebug(lcDownloadController) << "download completed:" << request;
-        m_running.remove(reserved);
+        finish(request);
         model->setFilePath(targetPath(request));
         model->setState(state);
         emit downloadFinished(model);
         return;
     case QWebEngineDownloadRequest::DownloadCancelled:
         qCDebug(lcDownloadController) << "download cancelled:" << request;
-        m_running.remove(reserved);
+        finish(request);
         model->setState(state);
         return;
-    case QWebEngineDownloadRequest::DownloadInterrupted:
+    case QWebEngineDownloadRequest::DownloadInterrupted: {
+        // The engine passes on reasons its enumeration does not name; the number still tells which.
+        const char* reason = QMetaEnum::fromType<QWebEngineDownloadRequest::DownloadInterruptReason>().valueToKey(
+            request->interruptReason());
         qCDebug(lcDownloadController).nospace()
             << "download interrupted: " << request << ", error="
-            << QMetaEnum::fromType<QWebEngineDownloadRequest::DownloadInterruptReason>().valueToKey(
-                   request->interruptReason());
-        m_running.remove(reserved);
+            << (reason ? QByteArray(reason) : QByteArray::number(int(request->interruptReason())));
+        finish(request);
         model->setState(state);
         return;
+    }
     default:
         return;
     }

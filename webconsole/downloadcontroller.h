@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QLoggingCategory>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -33,10 +35,22 @@ signals:
     void downloadItemOpened(const QString& filePath);
 
 private:
+    // One download as long as it runs. The engine restarts a broken transfer under a new request
+    // with the same id: the download keeps its model, its name and its entry.
+    struct Running
+    {
+        QString path;
+        QPointer<DownloadItemModel> model;
+        QPointer<QWebEngineDownloadRequest> request;
+    };
+
     QString reserveFileName(QWebEngineDownloadRequest* request);
-    void onStateChanged(QWebEngineDownloadRequest* request, DownloadItemModel* model, const QString& reserved);
+    void follow(QWebEngineDownloadRequest* request, DownloadItemModel* model);
+    void onStateChanged(QWebEngineDownloadRequest* request, DownloadItemModel* model);
+    void finish(QWebEngineDownloadRequest* request);
 
     bool m_firstDownload = true;
+    QHash<quint32, Running> m_downloads;
     // Target paths of the downloads not yet finished; their files may not exist on disk yet.
     QSet<QString> m_running;
 };

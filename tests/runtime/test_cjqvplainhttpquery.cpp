@@ -1,19 +1,18 @@
 #include "runtime/cjqvgzipdecoder.h"
 #include "runtime/cjqvmemorystream.h"
 #include "runtime/cjqvplainhttpquery.h"
+#include "runtime/cjqvtcpsocket.h"
+#include "runtime/ijqvhttpcredentials.h"
+#include "runtime/ijqvhttptrace.h"
+#include "runtime/jqvuseragent.h"
 
 #include "jqvtestfixture.h"
+#include "rawhttpserver.h"
 #include "support/testmain.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <QRegularExpression>
 
 Q_DECLARE_METATYPE(JQVError)
 
@@ -73,122 +72,41 @@ QByteArray gzip(const QByteArray& data)
 
 const QByteArray kOk = "HTTP/1.1 200 OK\r\n";
 
-// A raw HTTP server on 127.0.0.1 in its own thread: answers each request with the next scripted
-// reply, recording the exact bytes of every request and the connection it came on.
-class RawServer
+
+// Answers every challenge with the same credentials and counts the questions.
+class FixedCredentials : public IJQVHTTPCredentials
 {
 public:
-    struct Reply
+    bool QueryCredentials(CJQVPlainHTTPQuery*, int32_t scheme, const JQVStringA& host, uint16_t port,
+        JQVStringW* user, JQVStringW* password) override
     {
-        QByteArray bytes;
-        bool closeAfter = false;
-    };
-
-    explicit RawServer(QList<Reply> replies)
-        : m_replies(std::move(replies))
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), size);
-        ::listen(m_listener, 4);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~RawServer()
-    {
-        ::shutdown(m_listener, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_listener);
-    }
-
-    uint16_t port() const { return m_port; }
-    QByteArray url(const char* path) const { return "http://127.0.0.1:" + QByteArray::number(m_port) + path; }
-    // The requests, each with the number of the connection it came on.
-    QList<QPair<int, QByteArray>> requests()
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        return m_requests;
-    }
-    // Waits until the server has closed the connection after the given reply.
-    void waitClosed(int replies)
-    {
-        std::unique_lock<std::mutex> guard(m_mutex);
-        m_changed.wait(guard, [&] { return m_closedAfter >= replies; });
-    }
-
-private:
-    void serve()
-    {
-        int connection = -1;
-        int connections = 0;
-        for (int i = 0; i < m_replies.size(); ++i) {
-            if (connection < 0) {
-                connection = ::accept(m_listener, nullptr, nullptr);
-                if (connection < 0)
-                    return;
-                ++connections;
-            }
-            QByteArray request;
-            if (!readRequest(connection, &request)) {
-                ::close(connection);
-                connection = -1;
-                --i;
-                continue;
-            }
-            {
-                std::lock_guard<std::mutex> guard(m_mutex);
-                m_requests.append({ connections, request });
-            }
-            ::send(connection, m_replies[i].bytes.constData(), size_t(m_replies[i].bytes.size()), MSG_NOSIGNAL);
-            if (m_replies[i].closeAfter) {
-                ::close(connection);
-                connection = -1;
-                std::lock_guard<std::mutex> guard(m_mutex);
-                m_closedAfter = i + 1;
-                m_changed.notify_all();
-            }
-        }
-        if (connection >= 0)
-            ::close(connection);
-    }
-
-    // Headers, then a Content-Length body or chunks up to the last one.
-    static bool readRequest(int connection, QByteArray* request)
-    {
-        auto complete = [&] {
-            const qsizetype end = request->indexOf("\r\n\r\n");
-            if (end < 0)
-                return false;
-            const QByteArray head = request->left(end).toLower();
-            if (head.contains("transfer-encoding: chunked"))
-                return request->endsWith("\r\n0\r\n\r\n");
-            const qsizetype at = head.indexOf("content-length: ");
-            const qsizetype length = at < 0 ? 0 : head.mid(at + 16, head.indexOf("\r\n", at) - at - 16).toLongLong();
-            return request->size() >= end + 4 + length;
-        };
-        char buffer[65536];
-        while (!complete()) {
-            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                return false;
-            request->append(buffer, n);
-        }
+        asked << QStringLiteral("%1 %2:%3").arg(scheme).arg(QString::fromUtf8(JQVStrCStrA(&host))).arg(port);
+        *user = JQVStrAssignW(*user, u"user", 4);
+        *password = JQVStrAssignW(*password, u"pass", 4);
         return true;
     }
-
-    QList<Reply> m_replies;
-    int m_listener = -1;
-    uint16_t m_port = 0;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    QList<QPair<int, QByteArray>> m_requests;
-    int m_closedAfter = 0;
+    QStringList asked;
 };
+
+// Rewrites what the query logs.
+class MarkingTrace : public IJQVHTTPTrace
+{
+public:
+    void FilterRequest(JQVStringA* line, JQVStringA* headers) override
+    {
+        *line = JQVStrAssignA(*line, "REQUEST\r\n", 9);
+        *headers = JQVStrTruncateA(*headers, 0);
+    }
+    void FilterResponse(JQVStringA* line, JQVStringA* headers) override
+    {
+        *line = JQVStrAssignA(*line, "RESPONSE", 8);
+        *headers = JQVStrTruncateA(*headers, 0);
+    }
+};
+
+const QByteArray kBasicChallenge = "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\", charset=\"UTF-8\"\r\n"
+                                   "Content-Length: 0\r\n\r\n";
+const QByteArray kEmptyOk = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
 
 } // namespace
 
@@ -500,6 +418,273 @@ private slots:
         query.GetCookies(server.url("/").constData(), &value);
         QCOMPARE(QByteArray(JQVStrCStrA(&value)), QByteArray());
         JQVStrReleaseA(&value);
+    }
+
+    void expectContinue_data()
+    {
+        QTest::addColumn<QByteArray>("interim");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("bodySent");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("100, then the answer")
+            << QByteArray("HTTP/1.1 100 Continue\r\nX-Junk: 1\r\n\r\n") << kEmptyOk << 200 << true
+            << "Junking 100-continue header: \"X-Junk: 1\".";
+        QTest::newRow("final answer instead") << QByteArray("HTTP/1.1 417 Expectation Failed\r\nContent-Length: 0\r\n\r\n")
+                                              << QByteArray() << 417 << false << "";
+        QTest::newRow("no interim answer") << QByteArray() << kEmptyOk << 200 << true
+                                           << "Waiting for 100-continue timed out.";
+    }
+
+    // The body waits for the server's go-ahead; a final answer instead keeps it back.
+    void expectContinue()
+    {
+        QFETCH(QByteArray, interim);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, status);
+        QFETCH(bool, bodySent);
+        QFETCH(QString, logLine);
+        RawServer server({ { reply, false, interim } });
+        CJQVPlainHTTPQuery query;
+        query.SetExpectContinue(4, 300);
+        m_runtime->log().take();
+        QCOMPARE(query.ExecuteToString(server.url("/up").constData(), "body", 4, "text/plain", 6), status);
+        const QStringList messages = m_runtime->log().messages();
+        QVERIFY(messages.contains("Waiting for 100-continue."));
+        // Without the body the server sees the connection end.
+        if (!bodySent)
+            server.waitClosed(1);
+        if (!logLine.isEmpty())
+            QVERIFY2(messages.contains(logLine), qPrintable(messages.join('\n')));
+        const QByteArray request = server.requests().value(0).second;
+        QVERIFY(request.contains("\r\nExpect: 100-continue\r\n"));
+        QCOMPARE(request.endsWith("\r\n\r\nbody"), bodySent);
+        // Below the minimum length nothing is expected.
+        if (bodySent) {
+            RawServer plain({ { kEmptyOk, false } });
+            QCOMPARE(query.ExecuteToString(plain.url("/").constData(), "abc", 3, nullptr, 6), 200);
+            QVERIFY(!plain.requests().value(0).second.contains("Expect:"));
+        }
+    }
+
+    void responseGetters()
+    {
+        RawServer server({ { kOk + "Date: Sun, 06 Nov 1994 08:49:37 GMT\r\nX-Name: value\r\nContent-Length: 0\r\n\r\n",
+            false } });
+        CJQVPlainHTTPQuery query;
+        QCOMPARE(query.ExecuteToString(server.url("/").constData(), nullptr, 0, nullptr, 0), 200);
+        JQVStringA value = nullptr;
+        QVERIFY(query.GetResponseHeader("X-Name", &value));
+        QCOMPARE(QByteArray(JQVStrCStrA(&value)), QByteArray("value"));
+        QVERIFY(!query.GetResponseHeader("x-name", &value));
+        QVERIFY(!query.GetResponseHeader("X-Nam", &value));
+        JQVStrReleaseA(&value);
+        JQVFileTime date = 0;
+        QVERIFY(query.GetResponseDate(&date));
+        QCOMPARE(date, JQV_FILETIME_UNIX_EPOCH + 784111777ull * 10000000ull);
+        QCOMPARE(query.GetContentLength(), qint64(0));
+    }
+
+    // Without one set, requests carry the process's agent: short name, version and system version.
+    void defaultUserAgentAndTrace()
+    {
+        RawServer server({ { kEmptyOk, false } });
+        MarkingTrace trace;
+        CJQVPlainHTTPQuery query(nullptr, &trace);
+        m_runtime->log().take();
+        QCOMPARE(query.ExecuteToString(server.url("/").constData(), nullptr, 0, nullptr, 0), 200);
+        const QByteArray request = server.requests().value(0).second;
+        QVERIFY2(QRegularExpression("\r\nUser-Agent: T/1\\.0\\.0\\.0 \\([0-9a-f]+-[0-9a-f]+\\)\r\n")
+                     .match(QString::fromLatin1(request))
+                     .hasMatch(),
+            request.constData());
+        QCOMPARE(QByteArray(JQVStrCStrA(JQVGetDefaultUserAgent())), request.mid(request.indexOf("User-Agent: ") + 12).split('\r').first());
+        const QStringList messages = m_runtime->log().messages();
+        QVERIFY(messages.contains("Sending request:\r\nREQUEST\r\n"));
+        QVERIFY(messages.contains("Received response:\r\nRESPONSE\r\n"));
+    }
+
+    void basicAuthentication_data()
+    {
+        QTest::addColumn<bool>("provider");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("no provider") << false << false << 401 << 1;
+        QTest::newRow("accepted") << true << true << 200 << 2;
+        // A provider that keeps giving refused credentials is asked a bounded number of times.
+        QTest::newRow("refused again and again") << true << false << 401 << 4;
+    }
+
+    void basicAuthentication()
+    {
+        QFETCH(bool, provider);
+        QFETCH(bool, accepted);
+        QFETCH(int, status);
+        QFETCH(int, requests);
+        QList<RawServer::Reply> replies { { kBasicChallenge } };
+        for (int i = 1; i < requests; ++i)
+            replies.append({ accepted ? kEmptyOk : kBasicChallenge });
+        RawServer server(replies);
+        FixedCredentials credentials;
+        CJQVPlainHTTPQuery query(provider ? &credentials : nullptr);
+        m_runtime->log().take();
+        QCOMPARE(query.ExecuteToString(server.url("/a").constData(), "payload", 7, nullptr, 6), status);
+        const auto sent = server.requests();
+        QCOMPARE(sent.size(), requests);
+        QCOMPARE(credentials.asked.size(), provider ? requests - 1 : 0);
+        for (int i = 1; i < sent.size(); ++i) {
+            QVERIFY(sent[i].second.contains("\r\nAuthorization: Basic dXNlcjpwYXNz\r\n"));
+            QVERIFY(sent[i].second.endsWith("\r\n\r\npayload"));
+        }
+        const QString log = m_runtime->log().messages().join('\n');
+        QVERIFY(!log.contains("dXNlcjpwYXNz"));
+        if (provider)
+            QVERIFY(log.contains("Authorization: *****"));
+    }
+
+    // A body that cannot be read again is not sent again: the challenge stands.
+    void authenticationKeepsStreamedBody()
+    {
+        RawServer server({ { kBasicChallenge } });
+        FixedCredentials credentials;
+        CJQVPlainHTTPQuery query(&credentials);
+        CJQVMemoryStream body("abc", 3, nullptr, 0);
+        QCOMPARE(query.Execute(server.url("/").constData(), &body, nullptr, 3, nullptr, 6), 401);
+        QCOMPARE(server.requests().size(), 1);
+    }
+
+    void redirects_data()
+    {
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<int>("hops");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("302 chain of 5") << QByteArray("302 Found") << 5 << 1 << 200 << 6;
+        QTest::newRow("sixth refused") << QByteArray("302 Found") << 6 << 1 << 302 << 6;
+        QTest::newRow("307") << QByteArray("307 Temporary Redirect") << 1 << 1 << 200 << 2;
+        QTest::newRow("308 not followed") << QByteArray("308 Permanent Redirect") << 1 << 1 << 308 << 1;
+        QTest::newRow("POST not followed") << QByteArray("302 Found") << 1 << 2 << 302 << 1;
+    }
+
+    void redirects()
+    {
+        QFETCH(QByteArray, status);
+        QFETCH(int, hops);
+        QFETCH(int, method);
+        QFETCH(int, result);
+        QFETCH(int, requests);
+        QList<RawServer::Reply> replies;
+        for (int i = 0; i < hops; ++i)
+            replies.append({ "HTTP/1.1 " + status + "\r\nLocation: /hop" + QByteArray::number(i + 1)
+                + "?token=secret\r\nContent-Length: 0\r\n\r\n" });
+        replies.append({ kOk + "Content-Length: 4\r\n\r\ndone" });
+        RawServer server(replies);
+        CJQVPlainHTTPQuery query;
+        query.SetKeepAlive(true);
+        m_runtime->log().take();
+        const QByteArray body = method == 2 ? "x" : "";
+        QCOMPARE(query.ExecuteToString(server.url("/start").constData(), method == 2 ? body.constData() : nullptr,
+                     uint64_t(body.size()), nullptr, method),
+            result);
+        const auto sent = server.requests();
+        QCOMPARE(sent.size(), requests);
+        if (requests > 1) {
+            QVERIFY(sent[1].second.startsWith("GET /hop1?token=secret HTTP/1.1\r\n"));
+            QCOMPARE(sent.last().first, 1);
+        }
+        const QStringList messages = m_runtime->log().messages();
+        if (requests > 1)
+            QVERIFY(messages.contains("Redirect to \"/hop1\"."));
+        for (const QString& message : messages)
+            QVERIFY(!message.startsWith("Redirect to") || !message.contains("secret"));
+        QCOMPARE(messages.contains("Maximum redirection depth exceeded."), hops == 6);
+        QCOMPARE(query.SetRedirects(20, false), 10u);
+    }
+
+    // Another host: refused unless allowed; when followed, the credentials of the first origin stay
+    // there and the provider is asked for the new one.
+    void crossOriginRedirect()
+    {
+        RawServer other({ { kBasicChallenge }, { kEmptyOk } }, "127.0.0.2");
+        const QByteArray toOther = "HTTP/1.1 302 Found\r\nLocation: " + other.url("/b") + "\r\nContent-Length: 0\r\n\r\n";
+        {
+            RawServer first({ { toOther } });
+            CJQVPlainHTTPQuery query;
+            m_runtime->log().take();
+            QCOMPARE(query.ExecuteToString(first.url("/a").constData(), nullptr, 0, nullptr, 1), 302);
+            QVERIFY(m_runtime->log().messages().contains("Refusing cross-site redirection."));
+        }
+        RawServer first({ { kBasicChallenge }, { toOther } });
+        FixedCredentials credentials;
+        CJQVPlainHTTPQuery query(&credentials);
+        query.SetRedirects(5, true);
+        QVERIFY(query.AddHeader("Authorization", "Bearer callers-own"));
+        QCOMPARE(query.ExecuteToString(first.url("/a").constData(), nullptr, 0, nullptr, 1), 200);
+        QCOMPARE(credentials.asked,
+            QStringList({ QStringLiteral("1 127.0.0.1:%1").arg(first.port()),
+                QStringLiteral("1 127.0.0.2:%1").arg(other.port()) }));
+        const auto atOther = other.requests();
+        QCOMPARE(atOther.size(), 2);
+        QVERIFY(!atOther[0].second.contains("Authorization"));
+        QVERIFY(atOther[1].second.contains("\r\nAuthorization: Basic dXNlcjpwYXNz\r\n"));
+        QVERIFY(!atOther[1].second.contains("callers-own"));
+        QVERIFY(first.requests().value(0).second.contains("Authorization: Bearer callers-own"));
+        // Back home, the caller's header is there again.
+        RawServer again({ { kEmptyOk } });
+        QCOMPARE(query.ExecuteToString(again.url("/").constData(), nullptr, 0, nullptr, 1), 200);
+        QVERIFY(again.requests().value(0).second.contains("Authorization: Bearer callers-own"));
+    }
+
+    void retryOnLostConnection_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("rewindable");
+        QTest::addColumn<int>("status");
+        QTest::newRow("PUT from memory") << 6 << true << 200;
+        QTest::newRow("POST") << 2 << true << 0;
+        QTest::newRow("PUT from a stream") << 6 << false << 0;
+    }
+
+    // A kept connection that the server drops on the next request: tried once more only when that is safe.
+    void retryOnLostConnection()
+    {
+        QFETCH(int, method);
+        QFETCH(bool, rewindable);
+        QFETCH(int, status);
+        RawServer server({ { kEmptyOk }, { QByteArray(), true }, { kEmptyOk } });
+        CJQVPlainHTTPQuery query;
+        query.SetKeepAlive(true);
+        QCOMPARE(query.ExecuteToString(server.url("/1").constData(), nullptr, 0, nullptr, 1), 200);
+        CJQVMemoryStream body("abc", 3, nullptr, 0);
+        const int32_t result = rewindable
+            ? query.ExecuteToString(server.url("/2").constData(), "abc", 3, nullptr, method)
+            : query.Execute(server.url("/2").constData(), &body, nullptr, 3, nullptr, method);
+        QCOMPARE(result, status);
+        if (status == 0) {
+            QCOMPARE(query.GetError(), JQV_E_STREAMCLOSED);
+            QCOMPARE(server.requests().size(), 2);
+        } else {
+            const auto sent = server.requests();
+            QCOMPARE(sent.size(), 3);
+            QCOMPARE(sent[2].first, 2);
+            QVERIFY(sent[2].second.endsWith("\r\n\r\nabc"));
+        }
+    }
+
+    // CONNECT over the caller's socket, which stays the caller's.
+    void tunnel()
+    {
+        RawServer server({ { "HTTP/1.1 200 Connection established\r\n\r\n" } });
+        CJQVTCPSocket socket;
+        QVERIFY(socket.Connect("127.0.0.1", server.port()));
+        CJQVPlainHTTPQuery query;
+        query.SetUserAgent("");
+        QCOMPARE(query.OpenTunnel(&socket, "127.0.0.1", server.port(), "target.test", 443), 200);
+        QCOMPARE(socket.GetError(), JQVError(0));
+        QCOMPARE(server.requests().value(0).second,
+            QByteArray("CONNECT target.test:443 HTTP/1.1\r\nHost: target.test:443\r\nProxy-Connection: keep-alive\r\n\r\n"));
     }
 };
 

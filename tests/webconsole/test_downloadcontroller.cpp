@@ -170,6 +170,26 @@ private slots:
         QCOMPARE(QFileInfo(model->filePath()).size(), 40 * 1024);
     }
 
+    void cutOffEndsInterrupted()
+    {
+        // The engine restarts a broken transfer several times, each under a new request of the same id:
+        // it stays one download, with one model and one name, which ends interrupted.
+        QSignalSpy started(m_controller.get(), &DownloadController::downloadStarted);
+        DownloadItemModel* model = download(route(QStringLiteral("/downloads/cut-off"), QStringLiteral("broken.bin")));
+        QVERIFY(finish(model));
+        QCOMPARE(model->state(), int(QWebEngineDownloadRequest::DownloadInterrupted));
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(QFileInfo(model->filePath()).fileName(), QStringLiteral("broken.bin"));
+        QVERIFY(model->receivedBytes() < 64 * 1024);
+        // The name is free again for the next download, unless the broken file stayed.
+        const bool partialKept = QFileInfo::exists(model->filePath());
+        DownloadItemModel* next = download(route(QStringLiteral("/downloads/file"), QStringLiteral("broken.bin")));
+        QVERIFY(finish(next));
+        QCOMPARE(next->state(), int(QWebEngineDownloadRequest::DownloadCompleted));
+        QCOMPARE(QFileInfo(next->filePath()).fileName(),
+            partialKept ? QStringLiteral("broken (1).bin") : QStringLiteral("broken.bin"));
+    }
+
     void cancelByState()
     {
         QSignalSpy canceled(m_controller.get(), &DownloadController::downloadCanceled);

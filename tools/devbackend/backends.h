@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QtGlobal>
+
+class QByteArray;
 class QHttpServer;
+class QHttpServerResponder;
+class QString;
 
 namespace DevBackend {
 
@@ -18,5 +23,16 @@ void registerSessionsApiStall(QHttpServer& server);
 void registerIdentityProviderTokenEndpoint(QHttpServer& server);
 // Downloads stream their bodies (slowly, without a size, cut off), so they use the server's own routes.
 void registerDownloads(QHttpServer& server);
+// The MDM site runs over TLS on a port of its own, answered by its own router, with the PEM certificate and key at the given
+// paths. Returns the port, 0 when the files do not load or the port cannot be bound.
+quint16 listenMdmSite(QHttpServer& server, Router& router, const QString& certificatePath, const QString& keyPath, QString* error);
+
+// The pieces of an attachment, shared by the back ends that serve files.
+constexpr qint64 kAttachmentChunk = 1024;
+QByteArray attachmentBody(qint64 size);
+// Status line and headers; a negative length sends no Content-Length.
+void writeAttachmentHead(QHttpServerResponder& responder, const QString& name, qint64 length);
+// Sends that many chunks, one every 50 ms, then closes the connection, whatever the head announced.
+void streamSlowly(QHttpServerResponder&& responder, qint64 chunks);
 
 } // namespace DevBackend

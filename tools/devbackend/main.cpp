@@ -1,10 +1,11 @@
 // Local stand-in for the vendor's back ends, for development and the end-to-end tests; never shipped.
 //
-//   devbackend [--port <port>]
+//   devbackend [--port <port>] [--mdm-cert <pem> --mdm-key <pem>]
 //
 // Serves on 127.0.0.1 only, on the given port or, without one (or with 0), on a free port of the
 // system's choice. The first line of standard output is the address it listens on
-// ("http://127.0.0.1:<port>"); tests read it to find the port. Chromium resolves every *.localhost
+// ("http://127.0.0.1:<port>"); tests read it to find the port. With a certificate and key, the MDM
+// site listens over TLS on a free port too, announced on the next line ("mdm: https://127.0.0.1:<port>"). Chromium resolves every *.localhost
 // name to loopback, so the console site is reached as http://site.localhost:<port>/ (pages on
 // "other.site.localhost" are a foreign origin on the same server).
 //
@@ -29,6 +30,12 @@ int main(int argc, char** argv)
     const QCommandLineOption portOption(QStringLiteral("port"),
         QStringLiteral("Port to listen on (0 or none: a free port)."), QStringLiteral("port"), QStringLiteral("0"));
     parser.addOption(portOption);
+    const QCommandLineOption mdmCertOption(QStringLiteral("mdm-cert"),
+        QStringLiteral("PEM certificate of the MDM site (served over TLS only with one)."), QStringLiteral("pem"));
+    const QCommandLineOption mdmKeyOption(
+        QStringLiteral("mdm-key"), QStringLiteral("PEM private key of the MDM site's certificate."), QStringLiteral("pem"));
+    parser.addOption(mdmCertOption);
+    parser.addOption(mdmKeyOption);
     parser.process(app);
 
     bool portOk = false;
@@ -55,5 +62,18 @@ int main(int argc, char** argv)
         return 1;
     }
     QTextStream(stdout) << "http://127.0.0.1:" << port << Qt::endl;
+
+    QHttpServer mdmServer;
+    DevBackend::Router mdmRouter;
+    if (parser.isSet(mdmCertOption)) {
+        QString error;
+        const quint16 mdmPort = DevBackend::listenMdmSite(
+            mdmServer, mdmRouter, parser.value(mdmCertOption), parser.value(mdmKeyOption), &error);
+        if (mdmPort == 0) {
+            QTextStream(stderr) << "devbackend: " << error << '\n';
+            return 1;
+        }
+        QTextStream(stdout) << "mdm: https://127.0.0.1:" << mdmPort << Qt::endl;
+    }
     return app.exec();
 }

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "login/loginenvironment.h"
+#include "login/logintokenstore.h"
+
+#include "app/proxycredentialsbroker.h"
+
+#include <QAbstractOAuth>
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppSettings;
+class LoginFlow;
+class LoginNetworkManager;
+class LoginReplyHandler;
+class QNetworkReply;
+class QTimer;
+
+// Signs the technician in through the system browser (OAuth 2 authorization code with PKCE and a
+// loopback redirect), checks the token with the platform's token exchange (which may ask for a
+// second sign-in with multi-factor authentication), keeps the tokens sealed in the settings and
+// fresh, and tells the main window whether the technician is signed in. Main thread only.
+class LoginOrchestrator : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Operation
+    {
+        Grant = 0,
+        Refresh = 1,
+        InitialRefresh = 2,
+    };
+    Q_ENUM(Operation)
+
+    // Intervals of the refresh cycle and of the time-outs. Tests shorten them.
+    struct Timing
+    {
+        int refreshPollMs = 5000;
+        // The first retry of a failed or unanswered refresh; it doubles up to retryMaxMs.
+        int retryMs = 20000;
+        int retryMaxMs = 300000;
+        // No refresh starts sooner than this after the previous one.
+        qint64 refreshFloorSecs = 60;
+        // A sign-in left open in the browser is given up after this.
+        int grantTimeoutMs = 600000;
+        // A request to the identity service or the token exchange that stays silent this long fails.
+        int requestTimeoutMs = 30000;
+    };
+
+    using Clock = std::function<QDateTime()>;
+    using EnvironmentSource = std::function<LoginEnvironment(const QString& environmentName)>;
+
+    static constexpr quint16 kFirstRedirectPort = 65434;
+    static constexpr int kRedirectPortCount = 3;
+
+    // The sign-in's network manager registers with the proxy broker when one is given.
+    explicit LoginOrchestrator(
+        AppSettings* settings, IProxyCredentialsBroker* proxyBroker = nullptr, QObject* parent = nullptr);
+    ~LoginOrchestrator() override;
+
+    // The stored access token, unsealed.
+    std::optional<QString> accessToken() const;
+
+    // Seams: the current UTC time, the intervals, the sign-in row of an environment name.
+    void setClock(Clock clock);
+    void setTiming(const Timing& timing);
+    void setEnvironmentSource(EnvironmentSource source);
+
+    // The page the browser shows after the redirect, in the current language.
+    QByteArray replyPage() const;
+
+    // What the token exchange's 401 body says: its "message" and "reason", when it holds both.
+    struct ErrorReply
+    {
+        QString message;
+        QString reason;
+    };
+    static std::optional<ErrorReply> readErrorReply(const QByteArray& body);
+
+public slots:
+    // Restores the sign-in at start; the main window queues it once after its own set-up.
+    void startup();
+    // Starts an interactive sign-in in the browser; refused while another operation runs.
+    void initiateGrantFlow();
+    // Sign-out: forgets the tokens, stored and in memory, and abandons whatever is running.
+    void clearTokens();
+
+signals:
+    void granted(const QString& accessToken);
+    void tokenRefreshed(const QString& accessToken);
+    void errorOccurred();
+    void loggedOut();
+
+private:
+    void modifyParameters(QAbstractOAuth::Stage stage, QMultiMap<QString, QVariant>* parameters);
+    bool setupEnvironment();
+    void onTokenChanged(const QString& token);
+    void onRequestFailed(QAbstractOAuth::Error error, bool refused);
+    void onAuthorizationError(const QString& error, const QString& description, const QUrl& uri);
+    void requestTalvernToken(const QString& accessToken);
+    void onExchangeFinished(QNetworkReply* reply, const QString& accessToken);
+    void completeGrant(const QString& accessToken);
+    void failGrant();
+    void forgetTokensInMemory();
+    QByteArray errorPage() const;
+    void onGrantTimeout();
+
+    // Token storage and refresh.
+    bool loadRefreshToken();
+    bool saveTokens();
+    void scheduleTokenRefresh();
+    void startRefreshTimer(const QDateTime& refreshAt);
+    void stopRefreshTimer();
+    void checkRefreshTime();
+    void startTokenRefresh();
+    void startInitialTokenRefresh();
+    void startRefresh(Operation operation);
+    void startRetryTimer(Operation operation);
+    void retryLastOperation();
+    void signOutForGood();
+    void abandonRunningWork();
+    std::optional<QDateTime> tokenExpiry(const QString& token) const;
+    QDateTime now() const;
+
+    AppSettings* m_settings;
+    LoginTokenStore m_store;
+    std::shared_ptr<IProxyCredentialsBroker::Client> m_proxyClient;
+    LoginNetworkManager* m_networkManager;
+    LoginFlow* m_flow;
+    // The one handler of the flow: the loopback listener of a sign-in and the reader of token replies.
+    LoginReplyHandler* m_replyHandler;
+    bool m_mfaNeeded = false;
+    bool m_mfaRetryPending = false;
+    QTimer* m_refreshCheckTimer;
+    QTimer* m_retryTimer;
+    QTimer* m_grantTimer;
+    QDateTime m_refreshAt;
+    QDateTime m_lastRefreshStarted;
+    int m_retryDelayMs = 0;
+    std::optional<Operation> m_retryOperation;
+    std::optional<Operation> m_currentOperation;
+    QPointer<QNetworkReply> m_exchangeReply;
+    QByteArray m_codeVerifier;
+    bool m_inStartup = false;
+    // Counts sign-outs, so that work begun before one does not go on after it.
+    quint64 m_signOuts = 0;
+    Timing m_timing;
+    Clock m_clock;
+    EnvironmentSource m_environmentSource;
+};

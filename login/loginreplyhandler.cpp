@@ -1,0 +1,181 @@
+#include "login/loginreplyhandler.h"
+
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+Q_LOGGING_CATEGORY(lcLoginReplyHandler, "LoginOrchestrator")
+
+namespace {
+
+// A browser's redirect is one short request line and a few headers.
+constexpr qsizetype kMaxHeadBytes = 16 * 1024;
+
+} // namespace
+
+LoginReplyHandler::LoginReplyHandler(QObject* parent)
+    : QAbstractOAuthReplyHandler(parent)
+{
+}
+
+LoginReplyHandler::~LoginReplyHandler() = default;
+
+bool LoginReplyHandler::listen(quint16 port)
+{
+    close();
+    m_server = new QTcpServer(this);
+    connect(m_server, &QTcpServer::newConnection, this, &LoginReplyHandler::onNewConnection);
+    // Loopback only: nobody else on the network may hand this process a code.
+    if (!m_server->listen(QHostAddress(QHostAddress::LocalHost), port)) {
+        delete m_server;
+        return false;
+    }
+    m_port = port;
+    return true;
+}
+
+void LoginReplyHandler::close()
+{
+    if (m_server) {
+        m_server->close();
+        m_server->deleteLater();
+    }
+    m_server = nullptr;
+}
+
+bool LoginReplyHandler::isListening() const
+{
+    return m_server && m_server->isListening();
+}
+
+QString LoginReplyHandler::callback() const
+{
+    return m_port == 0 ? QString() : QStringLiteral("http://127.0.0.1:%1/").arg(m_port);
+}
+
+void LoginReplyHandler::onNewConnection()
+{
+    while (m_server && m_server->hasPendingConnections()) {
+        QTcpSocket* socket = m_server->nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void LoginReplyHandler::onReadyRead(QTcpSocket* socket)
+{
+    QByteArray head = socket->property("head").toByteArray() + socket->readAll();
+    const qsizetype end = head.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (head.size() > kMaxHeadBytes)
+            answer(socket, "400 Bad Request", m_errorPage);
+        else
+            socket->setProperty("head", head);
+        return;
+    }
+    head.truncate(end + 2);
+    socket->setProperty("head", QVariant());
+    const std::optional<QVariantMap> redirect = readRedirectRequest(head, m_expectedState);
+    if (!redirect || !isListening()) {
+        // The sign-in goes on: only the browser's own redirect may end it.
+        qCWarning(lcLoginReplyHandler) << "Ignoring a request on the redirect listener that is not the expected redirect";
+        answer(socket, "400 Bad Request", m_errorPage);
+        return;
+    }
+    answer(socket, "200 OK", m_replyPage);
+    emit callbackReceived(*redirect);
+}
+
+void LoginReplyHandler::answer(QTcpSocket* socket, const QByteArray& status, const QByteArray& html)
+{
+    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
+        + QByteArray::number(html.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + html);
+    socket->disconnectFromHost();
+}
+
+std::optional<QVariantMap> LoginReplyHandler::readRedirectRequest(const QByteArray& head, const QString& expectedState)
+{
+    const qsizetype lineEnd = head.indexOf("\r\n");
+    const QList<QByteArray> parts = head.left(lineEnd < 0 ? head.size() : lineEnd).split(' ');
+    if (parts.size() != 3 || parts[0] != "GET" || !parts[2].startsWith("HTTP/1."))
+        return std::nullopt;
+    const QByteArray& target = parts[1];
+    const qsizetype question = target.indexOf('?');
+    if (target.left(question < 0 ? target.size() : question) != "/" || question < 0)
+        return std::nullopt;
+    const QString queryText = QString::fromLatin1(target.mid(question + 1));
+    // Anything but printable ASCII has no business in a redirect's query.
+    for (const QChar c : queryText) {
+        if (c.unicode() < 0x21 || c.unicode() > 0x7e)
+            return std::nullopt;
+    }
+    const QUrlQuery query(queryText);
+    if (expectedState.isEmpty()
+        || query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) != expectedState)
+        return std::nullopt;
+    if (!query.hasQueryItem(QStringLiteral("code")) && !query.hasQueryItem(QStringLiteral("error")))
+        return std::nullopt;
+    QVariantMap values;
+    // As the query carries them: the flow decodes the code itself.
+    for (const auto& [name, value] : query.queryItems())
+        values.insert(name, value);
+    values.insert(QStringLiteral("state"), expectedState);
+    return values;
+}
+
+std::optional<QVariantMap> LoginReplyHandler::readTokenReply(const QByteArray& body)
+{
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    const QJsonValue accessToken = object.value(QLatin1String("access_token"));
+    if (!accessToken.isString() || accessToken.toString().isEmpty())
+        return std::nullopt;
+    QVariantMap values = object.toVariantMap();
+    // Only texts reach the flow as tokens; a refresh token of another type is not one.
+    const QJsonValue refreshToken = object.value(QLatin1String("refresh_token"));
+    if (!refreshToken.isUndefined() && !refreshToken.isString())
+        values.remove(QStringLiteral("refresh_token"));
+    const QJsonValue expiresIn = object.value(QLatin1String("expires_in"));
+    if (!expiresIn.isUndefined() && !(expiresIn.isDouble() && expiresIn.toDouble() > 0 && expiresIn.toDouble() < 1e9))
+        values.remove(QStringLiteral("expires_in"));
+    return values;
+}
+
+QString LoginReplyHandler::readTokenError(const QByteArray& body)
+{
+    const QJsonValue error = QJsonDocument::fromJson(body).object().value(QLatin1String("error"));
+    return error.isString() ? error.toString() : QString();
+}
+
+void LoginReplyHandler::networkReplyFinished(QNetworkReply* reply)
+{
+    const QByteArray body = reply->readAll();
+    if (reply->error() != QNetworkReply::NoError) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QString error = readTokenError(body);
+        qCWarning(lcLoginReplyHandler).nospace() << "Token request failed, status=" << status << ", error=" << error;
+        // Only a refusal of the grant itself is final; a server or network failure may pass.
+        const bool refused = (status == 400 || status == 401) && error == QLatin1String("invalid_grant");
+        emit tokenRequestFailed(
+            status == 0 ? QAbstractOAuth::Error::NetworkError : QAbstractOAuth::Error::ServerError, refused);
+        return;
+    }
+    const std::optional<QVariantMap> tokens = readTokenReply(body);
+    if (!tokens) {
+        qCWarning(lcLoginReplyHandler) << "Token reply without an access token";
+        emit tokenRequestFailed(QAbstractOAuth::Error::OAuthTokenNotFoundError, false);
+        return;
+    }
+    m_lastExpiresIn = tokens->contains(QStringLiteral("expires_in"))
+        ? std::optional<qint64>(tokens->value(QStringLiteral("expires_in")).toLongLong())
+        : std::nullopt;
+    emit tokensReceived(*tokens);
+}

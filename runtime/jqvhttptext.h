@@ -1,0 +1,93 @@
+#pragma once
+
+// Small text helpers shared by the HTTP query's source files.
+
+#include "runtime/jqvstring.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace jqvhttp {
+
+// A string the caller owns for the scope.
+struct OwnedA
+{
+    JQVStringA s;
+    ~OwnedA() { JQVStrReleaseA(&s); }
+    const char* c() const { return JQVStrCStrA(&s); }
+    size_t size() const { return s ? size_t(s->length) : 0; }
+};
+
+struct OwnedW
+{
+    JQVStringW s;
+    ~OwnedW() { JQVStrReleaseW(&s); }
+    const char16_t* c() const { return JQVStrCStrW(&s); }
+    size_t size() const { return s ? size_t(s->length) : 0; }
+};
+
+inline size_t lengthOf(const JQVStringA& s)
+{
+    return s ? size_t(s->length) : 0;
+}
+
+inline size_t lengthOf(const JQVStringW& s)
+{
+    return s ? size_t(s->length) : 0;
+}
+
+inline char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+inline bool equalNoCase(const char* a, const char* b, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// The value after "<name>: " (name ignoring case, then exactly a colon and a blank), or null.
+inline const char* headerValue(const char* line, size_t length, const char* name, size_t* valueLength)
+{
+    const size_t nameLength = std::strlen(name);
+    if (length < nameLength + 2 || !equalNoCase(line, name, nameLength) || line[nameLength] != ':'
+        || line[nameLength + 1] != ' ')
+        return nullptr;
+    *valueLength = length - nameLength - 2;
+    return line + nameLength + 2;
+}
+
+inline bool valueIs(const char* value, size_t length, const char* word)
+{
+    return length == std::strlen(word) && equalNoCase(value, word, length);
+}
+
+// Releases the variable's text and empties the variable.
+inline void drop(JQVStringA* s)
+{
+    JQVStrReleaseA(s);
+    *s = nullptr;
+}
+
+inline void drop(JQVStringW* s)
+{
+    JQVStrReleaseW(s);
+    *s = nullptr;
+}
+
+// Overwrites a secret's characters before its memory goes back.
+template <class String> void wipe(String* s)
+{
+    // Shared text (further references) is left alone.
+    if (!*s || (*s)->refs.load() != 0)
+        return;
+    volatile auto* p = (*s)->chars();
+    for (size_t i = 0; i < size_t((*s)->length); ++i)
+        p[i] = 0;
+}
+
+} // namespace jqvhttp

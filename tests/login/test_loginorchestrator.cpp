@@ -1,0 +1,673 @@
+#include "login/loginorchestrator.h"
+
+#include "app/appsettings.h"
+#include "devbackendfixture.h"
+#include "login/credentialstorage.h"
+#include "login/proxyauthenticator.h"
+#include "platform/dataprotection.h"
+#include "support/fakedialogfactory.h"
+#include "support/logcapture.h"
+#include "support/squidproxy.h"
+#include "support/testmain.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+#include <array>
+#include <memory>
+
+namespace {
+
+const QString kClientId = QStringLiteral("6f1d2c3b-7a8e-4f90-b1c2-d3e4f5a6b7c8");
+constexpr int kWait = 20000;
+
+} // namespace
+
+// Stands in for the system browser: it opens the authorization page of the stand-in identity
+// provider and follows its redirect to the console's loopback listener, as a browser does.
+class Browser : public QObject
+{
+    Q_OBJECT
+
+public:
+    Browser() { m_manager.setProxy(QNetworkProxy::NoProxy); }
+
+    QList<QUrl> opened;
+    bool follow = true;
+    // Drops "minLoa" from the authorization page's address, as a provider that ignores it would.
+    bool dropMinLoa = false;
+    // Reaches the identity provider on loopback, past the proxy that the console uses.
+    bool direct = false;
+    QList<QUrl> redirects;
+    QList<int> pageStatus;
+    QByteArray lastPage;
+
+public slots:
+    void openUrl(const QUrl& url)
+    {
+        opened << url;
+        if (!follow)
+            return;
+        QUrl target = url;
+        if (dropMinLoa) {
+            QUrlQuery query(target);
+            query.removeAllQueryItems(QStringLiteral("minLoa"));
+            target.setQuery(query);
+        }
+        if (direct)
+            target.setHost(QStringLiteral("127.0.0.1"));
+        QNetworkRequest request(target);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply* reply = m_manager.get(request);
+        connect(reply, &QNetworkReply::finished, this, [this, reply] {
+            reply->deleteLater();
+            const QUrl location(QString::fromLatin1(reply->rawHeader("Location")), QUrl::StrictMode);
+            if (!location.isValid())
+                return;
+            redirects << location;
+            QNetworkReply* back = m_manager.get(QNetworkRequest(location));
+            connect(back, &QNetworkReply::finished, this, [this, back] {
+                back->deleteLater();
+                lastPage = back->readAll();
+                pageStatus << back->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            });
+        });
+    }
+
+private:
+    QNetworkAccessManager m_manager;
+};
+
+// The sign-in against the real stand-in identity provider and token exchange.
+class TestLoginOrchestrator : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestSupport::DevBackendFixture m_backend;
+    QNetworkAccessManager m_manager;
+    QTemporaryDir m_dir;
+    Browser m_browser;
+    std::unique_ptr<AppSettings> m_settings;
+    QString m_secret;
+    QDateTime m_now;
+
+    QString settingsPath() const { return m_dir.filePath(QStringLiteral("settings.ini")); }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_backend.port()); }
+
+    void configure(const QString& query)
+    {
+        QNetworkReply* reply = m_manager.get(QNetworkRequest(QUrl(base() + QStringLiteral("/oauth/standin?") + query)));
+        QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, kWait));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        delete reply;
+    }
+
+    LoginEnvironment standIn(const QString& secret, const QString& host) const
+    {
+        const QString origin = QStringLiteral("http://%1:%2").arg(host).arg(m_backend.port());
+        return LoginEnvironment { kClientId, secret, origin + QStringLiteral("/oauth/authorize"),
+            origin + QStringLiteral("/oauth/token"), origin };
+    }
+
+    // An orchestrator on the stand-in, with the test's clock and short intervals.
+    std::unique_ptr<LoginOrchestrator> orchestrator(const QString& clientSecret = QString(),
+        IProxyCredentialsBroker* broker = nullptr, const QString& host = QStringLiteral("127.0.0.1"))
+    {
+        auto login = std::make_unique<LoginOrchestrator>(m_settings.get(), broker);
+        const LoginEnvironment row = standIn(clientSecret, host);
+        login->setEnvironmentSource([row](const QString&) { return row; });
+        login->setClock([this] { return m_now; });
+        LoginOrchestrator::Timing timing;
+        timing.refreshPollMs = 10;
+        timing.retryMs = 200;
+        timing.retryMaxMs = 800;
+        timing.grantTimeoutMs = 3000;
+        timing.requestTimeoutMs = 1000;
+        login->setTiming(timing);
+        return login;
+    }
+
+    QString storedRefreshToken() const { return LoginTokenStore(m_settings.get()).loadRefreshToken().value_or(QString()); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_backend.start(), qPrintable(m_backend.process().output()));
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "openUrl");
+        QLoggingCategory::setFilterRules(QStringLiteral("LoginOrchestrator.debug=true\nqt.networkauth*.debug=true"));
+    }
+
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
+
+    void init()
+    {
+        configure(QStringLiteral("token=normal&exchange=ok&secret=&lifetime=3600"));
+        m_browser.opened.clear();
+        m_browser.redirects.clear();
+        m_browser.pageStatus.clear();
+        m_browser.lastPage.clear();
+        m_browser.follow = true;
+        m_browser.dropMinLoa = false;
+        m_browser.direct = false;
+        m_settings.reset();
+        QFile::remove(settingsPath());
+        Platform::DataProtection::setKeyFilePath(m_dir.filePath(QStringLiteral("key/protection.key")));
+        m_settings = std::make_unique<AppSettings>(settingsPath());
+        m_now = QDateTime::currentDateTimeUtc();
+    }
+
+    // A whole sign-in through the browser, ending as the token exchange answers.
+    void grant_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("exchange");
+        QTest::addColumn<QString>("serverSecret");
+        QTest::addColumn<QString>("clientSecret");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("200 {}") << "normal" << "ok" << "" << "" << true << "Talvern token obtained";
+        QTest::newRow("client secret sent as Basic") << "normal" << "ok" << "s3cretS3cretS3cretS3cret" << "s3cretS3cretS3cretS3cret"
+                                                     << true << "Talvern token obtained";
+        QTest::newRow("wrong client secret") << "normal" << "ok" << "s3cretS3cretS3cretS3cret" << "0therS3cret0therS3cret00"
+                                             << false << "Operation failed";
+        QTest::newRow("token endpoint refuses") << "error" << "ok" << "" << "" << false << "Operation failed";
+        QTest::newRow("token endpoint silent") << "hang" << "ok" << "" << "" << false << "Operation failed";
+        QTest::newRow("200 empty") << "normal" << "empty" << "" << "" << false << "requestTalvernToken:";
+        QTest::newRow("401 other reason") << "normal" << "other-reason" << "" << "" << false
+                                          << "got unexpected 401 reply, reason=AccountLocked";
+        QTest::newRow("401 empty") << "normal" << "empty-401" << "" << "" << false << "got unexpected 401 reply with unknown reason";
+    }
+
+    void grant()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, exchange);
+        QFETCH(QString, serverSecret);
+        QFETCH(QString, clientSecret);
+        QFETCH(bool, signedIn);
+        QFETCH(QString, logLine);
+        configure(QStringLiteral("token=%1&exchange=%2&secret=%3").arg(token, exchange, serverSecret));
+        auto login = orchestrator(clientSecret);
+        QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
+        QSignalSpy failed(login.get(), &LoginOrchestrator::errorOccurred);
+        TestSupport::LogCapture log;
+        login->initiateGrantFlow();
+        QVERIFY(QTest::qWaitFor([&] { return granted.size() + failed.size() > 0; }, kWait));
+        QCOMPARE(m_browser.opened.size(), 1);
+        QCOMPARE(granted.size(), signedIn ? 1 : 0);
+        QCOMPARE(failed.size(), signedIn ? 0 : 1);
+        QVERIFY2(log.contains(logLine), qPrintable(log.messages().join(QLatin1Char('\n'))));
+        // The browser was told that it may close.
+        QCOMPARE(m_browser.pageStatus, QList<int> { 200 });
+        QVERIFY(m_browser.lastPage.contains("Authentication complete"));
+        if (signedIn) {
+            const QString access = granted.first().first().toString();
+            const QString refresh = storedRefreshToken();
+            QCOMPARE(login->accessToken().value_or(QString()), access);
+            QVERIFY(!refresh.isEmpty());
+            // No token or code reaches the log, and the settings file holds the tokens sealed only.
+            const QString code = QUrlQuery(m_browser.redirects.value(0)).queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+            QVERIFY(code.size() > 20);
+            for (const QString& secret : { access, access.section(QLatin1Char('.'), 1, 1), refresh, code,
+                     QString::fromLatin1(QUrl::toPercentEncoding(code)) }) {
+                for (const QString& line : log.messages())
+                    QVERIFY2(!line.contains(secret), qPrintable(line));
+            }
+            login.reset();
+            m_settings.reset(); // written out
+            QFile file(settingsPath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray contents = file.readAll();
+            QVERIFY(contents.contains("UI"));
+            QVERIFY(!contents.contains(access.section(QLatin1Char('.'), 1, 1).toLatin1()));
+            QVERIFY(!contents.contains(refresh.toLatin1()));
+            m_settings = std::make_unique<AppSettings>(settingsPath());
+            QCOMPARE(LoginTokenStore(m_settings.get()).loadAccessToken().value_or(QString()), access);
+        } else {
+            // Nothing that failed the check is kept for the next start.
+            QVERIFY(m_settings->cachedAccessToken.value().isEmpty());
+            QVERIFY(m_settings->cachedRefreshToken.value().isEmpty());
+        }
+    }
+    // The exchange asks for multi-factor authentication: a second sign-in with "minLoa" = "3";
+    // a second such answer ends the sign-in.
+    void multiFactorRetry_data()
+    {
+        QTest::addColumn<bool>("providerIgnoresMinLoa");
+        QTest::newRow("second sign-in passes") << false;
+        QTest::newRow("second sign-in refused again") << true;
+    }
+
+    void multiFactorRetry()
+    {
+        QFETCH(bool, providerIgnoresMinLoa);
+        configure(QStringLiteral("exchange=insufficient-loa"));
+        m_browser.dropMinLoa = providerIgnoresMinLoa;
+        auto login = orchestrator();
+        QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
+        QSignalSpy failed(login.get(), &LoginOrchestrator::errorOccurred);
+        TestSupport::LogCapture log;
+        login->initiateGrantFlow();
+        QVERIFY(QTest::qWaitFor([&] { return granted.size() + failed.size() > 0; }, kWait));
+        QCOMPARE(m_browser.opened.size(), 2);
+        QVERIFY(!QUrlQuery(m_browser.opened[0]).hasQueryItem(QStringLiteral("minLoa")));
+        QCOMPARE(QUrlQuery(m_browser.opened[1]).queryItemValue(QStringLiteral("minLoa")), QStringLiteral("3"));
+        QVERIFY(log.contains(QStringLiteral("requestTalvernToken: insufficient LOA, MFA needed, retrying")));
+        QCOMPARE(granted.size(), providerIgnoresMinLoa ? 0 : 1);
+        QCOMPARE(failed.size(), providerIgnoresMinLoa ? 1 : 0);
+        QCOMPARE(log.contains(QStringLiteral("login attempt with MFA failed")), providerIgnoresMinLoa);
+        QCOMPARE(login->accessToken().has_value(), !providerIgnoresMinLoa);
+    }
+
+    // Only the browser's redirect with the expected state ends the sign-in; anything else on the
+    // listener gets an error page and the sign-in goes on.
+    void listenerRefusesStrangers_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::newRow("wrong state") << QByteArray("GET /?code=abc&state=forged HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QTest::newRow("no state") << QByteArray("GET /?code=abc HTTP/1.1\r\n\r\n");
+        QTest::newRow("other path") << QByteArray("GET /favicon.ico?code=abc&state=@STATE@ HTTP/1.1\r\n\r\n");
+        QTest::newRow("no code") << QByteArray("GET /?state=@STATE@ HTTP/1.1\r\n\r\n");
+        QTest::newRow("POST") << QByteArray("POST /?code=abc&state=@STATE@ HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
+        QTest::newRow("garbage") << QByteArray("\x00\xff\x13garbage \x7f\r\n\r\n", 18);
+        QTest::newRow("endless head") << QByteArray(40000, 'A');
+    }
+
+    void listenerRefusesStrangers()
+    {
+        QFETCH(QByteArray, request);
+        m_browser.follow = false;
+        auto login = orchestrator();
+        QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
+        QSignalSpy failed(login.get(), &LoginOrchestrator::errorOccurred);
+        login->initiateGrantFlow();
+        QCOMPARE(m_browser.opened.size(), 1);
+        const QUrlQuery authorize(m_browser.opened[0]);
+        const QUrl redirect(authorize.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+        QCOMPARE(redirect.host(), QStringLiteral("127.0.0.1"));
+        request.replace("@STATE@", authorize.queryItemValue(QStringLiteral("state"), QUrl::FullyEncoded).toLatin1());
+
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(redirect.port()));
+        QVERIFY(socket.waitForConnected(kWait));
+        socket.write(request);
+        QByteArray answer;
+        QVERIFY(QTest::qWaitFor([&] {
+            answer += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        }, kWait));
+        QVERIFY2(answer.startsWith("HTTP/1.1 400 "), answer.constData());
+        QVERIFY(answer.contains("sign in again"));
+        QCOMPARE(granted.size() + failed.size(), 0);
+
+        // The real redirect still completes the sign-in.
+        m_browser.follow = true;
+        m_browser.openUrl(m_browser.opened[0]);
+        QVERIFY(QTest::qWaitFor([&] { return granted.size() == 1; }, kWait));
+        QCOMPARE(failed.size(), 0);
+    }
+
+    // A sign-in left open in the browser ends after the time-out; meanwhile another is refused,
+    // afterwards one works.
+    void abandonedSignInTimesOut()
+    {
+        m_browser.follow = false;
+        auto login = orchestrator();
+        LoginOrchestrator::Timing timing;
+        timing.grantTimeoutMs = 300;
+        login->setTiming(timing);
+        QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
+        QSignalSpy failed(login.get(), &LoginOrchestrator::errorOccurred);
+        TestSupport::LogCapture log;
+        login->initiateGrantFlow();
+        login->initiateGrantFlow();
+        QCOMPARE(m_browser.opened.size(), 1);
+        QVERIFY(log.contains(QStringLiteral("Can't initiate Grant flow while another is in progress")));
+        QVERIFY(QTest::qWaitFor([&] { return failed.size() == 1; }, kWait));
+
+        // The abandoned page's redirect no longer reaches anyone.
+        QTcpSocket late;
+        late.connectToHost(QHostAddress::LocalHost,
+            quint16(QUrl(QUrlQuery(m_browser.opened[0]).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded)).port()));
+        QVERIFY(!late.waitForConnected(2000));
+
+        m_browser.follow = true;
+        login->initiateGrantFlow();
+        QVERIFY(QTest::qWaitFor([&] { return granted.size() == 1; }, kWait));
+        QCOMPARE(m_browser.opened.size(), 2);
+        QCOMPARE(failed.size(), 1);
+    }
+
+    // The redirect port is one of three, drawn anew each time; when it is taken the sign-in fails
+    // at once and the next one draws again.
+    void redirectPorts()
+    {
+        m_browser.follow = false;
+        auto login = orchestrator();
+        QMap<int, int> seen;
+        for (int i = 0; i < 60; ++i) {
+            login->initiateGrantFlow();
+            const QUrl redirect(QUrlQuery(m_browser.opened.last()).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+            ++seen[redirect.port()];
+            login->clearTokens();
+        }
+        QCOMPARE(seen.keys(), (QList<int> { 65434, 65435, 65436 }));
+        for (int count : seen)
+            QVERIFY(count >= 5);
+
+        std::array<QTcpServer, 3> taken;
+        for (int i = 0; i < 3; ++i) {
+            if (!taken[i].listen(QHostAddress::LocalHost, quint16(65434 + i)))
+                QSKIP("a redirect port is in use on this machine");
+        }
+        QSignalSpy failed(login.get(), &LoginOrchestrator::errorOccurred);
+        m_browser.opened.clear();
+        login->initiateGrantFlow();
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(m_browser.opened.isEmpty());
+        for (QTcpServer& server : taken)
+            server.close();
+        QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
+        m_browser.follow = true;
+        login->initiateGrantFlow();
+        QVERIFY(QTest::qWaitFor([&] { return granted.size() == 1; }, kWait));
+    }
+
+    // What the start finds stored decides whether the technician is signed in.
+    void startup_data()
+    {
+        QTest::addColumn<qint64>("clockAhead");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("grantedAtOnce");
+        QTest::addColumn<bool>("grantedLater");
+        QTest::addColumn<bool>("loggedOut");
+        QTest::newRow("more than 300 s left") << qint64(0) << "both" << true << false << false;
+        QTest::newRow("less than 300 s left") << qint64(3310) << "both" << false << true << false;
+        QTest::newRow("less than 300 s left, no refresh token") << qint64(3310) << "access" << false << false << true;
+        QTest::newRow("valid, no refresh token") << qint64(0) << "access" << true << false << false;
+        QTest::newRow("refresh token only") << qint64(0) << "refresh" << false << true << false;
+        QTest::newRow("nothing") << qint64(0) << "none" << false << false << true;
+        QTest::newRow("tampered") << qint64(0) << "tampered" << false << false << true;
+    }
+
+    void startup()
+    {
+        QFETCH(qint64, clockAhead);
+        QFETCH(QString, stored);
+        QFETCH(bool, grantedAtOnce);
+        QFETCH(bool, grantedLater);
+        QFETCH(bool, loggedOut);
+        m_now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+        QString access;
+        {
+            auto first = orchestrator();
+            QSignalSpy granted(first.get(), &LoginOrchestrator::granted);
+            first->initiateGrantFlow();
+            QVERIFY(QTest::qWaitFor([&] { return granted.size() == 1; }, kWait));
+            access = granted.first().first().toString();
+        }
+        if (stored == QLatin1String("access") || stored == QLatin1String("none"))
+            m_settings->cachedRefreshToken.setValue(QByteArray());
+        if (stored == QLatin1String("refresh") || stored == QLatin1String("none"))
+            m_settings->cachedAccessToken.setValue(QByteArray());
+        if (stored == QLatin1String("tampered")) {
+            for (Setting<QByteArray>* setting : { &m_settings->cachedAccessToken, &m_settings->cachedRefreshToken }) {
+                QByteArray value = setting->value();
+                value[value.size() / 2] = value.at(value.size() / 2) == 'A' ? 'B' : 'A';
+                setting->setValue(value);
+            }
+        }
+        m_now = m_now.addSecs(clockAhead);
+
+        auto login = orchestrator();
+        QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
+        QSignalSpy refreshed(login.get(), &LoginOrchestrator::tokenRefreshed);
+        QSignalSpy signedOut(login.get(), &LoginOrchestrator::loggedOut);
+        login->startup();
+        // Granted before any request could have been answered.
+        QCOMPARE(granted.size(), grantedAtOnce ? 1 : 0);
+        if (grantedAtOnce)
+            QCOMPARE(granted.first().first().toString(), access);
+        if (grantedLater)
+            QVERIFY(QTest::qWaitFor([&] { return granted.size() == 1; }, kWait));
+        // One refresh at start when a refresh token is held, and no more.
+        if (stored == QLatin1String("both") && grantedAtOnce)
+            QVERIFY(QTest::qWaitFor([&] { return refreshed.size() == 1; }, kWait));
+        QTest::qWait(300);
+        QCOMPARE(granted.size(), (grantedAtOnce || grantedLater) ? 1 : 0);
+        QCOMPARE(refreshed.size(), stored == QLatin1String("both") && grantedAtOnce ? 1 : 0);
+        QCOMPARE(signedOut.size(), loggedOut ? 1 : 0);
+        if (grantedLater)
+            QCOMPARE(login->accessToken().value_or(QString()), granted.first().first().toString());
+    }
+
+    // Refresh at half the remaining lifetime; a short or unknown lifetime does not loop.
+    void refreshTiming_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("immediate");
+        QTest::addColumn<qint64>("delay");
+        QTest::newRow("3600 s lifetime") << "normal" << 0 << qint64(1800);
+        QTest::newRow("no expires_in") << "no-expires-in" << 0 << qint64(1800);
+        QTest::newRow("60 s lifetime") << "short" << 1 << qint64(60);
+    }
+
+    void refreshTiming()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, immediate);
+        QFETCH(qint64, delay);
+        configure(QStringLiteral("token=") + mode);
+        m_now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+        auto login = orchestrator();
+        QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
+        QSignalSpy refreshed(login.get(), &LoginOrchestrator::tokenRefreshed);
+        TestSupport::LogCapture log;
+        login->initiateGrantFlow();
+        QVERIFY(QTest::qWaitFor([&] { return granted.size() == 1 && refreshed.size() == immediate; }, kWait));
+        // The token was issued a moment after the test's clock stood still, so a second or two later.
+        static const QRegularExpression scheduled(QStringLiteral("^Token will be refreshed after (\\d+) seconds$"));
+        qint64 after = -1;
+        QVERIFY2(QTest::qWaitFor([&] {
+            const QStringList lines = log.messages().filter(scheduled);
+            after = lines.isEmpty() ? -1 : scheduled.match(lines.first()).captured(1).toLongLong();
+            return after >= 0;
+        }, kWait), qPrintable(log.messages().join('\n')));
+        QVERIFY2(after >= delay && after <= delay + 2, qPrintable(QString::number(after)));
+        delay = after;
+
+        // Polled many times short of the moment: nothing; at the moment: one refresh.
+        m_now = m_now.addSecs(delay - 1);
+        QTest::qWait(300);
+        QCOMPARE(refreshed.size(), immediate);
+        m_now = m_now.addSecs(1);
+        QVERIFY(QTest::qWaitFor([&] { return refreshed.size() == immediate + 1; }, kWait));
+        QTest::qWait(300);
+        QCOMPARE(refreshed.size(), immediate + 1);
+        const QString latest = refreshed.last().first().toString();
+        QCOMPARE(login->accessToken().value_or(QString()), latest);
+        QVERIFY(latest != granted.first().first().toString());
+    }
+
+    // A refresh token that the service refuses signs out for good.
+    void revokedRefreshTokenSignsOut()
+    {
+        m_now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+        auto login = orchestrator();
+        QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
+        QSignalSpy signedOut(login.get(), &LoginOrchestrator::loggedOut);
+        login->initiateGrantFlow();
+        QVERIFY(QTest::qWaitFor([&] { return granted.size() == 1; }, kWait));
+        configure(QStringLiteral("token=revoked"));
+        m_now = m_now.addSecs(1800);
+        QVERIFY(QTest::qWaitFor([&] { return signedOut.size() == 1; }, kWait));
+        QVERIFY(!login->accessToken());
+        QVERIFY(m_settings->cachedRefreshToken.value().isEmpty());
+        // Nothing keeps trying.
+        m_now = m_now.addSecs(7200);
+        QTest::qWait(500);
+        QCOMPARE(signedOut.size(), 1);
+    }
+
+    // A refresh that fails, or is not answered, is tried again at growing intervals.
+    void refreshRetries_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("server error") << "error";
+        QTest::newRow("no answer") << "hang";
+    }
+
+    void refreshRetries()
+    {
+        QFETCH(QString, mode);
+        m_now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+        auto login = orchestrator();
+        QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
+        QSignalSpy refreshed(login.get(), &LoginOrchestrator::tokenRefreshed);
+        QSignalSpy signedOut(login.get(), &LoginOrchestrator::loggedOut);
+        login->initiateGrantFlow();
+        QVERIFY(QTest::qWaitFor([&] { return granted.size() == 1; }, kWait));
+        configure(QStringLiteral("token=") + mode);
+        TestSupport::LogCapture log;
+        m_now = m_now.addSecs(1800);
+        QVERIFY(QTest::qWaitFor([&] { return log.messages().filter(QStringLiteral("Retrying last operation")).size() >= 3; }, kWait));
+        if (mode == QLatin1String("error")) {
+            const QStringList waits = log.messages().filter(QStringLiteral("Retrying token refresh in"));
+            QVERIFY(waits.size() >= 3);
+            QCOMPARE(waits.mid(0, 3), (QStringList { QStringLiteral("Retrying token refresh in 0.2 seconds"),
+                                          QStringLiteral("Retrying token refresh in 0.4 seconds"),
+                                          QStringLiteral("Retrying token refresh in 0.8 seconds") }));
+        }
+        QCOMPARE(refreshed.size(), 0);
+        configure(QStringLiteral("token=normal"));
+        QVERIFY(QTest::qWaitFor([&] { return refreshed.size() == 1; }, kWait));
+        QCOMPARE(signedOut.size(), 0);
+        QCOMPARE(login->accessToken().value_or(QString()), refreshed.first().first().toString());
+    }
+
+    // Signing out while a refresh is under way: its late answer is ignored and stores nothing.
+    void signOutDuringRefresh()
+    {
+        m_now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+        {
+            auto first = orchestrator();
+            QSignalSpy granted(first.get(), &LoginOrchestrator::granted);
+            first->initiateGrantFlow();
+            QVERIFY(QTest::qWaitFor([&] { return granted.size() == 1; }, kWait));
+        }
+        auto login = orchestrator();
+        QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
+        QSignalSpy refreshed(login.get(), &LoginOrchestrator::tokenRefreshed);
+        login->startup();
+        QCOMPARE(granted.size(), 1); // and the start-up refresh is on its way
+        login->clearTokens();
+        QTest::qWait(500);
+        QCOMPARE(refreshed.size(), 0);
+        QVERIFY(!login->accessToken());
+        QVERIFY(m_settings->cachedAccessToken.value().isEmpty());
+        QVERIFY(m_settings->cachedRefreshToken.value().isEmpty());
+        // Nothing is scheduled either.
+        m_now = m_now.addSecs(7200);
+        QTest::qWait(300);
+        QCOMPARE(refreshed.size(), 0);
+    }
+
+    // The page shown after the redirect: every placeholder filled once, every text escaped.
+    void replyPage()
+    {
+        m_now = QDateTime(QDate(2031, 5, 1), QTime(12, 0), Qt::UTC);
+        const QString name = QGuiApplication::applicationDisplayName();
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Console <%2> & Co"));
+        auto login = orchestrator();
+        const QString page = QString::fromUtf8(login->replyPage());
+        QGuiApplication::setApplicationDisplayName(name);
+        QVERIFY(page.contains(QStringLiteral("<title>Console &lt;%2&gt; &amp; Co</title>")));
+        QCOMPARE(page.count(QStringLiteral("Authentication complete")), 1);
+        QVERIFY(page.contains(QStringLiteral("You may now close this window.")));
+        QCOMPARE(page.count(QStringLiteral("What's new in the Vantorel Pellar Ridivav Technician Zeruvev")), 2);
+        QVERIFY(page.contains(QStringLiteral("© 2031 ")));
+        QVERIFY(page.contains(QStringLiteral("<html lang=\"en\">")));
+        for (int i = 1; i <= 6; ++i)
+            QVERIFY(!page.contains(QStringLiteral("%%1<").arg(i)) && !page.contains(QStringLiteral("\"%%1\"").arg(i)));
+    }
+
+    // Behind an authenticating proxy the sign-in's requests are answered through the proxy broker.
+    void signInThroughProxy_data()
+    {
+        QTest::addColumn<bool>("withBroker");
+        QTest::newRow("registered with the broker") << true;
+        QTest::newRow("no broker") << false;
+    }
+
+    void signInThroughProxy()
+    {
+        QFETCH(bool, withBroker);
+        QString why;
+        if (!TestSupport::SquidProxy::available(&why))
+            QSKIP(qPrintable(why));
+        const QString host = QStringLiteral("identity.development.invalid");
+        TestSupport::SquidProxy squid;
+        squid.addUser(QStringLiteral("technician"), QStringLiteral("proxy-pass-42"));
+        squid.mapToLoopback(host);
+        QVERIFY2(squid.start(&why), qPrintable(why));
+        QNetworkProxy::setApplicationProxy(squid.proxy());
+        const auto restore = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+
+        CredentialStorage storage;
+        storage.store().setSealedFolder(m_dir.filePath(QStringLiteral("sealed-%1").arg(withBroker)));
+        QVERIFY(storage.write(ProxyAuthenticator::kCredentialsKey, L"technician", L"proxy-pass-42"));
+        TestSupport::FakeDialogFactory dialogs;
+        auto broker = std::make_shared<ProxyAuthenticator>(&storage, &dialogs, nullptr);
+        broker->loadStoredCredentials();
+
+        m_browser.direct = true;
+        auto login = orchestrator(QString(), withBroker ? broker.get() : nullptr, host);
+        QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
+        QSignalSpy failed(login.get(), &LoginOrchestrator::errorOccurred);
+        login->initiateGrantFlow();
+        QVERIFY(QTest::qWaitFor([&] { return granted.size() + failed.size() > 0; }, kWait));
+        QCOMPARE(granted.size(), withBroker ? 1 : 0);
+        QCOMPARE(failed.size(), withBroker ? 0 : 1);
+        QVERIFY(dialogs.shown.isEmpty());
+        QCOMPARE(broker->clientCount(), withBroker ? 1 : 0);
+    }
+
+    void readErrorReply_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("both") << QByteArray(R"({"message":"MFA","reason":"InsufficientLoa"})") << true << "InsufficientLoa";
+        QTest::newRow("reason not a text") << QByteArray(R"({"message":"x","reason":3})") << true << "";
+        QTest::newRow("no message") << QByteArray(R"({"reason":"InsufficientLoa"})") << false << "";
+        QTest::newRow("array") << QByteArray(R"([{"message":"x","reason":"InsufficientLoa"}])") << false << "";
+        QTest::newRow("not JSON") << QByteArray("<html>denied</html>") << false << "";
+        QTest::newRow("empty") << QByteArray() << false << "";
+    }
+
+    void readErrorReply()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, read);
+        QFETCH(QString, reason);
+        const std::optional<LoginOrchestrator::ErrorReply> reply = LoginOrchestrator::readErrorReply(body);
+        QCOMPARE(reply.has_value(), read);
+        if (reply)
+            QCOMPARE(reply->reason, reason);
+    }
+};
+
+HALVARD_TEST_MAIN(TestLoginOrchestrator)
+#include "test_loginorchestrator.moc"
