@@ -134,7 +134,9 @@ StartFigures benchSecondConsole(const QString& root, int runs)
         if (secondExit != 0 || trivialExit != 0)
             ++figures.failures;
     }
-    const qsizetype handedOver = consoleLogs(root).count("Sticky URL has been sent, exiting");
+    // Counted in the first console's log: it is in use, so the second consoles' clean-up of old log
+    // files keeps it.
+    const qsizetype handedOver = consoleLogs(root).count("received sticky packet from IPC");
     print("second `halvard --url` from start to exit", figures.second, "ms");
     print("trivial Qt program from start to exit", figures.trivial, "ms");
     print("ratio second console / trivial Qt program", figures.ratio, "");
