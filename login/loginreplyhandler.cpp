@@ -144,7 +144,8 @@ std::optional<QVariantMap> LoginReplyHandler::readTokenReply(const QByteArray& b
     if (!refreshToken.isUndefined() && !refreshToken.isString())
         values.remove(QStringLiteral("refresh_token"));
     const QJsonValue expiresIn = object.value(QLatin1String("expires_in"));
-    if (!expiresIn.isUndefined() && !(expiresIn.isDouble() && expiresIn.toDouble() > 0 && expiresIn.toDouble() < 1e9))
+    // Kept in whole seconds: a lifetime under one second would read as none left.
+    if (!expiresIn.isUndefined() && !(expiresIn.isDouble() && expiresIn.toDouble() >= 1 && expiresIn.toDouble() < 1e9))
         values.remove(QStringLiteral("expires_in"));
     return values;
 }
