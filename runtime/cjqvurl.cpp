@@ -277,8 +277,8 @@ JQVStringA CJQVURL::ToString() const
     JQVStringA s = nullptr;
     if (length(m_scheme) > 0)
         JQVStrAppendFormatA(&s, "%s://", text(m_scheme));
-    else if (length(m_host) > 0)
-        s = JQVStrAppendA(s, "//", 2);
+    else if (length(m_host) > 0 || std::string_view(text(m_path)).substr(0, 2) == "//")
+        s = JQVStrAppendA(s, "//", 2); // an empty authority keeps a path of "//..." from reading as one
     if (HasUserInfo())
         JQVStrAppendFormatA(&s, "%s:%s@", text(m_user), text(m_password));
     JQVStrAppendFormatA(&s, m_ipv6 ? "[%s]" : "%s", text(m_host));

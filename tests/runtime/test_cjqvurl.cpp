@@ -156,6 +156,8 @@ private slots:
                                              << QByteArray("http|||h|0|/a@b|||80|0") << QByteArray("http://h/a@b");
         QTest::newRow("relative") << QByteArray("c?q#f") << true << QByteArray("||||0|c|q|f|0|0")
                                   << QByteArray("c?q#f");
+        QTest::newRow("empty authority, path of two slashes")
+            << QByteArray("////[1]:") << true << QByteArray("||||0|//[1]:|||0|0") << QByteArray("////[1]:");
         QTest::newRow("empty") << QByteArray("") << true << QByteArray("||||0||||0|0") << QByteArray("");
         QTest::newRow("user without password") << QByteArray("http://user@h/") << false << QByteArray()
                                                << QByteArray();
