@@ -27,6 +27,7 @@ PdfRenderWorker::PdfRenderWorker(const QByteArray& data, QObject* parent)
     , m_data(data)
     , m_buffer(&m_data)
 {
+    m_jobs.setMaxThreadCount(1);
     connect(&m_document, &QPdfDocument::statusChanged, this, &PdfRenderWorker::onStatusChanged);
     if (!m_buffer.open(QIODevice::ReadOnly)) {
         qCCritical(lcPdfRenderWorker) << "Failed to open the data buffer";
@@ -38,8 +39,8 @@ PdfRenderWorker::PdfRenderWorker(const QByteArray& data, QObject* parent)
 
 PdfRenderWorker::~PdfRenderWorker()
 {
-    m_cancelRequested = true;
-    m_future.waitForFinished();
+    ++m_generation;
+    m_jobs.waitForDone();
 }
 
 void PdfRenderWorker::onStatusChanged(QPdfDocument::Status status)
@@ -141,14 +142,14 @@ bool PdfRenderWorker::start(
     qCDebug(lcPdfRenderWorker).nospace() << what << ": dpi=" << job.dpi << ", printerPageRect=" << job.target
                                          << ", pageRanges="
                                          << (job.ranges ? job.ranges->toString() : QStringLiteral("All"));
-    m_cancelRequested = true;
+    const int generation = ++m_generation;
     {
         QMutexLocker locker(&m_imagesMutex);
         m_images.clear();
     }
     // The destructor waits for the job and this step, so `this` is alive in both; the queued calls of
     // a destroyed worker are dropped.
-    m_future = QtConcurrent::run(QThreadPool::globalInstance(), [this, job, begin, end] { runJob(job, begin, end); })
+    m_future = QtConcurrent::run(&m_jobs, [this, job, generation, begin, end] { runJob(job, generation, begin, end); })
                    .then(QtFuture::Launch::Sync, [this] {
                        QMetaObject::invokeMethod(this, [this] {
                            qCDebug(lcPdfRenderWorker) << "Rendering finished";
@@ -160,11 +161,14 @@ bool PdfRenderWorker::start(
     return true;
 }
 
-void PdfRenderWorker::runJob(
-    const Job& job, const std::function<PageSink()>& begin, const std::function<void(bool stopped)>& end)
+void PdfRenderWorker::runJob(const Job& job, int generation, const std::function<PageSink()>& begin,
+    const std::function<void(bool stopped)>& end)
 {
     QMutexLocker renderLock(&m_renderMutex);
-    m_cancelRequested = false;
+    const auto superseded = [this, generation] { return m_generation.load() != generation; };
+    // A job replaced before it began leaves the pages and the printer to the one that replaced it.
+    if (superseded())
+        return;
     const int pageCount = m_document.pageCount();
     int total = 0;
     for (int n = 1; n <= pageCount; ++n)
@@ -172,7 +176,7 @@ void PdfRenderWorker::runJob(
     const PageSink sink = begin();
     int rendered = 0;
     for (int page = 0; page < pageCount; ++page) {
-        if (m_cancelRequested)
+        if (superseded())
             break;
         if (!selected(job.ranges, page + 1))
             continue;
@@ -181,7 +185,7 @@ void PdfRenderWorker::runJob(
         sink(renderPage(page, job));
         ++rendered;
     }
-    end(m_cancelRequested && rendered < total);
+    end(superseded() && rendered < total);
 }
 
 bool PdfRenderWorker::hasImages() const

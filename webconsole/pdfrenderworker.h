@@ -11,6 +11,7 @@
 #include <QPageRanges>
 #include <QPageSize>
 #include <QPdfDocument>
+#include <QThreadPool>
 
 #include <atomic>
 #include <functional>
@@ -63,17 +64,20 @@ private:
 
     void onStatusChanged(QPdfDocument::Status status);
     bool start(const char* what, Job job, std::function<PageSink()> begin, std::function<void(bool stopped)> end);
-    void runJob(
-        const Job& job, const std::function<PageSink()>& begin, const std::function<void(bool stopped)>& end);
+    void runJob(const Job& job, int generation, const std::function<PageSink()>& begin,
+        const std::function<void(bool stopped)>& end);
     QImage renderPage(int page, const Job& job);
 
     QByteArray m_data;
     QBuffer m_buffer;
     QPdfDocument m_document;
-    std::atomic_bool m_cancelRequested = false;
+    // Each start takes the next number; a job whose number is no longer the latest stops.
+    std::atomic_int m_generation = 0;
     std::atomic_bool m_printRefused = false;
     QMutex m_renderMutex;
     mutable QMutex m_imagesMutex;
     QFuture<void> m_future;
     QList<QImage> m_images;
+    // One job at a time, in the order they were started; the destructor waits for all of them.
+    QThreadPool m_jobs;
 };
