@@ -181,7 +181,7 @@ bool CJQVINetProxy::LoadSystemSettings()
     const char* bypass = options[2].value.text ? options[2].value.text : "";
     const char* configUrl = options[3].value.text ? options[3].value.text : "";
     Log(JQV_LOG_TRACE, u"InternetQueryOptionA returned flags: 0x%08X; proxy: \"%S\"; bypass: \"%S\"; config URL: \"%S\".",
-        unsigned(flags), server, bypass, configUrl);
+        unsigned(flags), server, bypass, jqvhttp::withoutUserInfo(configUrl).c_str());
 
     ProxyEntry http;
     ProxyEntry https;
@@ -209,7 +209,7 @@ bool CJQVINetProxy::LoadSystemSettings()
         SetAutoConfig(true, configUrl);
         SetManualProxy(-1, nullptr, 0);
         m_bypassList.Set(nullptr, false);
-        Log(JQV_LOG_DEBUG, u"Auto-config: %S", configUrl);
+        Log(JQV_LOG_DEBUG, u"Auto-config: %S", jqvhttp::withoutUserInfo(configUrl).c_str());
     } else if (flags & JQV_PROXY_TYPE_AUTO_DETECT) {
         m_enabled = true;
         SetAutoConfig(true, nullptr);

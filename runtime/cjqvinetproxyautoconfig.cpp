@@ -412,7 +412,7 @@ bool CJQVINetProxy::GetProxyFromAutoConfig(const char* url, JQVStringA* host, ui
     std::string key;
     std::string urlHost;
     if (!url || !keyAndHost(url, &key, &urlHost)) {
-        Log(JQV_LOG_ERROR, u"Invalid URL: \"%#S\".", url ? url : "");
+        Log(JQV_LOG_ERROR, u"Invalid URL: \"%#S\".", jqvhttp::withoutUserInfo(url).c_str());
         return false;
     }
     if (LookupCache(key.c_str(), host, port))
@@ -448,7 +448,7 @@ bool CJQVINetProxy::GetProxyFromAutoConfig(const char* url, JQVStringA* host, ui
             }
             scriptUrl.s = JQVStrAssignA(scriptUrl.s, detected, JQV_COUNT_ALL);
         }
-        Log(JQV_LOG_DEBUG, u"Proxy config script location: %S", scriptUrl.c());
+        Log(JQV_LOG_DEBUG, u"Proxy config script location: %S", jqvhttp::withoutUserInfo(scriptUrl.c()).c_str());
         if (!temp.Make()) {
             Log(JQV_LOG_ERROR, u"DownloadURLToFile failed. %s", JQVGetLastErrorTextW());
             break;
@@ -462,7 +462,7 @@ bool CJQVINetProxy::GetProxyFromAutoConfig(const char* url, JQVStringA* host, ui
             char next[1024] = {};
             if (JQVGetPrivateProfileStringA("URL", "AutoConfigJSURL", "", next, sizeof next, JQVStrCStrA(&temp.path))) {
                 scriptUrl.s = JQVStrAssignA(scriptUrl.s, next, JQV_COUNT_ALL);
-                Log(JQV_LOG_DEBUG, u"Proxy config script location: %S", scriptUrl.c());
+                Log(JQV_LOG_DEBUG, u"Proxy config script location: %S", jqvhttp::withoutUserInfo(scriptUrl.c()).c_str());
                 // A downloaded file may lead only to another download, never to a local file.
                 code = std::strncmp(next, "http://", 7) == 0 ? DownloadURLToFile(next, JQVStrCStrA(&temp.path))
                                                               : uint32_t(JQV_E_ACCESSDENIED);

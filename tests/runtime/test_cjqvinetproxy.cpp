@@ -155,6 +155,9 @@ private slots:
         QTest::newRow("script") << uint(JQV_PROXY_TYPE_AUTO_PROXY_URL | JQV_PROXY_TYPE_AUTO_DETECT)
                                 << QByteArray("http://conf.test/p.pac") << true << true
                                 << "Auto-config: http://conf.test/p.pac";
+        QTest::newRow("script with user information") << uint(JQV_PROXY_TYPE_AUTO_PROXY_URL)
+                                                      << QByteArray("http://me:pw@conf.test/p.pac") << true << true
+                                                      << "Auto-config: http://conf.test/p.pac";
         QTest::newRow("script flag without address") << uint(JQV_PROXY_TYPE_AUTO_PROXY_URL | JQV_PROXY_TYPE_DIRECT)
                                                      << QByteArray() << false << false << "Disabled.";
         QTest::newRow("detect") << uint(JQV_PROXY_TYPE_AUTO_DETECT) << QByteArray() << true << true << "Auto-detect.";
@@ -181,8 +184,10 @@ private slots:
         QCOMPARE(bypassListText(proxy), QByteArray());
         const QList<JqvLogLine> lines = m_runtime->log().take();
         bool found = false;
-        for (const JqvLogLine& line : lines)
+        for (const JqvLogLine& line : lines) {
             found = found || (line.message == logged && line.component == "INetProxy");
+            QVERIFY(!line.message.contains("me:pw"));
+        }
         QVERIFY(found);
     }
 

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +45,10 @@ public:
         ++runs;
         urls << url;
         scriptExisted = ::access(path, R_OK) == 0;
+        struct stat folder {};
+        const QByteArray parent = QByteArray(path).left(QByteArray(path).lastIndexOf('/'));
+        folderMode = ::stat(parent.constData(), &folder) == 0 ? int(folder.st_mode & 0777) : -1;
+        scriptFolder = parent;
         if (!succeed)
             return false;
         *list = JQVStrAssignA(*list, answer.constData(), size_t(answer.size()));
@@ -52,6 +57,8 @@ public:
     QByteArray answer;
     bool succeed = true;
     bool scriptExisted = false;
+    int folderMode = -1;
+    QByteArray scriptFolder;
     int runs = 0;
     QList<QByteArray> urls;
 };
@@ -127,6 +134,9 @@ private slots:
         proxy.SetAutoConfig(true, fileUrl("keys.pac", kGoodScript).constData());
         QCOMPARE(answerFor(proxy, url), QByteArray("p1:3128"));
         QVERIFY(runner.scriptExisted);
+        // The downloaded script waits in a folder of its own that no one else can read.
+        QCOMPARE(runner.folderMode, 0700);
+        QVERIFY(!QFile::exists(QString::fromUtf8(runner.scriptFolder)));
         QCOMPARE(runner.urls, QList<QByteArray> { url });
         JQVStringA host = nullptr;
         uint16_t port = 0;
