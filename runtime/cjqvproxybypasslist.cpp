@@ -139,7 +139,7 @@ bool CJQVProxyBypassList::Add(const char* rule, bool wildcard)
                 if (pattern.find('*', 1) != std::string::npos)
                     return false;
                 if (pattern[0] != '*')
-                    pattern.insert(0, "*");
+                    pattern = std::string(1, '*').append(pattern);
             }
             entry.pattern = JQVStrAssignA(entry.pattern, pattern.data(), pattern.size());
         }

@@ -530,7 +530,10 @@ bool readScript(const char* file, std::string* out)
 
 extern "C" int halvard_duk_exec_timeout(void* udata)
 {
+    // Heaps made without an evaluation (the default allocator) have no deadline.
     const auto* e = static_cast<const Evaluation*>(udata);
+    if (!e)
+        return 0;
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec > e->deadline.tv_sec || (now.tv_sec == e->deadline.tv_sec && now.tv_nsec >= e->deadline.tv_nsec);

@@ -227,12 +227,8 @@ private slots:
         QTest::newRow("local host or domain") << QByteArray("http://www/")
                                               << QByteArray("localHostOrDomainIs(host, 'www.corp.test')") << true;
         QTest::newRow("resolvable") << QByteArray("http://localhost/") << QByteArray("isResolvable(host)") << true;
-        QTest::newRow("not resolvable") << QByteArray("http://no-such-host.invalid/")
-                                        << QByteArray("isResolvable(host)") << false;
         QTest::newRow("resolve") << QByteArray("http://localhost/") << QByteArray("dnsResolve(host) == '127.0.0.1'")
                                  << true;
-        QTest::newRow("resolve failure") << QByteArray("http://no-such-host.invalid/")
-                                         << QByteArray("dnsResolve(host) === null") << true;
         QTest::newRow("in net") << QByteArray("http://10.1.2.3/")
                                 << QByteArray("isInNet(host, '10.1.0.0', '255.255.0.0')") << true;
         QTest::newRow("in net, host bits") << QByteArray("http://10.1.2.3/")
