@@ -6,6 +6,8 @@
 //     the peak resident memory of the whole process tree (renderer included), against a minimal
 //     QWebEngineView loading the same page, alternating runs.
 // Debug log lines are switched off in both arms, so the figures are the transport's and the engine's.
+#include "processtree.h"
+
 #include "app/appsettings.h"
 #include "app/languagecontroller.h"
 #include "channel/frontendchannel.h"
@@ -251,45 +253,6 @@ int child(const QString& mode, const QUrl& site)
     return QApplication::exec();
 }
 
-QList<qint64> processTree(qint64 root)
-{
-    QMap<qint64, qint64> parents;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        if (!ok)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            parents.insert(pid, fields.at(1).toLongLong());
-    }
-    QList<qint64> tree {root};
-    for (qsizetype i = 0; i < tree.size(); ++i) {
-        for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
-            if (it.value() == tree.at(i))
-                tree.append(it.key());
-        }
-    }
-    return tree;
-}
-
-// Sums one "<field>: <n> kB" line of a /proc file over the process tree, in MB.
-double sumOverTree(qint64 root, const QString& file, const QString& field)
-{
-    const QRegularExpression line(QStringLiteral("%1:\\s+(\\d+) kB").arg(field));
-    qint64 kb = 0;
-    for (qint64 pid : processTree(root)) {
-        QFile status(QStringLiteral("/proc/%1/%2").arg(pid).arg(file));
-        if (status.open(QIODevice::ReadOnly))
-            kb += line.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong();
-    }
-    return double(kb) / 1024.0;
-}
-
 struct StartupFigure
 {
     double seconds = -1;
@@ -311,8 +274,8 @@ StartupFigure startOnce(const QString& mode, const QUrl& site)
     figure.seconds = double(timer.nsecsElapsed()) / 1e9;
     // The renderer keeps working for a moment after the load: the peak is taken once it has settled.
     waitUntil([] { return false; }, 500);
-    figure.peakMb = sumOverTree(process.processId(), QStringLiteral("status"), QStringLiteral("VmHWM"));
-    figure.pssMb = sumOverTree(process.processId(), QStringLiteral("smaps_rollup"), QStringLiteral("Pss"));
+    figure.peakMb = ProcessTree::sumMb(process.processId(), QStringLiteral("status"), QStringLiteral("VmHWM"));
+    figure.pssMb = ProcessTree::sumMb(process.processId(), QStringLiteral("smaps_rollup"), QStringLiteral("Pss"));
     process.kill();
     process.waitForFinished(10000);
     return figure;

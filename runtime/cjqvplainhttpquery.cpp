@@ -66,8 +66,16 @@ JQVStringA maskedHeaders(const char* text, size_t length)
         bool masked = false;
         for (const char* name : kMaskedHeaders) {
             size_t n = 0;
-            if (headerValue(text + at, lineLength, name, &n)) {
-                JQVStrAppendFormatA(&out, "%s: *****\r\n", name);
+            if (const char* value = headerValue(text + at, lineLength, name, &n)) {
+                // Credentials keep their scheme word ("Basic *****"); cookies go whole.
+                size_t scheme = 0;
+                if (std::strstr(name, "Authorization"))
+                    while (scheme < n && value[scheme] > ' ' && value[scheme] < 0x7f)
+                        ++scheme;
+                if (scheme > 0 && scheme < n && value[scheme] == ' ')
+                    JQVStrAppendFormatA(&out, "%s: %.*s *****\r\n", name, int(scheme), value);
+                else
+                    JQVStrAppendFormatA(&out, "%s: *****\r\n", name);
                 masked = true;
                 break;
             }

@@ -1,5 +1,9 @@
 #include "mainwindow/consoleprocess.h"
 
+#include "app/appsettings.h"
+#include "login/logintokenstore.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,7 +27,41 @@ quint16 freePort()
     return probe.serverPort();
 }
 
+QString base64Url(const QByteArray& data)
+{
+    return QString::fromLatin1(data.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
 } // namespace
+
+QString makeSignInToken(const QString& locale)
+{
+    const QByteArray payload = QJsonDocument(QJsonObject {
+                                                 { QStringLiteral("sub"), QStringLiteral("stored-user") },
+                                                 { QStringLiteral("locale"), locale },
+                                                 { QStringLiteral("email"), QStringLiteral("stored@site.localhost") },
+                                                 { QStringLiteral("exp"), QDateTime::currentSecsSinceEpoch() + 3600 },
+                                             })
+                                   .toJson(QJsonDocument::Compact);
+    return base64Url(R"({"alg":"none","typ":"JWT"})") + QLatin1Char('.') + base64Url(payload)
+        + QStringLiteral(".stored");
+}
+
+bool storeSignIn(const QString& accessToken)
+{
+    const bool testMode = QStandardPaths::isTestModeEnabled();
+    QStandardPaths::setTestModeEnabled(false);
+    QDir().mkpath(QFileInfo(ConsoleProcess::settingsPath()).absolutePath());
+    bool stored = false;
+    {
+        AppSettings settings(ConsoleProcess::settingsPath());
+        LoginTokenStore store(&settings);
+        stored = store.saveAccessToken(accessToken)
+            && store.saveRefreshToken(QStringLiteral("stored-refresh-token"));
+    }
+    QStandardPaths::setTestModeEnabled(testMode);
+    return stored;
+}
 
 ConsoleProcess::ConsoleProcess(const QUrl& site)
     : m_site(site)

@@ -14,6 +14,11 @@
 
 namespace TestSupport {
 
+// A token in the shape the console reads its claims from, valid for an hour.
+QString makeSignInToken(const QString& locale);
+// Seals a sign-in where the console program finds it (outside the standard paths' test mode).
+bool storeSignIn(const QString& accessToken);
+
 // The real console program for one test: run in the test's private folders in the Custom
 // environment at a given Site, in developer mode, with the web engine's remote debugging on a
 // loopback port, through which the test reads and drives the console's page.

@@ -1,56 +1,19 @@
 // The console's main road in the real program: halvard under a display against the stand-in back
 // end, its page driven and read through the stand-in page's test hooks, the native side read in
 // the console's own log.
-#include "app/appsettings.h"
-#include "login/logintokenstore.h"
 #include "mainwindow/consoleprocess.h"
 
 #include "support/testmain.h"
 #include "tools/devbackendfixture.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
-#include <QJsonDocument>
 #include <QSettings>
 #include <QStandardPaths>
 
 namespace {
 
 using TestSupport::ConsoleProcess;
-
-QString base64Url(const QByteArray& data)
-{
-    return QString::fromLatin1(data.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
-
-// A token in the shape the console reads its claims from, valid for an hour.
-QString makeToken(const QString& locale)
-{
-    const QByteArray payload = QJsonDocument(QJsonObject {
-                                                 { QStringLiteral("sub"), QStringLiteral("stored-user") },
-                                                 { QStringLiteral("locale"), locale },
-                                                 { QStringLiteral("email"), QStringLiteral("stored@site.localhost") },
-                                                 { QStringLiteral("exp"), QDateTime::currentSecsSinceEpoch() + 3600 },
-                                             })
-                                   .toJson(QJsonDocument::Compact);
-    return base64Url(R"({"alg":"none","typ":"JWT"})") + QLatin1Char('.') + base64Url(payload)
-        + QStringLiteral(".stored");
-}
-
-// The console's stored sign-in, sealed where the console program finds it (not in test mode).
-void storeSignIn(const QString& accessToken)
-{
-    QStandardPaths::setTestModeEnabled(false);
-    QDir().mkpath(QFileInfo(ConsoleProcess::settingsPath()).absolutePath());
-    {
-        AppSettings settings(ConsoleProcess::settingsPath());
-        LoginTokenStore store(&settings);
-        QVERIFY(store.saveAccessToken(accessToken));
-        QVERIFY(store.saveRefreshToken(QStringLiteral("stored-refresh-token")));
-    }
-    QStandardPaths::setTestModeEnabled(true);
-}
 
 QString storedSetting(const QString& key)
 {
@@ -97,8 +60,8 @@ private slots:
 
     void signedInFromAStoredToken()
     {
-        const QString token = makeToken(QStringLiteral("de_DE"));
-        storeSignIn(token);
+        const QString token = TestSupport::makeSignInToken(QStringLiteral("de_DE"));
+        QVERIFY(TestSupport::storeSignIn(token));
         ConsoleProcess console(m_backend.siteUrl());
         QVERIFY(console.start());
         QVERIFY2(console.waitForConnectedPage(), qPrintable(console.output().right(4000)));

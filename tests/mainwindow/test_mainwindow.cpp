@@ -16,6 +16,8 @@
 #include "menus/menucontrollerhub.h"
 #include "menus/systemmenucontroller.h"
 #include "menus/taskbarjumplistcontroller.h"
+#include "webconsole/downloadcontroller.h"
+#include "webconsole/downloaditemmodel.h"
 #include "webconsole/repaircontroller.h"
 #include "webconsole/webwindowregistry.h"
 #include "webconsole/webzeruvevwidget.h"
@@ -26,21 +28,27 @@
 #include "widgets/windowheaderwidget.h"
 
 #include "support/logcapture.h"
+#include "tools/devbackendfixture.h"
 #include "support/testmain.h"
 #include "webconsole/webconsolefixture.h"
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -499,6 +507,48 @@ private slots:
         QFETCH(QString, site);
         QFETCH(QString, expected);
         QCOMPARE(MainWindow::signOutUrl(site).toString(), expected);
+    }
+
+    // A download in the console's profile gets its entry in the window's Downloads menu, and choosing
+    // the finished entry hands the saved file to the desktop.
+    void downloadsAppearInTheDownloadsMenu()
+    {
+        TestSupport::DevBackendFixture backend;
+        QVERIFY(backend.start());
+        Window w;
+        w.openConsole();
+        QMenu* downloads = w.window->findChild<SystemMenuController*>()->downloadsMenu();
+        QVERIFY(downloads);
+        QCOMPARE(downloads->parent(), w.window->systemMenu());
+
+        LinkRecorder recorder;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+        const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("name"), QStringLiteral("report.txt"));
+        auto* controller = w.window->findChild<DownloadController*>();
+        QVERIFY(controller);
+        QSignalSpy finished(controller, &DownloadController::downloadFinished);
+        QWebEnginePage page(w.window->webProfile());
+        page.download(backend.siteUrl(QStringLiteral("/downloads/file?") + query.toString(QUrl::FullyEncoded)));
+
+        const auto entry = [&]() -> QAction* {
+            for (QAction* action : downloads->actions())
+                if (action->isEnabled() && action->text() == QStringLiteral("report.txt"))
+                    return action;
+            return nullptr;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return finished.size() == 1; }, 30000));
+        QVERIFY(entry());
+        // The placeholder made way for the entry.
+        const auto visible = downloads->actions();
+        QCOMPARE(std::count_if(visible.begin(), visible.end(), [](QAction* a) { return a->isVisible(); }), 1);
+        const QString saved = QDir(w.settings->downloadsFolderPath()).filePath(QStringLiteral("report.txt"));
+        QVERIFY(QFileInfo::exists(saved));
+
+        entry()->trigger();
+        QCOMPARE(recorder.urls, QList<QUrl> { QUrl::fromLocalFile(saved) });
     }
 
     void closingDeletesTheWindow()

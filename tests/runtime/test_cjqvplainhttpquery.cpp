@@ -453,7 +453,7 @@ private slots:
         m_runtime->log().take();
         QCOMPARE(query.ExecuteToString(server.url("/").constData(), nullptr, 0, nullptr, 1), 200);
         const QString log = m_runtime->log().messages().join('\n');
-        QVERIFY(log.contains("Authorization: *****"));
+        QVERIFY(log.contains("Authorization: Basic *****"));
         QVERIFY(log.contains("Cookie: *****"));
         QVERIFY(!log.contains("secret") && !log.contains("c2VjcmV0"));
         QVERIFY(server.requests().value(0).second.contains("Authorization: Basic c2VjcmV0\r\n"));
@@ -599,7 +599,7 @@ private slots:
         const QString log = m_runtime->log().messages().join('\n');
         QVERIFY(!log.contains("dXNlcjpwYXNz"));
         if (provider)
-            QVERIFY(log.contains("Authorization: *****"));
+            QVERIFY(log.contains("Authorization: Basic *****"));
     }
 
     // A body that cannot be read again is not sent again: the challenge stands.

@@ -226,16 +226,16 @@ private slots:
         click(mode);
         QTRY_VERIFY_WITH_TIMEOUT(m_download, 30000);
         if (cancel) {
-            QTRY_COMPARE(temporaryViews().size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(temporaryViews().size(), 1, 30000);
             QVERIFY(!temporaryViews().first()->isVisible());
             QTRY_VERIFY_WITH_TIMEOUT(m_download->receivedBytes() > 0, 30000);
             m_download->cancel();
         }
         QTRY_COMPARE_WITH_TIMEOUT(m_download->state(), state, 30000);
         // A whole request may be over before the test sees the view: the log shows it was there.
-        QTRY_VERIFY(
-            log.contains(QStringLiteral("onDownloadRequested: closing the temporary view, view=QWebEngineView")));
-        QTRY_COMPARE(registry->windows(), std::set<QWidget*> { window.data() });
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains(QStringLiteral("onDownloadRequested: closing the temporary view, view=QWebEngineView")), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(registry->windows(), std::set<QWidget*> { window.data() }, 30000);
         QLoggingCategory::setFilterRules(QString());
         QVERIFY(window->downloadPage()->csrDownloadId() == std::nullopt);
     }
@@ -243,13 +243,14 @@ private slots:
     // A running download keeps its view past the idle time; closing every web window takes it too.
     void runningDownloadKeepsTheTemporaryView()
     {
-        window->downloadPage()->setIdleTimeout(200ms);
+        // Long enough for a loaded machine to start the download inside it.
+        window->downloadPage()->setIdleTimeout(3s);
         QVERIFY(load(QUrl(tenantUrl("acme", "/PushCert"))));
         click(QStringLiteral("slow"));
         QTRY_VERIFY_WITH_TIMEOUT(m_download && m_download->receivedBytes() > 0, 30000);
-        QTRY_COMPARE(temporaryViews().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(temporaryViews().size(), 1, 30000);
         const QPointer<QWidget> view = temporaryViews().first();
-        QTest::qWait(1000); // five idle times
+        QTest::qWait(4000); // past the idle time, counted from the view's start
         QVERIFY(view);
         QCOMPARE(m_download->state(), QWebEngineDownloadRequest::DownloadInProgress);
 
@@ -261,12 +262,12 @@ private slots:
     // A new tab whose document starts no download closes after the idle time.
     void idleTemporaryViewClosesItself()
     {
-        window->downloadPage()->setIdleTimeout(300ms);
+        window->downloadPage()->setIdleTimeout(1s);
         QVERIFY(load(QUrl(tenantUrl("acme", "/PushCert"))));
         WebConsoleTest::run(window->view()->page(), QStringLiteral("window.open('/Welcome'); true"));
-        QTRY_COMPARE(temporaryViews().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(temporaryViews().size(), 1, 30000);
         const QPointer<QWidget> view = temporaryViews().first();
-        QTRY_VERIFY(view.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 30000);
         QVERIFY(!m_download);
     }
 

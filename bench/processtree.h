@@ -1,0 +1,52 @@
+#pragma once
+
+// Memory of a program with all its children (the web engine's renderer and helpers), read from /proc.
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QMap>
+#include <QRegularExpression>
+#include <QString>
+
+namespace ProcessTree {
+
+inline QList<qint64> pids(qint64 root)
+{
+    QMap<qint64, qint64> parents;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            parents.insert(pid, fields.at(1).toLongLong());
+    }
+    QList<qint64> tree {root};
+    for (qsizetype i = 0; i < tree.size(); ++i) {
+        for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
+            if (it.value() == tree.at(i))
+                tree.append(it.key());
+        }
+    }
+    return tree;
+}
+
+// Sums one "<field>: <n> kB" line of a /proc file over the process tree, in MB.
+inline double sumMb(qint64 root, const QString& file, const QString& field)
+{
+    const QRegularExpression line(QStringLiteral("%1:\\s+(\\d+) kB").arg(field));
+    qint64 kb = 0;
+    for (qint64 pid : pids(root)) {
+        QFile status(QStringLiteral("/proc/%1/%2").arg(pid).arg(file));
+        if (status.open(QIODevice::ReadOnly))
+            kb += line.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong();
+    }
+    return double(kb) / 1024.0;
+}
+
+} // namespace ProcessTree
