@@ -1,10 +1,14 @@
 // Pop-up web windows opened and closed by a page of the stand-in console site (tools/devbackend):
 // the console's view, whose window.open becomes a WebWindow tracked by the WebWindowRegistry, against
-// a bare QWebEngineView opening plain top-level QWebEngineViews for the same calls. Each arm runs in
-// its own child process, the arms alternating, so that the resident memory of the whole process tree
-// (renderers included) can be taken before the first pop-up and after the last one has gone.
-// Per window: from window.open to the pop-up's page loaded, and from the opener's close() to the
-// window deleted.
+// a bare QWebEngineView opening plain top-level QWebEngineViews for the same calls. Each arm lives in
+// its own child process for the whole run, so that the resident memory of its process tree (renderers
+// included) can be taken before the first pop-up and after the last one; the parent lets the two
+// arms run their batches of pop-ups in turn, alternating which goes first.
+// Per window: from window.open to the pop-up's page loaded, plus from the opener's close() to the
+// window deleted. The last line is "RESULT ...".
+#include "benchstats.h"
+#include "processtree.h"
+
 #include "app/appsettings.h"
 #include "app/languagecontroller.h"
 #include "channel/frontendchannel.h"
@@ -17,20 +21,17 @@
 #include "webconsole/webzeruvevwidget.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -38,43 +39,41 @@
 
 namespace {
 
-const int kWindows = 50;
-const int kRounds = 3;
+const int kBatches = 5;
+const int kWindowsPerBatch = 10;
+const int kWindowMs = 15000;   // one pop-up opened or closed, however loaded the machine
+const int kStartMs = 30000;    // a child's opener page loaded
 const char* kOpenScript = "window.__popup = window.open('/editor', '_blank', 'popup,width=480,height=360'); true;";
 const char* kCloseScript = "window.__popup.close(); true;";
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
-// Runs the event loop until the condition holds, re-checked whenever `wake` is called.
+// Runs a fresh event loop until the condition holds; whoever changes what the condition reads calls
+// wake(). The loop and its time limit live only for one wait, so no earlier limit can end a later wait.
 class Waiter
 {
 public:
     void wake()
     {
-        if (m_condition && m_condition())
-            m_loop.quit();
+        if (m_loop && m_condition())
+            m_loop->quit();
     }
     bool until(std::function<bool()> condition, int timeoutMs)
     {
         if (condition())
             return true;
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        limit.start(timeoutMs);
         m_condition = std::move(condition);
-        QTimer::singleShot(timeoutMs, &m_loop, &QEventLoop::quit);
-        m_loop.exec();
-        const bool met = m_condition();
-        m_condition = nullptr;
-        return met;
+        m_loop = &loop;
+        loop.exec();
+        m_loop = nullptr;
+        return m_condition();
     }
 
 private:
-    QEventLoop m_loop;
+    QEventLoop* m_loop = nullptr;
     std::function<bool()> m_condition;
 };
 
@@ -83,18 +82,31 @@ struct Popup
 {
     QPointer<QWidget> window;
     bool loaded = false;
+    bool gone = false; // set by the window's destroyed signal, which comes before its guard clears
+
+    void reset()
+    {
+        window = nullptr;
+        loaded = false;
+        gone = false;
+    }
 
     void watch(QWidget* popupWindow, QWebEngineView* view, Waiter& waiter)
     {
         window = popupWindow;
         loaded = false;
+        gone = false;
         QObject::connect(view, &QWebEngineView::loadFinished, popupWindow, [this, view, &waiter](bool ok) {
             if (ok && view->url().path() == QLatin1String("/editor")) {
                 loaded = true;
                 waiter.wake();
             }
         });
-        QObject::connect(popupWindow, &QObject::destroyed, [&waiter] { waiter.wake(); });
+        QObject::connect(popupWindow, &QObject::destroyed, [this, popupWindow, &waiter] {
+            if (window == popupWindow || window.isNull())
+                gone = true;
+            waiter.wake();
+        });
     }
 };
 
@@ -176,16 +188,63 @@ struct ConsoleServices
     WebWindowRegistry registry;
 };
 
-void waitForParent()
+// A line from the parent, without its line break; empty when the parent has gone.
+QByteArray readCommand()
 {
     std::fflush(stdout);
     char line[64];
     if (!std::fgets(line, sizeof line, stdin))
-        std::exit(1);
+        return {};
+    return QByteArray(line).trimmed();
 }
 
-// Child mode: loads the opener page, says BASE and waits; opens and closes the pop-ups, prints the
-// figures, says DONE and waits again.
+// Opens and closes the pop-ups of one batch; per window the open and the close time, in ms.
+bool runBatch(QWebEngineView* opener, Popup& popup, Waiter& waiter, const WebWindowRegistry* registry, int windows,
+    std::vector<double>& times)
+{
+    QElapsedTimer timer;
+    for (int i = 0; i < windows; ++i) {
+        popup.reset();
+        timer.start();
+        opener->page()->runJavaScript(QString::fromLatin1(kOpenScript));
+        if (!waiter.until([&] { return popup.window && popup.loaded; }, kWindowMs)) {
+            std::fprintf(stderr, "bench_webwindows: a pop-up did not load\n");
+            return false;
+        }
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (registry && registry->windows().size() != 1) {
+            std::fprintf(stderr, "bench_webwindows: the registry holds %zu windows\n", registry->windows().size());
+            return false;
+        }
+        timer.start();
+        opener->page()->runJavaScript(QString::fromLatin1(kCloseScript));
+        if (!waiter.until([&] { return popup.gone; }, kWindowMs)) {
+            std::fprintf(stderr, "bench_webwindows: a pop-up was not deleted\n");
+            return false;
+        }
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    if (registry && !registry->windows().empty()) {
+        std::fprintf(stderr, "bench_webwindows: windows left in the registry\n");
+        return false;
+    }
+    return true;
+}
+
+// Lets the event loop run for a while: renderers tear closed pages down after the close.
+void settle(Waiter& waiter, int ms)
+{
+    bool done = false;
+    QTimer::singleShot(ms, [&] {
+        done = true;
+        waiter.wake();
+    });
+    waiter.until([&] { return done; }, ms * 2);
+}
+
+// Child mode: loads the opener page and says BASE; then, for each "run <n>" of the parent, opens and
+// closes n pop-ups and answers "TIMES <open> <close> ..." and DONE; "settle" lets the renderers tear
+// down and answers DONE; anything else ends it.
 int child(const QString& mode, const QUrl& site)
 {
     const bool console = mode == QLatin1String("console");
@@ -221,138 +280,127 @@ int child(const QString& mode, const QUrl& site)
         static_cast<WebZeruvevWidget*>(host.get())->load(openerUrl);
     else
         opener->load(openerUrl);
-    if (!waiter.until([&] { return openerLoaded; }, 60000)) {
+    if (!waiter.until([&] { return openerLoaded; }, kStartMs)) {
         std::fprintf(stderr, "bench_webwindows: the opener page did not load\n");
         return 1;
     }
-    // Settling: the opener's own start-up work is not the pop-ups'.
-    QTimer::singleShot(1000, [&] { openerLoaded = false; waiter.wake(); });
-    waiter.until([&] { return !openerLoaded; }, 5000);
+    // The opener's own start-up work is not the pop-ups'.
+    settle(waiter, 1000);
     std::printf("BASE\n");
-    waitForParent();
-
-    std::vector<double> openMs, closeMs;
-    QElapsedTimer timer;
-    for (int i = 0; i < kWindows; ++i) {
-        popup.window = nullptr;
-        popup.loaded = false;
-        timer.start();
-        opener->page()->runJavaScript(QString::fromLatin1(kOpenScript));
-        if (!waiter.until([&] { return popup.window && popup.loaded; }, 30000)) {
-            std::fprintf(stderr, "bench_webwindows: pop-up %d did not load (%s)\n", i, qPrintable(mode));
-            return 1;
+    for (QByteArray command = readCommand(); !command.isEmpty(); command = readCommand()) {
+        if (command == "settle") {
+            settle(waiter, 1000);
+        } else if (command.startsWith("run ")) {
+            std::vector<double> times;
+            if (!runBatch(opener, popup, waiter, console ? &services.registry : nullptr, command.mid(4).toInt(), times))
+                return 1;
+            std::printf("TIMES");
+            for (double ms : times)
+                std::printf(" %.3f", ms);
+            std::printf("\n");
+        } else {
+            break;
         }
-        openMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-        if (console && services.registry.windows().size() != 1) {
-            std::fprintf(stderr, "bench_webwindows: the registry holds %zu windows\n", services.registry.windows().size());
-            return 1;
-        }
-        timer.start();
-        opener->page()->runJavaScript(QString::fromLatin1(kCloseScript));
-        if (!waiter.until([&] { return popup.window.isNull(); }, 30000)) {
-            std::fprintf(stderr, "bench_webwindows: pop-up %d was not deleted (%s)\n", i, qPrintable(mode));
-            return 1;
-        }
-        closeMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        std::printf("DONE\n");
     }
-    if (console && !services.registry.windows().empty()) {
-        std::fprintf(stderr, "bench_webwindows: windows left in the registry\n");
-        return 1;
-    }
-    // The closed pop-ups' pages need a moment to be torn down in the renderer.
-    bool settled = false;
-    QTimer::singleShot(1000, [&] { settled = true; waiter.wake(); });
-    waiter.until([&] { return settled; }, 5000);
-    std::printf("TIMES %.3f %.3f\nDONE\n", median(openMs), median(closeMs));
-    waitForParent();
     return 0;
 }
 
-QList<qint64> processTree(qint64 root)
+// One arm's child process, spoken to line by line.
+class Arm
 {
-    QMap<qint64, qint64> parents;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        if (!ok)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            parents.insert(pid, fields.at(1).toLongLong());
+public:
+    explicit Arm(const char* mode)
+        : m_mode(mode)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     }
-    QList<qint64> tree {root};
-    for (qsizetype i = 0; i < tree.size(); ++i) {
-        for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
-            if (it.value() == tree.at(i))
-                tree.append(it.key());
+    ~Arm()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
         }
     }
-    return tree;
-}
 
-// Resident memory of every process of the tree, summed, in MB.
-double residentMb(qint64 root)
-{
-    static const QRegularExpression line(QStringLiteral("VmRSS:\\s+(\\d+) kB"));
-    qint64 kb = 0;
-    for (qint64 pid : processTree(root)) {
-        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-        if (status.open(QIODevice::ReadOnly))
-            kb += line.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong();
+    void start(const QUrl& site)
+    {
+        m_process.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--child"), QString::fromLatin1(m_mode), site.toString()});
     }
-    return double(kb) / 1024.0;
-}
-
-bool waitForOutput(QProcess& process, QByteArray& output, const QByteArray& word, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!output.contains(word)) {
-        if (process.state() == QProcess::NotRunning || timer.elapsed() > timeoutMs)
-            return false;
-        process.waitForReadyRead(100);
-        output += process.readAllStandardOutput();
+    // Waits for the line that starts with the word; the lines before it are kept.
+    bool waitFor(const QByteArray& word, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            const qsizetype end = m_output.indexOf('\n');
+            if (end >= 0) {
+                const QByteArray line = m_output.left(end);
+                m_output.remove(0, end + 1);
+                if (line.startsWith(word))
+                    return true;
+                m_lines.append(line);
+                continue;
+            }
+            if (m_process.state() == QProcess::NotRunning || timer.elapsed() > timeoutMs) {
+                std::fprintf(stderr, "bench_webwindows: the %s arm did not say %s\n", m_mode, word.constData());
+                return false;
+            }
+            m_process.waitForReadyRead(50);
+            m_output += m_process.readAllStandardOutput();
+        }
     }
-    return true;
-}
+    bool command(const QByteArray& line, int timeoutMs)
+    {
+        m_process.write(line + '\n');
+        return waitFor("DONE", timeoutMs);
+    }
+    // The times of the last batch.
+    std::vector<double> takeTimes()
+    {
+        std::vector<double> times;
+        for (const QByteArray& line : std::as_const(m_lines)) {
+            if (!line.startsWith("TIMES "))
+                continue;
+            for (const QByteArray& field : line.mid(6).split(' '))
+                times.push_back(field.toDouble());
+        }
+        m_lines.clear();
+        return times;
+    }
+    double residentMb() const
+    {
+        return ProcessTree::sumMb(m_process.processId(), QStringLiteral("status"), QStringLiteral("VmRSS"));
+    }
 
-struct ArmFigures
-{
-    std::vector<double> openMs, closeMs, baseMb, afterMb;
+    const char* m_mode;
+    std::vector<double> open, close, batchWindow;
+    double baseMb = 0, afterMb = 0;
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+    QList<QByteArray> m_lines;
 };
 
-bool runArm(const QString& mode, const QUrl& site, ArmFigures& figures)
+// One batch of the arm: its per-window times split into the open and close series.
+bool runArmBatch(Arm& arm)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode, site.toString()});
-    QByteArray output;
-    bool ok = waitForOutput(process, output, "BASE", 60000);
-    if (ok) {
-        figures.baseMb.push_back(residentMb(process.processId()));
-        process.write("go\n");
-        ok = waitForOutput(process, output, "DONE", 600000);
+    if (!arm.command("run " + QByteArray::number(kWindowsPerBatch), 2 * kWindowsPerBatch * kWindowMs))
+        return false;
+    const std::vector<double> times = arm.takeTimes();
+    if (times.size() != size_t(2 * kWindowsPerBatch))
+        return false;
+    std::vector<double> windows;
+    for (size_t i = 0; i < times.size(); i += 2) {
+        arm.open.push_back(times[i]);
+        arm.close.push_back(times[i + 1]);
+        windows.push_back(times[i] + times[i + 1]);
     }
-    if (ok) {
-        figures.afterMb.push_back(residentMb(process.processId()));
-        static const QRegularExpression times(QStringLiteral("TIMES ([0-9.]+) ([0-9.]+)"));
-        const QRegularExpressionMatch match = times.match(QString::fromLatin1(output));
-        figures.openMs.push_back(match.captured(1).toDouble());
-        figures.closeMs.push_back(match.captured(2).toDouble());
-        process.write("quit\n");
-    }
-    process.closeWriteChannel();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(10000);
-    }
-    if (!ok)
-        std::fprintf(stderr, "bench_webwindows: the %s run failed\n", qPrintable(mode));
-    return ok;
+    arm.batchWindow.push_back(BenchStats::median(windows));
+    return true;
 }
 
 } // namespace
@@ -372,44 +420,64 @@ int main(int argc, char** argv)
     backend.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     backend.start(QStringLiteral(HALVARD_DEVBACKEND), {});
     QByteArray firstLine;
-    if (!waitForOutput(backend, firstLine, "\n", 20000)) {
+    while (!firstLine.contains('\n') && backend.waitForReadyRead(20000))
+        firstLine += backend.readAllStandardOutput();
+    if (!firstLine.contains('\n')) {
         std::fprintf(stderr, "bench_webwindows: devbackend did not start\n");
         return 1;
     }
     const QUrl address(QString::fromUtf8(firstLine.left(firstLine.indexOf('\n'))));
     const QUrl site(QStringLiteral("http://site.localhost:%1/").arg(address.port()));
 
-    ArmFigures console, bare;
-    bool ok = true;
-    for (int round = 0; ok && round < kRounds; ++round) {
-        // Which arm goes first alternates, so that neither always meets a warmer system.
-        const bool consoleFirst = round % 2 == 0;
-        ok = runArm(consoleFirst ? QStringLiteral("console") : QStringLiteral("bare"), site, consoleFirst ? console : bare)
-            && runArm(consoleFirst ? QStringLiteral("bare") : QStringLiteral("console"), site, consoleFirst ? bare : console);
+    QElapsedTimer wall;
+    wall.start();
+    Arm console("console"), bare("bare");
+    console.start(site);
+    bare.start(site);
+    bool ok = console.waitFor("BASE", kStartMs * 2) && bare.waitFor("BASE", kStartMs * 2);
+    if (ok) {
+        console.baseMb = console.residentMb();
+        bare.baseMb = bare.residentMb();
+    }
+    // The arms take turns, the first alternating, so that neither always meets a warmer machine.
+    for (int batch = 0; ok && batch < kBatches; ++batch) {
+        Arm& first = batch % 2 == 0 ? console : bare;
+        Arm& second = batch % 2 == 0 ? bare : console;
+        ok = runArmBatch(first) && runArmBatch(second);
+    }
+    ok = ok && console.command("settle", kWindowMs) && bare.command("settle", kWindowMs);
+    if (ok) {
+        console.afterMb = console.residentMb();
+        bare.afterMb = bare.residentMb();
     }
     backend.kill();
     backend.waitForFinished(10000);
-    if (!ok)
+    if (!ok) {
+        std::printf("RESULT error=run_failed\n");
         return 1;
+    }
 
-    auto report = [](const char* name, const ArmFigures& f) {
-        std::printf("%-34s open median %8.2f ms, close median %7.2f ms; RSS of the tree before %6.0f MB, after %6.0f MB "
-                    "(%d windows x %d runs)\n",
-            name, median(f.openMs), median(f.closeMs), median(f.baseMb), median(f.afterMb), kWindows, int(f.openMs.size()));
-    };
-    report("console (WebWindow via registry):", console);
-    report("bare QWebEngineView pop-ups:", bare);
-    const double consoleWindow = median(console.openMs) + median(console.closeMs);
-    const double bareWindow = median(bare.openMs) + median(bare.closeMs);
-    std::vector<double> consoleGrowth, bareGrowth;
-    for (size_t i = 0; i < console.baseMb.size(); ++i)
-        consoleGrowth.push_back(console.afterMb[i] - console.baseMb[i]);
-    for (size_t i = 0; i < bare.baseMb.size(); ++i)
-        bareGrowth.push_back(bare.afterMb[i] - bare.baseMb[i]);
-    std::printf("RESULT window_ms=%.2f bare_window_ms=%.2f window_ratio=%.3f open_ms=%.2f bare_open_ms=%.2f "
-                "close_ms=%.2f bare_close_ms=%.2f after_mb=%.0f bare_after_mb=%.0f growth_mb=%.1f bare_growth_mb=%.1f\n",
-        consoleWindow, bareWindow, bareWindow > 0 ? consoleWindow / bareWindow : 0, median(console.openMs),
-        median(bare.openMs), median(console.closeMs), median(bare.closeMs), median(console.afterMb),
-        median(bare.afterMb), median(consoleGrowth), median(bareGrowth));
+    using BenchStats::median;
+    BenchStats::print("console: window.open to pop-up loaded", console.open, "ms");
+    BenchStats::print("bare:    window.open to pop-up loaded", bare.open, "ms");
+    BenchStats::print("console: close() to window deleted", console.close, "ms");
+    BenchStats::print("bare:    close() to window deleted", bare.close, "ms");
+    std::vector<double> ratios;
+    for (size_t i = 0; i < console.batchWindow.size(); ++i)
+        ratios.push_back(console.batchWindow[i] / bare.batchWindow[i]);
+    BenchStats::print("per-batch ratio console/bare, window open+close", ratios, "");
+    std::printf("resident memory of the process tree: console %.0f MB -> %.0f MB, bare %.0f MB -> %.0f MB "
+                "(%d windows each)\n",
+        console.baseMb, console.afterMb, bare.baseMb, bare.afterMb, kBatches * kWindowsPerBatch);
+    const double window = median(console.open) + median(console.close);
+    const double bareWindow = median(bare.open) + median(bare.close);
+    std::printf("RESULT window_ms=%.2f bare_window_ms=%.2f ratio=%.3f ratio_min=%.3f ratio_max=%.3f open_ms=%.2f "
+                "bare_open_ms=%.2f close_ms=%.2f bare_close_ms=%.2f after_mb=%.0f bare_after_mb=%.0f "
+                "growth_mb=%.1f bare_growth_mb=%.1f after_diff_mb=%.1f windows=%d wall_s=%.1f\n",
+        window, bareWindow, median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+        *std::max_element(ratios.begin(), ratios.end()), median(console.open), median(bare.open),
+        median(console.close), median(bare.close), console.afterMb, bare.afterMb, console.afterMb - console.baseMb,
+        bare.afterMb - bare.baseMb, console.afterMb - bare.afterMb, kBatches * kWindowsPerBatch,
+        double(wall.elapsed()) / 1000.0);
     return 0;
 }
