@@ -7,14 +7,9 @@
 // Per window: from window.open to the pop-up's page loaded, plus from the opener's close() to the
 // window deleted. The last line is "RESULT ...".
 #include "benchstats.h"
+#include "consoleservices.h"
 #include "processtree.h"
 
-#include "app/appsettings.h"
-#include "app/languagecontroller.h"
-#include "channel/frontendchannel.h"
-#include "channel/sessionmanager.h"
-#include "theme/pellartheme.h"
-#include "theme/themecontroller.h"
 #include "webconsole/webwindow.h"
 #include "webconsole/webwindowregistry.h"
 #include "webconsole/webzeruvevview.h"
@@ -26,6 +21,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -164,39 +160,43 @@ private:
     Waiter& m_waiter;
 };
 
-// The console's services, as the console program builds them, over settings in a private folder.
-struct ConsoleServices
+// Calls back with each line that the parent writes, without its line break; the event loop runs on
+// between the lines, as in an idle console (a child blocked in a read would stall its own renderers).
+class CommandReader : public QObject
 {
-    explicit ConsoleServices(const QUrl& site)
-        : settings(dir.filePath(QStringLiteral("settings.ini")))
-        , theme(settings)
-        , language(&settings)
+public:
+    explicit CommandReader(std::function<void(const QByteArray&)> handle)
+        : m_notifier(STDIN_FILENO, QSocketNotifier::Read)
+        , m_handle(std::move(handle))
     {
-        settings.site.setValue(site.toString());
-        theme.setBaseTheme(pellarBaseTheme);
-        theme.addLayer(pellarDarkThemeLayer, ThemeLayerType::Dark);
-        sessions = std::make_unique<SessionManager>(QPointer<AppSettings>(&settings));
+        connect(&m_notifier, &QSocketNotifier::activated, this, &CommandReader::read);
     }
 
-    QTemporaryDir dir;
-    AppSettings settings;
-    ThemeController theme;
-    LanguageController language;
-    QWebEngineProfile profile;
-    std::unique_ptr<SessionManager> sessions;
-    FrontendChannel channel;
-    WebWindowRegistry registry;
-};
+private:
+    void read()
+    {
+        char chunk[256];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) {
+            m_notifier.setEnabled(false);
+            m_handle({});
+            return;
+        }
+        m_pending.append(chunk, n);
+        // A batch runs its own event loops: no second command starts inside it.
+        m_notifier.setEnabled(false);
+        for (qsizetype end = m_pending.indexOf('\n'); end >= 0; end = m_pending.indexOf('\n')) {
+            const QByteArray line = m_pending.left(end).trimmed();
+            m_pending.remove(0, end + 1);
+            m_handle(line);
+        }
+        m_notifier.setEnabled(true);
+    }
 
-// A line from the parent, without its line break; empty when the parent has gone.
-QByteArray readCommand()
-{
-    std::fflush(stdout);
-    char line[64];
-    if (!std::fgets(line, sizeof line, stdin))
-        return {};
-    return QByteArray(line).trimmed();
-}
+    QSocketNotifier m_notifier;
+    std::function<void(const QByteArray&)> m_handle;
+    QByteArray m_pending;
+};
 
 // Opens and closes the pop-ups of one batch; per window the open and the close time, in ms.
 bool runBatch(QWebEngineView* opener, Popup& popup, Waiter& waiter, const WebWindowRegistry* registry, int windows,
@@ -244,7 +244,7 @@ void settle(Waiter& waiter, int ms)
 
 // Child mode: loads the opener page and says BASE; then, for each "run <n>" of the parent, opens and
 // closes n pop-ups and answers "TIMES <open> <close> ..." and DONE; "settle" lets the renderers tear
-// down and answers DONE; anything else ends it.
+// down and answers DONE; anything else, or the end of its input, ends it.
 int child(const QString& mode, const QUrl& site)
 {
     const bool console = mode == QLatin1String("console");
@@ -287,23 +287,31 @@ int child(const QString& mode, const QUrl& site)
     // The opener's own start-up work is not the pop-ups'.
     settle(waiter, 1000);
     std::printf("BASE\n");
-    for (QByteArray command = readCommand(); !command.isEmpty(); command = readCommand()) {
+    std::fflush(stdout);
+    int rc = 0;
+    CommandReader reader([&](const QByteArray& command) {
         if (command == "settle") {
             settle(waiter, 1000);
         } else if (command.startsWith("run ")) {
             std::vector<double> times;
-            if (!runBatch(opener, popup, waiter, console ? &services.registry : nullptr, command.mid(4).toInt(), times))
-                return 1;
+            if (!runBatch(opener, popup, waiter, console ? &services.registry : nullptr, command.mid(4).toInt(), times)) {
+                rc = 1;
+                QCoreApplication::exit(1);
+                return;
+            }
             std::printf("TIMES");
             for (double ms : times)
                 std::printf(" %.3f", ms);
             std::printf("\n");
         } else {
-            break;
+            QCoreApplication::exit(rc);
+            return;
         }
         std::printf("DONE\n");
-    }
-    return 0;
+        std::fflush(stdout);
+    });
+    QCoreApplication::exec();
+    return rc;
 }
 
 // One arm's child process, spoken to line by line.
@@ -417,17 +425,11 @@ int main(int argc, char** argv)
         return child(args.at(2), QUrl(args.at(3)));
 
     QProcess backend;
-    backend.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    backend.start(QStringLiteral(HALVARD_DEVBACKEND), {});
-    QByteArray firstLine;
-    while (!firstLine.contains('\n') && backend.waitForReadyRead(20000))
-        firstLine += backend.readAllStandardOutput();
-    if (!firstLine.contains('\n')) {
+    const QUrl site = startStandInSite(backend, QStringLiteral(HALVARD_DEVBACKEND));
+    if (site.isEmpty()) {
         std::fprintf(stderr, "bench_webwindows: devbackend did not start\n");
         return 1;
     }
-    const QUrl address(QString::fromUtf8(firstLine.left(firstLine.indexOf('\n'))));
-    const QUrl site(QStringLiteral("http://site.localhost:%1/").arg(address.port()));
 
     QElapsedTimer wall;
     wall.start();
