@@ -242,6 +242,7 @@ protected:
 
 private:
     void setupResizeTimer();
+    void connectFullScreenRequests(WebZeruvevWidget* widget);
     void trackResize();
     void trackWindowStates();
     void onWindowStateChanged(Qt::WindowStates previous);

@@ -186,6 +186,14 @@ void MainWindow::exitFullScreen()
     m_windowSizer->exitFullScreen();
 }
 
+// The page's own full-screen requests (a video, a remote screen) take the whole window.
+void MainWindow::connectFullScreenRequests(WebZeruvevWidget* widget)
+{
+    WebZeruvevView* view = widget->view();
+    connect(view, &WebZeruvevView::fullScreenRequested, this, &MainWindow::enterFullScreen);
+    connect(view, &WebZeruvevView::exitFullScreenRequested, this, &MainWindow::exitFullScreen);
+}
+
 void MainWindow::onDpiScaleFactorChanged(qreal dpi)
 {
     const QScreen* current = screen();

@@ -280,15 +280,18 @@ private slots:
     void fullScreen_data()
     {
         QTest::addColumn<bool>("maximisedBefore");
+        QTest::addColumn<bool>("byPage");
         QTest::addColumn<bool>("byExit");
-        QTest::newRow("from normal, exit") << false << true;
-        QTest::newRow("from maximised, exit") << true << true;
-        QTest::newRow("left by showNormal") << false << false;
+        QTest::newRow("from normal, exit") << false << false << true;
+        QTest::newRow("from maximised, exit") << true << false << true;
+        QTest::newRow("asked by the page, from maximised") << true << true << true;
+        QTest::newRow("left by showNormal") << false << false << false;
     }
 
     void fullScreen()
     {
         QFETCH(bool, maximisedBefore);
+        QFETCH(bool, byPage);
         QFETCH(bool, byExit);
         Window w;
         w.create();
@@ -304,13 +307,18 @@ private slots:
         QVERIFY(exitAction);
         exitAction->setVisible(true);
 
-        w.window->enterFullScreen();
+        if (byPage)
+            emit view->fullScreenRequested();
+        else
+            w.window->enterFullScreen();
         QVERIFY(w.window->isFullScreenRequested());
         QVERIFY(w.waitForState(Qt::WindowFullScreen));
         QVERIFY(!header->isVisible());
         QVERIFY(exitAction->isVisible());
 
-        if (byExit)
+        if (byPage)
+            emit view->exitFullScreenRequested();
+        else if (byExit)
             w.window->exitFullScreen();
         else
             w.window->showNormal();
