@@ -243,6 +243,7 @@ protected:
 private:
     void setupResizeTimer();
     void connectFullScreenRequests(WebZeruvevWidget* widget);
+    void showSignInPage();
     void trackResize();
     void trackWindowStates();
     void onWindowStateChanged(Qt::WindowStates previous);

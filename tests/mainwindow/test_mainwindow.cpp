@@ -227,6 +227,7 @@ private slots:
 
         emit api->loggedOut();
         QVERIFY(!w.window->isLoggedIn());
+        QCOMPARE(w.window->activeZeruvev()->widget->currentPage(), int(WebZeruvevWidget::LoginPage));
         QVERIFY(w.sessionNumbers().isEmpty());
         QVERIFY(!w.theme->isDarkModeEnabled());
         QVERIFY(w.settingsDialog->findChild<QLabel*>(QStringLiteral("signInEmailLabel"))->text().isEmpty());
