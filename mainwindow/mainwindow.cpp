@@ -135,8 +135,7 @@ MainWindow::MainWindow(QPointer<KeyboardClient> keyboardClient, QPointer<AppSett
     setupUpdateHelper();
     if (m_settingsDialog)
         connect(m_settingsDialog, &SettingsDialog::themeChanged, this, &MainWindow::onThemeChanged);
-    m_resizeDebounceTimer->setSingleShot(true);
-    m_resizeDebounceTimer->setInterval(1000);
+    setupResizeTimer();
     setupRepairController();
     setupWebWindowRegistry();
     setupLoginOrchestrator();
@@ -326,6 +325,8 @@ void MainWindow::onScreenAdded(QScreen* screen)
 {
     qCDebug(lcMainWindow).nospace() << "screen added: name=" << screen->name() << ", geometry=" << screen->geometry()
                                     << ", devicePixelRatio=" << screen->devicePixelRatio();
+    connect(screen, &QScreen::physicalDotsPerInchChanged, this, &MainWindow::onDpiScaleFactorChanged);
+    connect(screen, &QScreen::logicalDotsPerInchChanged, this, &MainWindow::onLogicalDpiScaleFactorChanged);
 }
 
 void MainWindow::applyTheme()
@@ -410,14 +411,14 @@ void MainWindow::onDownloadItemOpened(const QString& filePath)
 
 void MainWindow::onDownloadStarted(DownloadItemModel* item)
 {
-    m_trayIcon->showMessage(tr("Download started"),
+    showTrayMessage(tr("Download started"),
         tr("File will be saved at: %1.").arg(QDir::toNativeSeparators(QFileInfo(item->filePath()).absoluteFilePath())),
         QSystemTrayIcon::Information, 10000);
 }
 
 void MainWindow::onDownloadFinished(DownloadItemModel* item)
 {
-    m_trayIcon->showMessage(tr("Download finished"),
+    showTrayMessage(tr("Download finished"),
         tr("File successfully downloaded: %1.").arg(QFileInfo(item->filePath()).fileName()),
         QSystemTrayIcon::Information, 10000);
 }

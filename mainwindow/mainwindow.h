@@ -12,8 +12,11 @@
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
+#include <QSystemTrayIcon>
 #include <QUrl>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -51,6 +54,7 @@ class WindowSizer;
 class Zeruvev;
 namespace Telemetry {
 class Collector;
+class EventTracker;
 }
 
 Q_DECLARE_LOGGING_CATEGORY(lcMainWindow)
@@ -214,4 +218,47 @@ private:
     WebWindowRegistry* m_webWindowRegistry;
     RepairController* m_repairController;
     LoginOrchestrator* m_loginOrchestrator;
+    // window behaviour, geometry, screens, close road
+public:
+    void enterFullScreen();
+    void exitFullScreen();
+    void resizeToDefault();
+    bool isFullScreenRequested() const { return m_fullScreenRequested; }
+    // "Activated"/"Deactivated", then each of the state's flags, or "NoState", joined by "|".
+    static QString windowStatesText(bool active, Qt::WindowStates states);
+
+    // Seams: where the window's own telemetry and its tray messages go, and its timers' intervals.
+    using TrayMessageSink
+        = std::function<void(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int msecs)>;
+    void setTrayMessageSink(TrayMessageSink sink) { m_trayMessageSink = std::move(sink); }
+    void setWindowEventTracker(Telemetry::EventTracker* tracker) { m_windowEventTracker = tracker; }
+    void setResizeDebounceInterval(std::chrono::milliseconds interval);
+    void setResizeNudgeDelay(std::chrono::milliseconds delay) { m_resizeNudgeDelay = delay; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void setupResizeTimer();
+    void connectFullScreenRequests(WebZeruvevWidget* widget);
+    void showSignInPage();
+    void trackResize();
+    void trackWindowStates();
+    void onWindowStateChanged(Qt::WindowStates previous);
+    void onDpiScaleFactorChanged(qreal dpi);
+    void onLogicalDpiScaleFactorChanged(qreal dpi);
+    void onScreenChanged();
+    void restoreGeometryOrDefault();
+    void nudgeSize();
+    void showTrayMessage(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int msecs);
+    Telemetry::EventTracker* windowEventTracker() const;
+
+    bool m_firstShow = true;
+    bool m_screenChangeConnected = false;
+    bool m_fullScreenRequested = false;
+    std::chrono::milliseconds m_resizeNudgeDelay { 1 };
+    Telemetry::EventTracker* m_windowEventTracker = nullptr;
+    TrayMessageSink m_trayMessageSink;
 };

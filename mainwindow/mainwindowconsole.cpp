@@ -90,6 +90,7 @@ WebZeruvevWidget* MainWindow::createNewZeruvev(const QUrl& url, quint16 port, co
         view->setTelemetryCollector(m_telemetryCollector);
     const bool cacheCleared = runAutomaticCacheClearing(widget);
     connectConsoleView(widget);
+    connectFullScreenRequests(widget);
 
     replaceZeruvev(widget);
     bindPageEditActions(view->page());

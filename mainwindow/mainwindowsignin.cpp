@@ -219,10 +219,20 @@ void MainWindow::onTokenRefreshed(const QString& token)
         api->updateAccessToken(token);
 }
 
-// The page's sign-out ends the stored sign-in too; the window leaves the signed-in state first.
+// The page's sign-out ends the stored sign-in too; the window leaves the signed-in state first and
+// then lands where a start without a stored sign-in lands: on the sign-in page.
 void MainWindow::connectSignInToChannelApi(FrontendChannelApiV2* api)
 {
     connect(api, &FrontendChannelApiV2::loggedOut, m_loginOrchestrator, &LoginOrchestrator::clearTokens);
+    connect(api, &FrontendChannelApiV2::loggedOut, this, &MainWindow::showSignInPage);
+}
+
+void MainWindow::showSignInPage()
+{
+    if (!m_zeruvev || !m_zeruvev->widget)
+        return;
+    qCInfo(lcMainWindow) << "signed out, showing the sign-in page";
+    m_zeruvev->widget->showLoginPage();
 }
 
 void MainWindow::setupLoginOrchestrator()

@@ -63,6 +63,20 @@ bool storeSignIn(const QString& accessToken)
     return stored;
 }
 
+bool hasStoredSignIn()
+{
+    const bool testMode = QStandardPaths::isTestModeEnabled();
+    QStandardPaths::setTestModeEnabled(false);
+    bool stored = false;
+    {
+        AppSettings settings(ConsoleProcess::settingsPath());
+        LoginTokenStore store(&settings);
+        stored = store.loadAccessToken().has_value() || store.loadRefreshToken().has_value();
+    }
+    QStandardPaths::setTestModeEnabled(testMode);
+    return stored;
+}
+
 ConsoleProcess::ConsoleProcess(const QUrl& site)
     : m_site(site)
     , m_process(programPath(QStringLiteral("halvard")))

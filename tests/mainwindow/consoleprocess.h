@@ -18,6 +18,8 @@ namespace TestSupport {
 QString makeSignInToken(const QString& locale);
 // Seals a sign-in where the console program finds it (outside the standard paths' test mode).
 bool storeSignIn(const QString& accessToken);
+// Whether the console program's settings still hold a sealed access or refresh token.
+bool hasStoredSignIn();
 
 // The real console program for one test: run in the test's private folders in the Custom
 // environment at a given Site, in developer mode, with the web engine's remote debugging on a

@@ -169,6 +169,33 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("[Info][RemoteLogger]: Shutdown finished")));
     }
 
+    // Signing out in the console lands signed out: the stored sign-in is gone and the sign-in page
+    // is shown, as at a start without one.
+    void signOutLandsSignedOut()
+    {
+        QVERIFY(TestSupport::storeSignIn(TestSupport::makeSignInToken(QStringLiteral("en_US"))));
+        ConsoleProcess console(m_backend.siteUrl());
+        QVERIFY(console.start());
+        QVERIFY2(console.waitForConnectedPage(), qPrintable(console.output().right(4000)));
+        QVERIFY(QTest::qWaitFor([&] { return console.output().contains(QStringLiteral("going to logged in state")); },
+            30000));
+        QVERIFY(TestSupport::hasStoredSignIn());
+
+        // The sign-out page of the Site, as the window's sign-out loads it.
+        QVERIFY(console.evaluate(QStringLiteral("location.assign('/oauth/logout'), true")).toBool());
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return console.output().contains(QStringLiteral("signed out, showing the sign-in page")); },
+                     30000),
+            qPrintable(console.output().right(4000)));
+        QVERIFY(console.output().contains(QStringLiteral("going to logged out state")));
+        QVERIFY(QTest::qWaitFor([] { return !TestSupport::hasStoredSignIn(); }, 30000));
+
+        QVERIFY(console.terminate());
+        QCOMPARE(console.process().exitCode(), 0);
+        // Nothing signed the technician back in on the way out.
+        QVERIFY(!TestSupport::hasStoredSignIn());
+    }
+
 private:
     TestSupport::DevBackendFixture m_backend;
 };

@@ -227,6 +227,7 @@ private slots:
 
         emit api->loggedOut();
         QVERIFY(!w.window->isLoggedIn());
+        QCOMPARE(w.window->activeZeruvev()->widget->currentPage(), int(WebZeruvevWidget::LoginPage));
         QVERIFY(w.sessionNumbers().isEmpty());
         QVERIFY(!w.theme->isDarkModeEnabled());
         QVERIFY(w.settingsDialog->findChild<QLabel*>(QStringLiteral("signInEmailLabel"))->text().isEmpty());
@@ -516,6 +517,10 @@ private slots:
         TestSupport::DevBackendFixture backend;
         QVERIFY(backend.start());
         Window w;
+        QStringList trayMessages;
+        w.window->setTrayMessageSink([&](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon, int) {
+            trayMessages.append(title + QStringLiteral(": ") + text);
+        });
         w.openConsole();
         QMenu* downloads = w.window->findChild<SystemMenuController*>()->downloadsMenu();
         QVERIFY(downloads);
@@ -546,6 +551,10 @@ private slots:
         QCOMPARE(std::count_if(visible.begin(), visible.end(), [](QAction* a) { return a->isVisible(); }), 1);
         const QString saved = QDir(w.settings->downloadsFolderPath()).filePath(QStringLiteral("report.txt"));
         QVERIFY(QFileInfo::exists(saved));
+        // The tray announces the download's start with the full path and its end with the name.
+        QCOMPARE(trayMessages,
+            (QStringList { QStringLiteral("Download started: File will be saved at: %1.").arg(saved),
+                QStringLiteral("Download finished: File successfully downloaded: report.txt.") }));
 
         entry()->trigger();
         QCOMPARE(recorder.urls, QList<QUrl> { QUrl::fromLocalFile(saved) });

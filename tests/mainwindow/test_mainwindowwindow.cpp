@@ -1,0 +1,451 @@
+// The main window as a top-level window under a real window manager (openbox on the test's own
+// display): telemetry of its state and size, the stored and the default geometry, full screen,
+// DPI changes, bringing it to the front, and the close road with its update question.
+#include "app/appsettings.h"
+#include "app/ipcapicontroller.h"
+#include "app/ipcserver.h"
+#include "app/iupdater.h"
+#include "app/updatehelper.h"
+#include "channel/frontendchannel.h"
+#include "keyboard/keyboardclient.h"
+#include "login/permissioncontroller.h"
+#include "mainwindow/mainwindow.h"
+#include "webconsole/webzeruvevview.h"
+#include "webconsole/webzeruvevwidget.h"
+#include "widgets/developersettingsdialog.h"
+#include "widgets/dialogfactory.h"
+#include "widgets/settingsdialog.h"
+#include "widgets/windowheaderwidget.h"
+
+#include "support/dialoganswerer.h"
+#include "support/logcapture.h"
+#include "support/processrunner.h"
+#include "support/testmain.h"
+#include "webconsole/webconsolefixture.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QProcess>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QWindow>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Telemetry::ApplicationEventType;
+
+// An update client that has, or has not, found an update, and counts the installations started.
+class FakeUpdater : public IUpdater
+{
+public:
+    void checkForUpdates() override { }
+    bool installUpdate() override
+    {
+        ++installs;
+        return true;
+    }
+    bool isUpdateAvailable() const override { return available; }
+    UpdateInfo updateInfo() const override { return { 1000, QStringLiteral("9.9.9"), forced }; }
+
+    bool available = false;
+    bool forced = false;
+    int installs = 0;
+};
+
+struct Window : WebConsoleFixture
+{
+    Window()
+        : settingsDialog(std::make_unique<SettingsDialog>(settings.get(), *theme, *language, nullptr))
+        , permissions(std::make_unique<PermissionController>())
+        , dialogs(std::make_unique<DialogFactory>(language.get(), theme.get()))
+    {
+    }
+    ~Window() { delete window.data(); }
+
+    MainWindow* create()
+    {
+        window = new MainWindow(nullptr, settings.get(), nullptr, settingsDialog.get(), nullptr, nullptr,
+            permissions.get(), &updater, nullptr, theme.get(), language.get(), dialogs.get());
+        window->setWindowEventTracker(&tracker);
+        return window;
+    }
+
+    bool show()
+    {
+        window->show();
+        return QTest::qWaitForWindowExposed(window, 30000);
+    }
+
+    WebZeruvevView* openConsole()
+    {
+        auto channel = std::make_unique<FrontendChannel>();
+        return window->createNewZeruvev(QUrl(), 0, QStringLiteral("{id}"), std::move(channel), false)->view();
+    }
+
+    QList<Telemetry::Metadata> tracked(ApplicationEventType type) const
+    {
+        QList<Telemetry::Metadata> found;
+        for (const auto& [eventType, metadata] : tracker.events)
+            if (eventType == type)
+                found.append(metadata);
+        return found;
+    }
+
+    // Waits until the window manager has put the window into exactly this state.
+    bool waitForState(Qt::WindowStates state) const
+    {
+        return QTest::qWaitFor([&] { return (window->windowState() & ~Qt::WindowActive) == state; }, 20000);
+    }
+
+    FakeUpdater updater;
+    FakeEventTracker tracker;
+    std::unique_ptr<SettingsDialog> settingsDialog;
+    std::unique_ptr<PermissionController> permissions;
+    std::unique_ptr<DialogFactory> dialogs;
+    QPointer<MainWindow> window;
+};
+
+QAction* exitFullScreenAction(WebZeruvevView* view)
+{
+    for (QAction* action : view->contextMenu()->actions())
+        if (action->text() == QStringLiteral("Exit full screen"))
+            return action;
+    return nullptr;
+}
+
+} // namespace
+
+class TestMainWindowWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (openbox.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("openbox on an X display is needed: run scripts/install-deps and run under run-with-display");
+        m_windowManager = std::make_unique<TestSupport::ProcessRunner>(openbox);
+        QVERIFY(m_windowManager->start({ QStringLiteral("--sm-disable") }));
+        // The window manager is up once it announces itself on the root window.
+        const auto announced = [] {
+            QProcess xprop;
+            xprop.start(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") });
+            return xprop.waitForFinished(10000) && xprop.readAllStandardOutput().contains("window id");
+        };
+        QVERIFY2(QTest::qWaitFor(announced, 30000), qPrintable(m_windowManager->output()));
+    }
+
+    void cleanupTestCase()
+    {
+        if (!m_windowManager)
+            return;
+        m_windowManager->terminate();
+        m_windowManager->waitForFinished(10000);
+    }
+
+    void windowStatesText_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<Qt::WindowStates>("states");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("active, maximised") << true << Qt::WindowStates(Qt::WindowActive | Qt::WindowMaximized)
+                                           << QStringLiteral("Activated|Active|Maximized");
+        QTest::newRow("inactive, no state") << false << Qt::WindowStates() << QStringLiteral("Deactivated|NoState");
+        QTest::newRow("every flag, in order")
+            << false << Qt::WindowStates(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowActive)
+            << QStringLiteral("Deactivated|Active|FullScreen|Maximized|Minimized");
+    }
+
+    void windowStatesText()
+    {
+        QFETCH(bool, active);
+        QFETCH(Qt::WindowStates, states);
+        QFETCH(QString, text);
+        QCOMPARE(MainWindow::windowStatesText(active, states), text);
+    }
+
+    // The window's state changes reach telemetry as the window manager makes them.
+    void stateChangesAreTracked()
+    {
+        Window w;
+        w.create();
+        QVERIFY(w.show());
+        w.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.window, 20000));
+        w.window->showMaximized();
+        QVERIFY(w.waitForState(Qt::WindowMaximized));
+        const auto lastStates = [&] {
+            const QList<Telemetry::Metadata> events = w.tracked(ApplicationEventType::MainWindow_StateChanged);
+            return events.isEmpty() ? QString() : events.last().at(QStringLiteral("states"));
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return lastStates() == QStringLiteral("Activated|Active|Maximized"); }, 20000),
+            qPrintable(lastStates()));
+
+        w.window->showMinimized();
+        QVERIFY2(QTest::qWaitFor([&] { return lastStates().endsWith(QStringLiteral("|Maximized|Minimized")); }, 20000),
+            qPrintable(lastStates()));
+    }
+
+    // A burst of resizes gives one size record, one debounce interval after the last resize.
+    void resizeBurstIsTrackedOnce()
+    {
+        constexpr auto interval = 1500ms;
+        Window w;
+        w.create();
+        w.window->setResizeDebounceInterval(interval);
+        QVERIFY(w.show());
+        // The show's own sizing is recorded first.
+        QVERIFY(QTest::qWaitFor([&] { return !w.tracked(ApplicationEventType::MainWindow_Resized).isEmpty(); }, 20000));
+        w.tracker.events.clear();
+
+        QElapsedTimer sinceLast;
+        for (const QSize size : { QSize(700, 500), QSize(720, 520), QSize(740, 540) }) {
+            w.window->resize(size);
+            QVERIFY(QTest::qWaitFor([&] { return w.window->size() == size; }, 20000));
+            sinceLast.start();
+        }
+        QVERIFY(QTest::qWaitFor([&] { return !w.tracked(ApplicationEventType::MainWindow_Resized).isEmpty(); }, 20000));
+        QVERIFY(sinceLast.elapsed() >= std::chrono::milliseconds(interval).count() * 9 / 10);
+        QTest::qWait(int(std::chrono::milliseconds(interval).count() * 2));
+        const QList<Telemetry::Metadata> events = w.tracked(ApplicationEventType::MainWindow_Resized);
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first(), (Telemetry::Metadata { { QStringLiteral("size"), QStringLiteral("740x540") } }));
+    }
+
+    // With the developer setting the geometry is written once per close and restored at the next
+    // show.
+    void geometryIsStoredOncePerCloseAndRestored()
+    {
+        Window w;
+        w.settings->saveMainWindowGeometry.setValue(true);
+        w.create();
+        QVERIFY(w.show());
+        const QRect chosen(150, 120, 800, 600);
+        w.window->setGeometry(chosen);
+        QVERIFY(QTest::qWaitFor([&] { return w.window->geometry() == chosen; }, 20000));
+
+        QSignalSpy updated(w.settings.get(), &AppSettings::settingUpdated);
+        w.window->close();
+        QVERIFY(QTest::qWaitFor([&] { return w.window.isNull(); }, 20000));
+        QCOMPARE(updated.count(QList<QVariant> { QStringLiteral("Developer/MainWindowGeometry") }), 1);
+
+        TestSupport::LogCapture log;
+        w.create();
+        QVERIFY(w.show());
+        QVERIFY2(QTest::qWaitFor([&] { return w.window->geometry() == chosen; }, 20000),
+            qPrintable(QDebug::toString(w.window->geometry())));
+        QVERIFY(!log.contains(QStringLiteral("couldn't restore geometry")));
+    }
+
+    // Without a stored geometry to use, the window takes 90 % of the screen's free area, centred.
+    void defaultGeometry_data()
+    {
+        QTest::addColumn<bool>("saveGeometry");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("setting off") << false << QByteArray() << false;
+        QTest::newRow("nothing stored") << true << QByteArray() << true;
+        QTest::newRow("corrupt") << true << QByteArray("\x01\xd9\xd0\xcbnot a geometry", 18) << true;
+    }
+
+    void defaultGeometry()
+    {
+        QFETCH(bool, saveGeometry);
+        QFETCH(QByteArray, stored);
+        QFETCH(bool, warned);
+        Window w;
+        w.settings->saveMainWindowGeometry.setValue(saveGeometry);
+        w.settings->mainWindowGeometry.setValue(stored);
+        TestSupport::LogCapture log;
+        w.create();
+        QVERIFY(w.show());
+        const QRect available = w.window->screen()->availableGeometry();
+        QRect expected(0, 0, qRound(available.width() * 0.9), qRound(available.height() * 0.9));
+        expected.moveCenter(available.center());
+        QVERIFY2(QTest::qWaitFor([&] { return w.window->geometry() == expected; }, 20000),
+            qPrintable(QDebug::toString(w.window->geometry()) + QDebug::toString(expected)));
+        QCOMPARE(log.contains(QStringLiteral("couldn't restore geometry, falling back to default")), warned);
+    }
+
+    // Full screen hides the header; leaving it returns to the state before, and by whatever means
+    // it is left, the view no longer offers to leave it.
+    void fullScreen_data()
+    {
+        QTest::addColumn<bool>("maximisedBefore");
+        QTest::addColumn<bool>("byPage");
+        QTest::addColumn<bool>("byExit");
+        QTest::newRow("from normal, exit") << false << false << true;
+        QTest::newRow("from maximised, exit") << true << false << true;
+        QTest::newRow("asked by the page, from maximised") << true << true << true;
+        QTest::newRow("left by showNormal") << false << false << false;
+    }
+
+    void fullScreen()
+    {
+        QFETCH(bool, maximisedBefore);
+        QFETCH(bool, byPage);
+        QFETCH(bool, byExit);
+        Window w;
+        w.create();
+        WebZeruvevView* view = w.openConsole();
+        QVERIFY(w.show());
+        if (maximisedBefore) {
+            w.window->showMaximized();
+            QVERIFY(w.waitForState(Qt::WindowMaximized));
+        }
+        auto* header = w.window->findChild<WindowHeaderWidget*>();
+        QVERIFY(header && header->isVisible());
+        QAction* exitAction = exitFullScreenAction(view);
+        QVERIFY(exitAction);
+        exitAction->setVisible(true);
+
+        if (byPage)
+            emit view->fullScreenRequested();
+        else
+            w.window->enterFullScreen();
+        QVERIFY(w.window->isFullScreenRequested());
+        QVERIFY(w.waitForState(Qt::WindowFullScreen));
+        QVERIFY(!header->isVisible());
+        QVERIFY(exitAction->isVisible());
+
+        if (byPage)
+            emit view->exitFullScreenRequested();
+        else if (byExit)
+            w.window->exitFullScreen();
+        else
+            w.window->showNormal();
+        const Qt::WindowStates expected = maximisedBefore ? Qt::WindowMaximized : Qt::WindowNoState;
+        QVERIFY(w.waitForState(expected));
+        QVERIFY(!exitAction->isVisible());
+        if (byExit) {
+            QVERIFY(!w.window->isFullScreenRequested());
+            QVERIFY(header->isVisible());
+        }
+    }
+
+    // A DPI change while full screen is requested leaves the window in the normal state.
+    void dpiChangeInFullScreenEndsNormal()
+    {
+        Window w;
+        w.create();
+        QVERIFY(w.show());
+        w.window->enterFullScreen();
+        QVERIFY(w.waitForState(Qt::WindowFullScreen));
+        TestSupport::LogCapture log;
+        QScreen* screen = w.window->screen();
+        emit screen->physicalDotsPerInchChanged(screen->physicalDotsPerInch() * 1.5);
+        QVERIFY(log.contains(QStringLiteral("DPI scale factor changed")));
+        QVERIFY(QTest::qWaitFor([&] { return !w.window->isFullScreenRequested(); }, 20000));
+        QVERIFY(w.waitForState(Qt::WindowNoState));
+        // Settled once the window manager has given the window its normal size back.
+        const QSize screenSize = w.window->screen()->geometry().size();
+        QVERIFY(QTest::qWaitFor([&] { return w.window->size() != screenSize; }, 20000));
+        QCOMPARE(w.window->windowState() & ~Qt::WindowActive, Qt::WindowNoState);
+        QVERIFY(w.window->findChild<WindowHeaderWidget*>()->isVisible());
+    }
+
+    // Brought to the front from the tray or directly, a minimised window comes back in the state it
+    // had; other tray clicks leave it minimised.
+    void bringToFront_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<int>("after");
+        const int direct = -1;
+        QTest::newRow("maximised, tray double-click")
+            << int(Qt::WindowMaximized) << int(QSystemTrayIcon::DoubleClick) << int(Qt::WindowMaximized);
+        QTest::newRow("normal, direct") << int(Qt::WindowNoState) << direct << int(Qt::WindowNoState);
+        QTest::newRow("full screen, direct") << int(Qt::WindowFullScreen) << direct << int(Qt::WindowFullScreen);
+        QTest::newRow("maximised, tray click")
+            << int(Qt::WindowMaximized) << int(QSystemTrayIcon::Trigger) << int(Qt::WindowMinimized);
+    }
+
+    void bringToFront()
+    {
+        QFETCH(int, before);
+        QFETCH(int, reason);
+        QFETCH(int, after);
+        Window w;
+        w.create();
+        QVERIFY(w.show());
+        w.window->setWindowState(Qt::WindowStates(before));
+        QVERIFY(w.waitForState(Qt::WindowStates(before)));
+        w.window->showMinimized();
+        QVERIFY(QTest::qWaitFor([&] { return w.window->isMinimized(); }, 20000));
+
+        if (reason < 0)
+            w.window->bringToFront();
+        else
+            emit w.window->trayIcon()->activated(QSystemTrayIcon::ActivationReason(reason));
+        // The tray's handler runs inside the signal: a click that does not bring the window back has
+        // already left it alone.
+        if (after == Qt::WindowMinimized) {
+            QVERIFY(w.window->isMinimized());
+            return;
+        }
+        QVERIFY(w.waitForState(Qt::WindowStates(after)));
+        QVERIFY(QTest::qWaitForWindowActive(w.window, 20000));
+    }
+
+    // A user's close runs the shut-down to its end and deletes the window. With an update found it
+    // asks once whether to install it (a forced one is installed without asking); a close without
+    // confirmation, as an immediate update asks for, asks nothing.
+    void closeRoad_data()
+    {
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<bool>("forced");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("immediate");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<int>("installs");
+        QTest::newRow("no update") << false << false << int(QMessageBox::Yes) << false << 0 << 0;
+        QTest::newRow("update, no") << true << false << int(QMessageBox::No) << false << 1 << 0;
+        QTest::newRow("update, yes") << true << false << int(QMessageBox::Yes) << false << 1 << 1;
+        QTest::newRow("forced update") << true << true << int(QMessageBox::No) << false << 0 << 1;
+        QTest::newRow("immediate update request") << true << false << int(QMessageBox::Yes) << true << 0 << 0;
+    }
+
+    void closeRoad()
+    {
+        QFETCH(bool, available);
+        QFETCH(bool, forced);
+        QFETCH(int, answer);
+        QFETCH(bool, immediate);
+        QFETCH(int, questions);
+        QFETCH(int, installs);
+        Window w;
+        w.updater.available = available;
+        w.updater.forced = forced;
+        w.create();
+        w.openConsole();
+        QVERIFY(w.show());
+        TestSupport::DialogAnswerer answerer;
+        answerer.answerWith(QMessageBox::StandardButton(answer));
+        TestSupport::LogCapture log;
+
+        if (immediate)
+            emit w.window->findChild<UpdateHelper*>()->immediateUpdateRequested();
+        else
+            w.window->close();
+        // The installation is queued before the window's own close, so it has run once the window is gone.
+        QVERIFY(QTest::qWaitFor([&] { return w.window.isNull(); }, 30000));
+        QCOMPARE(answerer.seen().size(), questions);
+        QCOMPARE(w.updater.installs, installs);
+        QCOMPARE(log.contains(QStringLiteral("closing without confirmation")), immediate);
+        QVERIFY(log.contains(QStringLiteral("closing console")));
+    }
+
+private:
+    std::unique_ptr<TestSupport::ProcessRunner> m_windowManager;
+};
+
+HALVARD_WEBENGINE_TEST_MAIN(TestMainWindowWindow)
+#include "test_mainwindowwindow.moc"
