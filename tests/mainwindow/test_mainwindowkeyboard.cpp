@@ -37,6 +37,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWebEngineView>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -84,9 +85,16 @@ public:
     KeyRecorder() { setFocusPolicy(Qt::StrongFocus); }
     QList<int> keys;
 
+    int wheels = 0;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override { keys << event->key(); }
     void keyReleaseEvent(QKeyEvent* event) override { keys << -event->key(); }
+    void wheelEvent(QWheelEvent* event) override
+    {
+        ++wheels;
+        event->accept();
+    }
 };
 
 // A main window with the real keyboard capture; the console's channel API is driven through its own
@@ -654,6 +662,35 @@ private slots:
         hookKey('V', false);
         hookKey(162, false);
         QCOMPARE(w.take(QStringLiteral("support-session-paste-clipboard-contents-to-lock-screen")).size(), 1);
+    }
+
+    // Ctrl+wheel over the window never reaches the page (it would zoom it); the wheel alone does.
+    void ctrlWheelIsSwallowed()
+    {
+        if (!haveWindowManager())
+            QSKIP("openbox is not installed");
+        if (!QFileInfo(kXdotool).isExecutable())
+            QSKIP("xdotool is not installed");
+        Window w;
+        auto* recorder = new KeyRecorder();
+        w.window->centralWidget()->layout()->addWidget(recorder);
+        QVERIFY(w.showActive(w.window));
+        recorder->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->hasFocus() && recorder->width() > 20, 20000);
+        const QPoint centre = recorder->mapTo(w.window, recorder->rect().center());
+        QVERIFY(runXdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"),
+            QString::number(w.window->winId()), QString::number(centre.x()), QString::number(centre.y()) }));
+        QVERIFY(runXdotool({ QStringLiteral("click"), QStringLiteral("4") }));
+        QTRY_COMPARE_WITH_TIMEOUT(recorder->wheels, 1, 20000);
+
+        QVERIFY(runXdotool({ QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"),
+            QStringLiteral("4"), QStringLiteral("keyup"), QStringLiteral("ctrl") }));
+        // A key typed after it arrives after it: by then the wheel with Ctrl was handled.
+        QVERIFY(runXdotool({ QStringLiteral("key"), QStringLiteral("a") }));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->keys.contains(Qt::Key_A), 20000);
+        QCOMPARE(recorder->wheels, 1);
+        QVERIFY(runXdotool({ QStringLiteral("click"), QStringLiteral("4") }));
+        QTRY_COMPARE_WITH_TIMEOUT(recorder->wheels, 2, 20000);
     }
 
     // Typed for real: while the remote side has the keyboard, a session's Alt shortcut does not act in
