@@ -233,7 +233,6 @@ public:
     void onSessionRcAreaFocusChanged(const QString& sessionId, bool focused);
     void onMoveModeChanged(const QString& app, bool switchedOn);
     void onHostKeyActivated(bool active);
-    void applyHostKeyChange(const QString& hostKey);
     void registerHostKeyCombination(const QString& key, const QKeySequence& sequence);
     void updateHostKeyCombination(const QString& key, const QKeySequence& sequence);
     void unRegisterHostKeyCombination(const QString& key);

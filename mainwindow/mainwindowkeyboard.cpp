@@ -211,17 +211,6 @@ void MainWindow::onHostKeyActivated(bool active)
         focus->clearFocus();
 }
 
-void MainWindow::applyHostKeyChange(const QString& hostKey)
-{
-    qDebug().noquote() << "Setting new host key: " + hostKey;
-    if (!m_keyboardClient)
-        return;
-    if (hostKey.isEmpty())
-        m_keyboardClient->disableHostKey();
-    else
-        m_keyboardClient->setHostKey(hostKey);
-}
-
 // Called when the console is created: the paste shortcut and every host-key combination with its
 // current sequence, so that the default combinations work before the user edits any of them.
 void MainWindow::registerConsoleKeyboardShortcuts()

@@ -543,21 +543,6 @@ private slots:
         QVERIFY(!w.keyboard->isHostKeyActive());
     }
 
-    void hostKeySettingChange()
-    {
-        Window w;
-        w.window->applyHostKeyChange(QString());
-        w.keyboard->loadKeyboardHook(true);
-        QSignalSpy activated(w.keyboard.get(), &KeyboardClient::hostKeyActivated);
-        hookKey(163, true);
-        hookKey(163, false);
-        QVERIFY(!w.keyboard->isHostKeyActive());
-        w.window->applyHostKeyChange(QStringLiteral("RightControl"));
-        hookKey(163, true);
-        hookKey(163, false);
-        QVERIFY(w.keyboard->isHostKeyActive());
-    }
-
     // All six combinations work with their default keys as soon as the console exists.
     void combinationsOfANewConsole_data()
     {
