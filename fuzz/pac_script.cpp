@@ -45,8 +45,8 @@ bool inNet(const char* address, const char* network, const char*)
     return address && network && std::strcmp(address, network) == 0;
 }
 
-const JQVAutoProxyHelperVtbl kLocalVtbl = { isResolvable, myAddress, resolve, inNet, nullptr, nullptr, nullptr,
-    nullptr, nullptr };
+const JQVAutoProxyHelperVtbl kLocalVtbl
+    = { isResolvable, myAddress, resolve, inNet, nullptr, nullptr, nullptr, nullptr, nullptr };
 JQVAutoProxyHelperFunctions g_localHelpers { &kLocalVtbl };
 
 bool initializeLocally(uint32_t version, const char* file, const char* mimeType, JQVAutoProxyHelperFunctions*,

@@ -77,5 +77,5 @@ bool JQVDetectAutoProxyUrl(char* url, uint32_t size, uint32_t detectFlags);
 // The value of key in [section] of an INI file (names without regard to case, blanks around the
 // value and enclosing quotation marks removed), truncated to size - 1 characters; the default
 // when the file, section or key is missing. The length copied.
-uint32_t JQVGetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* out,
-    uint32_t size, const char* path);
+uint32_t JQVGetPrivateProfileStringA(
+    const char* section, const char* key, const char* defaultValue, char* out, uint32_t size, const char* path);

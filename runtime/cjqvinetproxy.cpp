@@ -121,15 +121,6 @@ void readProxyServerText(const char* text, ProxyEntry* http, ProxyEntry* https, 
     }
 }
 
-int32_t schemeIndexOf(const char* scheme)
-{
-    if (strcasecmp(scheme, "http") == 0)
-        return 0;
-    if (strcasecmp(scheme, "https") == 0)
-        return 1;
-    return -1;
-}
-
 } // namespace
 
 CJQVINetProxy::CJQVINetProxy(IJQVINetProxyCredentials* credentials, IJQVAutoProxyScriptRunner* runner)
@@ -162,9 +153,9 @@ void CJQVINetProxy::SetDisabledState()
 bool CJQVINetProxy::LoadSystemSettings()
 {
     JQVPerConnOption options[5] = {};
-    const uint32_t names[5] = { JQV_INTERNET_PER_CONN_FLAGS, JQV_INTERNET_PER_CONN_PROXY_SERVER,
-        JQV_INTERNET_PER_CONN_PROXY_BYPASS, JQV_INTERNET_PER_CONN_AUTOCONFIG_URL,
-        JQV_INTERNET_PER_CONN_AUTODISCOVERY_FLAGS };
+    const uint32_t names[5]
+        = { JQV_INTERNET_PER_CONN_FLAGS, JQV_INTERNET_PER_CONN_PROXY_SERVER, JQV_INTERNET_PER_CONN_PROXY_BYPASS,
+              JQV_INTERNET_PER_CONN_AUTOCONFIG_URL, JQV_INTERNET_PER_CONN_AUTODISCOVERY_FLAGS };
     for (int i = 0; i < 5; ++i)
         options[i].option = names[i];
     JQVPerConnOptionList list { sizeof(JQVPerConnOptionList), nullptr, 5, 0, options };
@@ -180,7 +171,8 @@ bool CJQVINetProxy::LoadSystemSettings()
     const char* server = options[1].value.text ? options[1].value.text : "";
     const char* bypass = options[2].value.text ? options[2].value.text : "";
     const char* configUrl = options[3].value.text ? options[3].value.text : "";
-    Log(JQV_LOG_TRACE, u"InternetQueryOptionA returned flags: 0x%08X; proxy: \"%S\"; bypass: \"%S\"; config URL: \"%S\".",
+    Log(JQV_LOG_TRACE,
+        u"InternetQueryOptionA returned flags: 0x%08X; proxy: \"%S\"; bypass: \"%S\"; config URL: \"%S\".",
         unsigned(flags), server, bypass, jqvhttp::withoutUserInfo(configUrl).c_str());
 
     ProxyEntry http;
@@ -336,7 +328,7 @@ bool CJQVINetProxy::GetProxyForUrl(const char* url, JQVStringA* host, uint16_t* 
     OwnedA urlHost { parsed.GetHost() };
     if (!scheme.size() || !urlHost.size())
         return false;
-    const int32_t index = schemeIndexOf(scheme.c());
+    const int32_t index = JQVProxySchemeIndex(scheme.c());
     const uint16_t urlPort = parsed.GetPortOrDefault();
     if (!m_autoConfig) {
         if (index < 0)
@@ -368,7 +360,8 @@ bool CJQVINetProxy::GetProxyForUrl(const char* url, JQVStringA* host, uint16_t* 
     return true;
 }
 
-bool CJQVINetProxy::GetCredentials(int32_t scheme, const char* host, uint16_t port, JQVStringW* user, JQVStringW* password)
+bool CJQVINetProxy::GetCredentials(
+    int32_t scheme, const char* host, uint16_t port, JQVStringW* user, JQVStringW* password)
 {
     CJQVLock lock(this);
     const char* bound = JQVStrCStrA(&m_credentialsHost);
@@ -387,7 +380,6 @@ bool CJQVINetProxy::GetCredentials(int32_t scheme, const char* host, uint16_t po
     }
     if (!m_credentialsObtained)
         return false;
-    m_credentialsRejected = false;
     *user = JQVStrCopyW(*user, m_user);
     *password = JQVStrCopyW(*password, m_password);
     return true;
@@ -428,8 +420,8 @@ bool CJQVINetProxy::TunnelTo(CJQVTCPSocket* socket, const char* host, uint16_t p
     if (status != 200 && socket->GetError() == 0) {
         // The proxy answered but made no tunnel: the connect fails rather than going out directly.
         socket->SetError(status == 407 ? JQV_E_ACCESSDENIED
-                             : query.GetError()   ? query.GetError()
-                                                  : JQV_E_CONNECTIONREFUSED,
+                : query.GetError()     ? query.GetError()
+                                       : JQV_E_CONNECTIONREFUSED,
             nullptr, u"Connect");
     }
     return true;

@@ -22,8 +22,8 @@ class CJQVINetProxy;
 class IJQVINetProxyCredentials
 {
 public:
-    virtual bool QueryCredentials(CJQVINetProxy* proxy, int32_t scheme, const char* host, uint16_t port,
-        JQVStringW* user, JQVStringW* password)
+    virtual bool QueryCredentials(
+        CJQVINetProxy* proxy, int32_t scheme, const char* host, uint16_t port, JQVStringW* user, JQVStringW* password)
         = 0;
 
 protected:
@@ -53,7 +53,8 @@ public:
     static constexpr uint64_t kMaxScriptSize = 1024 * 1024;
 
     // Neither is owned; both may be null.
-    explicit CJQVINetProxy(IJQVINetProxyCredentials* credentials = nullptr, IJQVAutoProxyScriptRunner* runner = nullptr);
+    explicit CJQVINetProxy(
+        IJQVINetProxyCredentials* credentials = nullptr, IJQVAutoProxyScriptRunner* runner = nullptr);
     virtual ~CJQVINetProxy();
     CJQVINetProxy(const CJQVINetProxy&) = delete;
     CJQVINetProxy& operator=(const CJQVINetProxy&) = delete;
@@ -110,7 +111,8 @@ private:
     void SetDisabledState();
     bool TunnelTo(CJQVTCPSocket* socket, const char* host, uint16_t port);
     // The script's proxy list for the URL through the stand-in library; false on failure.
-    bool EvaluateWithLibrary(void* library, const char* scriptPath, const char* url, const char* host, JQVStringA* list);
+    bool EvaluateWithLibrary(
+        void* library, const char* scriptPath, const char* url, const char* host, JQVStringA* list);
 
     CJQVProxyBypassList m_bypassList;
     IJQVINetProxyCredentials* m_credentialsProvider;

@@ -324,7 +324,8 @@ struct TempScriptFile
 // The library's entry points; all null when one is missing.
 struct LibraryEntries
 {
-    using Initialize = bool (*)(uint32_t, const char*, const char*, JQVAutoProxyHelperFunctions*, JQVAutoProxyScriptBuffer*);
+    using Initialize
+        = bool (*)(uint32_t, const char*, const char*, JQVAutoProxyHelperFunctions*, JQVAutoProxyScriptBuffer*);
     using DeInitialize = bool (*)(const char*, uint32_t);
     using GetProxyInfo = bool (*)(const char*, uint32_t, const char*, uint32_t, char**, uint32_t*);
     Initialize initialize = nullptr;
@@ -373,8 +374,8 @@ bool CJQVINetProxy::EvaluateWithLibrary(
 {
     const JQVSystemProvider* system = JQVGetSystemProvider();
     LibraryEntries entries;
-    entries.initialize
-        = reinterpret_cast<LibraryEntries::Initialize>(system->getProcAddress(library, "InternetInitializeAutoProxyDll"));
+    entries.initialize = reinterpret_cast<LibraryEntries::Initialize>(
+        system->getProcAddress(library, "InternetInitializeAutoProxyDll"));
     entries.deInitialize = reinterpret_cast<LibraryEntries::DeInitialize>(
         system->getProcAddress(library, "InternetDeInitializeAutoProxyDll"));
     entries.getProxyInfo
@@ -391,8 +392,8 @@ bool CJQVINetProxy::EvaluateWithLibrary(
     char own[1024] = {};
     char* buffer = own;
     uint32_t size = sizeof own;
-    const bool ok = entries.getProxyInfo(
-        url, uint32_t(std::strlen(url) + 1), host, uint32_t(kMaxHost + 1), &buffer, &size);
+    const bool ok
+        = entries.getProxyInfo(url, uint32_t(std::strlen(url) + 1), host, uint32_t(kMaxHost + 1), &buffer, &size);
     const int error = errno;
     entries.deInitialize(nullptr, 0);
     if (!ok) {
@@ -440,8 +441,8 @@ bool CJQVINetProxy::GetProxyFromAutoConfig(const char* url, JQVStringA* host, ui
         }
         if (!scriptUrl.size()) {
             char detected[1024] = {};
-            if (!JQVDetectAutoProxyUrl(detected, sizeof detected,
-                    JQV_PROXY_AUTO_DETECT_TYPE_DHCP | JQV_PROXY_AUTO_DETECT_TYPE_DNS_A)) {
+            if (!JQVDetectAutoProxyUrl(
+                    detected, sizeof detected, JQV_PROXY_AUTO_DETECT_TYPE_DHCP | JQV_PROXY_AUTO_DETECT_TYPE_DNS_A)) {
                 JQVSetLastErrorFromErrno(errno);
                 Log(JQV_LOG_ERROR, u"Could not detect proxy config script location. %s", JQVGetLastErrorTextW());
                 break;
@@ -462,10 +463,11 @@ bool CJQVINetProxy::GetProxyFromAutoConfig(const char* url, JQVStringA* host, ui
             char next[1024] = {};
             if (JQVGetPrivateProfileStringA("URL", "AutoConfigJSURL", "", next, sizeof next, JQVStrCStrA(&temp.path))) {
                 scriptUrl.s = JQVStrAssignA(scriptUrl.s, next, JQV_COUNT_ALL);
-                Log(JQV_LOG_DEBUG, u"Proxy config script location: %S", jqvhttp::withoutUserInfo(scriptUrl.c()).c_str());
+                Log(JQV_LOG_DEBUG, u"Proxy config script location: %S",
+                    jqvhttp::withoutUserInfo(scriptUrl.c()).c_str());
                 // A downloaded file may lead only to another download, never to a local file.
                 code = std::strncmp(next, "http://", 7) == 0 ? DownloadURLToFile(next, JQVStrCStrA(&temp.path))
-                                                              : uint32_t(JQV_E_ACCESSDENIED);
+                                                             : uint32_t(JQV_E_ACCESSDENIED);
                 if (code != 0) {
                     Log(JQV_LOG_ERROR, u"DownloadURLToFile failed. %s", JQVGetErrorTextW(code));
                     break;

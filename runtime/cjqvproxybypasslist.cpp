@@ -37,7 +37,9 @@ size_t lastOf(const std::string& text, const char* set)
     return text.find_last_of(set);
 }
 
-int32_t schemeIndex(const char* scheme)
+} // namespace
+
+int32_t JQVProxySchemeIndex(const char* scheme)
 {
     if (strcasecmp(scheme, "http") == 0)
         return 0;
@@ -45,8 +47,6 @@ int32_t schemeIndex(const char* scheme)
         return 1;
     return -1;
 }
-
-} // namespace
 
 JQVProxyBypassEntry::JQVProxyBypassEntry(const JQVProxyBypassEntry& other)
     : local(other.local)
@@ -86,7 +86,8 @@ bool CJQVProxyBypassList::Add(const char* rule, bool wildcard)
     if (url.Parse(rule)) {
         OwnedA scheme { url.GetScheme() };
         OwnedA host { url.GetHost() };
-        if (scheme.size() && host.size() && IsBypassed(host.c(), url.GetPortOrDefault(), schemeIndex(scheme.c())))
+        if (scheme.size() && host.size()
+            && IsBypassed(host.c(), url.GetPortOrDefault(), JQVProxySchemeIndex(scheme.c())))
             return true;
     }
     JQVProxyBypassEntry entry;

@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <vector>
 
+// 0 for "http", 1 for "https" (without regard to case), -1 for any other scheme.
+int32_t JQVProxySchemeIndex(const char* scheme);
+
 struct JQVProxyBypassEntry
 {
     JQVProxyBypassEntry() = default;

@@ -168,8 +168,8 @@ duk_ret_t pacDnsDomainIs(duk_context* ctx)
     duk_size_t domainLength = 0;
     const char* host = duk_require_lstring(ctx, 0, &hostLength);
     const char* domain = duk_require_lstring(ctx, 1, &domainLength);
-    duk_push_boolean(ctx,
-        hostLength >= domainLength && strncasecmp(host + hostLength - domainLength, domain, domainLength) == 0);
+    duk_push_boolean(
+        ctx, hostLength >= domainLength && strncasecmp(host + hostLength - domainLength, domain, domainLength) == 0);
     return 1;
 }
 
@@ -179,8 +179,7 @@ duk_ret_t pacLocalHostOrDomainIs(duk_context* ctx)
     const char* full = duk_require_string(ctx, 1);
     const size_t length = std::strlen(host);
     const bool same = strcasecmp(host, full) == 0;
-    const bool prefix
-        = !std::strchr(host, '.') && strncasecmp(full, host, length) == 0 && full[length] == '.';
+    const bool prefix = !std::strchr(host, '.') && strncasecmp(full, host, length) == 0 && full[length] == '.';
     duk_push_boolean(ctx, same || prefix);
     return 1;
 }
@@ -236,7 +235,8 @@ duk_ret_t pacIsInNet(duk_context* ctx)
     const char* mask = duk_require_string(ctx, 2);
     const JQVAutoProxyHelperVtbl* helpers = evaluationOf(ctx)->helpers;
     char address[64] = {};
-    duk_push_boolean(ctx, host && helpers && helpers->IsInNet && resolve(helpers, host, address, sizeof address)
+    duk_push_boolean(ctx,
+        host && helpers && helpers->IsInNet && resolve(helpers, host, address, sizeof address)
             && helpers->IsInNet(address, network, mask));
     return 1;
 }
@@ -539,8 +539,8 @@ extern "C" int halvard_duk_exec_timeout(void* udata)
     return now.tv_sec > e->deadline.tv_sec || (now.tv_sec == e->deadline.tv_sec && now.tv_nsec >= e->deadline.tv_nsec);
 }
 
-bool JQVInternetInitializeAutoProxyDll(uint32_t, const char* file, const char*, JQVAutoProxyHelperFunctions* helpers,
-    JQVAutoProxyScriptBuffer* buffer)
+bool JQVInternetInitializeAutoProxyDll(
+    uint32_t, const char* file, const char*, JQVAutoProxyHelperFunctions* helpers, JQVAutoProxyScriptBuffer* buffer)
 {
     std::string script;
     if (buffer && buffer->script) {

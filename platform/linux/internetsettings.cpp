@@ -245,21 +245,11 @@ bool JQVInternetQueryOptionA(void* internet, uint32_t option, void* buffer, uint
     for (uint32_t i = 0; i < list->optionCount; ++i) {
         JQVPerConnOption& entry = list->options[i];
         switch (entry.option) {
-        case JQV_INTERNET_PER_CONN_FLAGS:
-            entry.value.number = settings.flags;
-            break;
-        case JQV_INTERNET_PER_CONN_AUTODISCOVERY_FLAGS:
-            entry.value.number = 0;
-            break;
-        case JQV_INTERNET_PER_CONN_PROXY_SERVER:
-            entry.value.text = duplicate(settings.proxyServer);
-            break;
-        case JQV_INTERNET_PER_CONN_PROXY_BYPASS:
-            entry.value.text = duplicate(settings.proxyBypass);
-            break;
-        case JQV_INTERNET_PER_CONN_AUTOCONFIG_URL:
-            entry.value.text = duplicate(settings.autoConfigUrl);
-            break;
+        case JQV_INTERNET_PER_CONN_FLAGS: entry.value.number = settings.flags; break;
+        case JQV_INTERNET_PER_CONN_AUTODISCOVERY_FLAGS: entry.value.number = 0; break;
+        case JQV_INTERNET_PER_CONN_PROXY_SERVER: entry.value.text = duplicate(settings.proxyServer); break;
+        case JQV_INTERNET_PER_CONN_PROXY_BYPASS: entry.value.text = duplicate(settings.proxyBypass); break;
+        case JQV_INTERNET_PER_CONN_AUTOCONFIG_URL: entry.value.text = duplicate(settings.autoConfigUrl); break;
         default:
             // Nothing half-done: the texts given so far go back.
             for (uint32_t j = 0; j < i; ++j) {
@@ -303,8 +293,8 @@ bool JQVDetectAutoProxyUrl(char* url, uint32_t size, uint32_t detectFlags)
     return true;
 }
 
-uint32_t JQVGetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* out,
-    uint32_t size, const char* path)
+uint32_t JQVGetPrivateProfileStringA(
+    const char* section, const char* key, const char* defaultValue, char* out, uint32_t size, const char* path)
 {
     if (!out || size == 0)
         return 0;

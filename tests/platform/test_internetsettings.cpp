@@ -34,14 +34,14 @@ private slots:
         const uint proxy = JQV_PROXY_TYPE_DIRECT | JQV_PROXY_TYPE_PROXY;
         QTest::newRow("none") << QStringList() << QByteArray() << QByteArray() << direct;
         QTest::newRow("user information dropped")
-            << QStringList { "http_proxy=http://user:p%40ss@proxy.test:3128/path" } << QByteArray("http=proxy.test:3128")
-            << QByteArray() << proxy;
+            << QStringList { "http_proxy=http://user:p%40ss@proxy.test:3128/path" }
+            << QByteArray("http=proxy.test:3128") << QByteArray() << proxy;
         QTest::newRow("upper case") << QStringList { "HTTP_PROXY=a.test:1", "HTTPS_PROXY=b.test:2" }
                                     << QByteArray("http=a.test:1;https=b.test:2") << QByteArray() << proxy;
         QTest::newRow("lower case wins") << QStringList { "https_proxy=low.test:1", "HTTPS_PROXY=up.test:2" }
                                          << QByteArray("https=low.test:1") << QByteArray() << proxy;
-        QTest::newRow("http scheme without port") << QStringList { "http_proxy=http://p.test" }
-                                                  << QByteArray("http=p.test:80") << QByteArray() << proxy;
+        QTest::newRow("http scheme without port")
+            << QStringList { "http_proxy=http://p.test" } << QByteArray("http=p.test:80") << QByteArray() << proxy;
         QTest::newRow("bare host") << QStringList { "http_proxy=p.test" } << QByteArray("http=p.test") << QByteArray()
                                    << proxy;
         QTest::newRow("IPv6") << QStringList { "https_proxy=http://[fd00::1]:3128" }
@@ -49,14 +49,12 @@ private slots:
         QTest::newRow("other schemes ignored")
             << QStringList { "http_proxy=socks5://s.test:1080", "https_proxy=https://t.test:443" } << QByteArray()
             << QByteArray() << direct;
-        QTest::newRow("malformed ignored")
-            << QStringList { "http_proxy=p.test:99999", "https_proxy=p q.test:1;x=y" } << QByteArray() << QByteArray()
-            << direct;
+        QTest::newRow("malformed ignored") << QStringList { "http_proxy=p.test:99999", "https_proxy=p q.test:1;x=y" }
+                                           << QByteArray() << QByteArray() << direct;
         QTest::newRow("bypass forms")
             << QStringList { "no_proxy=a.test, .b.test,*.c.test 10.0.0.0/8,[::1],bad$host,localhost" } << QByteArray()
             << QByteArray("a.test;*.a.test;*.b.test;*.c.test;10.0.0.0/8;[::1];localhost;*.localhost") << direct;
-        QTest::newRow("bypass everything") << QStringList { "NO_PROXY=*" } << QByteArray() << QByteArray("*")
-                                           << direct;
+        QTest::newRow("bypass everything") << QStringList { "NO_PROXY=*" } << QByteArray() << QByteArray("*") << direct;
         QTest::newRow("detection switch") << QStringList { "HALVARD_PROXY_AUTODETECT=1" } << QByteArray()
                                           << QByteArray() << uint(direct | JQV_PROXY_TYPE_AUTO_DETECT);
     }
@@ -120,8 +118,8 @@ private slots:
         const uint both = JQV_PROXY_AUTO_DETECT_TYPE_DHCP | JQV_PROXY_AUTO_DETECT_TYPE_DNS_A;
         QTest::newRow("off by default") << false << QByteArray("corp.test") << both << QByteArray();
         QTest::newRow("DNS") << true << QByteArray("corp.test") << both << QByteArray("http://wpad.corp.test/wpad.dat");
-        QTest::newRow("DHCP only is not done") << true << QByteArray("corp.test") << uint(JQV_PROXY_AUTO_DETECT_TYPE_DHCP)
-                                               << QByteArray();
+        QTest::newRow("DHCP only is not done")
+            << true << QByteArray("corp.test") << uint(JQV_PROXY_AUTO_DETECT_TYPE_DHCP) << QByteArray();
         QTest::newRow("odd domain") << true << QByteArray("corp.test/x") << both << QByteArray();
     }
 
@@ -148,11 +146,12 @@ private slots:
         const QString path = dir.filePath("proxy.ins");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[Other]\nAutoConfigJSURL=http://wrong/\n\n [url] \r\n autoconfigjsurl = \"http://right.test/p.pac\" \r\n");
+        file.write(
+            "[Other]\nAutoConfigJSURL=http://wrong/\n\n [url] \r\n autoconfigjsurl = \"http://right.test/p.pac\" \r\n");
         file.close();
         char out[64] = {};
-        QCOMPARE(JQVGetPrivateProfileStringA("URL", "AutoConfigJSURL", "", out, sizeof out, path.toUtf8().constData()),
-            23u);
+        QCOMPARE(
+            JQVGetPrivateProfileStringA("URL", "AutoConfigJSURL", "", out, sizeof out, path.toUtf8().constData()), 23u);
         QCOMPARE(QByteArray(out), QByteArray("http://right.test/p.pac"));
         QCOMPARE(JQVGetPrivateProfileStringA("URL", "AutoConfigJSURL", "", out, 8, path.toUtf8().constData()), 7u);
         QCOMPARE(QByteArray(out), QByteArray("http://"));

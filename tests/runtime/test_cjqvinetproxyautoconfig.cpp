@@ -45,7 +45,9 @@ public:
         ++runs;
         urls << url;
         scriptExisted = ::access(path, R_OK) == 0;
-        struct stat folder {};
+        struct stat folder
+        {
+        };
         const QByteArray parent = QByteArray(path).left(QByteArray(path).lastIndexOf('/'));
         folderMode = ::stat(parent.constData(), &folder) == 0 ? int(folder.st_mode & 0777) : -1;
         scriptFolder = parent;
@@ -224,34 +226,32 @@ private slots:
                                 << true;
         QTest::newRow("other domain") << QByteArray("http://www.corp.tester/")
                                       << QByteArray("dnsDomainIs(host, '.corp.test')") << false;
-        QTest::newRow("local host or domain") << QByteArray("http://www/")
-                                              << QByteArray("localHostOrDomainIs(host, 'www.corp.test')") << true;
+        QTest::newRow("local host or domain")
+            << QByteArray("http://www/") << QByteArray("localHostOrDomainIs(host, 'www.corp.test')") << true;
         QTest::newRow("resolvable") << QByteArray("http://localhost/") << QByteArray("isResolvable(host)") << true;
         QTest::newRow("resolve") << QByteArray("http://localhost/") << QByteArray("dnsResolve(host) == '127.0.0.1'")
                                  << true;
         QTest::newRow("in net") << QByteArray("http://10.1.2.3/")
                                 << QByteArray("isInNet(host, '10.1.0.0', '255.255.0.0')") << true;
-        QTest::newRow("in net, host bits") << QByteArray("http://10.1.2.3/")
-                                           << QByteArray("isInNet(host, '10.1.2.99', '255.255.255.0')") << true;
+        QTest::newRow("in net, host bits")
+            << QByteArray("http://10.1.2.3/") << QByteArray("isInNet(host, '10.1.2.99', '255.255.255.0')") << true;
         QTest::newRow("not in net") << QByteArray("http://10.2.2.3/")
                                     << QByteArray("isInNet(host, '10.1.0.0', '255.255.0.0')") << false;
         QTest::newRow("in net by name") << QByteArray("http://localhost/")
                                         << QByteArray("isInNet(host, '127.0.0.0', '255.0.0.0')") << true;
-        QTest::newRow("in net, bad network") << QByteArray("http://10.1.2.3/")
-                                             << QByteArray("isInNet(host, 'ten', '255.0.0.0')") << false;
+        QTest::newRow("in net, bad network")
+            << QByteArray("http://10.1.2.3/") << QByteArray("isInNet(host, 'ten', '255.0.0.0')") << false;
         QTest::newRow("levels") << QByteArray("http://a.b.c/") << QByteArray("dnsDomainLevels(host) == 2") << true;
         QTest::newRow("shell match") << QByteArray("http://x/") << QByteArray("shExpMatch(url, 'http://?/*')") << true;
         QTest::newRow("shell mismatch") << QByteArray("http://x/") << QByteArray("shExpMatch(url, '*.test/*')")
                                         << false;
         QTest::newRow("address number") << QByteArray("http://x/")
                                         << QByteArray("convert_addr('10.0.0.1') == 167772161") << true;
-        QTest::newRow("weekdays") << QByteArray("http://x/") << QByteArray("weekdayRange('MON', 'FRI', 'GMT')")
-                                  << true;
-        QTest::newRow("weekend") << QByteArray("http://x/") << QByteArray("weekdayRange('SAT', 'SUN', 'GMT')")
-                                 << false;
+        QTest::newRow("weekdays") << QByteArray("http://x/") << QByteArray("weekdayRange('MON', 'FRI', 'GMT')") << true;
+        QTest::newRow("weekend") << QByteArray("http://x/") << QByteArray("weekdayRange('SAT', 'SUN', 'GMT')") << false;
         QTest::newRow("one weekday") << QByteArray("http://x/") << QByteArray("weekdayRange('FRI', 'GMT')") << true;
-        QTest::newRow("wrapping weekdays") << QByteArray("http://x/") << QByteArray("weekdayRange('THU', 'MON', 'GMT')")
-                                           << true;
+        QTest::newRow("wrapping weekdays")
+            << QByteArray("http://x/") << QByteArray("weekdayRange('THU', 'MON', 'GMT')") << true;
         QTest::newRow("month") << QByteArray("http://x/") << QByteArray("dateRange('MAR', 'GMT')") << true;
         QTest::newRow("days") << QByteArray("http://x/") << QByteArray("dateRange(1, 14, 'GMT')") << false;
         QTest::newRow("full dates") << QByteArray("http://x/")
@@ -285,7 +285,8 @@ private slots:
     {
         CJQVINetProxy proxy;
         proxy.SetAutoConfig(true,
-            fileUrl("ip.pac", "function FindProxyForURL(u, h) { return 'PROXY ' + myIpAddress() + ':1'; }").constData());
+            fileUrl("ip.pac", "function FindProxyForURL(u, h) { return 'PROXY ' + myIpAddress() + ':1'; }")
+                .constData());
         const QByteArray answer = answerFor(proxy, "http://x/");
         QVERIFY(answer.endsWith(":1"));
         CJQVIPAddress outside;
@@ -303,9 +304,10 @@ private slots:
         QTest::newRow("endless loop") << QByteArray("while (true) {}");
         QTest::newRow("endless recursion") << QByteArray("function f(n) { return f(n + 1) + 1; } return f(0);");
         QTest::newRow("huge string") << QByteArray("var s = 'x'; for (;;) s = s + s; return s;");
-        QTest::newRow("huge array") << QByteArray("var a = []; for (var i = 0;; ++i) a.push([i, i, i]); return 'DIRECT';");
-        QTest::newRow("catastrophic regexp")
-            << QByteArray("return /^(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!') ? 'DIRECT' : 'DIRECT';");
+        QTest::newRow("huge array") << QByteArray(
+            "var a = []; for (var i = 0;; ++i) a.push([i, i, i]); return 'DIRECT';");
+        QTest::newRow("catastrophic regexp") << QByteArray(
+            "return /^(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!') ? 'DIRECT' : 'DIRECT';");
         QTest::newRow("throws") << QByteArray("throw new Error('no');");
         QTest::newRow("number") << QByteArray("return 42;");
         QTest::newRow("object") << QByteArray("return { toString: function() { return 'DIRECT'; } };");
@@ -404,7 +406,8 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("body"));
         // Any status but 200 is a failure, never success.
-        QCOMPARE(proxy.DownloadURLToFile(server.url("/empty").constData(), target.constData()), uint32_t(JQV_E_UNEXPECTED));
+        QCOMPARE(
+            proxy.DownloadURLToFile(server.url("/empty").constData(), target.constData()), uint32_t(JQV_E_UNEXPECTED));
         QByteArray spaced = fileUrl("with space.pac", "copied");
         QCOMPARE(proxy.DownloadURLToFile(spaced.replace(" ", "%20").constData(), target.constData()), 0u);
         file.close();

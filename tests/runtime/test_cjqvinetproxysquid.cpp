@@ -70,8 +70,8 @@ private:
 class Provider : public IJQVINetProxyCredentials
 {
 public:
-    bool QueryCredentials(CJQVINetProxy*, int32_t, const char* host, uint16_t port, JQVStringW* user,
-        JQVStringW* password) override
+    bool QueryCredentials(
+        CJQVINetProxy*, int32_t, const char* host, uint16_t port, JQVStringW* user, JQVStringW* password) override
     {
         asked << QByteArray(host) + ':' + QByteArray::number(port);
         *user = JQVStrAssignW(*user, u"tech", 4);
@@ -88,7 +88,8 @@ bool echoes(CJQVTCPSocket& socket)
     socket.SetOption(JQV_STREAMOPT_RECEIVE_TIMEOUT, 20000);
     const char ping[] = "ping through";
     char back[sizeof ping] = {};
-    return socket.WriteAll(ping, sizeof ping) && socket.ReadAll(back, sizeof back) && std::memcmp(ping, back, sizeof ping) == 0;
+    return socket.WriteAll(ping, sizeof ping) && socket.ReadAll(back, sizeof back)
+        && std::memcmp(ping, back, sizeof ping) == 0;
 }
 
 } // namespace
@@ -165,7 +166,8 @@ private slots:
         QVERIFY(log.contains("Proxy-Connection: keep-alive"));
         QVERIFY(!log.contains("s3cret"));
         if (script)
-            QVERIFY(log.contains("InternetGetProxyInfo returned proxy list: PROXY 127.0.0.1:" + m_squidPort + "; DIRECT"));
+            QVERIFY(
+                log.contains("InternetGetProxyInfo returned proxy list: PROXY 127.0.0.1:" + m_squidPort + "; DIRECT"));
     }
 
     // A socket reaches a loopback echo server through a CONNECT tunnel; the name is known only to the proxy.
