@@ -141,6 +141,7 @@ MainWindow::MainWindow(QPointer<KeyboardClient> keyboardClient, QPointer<AppSett
     setupLoginOrchestrator();
     applyHostKeySetting();
     setupRemoteLogger();
+    setupKeyboardForwarding();
 }
 
 MainWindow::~MainWindow()
@@ -300,8 +301,8 @@ void MainWindow::onClearLocalStorageRequested()
 
 void MainWindow::setupWebWindowRegistry()
 {
-    // The keyboard-hook decision that follows the registry's windows comes with the keyboard
-    // forwarding; until then the registry only tracks the windows for the profile's end.
+    connect(m_webWindowRegistry, &WebWindowRegistry::windowFocusChanged, this, &MainWindow::updateKeyboardHook);
+    connect(m_webWindowRegistry, &WebWindowRegistry::windowStateChanged, this, &MainWindow::updateKeyboardHook);
 }
 
 void MainWindow::setupRemoteLogger()

@@ -3,11 +3,13 @@
 #include "app/localizedobject.h"
 #include "channel/frontendchannelapiv2.h"
 #include "channel/iconsolewindow.h"
+#include "keyboard/jqvkbpacket.h"
 #include "theme/themedobject.h"
 
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMap>
+#include <QKeySequence>
 #include <QMetaObject>
 #include <QPointer>
 #include <QRect>
@@ -15,6 +17,7 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -239,6 +242,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void setupResizeTimer();
@@ -261,4 +265,63 @@ private:
     std::chrono::milliseconds m_resizeNudgeDelay { 1 };
     Telemetry::EventTracker* m_windowEventTracker = nullptr;
     TrayMessageSink m_trayMessageSink;
+
+    // keyboard forwarding and host-key combinations
+public:
+    using HostKeyCombinationHandler = void (MainWindow::*)();
+
+    // Every captured key goes to the page, or a named shortcut while the page's session is in move mode.
+    void onVirtualKeyEvent(int keyAction, int key, int character, int modifiers);
+    // Key-ups for the keys the page still takes to be held, then a fresh key state in the capture.
+    void releasePressedKeys();
+    // Capture is on while a session's remote-control area, in this window or a pop-out session
+    // window, has the focus and that window is active, visible and not minimised.
+    void updateKeyboardHook();
+    void updateActionShortcuts();
+    void onSessionRcAreaFocusChanged(const QString& sessionId, bool focused);
+    void onMoveModeChanged(const QString& app, bool switchedOn);
+    void onHostKeyActivated(bool active);
+    void registerHostKeyCombination(const QString& key, const QKeySequence& sequence);
+    void updateHostKeyCombination(const QString& key, const QKeySequence& sequence);
+    void unRegisterHostKeyCombination(const QString& key);
+    const QMap<QString, quint64>& hostKeyCombinationTokens() const { return m_hostKeyCombinationTokens; }
+
+    void handleChatWindowToggle();
+    void handleFullScreenToggle();
+    void handleSnapshot();
+    void handleCtrlAltDel();
+    void handleEndSessionPopup();
+    void handleQualityIndicator();
+    void endSessionInActiveZeruvev();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The most recent distinct packets sent to the page, oldest at the head.
+    struct KeyPacketRing
+    {
+        static constexpr int capacity = 5;
+        std::array<CJQVKbPacket, capacity> entries {};
+        int head = 0;
+        int tail = 0;
+        int count = 0;
+    };
+
+    void setupKeyboardForwarding();
+    void connectKeyboardToChannelApi(FrontendChannelApiV2* api);
+    void registerConsoleKeyboardShortcuts();
+    void recordKeyPacket(const CJQVKbPacket& packet);
+    void sendMoveModeShortcut(int keyAction, int key);
+    bool isPopOutSessionWindowFocused(QWidget* window) const;
+    void onWindowActivated();
+    void onWindowDeactivated();
+
+    bool m_inSessionRcAreaFocused = false;
+    bool m_moveModeOn = false;
+    quint8 m_shortcutModifierBits = 0;
+    bool m_ctrlHeldOnWindow = false;
+    KeyPacketRing m_recentKeyPackets;
+    QMap<QString, HostKeyCombinationHandler> m_hostKeyCombinationHandlers;
+    QMap<QString, quint64> m_hostKeyCombinationTokens;
 };

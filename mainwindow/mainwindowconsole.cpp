@@ -119,6 +119,7 @@ WebZeruvevWidget* MainWindow::createNewZeruvev(const QUrl& url, quint16 port, co
     } else {
         widget->load(url);
     }
+    registerConsoleKeyboardShortcuts();
 
     qCInfo(lcMainWindow) << Logging::Attributes {
         { Logging::Attr::ApplicationEvent, Logging::Attr::TabOpened },
@@ -188,6 +189,7 @@ void MainWindow::connectChannelApi(FrontendChannelApiV2* api)
     connect(api, &FrontendChannelApiV2::sessionStateChanged, this, &MainWindow::onSessionStateChanged,
         Qt::DirectConnection);
     connectSignInToChannelApi(api);
+    connectKeyboardToChannelApi(api);
 }
 
 void MainWindow::onConnectionEstablished()
@@ -311,6 +313,8 @@ void MainWindow::onAppActivated(const QString& appId, const QString& type)
         m_menuHub->setSessionActive(numericSessionId(appId));
     else
         m_menuHub->deactivateSessions();
+    updateKeyboardHook();
+    updateActionShortcuts();
     if (m_telemetryCollector)
         m_telemetryCollector->track(Telemetry::ApplicationEventType::UiFrame_AppActivated,
             { { QStringLiteral("id"), appId }, { QStringLiteral("type"), type } });
@@ -322,6 +326,8 @@ void MainWindow::onAppRemoved(const QString& appId, const QString& type)
     if (type != SessionAppType)
         return;
     m_menuHub->removeSession(numericSessionId(appId));
+    updateKeyboardHook();
+    updateActionShortcuts();
     if (m_zeruvev)
         m_zeruvev->removeSession(appId);
 }
@@ -425,6 +431,9 @@ void MainWindow::bindPageEditActions(QWebEnginePage* page)
         m_menuHub, &MenuControllerHub::actionTriggered, m_menuHub,
         [this, guardedPage](IMenuActionController::Action action) { triggerPageEditAction(action, guardedPage); },
         Qt::DirectConnection));
+    if (m_zeruvev)
+        m_pageActionConnections.append(connect(m_zeruvev.get(), &Zeruvev::sessionStateChanged, m_zeruvev.get(),
+            [this] { updateActionShortcuts(); }, Qt::DirectConnection));
 }
 
 void MainWindow::triggerPageEditAction(int action, const QPointer<QWebEnginePage>& page)

@@ -119,6 +119,8 @@ void MainWindow::enterLoggedOutState()
         m_zeruvev->clearSessionId();
     m_menuHub->deactivateSessions();
     m_menuHub->clearSessions();
+    updateKeyboardHook();
+    updateActionShortcuts();
     if (themeController)
         themeController->setDarkModeEnabled(false);
     setSignedInEmail(QString());

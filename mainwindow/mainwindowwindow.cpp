@@ -119,6 +119,13 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     QMainWindow::resizeEvent(event);
 }
 
+void MainWindow::hideEvent(QHideEvent* event)
+{
+    // A hidden window cannot have the remote side's keyboard.
+    updateKeyboardHook();
+    QMainWindow::hideEvent(event);
+}
+
 void MainWindow::showEvent(QShowEvent* event)
 {
     if (QWindow* handle = windowHandle())
