@@ -3,6 +3,7 @@
 #include "app/localizedobject.h"
 #include "channel/frontendchannelapiv2.h"
 #include "channel/iconsolewindow.h"
+#include "menus/imenuactioncontroller.h"
 #include "theme/themedobject.h"
 
 #include <QLoggingCategory>
@@ -22,6 +23,7 @@ class BetaDownloadsMenuController;
 class CustomWindowChrome;
 class DeveloperSettingsDialog;
 class DialogFactory;
+class IDialogFactory;
 class DownloadController;
 class DownloadItemModel;
 class IProxyCredentialsBroker;
@@ -30,6 +32,7 @@ class IpcApiController;
 class IpcServer;
 class KeyboardClient;
 class LoginOrchestrator;
+class MdmWebWindow;
 class MenuControllerHub;
 class PellarAboutDialog;
 class PermissionController;
@@ -67,7 +70,7 @@ public:
         QPointer<IpcServer> ipcServer, QPointer<IpcApiController> ipcApiController,
         QPointer<PermissionController> permissionController, IUpdater* updater,
         IProxyCredentialsBroker* proxyAuthenticator, ThemeController* themeController,
-        LanguageController* languageController, DialogFactory* dialogFactory);
+        LanguageController* languageController, IDialogFactory* dialogFactory);
     ~MainWindow() override;
 
     void setTelemetryCollector(Telemetry::Collector* collector);
@@ -104,6 +107,42 @@ public:
 
     void applyTheme() override;
     void retranslate() override;
+
+    // menu, session-menu and IPC actions; settings reactions
+    void onMenuActionTriggered(IMenuActionController::Action action);
+    void onSessionMenuActionTriggered(int numericId);
+    void onIpcActionTriggered(const QString& action, const QMap<QString, QString>& arguments);
+    void onSettingUpdated(const QString& key);
+    void onWindowOpened(const QUrl& url, const QString& windowType);
+    void openExternalLink(const QUrl& url);
+    void openMdmWindow(const QUrl& url);
+    void showTelemetryBrowser();
+    void openDownloadsFolder();
+    void endSessionInActiveZeruvev();
+    void updateActionShortcuts();
+    // The session id that the menus name by the number, or an empty string.
+    QString sessionIdForNumericId(int numericId) const;
+    // Links to these hosts of the vendor's own sites leave for the desktop's default browser.
+    static QStringList defaultBrowserHosts();
+    static bool isDefaultBrowserHost(const QString& host);
+    // The only links that the page may hand out: web pages over https and mail addresses.
+    static bool isAllowedLinkScheme(const QUrl& url);
+
+private:
+    void setupActions();
+    void switchToApp(const QString& appId);
+    void triggerToolbarAction(FrontendChannelApiV2::SessionAction action);
+    void triggerPanel(FrontendChannelApiV2::SelectPanel panel);
+    void createSessionInZeruvev(bool cameraShare);
+    void openHelp();
+    void showPreferences();
+    void onHostKeySettingUpdated();
+    void reapplyBuiltInTheme();
+    void openInWebWindow(const QUrl& url);
+
+    // Created on first use. The registry's closeAll deletes the MDM window with the other web windows.
+    QPointer<MdmWebWindow> m_mdmWebWindow;
+    std::unique_ptr<QWidget> m_telemetryBrowser;
 
 public slots:
     void loadHomePage();
@@ -184,7 +223,7 @@ private:
     QPointer<IpcApiController> m_ipcApiController;
     QPointer<PermissionController> m_permissionController;
     Telemetry::Collector* m_telemetryCollector = nullptr;
-    DialogFactory* m_dialogFactory;
+    IDialogFactory* m_dialogFactory;
     WindowSizer* m_windowSizer;
     QSystemTrayIcon* m_trayIcon;
     QMenu* m_trayMenu;

@@ -24,7 +24,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLayout>
 #include <QStandardPaths>
@@ -151,6 +150,8 @@ void MainWindow::connectConsoleView(WebZeruvevWidget* widget)
     connect(view, &WebZeruvevView::reloadRequested, this, &MainWindow::loadHomePage);
     connect(view, &WebZeruvevView::logExportRequested, this, [] { Logging::exportLogFile(); });
     connect(view, &WebZeruvevView::telemetryDataExportRequested, this, &MainWindow::exportTelemetryData);
+    connect(view, &WebZeruvevView::aboutDialogRequested, this, &MainWindow::showAboutDialog);
+    connect(view, &WebZeruvevView::webWindowSystemMenuActionTriggered, this, &MainWindow::onMenuActionTriggered);
     connect(m_repairController, &RepairController::repairStarted, widget, &WebZeruvevWidget::showLoadingPage);
 }
 
@@ -172,7 +173,9 @@ void MainWindow::connectChannelApi(FrontendChannelApiV2* api)
     connect(api, &FrontendChannelApiV2::accessTokenUpdated, this, &MainWindow::onAccessTokenUpdated,
         Qt::DirectConnection);
     connect(api, &FrontendChannelApiV2::loggedOut, this, &MainWindow::enterLoggedOutState);
+    connect(api, &FrontendChannelApiV2::linkOpened, this, &MainWindow::openExternalLink);
     connect(api, &FrontendChannelApiV2::linkOpenedInDefaultBrowser, this, &MainWindow::onLinkOpenedInDefaultBrowser);
+    connect(api, &FrontendChannelApiV2::windowOpened, this, &MainWindow::onWindowOpened);
     connect(api, &FrontendChannelApiV2::updateAccessTokenRequested, this, &MainWindow::onUpdateAccessTokenRequested);
     connect(api, &FrontendChannelApiV2::appCreated, this, &MainWindow::onAppCreated, Qt::DirectConnection);
     connect(api, &FrontendChannelApiV2::availableAppsReceived, this, &MainWindow::onAvailableApp, Qt::DirectConnection);
@@ -313,6 +316,7 @@ void MainWindow::onAppActivated(const QString& appId, const QString& type)
     if (m_telemetryCollector)
         m_telemetryCollector->track(Telemetry::ApplicationEventType::UiFrame_AppActivated,
             { { QStringLiteral("id"), appId }, { QStringLiteral("type"), type } });
+    updateActionShortcuts();
 }
 
 void MainWindow::onAppRemoved(const QString& appId, const QString& type)
@@ -323,6 +327,7 @@ void MainWindow::onAppRemoved(const QString& appId, const QString& type)
     m_menuHub->removeSession(numericSessionId(appId));
     if (m_zeruvev)
         m_zeruvev->removeSession(appId);
+    updateActionShortcuts();
 }
 
 void MainWindow::onAppMetadata(const QString& appId, const QString& type, const FrontendChannelApiV2::AppDetails&,
@@ -424,6 +429,10 @@ void MainWindow::bindPageEditActions(QWebEnginePage* page)
         m_menuHub, &MenuControllerHub::actionTriggered, m_menuHub,
         [this, guardedPage](IMenuActionController::Action action) { triggerPageEditAction(action, guardedPage); },
         Qt::DirectConnection));
+    if (m_zeruvev)
+        m_pageActionConnections.append(connect(
+            m_zeruvev.get(), &Zeruvev::sessionStateChanged, m_zeruvev.get(), [this] { updateActionShortcuts(); },
+            Qt::DirectConnection));
 }
 
 void MainWindow::triggerPageEditAction(int action, const QPointer<QWebEnginePage>& page)
@@ -454,18 +463,6 @@ void MainWindow::setZeruvevDarkMode(bool dark, bool force)
         return;
     if (force || (m_appSettings && m_appSettings->enableHiddenRaveParty.value()))
         api->setDarkModeEnabled(dark);
-}
-
-// The page may hand out any link: only web pages over https and mail addresses leave for the
-// desktop's default handler.
-void MainWindow::onLinkOpenedInDefaultBrowser(const QUrl& url)
-{
-    const QString scheme = url.scheme();
-    if (scheme != QLatin1String("https") && scheme != QLatin1String("mailto")) {
-        qCWarning(lcMainWindow) << "not opening a link of scheme" << scheme << "in the default browser";
-        return;
-    }
-    QDesktopServices::openUrl(url);
 }
 
 void MainWindow::exportTelemetryData() const

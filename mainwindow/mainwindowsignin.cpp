@@ -128,6 +128,7 @@ void MainWindow::enterLoggedOutState()
     for (A::Action action :
         { A::SignOut, A::Session_CreateNewCameraShareSession, A::Session_CreateNewSession, A::ViewUnattendedDevices })
         m_menuHub->setActionEnabled(action, false);
+    updateActionShortcuts();
 }
 
 void MainWindow::onUserInfoUpdated(const FrontendChannelApiV2::UserInfo& info)
