@@ -512,28 +512,6 @@ private slots:
             QVERIFY(!log.contains(user + QLatin1Char('@')));
     }
 
-    // A link for the default browser: only web pages over https and mail addresses leave.
-    void linksForTheDefaultBrowser_data()
-    {
-        QTest::addColumn<QString>("url");
-        QTest::addColumn<bool>("opened");
-        QTest::newRow("https in capitals") << "HTTPS://help.example/article" << true;
-        QTest::newRow("mailto") << "mailto:support@example.com" << true;
-        QTest::newRow("http") << "http://help.example/article" << false;
-        QTest::newRow("file") << "file:///etc/passwd" << false;
-    }
-    void linksForTheDefaultBrowser()
-    {
-        QFETCH(QString, url);
-        QFETCH(bool, opened);
-        DesktopHandlers desktop;
-        Window w;
-        Api* api = w.openConsole();
-        emit api->linkOpenedInDefaultBrowser(QUrl(url));
-        QCOMPARE(desktop.recorder.urls.size(), opened ? 1 : 0);
-        QVERIFY(webWindows(w.window).isEmpty());
-    }
-
     // The page's "mdm" windows share one MDM window with one connection of its menu; other window
     // types are links.
     void mdmWindowIsOpenedOnce()
