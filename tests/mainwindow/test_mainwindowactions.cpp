@@ -81,31 +81,29 @@ struct DesktopHandlers
     LinkRecorder recorder;
 };
 
+// The widgets of one type among the given ones.
+template <typename T, typename Widgets> QList<T*> ofType(const Widgets& widgets)
+{
+    QList<T*> result;
+    for (QWidget* widget : widgets)
+        if (auto* typed = dynamic_cast<T*>(widget))
+            result.append(typed);
+    return result;
+}
+
 QList<WebWindow*> webWindows(MainWindow* window)
 {
-    QList<WebWindow*> result;
-    for (QWidget* widget : window->webWindowRegistry()->windows())
-        if (auto* webWindow = qobject_cast<WebWindow*>(widget))
-            result.append(webWindow);
-    return result;
+    return ofType<WebWindow>(window->webWindowRegistry()->windows());
 }
 
 QList<MdmWebWindow*> mdmWindows(MainWindow* window)
 {
-    QList<MdmWebWindow*> result;
-    for (QWidget* widget : window->webWindowRegistry()->windows())
-        if (auto* mdm = dynamic_cast<MdmWebWindow*>(widget))
-            result.append(mdm);
-    return result;
+    return ofType<MdmWebWindow>(window->webWindowRegistry()->windows());
 }
 
 QList<TelemetryBrowser*> telemetryBrowsers()
 {
-    QList<TelemetryBrowser*> result;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* browser = qobject_cast<TelemetryBrowser*>(widget))
-            result.append(browser);
-    return result;
+    return ofType<TelemetryBrowser>(QApplication::topLevelWidgets());
 }
 
 // Answers the repair question with "no repair", recording that it was asked.
