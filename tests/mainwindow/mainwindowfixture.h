@@ -58,15 +58,21 @@ struct Window : WebConsoleFixture
         return api;
     }
 
-    // The state of the action's entry in the window menu, else in the tray menu.
-    bool actionEnabled(IMenuActionController::Action action) const
+    // The action's entry in the window menu, else in the tray menu; null when neither has one.
+    QAction* menuEntry(IMenuActionController::Action action) const
     {
         for (QMenu* menu : { window->systemMenu(), window->trayMenu() })
             for (QAction* item : menu->findChildren<QAction*>())
                 if (taggedAction(item) == action)
-                    return item->isEnabled();
+                    return item;
         qWarning() << "no menu entry for" << action;
-        return false;
+        return nullptr;
+    }
+
+    bool actionEnabled(IMenuActionController::Action action) const
+    {
+        const QAction* entry = menuEntry(action);
+        return entry && entry->isEnabled();
     }
 
     const TaskBarJumpListController* jumpList() const { return window->findChild<TaskBarJumpListController*>(); }

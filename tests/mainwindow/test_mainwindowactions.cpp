@@ -330,6 +330,30 @@ private slots:
         QCOMPARE(w.recorder.commands.last().value(QStringLiteral("app")).toString(), sessionId);
     }
 
+    // The actions that need a signed-in technician or a session start disabled; two are hidden,
+    // and three are never enabled again, whatever the page reports.
+    void initialActionStates()
+    {
+        Window w;
+        for (A::Action action : { A::SignOut, A::Session_CreateNewSession, A::Session_CreateNewCameraShareSession,
+                 A::Tools_ShowDashboard, A::Tools_ShowDeviceList, A::ViewUnattendedDevices, A::Tools_Chat,
+                 A::Tools_DeviceInfo, A::Tools_Notes, A::Session_EndSession, A::Tools_FileBrowser, A::View_ActualSize,
+                 A::View_ScaleToFit, A::View_ZoomIn, A::View_ZoomOut }) {
+            QAction* entry = w.menuEntry(action);
+            QVERIFY2(entry && !entry->isEnabled(), qPrintable(actionName(action)));
+        }
+
+        SessionWindow signedIn;
+        emit signedIn.api->sessionStateChanged(QStringLiteral("s1"), Api::SessionState::RCRunning);
+        for (A::Action action : { A::SignOut, A::Session_CreateNewSession, A::Tools_Chat, A::View_ZoomIn })
+            QVERIFY2(signedIn.actionEnabled(action), qPrintable(actionName(action)));
+        for (A::Action action :
+            { A::Session_CreateNewCameraShareSession, A::Tools_ShowDashboard, A::Tools_ShowDeviceList })
+            QVERIFY2(!signedIn.actionEnabled(action), qPrintable(actionName(action)));
+        QVERIFY(!signedIn.menuEntry(A::Tools_ShowDashboard)->isVisible());
+        QVERIFY(!signedIn.menuEntry(A::Tools_ShowDeviceList)->isVisible());
+    }
+
     // The session tools follow the state of the console's current session.
     void sessionToolsFollowTheSessionState_data()
     {
