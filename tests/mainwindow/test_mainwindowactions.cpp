@@ -275,6 +275,21 @@ private slots:
         QCOMPARE(desktop.recorder.urls.at(1), QUrl::fromLocalFile(w.settings->downloadsFolderPath()));
     }
 
+    void signOutThenQuit()
+    {
+        RequestBlocker blocker;
+        SessionWindow w;
+        w.window->webProfile()->setUrlRequestInterceptor(&blocker);
+        w.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.window));
+        emit w.window->menuHub()->actionTriggered(A::SignOut);
+        const QUrl signOut = MainWindow::signOutUrl(w.settings->site.value());
+        QVERIFY(QTest::qWaitFor([&] { return blocker.urls().contains(signOut); }, 30000));
+
+        emit w.window->menuHub()->actionTriggered(A::File_Quit);
+        QVERIFY(QTest::qWaitFor([&] { return w.window.isNull(); }, 30000));
+    }
+
     void repairAsksThroughTheDialogFactory()
     {
         RepairQuestion dialogs;
