@@ -1,21 +1,38 @@
 // Throughput of the front-end channel: page events through the two dispatchers, and commands built and
 // emitted to a connected receiver, with the channel's debug lines formatted (and dropped) or switched off.
+// Then, side by side in alternating rounds: events with the console's own log handler writing the
+// channel's lines into its log file (until they are in the file), against a handler that does nothing
+// and against the lines switched off, the ceilings. The last line is "RESULT key=value ...".
 
+#include "benchstats.h"
+
+#include "app/applicationservices.h"
+#include "app/logging.h"
 #include "channel/frontendchannelapiv2.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 using Api = FrontendChannelApiV2;
+
+constexpr int kRounds = 7;
+constexpr int kBatchesPerRound = 2000;
+const char* const kChannelLinesOn = "FrontendChannelApiV2.debug=true";
+const char* const kChannelLinesOff = "FrontendChannelApiV2.debug=false";
 
 struct Event
 {
@@ -106,11 +123,81 @@ void report(const char* what, double rate)
     std::printf("%-62s %12.0f /s  (%.2f us each)\n", what, rate, 1e6 / rate);
 }
 
+double minOf(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
+double maxOf(const std::vector<double>& values)
+{
+    return *std::max_element(values.begin(), values.end());
+}
+
+struct HandlerFigures
+{
+    std::vector<double> real, nothing, off, ofNothing;
+    qsizetype linesInFile = 0;
+};
+
+// The same number of events per arm and round; the real handler's round ends once its lines are in the file.
+HandlerFigures compareHandlers(const std::function<void()>& runEvents, std::size_t eventsPerBatch, const QString& logFile)
+{
+    const auto timed = [&](QtMessageHandler handler, const char* rules, bool flush) {
+        qInstallMessageHandler(handler);
+        QLoggingCategory::setFilterRules(QString::fromLatin1(rules));
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kBatchesPerRound; ++i)
+            runEvents();
+        if (flush)
+            Logging::flushLogFile();
+        const qint64 ns = timer.nsecsElapsed();
+        qInstallMessageHandler(dropMessages);
+        return double(kBatchesPerRound) * double(eventsPerBatch) * 1e9 / double(ns);
+    };
+    HandlerFigures figures;
+    for (int round = 0; round < kRounds + 1; ++round) {
+        double real = 0, nothing = 0, off = 0;
+        // Alternating order, so that neither side always runs on a warmer machine.
+        if (round % 2 == 0) {
+            real = timed(Logging::messageHandler, kChannelLinesOn, true);
+            nothing = timed(dropMessages, kChannelLinesOn, false);
+            off = timed(Logging::messageHandler, kChannelLinesOff, false);
+        } else {
+            off = timed(Logging::messageHandler, kChannelLinesOff, false);
+            nothing = timed(dropMessages, kChannelLinesOn, false);
+            real = timed(Logging::messageHandler, kChannelLinesOn, true);
+        }
+        if (round == 0)
+            continue; // warm-up
+        figures.real.push_back(real);
+        figures.nothing.push_back(nothing);
+        figures.off.push_back(off);
+        figures.ofNothing.push_back(real / nothing);
+    }
+    QFile file(logFile);
+    if (file.open(QIODevice::ReadOnly))
+        figures.linesInFile = file.readAll().count("FrontendChannelApiV2");
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Nobody reads standard error here, as in the field: the console's handler does not mirror to it.
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devNull, STDERR_FILENO);
+    qInstallMessageHandler(Logging::messageHandler);
     QCoreApplication app(argc, argv);
+    QTemporaryDir logFolder;
+    ApplicationServices services;
+    services.dataPath = logFolder.path();
+    Logging::initLogFile(services);
+    if (services.logFilePath.isEmpty()) {
+        std::printf("RESULT error=no_log_file\n");
+        return 1;
+    }
     qInstallMessageHandler(dropMessages);
 
     Api api;
@@ -156,5 +243,19 @@ int main(int argc, char** argv)
     report("events, debug lines off", perSecond(runEvents, events.size()));
     report("commands built and emitted, debug lines off", perSecond(runCommands, commands.size()));
 
-    return received > 0 ? 0 : 1;
+    const HandlerFigures f = compareHandlers(runEvents, events.size(), services.logFilePath);
+    std::printf("events through the channel, %d x %zu per round, %d rounds (after one warm-up), alternating order\n",
+        kBatchesPerRound, events.size(), kRounds);
+    BenchStats::print("events/s, the console's log handler writing the lines", f.real, "");
+    BenchStats::print("events/s, a handler doing nothing", f.nothing, "");
+    BenchStats::print("events/s, channel lines off", f.off, "");
+    BenchStats::print("ratio log handler / do-nothing handler", f.ofNothing, "");
+    std::printf("channel lines in the log file: %lld\n", qint64(f.linesInFile));
+    std::printf("RESULT events_per_s=%.0f events_per_s_min=%.0f events_per_s_max=%.0f nothing_events_per_s=%.0f "
+                "off_events_per_s=%.0f ratio_nothing=%.3f ratio_nothing_min=%.3f ratio_nothing_max=%.3f "
+                "lines_in_file=%lld aim_events_per_s=200000\n",
+        BenchStats::median(f.real), minOf(f.real), maxOf(f.real), BenchStats::median(f.nothing),
+        BenchStats::median(f.off), BenchStats::median(f.ofNothing), minOf(f.ofNothing), maxOf(f.ofNothing),
+        qint64(f.linesInFile));
+    return received > 0 && f.linesInFile > 0 ? 0 : 1;
 }

@@ -1,5 +1,9 @@
 // Hashing a 200 MB package through the update program's digest paths, against `openssl dgst
-// -sha256` on the same file in the same run (the machine's ceiling). Prints the figures.
+// -sha256` on the same file in the same run (the machine's ceiling). Side by side as whole processes,
+// start to exit, in alternating rounds: the update program's file check in a process of its own
+// against openssl's (bench/packagedigest.cpp). Then, in this process, the digest paths one by one. The last line is "RESULT ...".
+#include "benchstats.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -23,6 +27,19 @@ namespace {
 
 constexpr qint64 PackageSize = 200LL * 1024 * 1024;
 constexpr int Rounds = 3;
+constexpr int ProcessRounds = 5;
+
+// Seconds from start to exit of a program that must succeed, or -1.
+double processSeconds(const QString& program, const QStringList& arguments, const QByteArray& expectedOutput = {})
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    process.start(program, arguments);
+    const bool ok = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0 && process.readAllStandardOutput().contains(expectedOutput);
+    return ok ? double(timer.nsecsElapsed()) / 1e9 : -1;
+}
 
 double bestSeconds(const std::function<bool()>& run)
 {
@@ -75,6 +92,33 @@ int main(int argc, char** argv)
     }
 
     const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    // Whole processes, alternating which goes first; the first round warms the page cache and is left out.
+    std::vector<double> opensslProcess, digestProcess, processRatio;
+    for (int round = 0; round < ProcessRounds + 1; ++round) {
+        const auto runOpenssl = [&] {
+            return processSeconds(openssl, { QStringLiteral("dgst"), QStringLiteral("-sha256"), path }, expected.toHex());
+        };
+        const auto runDigest = [&] {
+            return processSeconds(QStringLiteral(PACKAGE_DIGEST_PROGRAM), { path, QString::fromLatin1(expected.toHex()) });
+        };
+        double theirs = 0, ours = 0;
+        if (round % 2 == 0) {
+            theirs = runOpenssl();
+            ours = runDigest();
+        } else {
+            ours = runDigest();
+            theirs = runOpenssl();
+        }
+        if (theirs < 0 || ours < 0) {
+            std::printf("RESULT error=digest_process_failed\n");
+            return 1;
+        }
+        if (round == 0)
+            continue;
+        opensslProcess.push_back(theirs);
+        digestProcess.push_back(ours);
+        processRatio.push_back(theirs / ours);
+    }
     const double ceiling = bestSeconds([&] {
         QProcess process;
         process.start(openssl, { QStringLiteral("dgst"), QStringLiteral("-sha256"), path });
@@ -155,5 +199,20 @@ int main(int argc, char** argv)
     report("download digest and file write (64 KiB)", chunked, ceiling);
     report("QCryptographicHash (for comparison)", qtHash, ceiling);
     report("loopback download with check (network too)", download, ceiling);
+
+    std::printf("whole processes, start to exit, %d alternating rounds (after one warm-up):\n", ProcessRounds);
+    BenchStats::print("  openssl dgst -sha256 (s)", opensslProcess, "s");
+    BenchStats::print("  update program's file check as a process (s)", digestProcess, "s");
+    BenchStats::print("  ratio openssl / update program (1 = as fast)", processRatio, "");
+    const auto minOf = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+    const auto maxOf = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+    const double mb = double(PackageSize) / (1024.0 * 1024.0);
+    std::printf("RESULT digest_process_s=%.3f digest_process_s_min=%.3f digest_process_s_max=%.3f openssl_process_s=%.3f "
+                "openssl_process_s_min=%.3f openssl_process_s_max=%.3f ratio=%.3f ratio_min=%.3f ratio_max=%.3f "
+                "digest_mb_per_s=%.0f openssl_mb_per_s=%.0f package_mb=%.0f\n",
+        BenchStats::median(digestProcess), minOf(digestProcess), maxOf(digestProcess),
+        BenchStats::median(opensslProcess), minOf(opensslProcess), maxOf(opensslProcess),
+        BenchStats::median(processRatio), minOf(processRatio), maxOf(processRatio),
+        mb / BenchStats::median(digestProcess), mb / BenchStats::median(opensslProcess), mb);
     return 0;
 }

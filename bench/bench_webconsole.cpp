@@ -6,15 +6,10 @@
 //     the peak resident memory of the whole process tree (renderer included), against a minimal
 //     QWebEngineView loading the same page, alternating runs.
 // Debug log lines are switched off in both arms, so the figures are the transport's and the engine's.
+#include "consoleservices.h"
 #include "processtree.h"
 
-#include "app/appsettings.h"
-#include "app/languagecontroller.h"
-#include "channel/frontendchannel.h"
 #include "channel/frontendchannelapiv2.h"
-#include "channel/sessionmanager.h"
-#include "theme/pellartheme.h"
-#include "theme/themecontroller.h"
 #include "webconsole/webzeruvevview.h"
 #include "webconsole/webzeruvevwidget.h"
 
@@ -84,30 +79,6 @@ double percentile(std::vector<double> values, double p)
     const auto index = std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5));
     return values[index];
 }
-
-// The console's services, as the console program builds them, over settings in a private folder.
-struct ConsoleServices
-{
-    explicit ConsoleServices(const QUrl& site)
-        : settings(dir.filePath(QStringLiteral("settings.ini")))
-        , theme(settings)
-        , language(&settings)
-    {
-        settings.site.setValue(site.toString());
-        theme.setBaseTheme(pellarBaseTheme);
-        theme.addLayer(pellarDarkThemeLayer, ThemeLayerType::Dark);
-        // The server reads the site, whose origin alone may connect, when it starts.
-        sessions = std::make_unique<SessionManager>(QPointer<AppSettings>(&settings));
-    }
-
-    QTemporaryDir dir;
-    AppSettings settings;
-    ThemeController theme;
-    LanguageController language;
-    QWebEngineProfile profile;
-    std::unique_ptr<SessionManager> sessions;
-    FrontendChannel channel;
-};
 
 std::unique_ptr<WebZeruvevWidget> makeConsole(ConsoleServices& services)
 {
@@ -324,15 +295,11 @@ int main(int argc, char** argv)
         return child(args.at(2), QUrl(args.at(3)));
 
     QProcess backend;
-    backend.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    backend.start(QStringLiteral(HALVARD_DEVBACKEND), {});
-    QByteArray firstLine;
-    if (!waitUntil([&] { firstLine += backend.readAllStandardOutput(); return firstLine.contains('\n'); }, 20000)) {
+    const QUrl site = startStandInSite(backend, QStringLiteral(HALVARD_DEVBACKEND));
+    if (site.isEmpty()) {
         std::fprintf(stderr, "bench_webconsole: devbackend did not start\n");
         return 1;
     }
-    const QUrl address(QString::fromUtf8(firstLine.left(firstLine.indexOf('\n'))));
-    const QUrl site(QStringLiteral("http://site.localhost:%1/").arg(address.port()));
 
     int rc = roundTrip(site);
     if (rc == 0)

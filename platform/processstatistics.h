@@ -39,8 +39,9 @@ int globalMemoryStatus(MemoryStatus* status);
 int processMemoryCounters(qint64 pid, MemoryCounters* counters);
 // How many processes the peak of private memory is kept for; processes that ended are dropped.
 std::size_t peakEntryCount();
-// Every process of the machine, in ascending pid order.
-int processSnapshot(std::vector<ProcessEntry>* entries);
+// The direct children of a process, in ascending pid order, from its threads' children lists; where
+// the kernel keeps no such lists, from every process of the machine.
+int processSnapshot(qint64 parentPid, std::vector<ProcessEntry>* entries);
 // The file name of the process's executable; fails where the executable link cannot be read
 // (another user's process, or one that has ended).
 int processImageName(qint64 pid, QString* name);

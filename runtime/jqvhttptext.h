@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 namespace jqvhttp {
 
@@ -88,6 +89,19 @@ template <class String> void wipe(String* s)
     volatile auto* p = (*s)->chars();
     for (size_t i = 0; i < size_t((*s)->length); ++i)
         p[i] = 0;
+}
+
+// The URL for a log line: user name and password in its authority are left out.
+inline std::string withoutUserInfo(const char* url)
+{
+    std::string text = url ? url : "";
+    const size_t scheme = text.find("://");
+    const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t end = text.find_first_of("/?#", start);
+    const size_t at = text.rfind('@', end == std::string::npos ? std::string::npos : end);
+    if (at != std::string::npos && at >= start)
+        text.erase(start, at + 1 - start);
+    return text;
 }
 
 } // namespace jqvhttp

@@ -5,6 +5,7 @@
 #include "runtime/jqvnetfunctions.h"
 #include "runtime/jqvsystemfunctions.h"
 
+#include "platform/autoproxy.h"
 #include "platform/securitypackage.h"
 
 #include <strings.h>
@@ -104,6 +105,14 @@ const BuiltinEntry kSecur32[] = {
     { nullptr, nullptr },
 };
 
+// The auto-proxy script library, loaded and freed around each script evaluation.
+const BuiltinEntry kJsProxy[] = {
+    { "InternetInitializeAutoProxyDll", asEntry(&JQVInternetInitializeAutoProxyDll) },
+    { "InternetDeInitializeAutoProxyDll", asEntry(&JQVInternetDeInitializeAutoProxyDll) },
+    { "InternetGetProxyInfo", asEntry(&JQVInternetGetProxyInfo) },
+    { nullptr, nullptr },
+};
+
 const BuiltinModule kModules[] = {
     { "kernel32.dll", kKernel32 },
     { "user32.dll", kUser32 },
@@ -112,6 +121,7 @@ const BuiltinModule kModules[] = {
     { "dnsapi.dll", kDnsApi },
     { "ws2_32.dll", kWs2_32 },
     { "secur32.dll", kSecur32 },
+    { "jsproxy.dll", kJsProxy },
 };
 
 void* builtinLoadModule(const char* name)

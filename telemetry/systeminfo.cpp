@@ -108,13 +108,10 @@ boost::leaf::result<std::vector<ChildProcess>> childProcesses()
     if (state.inRun && state.runChildren)
         return *state.runChildren;
     std::vector<PS::ProcessEntry> entries;
-    if (const int error = PS::processSnapshot(&entries))
+    if (const int error = PS::processSnapshot(QCoreApplication::applicationPid(), &entries))
         return systemError(error);
-    const qint64 own = QCoreApplication::applicationPid();
     std::vector<ChildProcess> children;
     for (const PS::ProcessEntry& entry : entries) {
-        if (entry.parentPid != own)
-            continue;
         QString name;
         if (PS::processImageName(entry.pid, &name) != 0)
             children.push_back(ChildProcess { 0, QString() });

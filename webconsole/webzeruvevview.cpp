@@ -127,6 +127,11 @@ WebZeruvevView::WebZeruvevView(IntegrationSettings integration, QWebEngineProfil
 
 WebZeruvevView::~WebZeruvevView()
 {
+    // Top-level windows of the developer entries: the internal pages run on this view's profile, which
+    // must not lose its last view while they still hold pages on it.
+    for (const QPointer<QWebEngineView>& internalPage : std::as_const(m_internalPageViews))
+        delete internalPage.data();
+    delete m_devToolsView.data();
     qCDebug(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType) << this << "destroying";
 }
 
@@ -546,6 +551,8 @@ void WebZeruvevView::openInternalPage(const QUrl& url)
 {
     auto* view = new QWebEngineView(m_profile);
     view->setAttribute(Qt::WA_DeleteOnClose);
+    m_internalPageViews.removeAll(nullptr);
+    m_internalPageViews.append(view);
     view->load(url);
     view->show();
 }

@@ -167,6 +167,7 @@ private:
     IDialogFactory* m_dialogFactory;
     QList<QPointer<QWebEngineView>> m_openViews;
     QPointer<QWebEngineView> m_devToolsView;
+    QList<QPointer<QWebEngineView>> m_internalPageViews;
     QMenu* m_contextMenu;
     QAction* m_exitFullScreenAction = nullptr;
     QAction* m_exitFullScreenSeparator = nullptr;

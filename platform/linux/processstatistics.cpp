@@ -148,29 +148,72 @@ std::size_t peakEntryCount()
     return g_peakPrivate.size();
 }
 
-int processSnapshot(std::vector<ProcessEntry>* entries)
+namespace {
+
+// The parent named in the process's stat file, or -1 when it has ended.
+qint64 parentOf(qint64 pid)
+{
+    QByteArray stat;
+    if (readFile(procPath(QString::number(pid) + QStringLiteral("/stat")), &stat) != 0)
+        return -1;
+    const QList<QByteArray> fields = statFields(stat);
+    return fields.size() > 1 ? fields[1].toLongLong() : -1;
+}
+
+// The pids that the threads of the process list as their children, sorted and once each (a child
+// whose thread ended moves to another thread's list). False where the kernel keeps no lists.
+bool listedChildren(qint64 parentPid, QList<qint64>* pids)
+{
+    const QString tasks = procPath(QString::number(parentPid) + QStringLiteral("/task"));
+    bool listed = false;
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QByteArray children;
+        if (readFile(tasks + QLatin1Char('/') + tid + QStringLiteral("/children"), &children) != 0)
+            continue; // the thread ended while we were looking
+        listed = true;
+        for (const QByteArray& pid : children.simplified().split(' ')) {
+            if (const qint64 value = pid.toLongLong(); value > 0)
+                pids->append(value);
+        }
+    }
+    std::sort(pids->begin(), pids->end());
+    pids->erase(std::unique(pids->begin(), pids->end()), pids->end());
+    return listed;
+}
+
+// Every process of the machine, in ascending pid order.
+int allProcesses(QList<qint64>* pids)
 {
     const QDir proc(procRoot());
     if (!proc.exists())
         return ENOENT;
-    entries->clear();
-    QList<qint64> pids;
     for (const QString& name : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool ok = false;
         const qint64 pid = name.toLongLong(&ok);
         if (ok && pid > 0)
-            pids << pid;
+            pids->append(pid);
     }
-    if (pids.isEmpty())
+    if (pids->isEmpty())
         return ESRCH;
-    std::sort(pids.begin(), pids.end());
-    for (qint64 pid : pids) {
-        QByteArray stat;
-        if (readFile(procPath(QString::number(pid) + QStringLiteral("/stat")), &stat) != 0)
-            continue; // ended while we were looking
-        const QList<QByteArray> fields = statFields(stat);
-        if (fields.size() > 1)
-            entries->push_back(ProcessEntry { pid, fields[1].toLongLong() });
+    std::sort(pids->begin(), pids->end());
+    return 0;
+}
+
+} // namespace
+
+int processSnapshot(qint64 parentPid, std::vector<ProcessEntry>* entries)
+{
+    entries->clear();
+    // A process's own lists cost a read per thread; the whole machine, one per process.
+    QList<qint64> pids;
+    if (!listedChildren(parentPid, &pids)) {
+        if (const int error = allProcesses(&pids))
+            return error;
+    }
+    for (qint64 pid : std::as_const(pids)) {
+        // The stat file confirms the parent: a listed child may have ended, and its pid been reused.
+        if (parentOf(pid) == parentPid)
+            entries->push_back(ProcessEntry { pid, parentPid });
     }
     return 0;
 }

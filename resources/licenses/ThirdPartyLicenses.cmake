@@ -29,7 +29,8 @@ set(HALVARD_THIRD_PARTY_COMPONENTS
   "libxcb|libxcb1 libxcb-xkb1"
   "libunwind (used by the crash handler)|libunwind8"
   "MIT Kerberos GSSAPI (NTLM sign-in to web servers)|libgssapi-krb5-2"
-  "CUPS client library (print job status)|libcups2")
+  "CUPS client library (print job status)|libcups2"
+  "Duktape (compiled in, runs proxy auto-configuration scripts)|duktape-dev")
 
 set(HALVARD_KEPT_LICENSES_DIR "${CMAKE_CURRENT_LIST_DIR}")
 set(HALVARD_THIRD_PARTY_LICENSES_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")

@@ -7,7 +7,17 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QScopeGuard>
+
+#include <atomic>
+#include <chrono>
+
 #include <cerrno>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace PS = Platform::ProcessStatistics;
 
@@ -90,22 +100,101 @@ private slots:
         QCOMPARE(counters.peakPagefileUsage, 900ull * 1024);
     }
 
-    void snapshotListsProcessesWithParents()
+    void snapshotListsTheDirectChildren_data()
     {
-        writeProcess(30, "1", 1);
-        writeProcess(4, "1", 1);
-        QDir().mkpath(m_root->path() + QStringLiteral("/self"));
+        QTest::addColumn<bool>("childrenLists");
+        QTest::newRow("from the threads' children lists") << true;
+        QTest::newRow("kernel without lists: every process read") << false;
+    }
+
+    // Children of process 10 on two of its threads, listed twice when one moved between threads; an
+    // ended child still listed, a listed pid reused by another parent's process, a grandchild and a
+    // stranger are left out.
+    void snapshotListsTheDirectChildren()
+    {
+        QFETCH(bool, childrenLists);
+        writeProcess(10, "1", 1);
+        for (qint64 pid : {4, 30, 31, 40, 50}) {
+            writeProcess(pid, "1", 1);
+            write(QStringLiteral("%1/stat").arg(pid),
+                QByteArray::number(pid) + " (x) S " + (pid == 40 ? "30" : pid == 50 ? "1" : "10") + " 1 1 0");
+        }
+        if (childrenLists) {
+            write(QStringLiteral("10/task/10/children"), "30 4 99 ");
+            write(QStringLiteral("10/task/12/children"), "31 30 50");
+            QDir().mkpath(m_root->path() + QStringLiteral("/10/task/13")); // ended while listed
+        }
         QDir().mkpath(m_root->path() + QStringLiteral("/99")); // ended: no stat
         std::vector<PS::ProcessEntry> entries;
-        QCOMPARE(PS::processSnapshot(&entries), 0);
-        QCOMPARE(entries.size(), std::size_t(2));
-        QCOMPARE(entries[0].pid, 4);
-        QCOMPARE(entries[1].pid, 30);
-        QCOMPARE(entries[1].parentPid, 1);
+        QCOMPARE(PS::processSnapshot(10, &entries), 0);
+        QList<qint64> pids;
+        for (const PS::ProcessEntry& entry : entries) {
+            pids << entry.pid;
+            QCOMPARE(entry.parentPid, 10);
+        }
+        QCOMPARE(pids, (QList<qint64> {4, 30, 31}));
+
         QString name;
         QCOMPARE(PS::processImageName(30, &name), EACCES);
-        QCOMPARE(PS::processImageName(31, &name), ESRCH);
+        QCOMPARE(PS::processImageName(32, &name), ESRCH);
     }
+
+    void snapshotFailsWithoutProc()
+    {
+        PS::setProcRoot(m_root->path() + QStringLiteral("/absent"));
+        std::vector<PS::ProcessEntry> entries;
+        QCOMPARE(PS::processSnapshot(10, &entries), ENOENT);
+    }
+
+    // On the real /proc: a child that another thread started is this process's child; a grandchild is not.
+    void snapshotOfThisProcess()
+    {
+        PS::setProcRoot(QString());
+        const auto spawn = [](const char* script) {
+            pid_t pid = -1;
+            char* const argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), const_cast<char*>(script),
+                nullptr};
+            return posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) == 0 ? pid : pid_t(-1);
+        };
+        // The kernel lists a child under the thread that started it, here one that runs on.
+        std::atomic<pid_t> fromThread = 0;
+        std::atomic<bool> snapshotTaken = false;
+        std::thread thread([&] {
+            fromThread = spawn("exec sleep 60");
+            while (!snapshotTaken)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+        const auto join = qScopeGuard([&] {
+            snapshotTaken = true;
+            thread.join();
+        });
+        QVERIFY(QTest::qWaitFor([&] { return fromThread != 0; }, 20000));
+        const pid_t withGrandchild = spawn("sleep 60 </dev/null >/dev/null 2>&1 & wait");
+        qint64 grandchild = 0;
+        const auto reap = qScopeGuard([&] {
+            if (grandchild > 0)
+                ::kill(pid_t(grandchild), SIGKILL);
+            for (pid_t pid : {fromThread.load(), withGrandchild}) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        });
+        QVERIFY(fromThread > 0 && withGrandchild > 0);
+        // The shell starts its own child a moment later.
+        QVERIFY(QTest::qWaitFor([&] {
+            QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(withGrandchild));
+            if (children.open(QIODevice::ReadOnly))
+                grandchild = children.readAll().trimmed().toLongLong();
+            return grandchild > 0;
+        }, 20000));
+        std::vector<PS::ProcessEntry> entries;
+        QCOMPARE(PS::processSnapshot(QCoreApplication::applicationPid(), &entries), 0);
+        QList<qint64> pids;
+        for (const PS::ProcessEntry& entry : entries)
+            pids << entry.pid;
+        snapshotTaken = true;
+        QVERIFY2(pids.contains(fromThread.load()) && pids.contains(withGrandchild), qPrintable(QDebug::toString(pids)));
+        QVERIFY(!pids.contains(grandchild));    }
 
     void memoryStatusNeedsMeminfo()
     {

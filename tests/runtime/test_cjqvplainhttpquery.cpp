@@ -143,11 +143,12 @@ private:
     int m_reads = 0;
 };
 
-// A proxy object that sends nothing through a proxy but answers for proxy credentials.
-class CredentialProxy : public CJQVINetProxy
+// The owner's answer for proxy credentials, to a proxy object that names no proxy itself.
+class CredentialProvider : public IJQVINetProxyCredentials
 {
 public:
-    bool GetCredentials(int32_t scheme, const char*, uint16_t, JQVStringW* user, JQVStringW* password) override
+    bool QueryCredentials(
+        CJQVINetProxy*, int32_t scheme, const char*, uint16_t, JQVStringW* user, JQVStringW* password) override
     {
         ++asked;
         if (!give)
@@ -157,10 +158,8 @@ public:
         *password = JQVStrAssignW(*password, u"proxypass", 9);
         return true;
     }
-    void RejectCredentials(int32_t, const char*, uint16_t) override { ++rejected; }
     bool give = true;
     int asked = 0;
-    int rejected = 0;
     QList<int> schemes;
 };
 
@@ -809,8 +808,9 @@ private slots:
         for (int i = 1; i < requests; ++i)
             replies.append({ accepted ? kEmptyOk : challenge });
         RawServer server(replies);
-        CredentialProxy proxy;
-        proxy.give = give;
+        CredentialProvider provider;
+        provider.give = give;
+        CJQVINetProxy proxy(&provider);
         CJQVPlainHTTPQuery query;
         query.SetProxy(&proxy);
         m_runtime->log().take();
@@ -819,7 +819,9 @@ private slots:
         QCOMPARE(sent.size(), requests);
         for (int i = 1; i < sent.size(); ++i)
             QVERIFY(sent[i].second.contains("\r\nProxy-Authorization: Basic cHJveHl1c2VyOnByb3h5cGFzcw==\r\n"));
-        QCOMPARE(proxy.rejected, rejected);
+        // Each refusal sends the proxy object back to its provider.
+        QCOMPARE(provider.asked, give ? requests - 1 : 1);
+        QCOMPARE(proxy.AreCredentialsRejected(), rejected > 0);
         QVERIFY(!m_runtime->log().messages().join('\n').contains("cHJveHl1c2VyOnByb3h5cGFzcw=="));
     }
 };

@@ -5,7 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A prepared /proc tree: meminfo, stat and one folder per process with stat, status and exe.
+// A prepared /proc tree: meminfo, stat and one folder per process with stat, status and exe; each
+// process is on its parent's children list, as the kernel keeps it for the parent's thread.
 class FakeProc
 {
 public:
@@ -53,8 +54,13 @@ public:
                 .toLatin1());
         if (!exe.isEmpty())
             QFile::link(exe, root() + QLatin1Char('/') + base + QStringLiteral("exe"));
+        QFile children(root() + QStringLiteral("/%1/task/%1/children").arg(parent));
+        QDir().mkpath(QFileInfo(children).path());
+        children.open(QIODevice::WriteOnly | QIODevice::Append);
+        children.write(QByteArray::number(pid) + ' ');
     }
 
+    // Its parent's list keeps naming it, as for a child that ends while the list is read.
     void removeProcess(qint64 pid) { QDir(root() + QLatin1Char('/') + QString::number(pid)).removeRecursively(); }
 
 private:

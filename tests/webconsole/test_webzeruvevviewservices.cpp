@@ -12,6 +12,7 @@
 #include "support/logcapture.h"
 #include "support/squidproxy.h"
 #include "support/testmain.h"
+#include "webconsole/webconsolehosts.h"
 #include "webconsole/webwindow.h"
 #include "webconsole/webwindowregistry.h"
 #include "webconsolefixture.h"
@@ -22,7 +23,9 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QScopeGuard>
 #include <QSignalSpy>
 
@@ -82,6 +85,18 @@ QAction* findAction(const QMenu* menu, const QString& text)
     return nullptr;
 }
 
+// The visible top-level web views other than the console's: the windows its developer entries open.
+QList<QWebEngineView*> developerWindows()
+{
+    QList<QWebEngineView*> result;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* view = qobject_cast<QWebEngineView*>(widget);
+        if (view && view->isVisible() && !qobject_cast<WebZeruvevView*>(view))
+            result.append(view);
+    }
+    return result;
+}
+
 } // namespace
 
 class TestWebZeruvevViewServices : public QObject
@@ -124,6 +139,18 @@ class TestWebZeruvevViewServices : public QObject
         QTest::mouseClick(view->focusProxy(), button, {}, QPoint(200, 200));
     }
 
+    // How often the stand-in served the cache probe's script of that name.
+    int probeFetches(const QString& probe)
+    {
+        QNetworkAccessManager manager;
+        QNetworkReply* reply = manager.get(QNetworkRequest(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/cache-probe/fetches?n=%2").arg(m_backend.port()).arg(probe))));
+        const auto free = qScopeGuard([reply] { delete reply; });
+        if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000))
+            return -1;
+        return reply->readAll().toInt();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -132,6 +159,7 @@ private slots:
 
     void cleanup()
     {
+        qDeleteAll(developerWindows());
         QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
         qunsetenv("HLVD_DEVELOPER_MODE");
     }
@@ -347,6 +375,155 @@ private slots:
             QStringLiteral("File Manager room ID: %1.\n\nThe ID was automatically copied to the clipboard.").arg(roomId));
         box->close();
         QTRY_VERIFY(!view->findChild<QMessageBox*>());
+    }
+
+    // The developer console: one window on the default profile showing the tools of the view's page;
+    // a second choice raises it, closing it deletes it, and the next choice opens a new one.
+    void developerConsole()
+    {
+        DeveloperMode mode(true);
+        auto console = makeConsole();
+        WebZeruvevView* view = console->view;
+        QVERIFY(loadAndWait(*view, m_backend.siteUrl(QStringLiteral("/editor"))));
+        QAction* entry = findAction(view->contextMenu(), QStringLiteral("Developer console"));
+        QVERIFY(entry);
+
+        entry->trigger();
+        QCOMPARE(developerWindows().size(), 1);
+        QPointer<QWebEngineView> tools = developerWindows().first();
+        QVERIFY(!tools->parentWidget());
+        QCOMPARE(tools->page()->profile(), QWebEngineProfile::defaultProfile());
+        QCOMPARE(view->page()->devToolsPage(), tools->page());
+        QCOMPARE(tools->page()->inspectedPage(), view->page());
+        QTRY_COMPARE_WITH_TIMEOUT(tools->url().scheme(), QStringLiteral("devtools"), 30000);
+
+        entry->trigger();
+        QCOMPARE(developerWindows(), QList<QWebEngineView*>{tools.data()});
+
+        tools->close();
+        QTRY_VERIFY_WITH_TIMEOUT(tools.isNull(), 30000);
+        QVERIFY(!view->page()->devToolsPage());
+        entry->trigger();
+        QCOMPARE(developerWindows().size(), 1);
+        QCOMPARE(view->page()->devToolsPage(), developerWindows().first()->page());
+        developerWindows().first()->close();
+    }
+
+    void internalPages_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("GPU") << "GPU info" << "chrome://gpu";
+        QTest::newRow("WebRTC") << "WebRTC info" << "chrome://webrtc-internals";
+        QTest::newRow("network") << "Network info" << "chrome://net-internals";
+        QTest::newRow("engine") << "WebEngine info" << "chrome://qt";
+    }
+
+    // Each internal page opens in its own window on the view's profile, gone once closed.
+    void internalPages()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, address);
+        DeveloperMode mode(true);
+        auto console = makeConsole();
+        QAction* action = findAction(console->view->contextMenu(), entry);
+        QVERIFY(action);
+
+        action->trigger();
+        QCOMPARE(developerWindows().size(), 1);
+        QPointer<QWebEngineView> window = developerWindows().first();
+        QVERIFY(!window->parentWidget());
+        QVERIFY(window->testAttribute(Qt::WA_DeleteOnClose));
+        QCOMPARE(window->page()->profile(), console->fixture.profile.get());
+        // The engine writes the page's address with a path of "/".
+        QCOMPARE(window->page()->requestedUrl().scheme(), QStringLiteral("chrome"));
+        QCOMPARE(window->page()->requestedUrl().host(), QUrl(address).host());
+        QTRY_COMPARE_WITH_TIMEOUT(window->url().host(), QUrl(address).host(), 30000);
+        QVERIFY(waitFor(window->page(), QStringLiteral("document.readyState"), QStringLiteral("complete"), 30000));
+
+        window->close();
+        QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 30000);
+    }
+
+    // The developer windows go with the view: none is left holding a page on a profile that is deleted next.
+    void developerWindowsGoWithTheView()
+    {
+        DeveloperMode mode(true);
+        auto console = makeConsole();
+        findAction(console->view->contextMenu(), QStringLiteral("Developer console"))->trigger();
+        findAction(console->view->contextMenu(), QStringLiteral("GPU info"))->trigger();
+        findAction(console->view->contextMenu(), QStringLiteral("WebEngine info"))->trigger();
+        QList<QPointer<QWebEngineView>> windows;
+        for (QWebEngineView* window : developerWindows())
+            windows.append(window);
+        QCOMPARE(windows.size(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(!windows.at(1)->url().isEmpty() && !windows.at(2)->url().isEmpty(), 30000);
+
+        TestSupport::LogCapture log;
+        console.reset();
+        for (const QPointer<QWebEngineView>& window : std::as_const(windows))
+            QVERIFY(window.isNull());
+        QVERIFY2(!log.contains(QStringLiteral("Expect troubles")), qPrintable(log.messages().join(QLatin1Char('\n'))));
+    }
+
+    void developerAddresses_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QUrl>("expected");
+        const QString site = m_backend.siteUrl().toString();
+        QTest::newRow("DevCenter: the build's address") << "DevCenter" << site << QUrl(QStringLiteral(HALVARD_DEVCENTER_URL));
+        QTest::newRow("AppEditor, Site with a closing slash")
+            << "AppEditor" << site << m_backend.siteUrl(QStringLiteral("/editor"));
+        QTest::newRow("AppEditor, Site without") << "AppEditor" << site.chopped(1) << m_backend.siteUrl(QStringLiteral("/editor"));
+    }
+
+    // Both load as the user's own loads do: the view reports a manual load of that address.
+    void developerAddresses()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, site);
+        QFETCH(QUrl, expected);
+        DeveloperMode mode(true);
+        auto console = makeConsole(WebZeruvevPage::Master, true, nullptr, QUrl(site));
+        WebZeruvevView* view = console->view;
+        QSignalSpy manual(view, &WebZeruvevView::manualLoadStarted);
+        QList<QUrl> started;
+        connect(view->page(), &QWebEnginePage::loadingChanged, view, [&](const QWebEngineLoadingInfo& info) {
+            if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+                started.append(info.url());
+        });
+
+        findAction(view->contextMenu(), entry)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), 30000);
+        QCOMPARE(started.first(), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(manual.size(), 1, 30000);
+        if (entry == QLatin1String("AppEditor"))
+            QVERIFY(waitFor(view->page(), QStringLiteral("document.title"), QStringLiteral("Editor"), 30000));
+    }
+
+    // "Clear cache" empties the profile's HTTP cache: a cached script is fetched from the server again.
+    void clearCache()
+    {
+        DeveloperMode mode(true);
+        auto console = makeConsole();
+        WebZeruvevView* view = console->view;
+        const QUrl page = m_backend.siteUrl(QStringLiteral("/cache-probe?n=developer-clear"));
+        const auto loadProbe = [&] {
+            QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
+            view->load(page);
+            return loaded.wait(30000) && loaded.first().first().toBool()
+                && waitFor(view->page(), QStringLiteral("window.cacheProbeRan === true"), true);
+        };
+        QVERIFY(loadProbe());
+        QVERIFY(loadProbe());
+        QCOMPARE(probeFetches(QStringLiteral("developer-clear")), 1);
+
+        findAction(view->contextMenu(), QStringLiteral("Clear cache"))->trigger();
+        // The engine clears in the background; a load only sees it once it is done.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return loadProbe() && probeFetches(QStringLiteral("developer-clear")) > 1; }, 60000));
+        QCOMPARE(probeFetches(QStringLiteral("developer-clear")), 2);
     }
 
     void windowsThePageOpens_data()

@@ -1,0 +1,1 @@
+function FindProxyForURL(u, h) { return FindProxyForURL(u, h); }

@@ -1,0 +1,1 @@
+function FindProxyForURL(u, h) { return /(a+)+$/.test("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!") ? "DIRECT" : 42; }

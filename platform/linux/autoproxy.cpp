@@ -1,0 +1,613 @@
+#include "platform/autoproxy.h"
+
+#include "platform/internetsettings.h"
+
+#include <duktape.h>
+
+#include <arpa/inet.h>
+#include <strings.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace {
+
+constexpr size_t kMaxScript = 1024 * 1024;
+constexpr size_t kMaxAnswer = 64 * 1024;
+constexpr uint32_t kDefaultTimeoutMs = 2000;
+constexpr size_t kDefaultMemory = 32 * 1024 * 1024;
+
+std::atomic<int64_t (*)()> g_clock { nullptr };
+std::atomic<uint32_t> g_timeoutMs { kDefaultTimeoutMs };
+std::atomic<size_t> g_memory { kDefaultMemory };
+
+struct ThreadState
+{
+    std::string script;
+    bool loaded = false;
+    const JQVAutoProxyHelperVtbl* helpers = nullptr;
+};
+thread_local ThreadState t_state;
+
+// Every block of a script heap, so that a heap abandoned by the fatal handler can still be freed.
+union BlockHeader {
+    struct
+    {
+        BlockHeader* prev;
+        BlockHeader* next;
+        size_t size;
+    } link;
+    std::max_align_t align;
+};
+
+// The state of one evaluation. Plain data: the fatal handler leaves through longjmp.
+struct Evaluation
+{
+    BlockHeader* blocks;
+    size_t used;
+    size_t cap;
+    timespec deadline;
+    std::jmp_buf fatal;
+    const JQVAutoProxyHelperVtbl* helpers;
+    char* answer;
+};
+
+void unlinkBlock(Evaluation* e, BlockHeader* b)
+{
+    if (b->link.prev)
+        b->link.prev->link.next = b->link.next;
+    else
+        e->blocks = b->link.next;
+    if (b->link.next)
+        b->link.next->link.prev = b->link.prev;
+}
+
+void linkBlock(Evaluation* e, BlockHeader* b)
+{
+    b->link.prev = nullptr;
+    b->link.next = e->blocks;
+    if (e->blocks)
+        e->blocks->link.prev = b;
+    e->blocks = b;
+}
+
+void* heapAlloc(void* udata, duk_size_t size)
+{
+    auto* e = static_cast<Evaluation*>(udata);
+    if (size == 0 || size > e->cap - e->used)
+        return nullptr;
+    auto* b = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+    if (!b)
+        return nullptr;
+    b->link.size = size;
+    linkBlock(e, b);
+    e->used += size;
+    return b + 1;
+}
+
+void heapFree(void* udata, void* pointer)
+{
+    if (!pointer)
+        return;
+    auto* e = static_cast<Evaluation*>(udata);
+    BlockHeader* b = static_cast<BlockHeader*>(pointer) - 1;
+    unlinkBlock(e, b);
+    e->used -= b->link.size;
+    std::free(b);
+}
+
+void* heapRealloc(void* udata, void* pointer, duk_size_t size)
+{
+    if (!pointer)
+        return heapAlloc(udata, size);
+    if (size == 0) {
+        heapFree(udata, pointer);
+        return nullptr;
+    }
+    auto* e = static_cast<Evaluation*>(udata);
+    BlockHeader* b = static_cast<BlockHeader*>(pointer) - 1;
+    const size_t old = b->link.size;
+    if (size > old && size - old > e->cap - e->used)
+        return nullptr;
+    unlinkBlock(e, b);
+    auto* moved = static_cast<BlockHeader*>(std::realloc(b, sizeof(BlockHeader) + size));
+    if (!moved) {
+        linkBlock(e, b);
+        return nullptr;
+    }
+    moved->link.size = size;
+    linkBlock(e, moved);
+    e->used = e->used - old + size;
+    return moved + 1;
+}
+
+[[noreturn]] void heapFatal(void* udata, const char*)
+{
+    std::longjmp(static_cast<Evaluation*>(udata)->fatal, 1);
+}
+
+Evaluation* evaluationOf(duk_context* ctx)
+{
+    duk_memory_functions functions;
+    duk_get_memory_functions(ctx, &functions);
+    return static_cast<Evaluation*>(functions.udata);
+}
+
+// The native functions below leave through longjmp when duktape throws: they hold nothing that
+// needs a destructor.
+
+bool isDottedIPv4(const char* text)
+{
+    in_addr address;
+    return inet_pton(AF_INET, text, &address) == 1;
+}
+
+// Null when the string does not fit a host name.
+const char* hostArgument(duk_context* ctx, duk_idx_t index)
+{
+    duk_size_t length = 0;
+    const char* text = duk_require_lstring(ctx, index, &length);
+    return length > 0 && length <= 255 && std::strlen(text) == length ? text : nullptr;
+}
+
+duk_ret_t pacIsPlainHostName(duk_context* ctx)
+{
+    duk_push_boolean(ctx, std::strchr(duk_require_string(ctx, 0), '.') == nullptr);
+    return 1;
+}
+
+duk_ret_t pacDnsDomainIs(duk_context* ctx)
+{
+    duk_size_t hostLength = 0;
+    duk_size_t domainLength = 0;
+    const char* host = duk_require_lstring(ctx, 0, &hostLength);
+    const char* domain = duk_require_lstring(ctx, 1, &domainLength);
+    duk_push_boolean(ctx,
+        hostLength >= domainLength && strncasecmp(host + hostLength - domainLength, domain, domainLength) == 0);
+    return 1;
+}
+
+duk_ret_t pacLocalHostOrDomainIs(duk_context* ctx)
+{
+    const char* host = duk_require_string(ctx, 0);
+    const char* full = duk_require_string(ctx, 1);
+    const size_t length = std::strlen(host);
+    const bool same = strcasecmp(host, full) == 0;
+    const bool prefix
+        = !std::strchr(host, '.') && strncasecmp(full, host, length) == 0 && full[length] == '.';
+    duk_push_boolean(ctx, same || prefix);
+    return 1;
+}
+
+duk_ret_t pacIsResolvable(duk_context* ctx)
+{
+    const char* host = hostArgument(ctx, 0);
+    const JQVAutoProxyHelperVtbl* helpers = evaluationOf(ctx)->helpers;
+    duk_push_boolean(ctx, host && helpers && helpers->IsResolvable && helpers->IsResolvable(host));
+    return 1;
+}
+
+// The host's IPv4 address text through the helper table; false when it has none.
+bool resolve(const JQVAutoProxyHelperVtbl* helpers, const char* host, char* out, uint32_t size)
+{
+    if (isDottedIPv4(host)) {
+        std::snprintf(out, size, "%s", host);
+        return true;
+    }
+    uint32_t length = size;
+    return helpers && helpers->ResolveHostName && helpers->ResolveHostName(host, out, &length) == 0
+        && std::memchr(out, 0, size) != nullptr;
+}
+
+duk_ret_t pacDnsResolve(duk_context* ctx)
+{
+    const char* host = hostArgument(ctx, 0);
+    char address[64] = {};
+    if (host && resolve(evaluationOf(ctx)->helpers, host, address, sizeof address))
+        duk_push_string(ctx, address);
+    else
+        duk_push_null(ctx);
+    return 1;
+}
+
+duk_ret_t pacMyIpAddress(duk_context* ctx)
+{
+    const JQVAutoProxyHelperVtbl* helpers = evaluationOf(ctx)->helpers;
+    char address[64] = {};
+    uint32_t size = sizeof address;
+    if (helpers && helpers->GetIPAddress && helpers->GetIPAddress(address, &size) == 0
+        && std::memchr(address, 0, sizeof address))
+        duk_push_string(ctx, address);
+    else
+        duk_push_string(ctx, "127.0.0.1");
+    return 1;
+}
+
+duk_ret_t pacIsInNet(duk_context* ctx)
+{
+    const char* host = hostArgument(ctx, 0);
+    const char* network = duk_require_string(ctx, 1);
+    const char* mask = duk_require_string(ctx, 2);
+    const JQVAutoProxyHelperVtbl* helpers = evaluationOf(ctx)->helpers;
+    char address[64] = {};
+    duk_push_boolean(ctx, host && helpers && helpers->IsInNet && resolve(helpers, host, address, sizeof address)
+            && helpers->IsInNet(address, network, mask));
+    return 1;
+}
+
+duk_ret_t pacDnsDomainLevels(duk_context* ctx)
+{
+    int levels = 0;
+    for (const char* p = duk_require_string(ctx, 0); *p; ++p)
+        levels += *p == '.';
+    duk_push_int(ctx, levels);
+    return 1;
+}
+
+duk_ret_t pacConvertAddr(duk_context* ctx)
+{
+    in_addr address;
+    const uint32_t value = inet_pton(AF_INET, duk_require_string(ctx, 0), &address) == 1 ? ntohl(address.s_addr) : 0;
+    duk_push_uint(ctx, value);
+    return 1;
+}
+
+// Shell expression: "*" any run, "?" any one character, everything else itself.
+bool shellMatch(const char* text, const char* pattern)
+{
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*text) {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = text;
+        } else if (*pattern == '?' || *pattern == *text) {
+            ++pattern;
+            ++text;
+        } else if (star) {
+            pattern = star + 1;
+            text = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*')
+        ++pattern;
+    return *pattern == 0;
+}
+
+duk_ret_t pacShExpMatch(duk_context* ctx)
+{
+    duk_push_boolean(ctx, shellMatch(duk_require_string(ctx, 0), duk_require_string(ctx, 1)));
+    return 1;
+}
+
+// The current time broken down, in UTC when the last argument is "GMT"; the count of the other
+// arguments.
+duk_idx_t nowFor(duk_context* ctx, std::tm* out)
+{
+    duk_idx_t count = duk_get_top(ctx);
+    bool gmt = false;
+    if (count > 0 && duk_is_string(ctx, count - 1) && std::strcmp(duk_get_string(ctx, count - 1), "GMT") == 0) {
+        gmt = true;
+        --count;
+    }
+    int64_t (*clock)() = g_clock.load();
+    const time_t now = clock ? time_t(clock()) : std::time(nullptr);
+    if (gmt)
+        gmtime_r(&now, out);
+    else
+        localtime_r(&now, out);
+    return count;
+}
+
+int dayIndex(const char* name)
+{
+    static const char* const days[] = { "SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT" };
+    for (int i = 0; i < 7; ++i) {
+        if (name && std::strcmp(name, days[i]) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int monthIndex(const char* name)
+{
+    static const char* const months[]
+        = { "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC" };
+    for (int i = 0; i < 12; ++i) {
+        if (name && std::strcmp(name, months[i]) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// Whether value lies in [first, last], the range wrapping around when first is after last.
+bool inRange(long value, long first, long last)
+{
+    return first <= last ? first <= value && value <= last : value >= first || value <= last;
+}
+
+duk_ret_t pacWeekdayRange(duk_context* ctx)
+{
+    std::tm now {};
+    const duk_idx_t count = nowFor(ctx, &now);
+    const int first = count > 0 ? dayIndex(duk_get_string(ctx, 0)) : -1;
+    const int last = count > 1 ? dayIndex(duk_get_string(ctx, 1)) : first;
+    duk_push_boolean(ctx, first >= 0 && last >= 0 && inRange(now.tm_wday, first, last));
+    return 1;
+}
+
+// dateRange's arguments: days (1 to 31), month names and years (above 31), one point or two.
+duk_ret_t pacDateRange(duk_context* ctx)
+{
+    std::tm now {};
+    const duk_idx_t count = nowFor(ctx, &now);
+    if (count < 1 || count > 6 || (count > 1 && count % 2 != 0)) {
+        duk_push_false(ctx);
+        return 1;
+    }
+    // Per point: day, month, year, or -1 when not given.
+    long point[2][3] = { { -1, -1, -1 }, { -1, -1, -1 } };
+    const duk_idx_t half = count == 1 ? 1 : count / 2;
+    for (duk_idx_t i = 0; i < count; ++i) {
+        long* p = point[i / half];
+        if (duk_is_string(ctx, i)) {
+            const int month = monthIndex(duk_get_string(ctx, i));
+            if (month < 0) {
+                duk_push_false(ctx);
+                return 1;
+            }
+            p[1] = month;
+        } else if (duk_is_number(ctx, i)) {
+            const double value = duk_get_number(ctx, i);
+            if (value >= 1 && value <= 31)
+                p[0] = long(value);
+            else if (value > 31 && value < 100000)
+                p[2] = long(value);
+            else {
+                duk_push_false(ctx);
+                return 1;
+            }
+        }
+    }
+    const long today[3] = { now.tm_mday, now.tm_mon, now.tm_year + 1900L };
+    if (count == 1) {
+        for (int f = 0; f < 3; ++f) {
+            if (point[0][f] >= 0) {
+                duk_push_boolean(ctx, point[0][f] == today[f]);
+                return 1;
+            }
+        }
+    }
+    // Compare the fields both points give, year first.
+    long first = 0;
+    long last = 0;
+    long value = 0;
+    bool wraps = true;
+    const long scale[3] = { 1, 100, 10000 };
+    for (int f = 0; f < 3; ++f) {
+        if ((point[0][f] >= 0) != (point[1][f] >= 0)) {
+            duk_push_false(ctx);
+            return 1;
+        }
+        if (point[0][f] >= 0) {
+            first += point[0][f] * scale[f];
+            last += point[1][f] * scale[f];
+            value += today[f] * scale[f];
+            wraps = wraps && f != 2;
+        }
+    }
+    duk_push_boolean(ctx, wraps ? inRange(value, first, last) : first <= value && value <= last);
+    return 1;
+}
+
+duk_ret_t pacTimeRange(duk_context* ctx)
+{
+    std::tm now {};
+    const duk_idx_t count = nowFor(ctx, &now);
+    long a[6] = {};
+    for (duk_idx_t i = 0; i < count && i < 6; ++i)
+        a[i] = duk_is_number(ctx, i) ? long(duk_get_number(ctx, i)) : -1;
+    const long seconds = now.tm_hour * 3600L + now.tm_min * 60L + now.tm_sec;
+    bool result = false;
+    if (count == 1)
+        result = now.tm_hour == a[0];
+    else if (count == 2)
+        result = inRange(seconds, a[0] * 3600, a[1] * 3600 + 3599);
+    else if (count == 4)
+        result = inRange(seconds, a[0] * 3600 + a[1] * 60, a[2] * 3600 + a[3] * 60 + 59);
+    else if (count == 6)
+        result = inRange(seconds, a[0] * 3600 + a[1] * 60 + a[2], a[3] * 3600 + a[4] * 60 + a[5]);
+    duk_push_boolean(ctx, result);
+    return 1;
+}
+
+duk_ret_t pacAlert(duk_context*)
+{
+    return 0;
+}
+
+struct NativeFunction
+{
+    const char* name;
+    duk_c_function function;
+    duk_idx_t arguments;
+};
+
+const NativeFunction kFunctions[] = {
+    { "isPlainHostName", pacIsPlainHostName, 1 },
+    { "dnsDomainIs", pacDnsDomainIs, 2 },
+    { "localHostOrDomainIs", pacLocalHostOrDomainIs, 2 },
+    { "isResolvable", pacIsResolvable, 1 },
+    { "isInNet", pacIsInNet, 3 },
+    { "dnsResolve", pacDnsResolve, 1 },
+    { "myIpAddress", pacMyIpAddress, 0 },
+    { "dnsDomainLevels", pacDnsDomainLevels, 1 },
+    { "convert_addr", pacConvertAddr, 1 },
+    { "shExpMatch", pacShExpMatch, 2 },
+    { "weekdayRange", pacWeekdayRange, DUK_VARARGS },
+    { "dateRange", pacDateRange, DUK_VARARGS },
+    { "timeRange", pacTimeRange, DUK_VARARGS },
+    { "alert", pacAlert, DUK_VARARGS },
+};
+
+void freeAll(Evaluation* e)
+{
+    while (BlockHeader* b = e->blocks) {
+        e->blocks = b->link.next;
+        std::free(b);
+    }
+    e->used = 0;
+}
+
+// Runs the script and its FindProxyForURL in a heap of its own; the answer is left in e->answer
+// (malloc'd). Plain C style: duktape's errors and the fatal handler leave by longjmp.
+bool runScript(Evaluation* e, const char* script, size_t length, const char* url, const char* host)
+{
+    duk_context* volatile ctx = nullptr;
+    if (setjmp(e->fatal) != 0) {
+        // The heap is abandoned half-way: its memory goes back block by block.
+        freeAll(e);
+        return false;
+    }
+    ctx = duk_create_heap(heapAlloc, heapRealloc, heapFree, e, heapFatal);
+    if (!ctx)
+        return false;
+    for (const NativeFunction& f : kFunctions) {
+        duk_push_c_function(ctx, f.function, f.arguments);
+        duk_put_global_string(ctx, f.name);
+    }
+    bool ok = false;
+    duk_push_lstring(ctx, script, length);
+    duk_push_string(ctx, "proxy.pac");
+    if (duk_pcompile(ctx, 0) == 0 && duk_pcall(ctx, 0) == DUK_EXEC_SUCCESS) {
+        duk_pop(ctx);
+        if (duk_get_global_string(ctx, "FindProxyForURL") && duk_is_function(ctx, -1)) {
+            duk_push_string(ctx, url);
+            duk_push_string(ctx, host);
+            if (duk_pcall(ctx, 2) == DUK_EXEC_SUCCESS && duk_is_string(ctx, -1)) {
+                duk_size_t size = 0;
+                const char* text = duk_get_lstring(ctx, -1, &size);
+                if (size < kMaxAnswer && std::strlen(text) == size) {
+                    e->answer = strndup(text, size);
+                    ok = e->answer != nullptr;
+                }
+            }
+        }
+    }
+    duk_destroy_heap(ctx);
+    return ok;
+}
+
+bool readScript(const char* file, std::string* out)
+{
+    FILE* f = std::fopen(file, "rb");
+    if (!f)
+        return false;
+    std::string text;
+    char block[16384];
+    size_t n = 0;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0 && text.size() <= kMaxScript)
+        text.append(block, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed || text.size() > kMaxScript) {
+        errno = failed ? EIO : EFBIG;
+        return false;
+    }
+    *out = std::move(text);
+    return true;
+}
+
+} // namespace
+
+extern "C" int halvard_duk_exec_timeout(void* udata)
+{
+    // Heaps made without an evaluation (the default allocator) have no deadline.
+    const auto* e = static_cast<const Evaluation*>(udata);
+    if (!e)
+        return 0;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec > e->deadline.tv_sec || (now.tv_sec == e->deadline.tv_sec && now.tv_nsec >= e->deadline.tv_nsec);
+}
+
+bool JQVInternetInitializeAutoProxyDll(uint32_t, const char* file, const char*, JQVAutoProxyHelperFunctions* helpers,
+    JQVAutoProxyScriptBuffer* buffer)
+{
+    std::string script;
+    if (buffer && buffer->script) {
+        if (buffer->length > kMaxScript) {
+            errno = EFBIG;
+            return false;
+        }
+        script.assign(buffer->script, buffer->length);
+    } else if (!file || !readScript(file, &script)) {
+        if (!file)
+            errno = EINVAL;
+        return false;
+    }
+    t_state.script = std::move(script);
+    t_state.helpers = helpers ? helpers->lpVtbl : nullptr;
+    t_state.loaded = true;
+    return true;
+}
+
+bool JQVInternetDeInitializeAutoProxyDll(const char*, uint32_t)
+{
+    t_state = ThreadState {};
+    return true;
+}
+
+bool JQVInternetGetProxyInfo(
+    const char* url, uint32_t urlLength, const char* host, uint32_t hostLength, char** list, uint32_t* listLength)
+{
+    if (!t_state.loaded || !url || !host || !list || !listLength || urlLength == 0 || hostLength == 0
+        || std::strlen(url) >= urlLength || std::strlen(host) >= hostLength) {
+        errno = EINVAL;
+        return false;
+    }
+    Evaluation e {};
+    e.cap = g_memory.load();
+    e.helpers = t_state.helpers;
+    clock_gettime(CLOCK_MONOTONIC, &e.deadline);
+    const uint32_t timeout = g_timeoutMs.load();
+    e.deadline.tv_sec += timeout / 1000;
+    e.deadline.tv_nsec += long(timeout % 1000) * 1000000L;
+    if (e.deadline.tv_nsec >= 1000000000L) {
+        e.deadline.tv_sec += 1;
+        e.deadline.tv_nsec -= 1000000000L;
+    }
+    if (!runScript(&e, t_state.script.data(), t_state.script.size(), url, host)) {
+        std::free(e.answer);
+        errno = ENOEXEC;
+        return false;
+    }
+    const size_t size = std::strlen(e.answer) + 1;
+    if (*list && *listLength >= size) {
+        std::memcpy(*list, e.answer, size);
+        std::free(e.answer);
+    } else {
+        *list = e.answer;
+    }
+    *listLength = uint32_t(size);
+    return true;
+}
+
+void JQVAutoProxySetClock(int64_t (*now)())
+{
+    g_clock.store(now);
+}
+
+void JQVAutoProxySetLimits(uint32_t timeoutMs, size_t memoryBytes)
+{
+    g_timeoutMs.store(timeoutMs ? timeoutMs : kDefaultTimeoutMs);
+    g_memory.store(memoryBytes ? memoryBytes : kDefaultMemory);
+}

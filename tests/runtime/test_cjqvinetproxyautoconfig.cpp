@@ -1,0 +1,450 @@
+#include "runtime/cjqvinetproxy.h"
+
+#include "platform/autoproxy.h"
+#include "platform/internetsettings.h"
+#include "runtime/cjqvipaddress.h"
+#include "runtime/jqverror.h"
+
+#include "jqvtestfixture.h"
+#include "rawhttpserver.h"
+#include "support/testmain.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray taken(JQVStringA s)
+{
+    QByteArray out(JQVStrCStrA(&s));
+    JQVStrReleaseA(&s);
+    return out;
+}
+
+// "host:port", "DIRECT" for a direct answer, empty for none.
+QByteArray answerFor(CJQVINetProxy& proxy, const QByteArray& url)
+{
+    JQVStringA host = nullptr;
+    uint16_t port = 0;
+    if (!proxy.GetProxyFromAutoConfig(url.constData(), &host, &port))
+        return {};
+    const QByteArray name = taken(host);
+    return name.isEmpty() ? QByteArray("DIRECT") : name + ':' + QByteArray::number(port);
+}
+
+// Answers every evaluation with a fixed list, counting the runs.
+class FixedRunner : public IJQVAutoProxyScriptRunner
+{
+public:
+    bool RunAutoProxyScript(CJQVINetProxy*, const char* path, const char* url, JQVStringA* list) override
+    {
+        ++runs;
+        urls << url;
+        scriptExisted = ::access(path, R_OK) == 0;
+        struct stat folder {};
+        const QByteArray parent = QByteArray(path).left(QByteArray(path).lastIndexOf('/'));
+        folderMode = ::stat(parent.constData(), &folder) == 0 ? int(folder.st_mode & 0777) : -1;
+        scriptFolder = parent;
+        if (!succeed)
+            return false;
+        *list = JQVStrAssignA(*list, answer.constData(), size_t(answer.size()));
+        return true;
+    }
+    QByteArray answer;
+    bool succeed = true;
+    bool scriptExisted = false;
+    int folderMode = -1;
+    QByteArray scriptFolder;
+    int runs = 0;
+    QList<QByteArray> urls;
+};
+
+// 2024-03-15 (a Friday), 10:30:00 UTC.
+int64_t fixedClock()
+{
+    return 1710498600;
+}
+
+QByteArray httpReply(int status, const QByteArray& body)
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: " + QByteArray::number(body.size())
+        + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+const QByteArray kGoodScript = "function FindProxyForURL(url, host) { return 'PROXY good.test:3128'; }";
+
+} // namespace
+
+class TestCJqvINetProxyAutoConfig : public QObject
+{
+    Q_OBJECT
+
+    JqvRuntimeFixture* m_runtime = nullptr;
+    QTemporaryDir m_dir;
+
+    QByteArray fileUrl(const QByteArray& name, const QByteArray& content)
+    {
+        QFile file(m_dir.filePath(QString::fromUtf8(name)));
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(content);
+        return "file://" + file.fileName().toUtf8();
+    }
+
+    QString log() { return m_runtime->log().messages().join('\n'); }
+
+private slots:
+    void initTestCase()
+    {
+        m_runtime = new JqvRuntimeFixture;
+        QVERIFY(m_dir.isValid());
+        JQVAutoProxySetClock(&fixedClock);
+    }
+    void cleanupTestCase()
+    {
+        JQVAutoProxySetClock(nullptr);
+        JQVAutoProxySetLimits(0, 0);
+        JQVSetInternetSettings(nullptr);
+        delete m_runtime;
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<QByteArray>("url");
+        QTest::addColumn<QByteArray>("key");
+        QTest::newRow("path dropped") << QByteArray("http://host/path") << QByteArray("http://host:80");
+        QTest::newRow("port given") << QByteArray("http://host:80/other") << QByteArray("http://host:80");
+        QTest::newRow("bracketed") << QByteArray("https://[::1]/") << QByteArray("https://[::1]:443");
+        QTest::newRow("other port") << QByteArray("HTTPS://h:8443/x?y") << QByteArray("HTTPS://h:8443");
+        QTest::newRow("other scheme") << QByteArray("ftp://f/") << QByteArray("ftp://f");
+    }
+
+    // The answer is kept per scheme, host and port: the next URL of that key evaluates nothing.
+    void keys()
+    {
+        QFETCH(QByteArray, url);
+        QFETCH(QByteArray, key);
+        FixedRunner runner;
+        runner.answer = "PROXY p1:3128";
+        CJQVINetProxy proxy(nullptr, &runner);
+        proxy.SetAutoConfig(true, fileUrl("keys.pac", kGoodScript).constData());
+        QCOMPARE(answerFor(proxy, url), QByteArray("p1:3128"));
+        QVERIFY(runner.scriptExisted);
+        // The downloaded script waits in a folder of its own that no one else can read.
+        QCOMPARE(runner.folderMode, 0700);
+        QVERIFY(!QFile::exists(QString::fromUtf8(runner.scriptFolder)));
+        QCOMPARE(runner.urls, QList<QByteArray> { url });
+        JQVStringA host = nullptr;
+        uint16_t port = 0;
+        QVERIFY(proxy.LookupCache(key.constData(), &host, &port));
+        QCOMPARE(taken(host), QByteArray("p1"));
+        QCOMPARE(answerFor(proxy, url), QByteArray("p1:3128"));
+        QCOMPARE(runner.runs, 1);
+        proxy.RemoveFromCache(key.constData());
+        QCOMPARE(answerFor(proxy, url), QByteArray("p1:3128"));
+        QCOMPARE(runner.runs, 2);
+    }
+
+    void invalidUrls()
+    {
+        FixedRunner runner;
+        runner.answer = "DIRECT";
+        CJQVINetProxy proxy(nullptr, &runner);
+        proxy.SetAutoConfig(true, fileUrl("invalid.pac", kGoodScript).constData());
+        m_runtime->log().take();
+        QCOMPARE(answerFor(proxy, "mailto:someone"), QByteArray());
+        QVERIFY(log().contains("Invalid URL: \"mailto:someone\"."));
+        QCOMPARE(answerFor(proxy, "http://" + QByteArray(256, 'h') + "/"), QByteArray());
+        QCOMPARE(answerFor(proxy, "http://" + QByteArray(255, 'h') + "/"), QByteArray("DIRECT"));
+        QCOMPARE(runner.runs, 1);
+    }
+
+    void proxyLists_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("first proxy") << QByteArray("PROXY p1:3128; PROXY p2:80") << QByteArray("p1:3128");
+        QTest::newRow("direct") << QByteArray("DIRECT") << QByteArray("DIRECT");
+        QTest::newRow("default port") << QByteArray("PROXY p1") << QByteArray("p1:8080");
+        QTest::newRow("socks skipped") << QByteArray("SOCKS s:1080; DIRECT") << QByteArray("DIRECT");
+        QTest::newRow("proxy after direct") << QByteArray("DIRECT; PROXY p2:80") << QByteArray("p2:80");
+        QTest::newRow("any case, blanks") << QByteArray("proxy low.test:81 ;  direct") << QByteArray("low.test:81");
+        QTest::newRow("bad port skipped") << QByteArray("PROXY a:99999; PROXY b:0; PROXY c:2") << QByteArray("c:2");
+        QTest::newRow("bad host skipped") << QByteArray("PROXY a/b:1;PROXY :80;PROXY d:3") << QByteArray("d:3");
+        QTest::newRow("nothing usable") << QByteArray("SOCKS s:1; HTTPS h:2") << QByteArray();
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+    }
+
+    void proxyLists()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(QByteArray, answer);
+        FixedRunner runner;
+        runner.answer = list;
+        CJQVINetProxy proxy(nullptr, &runner);
+        proxy.SetAutoConfig(true, fileUrl("list.pac", kGoodScript).constData());
+        m_runtime->log().take();
+        QCOMPARE(answerFor(proxy, "http://h.test/"), answer);
+        QVERIFY(log().contains("RunAutoProxyScript returned proxy list: " + list));
+        // Only answers are kept; a list without one is asked for again.
+        answerFor(proxy, "http://h.test/");
+        QCOMPARE(runner.runs, answer.isEmpty() ? 2 : 1);
+        // GetProxyForUrl connects directly for a direct answer.
+        JQVStringA host = nullptr;
+        uint16_t port = 0;
+        QCOMPARE(proxy.GetProxyForUrl("http://h.test/", &host, &port), !answer.isEmpty() && answer != "DIRECT");
+        JQVStrReleaseA(&host);
+    }
+
+    void runnerFailure()
+    {
+        FixedRunner runner;
+        runner.succeed = false;
+        CJQVINetProxy proxy(nullptr, &runner);
+        proxy.SetAutoConfig(true, fileUrl("fail.pac", kGoodScript).constData());
+        m_runtime->log().take();
+        QCOMPARE(answerFor(proxy, "http://h.test/"), QByteArray());
+        QVERIFY(log().contains("RunAutoProxyScript failed."));
+        QCOMPARE(answerFor(proxy, "http://h.test/"), QByteArray());
+        QCOMPARE(runner.runs, 2);
+    }
+
+    void scriptFunctions_data()
+    {
+        QTest::addColumn<QByteArray>("url");
+        QTest::addColumn<QByteArray>("condition");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("plain host") << QByteArray("http://intranet/") << QByteArray("isPlainHostName(host)") << true;
+        QTest::newRow("dotted host") << QByteArray("http://a.b/") << QByteArray("isPlainHostName(host)") << false;
+        QTest::newRow("domain") << QByteArray("http://www.corp.test/") << QByteArray("dnsDomainIs(host, '.corp.test')")
+                                << true;
+        QTest::newRow("other domain") << QByteArray("http://www.corp.tester/")
+                                      << QByteArray("dnsDomainIs(host, '.corp.test')") << false;
+        QTest::newRow("local host or domain") << QByteArray("http://www/")
+                                              << QByteArray("localHostOrDomainIs(host, 'www.corp.test')") << true;
+        QTest::newRow("resolvable") << QByteArray("http://localhost/") << QByteArray("isResolvable(host)") << true;
+        QTest::newRow("resolve") << QByteArray("http://localhost/") << QByteArray("dnsResolve(host) == '127.0.0.1'")
+                                 << true;
+        QTest::newRow("in net") << QByteArray("http://10.1.2.3/")
+                                << QByteArray("isInNet(host, '10.1.0.0', '255.255.0.0')") << true;
+        QTest::newRow("in net, host bits") << QByteArray("http://10.1.2.3/")
+                                           << QByteArray("isInNet(host, '10.1.2.99', '255.255.255.0')") << true;
+        QTest::newRow("not in net") << QByteArray("http://10.2.2.3/")
+                                    << QByteArray("isInNet(host, '10.1.0.0', '255.255.0.0')") << false;
+        QTest::newRow("in net by name") << QByteArray("http://localhost/")
+                                        << QByteArray("isInNet(host, '127.0.0.0', '255.0.0.0')") << true;
+        QTest::newRow("in net, bad network") << QByteArray("http://10.1.2.3/")
+                                             << QByteArray("isInNet(host, 'ten', '255.0.0.0')") << false;
+        QTest::newRow("levels") << QByteArray("http://a.b.c/") << QByteArray("dnsDomainLevels(host) == 2") << true;
+        QTest::newRow("shell match") << QByteArray("http://x/") << QByteArray("shExpMatch(url, 'http://?/*')") << true;
+        QTest::newRow("shell mismatch") << QByteArray("http://x/") << QByteArray("shExpMatch(url, '*.test/*')")
+                                        << false;
+        QTest::newRow("address number") << QByteArray("http://x/")
+                                        << QByteArray("convert_addr('10.0.0.1') == 167772161") << true;
+        QTest::newRow("weekdays") << QByteArray("http://x/") << QByteArray("weekdayRange('MON', 'FRI', 'GMT')")
+                                  << true;
+        QTest::newRow("weekend") << QByteArray("http://x/") << QByteArray("weekdayRange('SAT', 'SUN', 'GMT')")
+                                 << false;
+        QTest::newRow("one weekday") << QByteArray("http://x/") << QByteArray("weekdayRange('FRI', 'GMT')") << true;
+        QTest::newRow("wrapping weekdays") << QByteArray("http://x/") << QByteArray("weekdayRange('THU', 'MON', 'GMT')")
+                                           << true;
+        QTest::newRow("month") << QByteArray("http://x/") << QByteArray("dateRange('MAR', 'GMT')") << true;
+        QTest::newRow("days") << QByteArray("http://x/") << QByteArray("dateRange(1, 14, 'GMT')") << false;
+        QTest::newRow("full dates") << QByteArray("http://x/")
+                                    << QByteArray("dateRange(15, 'MAR', 2024, 15, 'MAR', 2024, 'GMT')") << true;
+        QTest::newRow("wrapping months") << QByteArray("http://x/") << QByteArray("dateRange('DEC', 'APR', 'GMT')")
+                                         << true;
+        QTest::newRow("year") << QByteArray("http://x/") << QByteArray("dateRange(2023, 'GMT')") << false;
+        QTest::newRow("hour") << QByteArray("http://x/") << QByteArray("timeRange(10, 'GMT')") << true;
+        QTest::newRow("hours") << QByteArray("http://x/") << QByteArray("timeRange(9, 11, 'GMT')") << true;
+        QTest::newRow("minutes") << QByteArray("http://x/") << QByteArray("timeRange(10, 31, 11, 0, 'GMT')") << false;
+        QTest::newRow("wrapping hours") << QByteArray("http://x/") << QByteArray("timeRange(22, 11, 'GMT')") << true;
+    }
+
+    // Scripts run through the system's script library with the standard functions.
+    void scriptFunctions()
+    {
+        QFETCH(QByteArray, url);
+        QFETCH(QByteArray, condition);
+        QFETCH(bool, expected);
+        CJQVINetProxy proxy;
+        const QByteArray script = "function FindProxyForURL(url, host) {\n  return (" + condition
+            + ") ? 'PROXY yes.test:1' : 'DIRECT';\n}\n";
+        proxy.SetAutoConfig(true, fileUrl("functions.pac", script).constData());
+        m_runtime->log().take();
+        QCOMPARE(answerFor(proxy, url), expected ? QByteArray("yes.test:1") : QByteArray("DIRECT"));
+        QVERIFY(log().contains("InternetGetProxyInfo returned proxy list: "));
+    }
+
+    // Debian gives the host name the address 127.0.1.1: the script sees the default route's address.
+    void myIpAddress()
+    {
+        CJQVINetProxy proxy;
+        proxy.SetAutoConfig(true,
+            fileUrl("ip.pac", "function FindProxyForURL(u, h) { return 'PROXY ' + myIpAddress() + ':1'; }").constData());
+        const QByteArray answer = answerFor(proxy, "http://x/");
+        QVERIFY(answer.endsWith(":1"));
+        CJQVIPAddress outside;
+        CJQVIPAddress local;
+        QVERIFY(outside.LookupA("192.0.2.1", true));
+        if (outside.GetLocalAddressFor(&local) && !local.IsLoopback())
+            QCOMPARE(answer, taken(local.GetTextA()) + ":1");
+        else
+            QVERIFY(answer.size() > 2);
+    }
+
+    void hostileScripts_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("endless loop") << QByteArray("while (true) {}");
+        QTest::newRow("endless recursion") << QByteArray("function f(n) { return f(n + 1) + 1; } return f(0);");
+        QTest::newRow("huge string") << QByteArray("var s = 'x'; for (;;) s = s + s; return s;");
+        QTest::newRow("huge array") << QByteArray("var a = []; for (var i = 0;; ++i) a.push([i, i, i]); return 'DIRECT';");
+        QTest::newRow("catastrophic regexp")
+            << QByteArray("return /^(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!') ? 'DIRECT' : 'DIRECT';");
+        QTest::newRow("throws") << QByteArray("throw new Error('no');");
+        QTest::newRow("number") << QByteArray("return 42;");
+        QTest::newRow("object") << QByteArray("return { toString: function() { return 'DIRECT'; } };");
+        QTest::newRow("syntax error") << QByteArray("return 'DIRECT';;; }}}");
+        QTest::newRow("no function") << QByteArray();
+    }
+
+    // A hostile script ends in the failure path within its bounds, and the next evaluation works.
+    void hostileScripts()
+    {
+        QFETCH(QByteArray, body);
+        JQVAutoProxySetLimits(1000, 16 * 1024 * 1024);
+        const QByteArray script = body.isEmpty() ? QByteArray("var FindProxyForUrl = 1;")
+                                                 : "function FindProxyForURL(url, host) {\n" + body + "\n}\n";
+        CJQVINetProxy proxy;
+        proxy.SetAutoConfig(true, fileUrl("hostile.pac", script).constData());
+        m_runtime->log().take();
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(answerFor(proxy, "http://h.test/"), QByteArray());
+        QVERIFY2(timer.elapsed() < 30000, QByteArray::number(timer.elapsed()).constData());
+        QVERIFY(log().contains("InternetGetProxyInfo failed."));
+        proxy.SetAutoConfig(true, fileUrl("after.pac", kGoodScript).constData());
+        QCOMPARE(answerFor(proxy, "http://h.test/"), QByteArray("good.test:3128"));
+        JQVAutoProxySetLimits(0, 0);
+    }
+
+    void downloads()
+    {
+        const QByteArray big(int(CJQVINetProxy::kMaxScriptSize) + 10, ' ');
+        QByteArray localIns;
+        RawServer* serverPointer = nullptr;
+        RawServer server(
+            [&](const QByteArray& request) {
+                const QByteArray path = request.split(' ').value(1);
+                RawServer::Reply reply { httpReply(404, "none"), true };
+                if (path == "/p.pac")
+                    reply.bytes = httpReply(200, kGoodScript);
+                else if (path == "/big.pac")
+                    reply.bytes = httpReply(200, big + kGoodScript);
+                else if (path == "/proxy.ins")
+                    reply.bytes = httpReply(200, "[URL]\r\nAutoConfigJSURL=" + serverPointer->url("/p.pac") + "\r\n");
+                else if (path == "/local.ins")
+                    reply.bytes = httpReply(200, "[URL]\r\nAutoConfigJSURL=" + localIns + "\r\n");
+                else if (path == "/plain.ins")
+                    reply.bytes = httpReply(200, kGoodScript);
+                return reply;
+            },
+            1000);
+        serverPointer = &server;
+        localIns = fileUrl("local.pac", kGoodScript);
+        struct Case
+        {
+            const char* path;
+            QByteArray answer;
+            int requests;
+        };
+        const Case cases[] = {
+            { "/p.pac", "good.test:3128", 1 },
+            { "/missing.pac", {}, 1 },
+            { "/big.pac", {}, 1 },
+            { "/proxy.ins", "good.test:3128", 2 },
+            // A downloaded file never leads to a local one.
+            { "/local.ins", {}, 1 },
+            { "/plain.ins", "good.test:3128", 1 },
+        };
+        for (const Case& c : cases) {
+            CJQVINetProxy proxy;
+            proxy.SetAutoConfig(true, server.url(c.path).constData());
+            const int before = int(server.requests().size());
+            m_runtime->log().take();
+            QCOMPARE(answerFor(proxy, "http://h.test/"), c.answer);
+            QCOMPARE(int(server.requests().size()) - before, c.requests);
+            const QString lines = log();
+            QVERIFY2(lines.contains("Proxy config script location: " + server.url(c.path)), qPrintable(lines));
+            QCOMPARE(lines.contains("DownloadURLToFile failed."), c.answer.isEmpty());
+            // A failure is tried again; an answer is kept and neither downloads nor evaluates again.
+            answerFor(proxy, "http://h.test/x");
+            QCOMPARE(int(server.requests().size()) - before, c.answer.isEmpty() ? 2 * c.requests : c.requests);
+            QVERIFY(!log().contains("InternetGetProxyInfo returned"));
+        }
+    }
+
+    void downloadCodes()
+    {
+        RawServer server(
+            [](const QByteArray& request) {
+                return RawServer::Reply { request.startsWith("GET /ok ") ? httpReply(200, "body") : httpReply(204, ""),
+                    true };
+            },
+            10);
+        CJQVINetProxy proxy;
+        const QByteArray target = m_dir.filePath("download.bin").toUtf8();
+        QCOMPARE(proxy.DownloadURLToFile(server.url("/ok").constData(), target.constData()), 0u);
+        QFile file(QString::fromUtf8(target));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("body"));
+        // Any status but 200 is a failure, never success.
+        QCOMPARE(proxy.DownloadURLToFile(server.url("/empty").constData(), target.constData()), uint32_t(JQV_E_UNEXPECTED));
+        QByteArray spaced = fileUrl("with space.pac", "copied");
+        QCOMPARE(proxy.DownloadURLToFile(spaced.replace(" ", "%20").constData(), target.constData()), 0u);
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("copied"));
+    }
+
+    // Without a script address the script is looked for only when detection is switched on.
+    void detectionOff()
+    {
+        JQVInternetSettings settings;
+        settings.flags = JQV_PROXY_TYPE_AUTO_DETECT;
+        JQVSetInternetSettings(&settings);
+        CJQVINetProxy proxy;
+        QVERIFY(proxy.LoadSystemSettings());
+        QVERIFY(proxy.IsAutoConfig());
+        m_runtime->log().take();
+        JQVStringA host = nullptr;
+        uint16_t port = 0;
+        QVERIFY(!proxy.GetProxyForUrl("http://h.test/", &host, &port));
+        QVERIFY(log().contains("Could not detect proxy config script location."));
+        JQVSetInternetSettings(nullptr);
+    }
+
+    // Auto-config mode: the auto-config bypass list is asked first, then the script; any scheme.
+    void autoConfigBypass()
+    {
+        FixedRunner runner;
+        runner.answer = "PROXY p:1";
+        CJQVINetProxy proxy(nullptr, &runner);
+        proxy.SetAutoConfig(true, fileUrl("bypass.pac", kGoodScript).constData());
+        QVERIFY(proxy.AddAutoConfigBypass("*.inside.test", false));
+        JQVStringA host = nullptr;
+        uint16_t port = 0;
+        QVERIFY(!proxy.GetProxyForUrl("http://a.inside.test/", &host, &port));
+        QVERIFY(proxy.GetProxyForUrl("ftp://files.test/", &host, &port));
+        QCOMPARE(taken(host), QByteArray("p"));
+        QCOMPARE(runner.runs, 1);
+    }
+};
+
+HALVARD_TEST_MAIN(TestCJqvINetProxyAutoConfig)
+#include "test_cjqvinetproxyautoconfig.moc"
