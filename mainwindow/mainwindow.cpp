@@ -56,7 +56,7 @@ MainWindow::MainWindow(QPointer<KeyboardClient> keyboardClient, QPointer<AppSett
     QPointer<IpcServer> ipcServer, QPointer<IpcApiController> ipcApiController,
     QPointer<PermissionController> permissionController, IUpdater* updater,
     IProxyCredentialsBroker* proxyAuthenticator, ThemeController* themeController,
-    LanguageController* languageController, DialogFactory* dialogFactory)
+    LanguageController* languageController, IDialogFactory* dialogFactory)
     : QMainWindow(nullptr)
     , ThemedObject(*themeController)
     , LocalizedObject(languageController)
@@ -129,6 +129,7 @@ MainWindow::MainWindow(QPointer<KeyboardClient> keyboardClient, QPointer<AppSett
     setupZeruvevArea();
     setClientAreaWidget(m_zeruvevArea);
     setupMenuControllers();
+    setupActions();
     setupIpcServer();
     setupDownloadController();
     setupShutdownStateMachine();

@@ -4,6 +4,7 @@
 #include "channel/frontendchannelapiv2.h"
 #include "channel/iconsolewindow.h"
 #include "keyboard/jqvkbpacket.h"
+#include "menus/imenuactioncontroller.h"
 #include "theme/themedobject.h"
 
 #include <QLoggingCategory>
@@ -28,6 +29,7 @@ class BetaDownloadsMenuController;
 class CustomWindowChrome;
 class DeveloperSettingsDialog;
 class DialogFactory;
+class IDialogFactory;
 class DownloadController;
 class DownloadItemModel;
 class IProxyCredentialsBroker;
@@ -36,6 +38,7 @@ class IpcApiController;
 class IpcServer;
 class KeyboardClient;
 class LoginOrchestrator;
+class MdmWebWindow;
 class MenuControllerHub;
 class PellarAboutDialog;
 class PermissionController;
@@ -47,6 +50,8 @@ class QWebEnginePage;
 class QWebEngineProfile;
 class RepairController;
 class SettingsDialog;
+template <typename T>
+class Setting;
 class ShutdownStateMachine;
 class SystemMenuController;
 class SystemTrayMenuController;
@@ -74,7 +79,7 @@ public:
         QPointer<IpcServer> ipcServer, QPointer<IpcApiController> ipcApiController,
         QPointer<PermissionController> permissionController, IUpdater* updater,
         IProxyCredentialsBroker* proxyAuthenticator, ThemeController* themeController,
-        LanguageController* languageController, DialogFactory* dialogFactory);
+        LanguageController* languageController, IDialogFactory* dialogFactory);
     ~MainWindow() override;
 
     void setTelemetryCollector(Telemetry::Collector* collector);
@@ -111,6 +116,40 @@ public:
 
     void applyTheme() override;
     void retranslate() override;
+
+    // menu, session-menu and IPC actions; settings reactions
+    void onMenuActionTriggered(IMenuActionController::Action action);
+    void onSessionMenuActionTriggered(int numericId);
+    void onIpcActionTriggered(const QString& action, const QMap<QString, QString>& arguments);
+    void onSettingUpdated(const QString& key);
+    void onWindowOpened(const QUrl& url, const QString& windowType);
+    void openExternalLink(const QUrl& url);
+    void openMdmWindow(const QUrl& url);
+    void showTelemetryBrowser();
+    void openDownloadsFolder();
+    // The session id that the menus name by the number, or an empty string.
+    QString sessionIdForNumericId(int numericId) const;
+    // Links to these hosts of the vendor's own sites leave for the desktop's default browser.
+    static QStringList defaultBrowserHosts();
+    static bool isDefaultBrowserHost(const QString& host);
+    // The only links that the page may hand out: web pages over https and mail addresses.
+    static bool isAllowedLinkScheme(const QUrl& url);
+
+private:
+    void setupActions();
+    void switchToApp(const QString& appId);
+    void triggerToolbarAction(FrontendChannelApiV2::SessionAction action);
+    void triggerPanel(FrontendChannelApiV2::SelectPanel panel);
+    void createSessionInZeruvev(bool cameraShare);
+    void openHelp();
+    void showPreferences();
+    void onHostKeySettingUpdated();
+    void reapplyBuiltInTheme();
+    void openInWebWindow(const QUrl& url);
+
+    // Created on first use. The registry's closeAll deletes the MDM window with the other web windows.
+    QPointer<MdmWebWindow> m_mdmWebWindow;
+    std::unique_ptr<QWidget> m_telemetryBrowser;
 
 public slots:
     void loadHomePage();
@@ -191,7 +230,7 @@ private:
     QPointer<IpcApiController> m_ipcApiController;
     QPointer<PermissionController> m_permissionController;
     Telemetry::Collector* m_telemetryCollector = nullptr;
-    DialogFactory* m_dialogFactory;
+    IDialogFactory* m_dialogFactory;
     WindowSizer* m_windowSizer;
     QSystemTrayIcon* m_trayIcon;
     QMenu* m_trayMenu;
@@ -311,6 +350,8 @@ private:
     void setupKeyboardForwarding();
     void connectKeyboardToChannelApi(FrontendChannelApiV2* api);
     void registerConsoleKeyboardShortcuts();
+    // The settings of the six host-key combinations; the settings object must exist.
+    std::array<const Setting<QKeySequence>*, 6> hostKeyCombinationSettings() const;
     void recordKeyPacket(const CJQVKbPacket& packet);
     void sendMoveModeShortcut(int keyAction, int key);
     bool isPopOutSessionWindowFocused(QWidget* window) const;

@@ -24,7 +24,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLayout>
 #include <QStandardPaths>
@@ -153,6 +152,8 @@ void MainWindow::connectConsoleView(WebZeruvevWidget* widget)
     connect(view, &WebZeruvevView::reloadRequested, this, &MainWindow::loadHomePage);
     connect(view, &WebZeruvevView::logExportRequested, this, [] { Logging::exportLogFile(); });
     connect(view, &WebZeruvevView::telemetryDataExportRequested, this, &MainWindow::exportTelemetryData);
+    connect(view, &WebZeruvevView::aboutDialogRequested, this, &MainWindow::showAboutDialog);
+    connect(view, &WebZeruvevView::webWindowSystemMenuActionTriggered, this, &MainWindow::onMenuActionTriggered);
     connect(m_repairController, &RepairController::repairStarted, widget, &WebZeruvevWidget::showLoadingPage);
 }
 
@@ -174,7 +175,9 @@ void MainWindow::connectChannelApi(FrontendChannelApiV2* api)
     connect(api, &FrontendChannelApiV2::accessTokenUpdated, this, &MainWindow::onAccessTokenUpdated,
         Qt::DirectConnection);
     connect(api, &FrontendChannelApiV2::loggedOut, this, &MainWindow::enterLoggedOutState);
+    connect(api, &FrontendChannelApiV2::linkOpened, this, &MainWindow::openExternalLink);
     connect(api, &FrontendChannelApiV2::linkOpenedInDefaultBrowser, this, &MainWindow::onLinkOpenedInDefaultBrowser);
+    connect(api, &FrontendChannelApiV2::windowOpened, this, &MainWindow::onWindowOpened);
     connect(api, &FrontendChannelApiV2::updateAccessTokenRequested, this, &MainWindow::onUpdateAccessTokenRequested);
     connect(api, &FrontendChannelApiV2::appCreated, this, &MainWindow::onAppCreated, Qt::DirectConnection);
     connect(api, &FrontendChannelApiV2::availableAppsReceived, this, &MainWindow::onAvailableApp, Qt::DirectConnection);
@@ -326,10 +329,10 @@ void MainWindow::onAppRemoved(const QString& appId, const QString& type)
     if (type != SessionAppType)
         return;
     m_menuHub->removeSession(numericSessionId(appId));
-    updateKeyboardHook();
-    updateActionShortcuts();
     if (m_zeruvev)
         m_zeruvev->removeSession(appId);
+    updateKeyboardHook();
+    updateActionShortcuts();
 }
 
 void MainWindow::onAppMetadata(const QString& appId, const QString& type, const FrontendChannelApiV2::AppDetails&,
@@ -464,18 +467,6 @@ void MainWindow::setZeruvevDarkMode(bool dark, bool force)
         return;
     if (force || (m_appSettings && m_appSettings->enableHiddenRaveParty.value()))
         api->setDarkModeEnabled(dark);
-}
-
-// The page may hand out any link: only web pages over https and mail addresses leave for the
-// desktop's default handler.
-void MainWindow::onLinkOpenedInDefaultBrowser(const QUrl& url)
-{
-    const QString scheme = url.scheme();
-    if (scheme != QLatin1String("https") && scheme != QLatin1String("mailto")) {
-        qCWarning(lcMainWindow) << "not opening a link of scheme" << scheme << "in the default browser";
-        return;
-    }
-    QDesktopServices::openUrl(url);
 }
 
 void MainWindow::exportTelemetryData() const

@@ -230,10 +230,14 @@ void MainWindow::registerConsoleKeyboardShortcuts()
     });
     if (!m_appSettings)
         return;
-    for (const Setting<QKeySequence>* setting : { &m_appSettings->chatWindowToggle, &m_appSettings->fullScreenToggle,
-             &m_appSettings->snapShot, &m_appSettings->ctrlAltDel, &m_appSettings->endSessionPopup,
-             &m_appSettings->qualityIndicator })
+    for (const Setting<QKeySequence>* setting : hostKeyCombinationSettings())
         registerHostKeyCombination(setting->key, setting->value());
+}
+
+std::array<const Setting<QKeySequence>*, 6> MainWindow::hostKeyCombinationSettings() const
+{
+    return { &m_appSettings->chatWindowToggle, &m_appSettings->fullScreenToggle, &m_appSettings->snapShot,
+        &m_appSettings->ctrlAltDel, &m_appSettings->endSessionPopup, &m_appSettings->qualityIndicator };
 }
 
 void MainWindow::registerHostKeyCombination(const QString& key, const QKeySequence& sequence)

@@ -120,7 +120,6 @@ void MainWindow::enterLoggedOutState()
     m_menuHub->deactivateSessions();
     m_menuHub->clearSessions();
     updateKeyboardHook();
-    updateActionShortcuts();
     if (themeController)
         themeController->setDarkModeEnabled(false);
     setSignedInEmail(QString());
@@ -130,6 +129,7 @@ void MainWindow::enterLoggedOutState()
     for (A::Action action :
         { A::SignOut, A::Session_CreateNewCameraShareSession, A::Session_CreateNewSession, A::ViewUnattendedDevices })
         m_menuHub->setActionEnabled(action, false);
+    updateActionShortcuts();
 }
 
 void MainWindow::onUserInfoUpdated(const FrontendChannelApiV2::UserInfo& info)

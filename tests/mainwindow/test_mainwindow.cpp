@@ -27,6 +27,7 @@
 #include "widgets/settingsdialog.h"
 #include "widgets/windowheaderwidget.h"
 
+#include "mainwindowfixture.h"
 #include "support/logcapture.h"
 #include "tools/devbackendfixture.h"
 #include "support/testmain.h"
@@ -51,86 +52,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace {
-
-using Api = FrontendChannelApiV2;
-
-struct Window : WebConsoleFixture
-{
-    explicit Window(const QString& uiLanguage = QString())
-        : settingsDialog(std::make_unique<SettingsDialog>(settings.get(), *theme, *language, nullptr))
-        , permissions(std::make_unique<PermissionController>())
-        , dialogs(std::make_unique<DialogFactory>(language.get(), theme.get()))
-    {
-        if (!uiLanguage.isEmpty())
-            settings->language.setValue(uiLanguage);
-        window = new MainWindow(nullptr, settings.get(), nullptr, settingsDialog.get(), nullptr, nullptr,
-            permissions.get(), nullptr, nullptr, theme.get(), language.get(), dialogs.get());
-    }
-    ~Window() { delete window.data(); }
-
-    // A console without a page load: the test drives the channel API itself.
-    Api* openConsole()
-    {
-        auto channel = std::make_unique<FrontendChannel>();
-        Api* api = channel->apiV2();
-        window->createNewZeruvev(QUrl(), 0, QStringLiteral("{id}"), std::move(channel), false);
-        return api;
-    }
-
-    // The state of the action's entry in the window menu, else in the tray menu.
-    bool actionEnabled(IMenuActionController::Action action) const
-    {
-        for (QMenu* menu : { window->systemMenu(), window->trayMenu() })
-            for (QAction* item : menu->findChildren<QAction*>())
-                if (taggedAction(item) == action)
-                    return item->isEnabled();
-        qWarning() << "no menu entry for" << action;
-        return false;
-    }
-
-    const TaskBarJumpListController* jumpList() const { return window->findChild<TaskBarJumpListController*>(); }
-
-    QList<int> sessionNumbers() const
-    {
-        QList<int> ids;
-        for (const auto& item : jumpList()->sessionItems())
-            ids.append(item.id);
-        return ids;
-    }
-
-    std::unique_ptr<SettingsDialog> settingsDialog;
-    std::unique_ptr<PermissionController> permissions;
-    std::unique_ptr<DialogFactory> dialogs;
-    QPointer<MainWindow> window;
-};
-
-Api::AppInfo app(const QString& id, const QString& type, std::optional<qint64> order = std::nullopt)
-{
-    return { id, type, order };
-}
-
-QStringList commandTypes(const QSignalSpy& spy)
-{
-    QStringList types;
-    for (const QList<QVariant>& call : spy)
-        types.append(call.at(0).toJsonObject().value(QStringLiteral("type")).toString());
-    return types;
-}
-
-// Stands in for the desktop's URL handlers.
-class LinkRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
-
-} // namespace
+using namespace MainWindowTest;
 
 class TestMainWindow : public QObject
 {

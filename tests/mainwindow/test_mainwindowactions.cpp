@@ -1,0 +1,648 @@
+// The main window's actions: menu picks, session-menu picks and forwarded command-line actions
+// become commands to the console page; the session tools follow the current session; links and
+// windows that the page opens; the reactions to settings.
+#include "app/appsettings.h"
+#include "channel/sessionsapicontroller.h"
+#include "keyboard/hostkeystatemachine.h"
+#include "keyboard/keyboardclient.h"
+#include "mainwindow/mainwindow.h"
+#include "menus/menucontrollerhub.h"
+#include "telemetry/telemetrybrowser.h"
+#include "theme/pellartheme.h"
+#include "webconsole/mdmwebwindow.h"
+#include "webconsole/webwindow.h"
+#include "webconsole/webwindowregistry.h"
+#include "webconsole/webzeruvevwidget.h"
+#include "webconsole/zeruvev.h"
+#include "widgets/pellaraboutdialog.h"
+
+#include "mainwindowfixture.h"
+#include "support/fakedialogfactory.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
+#include "tools/devbackendfixture.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QJsonArray>
+#include <QScopeGuard>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <functional>
+
+using namespace MainWindowTest;
+using A = IMenuActionController;
+
+namespace {
+
+const QString BroughtToFront = QStringLiteral("bringing to front");
+
+int broughtToFront(const TestSupport::LogCapture& log)
+{
+    return int(log.messages().filter(BroughtToFront).size());
+}
+
+// A console whose page announced one support session, "s1" (menu number 2), and activated it.
+struct SessionWindow : Window
+{
+    SessionWindow()
+        : api(openConsole())
+        , recorder(api)
+    {
+        emit api->userInfoUpdated({ QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("n"),
+            QStringLiteral("tech@example.com"), QUrl(), {} });
+        emit api->availableAppsReceived({ app(QStringLiteral("support"), QStringLiteral("support")),
+            app(QStringLiteral("s1"), QStringLiteral("session")) });
+        emit api->appActivated(QStringLiteral("s1"), QStringLiteral("session"));
+        recorder.commands.clear();
+    }
+
+    Api* api;
+    CommandRecorder recorder;
+};
+
+// Hands every URL the desktop would open to a recorder, for the schemes a test may meet.
+struct DesktopHandlers
+{
+    DesktopHandlers()
+    {
+        for (const QString& scheme : schemes)
+            QDesktopServices::setUrlHandler(scheme, &recorder, "open");
+    }
+    ~DesktopHandlers()
+    {
+        for (const QString& scheme : schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    const QStringList schemes { QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("mailto"),
+        QStringLiteral("file") };
+    LinkRecorder recorder;
+};
+
+// The widgets of one type among the given ones.
+template <typename T, typename Widgets> QList<T*> ofType(const Widgets& widgets)
+{
+    QList<T*> result;
+    for (QWidget* widget : widgets)
+        if (auto* typed = dynamic_cast<T*>(widget))
+            result.append(typed);
+    return result;
+}
+
+QList<WebWindow*> webWindows(MainWindow* window)
+{
+    return ofType<WebWindow>(window->webWindowRegistry()->windows());
+}
+
+QList<MdmWebWindow*> mdmWindows(MainWindow* window)
+{
+    return ofType<MdmWebWindow>(window->webWindowRegistry()->windows());
+}
+
+QList<TelemetryBrowser*> telemetryBrowsers()
+{
+    return ofType<TelemetryBrowser>(QApplication::topLevelWidgets());
+}
+
+// Answers the repair question with "no repair", recording that it was asked.
+class RepairQuestion : public TestSupport::FakeDialogFactory
+{
+public:
+    int asked = 0;
+
+    std::unique_ptr<IRepairDialog> createRepairDialog(DialogParent, QWidget*) override
+    {
+        struct Dialog : IRepairDialog
+        {
+            explicit Dialog(int& asked)
+                : asked(asked)
+            {
+            }
+            bool exec() override
+            {
+                ++asked;
+                return false;
+            }
+            Choice choice() const override { return Choice::None; }
+            int& asked;
+        };
+        return std::make_unique<Dialog>(asked);
+    }
+};
+
+} // namespace
+
+class TestMainWindowActions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Each menu action that speaks to the page sends exactly its one command, about the current
+    // session, and brings the window to the front.
+    void menuActionsSendTheirCommand_data()
+    {
+        QTest::addColumn<A::Action>("action");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        const QString sw = QStringLiteral("switch-to-app");
+        const QString toolbar = QStringLiteral("support-session-trigger-toolbar-action");
+        const QString panel = QStringLiteral("support-session-select-panel");
+        const QString appField = QStringLiteral("app");
+        const QString actionField = QStringLiteral("action");
+        const QString panelField = QStringLiteral("panel");
+        QTest::newRow("ViewUnattendedDevices") << A::ViewUnattendedDevices << sw << appField << "lit-devices";
+        QTest::newRow("Session_SupportHome") << A::Session_SupportHome << sw << appField << "support";
+        QTest::newRow("Tools_ShowDashboard") << A::Tools_ShowDashboard << sw << appField << "support";
+        QTest::newRow("Tools_ShowDeviceList") << A::Tools_ShowDeviceList << sw << appField << "lit-devices";
+        QTest::newRow("View_Devices") << A::View_Devices << sw << appField << "lit-devices";
+        QTest::newRow("View_Support") << A::View_Support << sw << appField << "support";
+        QTest::newRow("View_Helpdesk") << A::View_Helpdesk << sw << appField << "helpdesk";
+        QTest::newRow("View_Reporting") << A::View_Reporting << sw << appField << "reporting";
+        QTest::newRow("Session_JoinSession") << A::Session_JoinSession << toolbar << actionField << "JoinSession";
+        QTest::newRow("Session_InviteAgent") << A::Session_InviteAgent << toolbar << actionField << "InviteAgent";
+        QTest::newRow("Session_TransferSession")
+            << A::Session_TransferSession << toolbar << actionField << "TransferSession";
+        QTest::newRow("Tools_ToggleClipboardSync")
+            << A::Tools_ToggleClipboardSync << toolbar << actionField << "ToggleClipboardSync";
+        QTest::newRow("Tools_SwitchMonitor") << A::Tools_SwitchMonitor << toolbar << actionField << "SwitchMonitor";
+        QTest::newRow("Tools_AddDevice") << A::Tools_AddDevice << toolbar << actionField << "AddDevice";
+        QTest::newRow("Tools_TurnOnAdminMode")
+            << A::Tools_TurnOnAdminMode << toolbar << actionField << "TurnOnAdminMode";
+        QTest::newRow("Tools_RebootDevice") << A::Tools_RebootDevice << toolbar << actionField << "RebootDevice";
+        QTest::newRow("Tools_SendFile") << A::Tools_SendFile << toolbar << actionField << "SendFile";
+        QTest::newRow("Tools_CreateSnapshot") << A::Tools_CreateSnapshot << toolbar << actionField << "CreateSnapshot";
+        QTest::newRow("Tools_ShareYourScreen")
+            << A::Tools_ShareYourScreen << toolbar << actionField << "ShareAgentScreen";
+        QTest::newRow("View_ActualSize") << A::View_ActualSize << toolbar << actionField << "ZoomToActualSize";
+        QTest::newRow("View_ScaleToFit") << A::View_ScaleToFit << toolbar << actionField << "ZoomToFit";
+        QTest::newRow("View_ZoomIn") << A::View_ZoomIn << toolbar << actionField << "ZoomIn";
+        QTest::newRow("View_ZoomOut") << A::View_ZoomOut << toolbar << actionField << "ZoomOut";
+        QTest::newRow("Tools_Chat") << A::Tools_Chat << panel << panelField << "Chat";
+        QTest::newRow("Tools_FileBrowser") << A::Tools_FileBrowser << panel << panelField << "FileBrowser";
+        QTest::newRow("Tools_DeviceInfo") << A::Tools_DeviceInfo << panel << panelField << "DeviceInfo";
+        QTest::newRow("Tools_Notes") << A::Tools_Notes << panel << panelField << "Notes";
+        QTest::newRow("Session_EndSession") << A::Session_EndSession << "support-session-end"
+                                            << "id"
+                                            << "s1";
+        QTest::newRow("Edit_Search") << A::Edit_Search << "focus-search-field" << QString() << QString();
+    }
+    void menuActionsSendTheirCommand()
+    {
+        QFETCH(A::Action, action);
+        QFETCH(QString, type);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        SessionWindow w;
+        TestSupport::LogCapture log;
+        emit w.window->menuHub()->actionTriggered(action);
+        QCOMPARE(w.recorder.types(), QStringList { type });
+        const QJsonObject command = w.recorder.commands.first();
+        if (!field.isEmpty())
+            QCOMPARE(command.value(field).toString(), value);
+        // Session commands name the console's current session.
+        if (type.startsWith(QLatin1String("support-session")))
+            QCOMPARE(command.value(QStringLiteral("id")).toString(), QStringLiteral("s1"));
+        QCOMPARE(broughtToFront(log), 1);
+    }
+
+    // Without a console the page actions are dropped; the window still comes to the front.
+    void actionsWithoutAConsole_data()
+    {
+        QTest::addColumn<A::Action>("action");
+        QTest::addColumn<bool>("nullConsoleWarning");
+        QTest::newRow("Tools_Chat") << A::Tools_Chat << false;
+        QTest::newRow("View_Support") << A::View_Support << false;
+        QTest::newRow("Session_CreateNewSession") << A::Session_CreateNewSession << false;
+        QTest::newRow("Edit_Search") << A::Edit_Search << false;
+        QTest::newRow("Session_EndSession") << A::Session_EndSession << true;
+    }
+    void actionsWithoutAConsole()
+    {
+        QFETCH(A::Action, action);
+        QFETCH(bool, nullConsoleWarning);
+        Window w;
+        TestSupport::LogCapture log;
+        emit w.window->menuHub()->actionTriggered(action);
+        QCOMPARE(broughtToFront(log), 1);
+        QCOMPARE(log.contains(QStringLiteral("endSessionInActiveZeruvev: active console is null")), nullConsoleWarning);
+    }
+
+    // Every action brings the window to the front, even one without an effect here, except the
+    // telemetry browser, which opens (once) without raising the console.
+    void telemetryBrowserOpensWithoutRaisingTheWindow()
+    {
+        Window w;
+        TestSupport::LogCapture log;
+        emit w.window->menuHub()->actionTriggered(A::CheckForUpdates);
+        QCOMPARE(broughtToFront(log), 1);
+        log.clear();
+
+        emit w.window->menuHub()->actionTriggered(A::Developer_TelemetryBrowser);
+        emit w.window->menuHub()->actionTriggered(A::Developer_TelemetryBrowser);
+        QCOMPARE(broughtToFront(log), 0);
+        const QList<TelemetryBrowser*> browsers = telemetryBrowsers();
+        QCOMPARE(browsers.size(), 1);
+        QVERIFY(browsers.first()->isVisible());
+
+        // Closing only hides it; the next pick shows the same browser again.
+        QPointer<TelemetryBrowser> browser = browsers.first();
+        browser->close();
+        emit w.window->menuHub()->actionTriggered(A::Developer_TelemetryBrowser);
+        QVERIFY(browser && browser->isVisible());
+        QCOMPARE(telemetryBrowsers().size(), 1);
+
+        // The window takes its browser with it.
+        delete w.window.data();
+        QVERIFY(!browser);
+    }
+
+    void windowsAndPagesOfTheMenu()
+    {
+        DesktopHandlers desktop;
+        Window w;
+        emit w.window->menuHub()->actionTriggered(A::AboutApplication);
+        QVERIFY(w.window->findChild<PellarAboutDialog*>()->isVisible());
+        emit w.window->menuHub()->actionTriggered(A::Preferences);
+        QVERIFY(w.settingsDialog->isVisible());
+
+        emit w.window->menuHub()->actionTriggered(A::Help);
+        emit w.window->menuHub()->actionTriggered(A::Tools_Downloads);
+        QCOMPARE(desktop.recorder.urls.size(), 2);
+        QCOMPARE(desktop.recorder.urls.at(0).scheme(), QStringLiteral("https"));
+        QCOMPARE(desktop.recorder.urls.at(1), QUrl::fromLocalFile(w.settings->downloadsFolderPath()));
+    }
+
+    void signOutThenQuit()
+    {
+        RequestBlocker blocker;
+        SessionWindow w;
+        w.window->webProfile()->setUrlRequestInterceptor(&blocker);
+        w.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.window));
+        emit w.window->menuHub()->actionTriggered(A::SignOut);
+        const QUrl signOut = MainWindow::signOutUrl(w.settings->site.value());
+        QVERIFY(QTest::qWaitFor([&] { return blocker.urls().contains(signOut); }, 30000));
+
+        emit w.window->menuHub()->actionTriggered(A::File_Quit);
+        QVERIFY(QTest::qWaitFor([&] { return w.window.isNull(); }, 30000));
+    }
+
+    void repairAsksThroughTheDialogFactory()
+    {
+        RepairQuestion dialogs;
+        Window w(QString(), nullptr, &dialogs);
+        emit w.window->menuHub()->actionTriggered(A::Repair);
+        QCOMPARE(dialogs.asked, 1);
+    }
+
+    // A session made from the menu or by a second instance is created at the sessions back end,
+    // and the page switches to it once it announces the session too.
+    void newSessionIsCreatedAndOpened_data()
+    {
+        QTest::addColumn<bool>("fromIpc");
+        QTest::addColumn<bool>("cameraShare");
+        QTest::newRow("menu") << false << false;
+        QTest::newRow("menu, camera share") << false << true;
+        QTest::newRow("second instance") << true << false;
+    }
+    void newSessionIsCreatedAndOpened()
+    {
+        QFETCH(bool, fromIpc);
+        QFETCH(bool, cameraShare);
+        TestSupport::DevBackendFixture backend;
+        QVERIFY(backend.start());
+        qputenv("HLVD_DEVELOPER_MODE", "1");
+        const auto developerMode = qScopeGuard([] { qunsetenv("HLVD_DEVELOPER_MODE"); });
+        SessionWindow w;
+        w.settings->accessToken.setValue(QStringLiteral("page.access.token"));
+        w.settings->sessionsApiEndpointUrl.setValue(
+            QStringLiteral("http://localhost:%1/api/sessions").arg(backend.port()));
+        SessionsApiController* rest = w.window->activeZeruvev()->sessionsApiController.get();
+        QSignalSpy created(rest, &SessionsApiController::sessionCreated);
+        TestSupport::LogCapture log;
+
+        if (fromIpc)
+            w.window->onIpcActionTriggered(QStringLiteral("CreateNewSession"), {});
+        else
+            emit w.window->menuHub()->actionTriggered(
+                cameraShare ? A::Session_CreateNewCameraShareSession : A::Session_CreateNewSession);
+        QVERIFY(log.contains(cameraShare ? QStringLiteral("createSession: type=CameraShare")
+                                         : QStringLiteral("createSession: type=Attended")));
+        QVERIFY(QTest::qWaitFor([&] { return created.size() == 1; }, 30000));
+        const QString sessionId = created.first().first().toString();
+        emit w.api->appCreated(app(sessionId, QStringLiteral("session")));
+
+        QStringList expected;
+        if (fromIpc)
+            expected << QStringLiteral("switch-to-app");
+        expected << QStringLiteral("switch-to-app");
+        QCOMPARE(w.recorder.types(), expected);
+        if (fromIpc)
+            QCOMPARE(w.recorder.commands.first().value(QStringLiteral("app")).toString(), QStringLiteral("support"));
+        QCOMPARE(w.recorder.commands.last().value(QStringLiteral("app")).toString(), sessionId);
+    }
+
+    // The actions that need a signed-in technician or a session start disabled; two are hidden,
+    // and three are never enabled again, whatever the page reports.
+    void initialActionStates()
+    {
+        Window w;
+        for (A::Action action : { A::SignOut, A::Session_CreateNewSession, A::Session_CreateNewCameraShareSession,
+                 A::Tools_ShowDashboard, A::Tools_ShowDeviceList, A::ViewUnattendedDevices, A::Tools_Chat,
+                 A::Tools_DeviceInfo, A::Tools_Notes, A::Session_EndSession, A::Tools_FileBrowser, A::View_ActualSize,
+                 A::View_ScaleToFit, A::View_ZoomIn, A::View_ZoomOut }) {
+            QAction* entry = w.menuEntry(action);
+            QVERIFY2(entry && !entry->isEnabled(), qPrintable(actionName(action)));
+        }
+
+        SessionWindow signedIn;
+        emit signedIn.api->sessionStateChanged(QStringLiteral("s1"), Api::SessionState::RCRunning);
+        for (A::Action action : { A::SignOut, A::Session_CreateNewSession, A::Tools_Chat, A::View_ZoomIn })
+            QVERIFY2(signedIn.actionEnabled(action), qPrintable(actionName(action)));
+        for (A::Action action :
+            { A::Session_CreateNewCameraShareSession, A::Tools_ShowDashboard, A::Tools_ShowDeviceList })
+            QVERIFY2(!signedIn.actionEnabled(action), qPrintable(actionName(action)));
+        QVERIFY(!signedIn.menuEntry(A::Tools_ShowDashboard)->isVisible());
+        QVERIFY(!signedIn.menuEntry(A::Tools_ShowDeviceList)->isVisible());
+    }
+
+    // The session tools follow the state of the console's current session.
+    void sessionToolsFollowTheSessionState_data()
+    {
+        QTest::addColumn<Api::SessionState>("state");
+        QTest::addColumn<bool>("panels");
+        QTest::addColumn<bool>("endSession");
+        QTest::addColumn<bool>("tools");
+        using S = Api::SessionState;
+        QTest::newRow("Idle") << S::Idle << false << false << false;
+        QTest::newRow("Ended") << S::Ended << false << false << false;
+        QTest::newRow("Moved") << S::Moved << false << false << false;
+        QTest::newRow("Transferred") << S::Transferred << false << false << false;
+        QTest::newRow("PinGenerated") << S::PinGenerated << false << true << false;
+        QTest::newRow("WrapUp") << S::WrapUp << true << false << false;
+        QTest::newRow("PickedUp") << S::PickedUp << true << true << true;
+        QTest::newRow("RCRunning") << S::RCRunning << true << true << true;
+        QTest::newRow("AgentShare") << S::AgentShare << true << true << true;
+    }
+    void sessionToolsFollowTheSessionState()
+    {
+        QFETCH(Api::SessionState, state);
+        QFETCH(bool, panels);
+        QFETCH(bool, endSession);
+        QFETCH(bool, tools);
+        SessionWindow w;
+        // From a running session, so that every switch has to change.
+        emit w.api->sessionStateChanged(QStringLiteral("s1"), Api::SessionState::RCRunning);
+        emit w.api->sessionStateChanged(QStringLiteral("s1"), state);
+        for (A::Action action : { A::Tools_Chat, A::Tools_DeviceInfo, A::Tools_Notes })
+            QVERIFY2(w.actionEnabled(action) == panels, qPrintable(actionName(action)));
+        QCOMPARE(w.actionEnabled(A::Session_EndSession), endSession);
+        for (A::Action action :
+            { A::Tools_FileBrowser, A::View_ActualSize, A::View_ScaleToFit, A::View_ZoomIn, A::View_ZoomOut })
+            QVERIFY2(w.actionEnabled(action) == tools, qPrintable(actionName(action)));
+
+        // Back on the support home every session tool goes off, whatever the state.
+        emit w.api->appActivated(QStringLiteral("support"), QStringLiteral("support"));
+        for (A::Action action : { A::Tools_Chat, A::Session_EndSession, A::Tools_FileBrowser, A::View_ZoomIn })
+            QVERIFY2(!w.actionEnabled(action), qPrintable(actionName(action)));
+    }
+
+    void supportHomeAction_data()
+    {
+        QTest::addColumn<bool>("homeSelected");
+        QTest::addColumn<bool>("supportAppActive");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("home, support app active") << true << true << false;
+        QTest::newRow("home, support app not active") << true << false << true;
+        QTest::newRow("session, support app active") << false << true << true;
+        QTest::newRow("session, support app not active") << false << false << true;
+    }
+    void supportHomeAction()
+    {
+        QFETCH(bool, homeSelected);
+        QFETCH(bool, supportAppActive);
+        QFETCH(bool, enabled);
+        SessionWindow w;
+        Zeruvev* console = w.window->activeZeruvev();
+        console->supportAppActive = supportAppActive;
+        if (homeSelected)
+            console->clearSessionId();
+        else
+            console->setSessionId(QStringLiteral("s1"));
+        w.window->updateActionShortcuts();
+        QCOMPARE(w.actionEnabled(A::Session_SupportHome), enabled);
+    }
+
+    void sessionMenu_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("switchedTo");
+        QTest::newRow("known") << 2 << "s1";
+        QTest::newRow("unknown") << 99 << QString();
+    }
+    void sessionMenu()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, switchedTo);
+        SessionWindow w;
+        TestSupport::LogCapture log;
+        emit w.window->menuHub()->sessionTriggered(number);
+        if (switchedTo.isEmpty()) {
+            QVERIFY(w.recorder.commands.isEmpty());
+            QVERIFY(log.contains(QStringLiteral("numeric session ID not found, id=99")));
+        } else {
+            QCOMPARE(w.recorder.types(), QStringList { QStringLiteral("switch-to-app") });
+            QCOMPARE(w.recorder.commands.first().value(QStringLiteral("app")).toString(), switchedTo);
+        }
+        QCOMPARE(broughtToFront(log), 1);
+    }
+
+    void ipcActions_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("switchedTo");
+        QTest::newRow("activate by number") << "ActivateZeruvev" << QStringList { "ID", "2" } << "s1";
+        QTest::newRow("number not in the map") << "ActivateZeruvev" << QStringList { "ID", "7" } << QString();
+        QTest::newRow("not a decimal number") << "ActivateZeruvev" << QStringList { "ID", "0x2" } << QString();
+        QTest::newRow("text") << "ActivateZeruvev" << QStringList { "ID", "s1" } << QString();
+        QTest::newRow("no ID") << "ActivateZeruvev" << QStringList { "Id", "2" } << QString();
+        QTest::newRow("name in other case") << "activatezeruvev" << QStringList { "ID", "2" } << QString();
+        QTest::newRow("unknown action") << "Quit" << QStringList() << QString();
+    }
+    void ipcActions()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, switchedTo);
+        SessionWindow w;
+        QMap<QString, QString> map;
+        for (qsizetype i = 0; i + 1 < arguments.size(); i += 2)
+            map.insert(arguments.at(i), arguments.at(i + 1));
+        TestSupport::LogCapture log;
+        w.window->onIpcActionTriggered(action, map);
+        QCOMPARE(w.recorder.commands.size(), switchedTo.isEmpty() ? 0 : 1);
+        if (!switchedTo.isEmpty())
+            QCOMPARE(w.recorder.commands.first().value(QStringLiteral("app")).toString(), switchedTo);
+        QCOMPARE(broughtToFront(log), 1);
+    }
+
+    // What the page asks to open: the vendor's own sites in the default browser, other web pages
+    // and mail addresses in a web window of the console, anything else nowhere.
+    void links_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("opened");
+        const QString host = MainWindow::defaultBrowserHosts().value(0);
+        QVERIFY(!host.isEmpty());
+        QTest::newRow("vendor host") << "https://" + host + "/article"
+                                     << "browser";
+        QTest::newRow("HTTPS in capitals") << "HTTPS://" + host.toUpper() + "/article"
+                                           << "browser";
+        QTest::newRow("sub-domain") << "https://docs." + host + "/article"
+                                    << "browser";
+        QTest::newRow("look-alike prefix") << "https://evil" + host + "/article"
+                                           << "window";
+        QTest::newRow("look-alike suffix") << "https://" + host + ".evil.localhost/"
+                                           << "window";
+        QTest::newRow("vendor host as user name") << "https://" + host + "@evil.localhost/"
+                                                  << "window";
+        QTest::newRow("other site") << "https://other.localhost/page"
+                                    << "window";
+        QTest::newRow("mailto") << "mailto:support@example.com"
+                                << "window";
+        QTest::newRow("http") << "http://" + host + "/article"
+                              << "refused";
+        QTest::newRow("file") << "file:///etc/passwd"
+                              << "refused";
+        QTest::newRow("javascript") << "javascript:alert(1)"
+                                    << "refused";
+    }
+    void links()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, opened);
+        // Declared before the window, so that they outlive it.
+        RequestBlocker blocker;
+        DesktopHandlers desktop;
+        Window w;
+        w.window->webProfile()->setUrlRequestInterceptor(&blocker);
+        Api* api = w.openConsole();
+        TestSupport::LogCapture log;
+        emit api->linkOpened(QUrl(url));
+
+        QCOMPARE(desktop.recorder.urls, opened == QLatin1String("browser") ? QList<QUrl> { QUrl(url) } : QList<QUrl>());
+        const QList<WebWindow*> windows = webWindows(w.window);
+        QCOMPARE(windows.size(), opened == QLatin1String("window") ? 1 : 0);
+        QCOMPARE(log.contains(QStringLiteral("illegal URL detected")), opened == QLatin1String("refused"));
+        if (opened == QLatin1String("window")) {
+            QVERIFY(windows.first()->isVisible());
+            QVERIFY(!windows.first()->parent());
+            if (QUrl(url).scheme() == QLatin1String("https"))
+                QVERIFY(QTest::qWaitFor([&] { return blocker.urls().contains(QUrl(url)); }, 30000));
+        }
+        // Links reach the log only through the sanitiser: no user information.
+        if (const QString user = QUrl(url).userName(); !user.isEmpty())
+            QVERIFY(!log.contains(user + QLatin1Char('@')));
+    }
+
+    // The page's "mdm" windows share one MDM window with one connection of its menu; other window
+    // types are links.
+    void mdmWindowIsOpenedOnce()
+    {
+        // Declared before the window, so that they outlive it.
+        RequestBlocker blocker;
+        DesktopHandlers desktop;
+        Window w;
+        w.window->webProfile()->setUrlRequestInterceptor(&blocker);
+        Api* api = w.openConsole();
+        const QUrl url(QStringLiteral("https://mdm.localhost/welcome"));
+        emit api->windowOpened(url, QStringLiteral("MDM"));
+        QCOMPARE(mdmWindows(w.window).size(), 1);
+        QPointer<MdmWebWindow> mdm = mdmWindows(w.window).first();
+        QVERIFY(mdm->isVisible());
+        QVERIFY(QTest::qWaitFor([&] { return blocker.urls().contains(url); }, 30000));
+
+        mdm->showMinimized();
+        emit api->windowOpened(QUrl(QStringLiteral("https://mdm.localhost/other")), QStringLiteral("mdm"));
+        QCOMPARE(mdmWindows(w.window), QList<MdmWebWindow*> { mdm.data() });
+        QVERIFY(!mdm->isMinimized());
+        QVERIFY(mdm->isVisible());
+
+        TestSupport::LogCapture log;
+        emit mdm->systemMenuActionTriggered(A::CheckForUpdates, {});
+        QCOMPARE(broughtToFront(log), 1);
+
+        // Another window type is a link; a plain-http MDM address is refused.
+        emit api->windowOpened(QUrl(QStringLiteral("https://other.localhost/")), QStringLiteral("popup"));
+        QCOMPARE(webWindows(w.window).size(), 2);
+        emit api->windowOpened(QUrl(QStringLiteral("http://mdm.localhost/")), QStringLiteral("mdm"));
+        QCOMPARE(webWindows(w.window).size(), 2);
+
+        // The registry may delete the MDM window; the next request makes a new one.
+        w.window->webWindowRegistry()->closeAll();
+        QVERIFY(!mdm);
+        emit api->windowOpened(url, QStringLiteral("mdm"));
+        QCOMPARE(mdmWindows(w.window).size(), 1);
+    }
+
+    void siteSettingLoadsTheConsole()
+    {
+        RequestBlocker blocker;
+        Window w;
+        w.window->webProfile()->setUrlRequestInterceptor(&blocker);
+        w.openConsole();
+        const QUrl site(QStringLiteral("https://console.localhost/new-site"));
+        w.settings->site.setValue(site.toString());
+        QVERIFY(QTest::qWaitFor([&] { return blocker.urls().contains(site); }, 30000));
+    }
+
+    // Any change of "Theme" puts back the built-in theme and its dark layer.
+    void themeSettingReappliesTheBuiltInTheme()
+    {
+        Window w;
+        // A colour that the dark layer changes.
+        const QString key = pellarDarkThemeLayer.value(QStringLiteral("Colors")).toObject().keys().value(0);
+        QVERIFY(!key.isEmpty());
+        const QColor light = w.theme->color(key);
+        w.theme->setDarkModeEnabled(true);
+        const QColor dark = w.theme->color(key);
+        QVERIFY(dark != light);
+
+        w.theme->clearLayers();
+        w.theme->setBaseTheme(
+            QJsonObject { { QStringLiteral("Colors"), QJsonObject { { key, QJsonArray { 1, 2, 3, 255 } } } } });
+        QCOMPARE(w.theme->color(key), QColor(1, 2, 3));
+        w.settings->theme.setValue(QStringLiteral("anything"));
+        QCOMPARE(w.theme->color(key), dark);
+        w.theme->setDarkModeEnabled(false);
+        QCOMPARE(w.theme->color(key), light);
+    }
+
+    void hostKeySetting_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QList<int>>("hostKeys");
+        QTest::newRow("left keys") << "LeftControl + LeftAlt" << QList<int> { 162, 164 };
+        QTest::newRow("empty disables") << QString() << QList<int>();
+    }
+    void hostKeySetting()
+    {
+        QFETCH(QString, value);
+        QFETCH(QList<int>, hostKeys);
+        KeyboardClient keyboard;
+        Window w(QString(), &keyboard);
+        auto* machine = keyboard.findChild<HostKeyStateMachine*>();
+        QVERIFY(machine);
+        QCOMPARE(machine->hostKeys(), QList<int> { 163 });
+        w.settings->hostKey.setValue(value);
+        QCOMPARE(machine->hostKeys(), hostKeys);
+        QCOMPARE(machine->state() == HostKeyStateMachine::Disabled, hostKeys.isEmpty());
+    }
+};
+
+HALVARD_WEBENGINE_TEST_MAIN(TestMainWindowActions)
+#include "test_mainwindowactions.moc"
