@@ -76,6 +76,18 @@ QString emitApp(const QString& json)
     return QStringLiteral("window.__standin.emit('app', %1), true").arg(json);
 }
 
+// Whether one of the log files (the console's, a second start's) begins with the text.
+bool isPrefixOfALogFile(const QString& text)
+{
+    QDir logs(QFileInfo(ConsoleProcess::settingsPath()).absolutePath() + QStringLiteral("/Logs"));
+    for (const QFileInfo& info : logs.entryInfoList({ QStringLiteral("*.log") }, QDir::Files)) {
+        QFile file(info.filePath());
+        if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).startsWith(text))
+            return true;
+    }
+    return false;
+}
+
 // The console's log file of this run.
 QString logFile()
 {
@@ -108,6 +120,7 @@ private slots:
     void startsAndConnects();
     void sessionsReachTheMenus();
     void launchUrlIsHandedOver();
+    void exportsLogs();
     void closes();
     void cleanupTestCase();
 
@@ -291,6 +304,60 @@ void TestConsoleE2e::launchUrlIsHandedOver()
     STEP_VERIFY(m_console->waitFor(QStringLiteral("window.__standin.connected()"), true),
         QStringLiteral("05-launch-url"), QStringLiteral("the launch URL's page did not connect its channel"));
     Desktop::screenshot(QStringLiteral("05-launch-url-loaded"));
+}
+
+// 6. "Export logs..." from the page's context menu: the file dialog typed into, the copy written,
+// and the copy shown in the desktop's file manager.
+void TestConsoleE2e::exportsLogs()
+{
+    QVERIFY(m_console);
+    const QString target = TestSupport::TestEnvironment::homePath() + QStringLiteral("/exported-console.log");
+    QFile::remove(target);
+    TestSupport::MenuReader reader(consolePid());
+    QVERIFY(reader.start());
+    // A right click in the page, below the window's header.
+    bool ok = false;
+    Desktop::xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), m_window, QStringLiteral("400"),
+                         QStringLiteral("400"), QStringLiteral("click"), QStringLiteral("3") },
+        &ok);
+    QVERIFY(ok);
+    STEP_VERIFY(reader.moveTo(QStringLiteral("Export logs...")), QStringLiteral("06-export-logs"),
+        QStringLiteral("no \"Export logs...\" in the context menu; last focus: ") + reader.focused());
+    Desktop::screenshot(QStringLiteral("06-context-menu"));
+    QVERIFY(Desktop::typeKeys(QStringLiteral("Return")));
+
+    // The save dialog opens with the file name field focused: the user types a path and confirms.
+    AccessibleNode field;
+    STEP_VERIFY(QTest::qWaitFor(
+                    [&] {
+                        for (const AccessibleNode& node : Desktop::accessibleTree(consolePid())) {
+                            if (node.role == QLatin1String("text") && node.states.contains(QLatin1String("focused"))) {
+                                field = node;
+                                return true;
+                            }
+                        }
+                        return false;
+                    },
+                    60000),
+        QStringLiteral("06-export-logs"), QStringLiteral("no save dialog with a focused file name"));
+    QVERIFY(Desktop::typeText(target));
+    Desktop::screenshot(QStringLiteral("06-file-dialog"));
+    QVERIFY(Desktop::typeKeys(QStringLiteral("Return")));
+
+    const QString revealed = QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded);
+    STEP_VERIFY(QTest::qWaitFor([&] { return m_fileManager.shownItems().contains(revealed); }, 60000),
+        QStringLiteral("06-export-logs"),
+        QStringLiteral("the file manager was not asked to show %1; it was asked for: %2")
+            .arg(revealed, m_fileManager.shownItems().join(QLatin1Char(' '))));
+    QFile copy(target);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    const QString copied = QString::fromUtf8(copy.readAll());
+    // The copy is this run's log, up to the export itself.
+    QVERIFY2(copied.contains(QStringLiteral("[Info][MainWindow]"))
+            && copied.contains(QStringLiteral("Exporting logs: saveFilePath=") + target),
+        qPrintable(copied.right(2000)));
+    QVERIFY2(isPrefixOfALogFile(copied), "the copy is not the start of the console's log file");
+    Desktop::screenshot(QStringLiteral("06-logs-exported"));
 }
 
 // 7. Closing the window ends the console cleanly, after its last log upload.
