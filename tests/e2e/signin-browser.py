@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # The test's web browser, registered as the http and https handler of the test's own desktop: it
-# opens the address it is given as a browser does, following redirects, and writes one JSON line
-# per address into the journal, with what came back.
+# opens the address it is given as a browser does, following redirects. Into the journal it writes
+# one JSON line as it opens ({"opened": url}) and one with what came back ({"visits": [...]}).
 #
 #   signin-browser.py <journal> <url>
 import json
@@ -22,6 +22,8 @@ class Journal(urllib.request.HTTPRedirectHandler):
 
 def main():
     journal, url = sys.argv[1], sys.argv[2]
+    with open(journal, "a", encoding="utf-8") as out:
+        out.write(json.dumps({"opened": url}) + "\n")
     visits = []
     # No proxy of the machine: the test's servers are on loopback.
     opener = urllib.request.build_opener(urllib.request.ProxyHandler({}), Journal(visits))
@@ -34,7 +36,7 @@ def main():
     except (urllib.error.URLError, OSError) as error:
         visits.append({"url": url, "error": str(error)})
     with open(journal, "a", encoding="utf-8") as out:
-        out.write(json.dumps({"opened": url, "visits": visits}) + "\n")
+        out.write(json.dumps({"visits": visits}) + "\n")
     return 0
 
 
