@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # Prints what the accessibility tree of one program shows a screen reader, one JSON object a line:
-# depth, role, name, the states that matter to a user and the extents on the screen. The web
+# depth, role, name, the states that matter to a user, the key binding and the extents on the screen. The web
 # page's own tree is left out: the test reads the page through its hooks.
 #
 #   a11ytree.py <pid>           the tree of the program's windows
@@ -30,6 +30,13 @@ def describe(accessible, depth):
         "name": accessible.name or "",
         "states": [name for name, state in STATES.items() if states.contains(state)],
     }
+    try:
+        action = accessible.queryAction()
+        keys = [action.getKeyBinding(i) for i in range(action.nActions) if action.getKeyBinding(i)]
+        if keys:
+            entry["keys"] = keys[0]
+    except NotImplementedError:
+        pass
     try:
         x, y, w, h = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         entry.update({"x": x, "y": y, "w": w, "h": h})

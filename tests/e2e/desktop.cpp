@@ -33,7 +33,7 @@ QString run(const QString& program, const QStringList& arguments, bool* ok, int 
 }
 
 // dbusmenu's layout: (id, properties, children as variants of the same structure).
-void readLayout(const QDBusArgument& argument, const QString& prefix, QStringList* labels)
+void readLayout(const QDBusArgument& argument, const QString& prefix, QStringList* labels, QList<int>* ids)
 {
     int id = 0;
     QVariantMap properties;
@@ -46,14 +46,16 @@ void readLayout(const QDBusArgument& argument, const QString& prefix, QStringLis
     const bool visible = properties.value(QStringLiteral("visible"), true).toBool();
     const bool separator = properties.value(QStringLiteral("type")).toString() == QLatin1String("separator");
     const QString path = prefix.isEmpty() ? label : prefix + QStringLiteral(" > ") + label;
-    if (id != 0 && visible && !separator && !label.isEmpty())
+    if (id != 0 && visible && !separator && !label.isEmpty()) {
         labels->append(path);
+        ids->append(id);
+    }
     argument.beginArray();
     while (!argument.atEnd()) {
         QDBusVariant child;
         argument >> child;
         if (visible)
-            readLayout(child.variant().value<QDBusArgument>(), id == 0 ? QString() : path, labels);
+            readLayout(child.variant().value<QDBusArgument>(), id == 0 ? QString() : path, labels, ids);
     }
     argument.endArray();
     argument.endStructure();
@@ -67,6 +69,7 @@ AccessibleNode accessibleNode(const QJsonObject& o)
     node.name = o.value(QStringLiteral("name")).toString();
     for (const QJsonValue& state : o.value(QStringLiteral("states")).toArray())
         node.states << state.toString();
+    node.keys = o.value(QStringLiteral("keys")).toString();
     node.x = o.value(QStringLiteral("x")).toInt();
     node.y = o.value(QStringLiteral("y")).toInt();
     node.width = o.value(QStringLiteral("w")).toInt();
@@ -286,6 +289,28 @@ void StatusNotifierWatcher::RegisterStatusNotifierHost(const QString&) { }
 
 QStringList StatusNotifierWatcher::menuLabels(QString* error) const
 {
+    QList<int> ids;
+    return readMenu(&ids, error);
+}
+
+bool StatusNotifierWatcher::clickMenuEntry(const QString& label, QString* error) const
+{
+    QList<int> ids;
+    const qsizetype index = readMenu(&ids, error).indexOf(label);
+    if (index < 0)
+        return false;
+    // What a tray host sends when the user clicks the entry.
+    QDBusMessage event = QDBusMessage::createMethodCall(
+        itemService(), m_menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"));
+    event << ids.at(index) << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(QString())) << uint(0);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(event, QDBus::Block, 10000);
+    if (error && reply.type() != QDBusMessage::ReplyMessage)
+        *error = reply.errorMessage();
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+QStringList StatusNotifierWatcher::readMenu(QList<int>* ids, QString* error) const
+{
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString service = itemService();
     QDBusMessage get = QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierItem"),
@@ -297,10 +322,9 @@ QStringList StatusNotifierWatcher::menuLabels(QString* error) const
             *error = menuReply.errorMessage();
         return {};
     }
-    const QString menuPath
-        = menuReply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusObjectPath>().path();
+    m_menuPath = menuReply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusObjectPath>().path();
     QDBusMessage layout = QDBusMessage::createMethodCall(
-        service, menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetLayout"));
+        service, m_menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetLayout"));
     layout << 0 << -1 << QStringList();
     const QDBusMessage reply = bus.call(layout, QDBus::Block, 10000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) {
@@ -309,7 +333,7 @@ QStringList StatusNotifierWatcher::menuLabels(QString* error) const
         return {};
     }
     QStringList labels;
-    readLayout(reply.arguments().at(1).value<QDBusArgument>(), QString(), &labels);
+    readLayout(reply.arguments().at(1).value<QDBusArgument>(), QString(), &labels, ids);
     return labels;
 }
 

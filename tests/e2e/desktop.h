@@ -17,6 +17,7 @@ struct AccessibleNode
     QString role;
     QString name;
     QStringList states;
+    QString keys; // the key binding a user reads beside a menu entry
     int x = 0;
     int y = 0;
     int width = 0;
@@ -102,13 +103,18 @@ public:
     QString itemService() const { return m_items.isEmpty() ? QString() : m_items.constLast(); }
     // The labels of the item's menu, a submenu's entries as "Submenu > Entry", without mnemonics.
     QStringList menuLabels(QString* error = nullptr) const;
+    // Clicks the entry of that label as the tray host does when the user clicks it.
+    bool clickMenuEntry(const QString& label, QString* error = nullptr) const;
 
 public slots:
     void RegisterStatusNotifierItem(const QString& service, const QDBusMessage& message);
     void RegisterStatusNotifierHost(const QString& service);
 
 private:
+    QStringList readMenu(QList<int>* ids, QString* error) const;
+
     QStringList m_items;
+    mutable QString m_menuPath;
 };
 
 // Plays the desktop's file manager on the session bus: records which items it was asked to show.

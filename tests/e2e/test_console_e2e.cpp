@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -35,14 +36,18 @@ using TestSupport::Desktop;
 
 const QString kApiKey = QStringLiteral("e2e-monitoring-key");
 
-// Settings that the console keeps sealed are written as the console writes them.
-bool storeSealedSettings(const QUrl& monitoringUrl)
+// The monitoring and sessions back ends at the stand-in; the settings that the console keeps sealed
+// are written as the console writes them.
+bool storeBackendSettings(const QUrl& backend)
 {
     const bool testMode = QStandardPaths::isTestModeEnabled();
     QStandardPaths::setTestModeEnabled(false);
     {
         AppSettings settings(ConsoleProcess::settingsPath());
-        settings.monitoringUrl.setValue(monitoringUrl.toString(QUrl::StripTrailingSlash));
+        settings.monitoringUrl.setValue(backend.toString(QUrl::StripTrailingSlash));
+        // A loopback name: the console sends its token only to the hosts it allows.
+        settings.sessionsApiEndpointUrl.setValue(
+            QStringLiteral("http://localhost:%1/api/sessions").arg(backend.port()));
         settings.monitoringApiKey.setValue(kApiKey);
     }
     QStandardPaths::setTestModeEnabled(testMode);
@@ -130,8 +135,11 @@ private:
     qint64 consolePid() { return m_console ? m_console->process().process().processId() : 0; }
     QJsonObject monitoringReceived();
     // Opens the system menu and the named submenu, and gives the submenu's entries.
+    QList<AccessibleNode> openSubmenu(TestSupport::MenuReader& reader, const QString& submenu, QString* problem);
     QStringList systemSubmenu(TestSupport::MenuReader& reader, const QString& submenu);
     void closeMenus();
+    // Waits until a menu has popped up over the window: keys typed before would go to the window.
+    bool waitForPopup();
 
     TestSupport::DevBackendFixture m_backend;
     TestSupport::StatusNotifierWatcher m_watcher;
@@ -174,7 +182,7 @@ void TestConsoleE2e::initTestCase()
     m_journal = TestSupport::TestEnvironment::homePath() + QStringLiteral("/browser-journal.jsonl");
     QVERIFY(registerBrowser(m_journal));
     QDir(Desktop::artifactsPath()).removeRecursively();
-    QVERIFY(storeSealedSettings(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_backend.port()))));
+    QVERIFY(storeBackendSettings(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_backend.port()))));
 }
 
 // 1. The console starts with the technician's sign-in, loads the console page and connects its channel.
@@ -217,22 +225,36 @@ void TestConsoleE2e::startsAndConnects()
                       << "ms; window title:" << Desktop::windowTitle(m_window);
 }
 
-QStringList TestConsoleE2e::systemSubmenu(TestSupport::MenuReader& reader, const QString& submenu)
+QList<AccessibleNode> TestConsoleE2e::openSubmenu(
+    TestSupport::MenuReader& reader, const QString& submenu, QString* problem)
 {
     if (!reader.start())
-        return { QStringLiteral("<the accessibility listener did not start>") };
-    if (!Desktop::clickAccessible(consolePid(), QStringLiteral("push button"), m_menuButton))
-        return { QStringLiteral("<no menu button>") };
-    if (!reader.moveTo(submenu))
-        return { QStringLiteral("<no %1 menu, last focus: %2>").arg(submenu, reader.focused()) };
-    if (!Desktop::typeKeys(QStringLiteral("Right")) || !reader.nextFocus())
-        return { QStringLiteral("<the %1 menu did not open>").arg(submenu) };
+        *problem = QStringLiteral("the accessibility listener did not start");
+    else if (!Desktop::clickAccessible(consolePid(), QStringLiteral("push button"), m_menuButton) || !waitForPopup())
+        *problem = QStringLiteral("no menu from the menu button");
+    else if (!reader.moveTo(submenu))
+        *problem = QStringLiteral("no %1 menu, last focus: %2").arg(submenu, reader.focused());
+    else if (!Desktop::typeKeys(QStringLiteral("Right")) || !reader.nextFocus())
+        *problem = QStringLiteral("the %1 menu did not open").arg(submenu);
+    else
+        return reader.menu();
+    return {};
+}
+
+QStringList TestConsoleE2e::systemSubmenu(TestSupport::MenuReader& reader, const QString& submenu)
+{
+    QString problem;
     QStringList entries;
-    for (const AccessibleNode& node : reader.menu()) {
+    for (const AccessibleNode& node : openSubmenu(reader, submenu, &problem)) {
         if (node.role != QLatin1String("separator"))
             entries << node.name;
     }
-    return entries;
+    return problem.isEmpty() ? entries : QStringList { QLatin1Char('<') + problem + QLatin1Char('>') };
+}
+
+bool TestConsoleE2e::waitForPopup()
+{
+    return QTest::qWaitFor([&] { return Desktop::visibleWindows(consolePid()).size() > 1; }, 30000);
 }
 
 void TestConsoleE2e::closeMenus()
@@ -321,6 +343,7 @@ void TestConsoleE2e::exportsLogs()
                          QStringLiteral("400"), QStringLiteral("click"), QStringLiteral("3") },
         &ok);
     QVERIFY(ok);
+    QVERIFY(waitForPopup());
     STEP_VERIFY(reader.moveTo(QStringLiteral("Export logs...")), QStringLiteral("06-export-logs"),
         QStringLiteral("no \"Export logs...\" in the context menu; last focus: ") + reader.focused());
     Desktop::screenshot(QStringLiteral("06-context-menu"));
