@@ -17,6 +17,8 @@ void registerSessionsApi(Router& router);
 void registerCrashDumps(Router& router);
 void registerIdentityProvider(Router& router);
 void registerConsoleSite(Router& router);
+// The monitoring back end's log upload; registered before the console site.
+void registerMonitoring(Router& router);
 // The sessions API's silent answer needs the server's own route, which holds the connection open.
 void registerSessionsApiStall(QHttpServer& server);
 // The token endpoint's hang mode needs the same.

@@ -49,6 +49,7 @@ int main(int argc, char** argv)
     DevBackend::registerSessionsApi(router);
     DevBackend::registerCrashDumps(router);
     DevBackend::registerIdentityProvider(router);
+    DevBackend::registerMonitoring(router);
     DevBackend::registerConsoleSite(router);
 
     QHttpServer server;

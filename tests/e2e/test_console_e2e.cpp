@@ -1,0 +1,426 @@
+// The console end to end, as a new user meets it: the real halvard on a desktop of its own with a
+// window manager, against the stand-in back end. Input is real (xdotool); the test reads what the
+// user sees: the window title, the menus through the accessibility tree, the tray menu over
+// dbusmenu, the page through the stand-in page's hooks. Every step leaves a screenshot in
+// build/test-artifacts/e2e; a failing step names its screenshot and shows the console's log.
+#include "desktop.h"
+#include "mainwindow/consoleprocess.h"
+
+#include "app/appsettings.h"
+#include "support/testmain.h"
+#include "tools/devbackendfixture.h"
+
+#include <QDBusConnection>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <QUrlQuery>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using TestSupport::AccessibleNode;
+using TestSupport::ConsoleProcess;
+using TestSupport::Desktop;
+
+const QString kApiKey = QStringLiteral("e2e-monitoring-key");
+
+// The monitoring and sessions back ends at the stand-in; the settings that the console keeps sealed
+// are written as the console writes them.
+bool storeBackendSettings(const QUrl& backend)
+{
+    const bool testMode = QStandardPaths::isTestModeEnabled();
+    QStandardPaths::setTestModeEnabled(false);
+    {
+        AppSettings settings(ConsoleProcess::settingsPath());
+        settings.monitoringUrl.setValue(backend.toString(QUrl::StripTrailingSlash));
+        // A loopback name: the console sends its token only to the hosts it allows.
+        settings.sessionsApiEndpointUrl.setValue(
+            QStringLiteral("http://localhost:%1/api/sessions").arg(backend.port()));
+        settings.monitoringApiKey.setValue(kApiKey);
+    }
+    QStandardPaths::setTestModeEnabled(testMode);
+    return QSettings(ConsoleProcess::settingsPath(), QSettings::IniFormat)
+        .contains(QStringLiteral("Backend/MonitoringApiKey"));
+}
+
+// The test's browser answers http and https on the test's private desktop, as a user's default
+// browser does: a .desktop entry and mimeapps.list in the private XDG folders, found by xdg-open.
+bool registerBrowser(const QString& journal)
+{
+    const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir().mkpath(applications) || !QDir().mkpath(config))
+        return false;
+    QFile entry(applications + QStringLiteral("/e2e-browser.desktop"));
+    QFile mimeApps(config + QStringLiteral("/mimeapps.list"));
+    if (!entry.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || !mimeApps.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream(&entry) << "[Desktop Entry]\nType=Application\nName=E2E Browser\nExec=/usr/bin/python3 "
+                        << TestSupport::sourcePath(QStringLiteral("tests/e2e/signin-browser.py")) << ' ' << journal
+                        << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nTerminal=false\n";
+    QTextStream(&mimeApps) << "[Default Applications]\nx-scheme-handler/http=e2e-browser.desktop\n"
+                              "x-scheme-handler/https=e2e-browser.desktop\n";
+    return true;
+}
+
+QString emitApp(const QString& json)
+{
+    return QStringLiteral("window.__standin.emit('app', %1), true").arg(json);
+}
+
+// Whether one of the log files (the console's, a second start's) begins with the text.
+bool isPrefixOfALogFile(const QString& text)
+{
+    QDir logs(QFileInfo(ConsoleProcess::settingsPath()).absolutePath() + QStringLiteral("/Logs"));
+    for (const QFileInfo& info : logs.entryInfoList({ QStringLiteral("*.log") }, QDir::Files)) {
+        QFile file(info.filePath());
+        if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).startsWith(text))
+            return true;
+    }
+    return false;
+}
+
+// The console's log file of this run.
+QString logFile()
+{
+    QDir logs(QFileInfo(ConsoleProcess::settingsPath()).absolutePath() + QStringLiteral("/Logs"));
+    QString text;
+    for (const QFileInfo& info :
+        logs.entryInfoList({ QStringLiteral("*.log") }, QDir::Files, QDir::Time | QDir::Reversed)) {
+        QFile file(info.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return text;
+}
+
+} // namespace
+
+// A failed check of a step shows what the user saw and what the console logged; built only then.
+#define STEP_VERIFY(condition, step, what)                                                                             \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            QFAIL(failure(step, what).constData());                                                                    \
+    } while (false)
+
+class TestConsoleE2e : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void startsAndConnects();
+    void sessionsReachTheMenus();
+    void launchUrlIsHandedOver();
+    void exportsLogs();
+    void closes();
+    void cleanupTestCase();
+
+private:
+    // What a failed check shows: the step's screenshot and the end of the console's output.
+    QByteArray failure(const QString& step, const QString& what);
+    qint64 consolePid() { return m_console ? m_console->process().process().processId() : 0; }
+    QJsonObject monitoringReceived();
+    // Opens the system menu and the named submenu, and gives the submenu's entries.
+    QList<AccessibleNode> openSubmenu(TestSupport::MenuReader& reader, const QString& submenu, QString* problem);
+    QStringList systemSubmenu(TestSupport::MenuReader& reader, const QString& submenu);
+    void closeMenus();
+    // Waits until a menu has popped up over the window: keys typed before would go to the window.
+    bool waitForPopup();
+
+    TestSupport::DevBackendFixture m_backend;
+    TestSupport::StatusNotifierWatcher m_watcher;
+    TestSupport::FileManagerStandIn m_fileManager;
+    std::unique_ptr<ConsoleProcess> m_console;
+    QString m_window;
+    QString m_journal;
+    QString m_menuButton = QStringLiteral("Ridivav Zeruvev");
+};
+
+QByteArray TestConsoleE2e::failure(const QString& step, const QString& what)
+{
+    const QString shot = Desktop::screenshot(step + QStringLiteral("-failed"));
+    const QString log = Desktop::artifactsPath() + QLatin1Char('/') + step + QStringLiteral("-console.log");
+    QFile file(log);
+    if (m_console && file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(m_console->output().toUtf8());
+    // The message is cut short by the test library: the end of the log goes out whole.
+    if (m_console)
+        qWarning().noquote() << "console output (end):\n" << m_console->output().right(5000);
+    return QStringLiteral("%1 (screenshot %2, console log %3)").arg(what, shot, log).toUtf8();
+}
+
+QJsonObject TestConsoleE2e::monitoringReceived()
+{
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(
+        QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/api/dc/standin").arg(m_backend.port()))));
+    (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000);
+    reply->deleteLater();
+    return QJsonDocument::fromJson(reply->readAll()).object();
+}
+
+void TestConsoleE2e::initTestCase()
+{
+    QVERIFY2(QDBusConnection::sessionBus().isConnected(), "no session bus: run under tests/support/run-with-desktop");
+    QVERIFY(m_watcher.registerOnBus());
+    QVERIFY(m_fileManager.registerOnBus());
+    QVERIFY(m_backend.start());
+    m_journal = TestSupport::TestEnvironment::homePath() + QStringLiteral("/browser-journal.jsonl");
+    QVERIFY(registerBrowser(m_journal));
+    QDir(Desktop::artifactsPath()).removeRecursively();
+    QVERIFY(storeBackendSettings(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_backend.port()))));
+}
+
+// 1. The console starts with the technician's sign-in, loads the console page and connects its channel.
+void TestConsoleE2e::startsAndConnects()
+{
+    const QString token = TestSupport::makeSignInToken(QStringLiteral("en_US"));
+    QVERIFY(TestSupport::storeSignIn(token));
+    m_console = std::make_unique<ConsoleProcess>(m_backend.siteUrl());
+    QProcessEnvironment& environment = m_console->process().environment();
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    // The test's own desktop: no desktop environment of the machine decides how links open.
+    for (const char* name :
+        { "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID" })
+        environment.remove(QLatin1String(name));
+
+    QElapsedTimer startToConnected;
+    startToConnected.start();
+    QVERIFY(m_console->start());
+    STEP_VERIFY(m_console->waitForConnectedPage(), QStringLiteral("01-start"),
+        QStringLiteral("the console page did not connect its channel"));
+    const qint64 connectedMs = startToConnected.elapsed();
+    STEP_VERIFY(m_console->waitFor(QStringLiteral("new URLSearchParams(location.search).get('vrm-token')"), token),
+        QStringLiteral("01-start"), QStringLiteral("the home page did not get the stored sign-in"));
+    QVERIFY(m_console->waitFor(QStringLiteral("window.__standin.commands.some(function (c) {"
+                                              " return c.type === 'get-user-info'; })"),
+        true));
+    // What the user sees: the console's window with its name, the page instead of the sign-in page.
+    // Its largest window is the main window, once the window manager shows it.
+    const QString title = QStringLiteral("Vantorel Pellar Ridivav Zeruvev");
+    STEP_VERIFY(
+        QTest::qWaitFor(
+            [&] { return Desktop::windowTitle(m_window = Desktop::waitForWindow(consolePid(), 5000)) == title; },
+            60000),
+        QStringLiteral("01-start"), QStringLiteral("no console window titled ") + title);
+    STEP_VERIFY(Desktop::waitForAccessible(consolePid(), QStringLiteral("push button"), m_menuButton, nullptr),
+        QStringLiteral("01-start"), QStringLiteral("the window's menu button is not shown"));
+    QVERIFY(!Desktop::showingNames(consolePid(), QStringLiteral("push button")).contains(QStringLiteral("Sign in")));
+    Desktop::screenshot(QStringLiteral("01-started-and-connected"));
+    qInfo().noquote() << "start to channel connected:" << connectedMs
+                      << "ms; window title:" << Desktop::windowTitle(m_window);
+}
+
+QList<AccessibleNode> TestConsoleE2e::openSubmenu(
+    TestSupport::MenuReader& reader, const QString& submenu, QString* problem)
+{
+    if (!reader.start())
+        *problem = QStringLiteral("the accessibility listener did not start");
+    else if (!Desktop::clickAccessible(consolePid(), QStringLiteral("push button"), m_menuButton) || !waitForPopup())
+        *problem = QStringLiteral("no menu from the menu button");
+    else if (!reader.moveTo(submenu))
+        *problem = QStringLiteral("no %1 menu, last focus: %2").arg(submenu, reader.focused());
+    else if (!Desktop::typeKeys(QStringLiteral("Right")) || !reader.nextFocus())
+        *problem = QStringLiteral("the %1 menu did not open").arg(submenu);
+    else
+        return reader.menu();
+    return {};
+}
+
+QStringList TestConsoleE2e::systemSubmenu(TestSupport::MenuReader& reader, const QString& submenu)
+{
+    QString problem;
+    QStringList entries;
+    for (const AccessibleNode& node : openSubmenu(reader, submenu, &problem)) {
+        if (node.role != QLatin1String("separator"))
+            entries << node.name;
+    }
+    return problem.isEmpty() ? entries : QStringList { QLatin1Char('<') + problem + QLatin1Char('>') };
+}
+
+bool TestConsoleE2e::waitForPopup()
+{
+    return QTest::qWaitFor([&] { return Desktop::visibleWindows(consolePid()).size() > 1; }, 30000);
+}
+
+void TestConsoleE2e::closeMenus()
+{
+    (void)QTest::qWaitFor(
+        [&] {
+            return Desktop::visibleWindows(consolePid()).size() == 1 || !Desktop::typeKeys(QStringLiteral("Escape"));
+        },
+        30000);
+}
+
+// 2. Sessions that the page announces appear in the window's session menu and in the tray menu.
+void TestConsoleE2e::sessionsReachTheMenus()
+{
+    QVERIFY(m_console);
+    QVERIFY(m_console->evaluate(emitApp(QStringLiteral("{type: 'app-created', app: {id: 'first', type: 'session'}}")))
+                .toBool());
+    QVERIFY(m_console->evaluate(emitApp(QStringLiteral("{type: 'app-created', app: {id: 'second', type: 'session'}}")))
+                .toBool());
+    QVERIFY(m_console->evaluate(emitApp(QStringLiteral("{type: 'available-apps', apps: window.__standin.model.apps}")))
+                .toBool());
+    STEP_VERIFY(
+        QTest::qWaitFor([&] { return m_console->output().contains(QStringLiteral("adding session: id=3")); }, 30000),
+        QStringLiteral("02-sessions"), QStringLiteral("the console did not take the page's sessions"));
+
+    TestSupport::MenuReader reader(consolePid());
+    const QStringList sessionMenu = systemSubmenu(reader, QStringLiteral("Session"));
+    Desktop::screenshot(QStringLiteral("02-session-menu"));
+    closeMenus();
+    qInfo().noquote() << "session menu:" << sessionMenu.join(QStringLiteral(" | "));
+    const QString idle = QStringLiteral("Customer (Idle)");
+    STEP_VERIFY(sessionMenu.count(idle) == 2 && sessionMenu.contains(QStringLiteral("Create new session")),
+        QStringLiteral("02-sessions"), QStringLiteral("session menu: ") + sessionMenu.join(QStringLiteral(" | ")));
+
+    // A session's new state reaches the tray menu's entry of that session.
+    QVERIFY(m_console
+                ->evaluate(emitApp(QStringLiteral(
+                    "{type: 'app-properties-changed', app: 'second', properties: {sessionState: 'RCRunning'}}")))
+                .toBool());
+    const QString running = QStringLiteral("Customer (Remote control)");
+    QString error;
+    QStringList tray;
+    STEP_VERIFY(QTest::qWaitFor(
+                    [&] {
+                        tray = m_watcher.menuLabels(&error);
+                        return tray.count(idle) == 1 && tray.count(running) == 1;
+                    },
+                    30000),
+        QStringLiteral("02-sessions"),
+        QStringLiteral("tray item %1, menu: %2 %3")
+            .arg(m_watcher.itemService(), tray.join(QStringLiteral(" | ")), error));
+    qInfo().noquote() << "tray menu:" << tray.join(QStringLiteral(" | "));
+}
+
+// 5. A second start with a launch URL hands it to the running console and ends; the console loads it.
+void TestConsoleE2e::launchUrlIsHandedOver()
+{
+    QVERIFY(m_console);
+    TestSupport::ProcessRunner second(TestSupport::programPath(QStringLiteral("halvard")));
+    second.environment().insert(QStringLiteral("HLVD_DEVELOPER_MODE"), QStringLiteral("1"));
+    QVERIFY(second.start({ QStringLiteral("--url"),
+        m_backend.siteUrl(QStringLiteral("/x/RidivavAppSetupStickyLogin?from=second")).toString() }));
+    STEP_VERIFY(second.waitForFinished(60000), QStringLiteral("05-launch-url"), second.output());
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(second.exitCode() == 0, qPrintable(second.output()));
+    STEP_VERIFY(m_console->waitFor(QStringLiteral("window.__standin && window.__standin.page + location.search"),
+                    QStringLiteral("sticky-login?from=second")),
+        QStringLiteral("05-launch-url"), QStringLiteral("the first console did not load the launch URL"));
+    STEP_VERIFY(m_console->waitFor(QStringLiteral("window.__standin.connected()"), true),
+        QStringLiteral("05-launch-url"), QStringLiteral("the launch URL's page did not connect its channel"));
+    Desktop::screenshot(QStringLiteral("05-launch-url-loaded"));
+}
+
+// 6. "Export logs..." from the page's context menu: the file dialog typed into, the copy written,
+// and the copy shown in the desktop's file manager.
+void TestConsoleE2e::exportsLogs()
+{
+    QVERIFY(m_console);
+    const QString target = TestSupport::TestEnvironment::homePath() + QStringLiteral("/exported-console.log");
+    QFile::remove(target);
+    TestSupport::MenuReader reader(consolePid());
+    QVERIFY(reader.start());
+    // A right click in the page, below the window's header.
+    bool ok = false;
+    Desktop::xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), m_window, QStringLiteral("400"),
+                         QStringLiteral("400"), QStringLiteral("click"), QStringLiteral("3") },
+        &ok);
+    QVERIFY(ok);
+    QVERIFY(waitForPopup());
+    STEP_VERIFY(reader.moveTo(QStringLiteral("Export logs...")), QStringLiteral("06-export-logs"),
+        QStringLiteral("no \"Export logs...\" in the context menu; last focus: ") + reader.focused());
+    Desktop::screenshot(QStringLiteral("06-context-menu"));
+    QVERIFY(Desktop::typeKeys(QStringLiteral("Return")));
+
+    // The save dialog opens with the file name field focused: the user types a path and confirms.
+    AccessibleNode field;
+    STEP_VERIFY(QTest::qWaitFor(
+                    [&] {
+                        for (const AccessibleNode& node : Desktop::accessibleTree(consolePid())) {
+                            if (node.role == QLatin1String("text") && node.states.contains(QLatin1String("focused"))) {
+                                field = node;
+                                return true;
+                            }
+                        }
+                        return false;
+                    },
+                    60000),
+        QStringLiteral("06-export-logs"), QStringLiteral("no save dialog with a focused file name"));
+    QVERIFY(Desktop::typeText(target));
+    Desktop::screenshot(QStringLiteral("06-file-dialog"));
+    QVERIFY(Desktop::typeKeys(QStringLiteral("Return")));
+
+    const QString revealed = QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded);
+    STEP_VERIFY(QTest::qWaitFor([&] { return m_fileManager.shownItems().contains(revealed); }, 60000),
+        QStringLiteral("06-export-logs"),
+        QStringLiteral("the file manager was not asked to show %1; it was asked for: %2")
+            .arg(revealed, m_fileManager.shownItems().join(QLatin1Char(' '))));
+    QFile copy(target);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    const QString copied = QString::fromUtf8(copy.readAll());
+    // The copy is this run's log, up to the export itself.
+    QVERIFY2(copied.contains(QStringLiteral("[Info][MainWindow]"))
+            && copied.contains(QStringLiteral("Exporting logs: saveFilePath=") + target),
+        qPrintable(copied.right(2000)));
+    QVERIFY2(isPrefixOfALogFile(copied), "the copy is not the start of the console's log file");
+    Desktop::screenshot(QStringLiteral("06-logs-exported"));
+}
+
+// 7. Closing the window ends the console cleanly, after its last log upload.
+void TestConsoleE2e::closes()
+{
+    QVERIFY(m_console);
+    const int uploadsBefore = monitoringReceived().value(QStringLiteral("uploads")).toInt();
+    bool ok = false;
+    Desktop::xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window }, &ok);
+    QVERIFY(ok);
+    QVERIFY(Desktop::typeKeys(QStringLiteral("alt+F4")));
+    STEP_VERIFY(m_console->process().waitForFinished(90000), QStringLiteral("07-close"),
+        QStringLiteral("the console did not end after its window was closed"));
+    QCOMPARE(m_console->process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_console->process().exitCode(), 0);
+    const QJsonObject received = monitoringReceived();
+    STEP_VERIFY(received.value(QStringLiteral("uploads")).toInt() > uploadsBefore, QStringLiteral("07-close"),
+        QStringLiteral("no log upload at the end: ") + QString::fromUtf8(QJsonDocument(received).toJson()).right(2000));
+    // The last batch goes out before the end; what does not fit in it waits in the cache for the next start.
+    STEP_VERIFY(logFile().contains(QStringLiteral("[Info][RemoteLogger]: Shutdown finished")),
+        QStringLiteral("07-close"), QStringLiteral("the remote logger did not finish: ") + logFile().right(2000));
+    Desktop::screenshot(QStringLiteral("07-closed"));
+}
+
+void TestConsoleE2e::cleanupTestCase()
+{
+    m_console.reset();
+}
+
+int main(int argc, char** argv)
+{
+    TestSupport::TestEnvironment testEnvironment;
+    // The desktop's private bus, which the test environment leaves out for every other test.
+    if (const QByteArray bus = qgetenv("HALVARD_TEST_SESSION_BUS"); !bus.isEmpty())
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.constData(), 1);
+    QApplication app(argc, argv);
+    testEnvironment.afterApplication();
+    TestConsoleE2e tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "test_console_e2e.moc"
