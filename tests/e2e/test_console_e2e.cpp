@@ -76,6 +76,19 @@ bool registerBrowser(const QString& journal)
     return true;
 }
 
+QList<QJsonObject> readJournal(const QString& path)
+{
+    QList<QJsonObject> entries;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return entries;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            entries << QJsonDocument::fromJson(line).object();
+    }
+    return entries;
+}
+
 QString emitApp(const QString& json)
 {
     return QStringLiteral("window.__standin.emit('app', %1), true").arg(json);
@@ -124,8 +137,10 @@ private slots:
     void initTestCase();
     void startsAndConnects();
     void sessionsReachTheMenus();
+    void createsSwitchesAndEndsASession();
     void launchUrlIsHandedOver();
     void exportsLogs();
+    void signsOutAndBackIn();
     void closes();
     void cleanupTestCase();
 
@@ -137,6 +152,10 @@ private:
     // Opens the system menu and the named submenu, and gives the submenu's entries.
     QList<AccessibleNode> openSubmenu(TestSupport::MenuReader& reader, const QString& submenu, QString* problem);
     QStringList systemSubmenu(TestSupport::MenuReader& reader, const QString& submenu);
+    // Chooses an entry of a submenu of the window's menu by keyboard.
+    bool chooseFromMenu(const QString& submenu, const QString& entry, QString* problem);
+    // How many times the page was told to switch to the app.
+    int switchesTo(const QString& appId);
     void closeMenus();
     // Waits until a menu has popped up over the window: keys typed before would go to the window.
     bool waitForPopup();
@@ -309,6 +328,108 @@ void TestConsoleE2e::sessionsReachTheMenus()
     qInfo().noquote() << "tray menu:" << tray.join(QStringLiteral(" | "));
 }
 
+bool TestConsoleE2e::chooseFromMenu(const QString& submenu, const QString& entry, QString* problem)
+{
+    TestSupport::MenuReader reader(consolePid());
+    if (openSubmenu(reader, submenu, problem).isEmpty())
+        return false;
+    if (reader.focused() != entry && !reader.moveTo(entry)) {
+        *problem = QStringLiteral("no %1 in the %2 menu, last focus: %3").arg(entry, submenu, reader.focused());
+        closeMenus();
+        return false;
+    }
+    return Desktop::typeKeys(QStringLiteral("Return"));
+}
+
+int TestConsoleE2e::switchesTo(const QString& appId)
+{
+    return m_console
+        ->evaluate(QStringLiteral("window.__standin.commands.filter(function (c) {"
+                                  " return c.type === 'switch-to-app' && c.app === '%1'; }).length")
+                       .arg(appId))
+        .toInt();
+}
+
+// 3. A session created from the Session menu through the sessions REST API, switched to with the
+// Alt shortcut shown beside its entry, and ended from the menu.
+void TestConsoleE2e::createsSwitchesAndEndsASession()
+{
+    QVERIFY(m_console);
+    QString problem;
+    STEP_VERIFY(chooseFromMenu(QStringLiteral("Session"), QStringLiteral("Create new session"), &problem),
+        QStringLiteral("03-create-session"), problem);
+    // The sessions REST API names the session; the page announces it too, and the console switches to it.
+    static const QRegularExpression created(QStringLiteral("session created, Session ID: \"?([0-9a-f-]{36})"));
+    QString sessionId;
+    STEP_VERIFY(QTest::qWaitFor(
+                    [&] {
+                        sessionId = created.match(m_console->output()).captured(1);
+                        return !sessionId.isEmpty();
+                    },
+                    60000),
+        QStringLiteral("03-create-session"), QStringLiteral("no session from the sessions REST API"));
+    QVERIFY(m_console
+                ->evaluate(
+                    emitApp(QStringLiteral("{type: 'app-created', app: {id: '%1', type: 'session'}}").arg(sessionId)))
+                .toBool());
+    QVERIFY(m_console->evaluate(emitApp(QStringLiteral("{type: 'available-apps', apps: window.__standin.model.apps}")))
+                .toBool());
+    STEP_VERIFY(QTest::qWaitFor([&] { return switchesTo(sessionId) == 1; }, 30000), QStringLiteral("03-create-session"),
+        QStringLiteral("the page was not switched to the new session"));
+    Desktop::screenshot(QStringLiteral("03-session-created"));
+
+    // The shortcuts the user reads in the Session menu: the first session's and the new one's.
+    QList<AccessibleNode> sessions;
+    {
+        TestSupport::MenuReader reader(consolePid());
+        for (const AccessibleNode& node : openSubmenu(reader, QStringLiteral("Session"), &problem)) {
+            if (node.name.startsWith(QLatin1String("Customer (")))
+                sessions << node;
+        }
+        Desktop::screenshot(QStringLiteral("03-session-menu"));
+        closeMenus();
+    }
+    STEP_VERIFY(sessions.size() == 3 && !sessions.constFirst().keys.isEmpty() && !sessions.constLast().keys.isEmpty(),
+        QStringLiteral("03-switch-session"),
+        QStringLiteral("session entries: %1 %2").arg(sessions.size()).arg(problem));
+    const auto shortcut = [](const AccessibleNode& node) { return node.keys.toLower().remove(QLatin1Char(' ')); };
+    qInfo().noquote() << "session shortcuts:" << sessions.constFirst().keys << sessions.constLast().keys;
+    QVERIFY(Desktop::typeKeys(shortcut(sessions.constFirst())));
+    STEP_VERIFY(QTest::qWaitFor([&] { return switchesTo(QStringLiteral("first")) == 1; }, 30000),
+        QStringLiteral("03-switch-session"),
+        QStringLiteral("%1 did not switch to the first session").arg(sessions.constFirst().keys));
+    QVERIFY(Desktop::typeKeys(shortcut(sessions.constLast())));
+    STEP_VERIFY(QTest::qWaitFor([&] { return switchesTo(sessionId) == 2; }, 30000), QStringLiteral("03-switch-session"),
+        QStringLiteral("%1 did not switch to the new session").arg(sessions.constLast().keys));
+
+    // Once the page reports the session running, the menu can end it.
+    QVERIFY(m_console
+                ->evaluate(emitApp(QStringLiteral("{type: 'app-properties-changed', app: '%1',"
+                                                  " properties: {sessionState: 'RCRunning'}}")
+                                       .arg(sessionId)))
+                .toBool());
+    STEP_VERIFY(
+        QTest::qWaitFor(
+            [&] { return m_watcher.menuLabels().count(QStringLiteral("Customer (Remote control)")) == 2; }, 30000),
+        QStringLiteral("03-end-session"), m_watcher.menuLabels().join(QStringLiteral(" | ")));
+    STEP_VERIFY(chooseFromMenu(QStringLiteral("Session"), QStringLiteral("End session"), &problem),
+        QStringLiteral("03-end-session"), problem);
+    STEP_VERIFY(m_console->waitFor(QStringLiteral("window.__standin.commands.some(function (c) {"
+                                                  " return c.type === 'support-session-end' && c.id === '%1'; })")
+                                       .arg(sessionId),
+                    true),
+        QStringLiteral("03-end-session"), QStringLiteral("the page was not asked to end the session"));
+    // The page ends it: its entry leaves the tray menu.
+    STEP_VERIFY(QTest::qWaitFor(
+                    [&] {
+                        const QStringList tray = m_watcher.menuLabels();
+                        return tray.filter(QRegularExpression(QStringLiteral("^Customer \\("))).size() == 2;
+                    },
+                    30000),
+        QStringLiteral("03-end-session"), m_watcher.menuLabels().join(QStringLiteral(" | ")));
+    Desktop::screenshot(QStringLiteral("03-session-ended"));
+}
+
 // 5. A second start with a launch URL hands it to the running console and ends; the console loads it.
 void TestConsoleE2e::launchUrlIsHandedOver()
 {
@@ -381,6 +502,39 @@ void TestConsoleE2e::exportsLogs()
         qPrintable(copied.right(2000)));
     QVERIFY2(isPrefixOfALogFile(copied), "the copy is not the start of the console's log file");
     Desktop::screenshot(QStringLiteral("06-logs-exported"));
+}
+
+// 7. Signing out from the tray menu shows the sign-in page; signing in again opens the user's
+// browser at the identity provider's authorization, with the console's loopback redirect.
+void TestConsoleE2e::signsOutAndBackIn()
+{
+    QVERIFY(m_console);
+    QString problem;
+    STEP_VERIFY(m_watcher.clickMenuEntry(QStringLiteral("Sign out"), &problem), QStringLiteral("07-sign-out"),
+        QStringLiteral("no Sign out in the tray menu ") + problem);
+    STEP_VERIFY(QTest::qWaitFor(
+                    [&] { return m_console->output().contains(QStringLiteral("going to logged out state")); }, 30000),
+        QStringLiteral("07-sign-out"), QStringLiteral("the console did not sign out"));
+    STEP_VERIFY(Desktop::waitForAccessible(
+                    consolePid(), QStringLiteral("push button"), QStringLiteral("Sign in"), nullptr, 60000),
+        QStringLiteral("07-sign-out"), QStringLiteral("no sign-in page after signing out"));
+    Desktop::screenshot(QStringLiteral("07-signed-out"));
+
+    QVERIFY(Desktop::clickAccessible(consolePid(), QStringLiteral("push button"), QStringLiteral("Sign in")));
+    QList<QJsonObject> journal;
+    STEP_VERIFY(QTest::qWaitFor([&] { return !(journal = readJournal(m_journal)).isEmpty(); }, 60000),
+        QStringLiteral("07-sign-in"), QStringLiteral("the browser was not opened"));
+    const QUrl authorize(journal.constFirst().value(QStringLiteral("opened")).toString());
+    const QUrlQuery query(authorize);
+    QCOMPARE(authorize.path(), QStringLiteral("/oauth/authorize"));
+    QCOMPARE(query.queryItemValue(QStringLiteral("response_type")), QStringLiteral("code"));
+    QCOMPARE(query.queryItemValue(QStringLiteral("code_challenge_method")), QStringLiteral("S256"));
+    QCOMPARE(query.queryItemValue(QStringLiteral("code_challenge")).size(), 43);
+    QVERIFY(!query.queryItemValue(QStringLiteral("state")).isEmpty());
+    const QUrl redirect(query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+    QCOMPARE(redirect.host(), QStringLiteral("127.0.0.1"));
+    QVERIFY2(redirect.port() >= 65434 && redirect.port() <= 65436, qPrintable(redirect.toString()));
+    Desktop::screenshot(QStringLiteral("07-browser-opened"));
 }
 
 // 7. Closing the window ends the console cleanly, after its last log upload.
