@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include <dlfcn.h>
+
 namespace TestSupport {
 
 namespace {
@@ -128,6 +130,49 @@ bool Desktop::typeKeys(const QString& keys)
 {
     bool ok = false;
     xdotool({ QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys }, &ok);
+    return ok;
+}
+
+bool Desktop::pressKeys(const QStringList& keysyms)
+{
+    // The X test extension, loaded at run time: the libraries are there, their headers need not be.
+    using OpenDisplay = void* (*)(const char*);
+    using CloseDisplay = int (*)(void*);
+    using StringToKeysym = unsigned long (*)(const char*);
+    using KeysymToKeycode = unsigned char (*)(void*, unsigned long);
+    using Sync = int (*)(void*, int);
+    using FakeKeyEvent = int (*)(void*, unsigned int, int, unsigned long);
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+    void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+    if (!x11 || !xtst)
+        return false;
+    const auto openDisplay = reinterpret_cast<OpenDisplay>(dlsym(x11, "XOpenDisplay"));
+    const auto closeDisplay = reinterpret_cast<CloseDisplay>(dlsym(x11, "XCloseDisplay"));
+    const auto stringToKeysym = reinterpret_cast<StringToKeysym>(dlsym(x11, "XStringToKeysym"));
+    const auto keysymToKeycode = reinterpret_cast<KeysymToKeycode>(dlsym(x11, "XKeysymToKeycode"));
+    const auto sync = reinterpret_cast<Sync>(dlsym(x11, "XSync"));
+    const auto fakeKeyEvent = reinterpret_cast<FakeKeyEvent>(dlsym(xtst, "XTestFakeKeyEvent"));
+    if (!openDisplay || !closeDisplay || !stringToKeysym || !keysymToKeycode || !sync || !fakeKeyEvent)
+        return false;
+    void* display = openDisplay(nullptr);
+    if (!display)
+        return false;
+    QList<unsigned int> codes;
+    for (const QString& name : keysyms) {
+        const unsigned char code = keysymToKeycode(display, stringToKeysym(name.toLatin1().constData()));
+        if (code == 0) {
+            closeDisplay(display);
+            return false;
+        }
+        codes << code;
+    }
+    bool ok = true;
+    for (unsigned int code : codes)
+        ok = fakeKeyEvent(display, code, 1, 0) && ok;
+    for (auto it = codes.crbegin(); it != codes.crend(); ++it)
+        ok = fakeKeyEvent(display, *it, 0, 0) && ok;
+    sync(display, 0);
+    closeDisplay(display);
     return ok;
 }
 

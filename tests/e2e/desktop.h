@@ -41,6 +41,8 @@ public:
     static QString activeWindow();
     // Keys typed as a user types them, into whatever window has the focus ("alt+n", "Escape").
     static bool typeKeys(const QString& keys);
+    // Presses the keys (keysym names) in order and releases them in reverse, exactly these keys.
+    static bool pressKeys(const QStringList& keysyms);
     static bool typeText(const QString& text);
     static bool clickAt(int x, int y);
 

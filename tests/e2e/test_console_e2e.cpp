@@ -138,6 +138,7 @@ private slots:
     void startsAndConnects();
     void sessionsReachTheMenus();
     void createsSwitchesAndEndsASession();
+    void keysReachTheRemoteSide();
     void launchUrlIsHandedOver();
     void exportsLogs();
     void signsOutAndBackIn();
@@ -428,6 +429,65 @@ void TestConsoleE2e::createsSwitchesAndEndsASession()
                     30000),
         QStringLiteral("03-end-session"), m_watcher.menuLabels().join(QStringLiteral(" | ")));
     Desktop::screenshot(QStringLiteral("03-session-ended"));
+}
+
+// 4. With the remote-control area of a running session focused, typed keys go to the page as the
+// remote side's keys; the host key takes the focus from the page, and Host+S asks it for a snapshot.
+void TestConsoleE2e::keysReachTheRemoteSide()
+{
+    QVERIFY(m_console);
+    bool ok = false;
+    Desktop::xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window }, &ok);
+    QVERIFY(ok);
+    const int hooksBefore = m_console->count(QStringLiteral("Loading keyboard hook"));
+    QVERIFY(m_console->evaluate(emitApp(QStringLiteral("{type: 'active-app', app: {id: 'second', type: 'session'}}")))
+                .toBool());
+    QVERIFY(m_console
+                ->evaluate(emitApp(QStringLiteral(
+                    "{type: 'app-properties-changed', app: 'second', properties: {rcAreaFocused: true}}")))
+                .toBool());
+    STEP_VERIFY(
+        QTest::qWaitFor([&] { return m_console->count(QStringLiteral("Loading keyboard hook")) > hooksBefore; }, 30000),
+        QStringLiteral("04-keys"), QStringLiteral("the console did not take the keyboard for the remote side"));
+
+    const QString nativeKeys = QStringLiteral("window.__standin.commands.filter(function (c) {"
+                                              " return c.type === 'support-session-send-native-key-event'; }).length");
+    const int keysBefore = m_console->evaluate(nativeKeys).toInt();
+    QElapsedTimer keyToPage;
+    keyToPage.start();
+    QVERIFY(Desktop::typeKeys(QStringLiteral("x")));
+    STEP_VERIFY(QTest::qWaitFor([&] { return m_console->evaluate(nativeKeys).toInt() > keysBefore; }, 30000),
+        QStringLiteral("04-keys"), QStringLiteral("a typed key did not reach the page"));
+    const qint64 keyMs = keyToPage.elapsed();
+    Desktop::screenshot(QStringLiteral("04-key-forwarded"));
+    qInfo().noquote() << "key to page:" << keyMs << "ms";
+
+    // Host+S: a snapshot of the session, asked of the page. xdotool would press Left Ctrl with
+    // every Ctrl keysym, a chord that is no host key: the keys go in as raw key codes.
+    QVERIFY(Desktop::pressKeys({ QStringLiteral("Control_R"), QStringLiteral("s") }));
+    STEP_VERIFY(m_console->waitFor(QStringLiteral("window.__standin.commands.some(function (c) {"
+                                                  " return c.type === 'support-session-trigger-toolbar-action'"
+                                                  " && c.action === 'CreateSnapshot'; })"),
+                    true),
+        QStringLiteral("04-host-s"), QStringLiteral("Host+S did not ask the page for a snapshot"));
+    // The host key: the remote-control area, the page, loses the keyboard focus.
+    const auto pageFocused = [&] {
+        for (const AccessibleNode& node : Desktop::accessibleTree(consolePid())) {
+            if (node.role == QLatin1String("document web"))
+                return node.states.contains(QLatin1String("focused"));
+        }
+        return false;
+    };
+    STEP_VERIFY(QTest::qWaitFor(pageFocused, 30000), QStringLiteral("04-host-key"),
+        QStringLiteral("the page does not have the focus"));
+    const int hostKeysBefore = m_console->count(QStringLiteral("Host key pressed, clearing focus"));
+    QVERIFY(Desktop::pressKeys({ QStringLiteral("Control_R") }));
+    // The page's own accessible focus outlives the widget's: the console's log tells.
+    STEP_VERIFY(QTest::qWaitFor(
+                    [&] { return m_console->count(QStringLiteral("Host key pressed, clearing focus")) > hostKeysBefore; },
+                    30000),
+        QStringLiteral("04-host-key"), QStringLiteral("the host key did not take the focus from the page"));
+    Desktop::screenshot(QStringLiteral("04-host-key"));
 }
 
 // 5. A second start with a launch URL hands it to the running console and ends; the console loads it.
