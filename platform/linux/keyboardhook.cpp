@@ -237,14 +237,18 @@ bool unhookWindowsHookEx(HookHandle hook)
 {
     if (!hook)
         return false;
-    auto& hooks = chain(hook->kind);
-    const auto it = std::find(hooks.begin(), hooks.end(), hook);
-    if (it == hooks.end())
-        return false;
-    hooks.erase(it);
-    delete hook;
-    updateFilter();
-    return true;
+    // A handle unhooked before is stale: compare it, never read through it.
+    for (int kind : { WH_KEYBOARD_LL, WH_MOUSE_LL }) {
+        auto& hooks = chain(kind);
+        const auto it = std::find(hooks.begin(), hooks.end(), hook);
+        if (it == hooks.end())
+            continue;
+        hooks.erase(it);
+        delete hook;
+        updateFilter();
+        return true;
+    }
+    return false;
 }
 
 intptr_t callNextHookEx(HookHandle, int code, uintptr_t wParam, intptr_t lParam)

@@ -324,7 +324,8 @@ private slots:
         QTest::newRow("other path") << QByteArray("GET /favicon.ico?code=abc&state=@STATE@ HTTP/1.1\r\n\r\n");
         QTest::newRow("no code") << QByteArray("GET /?state=@STATE@ HTTP/1.1\r\n\r\n");
         QTest::newRow("POST") << QByteArray("POST /?code=abc&state=@STATE@ HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
-        QTest::newRow("garbage") << QByteArray("\x00\xff\x13garbage \x7f\r\n\r\n", 18);
+        static const char garbage[] = "\x00\xff\x13garbage \x7f\r\n\r\n";
+        QTest::newRow("garbage") << QByteArray(garbage, sizeof garbage - 1);
         QTest::newRow("endless head") << QByteArray(40000, 'A');
     }
 
