@@ -2,6 +2,7 @@
 // low-level key events and the channel API's commands recorded: forwarding and releasing keys, move
 // mode, the capture decision under a real window manager, the host key and its combinations, and
 // real typed keys (XTEST) that must not act locally while the remote side has the keyboard.
+#include "app/appsettings.h"
 #include "channel/frontendchannel.h"
 #include "channel/frontendchannelapiv2.h"
 #include "keyboard/keyboardclient.h"
@@ -633,6 +634,88 @@ private slots:
         w.window->updateHostKeyCombination(QStringLiteral("HostKeySettings/Unknown"), QKeySequence(Qt::Key_U));
         QVERIFY(log.contains(QStringLiteral("registerHostKeyCombination: no handler found for HostKeySettings/Unknown")));
         QCOMPARE(w.window->hostKeyCombinationTokens().size(), 6);
+    }
+
+    // Each of the six settings, changed as the settings dialog changes it, moves its own combination
+    // and no other: a new sequence takes over the registration, a cleared one ends it, set again it
+    // registers anew, and a reset brings the default back. Without a console nothing registers.
+    void combinationSettingChanges_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<unsigned>("defaultVk");
+        QTest::addColumn<QString>("handler");
+        QTest::newRow("Ctrl+Alt+Del") << "HostKeySettings/CtrlAltDel" << 46u << "handleCtrlAltDel";
+        QTest::newRow("snapshot") << "HostKeySettings/SnapShot" << unsigned('S') << "handleSnapshot";
+        QTest::newRow("full screen") << "HostKeySettings/FullScreenToggle" << unsigned('F') << "handleFullScreenToggle";
+        QTest::newRow("quality indicator") << "HostKeySettings/QualityIndicator" << unsigned('I')
+                                           << "handleQualityIndicator";
+        QTest::newRow("end session") << "HostKeySettings/EndSessionPopup" << unsigned('E') << "handleEndSessionPopup";
+        QTest::newRow("chat") << "HostKeySettings/ChatWindowToggle" << unsigned('C') << "handleChatWindowToggle";
+    }
+    void combinationSettingChanges()
+    {
+        QFETCH(QString, key);
+        QFETCH(unsigned, defaultVk);
+        QFETCH(QString, handler);
+        Window w;
+        Setting<QKeySequence>* setting = nullptr;
+        for (Setting<QKeySequence> AppSettings::*member : { &AppSettings::ctrlAltDel, &AppSettings::snapShot,
+                 &AppSettings::fullScreenToggle, &AppSettings::qualityIndicator, &AppSettings::endSessionPopup,
+                 &AppSettings::chatWindowToggle })
+            if ((w.settings.get()->*member).key == key)
+                setting = &(w.settings.get()->*member);
+        QVERIFY(setting);
+        QLoggingCategory::setFilterRules(QStringLiteral("MainWindow.debug=true"));
+
+        setting->setValue(QKeySequence(Qt::Key_K));
+        QVERIFY(w.window->hostKeyCombinationTokens().isEmpty());
+        setting->resetToDefault();
+        QVERIFY(w.window->hostKeyCombinationTokens().isEmpty());
+
+        Api* api = w.openConsole();
+        emit api->appActivated(QStringLiteral("s1"), QStringLiteral("session"));
+        // The handler's calls for one host-key combination typed. The full-screen handler shows the
+        // window, whose activation may end the capture: it is loaded again before each key.
+        const auto calls = [&](unsigned vk) {
+            TestSupport::LogCapture log;
+            if (!w.keyboard->isKeyboardHookLoaded())
+                w.keyboard->loadKeyboardHook(true);
+            hostKeyCombination(vk);
+            return log.messages().filter(handler + QStringLiteral(": called.")).size();
+        };
+        const auto others = [&] {
+            QMap<QString, quint64> tokens = w.window->hostKeyCombinationTokens();
+            tokens.remove(key);
+            return tokens;
+        };
+        QCOMPARE(w.window->hostKeyCombinationTokens().size(), 6);
+        const QMap<QString, quint64> otherTokens = others();
+        const quint64 first = w.window->hostKeyCombinationTokens().value(key);
+        QCOMPARE(calls(defaultVk), 1);
+
+        // A changed sequence keeps the registration and moves it to the new key.
+        setting->setValue(QKeySequence(Qt::Key_K));
+        QCOMPARE(w.window->hostKeyCombinationTokens().value(key), first);
+        QCOMPARE(calls('K'), 1);
+        QCOMPARE(calls(defaultVk), 0);
+
+        setting->setValue(QKeySequence());
+        QVERIFY(!w.window->hostKeyCombinationTokens().contains(key));
+        QCOMPARE(calls('K'), 0);
+        QCOMPARE(calls(defaultVk), 0);
+
+        setting->setValue(QKeySequence(Qt::Key_J));
+        QVERIFY(w.window->hostKeyCombinationTokens().contains(key));
+        const quint64 second = w.window->hostKeyCombinationTokens().value(key);
+        QVERIFY(second != first);
+        QCOMPARE(calls('J'), 1);
+        QCOMPARE(calls('K'), 0);
+
+        setting->resetToDefault();
+        QCOMPARE(w.window->hostKeyCombinationTokens().value(key), second);
+        QCOMPARE(calls(defaultVk), 1);
+        QCOMPARE(calls('J'), 0);
+        QCOMPARE(others(), otherTokens);
     }
 
     // Ctrl+V while capturing pastes into the remote lock screen.
