@@ -10,6 +10,7 @@
 #include "keyboard/keyboardclient.h"
 #include "login/permissioncontroller.h"
 #include "mainwindow/mainwindow.h"
+#include "menus/menuactions.h"
 #include "webconsole/webzeruvevview.h"
 #include "webconsole/webzeruvevwidget.h"
 #include "widgets/developersettingsdialog.h"
@@ -27,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -329,6 +331,83 @@ private slots:
             QVERIFY(!w.window->isFullScreenRequested());
             QVERIFY(header->isVisible());
         }
+    }
+
+    // The View menu's full-screen entry (developer mode), picked or typed as its shortcut, takes the
+    // window over the whole screen without its header, and picked again back to the state it had: the
+    // shortcut still works with the header and its menu button gone.
+    void fullScreenMenuAction_data()
+    {
+        QTest::addColumn<bool>("maximisedBefore");
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("from normal, menu") << false << false;
+        QTest::newRow("from maximised, menu") << true << false;
+        QTest::newRow("from maximised, typed") << true << true;
+    }
+
+    void fullScreenMenuAction()
+    {
+        QFETCH(bool, maximisedBefore);
+        QFETCH(bool, typed);
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (typed && xdotool.isEmpty())
+            QSKIP("xdotool is not installed: run scripts/install-deps");
+        const QByteArray developerMode = qgetenv("HLVD_DEVELOPER_MODE");
+        qputenv("HLVD_DEVELOPER_MODE", "1");
+        const auto restore = qScopeGuard([&] { qputenv("HLVD_DEVELOPER_MODE", developerMode); });
+        Window w;
+        w.create();
+        QAction* entry = nullptr;
+        for (QAction* action : w.window->systemMenu()->findChildren<QAction*>())
+            if (taggedAction(action) == IMenuActionController::View_ToggleFullScreen)
+                entry = action;
+        QVERIFY(entry);
+        QCOMPARE(entry->text(), QStringLiteral("Toggle full screen mode"));
+        w.openConsole();
+        QVERIFY(w.show());
+        w.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.window, 20000));
+        if (maximisedBefore) {
+            w.window->showMaximized();
+            QVERIFY(w.waitForState(Qt::WindowMaximized));
+        }
+        // Settled in the state it had: the whole free area maximised, else the default size.
+        const QRect available = w.window->screen()->availableGeometry();
+        QRect before = available;
+        if (!maximisedBefore) {
+            before.setSize(QSize(qRound(available.width() * 0.9), qRound(available.height() * 0.9)));
+            before.moveCenter(available.center());
+        }
+        QVERIFY2(QTest::qWaitFor([&] { return w.window->geometry() == before; }, 20000),
+            qPrintable(QDebug::toString(w.window->geometry()) + QDebug::toString(before)));
+        auto* header = w.window->findChild<WindowHeaderWidget*>();
+        QVERIFY(header && header->isVisible());
+        const auto pick = [&] {
+            if (!typed) {
+                entry->trigger();
+                return true;
+            }
+            QProcess process;
+            process.start(xdotool, { QStringLiteral("key"), QStringLiteral("ctrl+shift+F11") });
+            return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+                && process.exitCode() == 0;
+        };
+
+        QVERIFY(pick());
+        QVERIFY(w.waitForState(Qt::WindowFullScreen));
+        QVERIFY(w.window->isFullScreenRequested());
+        QVERIFY(!header->isVisible());
+        const QRect screen = w.window->screen()->geometry();
+        QVERIFY2(QTest::qWaitFor([&] { return w.window->geometry() == screen; }, 20000),
+            qPrintable(QDebug::toString(w.window->geometry())));
+        QVERIFY(QTest::qWaitForWindowActive(w.window, 20000));
+
+        QVERIFY(pick());
+        QVERIFY(w.waitForState(maximisedBefore ? Qt::WindowMaximized : Qt::WindowNoState));
+        QVERIFY(!w.window->isFullScreenRequested());
+        QVERIFY(header->isVisible());
+        QVERIFY2(QTest::qWaitFor([&] { return w.window->geometry() == before; }, 20000),
+            qPrintable(QDebug::toString(w.window->geometry()) + QDebug::toString(before)));
     }
 
     // A DPI change while full screen is requested leaves the window in the normal state.
