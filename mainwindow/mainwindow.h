@@ -28,7 +28,6 @@ class AppSettings;
 class BetaDownloadsMenuController;
 class CustomWindowChrome;
 class DeveloperSettingsDialog;
-class DialogFactory;
 class IDialogFactory;
 class DownloadController;
 class DownloadItemModel;
