@@ -3,6 +3,8 @@
 // mode, the capture decision under a real window manager, the host key and its combinations, and
 // real typed keys (XTEST) that must not act locally while the remote side has the keyboard.
 #include "app/appsettings.h"
+#include "app/ipcapicontroller.h"
+#include "app/ipcserver.h"
 #include "channel/frontendchannel.h"
 #include "channel/frontendchannelapiv2.h"
 #include "keyboard/keyboardclient.h"
@@ -15,8 +17,6 @@
 #include "webconsole/webwindow.h"
 #include "webconsole/webwindowregistry.h"
 #include "webconsole/zeruvev.h"
-#include "app/ipcapicontroller.h"
-#include "app/ipcserver.h"
 #include "widgets/developersettingsdialog.h"
 #include "widgets/dialogfactory.h"
 #include "widgets/settingsdialog.h"
@@ -647,8 +647,8 @@ private slots:
         QTest::newRow("Ctrl+Alt+Del") << "HostKeySettings/CtrlAltDel" << 46u << "handleCtrlAltDel";
         QTest::newRow("snapshot") << "HostKeySettings/SnapShot" << unsigned('S') << "handleSnapshot";
         QTest::newRow("full screen") << "HostKeySettings/FullScreenToggle" << unsigned('F') << "handleFullScreenToggle";
-        QTest::newRow("quality indicator") << "HostKeySettings/QualityIndicator" << unsigned('I')
-                                           << "handleQualityIndicator";
+        QTest::newRow("quality indicator")
+            << "HostKeySettings/QualityIndicator" << unsigned('I') << "handleQualityIndicator";
         QTest::newRow("end session") << "HostKeySettings/EndSessionPopup" << unsigned('E') << "handleEndSessionPopup";
         QTest::newRow("chat") << "HostKeySettings/ChatWindowToggle" << unsigned('C') << "handleChatWindowToggle";
     }
@@ -659,9 +659,9 @@ private slots:
         QFETCH(QString, handler);
         Window w;
         Setting<QKeySequence>* setting = nullptr;
-        for (Setting<QKeySequence> AppSettings::*member : { &AppSettings::ctrlAltDel, &AppSettings::snapShot,
-                 &AppSettings::fullScreenToggle, &AppSettings::qualityIndicator, &AppSettings::endSessionPopup,
-                 &AppSettings::chatWindowToggle })
+        for (Setting<QKeySequence> AppSettings::*member :
+            { &AppSettings::ctrlAltDel, &AppSettings::snapShot, &AppSettings::fullScreenToggle,
+                &AppSettings::qualityIndicator, &AppSettings::endSessionPopup, &AppSettings::chatWindowToggle })
             if ((w.settings.get()->*member).key == key)
                 setting = &(w.settings.get()->*member);
         QVERIFY(setting);
