@@ -29,7 +29,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString path = folder->filePath(QStringLiteral("signin.ini"));
+    // A new name each time: the settings library may serve a file of the same size written a moment
+    // ago from its cache.
+    static unsigned inputs = 0;
+    const QString path = folder->filePath(QStringLiteral("signin-%1.ini").arg(++inputs));
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -43,5 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             || !row.accessTokenUrl.endsWith(QLatin1String("/oauth/token")))
             std::abort();
     }
+    QFile::remove(path);
     return 0;
 }

@@ -120,7 +120,9 @@ private slots:
         QFETCH(QString, exchange);
         QFETCH(QString, clientId);
         QFETCH(QString, refusedKey);
-        const QString path = m_dir.filePath(QStringLiteral("signin.ini"));
+        // A file of its own per row: settings files of the same size written within a moment of each
+        // other may be served from the settings library's cache.
+        const QString path = m_dir.filePath(QStringLiteral("signin-%1.ini").arg(QTest::currentDataTag()));
         {
             QFile out(path);
             QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
