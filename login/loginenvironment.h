@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// The sign-in configuration of one environment. The rows come from the build configuration.
+// The sign-in configuration of one environment. The rows are installation configuration: built in
+// from the build configuration, and replaced field by field by the installation's signin.ini.
 struct LoginEnvironment
 {
     QString clientId;
@@ -14,5 +15,14 @@ struct LoginEnvironment
 };
 
 // The row for an environment name: "Development" and "Stage" (in any case) have their own; every
-// other name signs in against Production.
+// other name signs in against Production. The row comes from loginConfigurationPath() where that
+// file names it and every value it gives is usable, else from the build configuration.
 LoginEnvironment loginEnvironment(const QString& name);
+
+// The same from a given installation file (an empty path: the built-in rows alone).
+LoginEnvironment loginEnvironmentFrom(const QString& configurationPath, const QString& name);
+
+// signin.ini in the program's folder, or the file that HLVD_SIGNIN_CONFIG names. Its sections
+// [Production], [Stage] and [Development] may give ClientId, ClientSecret, IdentityHost and
+// ExchangeHost; hosts are an https origin (scheme, host, port), or http on this machine only.
+QString loginConfigurationPath();

@@ -86,7 +86,7 @@ private slots:
         api()->getAppMetaData(QStringLiteral("lit-devices"));
         QVERIFY(metadata.wait(WaitMs));
         QCOMPARE(metadata.first().at(3).value<Api::AppOptions>().value(QStringLiteral("sessionApiEndpoint")).toString(),
-            m_backend.siteUrl(QStringLiteral("/sessions-api")).toString());
+            m_backend.siteUrl(QStringLiteral("/api/sessions")).toString());
 
         QSignalSpy created(api(), &Api::appCreated);
         run(m_view->page(),

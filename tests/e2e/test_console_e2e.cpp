@@ -9,6 +9,7 @@
 #include "app/appsettings.h"
 #include "support/testmain.h"
 #include "tools/devbackendfixture.h"
+#include "webconsole/webconsolehosts.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <QTextStream>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -73,6 +75,19 @@ bool registerBrowser(const QString& journal)
                         << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nTerminal=false\n";
     QTextStream(&mimeApps) << "[Default Applications]\nx-scheme-handler/http=e2e-browser.desktop\n"
                               "x-scheme-handler/https=e2e-browser.desktop\n";
+    return true;
+}
+
+// The installation's sign-in configuration, naming the stand-in's identity provider and token
+// exchange for the row that the Custom environment signs in with.
+bool writeSignInConfiguration(const QString& path, quint16 port)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    QTextStream(&file) << "[Production]\nClientId=" << TestSupport::kStandInClientId << "\nIdentityHost=" << origin
+                       << "\nExchangeHost=" << origin << '\n';
     return true;
 }
 
@@ -150,6 +165,11 @@ private:
     QByteArray failure(const QString& step, const QString& what);
     qint64 consolePid() { return m_console ? m_console->process().process().processId() : 0; }
     QJsonObject monitoringReceived();
+    // Clicks "Sign in" on the sign-in page, checks the authorization the browser was sent to, and
+    // waits until the browser came back to the console and the console page is connected again.
+    void signInThroughBrowser(const QString& step);
+    // Whether the stand-in's token exchange accepts the access token that the page was given.
+    bool pageHasIssuedToken();
     // Opens the system menu and the named submenu, and gives the submenu's entries.
     QList<AccessibleNode> openSubmenu(TestSupport::MenuReader& reader, const QString& submenu, QString* problem);
     QStringList systemSubmenu(TestSupport::MenuReader& reader, const QString& submenu);
@@ -167,6 +187,7 @@ private:
     std::unique_ptr<ConsoleProcess> m_console;
     QString m_window;
     QString m_journal;
+    QString m_signInConfiguration;
     QString m_menuButton = QStringLiteral("Ridivav Zeruvev");
 };
 
@@ -198,51 +219,131 @@ void TestConsoleE2e::initTestCase()
     QVERIFY2(QDBusConnection::sessionBus().isConnected(), "no session bus: run under tests/support/run-with-desktop");
     QVERIFY(m_watcher.registerOnBus());
     QVERIFY(m_fileManager.registerOnBus());
-    QVERIFY(m_backend.start());
+    // The site sends a browser that is not signed in to the identity host, as the real site does.
+    QVERIFY(m_backend.start({ QStringLiteral("--sign-in-host"), QStringLiteral(HALVARD_IDENTITY_HOST_PRODUCTION) }));
     m_journal = TestSupport::TestEnvironment::homePath() + QStringLiteral("/browser-journal.jsonl");
     QVERIFY(registerBrowser(m_journal));
+    m_signInConfiguration = TestSupport::TestEnvironment::homePath() + QStringLiteral("/signin.ini");
+    QVERIFY(writeSignInConfiguration(m_signInConfiguration, m_backend.port()));
     QDir(Desktop::artifactsPath()).removeRecursively();
     QVERIFY(storeBackendSettings(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_backend.port()))));
 }
 
-// 1. The console starts with the technician's sign-in, loads the console page and connects its channel.
+// 1. A new user starts the console: the sign-in page; signing in goes through the user's browser
+// to the identity provider and back; the console page loads and connects its channel.
 void TestConsoleE2e::startsAndConnects()
 {
-    const QString token = TestSupport::makeSignInToken(QStringLiteral("en_US"));
-    QVERIFY(TestSupport::storeSignIn(token));
     m_console = std::make_unique<ConsoleProcess>(m_backend.siteUrl());
     QProcessEnvironment& environment = m_console->process().environment();
     environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("HLVD_SIGNIN_CONFIG"), m_signInConfiguration);
+    // The identity host is the stand-in, as the console's web engine resolves it.
+    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+        QStringLiteral("\"--host-resolver-rules=MAP " HALVARD_IDENTITY_HOST_PRODUCTION " 127.0.0.1\""));
     // The test's own desktop: no desktop environment of the machine decides how links open.
     for (const char* name :
         { "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID" })
         environment.remove(QLatin1String(name));
+    QVERIFY(!TestSupport::hasStoredSignIn());
 
-    QElapsedTimer startToConnected;
-    startToConnected.start();
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     QVERIFY(m_console->start());
-    STEP_VERIFY(m_console->waitForConnectedPage(), QStringLiteral("01-start"),
-        QStringLiteral("the console page did not connect its channel"));
-    const qint64 connectedMs = startToConnected.elapsed();
-    STEP_VERIFY(m_console->waitFor(QStringLiteral("new URLSearchParams(location.search).get('vrm-token')"), token),
-        QStringLiteral("01-start"), QStringLiteral("the home page did not get the stored sign-in"));
-    QVERIFY(m_console->waitFor(QStringLiteral("window.__standin.commands.some(function (c) {"
-                                              " return c.type === 'get-user-info'; })"),
-        true));
-    // What the user sees: the console's window with its name, the page instead of the sign-in page.
-    // Its largest window is the main window, once the window manager shows it.
+    STEP_VERIFY(Desktop::waitForAccessible(
+                    consolePid(), QStringLiteral("push button"), QStringLiteral("Sign in"), nullptr, 90000),
+        QStringLiteral("01-start"), QStringLiteral("no sign-in page at the first start"));
+    const qint64 signInPageMs = sinceStart.elapsed();
+    // What the user sees: the console's window with its name. Its largest window is the main
+    // window, once the window manager shows it.
     const QString title = QStringLiteral("Vantorel Pellar Ridivav Zeruvev");
     STEP_VERIFY(
         QTest::qWaitFor(
             [&] { return Desktop::windowTitle(m_window = Desktop::waitForWindow(consolePid(), 5000)) == title; },
             60000),
         QStringLiteral("01-start"), QStringLiteral("no console window titled ") + title);
+    Desktop::screenshot(QStringLiteral("01-sign-in-page"));
+
+    QElapsedTimer sinceSignIn;
+    sinceSignIn.start();
+    signInThroughBrowser(QStringLiteral("01-sign-in"));
+    if (QTest::currentTestFailed())
+        return;
+    const qint64 connectedMs = sinceSignIn.elapsed();
+    QVERIFY(m_console->waitFor(QStringLiteral("window.__standin.commands.some(function (c) {"
+                                              " return c.type === 'get-user-info'; })"),
+        true));
     STEP_VERIFY(Desktop::waitForAccessible(consolePid(), QStringLiteral("push button"), m_menuButton, nullptr),
         QStringLiteral("01-start"), QStringLiteral("the window's menu button is not shown"));
     QVERIFY(!Desktop::showingNames(consolePid(), QStringLiteral("push button")).contains(QStringLiteral("Sign in")));
+    // The sign-in is kept for the next start.
+    QVERIFY(TestSupport::hasStoredSignIn());
     Desktop::screenshot(QStringLiteral("01-started-and-connected"));
-    qInfo().noquote() << "start to channel connected:" << connectedMs
+    qInfo().noquote() << "start to sign-in page:" << signInPageMs << "ms; sign-in to channel connected:" << connectedMs
                       << "ms; window title:" << Desktop::windowTitle(m_window);
+}
+
+void TestConsoleE2e::signInThroughBrowser(const QString& step)
+{
+    const QList<QJsonObject> before = readJournal(m_journal);
+    const int openedBefore = int(std::count_if(before.cbegin(), before.cend(),
+        [](const QJsonObject& entry) { return entry.contains(QStringLiteral("opened")); }));
+    QVERIFY(Desktop::clickAccessible(consolePid(), QStringLiteral("push button"), QStringLiteral("Sign in")));
+
+    // The browser writes what it was sent to, then what it met on the way back to the console.
+    QList<QJsonObject> opened;
+    QJsonArray visits;
+    STEP_VERIFY(QTest::qWaitFor(
+                    [&] {
+                        opened.clear();
+                        for (const QJsonObject& entry : readJournal(m_journal)) {
+                            if (entry.contains(QStringLiteral("opened")))
+                                opened << entry;
+                            else if (opened.size() > openedBefore)
+                                visits = entry.value(QStringLiteral("visits")).toArray();
+                        }
+                        return !visits.isEmpty();
+                    },
+                    90000),
+        step, QStringLiteral("the browser was not opened, or did not come back"));
+    const QUrl authorize(opened.at(openedBefore).value(QStringLiteral("opened")).toString());
+    const QUrlQuery query(authorize);
+    QCOMPARE(authorize.authority(), QStringLiteral("127.0.0.1:%1").arg(m_backend.port()));
+    QCOMPARE(authorize.path(), QStringLiteral("/oauth/authorize"));
+    QCOMPARE(query.queryItemValue(QStringLiteral("response_type")), QStringLiteral("code"));
+    QCOMPARE(query.queryItemValue(QStringLiteral("client_id")), TestSupport::kStandInClientId);
+    QCOMPARE(query.queryItemValue(QStringLiteral("code_challenge_method")), QStringLiteral("S256"));
+    QCOMPARE(query.queryItemValue(QStringLiteral("code_challenge")).size(), 43);
+    QVERIFY(!query.queryItemValue(QStringLiteral("state")).isEmpty());
+    const QUrl redirect(query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+    QCOMPARE(redirect.host(), QStringLiteral("127.0.0.1"));
+    QVERIFY2(redirect.port() >= 65434 && redirect.port() <= 65436, qPrintable(redirect.toString()));
+    // The identity provider sent the browser back to the console's loopback address, which answered.
+    const QJsonObject last = visits.last().toObject();
+    STEP_VERIFY(QUrl(last.value(QStringLiteral("url")).toString()).port() == redirect.port()
+            && last.value(QStringLiteral("status")).toInt() == 200,
+        step, QStringLiteral("the browser did not come back to the console: ") + QJsonDocument(visits).toJson());
+    Desktop::screenshot(step + QStringLiteral("-browser-back"));
+
+    STEP_VERIFY(m_console->waitForConnectedPage(), step, QStringLiteral("the console page did not connect its channel"));
+    STEP_VERIFY(QTest::qWaitFor([this] { return pageHasIssuedToken(); }, 30000), step,
+        QStringLiteral("the page did not get the token that the identity provider issued"));
+}
+
+bool TestConsoleE2e::pageHasIssuedToken()
+{
+    const QString token = m_console->evaluate(QStringLiteral("new URLSearchParams(location.search).get('vrm-token')"))
+                              .toString();
+    if (token.isEmpty())
+        return false;
+    QNetworkAccessManager network;
+    QNetworkRequest request(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/api/token/agent/exchange-vrm-token").arg(m_backend.port())));
+    request.setRawHeader("Authorization", "Bearer " + token.toLatin1());
+    QNetworkReply* reply = network.get(request);
+    (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000);
+    reply->deleteLater();
+    return reply->error() == QNetworkReply::NoError
+        && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
 }
 
 QList<AccessibleNode> TestConsoleE2e::openSubmenu(
@@ -564,8 +665,8 @@ void TestConsoleE2e::exportsLogs()
     Desktop::screenshot(QStringLiteral("06-logs-exported"));
 }
 
-// 7. Signing out from the tray menu shows the sign-in page; signing in again opens the user's
-// browser at the identity provider's authorization, with the console's loopback redirect.
+// 7. Signing out from the tray menu shows the sign-in page; signing in again goes through the
+// browser as at the first start and brings the console page back.
 void TestConsoleE2e::signsOutAndBackIn()
 {
     QVERIFY(m_console);
@@ -578,23 +679,14 @@ void TestConsoleE2e::signsOutAndBackIn()
     STEP_VERIFY(Desktop::waitForAccessible(
                     consolePid(), QStringLiteral("push button"), QStringLiteral("Sign in"), nullptr, 60000),
         QStringLiteral("07-sign-out"), QStringLiteral("no sign-in page after signing out"));
+    QVERIFY(!TestSupport::hasStoredSignIn());
     Desktop::screenshot(QStringLiteral("07-signed-out"));
 
-    QVERIFY(Desktop::clickAccessible(consolePid(), QStringLiteral("push button"), QStringLiteral("Sign in")));
-    QList<QJsonObject> journal;
-    STEP_VERIFY(QTest::qWaitFor([&] { return !(journal = readJournal(m_journal)).isEmpty(); }, 60000),
-        QStringLiteral("07-sign-in"), QStringLiteral("the browser was not opened"));
-    const QUrl authorize(journal.constFirst().value(QStringLiteral("opened")).toString());
-    const QUrlQuery query(authorize);
-    QCOMPARE(authorize.path(), QStringLiteral("/oauth/authorize"));
-    QCOMPARE(query.queryItemValue(QStringLiteral("response_type")), QStringLiteral("code"));
-    QCOMPARE(query.queryItemValue(QStringLiteral("code_challenge_method")), QStringLiteral("S256"));
-    QCOMPARE(query.queryItemValue(QStringLiteral("code_challenge")).size(), 43);
-    QVERIFY(!query.queryItemValue(QStringLiteral("state")).isEmpty());
-    const QUrl redirect(query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
-    QCOMPARE(redirect.host(), QStringLiteral("127.0.0.1"));
-    QVERIFY2(redirect.port() >= 65434 && redirect.port() <= 65436, qPrintable(redirect.toString()));
-    Desktop::screenshot(QStringLiteral("07-browser-opened"));
+    signInThroughBrowser(QStringLiteral("07-sign-in"));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(TestSupport::hasStoredSignIn());
+    Desktop::screenshot(QStringLiteral("07-signed-in-again"));
 }
 
 // 7. Closing the window ends the console cleanly, after its last log upload.

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace {
 
@@ -68,6 +69,90 @@ private slots:
         // The three rows are distinct, so a wrong choice shows.
         QVERIFY(loginEnvironment(QStringLiteral("Stage")).clientId != loginEnvironment(QStringLiteral("Production")).clientId);
         QVERIFY(loginEnvironment(QStringLiteral("Development")).clientId != loginEnvironment(QStringLiteral("Production")).clientId);
+    }
+
+    // The installation's signin.ini replaces a row field by field; a row with an unusable value is
+    // refused whole, so that tokens never go to a host the installation did not mean.
+    void installationRows_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("authorize"); // empty: the built-in row
+        QTest::addColumn<QString>("exchange");
+        QTest::addColumn<QString>("clientId");
+        QTest::addColumn<QString>("refusedKey");
+        const QString id = QStringLiteral("6f1d2c3b-7a8e-4f90-b1c2-d3e4f5a6b7c8");
+        const QString row = QStringLiteral("[Production]\nClientId=%1\nClientSecret=s3cr3tAbc,def\nIdentityHost=%2\n"
+                                           "ExchangeHost=%3\n");
+        QTest::newRow("loopback stand-in") << row.arg(id, "http://127.0.0.1:8080", "http://site.localhost:8080/")
+                                           << "Custom" << "http://127.0.0.1:8080/oauth/authorize"
+                                           << "http://site.localhost:8080" << id << "";
+        QTest::newRow("https elsewhere") << row.arg(id, "https://id.example.com:8443", "https://auth.example.com")
+                                         << "production" << "https://id.example.com:8443/oauth/authorize"
+                                         << "https://auth.example.com" << id << "";
+        QTest::newRow("identity host alone") << "[Stage]\nIdentityHost=https://id.example.com\n" << "Stage"
+                                             << "https://id.example.com/oauth/authorize" << "" << "" << "";
+        QTest::newRow("other row untouched") << "[Stage]\nIdentityHost=https://id.example.com\n" << "Production"
+                                             << "" << "" << "" << "";
+        QTest::newRow("plain http elsewhere") << row.arg(id, "http://id.example.com", "https://auth.example.com")
+                                              << "Production" << "" << "" << "" << "IdentityHost";
+        QTest::newRow("http to a look-alike") << row.arg(id, "https://id.example.com", "http://localhost.example.com")
+                                              << "Production" << "" << "" << "" << "ExchangeHost";
+        QTest::newRow("path") << row.arg(id, "https://id.example.com/other", "https://auth.example.com")
+                              << "Production" << "" << "" << "" << "IdentityHost";
+        QTest::newRow("user information") << row.arg(id, "https://a:b@id.example.com", "https://auth.example.com")
+                                          << "Production" << "" << "" << "" << "IdentityHost";
+        QTest::newRow("query") << row.arg(id, "https://id.example.com", "https://auth.example.com?x=1")
+                               << "Production" << "" << "" << "" << "ExchangeHost";
+        QTest::newRow("other scheme") << row.arg(id, "ftp://id.example.com", "https://auth.example.com")
+                                      << "Production" << "" << "" << "" << "IdentityHost";
+        QTest::newRow("client id not a UUID") << row.arg("client", "https://id.example.com", "https://auth.example.com")
+                                              << "Production" << "" << "" << "" << "ClientId";
+        QTest::newRow("not an ini file") << QStringLiteral("\x01\x02[[[=\n\xff") << "Production" << "" << "" << ""
+                                         << "";
+    }
+
+    void installationRows()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, name);
+        QFETCH(QString, authorize);
+        QFETCH(QString, exchange);
+        QFETCH(QString, clientId);
+        QFETCH(QString, refusedKey);
+        // A file of its own per row: settings files of the same size written within a moment of each
+        // other may be served from the settings library's cache.
+        const QString path = m_dir.filePath(QStringLiteral("signin-%1.ini").arg(QTest::currentDataTag()));
+        {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(file.toUtf8());
+        }
+        const LoginEnvironment builtIn = loginEnvironmentFrom(QString(), name);
+        TestSupport::LogCapture log;
+        const LoginEnvironment chosen = loginEnvironmentFrom(path, name);
+
+        QCOMPARE(chosen.authorizationUrl, authorize.isEmpty() ? builtIn.authorizationUrl : authorize);
+        QCOMPARE(QUrl(chosen.accessTokenUrl).path(), QStringLiteral("/oauth/token"));
+        QCOMPARE(QUrl(chosen.accessTokenUrl).authority(), QUrl(chosen.authorizationUrl).authority());
+        QCOMPARE(chosen.exchangeBaseUrl, exchange.isEmpty() ? builtIn.exchangeBaseUrl : exchange);
+        QCOMPARE(chosen.clientId, clientId.isEmpty() ? builtIn.clientId : clientId);
+        if (!clientId.isEmpty()) // an unquoted comma is part of the secret, not a list
+            QCOMPARE(chosen.clientSecret, QStringLiteral("s3cr3tAbc,def"));
+        if (refusedKey.isEmpty()) {
+            QVERIFY(!log.contains(QStringLiteral("refused")));
+        } else {
+            QCOMPARE(chosen.clientSecret, builtIn.clientSecret);
+            QVERIFY2(log.contains(QStringLiteral("key=") + refusedKey), qPrintable(log.messages().join('\n')));
+        }
+        QVERIFY(!log.contains(QStringLiteral("s3cr3t")));
+
+        // The program's own lookup reads the file that HLVD_SIGNIN_CONFIG names.
+        qputenv("HLVD_SIGNIN_CONFIG", path.toUtf8());
+        const LoginEnvironment moved = loginEnvironment(name);
+        qunsetenv("HLVD_SIGNIN_CONFIG");
+        QCOMPARE(moved.authorizationUrl, chosen.authorizationUrl);
+        QCOMPARE(loginConfigurationPath(), QCoreApplication::applicationDirPath() + QStringLiteral("/signin.ini"));
     }
 
     // Tokens survive a restart sealed: the file holds neither token nor any readable part of it.

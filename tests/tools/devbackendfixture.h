@@ -8,6 +8,9 @@
 
 namespace TestSupport {
 
+// The OAuth client that the stand-in's identity provider knows (a public client: no secret).
+inline const QString kStandInClientId = QStringLiteral("6f1d2c3b-7a8e-4f90-b1c2-d3e4f5a6b7c8");
+
 // The real stand-in back end (tools/devbackend), started for one test on a port of the system's
 // choice and stopped with the fixture. Its console site is reached as http://site.localhost:<port>.
 class DevBackendFixture

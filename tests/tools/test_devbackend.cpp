@@ -123,6 +123,36 @@ private slots:
         QCOMPARE(fetch(port, QStringLiteral("/")).status, 200);
     }
 
+    // With a sign-in host, a browser without the console's token meets the identity page first; the
+    // token starts the site's session, which the sign-out ends.
+    void homeAsksForSignIn()
+    {
+        TestSupport::DevBackendFixture backend;
+        QVERIFY(backend.start({ QStringLiteral("--sign-in-host"), QStringLiteral("identity.example.invalid") }));
+        QNetworkAccessManager browser; // keeps the site's cookies between requests, as a browser does
+        browser.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        const auto get = [&](const QString& pathAndQuery) {
+            QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(backend.port()).arg(pathAndQuery)));
+            request.setRawHeader("Host", "site.localhost:" + QByteArray::number(backend.port()));
+            QNetworkReply* reply = browser.get(request);
+            (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000);
+            reply->deleteLater();
+            return qMakePair(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                reply->header(QNetworkRequest::LocationHeader).toUrl());
+        };
+        const auto firstVisit = get(QStringLiteral("/"));
+        QCOMPARE(firstVisit.first, 302);
+        QCOMPARE(firstVisit.second,
+            QUrl(QStringLiteral("http://identity.example.invalid:%1/identity").arg(backend.port())));
+        QCOMPARE(get(QStringLiteral("/editor")).first, 200); // other pages stay as they are
+        QCOMPARE(get(QStringLiteral("/?vrm-token=abc")).first, 200);
+        QCOMPARE(get(QStringLiteral("/")).first, 200); // in session
+        QCOMPARE(get(QStringLiteral("/oauth/logout")).first, 200);
+        QCOMPARE(get(QStringLiteral("/")).first, 302);
+        // Without the option the home page never asks.
+        QCOMPARE(fetch(m_backend.port(), QStringLiteral("/")).status, 200);
+    }
+
     void refusesUnusablePorts_data()
     {
         QTest::addColumn<QString>("port");

@@ -201,7 +201,7 @@ private slots:
         QTest::newRow("devices metadata names the sessions endpoint")
             << QString() << R"([["app", {"type": "get-metadata", "app": "lit-devices"}]])"
             << R"([{"kind": "app", "detail": {"type": "app-metadata", "app": {"id": "lit-devices", "type": "lit-devices",
-                   "options": {"sessionApiEndpoint": "%ORIGIN%/sessions-api"}}}}])";
+                   "options": {"sessionApiEndpoint": "%ORIGIN%/api/sessions"}}}}])";
         QTest::newRow("session properties") << session << R"([["app", {"type": "get-properties", "app": "S1"}]])"
                                             << R"([{"kind": "app", "detail": {"type": "app-properties", "app": "S1",
                                                    "properties": {"sessionState": "Idle"}}}])";

@@ -16,7 +16,9 @@ class Router;
 void registerSessionsApi(Router& router);
 void registerCrashDumps(Router& router);
 void registerIdentityProvider(Router& router);
-void registerConsoleSite(Router& router);
+// With a sign-in host, the home page sends a browser without the console's token to that host's
+// identity page (on this server), as the real site does before sign-in.
+void registerConsoleSite(Router& router, const QString& signInHost);
 // The monitoring back end's log upload; registered before the console site.
 void registerMonitoring(Router& router);
 // The sessions API's silent answer needs the server's own route, which holds the connection open.

@@ -48,6 +48,27 @@ Reply consolePage(const QString& page, const QString& title, const QString& acti
     return Reply::html(html, status);
 }
 
+// The home page as the real site serves it to a browser that is not signed in, when a sign-in host
+// is given: the browser goes to the identity host's page. The console signs in natively and comes
+// back with its token in the query, which starts the site's session (a cookie); a sign-out ends it.
+Router::Handler home(const QString& signInHost)
+{
+    return [signInHost](const QHttpServerRequest& request) {
+        const bool withToken = QUrlQuery(request.url()).hasQueryItem(QStringLiteral("vrm-token"));
+        const bool inSession = request.value("Cookie").contains("standin-session=1");
+        if (!signInHost.isEmpty() && !withToken && !inSession) {
+            Reply reply = Reply::html("<html><body>Sign in first</body></html>", 302);
+            reply.headers << qMakePair(QByteArray("Location"),
+                "http://" + signInHost.toUtf8() + ':' + QByteArray::number(request.url().port(80)) + "/identity");
+            return reply;
+        }
+        Reply reply = consolePage(QStringLiteral("home"), QStringLiteral("Console"));
+        if (withToken)
+            reply.headers << qMakePair(QByteArray("Set-Cookie"), QByteArray("standin-session=1; Path=/; HttpOnly"));
+        return reply;
+    };
+}
+
 Router::Handler console(const QString& page, const QString& title)
 {
     return [page, title](const QHttpServerRequest&) { return consolePage(page, title); };
@@ -122,7 +143,7 @@ Reply printPage(const QHttpServerRequest&)
 
 } // namespace
 
-void registerConsoleSite(Router& router)
+void registerConsoleSite(Router& router, const QString& signInHost)
 {
     router.exact(QStringLiteral("/standin/page.js"),
         [](const QHttpServerRequest&) { return Reply::javaScript(resource(QStringLiteral("page.js"))); });
@@ -134,8 +155,12 @@ void registerConsoleSite(Router& router)
         return reply;
     });
 
-    router.exact(QStringLiteral("/"), console(QStringLiteral("home"), QStringLiteral("Console")));
-    router.exact(QStringLiteral("/oauth/logout"), console(QStringLiteral("logout"), QStringLiteral("Signed out")));
+    router.exact(QStringLiteral("/"), home(signInHost));
+    router.exact(QStringLiteral("/oauth/logout"), [](const QHttpServerRequest&) {
+        Reply reply = consolePage(QStringLiteral("logout"), QStringLiteral("Signed out"));
+        reply.headers << qMakePair(QByteArray("Set-Cookie"), QByteArray("standin-session=; Path=/; Max-Age=0"));
+        return reply;
+    });
     router.exact(QStringLiteral("/editor"), console(QStringLiteral("editor"), QStringLiteral("Editor")));
     router.prefix(QStringLiteral("/file-manager/"), fileManagerPage);
     router.exact(QStringLiteral("/popup-container.html"),

@@ -1,13 +1,15 @@
 // Local stand-in for the vendor's back ends, for development and the end-to-end tests; never shipped.
 //
-//   devbackend [--port <port>] [--mdm-cert <pem> --mdm-key <pem>]
+//   devbackend [--port <port>] [--mdm-cert <pem> --mdm-key <pem>] [--sign-in-host <host>]
 //
 // Serves on 127.0.0.1 only, on the given port or, without one (or with 0), on a free port of the
 // system's choice. The first line of standard output is the address it listens on
 // ("http://127.0.0.1:<port>"); tests read it to find the port. With a certificate and key, the MDM
 // site listens over TLS on a free port too, announced on the next line ("mdm: https://127.0.0.1:<port>"). Chromium resolves every *.localhost
 // name to loopback, so the console site is reached as http://site.localhost:<port>/ (pages on
-// "other.site.localhost" are a foreign origin on the same server).
+// "other.site.localhost" are a foreign origin on the same server). With a sign-in host, the console
+// site's home page sends a browser that is not signed in to http://<host>:<port>/identity, as the
+// real site does; the browser must resolve that host to loopback.
 //
 // Each back end is one source file with one registration call in main(); see backends.h.
 #include "backends.h"
@@ -36,6 +38,9 @@ int main(int argc, char** argv)
         QStringLiteral("mdm-key"), QStringLiteral("PEM private key of the MDM site's certificate."), QStringLiteral("pem"));
     parser.addOption(mdmCertOption);
     parser.addOption(mdmKeyOption);
+    const QCommandLineOption signInHostOption(QStringLiteral("sign-in-host"),
+        QStringLiteral("Identity host that the home page sends a browser to before sign-in."), QStringLiteral("host"));
+    parser.addOption(signInHostOption);
     parser.process(app);
 
     bool portOk = false;
@@ -50,7 +55,7 @@ int main(int argc, char** argv)
     DevBackend::registerCrashDumps(router);
     DevBackend::registerIdentityProvider(router);
     DevBackend::registerMonitoring(router);
-    DevBackend::registerConsoleSite(router);
+    DevBackend::registerConsoleSite(router, parser.value(signInHostOption));
 
     QHttpServer server;
     DevBackend::registerSessionsApiStall(server);

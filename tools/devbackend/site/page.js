@@ -109,7 +109,7 @@
 
     function metadataOptions(id) {
         if (id === "lit-devices")
-            return { sessionApiEndpoint: location.origin + "/sessions-api" };
+            return { sessionApiEndpoint: location.origin + "/api/sessions" };
         return {};
     }
 
