@@ -23,6 +23,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <cmath>
+
 Q_LOGGING_CATEGORY(lcGpuBugList, "GpuBugList")
 
 namespace {
@@ -190,7 +192,11 @@ void checkGpuBugListData(const QByteArray& data)
             qCCritical(lcGpuBugList) << "an entry is missing a mandatory field: name=" << QStringLiteral("id");
         const QJsonValue idValue = entry.value(QLatin1String("id"));
         const double idNumber = idValue.toDouble(-1);
-        const qint64 id = idValue.isDouble() && idNumber == double(qint64(idNumber)) ? qint64(idNumber) : -1;
+        // Only whole numbers that a double holds exactly are ids; anything else (a fraction, a number
+        // beyond 2^53, which would not even convert to a 64-bit integer) counts as no id.
+        const bool wholeId = idValue.isDouble() && std::fabs(idNumber) <= 9007199254740992.0
+            && std::trunc(idNumber) == idNumber;
+        const qint64 id = wholeId ? qint64(idNumber) : -1;
         if (id != sequence)
             qCCritical(lcGpuBugList).nospace()
                 << "found out-of-sequence entry: entryIdInSequence=" << sequence << ", id=" << id;

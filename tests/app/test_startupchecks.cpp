@@ -183,6 +183,13 @@ private slots:
         QTest::newRow("text id") << QByteArray(R"({"name":"n","version":"1","entries":[{"id":"1","description":"d",)"
                                                R"("vendor_id":"0x8086","features":[]}]})")
                                  << QStringList{"found out-of-sequence entry: entryIdInSequence=1, id=-1"};
+        // Numbers that are no 64-bit whole number are no id (converting them would be undefined).
+        for (const char* id : { "2.5e39", "-1e300", "1.5" }) {
+            QTest::newRow(qPrintable(QStringLiteral("id %1").arg(QLatin1String(id))))
+                << QByteArray(R"({"name":"n","version":"1","entries":[{"id":)" + QByteArray(id)
+                       + R"(,"description":"d","vendor_id":"0x8086","features":[]}]})")
+                << QStringList { "found out-of-sequence entry: entryIdInSequence=1, id=-1" };
+        }
         QTest::newRow("valid") << QByteArray(R"({"name":"n","version":"1","entries":[)" + good + "]}")
                                << QStringList{};
     }
