@@ -258,7 +258,9 @@ AppSettings::FileCheck AppSettings::checkFile(const QByteArray& contents)
     if (lines.last().isEmpty())
         lines.removeLast(); // after the last line end
     for (QByteArray line : std::as_const(lines)) {
-        if (line.endsWith('\r'))
+        // Qt's reader ends a line at a carriage return as well: "Key=value\r\r\n" reads as one key,
+        // and the readable part must read back the same when checked again.
+        while (line.endsWith('\r'))
             line.chop(1);
         // Stateless: a sequence cut off at the line's end is an error too.
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
