@@ -244,7 +244,15 @@ LineKind classifyLine(const QByteArray& line)
         return LineKind::Unreadable;
     if (trimmed.startsWith('[') && trimmed.endsWith(']'))
         return LineKind::Section;
-    return trimmed.indexOf('=') > 0 ? LineKind::Key : LineKind::Unreadable;
+    const qsizetype equals = trimmed.indexOf('=');
+    if (equals <= 0)
+        return LineKind::Unreadable;
+    // The console never writes a value in the serialised-object form; Qt's reader would build
+    // whatever type it names, a list announcing billions of entries included, and a damaged file
+    // would then exhaust memory at every start.
+    if (trimmed.mid(equals + 1).trimmed().startsWith("@Variant("))
+        return LineKind::Unreadable;
+    return LineKind::Key;
 }
 
 } // namespace

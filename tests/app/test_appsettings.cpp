@@ -80,6 +80,8 @@ private slots:
         QTest::newRow("binary garbage") << QByteArray("\x01\xff\xfe\x00garbage=\x9c\x80\"\n\x1b[2J\n", 21) << true;
         QTest::newRow("line without a key") << QByteArray("just some words\n") << true;
         QTest::newRow("carriage returns before the line end") << QByteArray("Theme=dark\r\r\n; note\r\r\n") << false;
+        QTest::newRow("serialised list of a huge length")
+            << QByteArray("CtrlAltDel=@Variant(\\0\\0\\0\\ttrue)\n") << true;
         QTest::newRow("truncated in a quoted value") << QByteArray("MdmCustomUrl=\"https://mdm.exa") << true;
     }
     void damagedFileKeepsWhatReads()
