@@ -2,7 +2,10 @@
 
 #include "loginconfig.h"
 
+#include "app/appsettings.h"
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QLoggingCategory>
@@ -90,8 +93,14 @@ LoginEnvironment loginEnvironmentFrom(const QString& configurationPath, const QS
     if (configurationPath.isEmpty() || !QFileInfo(configurationPath).isFile())
         return builtIn;
 
+    // Lines that Qt's reader would take in part, or values it would build as objects of any size, make
+    // the file unusable as a whole.
+    QFile raw(configurationPath);
+    const bool whole = raw.open(QIODevice::ReadOnly) && AppSettings::checkFile(raw.read(1024 * 1024)).whole
+        && raw.atEnd();
+    raw.close();
     QSettings file(configurationPath, QSettings::IniFormat);
-    if (file.status() != QSettings::NoError) {
+    if (!whole || file.status() != QSettings::NoError) {
         qCWarning(lcLoginEnvironment).noquote()
             << QStringLiteral("Sign-in configuration unreadable, built-in row used: path=%1").arg(configurationPath);
         return builtIn;

@@ -108,6 +108,8 @@ private slots:
                                       << "Production" << "" << "" << "" << "IdentityHost";
         QTest::newRow("client id not a UUID") << row.arg("client", "https://id.example.com", "https://auth.example.com")
                                               << "Production" << "" << "" << "" << "ClientId";
+        QTest::newRow("serialised object") << row.arg(id, "https://id.example.com", "@Variant(\\0\\0\\0\\ttrue)")
+                                           << "Production" << "" << "" << "" << "";
         QTest::newRow("not an ini file") << QStringLiteral("\x01\x02[[[=\n\xff") << "Production" << "" << "" << ""
                                          << "";
     }
