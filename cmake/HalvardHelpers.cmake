@@ -22,7 +22,9 @@ set(HALVARD_SANITIZE "" CACHE STRING "Sanitizers for the whole build, separated 
 if(HALVARD_SANITIZE)
   list(JOIN HALVARD_SANITIZE "," _halvard_sanitizers)
   add_compile_options(-fsanitize=${_halvard_sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=${_halvard_sanitizers})
+  # GCC links every listed library when sanitizing; --as-needed keeps the programs' needs as in a
+  # normal build, so what a sanitized program loads is what the shipped one loads.
+  add_link_options(-fsanitize=${_halvard_sanitizers} -Wl,--as-needed)
 endif()
 
 # halvard_add_library(<name> SOURCES ... [LIBS ...] [PUBLIC_LIBS ...] [PCH])
