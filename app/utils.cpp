@@ -179,8 +179,9 @@ QRectF fitRectInside(const QRectF& source, const QRectF& target)
 
 void crashTest()
 {
-    // Through a volatile pointer so that the compiler cannot prove the write away.
-    volatile std::uintptr_t address = ~std::uintptr_t(0);
+    // Through a volatile pointer so that the compiler cannot prove the write away; aligned, so that
+    // the write is a plain fault and nothing else.
+    volatile std::uintptr_t address = ~std::uintptr_t(0) & ~std::uintptr_t(alignof(quint32) - 1);
     *reinterpret_cast<volatile quint32*>(address) = 0;
 }
 

@@ -22,7 +22,15 @@ set(HALVARD_SANITIZE "" CACHE STRING "Sanitizers for the whole build, separated 
 if(HALVARD_SANITIZE)
   list(JOIN HALVARD_SANITIZE "," _halvard_sanitizers)
   add_compile_options(-fsanitize=${_halvard_sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=${_halvard_sanitizers})
+  # GCC links every listed library when sanitizing; --as-needed keeps the programs' needs as in a
+  # normal build, so what a sanitized program loads is what the shipped one loads.
+  add_link_options(-fsanitize=${_halvard_sanitizers} -Wl,--as-needed)
+  # Sanitized programs start, run and check their memory at exit several times slower.
+  set(HALVARD_TEST_TIME_FACTOR 3)
+  set(HALVARD_SANITIZED_BUILD 1)
+else()
+  set(HALVARD_TEST_TIME_FACTOR 1)
+  set(HALVARD_SANITIZED_BUILD 0)
 endif()
 
 # halvard_add_library(<name> SOURCES ... [LIBS ...] [PUBLIC_LIBS ...] [PCH])
@@ -47,6 +55,7 @@ function(halvard_add_test)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * ${HALVARD_TEST_TIME_FACTOR}")
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_compile_options(${ARG_NAME} PRIVATE ${HALVARD_WARNING_FLAGS})
   target_link_libraries(${ARG_NAME} PRIVATE halvard_testsupport Qt6::Test ${ARG_LIBS})

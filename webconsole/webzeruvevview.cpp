@@ -540,7 +540,9 @@ void WebZeruvevView::openDevTools()
 
 bool WebZeruvevView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_devToolsView && event->type() == QEvent::Close) {
+    // The event type first: while the developer window is being destroyed it still sends events
+    // here, and reading the guarded pointer would cast what is no longer a web view.
+    if (event->type() == QEvent::Close && watched == m_devToolsView) {
         m_devToolsView->deleteLater();
         m_devToolsView = nullptr;
     }

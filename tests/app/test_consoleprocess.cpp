@@ -88,7 +88,7 @@ private slots:
         const QStringList lines = log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QVERIFY(lines.size() > 2);
         const QStringList lastLines = lines.sliced(lines.size() - 2);
-        QVERIFY2(lastLines[0].endsWith(QStringLiteral("[Info][default]: Exiting")), qPrintable(log));
+        QVERIFY2(lastLines[0].endsWith(QStringLiteral("[Info][default]: Exiting")), qPrintable(log.right(2000)));
         QVERIFY(lastLines[1].endsWith(QStringLiteral("[Debug][default]: Cleaning-up JQV Runtime")));
     }
 

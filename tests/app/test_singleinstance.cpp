@@ -193,6 +193,10 @@ private slots:
     // once, and still takes a hand-over.
     void floodedConsoleStillTakesAHandOver()
     {
+        // The sanitizers' runtime opens a pipe to probe memory at each new type check and report;
+        // in a process left without descriptors on purpose it reports a fault that is not there.
+        if (TestSupport::sanitizedBuild())
+            QSKIP("the sanitizers need free descriptors in the console");
         TestSupport::ProcessRunner first(halvard());
         QVERIFY(first.start({}));
         QVERIFY2(first.waitForOutput(QStringLiteral("full ServiceName is")), qPrintable(first.output()));
@@ -212,7 +216,7 @@ private slots:
             flood.back()->connectToServer(IpcClient::serverName());
         }
         QVERIFY2(first.waitForOutput(QStringLiteral("cannot accept a connection, still listening")),
-            qPrintable(first.output()));
+            qPrintable(first.output().right(3000)));
 
         TestSupport::ProcessRunner second(halvard());
         QVERIFY(second.start({ QStringLiteral("--url"), QStringLiteral("hlvd://h.example/flood") }));

@@ -41,6 +41,12 @@ Child runChild(const QString& mode, const QString& dataPath, bool developerMode 
         child.runner->environment().insert(QStringLiteral("HLVD_DEVELOPER_MODE"), QStringLiteral("1"));
     else
         child.runner->environment().remove(QStringLiteral("HLVD_DEVELOPER_MODE"));
+    // The sanitizers' own fault handlers would take the signals before the crash handler does.
+    if (TestSupport::sanitizedBuild()) {
+        const QString options = child.runner->environment().value(QStringLiteral("ASAN_OPTIONS"));
+        child.runner->environment().insert(QStringLiteral("ASAN_OPTIONS"),
+            options + QStringLiteral(":handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigfpe=0:handle_sigill=0"));
+    }
     child.runner->start({mode, dataPath, dataPath + QStringLiteral("/halvard.log")});
     if (!child.runner->waitForFinished(90000))
         child.runner->kill();

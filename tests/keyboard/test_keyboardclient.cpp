@@ -54,6 +54,8 @@ private:
     std::unique_ptr<KeyboardClient> m_client;
     std::unique_ptr<QSignalSpy> m_packets;
     std::unique_ptr<QSignalSpy> m_activated;
+    HookHandle m_downstreamKeyboard = nullptr;
+    HookHandle m_downstreamMouse = nullptr;
 
     QList<Packet> packets()
     {
@@ -68,8 +70,16 @@ private slots:
     void initTestCase()
     {
         QVERIFY(useKeyboardLayoutByNames("us"));
-        QVERIFY(setWindowsHookEx(WH_KEYBOARD_LL, &downstream));
-        QVERIFY(setWindowsHookEx(WH_MOUSE_LL, &downstream));
+        m_downstreamKeyboard = setWindowsHookEx(WH_KEYBOARD_LL, &downstream);
+        QVERIFY(m_downstreamKeyboard);
+        m_downstreamMouse = setWindowsHookEx(WH_MOUSE_LL, &downstream);
+        QVERIFY(m_downstreamMouse);
+    }
+
+    void cleanupTestCase()
+    {
+        QVERIFY(unhookWindowsHookEx(m_downstreamKeyboard));
+        QVERIFY(unhookWindowsHookEx(m_downstreamMouse));
     }
 
     void init()

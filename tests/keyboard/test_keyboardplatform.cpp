@@ -73,6 +73,7 @@ class TestKeyboardPlatform : public QObject
 private:
     KeyWindow m_window;
     HookHandle m_hook = nullptr;
+    HookHandle m_mouseHook = nullptr;
 
 private slots:
     void initTestCase()
@@ -82,7 +83,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), &m_window, 10000);
         m_hook = setWindowsHookEx(WH_KEYBOARD_LL, &recordingHook);
         QVERIFY(m_hook);
-        QVERIFY(setWindowsHookEx(WH_MOUSE_LL, &recordingHook));
+        m_mouseHook = setWindowsHookEx(WH_MOUSE_LL, &recordingHook);
+        QVERIFY(m_mouseHook);
+    }
+
+    void cleanupTestCase()
+    {
+        QVERIFY(unhookWindowsHookEx(m_hook));
+        QVERIFY(unhookWindowsHookEx(m_mouseHook));
     }
 
     void init()

@@ -22,6 +22,16 @@ QString sourcePath(const QString& relative)
     return QDir(qEnvironmentVariable("HALVARD_SOURCE_DIR")).filePath(relative);
 }
 
+int scaledTimeout(int timeoutMs)
+{
+    return timeoutMs * HALVARD_TEST_TIME_FACTOR;
+}
+
+bool sanitizedBuild()
+{
+    return HALVARD_SANITIZED_BUILD != 0;
+}
+
 ProcessRunner::ProcessRunner(const QString& program)
     : m_program(program)
     , m_environment(QProcessEnvironment::systemEnvironment())
@@ -53,7 +63,7 @@ ProcessRunner::~ProcessRunner()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(scaledTimeout(5000));
     }
     ::close(m_terminalPeer);
     ::close(m_terminal);
@@ -68,7 +78,7 @@ bool ProcessRunner::start(const QStringList& arguments)
             setup();
     });
     m_process.start(m_program, arguments);
-    return m_process.waitForStarted(10000);
+    return m_process.waitForStarted(scaledTimeout(10000));
 }
 
 void ProcessRunner::readTerminal()
@@ -100,12 +110,13 @@ bool ProcessRunner::waitForOutput(const QString& text, int timeoutMs)
             collect();
             return QString::fromUtf8(m_all).contains(text) || m_process.state() == QProcess::NotRunning;
         },
-        timeoutMs) && QString::fromUtf8(m_all).contains(text);
+        scaledTimeout(timeoutMs)) && QString::fromUtf8(m_all).contains(text);
 }
 
 bool ProcessRunner::waitForFinished(int timeoutMs)
 {
-    const bool done = QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+    const bool done
+        = QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, scaledTimeout(timeoutMs));
     collect();
     return done;
 }

@@ -13,6 +13,10 @@ namespace TestSupport {
 QString programPath(const QString& name);
 // The project's source folder, for test data.
 QString sourcePath(const QString& relative = QString());
+// A wait of `timeoutMs` stretched by how much slower this build runs the programs (sanitizers).
+int scaledTimeout(int timeoutMs);
+// Whether the project is built with the sanitizers (`make sanitize`).
+bool sanitizedBuild();
 
 // Runs one of the project's programs in the test's private environment and collects everything it
 // writes to standard output and standard error. Standard error is a terminal, as for a developer
@@ -29,7 +33,7 @@ public:
     void setChildSetup(std::function<void()> setup) { m_childSetup = std::move(setup); }
 
     bool start(const QStringList& arguments);
-    // Waits until the collected output contains the text.
+    // Waits until the collected output contains the text. Waits are scaled with scaledTimeout().
     bool waitForOutput(const QString& text, int timeoutMs = 10000);
     bool waitForFinished(int timeoutMs = 10000);
     void terminate(); // SIGTERM

@@ -118,7 +118,7 @@ private slots:
     }
 
     // Every library that the two programs load directly belongs to a component that the licence
-    // document lists, the C and C++ runtime aside.
+    // document lists, the C and C++ runtime and the sanitizers' runtimes aside.
     void licenceListCoversTheLinkedLibraries_data()
     {
         QTest::addColumn<QString>("program");
@@ -143,6 +143,8 @@ private slots:
         // The project's own shared libraries ship with the programs: what they load counts too.
         const QString buildFolder = QFileInfo(qEnvironmentVariable("HALVARD_BINARY_DIR")).canonicalFilePath();
         static const QRegularExpression needed(QStringLiteral("\\(NEEDED\\).*\\[(.+)\\]"));
+        // A sanitized build links the sanitizers' runtimes, which no shipped program carries.
+        static const QRegularExpression sanitizerRuntime(QStringLiteral("^lib(a|ub|l|t|hwa)san\\.so"));
         QStringList libraries;
         QStringList candidates; // both spellings of each file's folder: /usr is merged
         QStringList files { path };
@@ -152,7 +154,8 @@ private slots:
             const QString resolved = run(QStringLiteral("/usr/bin/ldd"), { files.at(i) });
             for (auto it = needed.globalMatch(dynamic); it.hasNext();) {
                 const QString library = it.next().captured(1);
-                if (library.startsWith(QLatin1String("ld-linux")) || libraries.contains(library))
+                if (library.startsWith(QLatin1String("ld-linux")) || libraries.contains(library)
+                    || sanitizerRuntime.match(library).hasMatch())
                     continue;
                 const QRegularExpression where(
                     QStringLiteral("^\\s*%1 => (\\S+)").arg(QRegularExpression::escape(library)),
