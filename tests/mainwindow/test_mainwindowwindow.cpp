@@ -378,7 +378,13 @@ private slots:
             before.setSize(QSize(qRound(available.width() * 0.9), qRound(available.height() * 0.9)));
             before.moveCenter(available.center());
         }
-        QVERIFY2(QTest::qWaitFor([&] { return w.window->geometry() == before; }, 20000),
+        // A maximised frameless window may keep reporting the position it had before the window manager
+        // maximised it (openbox under load): there the size and the state tell the state it is in.
+        const auto settledBefore = [&] {
+            return maximisedBefore ? w.window->isMaximized() && w.window->size() == before.size()
+                                   : w.window->geometry() == before;
+        };
+        QVERIFY2(QTest::qWaitFor(settledBefore, 20000),
             qPrintable(QDebug::toString(w.window->geometry()) + QDebug::toString(before)));
         auto* header = w.window->findChild<WindowHeaderWidget*>();
         QVERIFY(header && header->isVisible());
@@ -406,7 +412,7 @@ private slots:
         QVERIFY(w.waitForState(maximisedBefore ? Qt::WindowMaximized : Qt::WindowNoState));
         QVERIFY(!w.window->isFullScreenRequested());
         QVERIFY(header->isVisible());
-        QVERIFY2(QTest::qWaitFor([&] { return w.window->geometry() == before; }, 20000),
+        QVERIFY2(QTest::qWaitFor(settledBefore, 20000),
             qPrintable(QDebug::toString(w.window->geometry()) + QDebug::toString(before)));
     }
 
