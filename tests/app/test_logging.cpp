@@ -102,7 +102,7 @@ private:
 private slots:
     void initTestCase()
     {
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", TestSupport::TestEnvironment::noSessionBusAddress());
         qInstallMessageHandler(Logging::messageHandler);
         m_services.initSettings();
     }

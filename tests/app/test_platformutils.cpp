@@ -36,7 +36,7 @@ private slots:
     void initTestCase()
     {
         // No desktop session: file manager requests fall back to opening the folder.
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", TestSupport::TestEnvironment::noSessionBusAddress());
     }
 
     void cleanup() { Utils::Platform::unregisterUrlHandler(); }

@@ -30,9 +30,11 @@ TestEnvironment::TestEnvironment()
     QFile::setPermissions(runtimeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     setEnv("XDG_RUNTIME_DIR", runtimeDir);
     ::unsetenv("HLVD_DEVELOPER_MODE");
-    // Only the private bus of run-with-keyring: no test may reach the user's own keyring.
+    // Only the private bus of run-with-keyring: no test may reach the user's own keyring. Without it
+    // the session bus is an address where nothing listens: with none named, libdbus and GLib would
+    // launch a bus of their own, forking dbus-launch from a process that already runs threads.
     if (qEnvironmentVariableIsEmpty("HALVARD_TEST_KEYRING"))
-        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", noSessionBusAddress().constData(), 1);
     if (::geteuid() == 0)
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
 }
@@ -47,6 +49,11 @@ void TestEnvironment::afterApplication()
 QString TestEnvironment::homePath()
 {
     return g_homePath;
+}
+
+QByteArray TestEnvironment::noSessionBusAddress()
+{
+    return "unix:path=" + QFile::encodeName(g_homePath) + "/.runtime/no-session-bus";
 }
 
 } // namespace TestSupport

@@ -18,6 +18,8 @@ public:
     void afterApplication();
 
     static QString homePath();
+    // A session bus address where no bus listens: connecting fails at once.
+    static QByteArray noSessionBusAddress();
 
 private:
     QTemporaryDir m_home;
