@@ -16,6 +16,7 @@
 #include "platform/processhardening.h"
 #include "platform/terminationsignals.h"
 #include "runtime/jqvruntime.h"
+#include "telemetry/collector.h"
 
 #include "buildconfig.h"
 
@@ -159,6 +160,10 @@ int main(int argc, char** argv)
     QMetaObject::invokeMethod(&app, [&services] { connectToRunningInstance(services); }, Qt::QueuedConnection);
     const int result = QApplication::exec();
     qDebug() << "Application finished, result:" << result;
+    // The collector's worker lives until the services go: a round it started must not outlast the
+    // application's last words.
+    if (services.telemetryCollector)
+        services.telemetryCollector->stopCollecting();
     if (services.keyboardClient)
         services.keyboardClient->unloadKeyboardHook();
     qInfo() << "Exiting";

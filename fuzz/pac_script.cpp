@@ -87,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FILE* f = std::fopen(g_scriptPath.c_str(), "wb");
     if (!f)
         std::abort();
-    std::fwrite(data, 1, size, f);
+    if (size > 0) // an empty input comes without a buffer
+        std::fwrite(data, 1, size, f);
     std::fclose(f);
 
     CJQVINetProxy proxy;

@@ -94,6 +94,12 @@ Collector::~Collector()
     m_worker->wait();
 }
 
+void Collector::stopCollecting()
+{
+    m_collectionTimer->stop();
+    QMetaObject::invokeMethod(m_database, [] {}, Qt::BlockingQueuedConnection);
+}
+
 QString Collector::databasePath() const
 {
     return m_dataFolder;

@@ -48,6 +48,9 @@ public:
     // Writes a compressed snapshot of the database to path. The completion function runs on the
     // worker thread, and only when the file was written completely: callers that touch widgets
     // must hand over to the GUI thread themselves.
+    // Ends collection when the application has finished: no new round starts, and a round or an
+    // export under way on the worker finishes before this returns.
+    void stopCollecting();
     void exportTelemetryData(const QString& path, std::function<void()> completion);
     // The folder of the database file.
     QString databasePath() const;

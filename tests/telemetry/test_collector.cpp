@@ -153,6 +153,18 @@ private slots:
         QVERIFY(!SystemInfo::holdsQueries());
     }
 
+    // Once the application has finished, a round under way ends before the call returns and no
+    // round starts after it, while the collector itself lives on.
+    void stopCollectingEndsTheRounds()
+    {
+        Collector collector(m_data->path(), true, Collector::Timing { 5ms, [] { return qint64(0); } });
+        QTRY_VERIFY_WITH_TIMEOUT(runs(storedEvents()).size() >= 1, 10000);
+        collector.stopCollecting();
+        const auto stopped = storedEvents().size();
+        QTest::qWait(200);
+        QCOMPARE(storedEvents().size(), stopped);
+    }
+
     void runsWriteTheirEventsAtEachInterval()
     {
         addChild(m_own + 1, QStringLiteral("/usr/lib/QtWebEngineProcess"));
