@@ -13,7 +13,9 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include <cctype>
 #include <stdexcept>
+#include <string_view>
 
 Q_LOGGING_CATEGORY(lcAppSettings, "AppSettings")
 
@@ -225,6 +227,50 @@ enum class LineKind
     Unreadable,
 };
 
+// Whether Qt's reader would build a serialised object ("@Variant(...)") from the value or from an
+// element of the list it makes of it. The reader drops quotes, decodes escapes (hex and octal ones
+// of any length among them, so "\x40" is "@") and splits at commas outside quotes; this errs on
+// the side of finding one: commas inside quotes split too, and blanks are dropped everywhere.
+bool namesSerialisedObject(QByteArrayView value)
+{
+    static constexpr QStringView marker = u"@Variant(";
+    QString element;
+    qsizetype i = 0;
+    const auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    const auto hexValue = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    while (i < value.size()) {
+        const char c = value[i++];
+        if (c == ',') {
+            if (element.startsWith(marker))
+                return true;
+            element.clear();
+        } else if (c == '"' || c == ' ' || c == '\t') {
+            continue;
+        } else if (c != '\\') {
+            element += QLatin1Char(c);
+        } else if (i < value.size()) {
+            const char escaped = value[i++];
+            static constexpr std::string_view plain = "abfnrtv\"?'\\";
+            static constexpr std::string_view meant = "\a\b\f\n\r\t\v\"?'\\";
+            if (const auto at = plain.find(escaped); at != std::string_view::npos) {
+                element += QLatin1Char(meant[at]);
+            } else if (escaped == 'x' && i < value.size() && isHex(value[i])) {
+                char16_t code = 0;
+                for (; i < value.size() && isHex(value[i]); ++i)
+                    code = char16_t((code << 4) + hexValue(value[i]));
+                element += QChar(code);
+            } else if (escaped >= '0' && escaped <= '7') {
+                char16_t code = char16_t(escaped - '0');
+                for (; i < value.size() && value[i] >= '0' && value[i] <= '7'; ++i)
+                    code = char16_t((code << 3) + (value[i] - '0'));
+                element += QChar(code);
+            }
+            // Any other escaped character is dropped, as the reader does.
+        }
+    }
+    return element.startsWith(marker);
+}
+
 // Qt's reader lets a quoted value run on over line ends, so one stray quote swallows every later
 // line: such a line, like one with control characters, counts as unreadable.
 LineKind classifyLine(const QByteArray& line)
@@ -250,7 +296,7 @@ LineKind classifyLine(const QByteArray& line)
     // The console never writes a value in the serialised-object form; Qt's reader would build
     // whatever type it names, a list announcing billions of entries included, and a damaged file
     // would then exhaust memory at every start.
-    if (trimmed.mid(equals + 1).trimmed().startsWith("@Variant("))
+    if (namesSerialisedObject(QByteArrayView(trimmed).sliced(equals + 1)))
         return LineKind::Unreadable;
     return LineKind::Key;
 }

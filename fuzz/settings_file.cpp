@@ -80,7 +80,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString path = folder->filePath(QStringLiteral("settings.ini"));
+    // A file of its own per input: Qt's settings keep what they read of a file and take a file of
+    // the same size and time as unchanged, so a reused name could be answered from an earlier input.
+    static unsigned inputs = 0;
+    const QString path = folder->filePath(QStringLiteral("settings-%1.ini").arg(++inputs));
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -88,12 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         file.write(reinterpret_cast<const char*>(data), qint64(size));
     }
     readAll(path);
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral(".lock"));
     // A damaged file is kept aside under a new name each time. Listing the folder costs more than
     // the read itself, so those copies are cleared away only now and then.
-    static unsigned inputs = 0;
-    if (++inputs % 256 == 0) {
+    if (inputs % 256 == 0) {
         const QDir settingsFolder(folder->path());
-        for (const QString& aside : settingsFolder.entryList({QStringLiteral("settings.ini.damaged-*")}, QDir::Files))
+        for (const QString& aside : settingsFolder.entryList({QStringLiteral("settings-*.ini.damaged-*")}, QDir::Files))
             QFile::remove(settingsFolder.filePath(aside));
     }
     return 0;

@@ -82,6 +82,14 @@ private slots:
         QTest::newRow("carriage returns before the line end") << QByteArray("Theme=dark\r\r\n; note\r\r\n") << false;
         QTest::newRow("serialised list of a huge length")
             << QByteArray("CtrlAltDel=@Variant(\\0\\0\\0\\ttrue)\n") << true;
+        // Qt's reader builds the same object from a quoted value, an escaped "@" or a list element.
+        QTest::newRow("serialised list in quotes") << QByteArray("CtrlAltDel= \"@Variant(\\0\\0\\0\\ttrue)\"\n") << true;
+        QTest::newRow("serialised list behind an escaped @")
+            << QByteArray("CtrlAltDel=\\x40Variant(\\0\\0\\0\\ttrue)\n") << true;
+        QTest::newRow("serialised list as a list element")
+            << QByteArray("CtrlAltDel=Del, \\0100Variant(\\0\\0\\0\\ttrue)\n") << true;
+        QTest::newRow("the words of a serialised object in plain text")
+            << QByteArray("DownloadsFolderName=\"Variant(1), @Variant\"\n") << false;
         QTest::newRow("truncated in a quoted value") << QByteArray("MdmCustomUrl=\"https://mdm.exa") << true;
     }
     void damagedFileKeepsWhatReads()
