@@ -378,8 +378,8 @@ private slots:
             before.setSize(QSize(qRound(available.width() * 0.9), qRound(available.height() * 0.9)));
             before.moveCenter(available.center());
         }
-        // A maximised frameless window may keep reporting the position it had before the window manager
-        // maximised it (openbox under load): there the size and the state tell the state it is in.
+        // A frameless window that the window manager maximised or made full screen may keep reporting
+        // the position it had before (openbox under load): there the size and the state tell where it is.
         const auto settledBefore = [&] {
             return maximisedBefore ? w.window->isMaximized() && w.window->size() == before.size()
                                    : w.window->geometry() == before;
@@ -403,8 +403,10 @@ private slots:
         QVERIFY(w.waitForState(Qt::WindowFullScreen));
         QVERIFY(w.window->isFullScreenRequested());
         QVERIFY(!header->isVisible());
+        // The size tells it covers the screen; the position Qt reports may be the one before the
+        // window manager's last move, as above.
         const QRect screen = w.window->screen()->geometry();
-        QVERIFY2(QTest::qWaitFor([&] { return w.window->geometry() == screen; }, 20000),
+        QVERIFY2(QTest::qWaitFor([&] { return w.window->size() == screen.size(); }, 20000),
             qPrintable(QDebug::toString(w.window->geometry())));
         QVERIFY(QTest::qWaitForWindowActive(w.window, 20000));
 
