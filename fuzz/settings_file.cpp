@@ -2,10 +2,11 @@
 // settings are opened on it and every setting is read, as the start-up does.
 #include "app/appsettings.h"
 
+#include "settingsfuzz.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -62,13 +63,7 @@ void readAll(const QString& path)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
-    // Every input is written, then synced back by the settings' own save (lock file, save file,
-    // fsync): on a memory-backed folder that costs no disk flush, and the same code runs.
-    const QString memoryBacked = QStringLiteral("/dev/shm");
-    folder = QFileInfo(memoryBacked).isWritable()
-        ? new QTemporaryDir(memoryBacked + QStringLiteral("/halvard-settings-fuzz-XXXXXX"))
-        : new QTemporaryDir();
-    std::atexit([] { delete folder; });
+    folder = SettingsFuzz::makeFolder(QStringLiteral("halvard-settings-fuzz-XXXXXX"));
     // Values protected at rest use a key in the user's data folder: keep it in the private folder.
     qputenv("HOME", folder->path().toLocal8Bit());
     qputenv("XDG_DATA_HOME", folder->filePath(QStringLiteral("data")).toLocal8Bit());
@@ -80,22 +75,16 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // A file of its own per input: Qt's settings keep what they read of a file and take a file of
-    // the same size and time as unchanged, so a reused name could be answered from an earlier input.
-    static unsigned inputs = 0;
-    const QString path = folder->filePath(QStringLiteral("settings-%1.ini").arg(++inputs));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
+    const QString path = SettingsFuzz::writeInput(*folder, QStringLiteral("settings"), data, size);
+    if (path.isEmpty())
+        return 0;
     readAll(path);
     QFile::remove(path);
     QFile::remove(path + QStringLiteral(".lock"));
     // A damaged file is kept aside under a new name each time. Listing the folder costs more than
     // the read itself, so those copies are cleared away only now and then.
-    if (inputs % 256 == 0) {
+    static unsigned inputs = 0;
+    if (++inputs % 256 == 0) {
         const QDir settingsFolder(folder->path());
         for (const QString& aside : settingsFolder.entryList({QStringLiteral("settings-*.ini.damaged-*")}, QDir::Files))
             QFile::remove(settingsFolder.filePath(aside));

@@ -2,9 +2,10 @@
 // rows of the three environments are looked up in it as a sign-in does.
 #include "login/loginenvironment.h"
 
+#include "settingsfuzz.h"
+
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
@@ -18,27 +19,16 @@ QTemporaryDir* folder = nullptr;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
-    const QString memoryBacked = QStringLiteral("/dev/shm");
-    folder = QFileInfo(memoryBacked).isWritable()
-        ? new QTemporaryDir(memoryBacked + QStringLiteral("/halvard-signin-fuzz-XXXXXX"))
-        : new QTemporaryDir();
-    std::atexit([] { delete folder; });
+    folder = SettingsFuzz::makeFolder(QStringLiteral("halvard-signin-fuzz-XXXXXX"));
     application = new QCoreApplication(*argc, *argv);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // A new name each time: the settings library may serve a file of the same size written a moment
-    // ago from its cache.
-    static unsigned inputs = 0;
-    const QString path = folder->filePath(QStringLiteral("signin-%1.ini").arg(++inputs));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
+    const QString path = SettingsFuzz::writeInput(*folder, QStringLiteral("signin"), data, size);
+    if (path.isEmpty())
+        return 0;
     for (const char* name : { "Production", "Stage", "Development", "Custom" }) {
         const LoginEnvironment row = loginEnvironmentFrom(path, QString::fromLatin1(name));
         // Whatever the file says, the endpoints keep the console's own paths.
