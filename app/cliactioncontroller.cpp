@@ -1,6 +1,6 @@
 #include "app/cliactioncontroller.h"
 
-#include "app/ipcclient.h"
+#include "core/ipcclient.h"
 
 #include <QCoreApplication>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "app/crashhandlersetup.h"
 
-#include "app/appsettings.h"
-#include "app/environment.h"
-#include "app/utils.h"
+#include "core/appsettings.h"
+#include "core/environment.h"
+#include "core/utils.h"
 
 #include "crashhandler/crashhandler.h"
 

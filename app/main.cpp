@@ -1,15 +1,15 @@
 #include "app/applicationservices.h"
-#include "app/appsettings.h"
 #include "app/cliactioncontroller.h"
-#include "app/commandline.h"
 #include "app/crashhandlersetup.h"
 #include "app/dllloadfilter.h"
-#include "app/environment.h"
-#include "app/logging.h"
-#include "app/platformutils.h"
-#include "app/remotelogger.h"
 #include "app/startupchecks.h"
-#include "app/winutils.h"
+#include "core/appsettings.h"
+#include "core/commandline.h"
+#include "core/environment.h"
+#include "core/logging.h"
+#include "core/platformutils.h"
+#include "core/remotelogger.h"
+#include "core/winutils.h"
 #include "keyboard/keyboardclient.h"
 #include "mainwindow/mainwindow.h"
 
@@ -91,8 +91,8 @@ int main(int argc, char** argv)
     services.initDialogFactory();
     services.initProxyAuthentication();
     services.initInstallationId();
-    Logging::initLogFile(services);
-    Logging::initRemoteLogger(services);
+    services.logFilePath = Logging::initLogFile(services.dataPath, services.settings.get());
+    Logging::initRemoteLogger(services.dataPath, services.settings.get(), services.proxyAuthenticator.get());
 
     qDebug() << "Cleanup status: " << services.settings->cleanupStatus.value();
     checkGpuBugList();

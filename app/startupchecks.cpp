@@ -1,7 +1,7 @@
 #include "app/startupchecks.h"
 
 #include "app/applicationservices.h"
-#include "app/utils.h"
+#include "core/utils.h"
 
 #include "buildconfig.h"
 

@@ -6,9 +6,8 @@
 
 #include "benchstats.h"
 
-#include "app/applicationservices.h"
-#include "app/logging.h"
 #include "channel/frontendchannelapiv2.h"
+#include "core/logging.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -191,10 +190,8 @@ int main(int argc, char** argv)
     qInstallMessageHandler(Logging::messageHandler);
     QCoreApplication app(argc, argv);
     QTemporaryDir logFolder;
-    ApplicationServices services;
-    services.dataPath = logFolder.path();
-    Logging::initLogFile(services);
-    if (services.logFilePath.isEmpty()) {
+    const QString logFilePath = Logging::initLogFile(logFolder.path(), nullptr);
+    if (logFilePath.isEmpty()) {
         std::printf("RESULT error=no_log_file\n");
         return 1;
     }
@@ -243,7 +240,7 @@ int main(int argc, char** argv)
     report("events, debug lines off", perSecond(runEvents, events.size()));
     report("commands built and emitted, debug lines off", perSecond(runCommands, commands.size()));
 
-    const HandlerFigures f = compareHandlers(runEvents, events.size(), services.logFilePath);
+    const HandlerFigures f = compareHandlers(runEvents, events.size(), logFilePath);
     std::printf("events through the channel, %d x %zu per round, %d rounds (after one warm-up), alternating order\n",
         kBatchesPerRound, events.size(), kRounds);
     BenchStats::print("events/s, the console's log handler writing the lines", f.real, "");

@@ -1,8 +1,8 @@
 // Opening the third-party licence dialog (read the notices, build, lay out, first paint) against a
 // bare QPlainTextEdit given the same text and painted the same way. The two alternate in one run.
 
-#include "app/appsettings.h"
-#include "app/languagecontroller.h"
+#include "core/appsettings.h"
+#include "core/languagecontroller.h"
 #include "widgets/thirdpartylicensesdialog.h"
 
 #include <QApplication>

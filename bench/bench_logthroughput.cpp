@@ -8,8 +8,7 @@
 
 #include "benchstats.h"
 
-#include "app/applicationservices.h"
-#include "app/logging.h"
+#include "core/logging.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -68,10 +67,8 @@ int childMain(int argc, char** argv)
     ::setrlimit(RLIMIT_CORE, &noCore);
     qInstallMessageHandler(Logging::messageHandler);
     QCoreApplication app(argc, argv);
-    ApplicationServices services;
-    services.dataPath = QString::fromLocal8Bit(argv[2]);
-    Logging::initLogFile(services);
-    if (services.logFilePath.isEmpty())
+    const QString logFilePath = Logging::initLogFile(QString::fromLocal8Bit(argv[2]), nullptr);
+    if (logFilePath.isEmpty())
         return 3;
     for (int i = 0; i < kChildLines; ++i)
         qInfo().noquote() << kText.arg(i);
@@ -127,10 +124,8 @@ int main(int argc, char** argv)
     qInstallMessageHandler(Logging::messageHandler);
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    ApplicationServices services;
-    services.dataPath = dir.path();
-    Logging::initLogFile(services);
-    if (services.logFilePath.isEmpty()) {
+    const QString logFilePath = Logging::initLogFile(dir.path(), nullptr);
+    if (logFilePath.isEmpty()) {
         std::printf("bench_logthroughput: no log file\n");
         return 1;
     }
@@ -195,7 +190,7 @@ int main(int argc, char** argv)
         ofPlain.push_back(double(plainNs) / double(handlerNs));
     }
 
-    const qsizetype written = matchingLines(services.logFilePath, "Session state changed").size();
+    const qsizetype written = matchingLines(logFilePath, "Session state changed").size();
     const qsizetype expected = qsizetype(kLinesPerRound) * (rounds + 1);
 
     std::printf("lines per round: %d, rounds: %d (after one warm-up), alternating order\n", kLinesPerRound, rounds);

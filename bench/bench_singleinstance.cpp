@@ -4,9 +4,9 @@
 
 #include "benchstats.h"
 
-#include "app/ipcclient.h"
-#include "app/ipcprotocol.h"
-#include "app/ipcserver.h"
+#include "core/ipcclient.h"
+#include "core/ipcprotocol.h"
+#include "core/ipcserver.h"
 
 #include <QBuffer>
 #include <QDir>

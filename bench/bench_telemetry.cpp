@@ -4,7 +4,7 @@
 
 #include "benchstats.h"
 
-#include "app/environment.h"
+#include "core/environment.h"
 #include "telemetry/collector.h"
 #include "telemetry/database.h"
 

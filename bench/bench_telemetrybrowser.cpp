@@ -2,7 +2,7 @@
 // nine charts, against a plain SQLite C API read of the same rows, alternating in one process.
 // Time and peak memory (VmHWM after a reset through /proc/self/clear_refs) of each.
 
-#include "app/environment.h"
+#include "core/environment.h"
 #include "telemetry/telemetrybrowser.h"
 
 #include "support/telemetryfixture.h"

@@ -3,12 +3,12 @@
 // emitting and serialising the same command alone, in alternating rounds of one run. The last line is
 // "RESULT ...".
 
-#include "app/appsettings.h"
-#include "app/ipcapicontroller.h"
-#include "app/ipcserver.h"
-#include "app/languagecontroller.h"
 #include "channel/frontendchannel.h"
 #include "channel/frontendchannelapiv2.h"
+#include "core/appsettings.h"
+#include "core/ipcapicontroller.h"
+#include "core/ipcserver.h"
+#include "core/languagecontroller.h"
 #include "keyboard/keyboardclient.h"
 #include "login/permissioncontroller.h"
 #include "mainwindow/mainwindow.h"

@@ -2,10 +2,10 @@
 
 // The console's services, as the console program builds them, over settings in a private folder:
 // shared by the benchmarks that run the console's view against the stand-in site.
-#include "app/appsettings.h"
-#include "app/languagecontroller.h"
 #include "channel/frontendchannel.h"
 #include "channel/sessionmanager.h"
+#include "core/appsettings.h"
+#include "core/languagecontroller.h"
 #include "theme/pellartheme.h"
 #include "theme/themecontroller.h"
 #include "webconsole/webwindowregistry.h"

@@ -1,6 +1,6 @@
 #include "channel/channellog.h"
 
-#include "app/logattributes.h"
+#include "core/logattributes.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
-#include "app/logattributes.h"
 #include "channel/channellog.h"
 #include "channel/frontendchannelapiv2.h"
 #include "channel/frontendchannelapiv2_p.h"
 #include "channel/frontendchannelvocabulary.h"
+#include "core/logattributes.h"
 
 #include <QJsonArray>
 

@@ -1,15 +1,15 @@
 #include "channel/sessionmanager.h"
 
-#include "app/appsettings.h"
-#include "app/environment.h"
-#include "app/ipcapicontroller.h"
-#include "app/utils.h"
 #include "channel/channellog.h"
 #include "channel/connectionid.h"
 #include "channel/frontendchannel.h"
 #include "channel/frontendchannelvocabulary.h"
 #include "channel/iconsolewindow.h"
 #include "channel/websockettransport.h"
+#include "core/appsettings.h"
+#include "core/environment.h"
+#include "core/ipcapicontroller.h"
+#include "core/utils.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 #include "channel/sessionsapicontroller.h"
 
-#include "app/appsettings.h"
-#include "app/environment.h"
-#include "app/utils.h"
 #include "channel/channellog.h"
+#include "core/appsettings.h"
+#include "core/environment.h"
+#include "core/utils.h"
 
 #include <QAuthenticator>
 #include <QJsonDocument>

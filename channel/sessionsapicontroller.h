@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/proxycredentialsbroker.h"
+#include "core/proxycredentialsbroker.h"
 
 #include <QObject>
 #include <QString>

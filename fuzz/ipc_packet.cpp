@@ -1,7 +1,7 @@
 // The single-instance server's framing: every whole packet is taken off the received bytes, as
 // IpcServer does for a connection, until the rest is incomplete or damaged.
-#include "app/ipcprotocol.h"
-#include "app/ipcserver.h"
+#include "core/ipcprotocol.h"
+#include "core/ipcserver.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,6 +1,6 @@
 // The settings file check that runs on every start before the file is read: whatever the file
 // holds, the readable part it keeps must read back whole.
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 
 #include <QByteArray>
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 // The console's settings file as it finds it on disk: the bytes are written to the file, the
 // settings are opened on it and every setting is read, as the start-up does.
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 
 #include "settingsfuzz.h"
 

@@ -2,7 +2,7 @@
 // expiry read from the token that opens.
 #include "login/logintokenstore.h"
 
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 #include "platform/dataprotection.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 // A theme object: parsed into a layer, made the active layer, and every key it names looked up
 // through the controller as the themed widgets do.
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 #include "theme/themecontroller.h"
 #include "theme/themelayer.h"
 

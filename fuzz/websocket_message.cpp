@@ -3,10 +3,10 @@
 // console's web channel (with the console's real channel object), the kept messages are replayed into
 // it, and later messages go through the transport. The input's lines are the messages; the text
 // "%ConnectionId%" stands for the console's connection id, which an input cannot know.
-#include "app/appsettings.h"
 #include "channel/frontendchannel.h"
 #include "channel/sessionmanager.h"
 #include "channel/websockettransport.h"
+#include "core/appsettings.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

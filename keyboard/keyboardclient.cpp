@@ -1,6 +1,6 @@
 #include "keyboard/keyboardclient.h"
 
-#include "app/utils.h"
+#include "core/utils.h"
 #include "keyboard/hostkeystatemachine.h"
 #include "keyboard/keyboardpackethandler.h"
 #include "keyboard/keycombinationlistener.h"

@@ -2,7 +2,7 @@
 
 #include "loginconfig.h"
 
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "login/loginorchestrator.h"
 
-#include "app/appsettings.h"
-#include "app/proxycredentialsbroker.h"
+#include "core/appsettings.h"
+#include "core/proxycredentialsbroker.h"
 #include "login/loginreplyhandler.h"
 #include "widgets/aboutbox.h"
 

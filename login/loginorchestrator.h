@@ -3,7 +3,7 @@
 #include "login/loginenvironment.h"
 #include "login/logintokenstore.h"
 
-#include "app/proxycredentialsbroker.h"
+#include "core/proxycredentialsbroker.h"
 
 #include <QAbstractOAuth>
 #include <QByteArray>

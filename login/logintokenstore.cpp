@@ -1,6 +1,6 @@
 #include "login/logintokenstore.h"
 
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 #include "platform/dataprotection.h"
 
 #include <QJsonDocument>

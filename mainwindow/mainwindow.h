@@ -1,16 +1,16 @@
 #pragma once
 
-#include "app/localizedobject.h"
 #include "channel/frontendchannelapiv2.h"
 #include "channel/iconsolewindow.h"
+#include "core/localizedobject.h"
 #include "keyboard/jqvkbpacket.h"
 #include "menus/imenuactioncontroller.h"
 #include "theme/themedobject.h"
 
+#include <QKeySequence>
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMap>
-#include <QKeySequence>
 #include <QMetaObject>
 #include <QPointer>
 #include <QRect>

@@ -2,12 +2,12 @@
 // instance forwards, the links and windows the console page opens, and the reactions to settings.
 #include "mainwindow/mainwindow.h"
 
-#include "app/appsettings.h"
-#include "app/ipcserver.h"
-#include "app/logattributes.h"
-#include "app/utils.h"
 #include "channel/frontendchannel.h"
 #include "channel/sessionsapicontroller.h"
+#include "core/appsettings.h"
+#include "core/ipcserver.h"
+#include "core/logattributes.h"
+#include "core/utils.h"
 #include "keyboard/keyboardclient.h"
 #include "login/loginorchestrator.h"
 #include "mainwindow/mainwindowlinks.h"

@@ -2,8 +2,8 @@
 // capture decision, the host key and its combinations, the paste shortcut and the session tools.
 #include "mainwindow/mainwindow.h"
 
-#include "app/appsettings.h"
 #include "channel/frontendchannel.h"
+#include "core/appsettings.h"
 #include "keyboard/keyboardclient.h"
 #include "keyboard/keycodenames.h"
 #include "menus/menucontrollerhub.h"

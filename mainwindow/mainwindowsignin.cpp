@@ -2,11 +2,11 @@
 // signed-out forms of the menus, the tokens passed to and from the page, and signing out.
 #include "mainwindow/mainwindow.h"
 
-#include "app/appsettings.h"
-#include "app/environment.h"
-#include "app/languagecontroller.h"
-#include "app/logattributes.h"
-#include "app/utils.h"
+#include "core/appsettings.h"
+#include "core/environment.h"
+#include "core/languagecontroller.h"
+#include "core/logattributes.h"
+#include "core/utils.h"
 #include "login/accesstokenprocessor.h"
 #include "login/loginorchestrator.h"
 #include "login/permissioncontroller.h"

@@ -2,7 +2,7 @@
 // default geometry, full screen, the screens and their DPI, and the tray messages.
 #include "mainwindow/mainwindow.h"
 
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 #include "telemetry/collector.h"
 #include "webconsole/webzeruvevview.h"
 #include "webconsole/webzeruvevwidget.h"

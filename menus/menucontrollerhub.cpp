@@ -1,6 +1,6 @@
 #include "menus/menucontrollerhub.h"
 
-#include "app/logattributes.h"
+#include "core/logattributes.h"
 
 #include <QLoggingCategory>
 

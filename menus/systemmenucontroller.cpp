@@ -1,7 +1,7 @@
 #include "menus/systemmenucontroller.h"
 
-#include "app/environment.h"
-#include "app/utils.h"
+#include "core/environment.h"
+#include "core/utils.h"
 #include "menus/menuactions.h"
 #include "menus/sessionmenucontroller.h"
 #include "theme/themekey.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/localizedobject.h"
+#include "core/localizedobject.h"
 #include "login/permissioncontroller.h"
 #include "menus/abstractcompoundmenucontroller.h"
 #include "theme/themedobject.h"

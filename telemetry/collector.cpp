@@ -1,6 +1,6 @@
 #include "telemetry/collector.h"
 
-#include "app/environment.h"
+#include "core/environment.h"
 #include "platform/threadpriority.h"
 #include "telemetry/database.h"
 #include "telemetry/systeminfo.h"

@@ -2,7 +2,7 @@
 
 #include "ui_telemetrybrowser.h"
 
-#include "app/environment.h"
+#include "core/environment.h"
 #include "telemetry/chartwithapplicationeventsandruntime.h"
 #include "telemetry/exportfileloader.h"
 #include "telemetry/runtimeposition.h"

@@ -1,6 +1,6 @@
 #include "theme/themecontroller.h"
 
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

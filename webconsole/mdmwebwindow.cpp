@@ -1,7 +1,7 @@
 #include "webconsole/mdmwebwindow.h"
 
-#include "app/appsettings.h"
-#include "app/utils.h"
+#include "core/appsettings.h"
+#include "core/utils.h"
 #include "webconsole/mdmpushcertdownloadpage.h"
 #include "webconsole/mdmtenanturl.h"
 

@@ -1,6 +1,6 @@
 #include "pdfrenderworker.h"
 
-#include "app/utils.h"
+#include "core/utils.h"
 #include "printjobcheck.h"
 
 #include <QMetaObject>

@@ -3,7 +3,7 @@
 #include "printdialogprogressoverlay.h"
 #include "ui_printdialog.h"
 
-#include "app/utils.h"
+#include "core/utils.h"
 
 #include <QMessageBox>
 #include <QPageSetupDialog>

@@ -1,6 +1,6 @@
 #include "webconsole/webwindow.h"
 
-#include "app/utils.h"
+#include "core/utils.h"
 #include "menus/systemmenucontroller.h"
 #include "webconsole/webwindowregistry.h"
 

@@ -1,8 +1,8 @@
 #include "webconsole/webzeruvevpage.h"
 
-#include "app/appsettings.h"
-#include "app/logattributes.h"
-#include "app/utils.h"
+#include "core/appsettings.h"
+#include "core/logattributes.h"
+#include "core/utils.h"
 #include "telemetry/eventtracker.h"
 #include "webconsole/desktopmediarequest.h"
 #include "webconsole/navigationfilter.h"

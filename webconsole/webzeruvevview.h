@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/localizedobject.h"
-#include "app/proxycredentialsbroker.h"
+#include "core/localizedobject.h"
+#include "core/proxycredentialsbroker.h"
 #include "menus/imenuactioncontroller.h"
 #include "webconsole/webzeruvevpage.h"
 

@@ -2,7 +2,7 @@
 // document's bytes from the blob interceptor and shows the console's own print dialog with them.
 #include "webconsole/webzeruvevview.h"
 
-#include "app/logattributes.h"
+#include "core/logattributes.h"
 #include "webconsole/printdialog.h"
 #include "webconsole/siteorigin.h"
 

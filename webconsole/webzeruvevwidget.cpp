@@ -1,7 +1,7 @@
 #include "webconsole/webzeruvevwidget.h"
 
-#include "app/appsettings.h"
-#include "app/utils.h"
+#include "core/appsettings.h"
+#include "core/utils.h"
 #include "webconsole/webconsolehosts.h"
 #include "webconsole/webzeruvevview.h"
 #include "widgets/backgroundwidget.h"

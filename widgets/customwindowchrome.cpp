@@ -1,6 +1,6 @@
 #include "widgets/customwindowchrome.h"
 
-#include "app/platformutils.h"
+#include "core/platformutils.h"
 #include "widgets/windowheaderwidget.h"
 
 #include <QApplication>

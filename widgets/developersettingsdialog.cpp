@@ -1,6 +1,6 @@
 #include "widgets/developersettingsdialog.h"
 
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 #include "widgets/layouts.h"
 
 #include <QCheckBox>

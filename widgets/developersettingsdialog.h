@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/environment.h"
+#include "core/environment.h"
 
 #include <QDialog>
 

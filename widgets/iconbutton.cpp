@@ -1,6 +1,6 @@
 #include "widgets/iconbutton.h"
 
-#include "app/utils.h"
+#include "core/utils.h"
 
 #include <QEnterEvent>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/cornerradii.h"
+#include "core/cornerradii.h"
 
 #include <QAbstractButton>
 #include <QColor>

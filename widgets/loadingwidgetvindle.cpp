@@ -1,9 +1,9 @@
 #include "widgets/loadingwidgetvindle.h"
 
-#include "app/utils.h"
+#include "core/utils.h"
 #include "theme/themekey.h"
-#include "widgets/loadingpanelform.h"
 #include "widgets/gradientspinnerwidget.h"
+#include "widgets/loadingpanelform.h"
 
 #include <QLabel>
 #include <QSvgWidget>

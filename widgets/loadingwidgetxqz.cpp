@@ -1,6 +1,6 @@
 #include "widgets/loadingwidgetxqz.h"
 
-#include "app/utils.h"
+#include "core/utils.h"
 #include "theme/themekey.h"
 #include "widgets/loadingpanelform.h"
 #include "widgets/spinnerwidget.h"

@@ -1,9 +1,9 @@
 #include "widgets/settingsdialog.h"
 
-#include "app/appsettings.h"
-#include "app/environment.h"
-#include "app/languagecontroller.h"
-#include "app/utils.h"
+#include "core/appsettings.h"
+#include "core/environment.h"
+#include "core/languagecontroller.h"
+#include "core/utils.h"
 #include "keyboard/hostkeycombinationsmodel.h"
 #include "keyboard/shortcutdelegate.h"
 #include "theme/themekey.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/localizedobject.h"
+#include "core/localizedobject.h"
 #include "theme/themedobject.h"
 
 #include <QDialog>

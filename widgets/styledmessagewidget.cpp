@@ -1,6 +1,6 @@
 #include "widgets/styledmessagewidget.h"
 
-#include "app/utils.h"
+#include "core/utils.h"
 #include "theme/themekey.h"
 #include "widgets/panelstyle.h"
 

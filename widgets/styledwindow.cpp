@@ -1,6 +1,6 @@
 #include "widgets/styledwindow.h"
 
-#include "app/platformutils.h"
+#include "core/platformutils.h"
 #include "menus/systemmenucontroller.h"
 #include "widgets/customwindowchrome.h"
 #include "widgets/windowheaderwidget.h"

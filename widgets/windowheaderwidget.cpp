@@ -1,8 +1,8 @@
 #include "widgets/windowheaderwidget.h"
 
-#include "app/logattributes.h"
-#include "app/platformutils.h"
-#include "app/utils.h"
+#include "core/logattributes.h"
+#include "core/platformutils.h"
+#include "core/utils.h"
 #include "theme/themekey.h"
 #include "widgets/iconbutton.h"
 

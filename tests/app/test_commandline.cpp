@@ -1,6 +1,6 @@
 #include "app/cliactioncontroller.h"
-#include "app/commandline.h"
-#include "app/ipcserver.h"
+#include "core/commandline.h"
+#include "core/ipcserver.h"
 
 #include "support/logcapture.h"
 #include "support/testmain.h"

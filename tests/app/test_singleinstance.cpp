@@ -1,6 +1,6 @@
-#include "app/ipcclient.h"
-#include "app/ipcprotocol.h"
-#include "app/ipcserver.h"
+#include "core/ipcclient.h"
+#include "core/ipcprotocol.h"
+#include "core/ipcserver.h"
 
 #include "support/processrunner.h"
 #include "support/testmain.h"

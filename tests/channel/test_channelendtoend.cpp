@@ -1,9 +1,9 @@
 // The channel end to end: the console view with its integration scripts on the stand-in console site,
 // the session manager's loopback server and the console's channel object, all real.
-#include "app/appsettings.h"
 #include "channel/frontendchannel.h"
 #include "channel/frontendchannelapiv2.h"
 #include "channel/sessionmanager.h"
+#include "core/appsettings.h"
 #include "webconsole/webzeruvevview.h"
 
 #include "devbackendfixture.h"

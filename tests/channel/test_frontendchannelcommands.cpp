@@ -1,5 +1,5 @@
-#include "app/logging.h"
 #include "channel/frontendchannelapiv2.h"
+#include "core/logging.h"
 
 #include "support/logcapture.h"
 #include "support/testmain.h"

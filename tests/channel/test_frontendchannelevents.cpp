@@ -1,5 +1,5 @@
-#include "app/logattributes.h"
 #include "channel/frontendchannelapiv2.h"
+#include "core/logattributes.h"
 
 #include "signalrecorder.h"
 #include "support/logcapture.h"

@@ -1,7 +1,7 @@
-#include "app/appsettings.h"
 #include "channel/frontendchannel.h"
 #include "channel/frontendchannelapiv2.h"
 #include "channel/sessionmanager.h"
+#include "core/appsettings.h"
 
 #include "support/logcapture.h"
 #include "support/testmain.h"

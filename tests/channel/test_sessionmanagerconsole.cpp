@@ -1,11 +1,11 @@
 // The session manager's side of the console: creating the one console in the window, and the
 // launch URLs that a second instance forwards.
-#include "app/appsettings.h"
-#include "app/ipcapicontroller.h"
-#include "app/ipcserver.h"
 #include "channel/frontendchannel.h"
 #include "channel/iconsolewindow.h"
 #include "channel/sessionmanager.h"
+#include "core/appsettings.h"
+#include "core/ipcapicontroller.h"
+#include "core/ipcserver.h"
 
 #include "support/logcapture.h"
 #include "support/testmain.h"

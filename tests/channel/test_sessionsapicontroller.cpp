@@ -1,6 +1,6 @@
 #include "channel/sessionsapicontroller.h"
 
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 #include "login/credentialstorage.h"
 #include "login/proxyauthenticator.h"
 #include "platform/dataprotection.h"

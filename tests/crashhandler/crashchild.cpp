@@ -1,9 +1,9 @@
 // A console-like process for the crash tests: sets up crash reporting as the console does, then
 // ends the way its first argument names. Arguments: <mode> <data folder> <log file>.
-#include "app/appsettings.h"
 #include "app/crashhandlersetup.h"
-#include "app/environment.h"
-#include "app/utils.h"
+#include "core/appsettings.h"
+#include "core/environment.h"
+#include "core/utils.h"
 
 #include "support/dialoganswerer.h"
 

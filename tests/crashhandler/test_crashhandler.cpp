@@ -1,6 +1,6 @@
-#include "app/appsettings.h"
 #include "app/crashhandlersetup.h"
-#include "app/environment.h"
+#include "core/appsettings.h"
+#include "core/environment.h"
 
 #include "crashhandler/dumpfile.h"
 
@@ -17,8 +17,8 @@
 #include <QTest>
 
 #include <csignal>
-#include <sys/stat.h>
 #include <memory>
+#include <sys/stat.h>
 
 using TestSupport::ProcessRunner;
 

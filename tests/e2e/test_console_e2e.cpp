@@ -6,7 +6,7 @@
 #include "desktop.h"
 #include "mainwindow/consoleprocess.h"
 
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 #include "support/testmain.h"
 #include "tools/devbackendfixture.h"
 #include "webconsole/webconsolehosts.h"

@@ -1,6 +1,6 @@
 #include "login/loginorchestrator.h"
 
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 #include "devbackendfixture.h"
 #include "login/credentialstorage.h"
 #include "login/proxyauthenticator.h"

@@ -1,7 +1,7 @@
 #include "login/loginenvironment.h"
 #include "login/logintokenstore.h"
 
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 #include "platform/dataprotection.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"

@@ -1,6 +1,6 @@
 #include "mainwindow/consoleprocess.h"
 
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 #include "login/logintokenstore.h"
 
 #include <QDateTime>

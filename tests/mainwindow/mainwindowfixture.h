@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/ipcapicontroller.h"
-#include "app/ipcserver.h"
 #include "channel/frontendchannel.h"
 #include "channel/frontendchannelapiv2.h"
+#include "core/ipcapicontroller.h"
+#include "core/ipcserver.h"
 #include "keyboard/keyboardclient.h"
 #include "login/permissioncontroller.h"
 #include "mainwindow/mainwindow.h"

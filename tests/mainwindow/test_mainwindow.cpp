@@ -1,13 +1,12 @@
 // The main window in this process: its construction and profile, and how it follows the console
 // channel's events (driven here through the channel API's own signals).
-#include "app/appsettings.h"
-#include "app/ipcapicontroller.h"
-#include "app/ipcserver.h"
-#include "keyboard/keyboardclient.h"
-#include "widgets/developersettingsdialog.h"
 #include "channel/frontendchannel.h"
 #include "channel/frontendchannelapiv2.h"
 #include "channel/sessionsapicontroller.h"
+#include "core/appsettings.h"
+#include "core/ipcapicontroller.h"
+#include "core/ipcserver.h"
+#include "keyboard/keyboardclient.h"
 #include "login/loginorchestrator.h"
 #include "login/logintokenstore.h"
 #include "login/permissioncontroller.h"
@@ -23,14 +22,15 @@
 #include "webconsole/webzeruvevwidget.h"
 #include "webconsole/zeruvev.h"
 #include "widgets/customwindowchrome.h"
+#include "widgets/developersettingsdialog.h"
 #include "widgets/dialogfactory.h"
 #include "widgets/settingsdialog.h"
 #include "widgets/windowheaderwidget.h"
 
 #include "mainwindowfixture.h"
 #include "support/logcapture.h"
-#include "tools/devbackendfixture.h"
 #include "support/testmain.h"
+#include "tools/devbackendfixture.h"
 #include "webconsole/webconsolefixture.h"
 
 #include <QAction>
@@ -40,8 +40,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
-#include <QSignalSpy>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QUrlQuery>
 #include <QWebEnginePage>

@@ -1,8 +1,8 @@
 // The main window's actions: menu picks, session-menu picks and forwarded command-line actions
 // become commands to the console page; the session tools follow the current session; links and
 // windows that the page opens; the reactions to settings.
-#include "app/appsettings.h"
 #include "channel/sessionsapicontroller.h"
+#include "core/appsettings.h"
 #include "keyboard/hostkeystatemachine.h"
 #include "keyboard/keyboardclient.h"
 #include "mainwindow/mainwindow.h"

@@ -2,11 +2,11 @@
 // low-level key events and the channel API's commands recorded: forwarding and releasing keys, move
 // mode, the capture decision under a real window manager, the host key and its combinations, and
 // real typed keys (XTEST) that must not act locally while the remote side has the keyboard.
-#include "app/appsettings.h"
-#include "app/ipcapicontroller.h"
-#include "app/ipcserver.h"
 #include "channel/frontendchannel.h"
 #include "channel/frontendchannelapiv2.h"
+#include "core/appsettings.h"
+#include "core/ipcapicontroller.h"
+#include "core/ipcserver.h"
 #include "keyboard/keyboardclient.h"
 #include "login/permissioncontroller.h"
 #include "mainwindow/mainwindow.h"

@@ -1,12 +1,12 @@
 // The main window as a top-level window under a real window manager (openbox on the test's own
 // display): telemetry of its state and size, the stored and the default geometry, full screen,
 // DPI changes, bringing it to the front, and the close road with its update question.
-#include "app/appsettings.h"
-#include "app/ipcapicontroller.h"
-#include "app/ipcserver.h"
-#include "app/iupdater.h"
-#include "app/updatehelper.h"
 #include "channel/frontendchannel.h"
+#include "core/appsettings.h"
+#include "core/ipcapicontroller.h"
+#include "core/ipcserver.h"
+#include "core/iupdater.h"
+#include "core/updatehelper.h"
 #include "keyboard/keyboardclient.h"
 #include "login/permissioncontroller.h"
 #include "mainwindow/mainwindow.h"

@@ -1,6 +1,6 @@
 #include "telemetry/collector.h"
 
-#include "app/environment.h"
+#include "core/environment.h"
 #include "fakeproc.h"
 #include "platform/processstatistics.h"
 #include "platform/scriptedperfcountersource.h"

@@ -2,7 +2,7 @@
 // for files that cannot be loaded.
 #include "browserfixture.h"
 
-#include "app/environment.h"
+#include "core/environment.h"
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"

@@ -1,7 +1,7 @@
 // The nine charts of the telemetry browser and their application-event markers.
 #include "browserfixture.h"
 
-#include "app/environment.h"
+#include "core/environment.h"
 #include "support/testmain.h"
 
 #include <QCategoryAxis>

@@ -1,5 +1,5 @@
 #include "app/applicationservices.h"
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 #include "telemetry/collector.h"
 
 #include "support/logcapture.h"

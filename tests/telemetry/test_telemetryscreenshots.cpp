@@ -2,7 +2,7 @@
 // summary and its process-memory chart for a person to look at (build/test-artifacts).
 #include "browserfixture.h"
 
-#include "app/environment.h"
+#include "core/environment.h"
 #include "support/testmain.h"
 
 #include <QDir>

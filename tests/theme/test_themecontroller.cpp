@@ -1,4 +1,4 @@
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 #include "theme/themecontroller.h"
 #include "theme/themekey.h"
 

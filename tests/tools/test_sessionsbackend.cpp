@@ -1,6 +1,6 @@
 #include "channel/sessionsapicontroller.h"
 
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 
 #include "devbackendfixture.h"
 #include "support/logcapture.h"

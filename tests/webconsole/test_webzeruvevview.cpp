@@ -3,11 +3,11 @@
 // interceptor, and the view's settings and telemetry.
 #include "webconsole/webzeruvevview.h"
 
-#include "app/appsettings.h"
-#include "app/utils.h"
 #include "channel/frontendchannel.h"
 #include "channel/frontendchannelapiv2.h"
 #include "channel/sessionmanager.h"
+#include "core/appsettings.h"
+#include "core/utils.h"
 #include "devbackendfixture.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"

@@ -3,7 +3,7 @@
 #include "webconsole/printdialog.h"
 #include "webconsole/webzeruvevview.h"
 
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 #include "devbackendfixture.h"
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"

@@ -4,7 +4,7 @@
 // authentication through the broker with a real squid.
 #include "webconsole/webzeruvevview.h"
 
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 #include "devbackendfixture.h"
 #include "login/proxyauthenticator.h"
 #include "support/dialoganswerer.h"

@@ -2,7 +2,7 @@
 // session-creation loading text and the requests the widget passes on.
 #include "webconsole/webzeruvevwidget.h"
 
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 #include "devbackendfixture.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"

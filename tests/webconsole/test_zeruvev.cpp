@@ -1,9 +1,9 @@
 // The console object: its support-session table and what it owns.
 #include "webconsole/zeruvev.h"
 
-#include "app/appsettings.h"
 #include "channel/frontendchannel.h"
 #include "channel/sessionsapicontroller.h"
+#include "core/appsettings.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"
 #include "webconsole/webzeruvevview.h"

@@ -2,7 +2,7 @@
 // drops the stored endpoints so that the new environment's defaults apply at once.
 #include "widgets/developersettingsdialog.h"
 
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 
 #include "support/testmain.h"
 #include "widgetfixture.h"

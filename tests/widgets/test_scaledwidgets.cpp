@@ -1,5 +1,5 @@
 // Runs once per device pixel ratio (QT_SCALE_FACTOR is set by the test registration).
-#include "app/platformutils.h"
+#include "core/platformutils.h"
 #include "widgets/customwindowchrome.h"
 #include "widgets/iconbutton.h"
 #include "widgets/windowheaderwidget.h"

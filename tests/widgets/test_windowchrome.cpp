@@ -1,4 +1,4 @@
-#include "app/platformutils.h"
+#include "core/platformutils.h"
 #include "widgets/customwindowchrome.h"
 #include "widgets/windowheaderwidget.h"
 #include "widgets/windowsizer.h"

@@ -1,4 +1,4 @@
-#include "app/utils.h"
+#include "core/utils.h"
 #include "widgets/iconbutton.h"
 #include "widgets/windowheaderwidget.h"
 

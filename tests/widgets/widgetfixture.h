@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/appsettings.h"
-#include "app/languagecontroller.h"
+#include "core/appsettings.h"
+#include "core/languagecontroller.h"
 #include "theme/pellartheme.h"
 #include "theme/themecontroller.h"
 

@@ -11,30 +11,6 @@
 <context>
     <name>QObject</name>
     <message>
-        <source>The application data directory can&apos;t be created. Some functions might not work properly. Contact your IT department.</source>
-        <translation>Das Anwendungsdatenverzeichnis kann nicht erstellt werden. Einige Funktionen arbeiten möglicherweise nicht richtig. Wenden Sie sich an Ihre IT-Abteilung.</translation>
-    </message>
-    <message>
-        <source>The update could not be started. Please try again later.</source>
-        <translation>Das Update konnte nicht gestartet werden. Bitte versuchen Sie es später erneut.</translation>
-    </message>
-    <message>
-        <source>A newer version of the application is available. Do you want to download it now?</source>
-        <translation>Eine neuere Version der Anwendung ist verfügbar. Möchten Sie sie jetzt herunterladen?</translation>
-    </message>
-    <message>
-        <source>New version available. To keep using the application, you need to update it to the latest version.</source>
-        <translation>Neue Version verfügbar. Um die Anwendung weiter zu verwenden, müssen Sie sie auf die neueste Version aktualisieren.</translation>
-    </message>
-    <message>
-        <source>Update now</source>
-        <translation>Jetzt aktualisieren</translation>
-    </message>
-    <message>
-        <source>Update on close</source>
-        <translation>Beim Schließen aktualisieren</translation>
-    </message>
-    <message>
         <source>The current %1 installation seems to be missing essential files.&lt;br&gt;&lt;br&gt;You can try automatic repair or ignoring this error. If these don&apos;t work, you need to re-install the application.&lt;br&gt;&lt;br&gt;For installation instructions, see the &lt;a href=&apos;%2&apos;&gt;related support article&lt;/a&gt;.</source>
         <translation>In der aktuellen %1-Installation scheinen wichtige Dateien zu fehlen.&lt;br&gt;&lt;br&gt;Sie können eine automatische Reparatur versuchen oder diesen Fehler ignorieren. Wenn das nicht hilft, müssen Sie die Anwendung neu installieren.&lt;br&gt;&lt;br&gt;Eine Installationsanleitung finden Sie im &lt;a href=&apos;%2&apos;&gt;zugehörigen Support-Artikel&lt;/a&gt;.</translation>
     </message>
@@ -53,25 +29,6 @@
     <message>
         <source>The application crash handling component can&apos;t be set up properly.</source>
         <translation>Die Absturzbehandlung der Anwendung kann nicht richtig eingerichtet werden.</translation>
-    </message>
-</context>
-<context>
-    <name>Utils</name>
-    <message>
-        <source>GB</source>
-        <translation>GB</translation>
-    </message>
-    <message>
-        <source>MB</source>
-        <translation>MB</translation>
-    </message>
-    <message>
-        <source>KB</source>
-        <translation>KB</translation>
-    </message>
-    <message>
-        <source>B</source>
-        <translation>B</translation>
     </message>
 </context>
 </TS>

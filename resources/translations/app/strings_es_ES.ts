@@ -11,30 +11,6 @@
 <context>
     <name>QObject</name>
     <message>
-        <source>The application data directory can&apos;t be created. Some functions might not work properly. Contact your IT department.</source>
-        <translation>No se puede crear el directorio de datos de la aplicación. Es posible que algunas funciones no funcionen correctamente. Póngase en contacto con su departamento de TI.</translation>
-    </message>
-    <message>
-        <source>The update could not be started. Please try again later.</source>
-        <translation>No se ha podido iniciar la actualización. Vuelva a intentarlo más tarde.</translation>
-    </message>
-    <message>
-        <source>A newer version of the application is available. Do you want to download it now?</source>
-        <translation>Hay una versión más reciente de la aplicación disponible. ¿Desea descargarla ahora?</translation>
-    </message>
-    <message>
-        <source>New version available. To keep using the application, you need to update it to the latest version.</source>
-        <translation>Nueva versión disponible. Para seguir usando la aplicación, debe actualizarla a la última versión.</translation>
-    </message>
-    <message>
-        <source>Update now</source>
-        <translation>Actualizar ahora</translation>
-    </message>
-    <message>
-        <source>Update on close</source>
-        <translation>Actualizar al cerrar</translation>
-    </message>
-    <message>
         <source>The current %1 installation seems to be missing essential files.&lt;br&gt;&lt;br&gt;You can try automatic repair or ignoring this error. If these don&apos;t work, you need to re-install the application.&lt;br&gt;&lt;br&gt;For installation instructions, see the &lt;a href=&apos;%2&apos;&gt;related support article&lt;/a&gt;.</source>
         <translation>Parece que a la instalación actual de %1 le faltan archivos esenciales.&lt;br&gt;&lt;br&gt;Puede intentar una reparación automática o ignorar este error. Si no funciona, tendrá que volver a instalar la aplicación.&lt;br&gt;&lt;br&gt;Para ver las instrucciones de instalación, consulte el &lt;a href=&apos;%2&apos;&gt;artículo de soporte relacionado&lt;/a&gt;.</translation>
     </message>
@@ -53,25 +29,6 @@
     <message>
         <source>The application crash handling component can&apos;t be set up properly.</source>
         <translation>No se puede configurar correctamente el componente de gestión de fallos de la aplicación.</translation>
-    </message>
-</context>
-<context>
-    <name>Utils</name>
-    <message>
-        <source>GB</source>
-        <translation>GB</translation>
-    </message>
-    <message>
-        <source>MB</source>
-        <translation>MB</translation>
-    </message>
-    <message>
-        <source>KB</source>
-        <translation>KB</translation>
-    </message>
-    <message>
-        <source>B</source>
-        <translation>B</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,720 @@
+#include "core/logging.h"
+
+#include "core/appsettings.h"
+#include "core/platformutils.h"
+#include "core/winutils.h"
+#include "platform/debugoutput.h"
+#include "platform/fileinuse.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace Logging {
+
+namespace {
+
+// The current log file's path; main thread only.
+QString g_logFilePath;
+
+// Read by the handler on every thread.
+std::atomic<RemoteRecordSink*> g_remoteSink { nullptr };
+
+void deliverRemoteRecord(const QJsonObject& record)
+{
+    if (RemoteRecordSink* sink = g_remoteSink.load(std::memory_order_acquire))
+        sink->feed(record);
+}
+
+void appendDigits(char*& out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = char('0' + value % 10);
+        value /= 10;
+    }
+    out += width;
+}
+
+constexpr size_t kTimestampSize = 24; // "2024-05-06T07:08:09.123Z"
+
+// Every line carries one, so no formatting machinery here; the date and time of the last second
+// are kept per thread.
+char* appendUtcTimestamp(char* out, qint64 msecsSinceEpoch)
+{
+    qint64 seconds = msecsSinceEpoch / 1000;
+    int millis = int(msecsSinceEpoch % 1000);
+    if (millis < 0) {
+        millis += 1000;
+        --seconds;
+    }
+    thread_local qint64 cachedSecond = std::numeric_limits<qint64>::min();
+    thread_local char cached[19];
+    if (seconds != cachedSecond) {
+        qint64 days = seconds / 86400;
+        qint64 secondOfDay = seconds % 86400;
+        if (secondOfDay < 0) {
+            secondOfDay += 86400;
+            --days;
+        }
+        // Civil date from days since 1970-01-01 (proleptic Gregorian calendar).
+        const qint64 z = days + 719468;
+        const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+        const qint64 dayOfEra = z - era * 146097;
+        const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+        const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+        const qint64 mp = (5 * dayOfYear + 2) / 153;
+        const int day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
+        const int month = int(mp < 10 ? mp + 3 : mp - 9);
+        const int year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+        char* p = cached;
+        appendDigits(p, year, 4);
+        *p++ = '-';
+        appendDigits(p, month, 2);
+        *p++ = '-';
+        appendDigits(p, day, 2);
+        *p++ = 'T';
+        appendDigits(p, int(secondOfDay / 3600), 2);
+        *p++ = ':';
+        appendDigits(p, int(secondOfDay / 60 % 60), 2);
+        *p++ = ':';
+        appendDigits(p, int(secondOfDay % 60), 2);
+        cachedSecond = seconds;
+    }
+    std::memcpy(out, cached, sizeof cached);
+    out += sizeof cached;
+    *out++ = '.';
+    appendDigits(out, millis, 3);
+    *out++ = 'Z';
+    return out;
+}
+
+const char* severityLatin1(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg: return "Debug";
+    case QtWarningMsg: return "Warning";
+    case QtCriticalMsg: return "Critical";
+    case QtFatalMsg: return "Fatal";
+    case QtInfoMsg: return "Info";
+    }
+    return "";
+}
+
+char* appendText(char* out, const char* text, size_t size)
+{
+    std::memcpy(out, text, size);
+    return out + size;
+}
+
+// Latin-1 to UTF-8.
+char* appendLatin1(char* out, const char* text)
+{
+    for (const char* c = text; *c; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte < 0x80) {
+            *out++ = char(byte);
+        } else {
+            *out++ = char(0xC0 | (byte >> 6));
+            *out++ = char(0x80 | (byte & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Room that formatInto needs at most.
+size_t maxLineSize(const char* category, qsizetype textSize)
+{
+    return kTimestampSize + 16 + 2 * std::strlen(category) + 3 * size_t(textSize);
+}
+
+// "[time][severity][category]: text", appended part by part rather than substituted, so that a
+// "%1" inside the text stays as it is. Returns the end.
+char* formatInto(char* out, qint64 msecsSinceEpoch, QtMsgType type, const char* category, QStringView text)
+{
+    *out++ = '[';
+    out = appendUtcTimestamp(out, msecsSinceEpoch);
+    out = appendText(out, "][", 2);
+    const char* severity = severityLatin1(type);
+    out = appendText(out, severity, std::strlen(severity));
+    out = appendText(out, "][", 2);
+    out = appendLatin1(out, category);
+    out = appendText(out, "]: ", 3);
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    return utf8.appendToBuffer(out, text);
+}
+
+} // namespace
+
+namespace {
+
+// Lines wait in one ring of bytes until the writer thread writes them, a batch per system call.
+// A record is a 32-bit header (the line's length, its top bit set once the line is complete)
+// followed by the line with its CR LF, padded to 8 bytes so that a header never wraps.
+constexpr uint64_t kRingSize = uint64_t(4) << 20;
+constexpr uint64_t kRingMask = kRingSize - 1;
+constexpr size_t kMaxLine = kRingSize / 8;
+constexpr uint32_t kComplete = 0x80000000u;
+constexpr auto kWriterPeriod = std::chrono::milliseconds(20);
+
+struct LogRing
+{
+    alignas(64) std::atomic<uint64_t> reserved { 0 };
+    // Moved on only by the one who holds drainBusy.
+    alignas(64) std::atomic<uint64_t> consumed { 0 };
+    alignas(64) std::atomic<bool> drainBusy { false };
+    std::atomic<int> fd { -1 };
+    std::atomic<bool> mirror { false };
+    std::atomic<bool> writerStopped { false };
+    std::atomic<bool> wakeRequested { false };
+    char* data = nullptr;
+    char* batch = nullptr; // belongs to the drain holder
+    std::mutex wakeMutex;
+    std::condition_variable wake;
+    std::thread writer;
+};
+
+// Never destroyed: threads and the exit routine use it until the very end.
+LogRing& ring()
+{
+    static LogRing* const instance = [] {
+        auto* r = new LogRing;
+        // Anonymous pages read as zero: every header starts out empty.
+        void* pages = ::mmap(nullptr, 2 * kRingSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED)
+            std::abort();
+        r->data = static_cast<char*>(pages);
+        r->batch = r->data + kRingSize;
+        return r;
+    }();
+    return *instance;
+}
+
+std::atomic_ref<uint32_t> headerAt(LogRing& r, uint64_t position)
+{
+    return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(r.data + (position & kRingMask)));
+}
+
+uint64_t recordSize(size_t lineSize)
+{
+    return (4 + lineSize + 7) & ~uint64_t(7);
+}
+
+void copyIn(LogRing& r, uint64_t position, const char* from, size_t size)
+{
+    const size_t offset = size_t(position & kRingMask);
+    const size_t first = std::min<size_t>(size, kRingSize - offset);
+    std::memcpy(r.data + offset, from, first);
+    std::memcpy(r.data, from + first, size - first);
+}
+
+void copyOut(LogRing& r, uint64_t position, char* to, size_t size)
+{
+    const size_t offset = size_t(position & kRingMask);
+    const size_t first = std::min<size_t>(size, kRingSize - offset);
+    std::memcpy(to, r.data + offset, first);
+    std::memcpy(to + first, r.data, size - first);
+}
+
+void zeroRange(LogRing& r, uint64_t from, uint64_t to)
+{
+    const size_t offset = size_t(from & kRingMask);
+    const size_t size = size_t(to - from);
+    const size_t first = std::min<size_t>(size, kRingSize - offset);
+    std::memset(r.data + offset, 0, first);
+    std::memset(r.data, 0, size - first);
+}
+
+// Async-signal-safe.
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+// The debugger output shows each line ending in a line feed alone. Async-signal-safe.
+void mirrorBatch(char* batch, size_t size)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < size; ++i) {
+        if (batch[i] == '\r' && i + 1 < size && batch[i + 1] == '\n')
+            continue;
+        batch[kept++] = batch[i];
+    }
+    Platform::DebugOutput::writeBatch(batch, kept);
+}
+
+// Collects the lines from consumed on into one batch, writes it, and frees their space. The
+// caller holds drainBusy. A signal handler also skips lines that another thread is still copying
+// in, since nobody will come back for later ones. Async-signal-safe.
+bool drainHeld(LogRing& r, bool skipIncomplete)
+{
+    const uint64_t start = r.consumed.load(std::memory_order_relaxed);
+    const uint64_t end = std::min(r.reserved.load(std::memory_order_acquire), start + kRingSize);
+    uint64_t position = start;
+    size_t batchSize = 0;
+    while (position < end) {
+        uint32_t header = headerAt(r, position).load(std::memory_order_acquire);
+        // Another thread has reserved the place and is filling it in: a signal handler waits a
+        // moment, or that line and the ones behind it would be lost.
+        for (int attempt = 0; !(header & kComplete) && skipIncomplete && attempt < 1000; ++attempt) {
+            const timespec pause { 0, 50000 };
+            ::nanosleep(&pause, nullptr);
+            header = headerAt(r, position).load(std::memory_order_acquire);
+        }
+        const size_t lineSize = header & ~kComplete;
+        if (header == 0 || (!(header & kComplete) && !skipIncomplete))
+            break;
+        if (header & kComplete) {
+            copyOut(r, position + 4, r.batch + batchSize, lineSize);
+            batchSize += lineSize;
+        }
+        position += recordSize(lineSize);
+    }
+    if (position == start)
+        return true;
+    const int fd = r.fd.load(std::memory_order_acquire);
+    const bool written = fd < 0 || writeAll(fd, r.batch, batchSize);
+    if (r.mirror.load(std::memory_order_relaxed))
+        mirrorBatch(r.batch, batchSize);
+    zeroRange(r, start, position);
+    r.consumed.store(position, std::memory_order_release);
+    return written;
+}
+
+void lockDrain(LogRing& r)
+{
+    while (r.drainBusy.exchange(true, std::memory_order_acquire))
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
+void unlockDrain(LogRing& r)
+{
+    r.drainBusy.store(false, std::memory_order_release);
+}
+
+bool drainNow()
+{
+    LogRing& r = ring();
+    lockDrain(r);
+    const bool written = drainHeld(r, false);
+    unlockDrain(r);
+    return written;
+}
+
+void wakeWriter(LogRing& r)
+{
+    r.wakeRequested.store(true, std::memory_order_release);
+    r.wake.notify_one();
+}
+
+void writerLoop()
+{
+    LogRing& r = ring();
+    // The callers' first pass through the ring would otherwise take a page fault every 4 KiB;
+    // this touches nothing that a caller may be writing.
+    ::madvise(r.data, kRingSize, MADV_POPULATE_WRITE);
+    int periods = 0;
+    while (!r.writerStopped.load(std::memory_order_acquire)) {
+        // Someone may start reading (a debugger attaches) while the console runs.
+        if (periods++ % 50 == 0)
+            r.mirror.store(Platform::DebugOutput::hasReader(), std::memory_order_relaxed);
+        drainNow();
+        std::unique_lock lock(r.wakeMutex);
+        r.wake.wait_for(lock, kWriterPeriod, [&] {
+            return r.wakeRequested.exchange(false, std::memory_order_acquire)
+                || r.writerStopped.load(std::memory_order_acquire);
+        });
+    }
+}
+
+bool drainAll();
+
+void stopWriterAtExit()
+{
+    LogRing& r = ring();
+    r.writerStopped.store(true, std::memory_order_release);
+    r.wake.notify_one();
+    if (r.writer.joinable())
+        r.writer.join();
+    drainAll();
+}
+
+void startWriterOnce(LogRing& r)
+{
+    static std::atomic<bool> started { false };
+    if (started.load(std::memory_order_acquire) || started.exchange(true))
+        return;
+    r.mirror.store(Platform::DebugOutput::hasReader(), std::memory_order_relaxed);
+    r.writer = std::thread(writerLoop);
+    std::atexit(stopWriterAtExit);
+}
+
+// No lock and no system call, unless the ring is full: then the caller waits for the writer.
+// Returns the end of the line's record.
+uint64_t appendLine(const char* line, size_t size)
+{
+    LogRing& r = ring();
+    startWriterOnce(r);
+    const size_t lineSize = std::min(size, kMaxLine);
+    const uint64_t recordBytes = recordSize(lineSize);
+    const uint64_t start = r.reserved.fetch_add(recordBytes, std::memory_order_acq_rel);
+    uint64_t consumed = r.consumed.load(std::memory_order_acquire);
+    // Past half full the writer need not wait for its period.
+    if (start - consumed <= kRingSize / 2 && start + recordBytes - consumed > kRingSize / 2)
+        wakeWriter(r);
+    // Full: wait rather than lose lines. After the exit routine nobody else makes room.
+    while (start + recordBytes - consumed > kRingSize) {
+        if (r.writerStopped.load(std::memory_order_acquire))
+            drainNow();
+        else
+            wakeWriter(r);
+        std::this_thread::yield();
+        consumed = r.consumed.load(std::memory_order_acquire);
+    }
+    headerAt(r, start).store(uint32_t(lineSize), std::memory_order_relaxed);
+    copyIn(r, start + 4, line, lineSize);
+    headerAt(r, start).store(uint32_t(lineSize) | kComplete, std::memory_order_release);
+    // After the exit routine nobody else writes.
+    if (r.writerStopped.load(std::memory_order_acquire))
+        drainNow();
+    return start + recordBytes;
+}
+
+// Until the line ending at recordEnd is written; lines of other threads still being copied in may
+// hold it back for a moment.
+bool drainThrough(uint64_t recordEnd)
+{
+    LogRing& r = ring();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    bool written = drainNow();
+    while (written && r.consumed.load(std::memory_order_acquire) < recordEnd
+        && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+        written = drainNow();
+    }
+    return written;
+}
+
+bool drainAll()
+{
+    return drainThrough(ring().reserved.load(std::memory_order_acquire));
+}
+
+// Fatal signals: what the writer has not written yet goes to the file before the process ends.
+constexpr int kFatalSignals[] = { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT };
+struct sigaction g_previousActions[std::size(kFatalSignals)];
+
+std::atomic<bool> g_inFatalSignal { false };
+
+void onFatalSignal(int signal, siginfo_t* info, void* context)
+{
+    // A handler that chains back to us must not loop.
+    if (g_inFatalSignal.exchange(true))
+        return;
+    const int savedErrno = errno;
+    LogRing& r = ring();
+    // The writer may be in the middle of a batch; give it a moment, but a crash inside the
+    // writer itself must not hang here.
+    bool held = false;
+    for (int attempt = 0; attempt < 2000 && !held; ++attempt) {
+        held = !r.drainBusy.exchange(true, std::memory_order_acquire);
+        if (!held) {
+            const timespec pause { 0, 100000 };
+            ::nanosleep(&pause, nullptr);
+        }
+    }
+    drainHeld(r, true);
+    // The file ends with the crash: lines that other threads log while a crash handler still
+    // works would follow a gap.
+    r.fd.store(-1, std::memory_order_release);
+    if (held)
+        unlockDrain(r);
+
+    size_t index = 0;
+    while (index < std::size(kFatalSignals) && kFatalSignals[index] != signal)
+        ++index;
+    struct sigaction previous {};
+    if (index < std::size(kFatalSignals))
+        previous = g_previousActions[index];
+    errno = savedErrno;
+    if ((previous.sa_flags & SA_SIGINFO) && previous.sa_sigaction)
+        previous.sa_sigaction(signal, info, context);
+    else if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN)
+        previous.sa_handler(signal);
+    // The process ends as it would have without us.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    ::raise(signal);
+}
+
+} // namespace
+
+void installFatalSignalHandlers()
+{
+    struct sigaction action {};
+    action.sa_sigaction = onFatalSignal;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
+        struct sigaction current {};
+        ::sigaction(kFatalSignals[i], nullptr, &current);
+        // Installing again (after a crash handler arrived) keeps the chain without a loop.
+        if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == onFatalSignal)
+            continue;
+        g_previousActions[i] = current;
+        ::sigaction(kFatalSignals[i], &action, nullptr);
+    }
+    // Until the program takes SIGTERM and SIGINT over for a clean exit, they end it at once:
+    // the waiting lines go first then too.
+    for (const int signal : { SIGTERM, SIGINT }) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO)
+            && current.sa_handler == SIG_DFL)
+            ::sigaction(signal, &action, nullptr);
+    }
+}
+
+bool flushLogFile()
+{
+    return drainAll();
+}
+
+QString severityText(QtMsgType type)
+{
+    return QString::fromLatin1(severityLatin1(type));
+}
+
+QString utcTimestamp(const QDateTime& time)
+{
+    char text[kTimestampSize];
+    appendUtcTimestamp(text, time.toMSecsSinceEpoch());
+    return QString::fromLatin1(text, kTimestampSize);
+}
+
+QByteArray formatLine(qint64 msecsSinceEpoch, QtMsgType type, const char* category, const QString& text)
+{
+    if (!category)
+        category = "default";
+    QByteArray line(qsizetype(maxLineSize(category, text.size())), Qt::Uninitialized);
+    line.truncate(formatInto(line.data(), msecsSinceEpoch, type, category, text) - line.constData());
+    return line;
+}
+
+QJsonObject buildRemoteRecord(const QString& severity, const QString& category, const QString& text,
+    const Attributes& attributes, qint64 timestampMs)
+{
+    QJsonObject record;
+    record.insert(QStringLiteral("Severity"), severity);
+    record.insert(QStringLiteral("Category"), category);
+    record.insert(QStringLiteral("Message"), text);
+    for (const auto& [key, value] : attributes)
+        record.insert(key, value);
+    record.insert(Attr::Timestamp, QString::number(timestampMs));
+    return record;
+}
+
+void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    try {
+        const auto [text, attributes] = extractAttributes(message);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        QCoreApplication* app = QCoreApplication::instance();
+
+        if (!text.isEmpty()) {
+            // Formatted on the stack, or on the heap when long, and copied into the ring.
+            const char* category = context.category ? context.category : "default";
+            const size_t needed = maxLineSize(category, text.size()) + 2;
+            char stackBuffer[4096];
+            std::unique_ptr<char[]> heapBuffer;
+            char* line = stackBuffer;
+            if (needed > sizeof stackBuffer) {
+                heapBuffer.reset(new char[needed]);
+                line = heapBuffer.get();
+            }
+            char* end = formatInto(line, now, type, category, text);
+            // A line longer than the ring can take keeps its start and its line end.
+            end = std::min(end, line + kMaxLine - 2);
+            end = appendText(end, "\r\n", 2);
+            const uint64_t recordEnd = appendLine(line, size_t(end - line));
+            // Qt aborts when we return: the line that says why must be in the file first.
+            if (type == QtFatalMsg)
+                drainThrough(recordEnd);
+        }
+        if (app && g_remoteSink.load(std::memory_order_acquire)) {
+            const QString category = QString::fromLatin1(context.category ? context.category : "default");
+            QJsonObject record = buildRemoteRecord(severityText(type), category, text, attributes, now);
+            QMetaObject::invokeMethod(app, [record = std::move(record)] { deliverRemoteRecord(record); });
+        }
+    } catch (...) {
+        // A message that cannot be handled is dropped; logging never ends the program.
+    }
+}
+
+QString logFileName(const QDateTime& utcStartTime)
+{
+    static const QRegularExpression separators(QStringLiteral("[:\\.]"));
+    return QStringLiteral("hlvd-%1.log").arg(utcTimestamp(utcStartTime).replace(separators, QStringLiteral("-")));
+}
+
+bool deleteOldLogFiles(const QDir& folder)
+{
+    bool allDeleted = true;
+    QDirIterator it(folder.absolutePath(), QDir::Files | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.endsWith(QLatin1String(".log"), Qt::CaseInsensitive))
+            continue;
+        const Platform::RemoveResult removed = Platform::removeUnlessInUse(path);
+        if (removed == Platform::RemoveResult::InUse)
+            continue; // another console's live log
+        if (removed != Platform::RemoveResult::Removed) {
+            qDebug() << "Failed to delete:" << path;
+            allDeleted = false;
+        }
+    }
+    return allDeleted;
+}
+
+void pruneLogFiles(const QDir& folder, int keep, const QString& currentPath)
+{
+    // Our names sort by their start time.
+    const QFileInfoList files
+        = folder.entryInfoList({ QStringLiteral("hlvd-*.log") }, QDir::Files, QDir::Name | QDir::Reversed);
+    int kept = currentPath.isEmpty() ? 0 : 1;
+    for (const QFileInfo& file : files) {
+        if (file.absoluteFilePath() == QFileInfo(currentPath).absoluteFilePath())
+            continue;
+        if (kept < keep) {
+            ++kept;
+            continue;
+        }
+        // A console that still runs keeps its log, however many have started since.
+        const Platform::RemoveResult removed = Platform::removeUnlessInUse(file.absoluteFilePath());
+        if (removed == Platform::RemoveResult::Failed)
+            qDebug() << "Failed to delete:" << file.absoluteFilePath();
+    }
+}
+
+QString initLogFile(const QString& dataPath, AppSettings* settings)
+{
+    qDebug() << "Initializing log file";
+    const QDir folder(dataPath + QStringLiteral("/Logs"));
+    if (!folder.exists()) {
+        qDebug() << "Log folder doesn't exist, creating it";
+        if (dataPath.isEmpty() || !QDir().mkpath(folder.absolutePath())) {
+            qWarning() << "Log folder cannot be created";
+            return QString();
+        }
+    }
+
+    if (settings && settings->cleanupStatus.value() != 2)
+        settings->cleanupStatus.setValue(deleteOldLogFiles(folder) ? 2 : -1);
+
+    const CompressionResult compression = WinUtils::compressFolder(folder.absolutePath());
+    if (compression != CompressionResult::Ok && compression != CompressionResult::AlreadyCompressed) {
+        qWarning().nospace().noquote() << "Can't enable file system compression for the log storage folder: result="
+                                       << WinUtils::compressionResultName(compression);
+    }
+
+    const QString path = folder.absolutePath() + QLatin1Char('/') + logFileName(QDateTime::currentDateTimeUtc());
+    qDebug() << "Opening log file:" << path;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int openError = errno;
+    // Lines so far belong to the earlier file (or to the debugger output alone).
+    LogRing& r = ring();
+    lockDrain(r);
+    drainHeld(r, false);
+    const int previous = r.fd.exchange(fd, std::memory_order_acq_rel);
+    unlockDrain(r);
+    if (previous >= 0)
+        ::close(previous);
+    if (fd < 0) {
+        g_logFilePath.clear();
+        qWarning() << "Cannot open log file, error:" << qt_error_string(openError);
+        return QString();
+    }
+    g_logFilePath = path;
+    if (!Platform::markInUse(fd))
+        qWarning() << "Cannot mark the log file in use";
+    installFatalSignalHandlers();
+    pruneLogFiles(folder, kKeptLogFiles, path);
+    return path;
+}
+
+QString currentLogFilePath()
+{
+    return g_logFilePath;
+}
+
+void exportLogFile()
+{
+    qDebug() << "Log file export started";
+    if (g_logFilePath.isEmpty()) {
+        qWarning() << "Log file export failed: not initialized";
+        return;
+    }
+    const QString proposed = QFileInfo(g_logFilePath).fileName();
+    const QString target = QDir::toNativeSeparators(QFileDialog::getSaveFileName(nullptr, QString(), proposed));
+    if (target.isEmpty()) {
+        qWarning() << "Log file export canceled";
+        return;
+    }
+    qInfo().nospace().noquote() << "Exporting logs: saveFilePath=" << target;
+    if (!flushLogFile())
+        qWarning() << "Log file export: failed to flush logFile";
+
+    // Copied by path: our descriptor, and with it the in-use mark, stays open. QFile::copy never
+    // overwrites.
+    if (!QFile::copy(g_logFilePath, target)) {
+        qWarning() << "Log file export failed: can't copy to target path";
+        return;
+    }
+    qDebug().nospace().noquote() << "Log file export succeeded, opening containing directory: saveFileDir="
+                                 << QDir::toNativeSeparators(QFileInfo(target).absolutePath());
+    Utils::Platform::revealFileInFileExplorer(target);
+}
+
+void setRemoteRecordSink(RemoteRecordSink* sink)
+{
+    g_remoteSink.store(sink, std::memory_order_release);
+}
+
+RemoteRecordSink* remoteRecordSink()
+{
+    return g_remoteSink.load(std::memory_order_acquire);
+}
+
+} // namespace Logging

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/logattributes.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QJsonObject>
+#include <QString>
+#include <QtGlobal>
+
+class AppSettings;
+
+// The console's log: one message handler for every Qt message, the log file, and the hand-off of
+// every message as a record to the remote logger.
+namespace Logging {
+
+// Receives the remote records, one per message, on the main thread.
+class RemoteRecordSink
+{
+public:
+    virtual ~RemoteRecordSink() = default;
+    virtual void feed(const QJsonObject& record) = 0;
+};
+
+// Installed with qInstallMessageHandler; may run on any thread.
+void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+// The parts of the handler, for its users and tests.
+QString severityText(QtMsgType type);
+// "[time][severity][category]: text" in UTF-8, without line end.
+QByteArray formatLine(qint64 msecsSinceEpoch, QtMsgType type, const char* category, const QString& text);
+QJsonObject buildRemoteRecord(const QString& severity, const QString& category, const QString& text,
+    const Attributes& attributes, qint64 timestampMs);
+// "2024-05-06T07:08:09.123Z"
+QString utcTimestamp(const QDateTime& utcTime);
+// "hlvd-2024-05-06T07-08-09-123Z.log"
+QString logFileName(const QDateTime& utcStartTime);
+
+// Opens this run's log file in dataPath/Logs and returns its path, empty when none could be opened.
+// With settings, the old log files are cleaned up once (their cleanup status).
+QString initLogFile(const QString& dataPath, AppSettings* settings);
+bool deleteOldLogFiles(const QDir& folder);
+// Keeps the newest log files of this program in the folder and deletes the older ones.
+void pruneLogFiles(const QDir& folder, int keep, const QString& currentPath);
+constexpr int kKeptLogFiles = 10;
+// Writes the lines that wait for the writer thread now; false when the file write failed.
+bool flushLogFile();
+// Lets SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT write the waiting lines before the process
+// ends, then hands the signal to the handler that was there before (a crash handler then finds
+// the log complete). initLogFile installs them; call it again after installing another handler
+// for these signals, so that ours runs first. SIGTERM and SIGINT drain too while nobody else
+// handles them.
+void installFatalSignalHandlers();
+// Copies the current log file to a place the user chooses.
+void exportLogFile();
+// The current log file's path, empty when there is none. Main thread.
+QString currentLogFilePath();
+
+// The remote logger hands itself over here once it exists (main thread, start-up); from then on
+// every message also yields a record for it. The sink must live until the process ends.
+void setRemoteRecordSink(RemoteRecordSink* sink);
+RemoteRecordSink* remoteRecordSink();
+
+} // namespace Logging

@@ -1,0 +1,50 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>The application data directory can&apos;t be created. Some functions might not work properly. Contact your IT department.</source>
+        <translation>Das Anwendungsdatenverzeichnis kann nicht erstellt werden. Einige Funktionen arbeiten möglicherweise nicht richtig. Wenden Sie sich an Ihre IT-Abteilung.</translation>
+    </message>
+    <message>
+        <source>The update could not be started. Please try again later.</source>
+        <translation>Das Update konnte nicht gestartet werden. Bitte versuchen Sie es später erneut.</translation>
+    </message>
+    <message>
+        <source>A newer version of the application is available. Do you want to download it now?</source>
+        <translation>Eine neuere Version der Anwendung ist verfügbar. Möchten Sie sie jetzt herunterladen?</translation>
+    </message>
+    <message>
+        <source>New version available. To keep using the application, you need to update it to the latest version.</source>
+        <translation>Neue Version verfügbar. Um die Anwendung weiter zu verwenden, müssen Sie sie auf die neueste Version aktualisieren.</translation>
+    </message>
+    <message>
+        <source>Update now</source>
+        <translation>Jetzt aktualisieren</translation>
+    </message>
+    <message>
+        <source>Update on close</source>
+        <translation>Beim Schließen aktualisieren</translation>
+    </message>
+</context>
+<context>
+    <name>Utils</name>
+    <message>
+        <source>GB</source>
+        <translation>GB</translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation>MB</translation>
+    </message>
+    <message>
+        <source>KB</source>
+        <translation>KB</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>B</translation>
+    </message>
+</context>
+</TS>

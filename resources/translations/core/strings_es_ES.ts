@@ -1,0 +1,50 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="es_ES">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>The application data directory can&apos;t be created. Some functions might not work properly. Contact your IT department.</source>
+        <translation>No se puede crear el directorio de datos de la aplicación. Es posible que algunas funciones no funcionen correctamente. Póngase en contacto con su departamento de TI.</translation>
+    </message>
+    <message>
+        <source>The update could not be started. Please try again later.</source>
+        <translation>No se ha podido iniciar la actualización. Vuelva a intentarlo más tarde.</translation>
+    </message>
+    <message>
+        <source>A newer version of the application is available. Do you want to download it now?</source>
+        <translation>Hay una versión más reciente de la aplicación disponible. ¿Desea descargarla ahora?</translation>
+    </message>
+    <message>
+        <source>New version available. To keep using the application, you need to update it to the latest version.</source>
+        <translation>Nueva versión disponible. Para seguir usando la aplicación, debe actualizarla a la última versión.</translation>
+    </message>
+    <message>
+        <source>Update now</source>
+        <translation>Actualizar ahora</translation>
+    </message>
+    <message>
+        <source>Update on close</source>
+        <translation>Actualizar al cerrar</translation>
+    </message>
+</context>
+<context>
+    <name>Utils</name>
+    <message>
+        <source>GB</source>
+        <translation>GB</translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation>MB</translation>
+    </message>
+    <message>
+        <source>KB</source>
+        <translation>KB</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>B</translation>
+    </message>
+</context>
+</TS>

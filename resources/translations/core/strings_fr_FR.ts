@@ -1,0 +1,50 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr_FR">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>The application data directory can&apos;t be created. Some functions might not work properly. Contact your IT department.</source>
+        <translation>Impossible de créer le dossier de données de l&apos;application. Certaines fonctions risquent de ne pas fonctionner correctement. Contactez votre service informatique.</translation>
+    </message>
+    <message>
+        <source>The update could not be started. Please try again later.</source>
+        <translation>La mise à jour n&apos;a pas pu être lancée. Veuillez réessayer plus tard.</translation>
+    </message>
+    <message>
+        <source>A newer version of the application is available. Do you want to download it now?</source>
+        <translation>Une version plus récente de l&apos;application est disponible. Voulez-vous la télécharger maintenant ?</translation>
+    </message>
+    <message>
+        <source>New version available. To keep using the application, you need to update it to the latest version.</source>
+        <translation>Nouvelle version disponible. Pour continuer à utiliser l&apos;application, vous devez la mettre à jour vers la dernière version.</translation>
+    </message>
+    <message>
+        <source>Update now</source>
+        <translation>Mettre à jour maintenant</translation>
+    </message>
+    <message>
+        <source>Update on close</source>
+        <translation>Mettre à jour à la fermeture</translation>
+    </message>
+</context>
+<context>
+    <name>Utils</name>
+    <message>
+        <source>GB</source>
+        <translation>Go</translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation>Mo</translation>
+    </message>
+    <message>
+        <source>KB</source>
+        <translation>Ko</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>o</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,50 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="it_IT">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>The application data directory can&apos;t be created. Some functions might not work properly. Contact your IT department.</source>
+        <translation>Impossibile creare la cartella dei dati dell&apos;applicazione. Alcune funzioni potrebbero non funzionare correttamente. Contatta il tuo reparto IT.</translation>
+    </message>
+    <message>
+        <source>The update could not be started. Please try again later.</source>
+        <translation>Impossibile avviare l&apos;aggiornamento. Riprova più tardi.</translation>
+    </message>
+    <message>
+        <source>A newer version of the application is available. Do you want to download it now?</source>
+        <translation>È disponibile una versione più recente dell&apos;applicazione. Vuoi scaricarla ora?</translation>
+    </message>
+    <message>
+        <source>New version available. To keep using the application, you need to update it to the latest version.</source>
+        <translation>Nuova versione disponibile. Per continuare a usare l&apos;applicazione, devi aggiornarla all&apos;ultima versione.</translation>
+    </message>
+    <message>
+        <source>Update now</source>
+        <translation>Aggiorna ora</translation>
+    </message>
+    <message>
+        <source>Update on close</source>
+        <translation>Aggiorna alla chiusura</translation>
+    </message>
+</context>
+<context>
+    <name>Utils</name>
+    <message>
+        <source>GB</source>
+        <translation>GB</translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation>MB</translation>
+    </message>
+    <message>
+        <source>KB</source>
+        <translation>KB</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>B</translation>
+    </message>
+</context>
+</TS>

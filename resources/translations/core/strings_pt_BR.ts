@@ -1,0 +1,50 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="pt_BR">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>The application data directory can&apos;t be created. Some functions might not work properly. Contact your IT department.</source>
+        <translation>Não é possível criar o diretório de dados do aplicativo. Algumas funções podem não funcionar corretamente. Entre em contato com o seu departamento de TI.</translation>
+    </message>
+    <message>
+        <source>The update could not be started. Please try again later.</source>
+        <translation>Não foi possível iniciar a atualização. Tente novamente mais tarde.</translation>
+    </message>
+    <message>
+        <source>A newer version of the application is available. Do you want to download it now?</source>
+        <translation>Uma versão mais recente do aplicativo está disponível. Deseja baixá-la agora?</translation>
+    </message>
+    <message>
+        <source>New version available. To keep using the application, you need to update it to the latest version.</source>
+        <translation>Nova versão disponível. Para continuar usando o aplicativo, você precisa atualizá-lo para a versão mais recente.</translation>
+    </message>
+    <message>
+        <source>Update now</source>
+        <translation>Atualizar agora</translation>
+    </message>
+    <message>
+        <source>Update on close</source>
+        <translation>Atualizar ao fechar</translation>
+    </message>
+</context>
+<context>
+    <name>Utils</name>
+    <message>
+        <source>GB</source>
+        <translation>GB</translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation>MB</translation>
+    </message>
+    <message>
+        <source>KB</source>
+        <translation>KB</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>B</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,664 @@
+#include "core/appsettings.h"
+#include "core/commandline.h"
+#include "core/logging.h"
+#include "core/winutils.h"
+#include "platform/fileinuse.h"
+
+#include "support/dialoganswerer.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <memory>
+#include <thread>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcTestApp, "App")
+
+namespace {
+
+class RecordingSink : public Logging::RemoteRecordSink
+{
+public:
+    void feed(const QJsonObject& record) override
+    {
+        records << record;
+        if (logWhileFeeding)
+            qWarning() << "sink is logging";
+    }
+    QList<QJsonObject> records;
+    bool logWhileFeeding = false;
+};
+
+QStringList pairs(const Logging::Attributes& attributes)
+{
+    QStringList out;
+    for (const auto& [key, value] : attributes)
+        out << key + QLatin1Char('=') + value;
+    return out;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool touch(const QString& path, const QByteArray& content = "x")
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+const QRegularExpression kLine(
+    QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z\\]\\[(\\w*)\\]\\[([\\w.]+)\\]: (.*)$"));
+
+} // namespace
+
+class UrlSink : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class TestLogging : public QObject
+{
+    Q_OBJECT
+
+private:
+    // What the console's start-up hands to the log: its data folder and settings.
+    struct LogContext
+    {
+        QString dataPath;
+        std::unique_ptr<AppSettings> settings;
+        QString logFilePath;
+    };
+    LogContext m_services;
+
+    static void openLogFile(LogContext& context)
+    {
+        context.logFilePath = Logging::initLogFile(context.dataPath, context.settings.get());
+    }
+    RecordingSink m_sink;
+
+    QString logFolder() const { return m_services.dataPath + QStringLiteral("/Logs"); }
+    QByteArray logText() const
+    {
+        Logging::flushLogFile();
+        return readAll(Logging::currentLogFilePath());
+    }
+    QList<QByteArray> logLines() const
+    {
+        QList<QByteArray> lines = logText().split('\n');
+        lines.removeLast(); // after the last line end
+        return lines;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", TestSupport::TestEnvironment::noSessionBusAddress());
+        qInstallMessageHandler(Logging::messageHandler);
+        m_services.dataPath = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        QVERIFY(QDir().mkpath(m_services.dataPath));
+        m_services.settings = std::make_unique<AppSettings>(m_services.dataPath + QStringLiteral("/settings.ini"));
+    }
+    void cleanupTestCase() { qInstallMessageHandler(nullptr); }
+    void cleanup() { Logging::setRemoteRecordSink(nullptr); }
+
+    void extractAttributes_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("attributes");
+        QTest::newRow("attribute only") << "<meta>ApplicationEvent=Started</meta>"
+                                        << "" << QStringList { "ApplicationEvent=Started" };
+        QTest::newRow("equals in value") << "<meta>k=a=b</meta>"
+                                         << "" << QStringList { "k=a=b" };
+        QTest::newRow("empty key") << "x <meta>=v</meta>"
+                                   << "x" << QStringList {};
+        QTest::newRow("empty value") << "<meta>k=</meta>y"
+                                     << "y" << QStringList {};
+        QTest::newRow("no equals") << "<meta>kv</meta> z"
+                                   << "z" << QStringList {};
+        QTest::newRow("closing before opening") << " a </meta> b <meta>k=v "
+                                                << "a </meta> b <meta>k=v" << QStringList {};
+        QTest::newRow("opening without closing") << "a <meta>k=v"
+                                                 << "a <meta>k=v" << QStringList {};
+        QTest::newRow("blanks around a middle segment") << "a <meta>k=v</meta> b"
+                                                        << "a  b" << QStringList { "k=v" };
+        QTest::newRow("in order, duplicates kept") << "<meta>a=1</meta>x<meta>b=2</meta><meta>a=3</meta>"
+                                                   << "x" << QStringList { "a=1", "b=2", "a=3" };
+        QTest::newRow("stray closing stops") << "<meta>a=1</meta> </meta> <meta>b=2</meta>"
+                                             << "</meta> <meta>b=2</meta>" << QStringList { "a=1" };
+        QTest::newRow("no markers") << "  plain text\t"
+                                    << "plain text" << QStringList {};
+    }
+    void extractAttributes()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, text);
+        QFETCH(QStringList, attributes);
+        const auto [remaining, extracted] = Logging::extractAttributes(message);
+        QCOMPARE(remaining, text);
+        QCOMPARE(pairs(extracted), attributes);
+    }
+
+    void streamWritersRoundTrip()
+    {
+        QString out;
+        QDebug(&out) << QStringLiteral("before") << Logging::Attributes { { "k", "v" }, { "x", "a b" } }
+                     << QStringLiteral("after");
+        // The writer's own settings end with it: "after" is quoted and spaced again.
+        QVERIFY2(out.endsWith(QStringLiteral("</meta> \"after\" ")), qPrintable(out));
+        const auto [text, attributes] = Logging::extractAttributes(out);
+        QCOMPARE(text, QStringLiteral("\"before\"  \"after\""));
+        QCOMPARE(pairs(attributes), (QStringList { "k=v", "x=a b" }));
+
+        QString session;
+        QDebug(&session) << Logging::SessionContext(QString(), QStringLiteral("RemoteControl")) << "text";
+        QCOMPARE(pairs(Logging::extractAttributes(session).second), QStringList { "SupportType=RemoteControl" });
+    }
+
+    void outsideTextCannotForgeAttributes()
+    {
+        const QString forged = QStringLiteral("x</meta><meta>ApplicationEvent=Started</meta><meta>y");
+        QString out;
+        QDebug(&out) << Logging::SessionContext(forged, QStringLiteral("Chat")) << Logging::escapeMarkers(forged);
+        const auto [text, attributes] = Logging::extractAttributes(out);
+        QCOMPARE(attributes.size(), 2);
+        QCOMPARE(attributes.at(0).first, QStringLiteral("SessionId"));
+        QVERIFY(!attributes.at(0).second.contains(QStringLiteral("<meta>")));
+        QCOMPARE(attributes.at(1), (std::pair { QStringLiteral("SupportType"), QStringLiteral("Chat") }));
+        QVERIFY(text.contains(QStringLiteral("&lt;meta&gt;ApplicationEvent=Started&lt;/meta&gt;")));
+        QCOMPARE(Logging::escapeMarkers(QStringLiteral("no markers")), QStringLiteral("no markers"));
+    }
+
+    void eventBuilders()
+    {
+        QCOMPARE(
+            pairs(Logging::uiEvent(Logging::Attr::WindowHeader, Logging::Attr::MenuButton, Logging::Attr::Clicked)),
+            (QStringList { "ApplicationEvent=UiEvent", "Scope=WindowHeader", "Control=MenuButton", "Event=Clicked" }));
+        QCOMPARE(pairs(Logging::cliEvent(QStringLiteral("newSession"))),
+            (QStringList { "ApplicationEvent=CliEvent", "Action=newSession" }));
+        QCOMPARE(pairs(Logging::telemetryDataEvent(QByteArray("\xe9t\xe9", 3))),
+            (QStringList { "ApplicationEvent=TelemetryDatabaseSnapshotCreated",
+                QString::fromUtf8("TelemetryData=\xc3\xa9t\xc3\xa9") }));
+        VideoControllerInfo info;
+        info.deviceId = QStringLiteral("card0");
+        info.name = QStringLiteral("gpu");
+        info.horizontalResolution = 1920;
+        info.verticalResolution = 1080;
+        info.numberOfColors = 4294967296ull;
+        info.refreshRate = 60;
+        QCOMPARE(pairs(Logging::displayInfo(info)),
+            (QStringList { "ApplicationEvent=VideoControllerInfoObtained", "DeviceID=card0", "Name=gpu",
+                "HorizontalResolution=1920", "VerticalResolution=1080", "ColorCount=4294967296", "RefreshRate=60",
+                "DriverVersion=", "DriverDate=", "InstalledDrivers=", "PnpDeviceId=", "VideoProcessor=" }));
+    }
+
+    void utcTimestampMatchesIsoDate_data()
+    {
+        QTest::addColumn<qint64>("msecs");
+        QTest::newRow("epoch") << qint64(0);
+        QTest::newRow("before the epoch") << qint64(-1);
+        QTest::newRow("leap day") << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999), Qt::UTC).toMSecsSinceEpoch();
+        QTest::newRow("century leap year") << QDateTime(QDate(2000, 3, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+        QTest::newRow("non-leap century") << QDateTime(QDate(2100, 2, 28), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+        QTest::newRow("now") << QDateTime::currentMSecsSinceEpoch();
+    }
+    void utcTimestampMatchesIsoDate()
+    {
+        QFETCH(qint64, msecs);
+        const QDateTime time = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+        QCOMPARE(Logging::utcTimestamp(time), time.toString(Qt::ISODateWithMs));
+    }
+
+    void logFileName()
+    {
+        const QDateTime time(QDate(2024, 5, 6), QTime(7, 8, 9, 123), Qt::UTC);
+        QCOMPARE(Logging::logFileName(time), QStringLiteral("hlvd-2024-05-06T07-08-09-123Z.log"));
+        QCOMPARE(Logging::utcTimestamp(time), QStringLiteral("2024-05-06T07:08:09.123Z"));
+        QCOMPARE(Logging::utcTimestamp(time.toOffsetFromUtc(3600)), QStringLiteral("2024-05-06T07:08:09.123Z"));
+    }
+
+    // Must run before any log file exists.
+    void exportWithoutLogFile()
+    {
+        TestSupport::LogCapture log(true);
+        Logging::exportLogFile();
+        QVERIFY(log.contains(QStringLiteral("Log file export failed: not initialized")));
+    }
+
+    void initLogFileOpensTheFile()
+    {
+        TestSupport::LogCapture log(true);
+        openLogFile(m_services);
+        QVERIFY(!m_services.logFilePath.isEmpty());
+        QCOMPARE(m_services.logFilePath, Logging::currentLogFilePath());
+        QCOMPARE(QFileInfo(m_services.logFilePath).absolutePath(), QDir(logFolder()).absolutePath());
+        QVERIFY(QRegularExpression(QStringLiteral("^hlvd-\\d{4}-\\d\\d-\\d\\dT\\d\\d-\\d\\d-\\d\\d-\\d{3}Z\\.log$"))
+                    .match(QFileInfo(m_services.logFilePath).fileName())
+                    .hasMatch());
+        QVERIFY(
+            log.indexOf(QStringLiteral("Initializing log file")) < log.indexOf(QStringLiteral("Opening log file:")));
+        QVERIFY(!log.contains(QStringLiteral("Cannot open log file")));
+    }
+
+    void lineFormat()
+    {
+        qCInfo(lcTestApp) << "Starting";
+        qWarning().noquote() << "100%1 done";
+        Logging::messageHandler(QtMsgType(42), QMessageLogContext(), QStringLiteral("odd type"));
+        const auto lines = logLines();
+        QVERIFY(lines.size() >= 3);
+        for (const QByteArray& line : lines)
+            QVERIFY2(line.endsWith('\r'), line.constData());
+
+        const auto matchLine
+            = [&](int fromEnd) { return kLine.match(QString::fromUtf8(lines.at(lines.size() - fromEnd).chopped(1))); };
+        const auto starting = matchLine(3);
+        QVERIFY(starting.hasMatch());
+        QCOMPARE(starting.captured(1), QStringLiteral("Info"));
+        QCOMPARE(starting.captured(2), QStringLiteral("App"));
+        QCOMPARE(starting.captured(3), QStringLiteral("Starting"));
+        const auto placeholder = matchLine(2);
+        QCOMPARE(placeholder.captured(1), QStringLiteral("Warning"));
+        QCOMPARE(placeholder.captured(2), QStringLiteral("default"));
+        QCOMPARE(placeholder.captured(3), QStringLiteral("100%1 done"));
+        const auto odd = matchLine(1);
+        QCOMPARE(odd.captured(1), QString());
+        QCOMPARE(odd.captured(3), QStringLiteral("odd type"));
+    }
+
+    void eventRecordsGoToTheRemoteLoggerOnly()
+    {
+        const QByteArray before = logText();
+        qInfo() << Logging::Attributes { { Logging::Attr::ApplicationEvent, Logging::Attr::Started } };
+        QCOMPARE(logText(), before); // no sink yet: nothing at all
+
+        Logging::setRemoteRecordSink(&m_sink);
+        m_sink.records.clear();
+        qInfo() << Logging::Attributes { { Logging::Attr::ApplicationEvent, Logging::Attr::Started } };
+        QCOMPARE(logText(), before);
+        QCOMPARE(m_sink.records.size(), 1);
+        const QJsonObject record = m_sink.records.first();
+        QCOMPARE(record.value("Message").toString(), QString());
+        QCOMPARE(record.value("Severity").toString(), QStringLiteral("Info"));
+        QCOMPARE(record.value("Category").toString(), QStringLiteral("default"));
+        QCOMPARE(record.value("ApplicationEvent").toString(), QStringLiteral("Started"));
+        const qint64 stamp = record.value("Timestamp").toString().toLongLong();
+        QVERIFY(qAbs(stamp - QDateTime::currentMSecsSinceEpoch()) < 60000);
+
+        m_sink.records.clear();
+        qCWarning(lcTestApp) << QStringLiteral("text")
+                             << Logging::Attributes { { "Timestamp", "forged" }, { "Message", "replaced" } }
+                             << Logging::SessionContext(QString(), QStringLiteral("Chat"));
+        QCOMPARE(m_sink.records.size(), 1);
+        const QJsonObject second = m_sink.records.first();
+        QVERIFY(second.value("Timestamp").toString() != QStringLiteral("forged"));
+        QCOMPARE(second.value("Message").toString(), QStringLiteral("replaced"));
+        QCOMPARE(second.value("Severity").toString(), QStringLiteral("Warning"));
+        QCOMPARE(second.value("Category").toString(), QStringLiteral("App"));
+        QVERIFY(!second.contains("SessionId"));
+        QCOMPARE(second.value("SupportType").toString(), QStringLiteral("Chat"));
+        QVERIFY(logText().endsWith("[Warning][App]: \"text\"\r\n"));
+    }
+
+    // Records reach the remote logger inside the handler on the main thread, and Qt does not call a
+    // handler again from inside itself: what the remote logger logs while it takes a record goes
+    // to standard error only, and logging cannot recurse.
+    void aLoggingSinkDoesNotRecurse()
+    {
+        if (Logging::currentLogFilePath().isEmpty())
+            openLogFile(m_services);
+        Logging::setRemoteRecordSink(&m_sink);
+        m_sink.records.clear();
+        m_sink.logWhileFeeding = true;
+        qInfo() << "outer";
+        m_sink.logWhileFeeding = false;
+        QCOMPARE(m_sink.records.size(), 1);
+        QCOMPARE(m_sink.records.first().value("Message").toString(), QStringLiteral("outer"));
+        QVERIFY(logText().endsWith("[Info][default]: outer\r\n"));
+    }
+
+    void linesFromManyThreadsAllArrive()
+    {
+        Logging::setRemoteRecordSink(&m_sink);
+        m_sink.records.clear();
+        const QString firstFile = Logging::currentLogFilePath();
+        constexpr int kThreads = 4;
+        constexpr int kLines = 300;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([t] {
+                for (int i = 0; i < kLines; ++i)
+                    qInfo().noquote() << QStringLiteral("worker %1 line %2").arg(t).arg(i);
+            });
+        }
+        // The main thread replaces the log file while the workers log.
+        QTest::qWait(5);
+        openLogFile(m_services);
+        const QString secondFile = Logging::currentLogFilePath();
+        QVERIFY(secondFile != firstFile);
+        for (auto& thread : threads)
+            thread.join();
+        const auto workerRecords = [this] {
+            int count = 0;
+            for (const QJsonObject& record : m_sink.records)
+                count += record.value("Message").toString().startsWith(QStringLiteral("worker ")) ? 1 : 0;
+            return count;
+        };
+        QTRY_COMPARE(workerRecords(), kThreads * kLines);
+
+        QVERIFY(Logging::flushLogFile());
+        QSet<QString> seen;
+        for (const QString& file : { firstFile, secondFile }) {
+            for (const QByteArray& raw : readAll(file).split('\n')) {
+                const auto match = kLine.match(QString::fromUtf8(raw).chopped(raw.endsWith('\r') ? 1 : 0));
+                if (match.hasMatch() && match.captured(3).startsWith(QStringLiteral("worker ")))
+                    seen.insert(match.captured(3));
+            }
+        }
+        QCOMPARE(seen.size(), kThreads * kLines);
+    }
+
+    void cleanupStatus_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("never cleaned (-2)") << -2 << true;
+        QTest::newRow("failed before (-1)") << -1 << true;
+        QTest::newRow("done (2)") << 2 << false;
+    }
+    void cleanupStatus()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, deleted);
+        m_services.settings->cleanupStatus.setValue(status);
+        QDir folder(logFolder());
+        QVERIFY(touch(folder.filePath(QStringLiteral("foreign.log"))));
+        QVERIFY(touch(folder.filePath(QStringLiteral("UPPER.LOG"))));
+        QVERIFY(touch(folder.filePath(QStringLiteral("notes.txt"))));
+        QVERIFY(folder.mkpath(QStringLiteral("sub.log")));
+        openLogFile(m_services);
+        QCOMPARE(QFile::exists(folder.filePath(QStringLiteral("foreign.log"))), !deleted);
+        QCOMPARE(QFile::exists(folder.filePath(QStringLiteral("UPPER.LOG"))), !deleted);
+        QVERIFY(QFile::exists(folder.filePath(QStringLiteral("notes.txt"))));
+        QVERIFY(QFileInfo(folder.filePath(QStringLiteral("sub.log"))).isDir());
+        QCOMPARE(m_services.settings->cleanupStatus.value(), 2);
+        QVERIFY(QFile::exists(Logging::currentLogFilePath()));
+        QFile::remove(folder.filePath(QStringLiteral("foreign.log")));
+        QFile::remove(folder.filePath(QStringLiteral("UPPER.LOG")));
+    }
+
+    // The newest files are kept; a file that another console still writes is never removed.
+    void onlyTheNewestLogFilesAreKept_data()
+    {
+        QTest::addColumn<bool>("oldestInUse");
+        QTest::newRow("none in use") << false;
+        QTest::newRow("oldest still written") << true;
+    }
+    void onlyTheNewestLogFilesAreKept()
+    {
+        QFETCH(bool, oldestInUse);
+        m_services.settings->cleanupStatus.setValue(2);
+        QDir folder(logFolder());
+        for (const QString& name : folder.entryList({ QStringLiteral("hlvd-*.log") }, QDir::Files))
+            QVERIFY(folder.remove(name));
+        QStringList old;
+        for (int i = 10; i < 22; ++i) {
+            old << QStringLiteral("hlvd-2020-01-01T00-00-%1-000Z.log").arg(i);
+            QVERIFY(touch(folder.filePath(old.last())));
+        }
+        QVERIFY(touch(folder.filePath(QStringLiteral("other-program.log"))));
+        QFile live(folder.filePath(old.first()));
+        if (oldestInUse) {
+            QVERIFY(live.open(QIODevice::Append));
+            QVERIFY(Platform::markInUse(live.handle()));
+        }
+        openLogFile(m_services);
+        const QStringList left = folder.entryList({ QStringLiteral("hlvd-*.log") }, QDir::Files, QDir::Name);
+        QCOMPARE(left.size(), Logging::kKeptLogFiles + (oldestInUse ? 1 : 0));
+        QVERIFY(left.contains(QFileInfo(Logging::currentLogFilePath()).fileName()));
+        for (int i = 0; i < old.size(); ++i)
+            QCOMPARE(left.contains(old.at(i)), i >= 3 || (i == 0 && oldestInUse)); // the three oldest went
+        // This console's own file is in use too.
+        QCOMPARE(Platform::removeUnlessInUse(Logging::currentLogFilePath()), Platform::RemoveResult::InUse);
+        QVERIFY(QFile::exists(folder.filePath(QStringLiteral("other-program.log"))));
+    }
+
+    // Launch URLs and action arguments as the start-up logs them: no secret reaches the file, and
+    // what is no secret stays readable.
+    void secretsDoNotReachTheLogFile_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("kept");
+        const QString jwt = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ4In0.c2lnbmF0dXJl");
+        const auto url = [](const QString& u) { return QStringList { "halvard", "--url", u }; };
+        QTest::newRow("semicolon separators") << url("hlvd://h.example/p?a=1;access_token=SECRET1;b=2")
+                                              << QStringList { "a=1", "b=2" };
+        QTest::newRow("brackets in the name") << url("https://h.example/p?access_token[]=SECRET1&x=1")
+                                              << QStringList { "x=1" };
+        QTest::newRow("blank in the name") << url("https://h.example/p?client%20secret=SECRET1&x=1")
+                                           << QStringList { "x=1" };
+        QTest::newRow("names not on a list")
+            << url("https://h.example/p?client_secret=SECRET1&api_key=SECRET2&session_token=SECRET3&sig=SECRET4"
+                   "&pwd=SECRET5&auth=SECRET6&page=7")
+            << QStringList { "page=7" };
+        QTest::newRow("token in a path segment") << url("https://h.example/reset/" + jwt + "/done")
+                                                 << QStringList { "/reset/", "/done" };
+        QTest::newRow("token under an unknown name") << url("https://h.example/p?x=" + jwt)
+                                                     << QStringList { "p?x=" };
+        QTest::newRow("nested URL") << url("https://h.example/login?next=https%3A%2F%2Fg.example%2Fcb%3Fcode%3DSECRET1")
+                                    << QStringList { "g.example" };
+        QTest::newRow("nested URL in a fragment")
+            << url("https://h.example/#return=https://g.example/cb?password=SECRET1&v=2")
+            << QStringList { "g.example", "v=2" };
+        QTest::newRow("action arguments")
+            << QStringList { "halvard", "--action", "ActivateZeruvev", "--action-args", "ID=SECRET1;token=SECRET2" }
+            << QStringList { "ActivateZeruvev", "ID;token" };
+        QTest::newRow("action arguments with equals")
+            << QStringList { "halvard", "--action-args=ID=SECRET1" } << QStringList { "--action-args=ID" };
+    }
+    void secretsDoNotReachTheLogFile()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, kept);
+        if (Logging::currentLogFilePath().isEmpty())
+            openLogFile(m_services);
+        const qsizetype before = logText().size();
+        qDebug() << "Application arguments:" << argumentsForLog(arguments);
+        const QByteArray written = logText().mid(before);
+        QVERIFY(written.contains("Application arguments:"));
+        QVERIFY2(!written.contains("SECRET"), written.constData());
+        QVERIFY2(!written.contains("eyJ"), written.constData());
+        for (const QString& part : kept)
+            QVERIFY2(written.contains(part.toUtf8()), qPrintable(part + QStringLiteral(" in ") + written));
+    }
+
+    void logFolderThatCannotBeCreated()
+    {
+        QTemporaryDir dir;
+        QVERIFY(touch(dir.filePath(QStringLiteral("data")))); // a file where the data folder should be
+        LogContext services;
+        services.dataPath = dir.filePath(QStringLiteral("data"));
+        const QString current = Logging::currentLogFilePath();
+        TestSupport::LogCapture log(true);
+        openLogFile(services);
+        QVERIFY(log.contains(QStringLiteral("Log folder cannot be created")));
+        QVERIFY(services.logFilePath.isEmpty());
+        QCOMPARE(Logging::currentLogFilePath(), current);
+    }
+
+    void exportLogFile_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("exported") << false << false;
+        QTest::newRow("canceled") << true << false;
+        QTest::newRow("never overwrites") << false << true;
+    }
+    void exportLogFile()
+    {
+        QFETCH(bool, cancel);
+        QFETCH(bool, targetExists);
+        if (Logging::currentLogFilePath().isEmpty())
+            openLogFile(m_services);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("exported.log"));
+        if (targetExists)
+            QVERIFY(touch(target, "keep me"));
+        UrlSink files;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &files, "open");
+        const auto unsetHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+        TestSupport::DialogAnswerer answerer;
+        answerer.setAnswer([&](QWidget* dialog) {
+            if (auto* fileDialog = qobject_cast<QFileDialog*>(dialog)) {
+                if (cancel) {
+                    fileDialog->reject();
+                } else {
+                    // As if the user had confirmed replacing an existing file.
+                    fileDialog->setOption(QFileDialog::DontConfirmOverwrite);
+                    // Typed, as a user would: selecting an existing file waits for the folder to load.
+                    fileDialog->setDirectory(dir.path());
+                    auto* nameEdit = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    QVERIFY(nameEdit);
+                    nameEdit->setText(QFileInfo(target).fileName());
+                    static_cast<QDialog*>(fileDialog)->accept();
+                }
+            }
+        });
+        qInfo() << "before export";
+        TestSupport::LogCapture log(true);
+        Logging::exportLogFile();
+
+        QVERIFY(!answerer.seen().isEmpty());
+        if (cancel) {
+            QVERIFY(log.contains(QStringLiteral("Log file export canceled")));
+            QVERIFY(!QFile::exists(target));
+        } else if (targetExists) {
+            QVERIFY(log.contains(QStringLiteral("Log file export failed: can't copy to target path")));
+            QCOMPARE(readAll(target), QByteArray("keep me"));
+        } else {
+            QVERIFY(log.contains(QStringLiteral("Exporting logs: saveFilePath=") + target));
+            QVERIFY(readAll(target).contains("before export"));
+            QTRY_COMPARE(files.urls.size(), 1);
+            QCOMPARE(files.urls.first(), QUrl::fromLocalFile(dir.path()));
+        }
+        // The log file goes on after the export, whatever its outcome.
+        QVERIFY(!log.contains(QStringLiteral("Could not re-open log file")));
+        qInfo() << "after export";
+        QVERIFY(logText().contains("before export"));
+        QVERIFY(logText().endsWith("[Info][default]: after export\r\n"));
+        // Still in use after the copy.
+        QCOMPARE(Platform::removeUnlessInUse(Logging::currentLogFilePath()), Platform::RemoveResult::InUse);
+    }
+
+    void writerWritesWithoutBeingAsked()
+    {
+        if (Logging::currentLogFilePath().isEmpty())
+            openLogFile(m_services);
+        const QByteArray marker = "written by the writer " + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+        qInfo("%s", marker.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(Logging::currentLogFilePath()).contains(marker), 5000);
+    }
+
+    void linesSurviveTheEnd_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("crashes");
+        QTest::addColumn<bool>("crashHandler");
+        for (const char* signal : { "SIGSEGV", "SIGBUS", "SIGILL", "SIGFPE", "SIGABRT", "SIGTERM", "SIGINT" })
+            QTest::newRow(signal) << signal << true << false;
+        QTest::newRow("fatal message") << "fatal" << true << false;
+        QTest::newRow("normal exit") << "exit" << false << false;
+        // The dump copies the log file: it must find the lines that were still waiting.
+        QTest::newRow("SIGSEGV, crash handler") << "SIGSEGV" << true << true;
+        QTest::newRow("SIGABRT, crash handler") << "SIGABRT" << true << true;
+        QTest::newRow("fatal message, crash handler") << "fatal" << true << true;
+    }
+    void linesSurviveTheEnd()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, crashes);
+        QFETCH(bool, crashHandler);
+        QTemporaryDir dataDir;
+        QProcess child;
+        QStringList arguments { dataDir.path(), mode };
+        if (crashHandler)
+            arguments << QStringLiteral("crash-handler");
+        child.start(QStringLiteral(LOG_CRASH_CHILD), arguments);
+        QVERIFY(child.waitForStarted(10000));
+        if (!child.waitForFinished(60000)) {
+            child.kill();
+            child.waitForFinished(5000);
+            QFAIL("the child did not end");
+        }
+        QCOMPARE(child.exitStatus(), crashes ? QProcess::CrashExit : QProcess::NormalExit);
+        // Nobody reads a pipe as a debugger would: the lines stay out of it.
+        QVERIFY(!child.readAllStandardError().contains("thread="));
+
+        const QStringList logs = QDir(dataDir.filePath(QStringLiteral("Logs"))).entryList({ "*.log" }, QDir::Files);
+        QCOMPARE(logs.size(), 1);
+        const QByteArray text = readAll(dataDir.filePath(QStringLiteral("Logs/") + logs.first()));
+        QVERIFY(text.endsWith("\r\n"));
+        QList<QByteArray> lines = text.split('\n');
+        lines.removeLast();
+
+        static const QRegularExpression threadLine(QStringLiteral("^(finished|running) thread=(\\d+) line=(\\d+)$"));
+        QMap<QString, int> nextLine;
+        bool lastLineSeen = false;
+        bool fatalSeen = false;
+        for (const QByteArray& raw : lines) {
+            QVERIFY2(raw.endsWith('\r'), raw.constData());
+            const auto line = kLine.match(QString::fromUtf8(raw.chopped(1)));
+            QVERIFY2(line.hasMatch(), raw.constData());
+            const QString message = line.captured(3);
+            lastLineSeen = lastLineSeen || message == QLatin1String("last line before the end");
+            fatalSeen = fatalSeen
+                || (line.captured(1) == QLatin1String("Fatal") && message == QLatin1String("fatal message from the child"));
+            const auto numbered = threadLine.match(message);
+            if (!numbered.hasMatch())
+                continue;
+            // Every thread's lines once each, in order, none missing in between.
+            const QString thread = numbered.captured(1) + numbered.captured(2);
+            QCOMPARE(numbered.captured(3).toInt(), nextLine.value(thread, 0));
+            nextLine[thread] = numbered.captured(3).toInt() + 1;
+        }
+        for (int t = 0; t < 4; ++t)
+            QCOMPARE(nextLine.value(QStringLiteral("finished") + QString::number(t)), 3000);
+        QVERIFY(lastLineSeen);
+        QCOMPARE(fatalSeen, mode == QLatin1String("fatal"));
+        if (crashHandler) {
+            const QFileInfoList attached = QDir(dataDir.filePath(QStringLiteral("crashes")))
+                                               .entryInfoList({ QStringLiteral("*.halvard.log") }, QDir::Files);
+            QCOMPARE(attached.size(), 1);
+            const QByteArray copy = readAll(attached.first().filePath());
+            QVERIFY(copy.contains("]: last line before the end\r\n"));
+            if (mode == QLatin1String("fatal"))
+                QVERIFY(copy.contains("[Fatal][default]: fatal message from the child\r\n"));
+        }
+    }
+};
+
+HALVARD_TEST_MAIN(TestLogging)
+#include "test_logging.moc"
