@@ -4,7 +4,8 @@
 // URL, with the standard script functions built in and the name and address look-ups answered
 // through the caller's helper table. Plain C++ (the runtime finds these calls through its system
 // table, module "jsproxy.dll"). Each evaluation runs in a fresh script heap bounded in time and
-// memory, with no module loader and no I/O; a script that exceeds a bound fails the call.
+// memory, with no module loader and no I/O, on a thread of its own; a script that exceeds a bound
+// fails the call, which returns at the deadline at the latest.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,8 +45,9 @@ bool JQVInternetInitializeAutoProxyDll(uint32_t version, const char* file, const
 bool JQVInternetDeInitializeAutoProxyDll(const char* mimeType, uint32_t reserved);
 // The script's answer for the URL and host. The answer goes into *list when it fits *listLength
 // (NUL included); else *list is replaced by a buffer of the library's own, freed with
-// JQVGlobalFree. False with errno set when the script fails, exceeds a bound, has no
-// FindProxyForURL or answers with anything but a string.
+// JQVGlobalFree. False with errno set when the script fails, exceeds a bound (ETIMEDOUT at the
+// deadline), has no FindProxyForURL or answers with anything but a string, or when too many
+// evaluations given up at their deadline are still running (EBUSY).
 bool JQVInternetGetProxyInfo(
     const char* url, uint32_t urlLength, const char* host, uint32_t hostLength, char** list, uint32_t* listLength);
 
@@ -53,3 +55,5 @@ bool JQVInternetGetProxyInfo(
 // system's) and the bounds of one evaluation (0: the defaults, 2 s and 32 MB).
 void JQVAutoProxySetClock(int64_t (*now)());
 void JQVAutoProxySetLimits(uint32_t timeoutMs, size_t memoryBytes);
+// Evaluations whose threads have not ended yet, those given up at their deadline included.
+int JQVAutoProxyRunningEvaluations();

@@ -223,6 +223,8 @@ bool CJQVINetProxy::LoadSystemSettings()
 bool CJQVINetProxy::SetAutoConfig(bool autoConfig, const char* url)
 {
     CJQVLock lock(this);
+    // Another script may well work where the last one failed.
+    m_failures.clear();
     m_autoConfig = autoConfig;
     m_autoConfigUrl = JQVStrAssignA(m_autoConfigUrl, url ? url : "", JQV_COUNT_ALL);
     return true;
@@ -282,12 +284,15 @@ void CJQVINetProxy::ClearCache()
 {
     CJQVLock lock(this);
     m_cache.Clear();
+    m_failures.clear();
 }
 
 void CJQVINetProxy::RemoveFromCache(const char* key)
 {
     CJQVLock lock(this);
     m_cache.Remove(key);
+    if (key)
+        m_failures.erase(key);
 }
 
 bool CJQVINetProxy::LookupCache(const char* key, JQVStringA* host, uint16_t* port)
@@ -306,6 +311,7 @@ void CJQVINetProxy::Reset()
 {
     CJQVLock lock(this);
     m_cache.Clear();
+    m_failures.clear();
     SetManualProxy(-1, nullptr, 0);
     wipe(&m_password);
     drop(&m_user);

@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <string>
 
 class CJQVIPAddress;
 class CJQVTCPSocket;
@@ -100,6 +102,10 @@ public:
     void AddToCache(const char* key, const char* host, uint16_t port);
     // 0 on success.
     uint32_t DownloadURLToFile(const char* url, const char* path);
+    // How long a failed download or evaluation of the script is remembered for its key, so that a
+    // script that fails (at its deadline, say) is not tried again on every connect.
+    static constexpr uint32_t kAutoConfigRetryDelayMs = 30000;
+    void SetAutoConfigRetryDelay(uint32_t milliseconds) { m_retryDelayMs = milliseconds; }
 
 private:
     struct ManualProxy
@@ -113,6 +119,8 @@ private:
     // The script's proxy list for the URL through the stand-in library; false on failure.
     bool EvaluateWithLibrary(
         void* library, const char* scriptPath, const char* url, const char* host, JQVStringA* list);
+    bool FailedRecently(const std::string& key);
+    void RememberFailure(const std::string& key);
 
     CJQVProxyBypassList m_bypassList;
     IJQVINetProxyCredentials* m_credentialsProvider;
@@ -129,6 +137,9 @@ private:
     JQVStringA m_credentialsHost = nullptr;
     uint16_t m_credentialsPort = 0;
     JQVProxyCache m_cache;
+    // Keys whose script failed, with the tick count (ms) until which it is not tried again.
+    std::map<std::string, uint64_t> m_failures;
+    std::atomic<uint32_t> m_retryDelayMs { kAutoConfigRetryDelayMs };
     CJQVProxyBypassList m_autoConfigBypassList;
 };
 

@@ -12,6 +12,7 @@
 #include "runtime/jqvhttptext.h"
 #include "runtime/jqvoslayer.h"
 #include "runtime/jqvsystemtable.h"
+#include "runtime/jqvtime.h"
 
 #include "platform/autoproxy.h"
 #include "platform/internetsettings.h"
@@ -408,6 +409,33 @@ bool CJQVINetProxy::EvaluateWithLibrary(
     return true;
 }
 
+// Bounded: a hostile script could otherwise fill the map with one key per host it is asked for.
+constexpr size_t kMaxRememberedFailures = 256;
+
+bool CJQVINetProxy::FailedRecently(const std::string& key)
+{
+    CJQVLock lock(this);
+    const auto found = m_failures.find(key);
+    if (found == m_failures.end())
+        return false;
+    if (JQVGetTickCount64() < found->second)
+        return true;
+    m_failures.erase(found);
+    return false;
+}
+
+void CJQVINetProxy::RememberFailure(const std::string& key)
+{
+    const uint64_t now = JQVGetTickCount64();
+    CJQVLock lock(this);
+    if (m_failures.size() >= kMaxRememberedFailures) {
+        std::erase_if(m_failures, [now](const auto& entry) { return entry.second <= now; });
+        if (m_failures.size() >= kMaxRememberedFailures)
+            m_failures.erase(m_failures.begin());
+    }
+    m_failures[key] = now + m_retryDelayMs.load();
+}
+
 bool CJQVINetProxy::GetProxyFromAutoConfig(const char* url, JQVStringA* host, uint16_t* port)
 {
     std::string key;
@@ -418,6 +446,10 @@ bool CJQVINetProxy::GetProxyFromAutoConfig(const char* url, JQVStringA* host, ui
     }
     if (LookupCache(key.c_str(), host, port))
         return true;
+    if (FailedRecently(key)) {
+        Log(JQV_LOG_DEBUG, u"Proxy config script failed recently; not tried again yet.");
+        return false;
+    }
     JQVStringA address = nullptr;
     {
         CJQVLock lock(this);
@@ -428,6 +460,8 @@ bool CJQVINetProxy::GetProxyFromAutoConfig(const char* url, JQVStringA* host, ui
     void* library = nullptr;
     OwnedA proxyList { nullptr };
     bool answered = false;
+    // A download or evaluation that failed, as opposed to a list without a usable answer.
+    bool failed = false;
     std::string foundHost;
     uint16_t foundPort = 0;
     TempScriptFile temp;
@@ -450,6 +484,7 @@ bool CJQVINetProxy::GetProxyFromAutoConfig(const char* url, JQVStringA* host, ui
             scriptUrl.s = JQVStrAssignA(scriptUrl.s, detected, JQV_COUNT_ALL);
         }
         Log(JQV_LOG_DEBUG, u"Proxy config script location: %S", jqvhttp::withoutUserInfo(scriptUrl.c()).c_str());
+        failed = true;
         if (!temp.Make()) {
             Log(JQV_LOG_ERROR, u"DownloadURLToFile failed. %s", JQVGetLastErrorTextW());
             break;
@@ -483,10 +518,13 @@ bool CJQVINetProxy::GetProxyFromAutoConfig(const char* url, JQVStringA* host, ui
         } else if (!EvaluateWithLibrary(library, JQVStrCStrA(&temp.path), url, urlHost.c_str(), &proxyList.s)) {
             break;
         }
+        failed = false;
         answered = readProxyList(proxyList.c(), &foundHost, &foundPort);
     } while (false);
     if (library)
         system->freeModule(library);
+    if (failed)
+        RememberFailure(key);
     if (!answered)
         return false;
     AddToCache(key.c_str(), foundHost.c_str(), foundPort);

@@ -9,12 +9,17 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -22,10 +27,16 @@ constexpr size_t kMaxScript = 1024 * 1024;
 constexpr size_t kMaxAnswer = 64 * 1024;
 constexpr uint32_t kDefaultTimeoutMs = 2000;
 constexpr size_t kDefaultMemory = 32 * 1024 * 1024;
+// Evaluations still running after their caller gave up on them. Work inside one of duktape's own
+// built-ins is not interrupted; while this many linger, new evaluations are refused at once.
+constexpr int kMaxWorkers = 4;
+// How many byte comparisons shExpMatch makes between two looks at the clock.
+constexpr size_t kMatchSteps = 1 << 20;
 
 std::atomic<int64_t (*)()> g_clock { nullptr };
 std::atomic<uint32_t> g_timeoutMs { kDefaultTimeoutMs };
 std::atomic<size_t> g_memory { kDefaultMemory };
+std::atomic<int> g_workers { 0 };
 
 struct ThreadState
 {
@@ -52,11 +63,24 @@ struct Evaluation
     BlockHeader* blocks;
     size_t used;
     size_t cap;
-    timespec deadline;
+    // steady_clock, in nanoseconds.
+    int64_t deadline;
     std::jmp_buf fatal;
     const JQVAutoProxyHelperVtbl* helpers;
     char* answer;
 };
+
+int64_t steadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool pastDeadline(const Evaluation* e)
+{
+    return steadyNow() >= e->deadline;
+}
 
 void unlinkBlock(Evaluation* e, BlockHeader* b)
 {
@@ -80,7 +104,8 @@ void linkBlock(Evaluation* e, BlockHeader* b)
 void* heapAlloc(void* udata, duk_size_t size)
 {
     auto* e = static_cast<Evaluation*>(udata);
-    if (size == 0 || size > e->cap - e->used)
+    // Past the deadline nothing more is handed out, so that built-ins that allocate as they go end too.
+    if (size == 0 || size > e->cap - e->used || pastDeadline(e))
         return nullptr;
     auto* b = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
     if (!b)
@@ -113,7 +138,7 @@ void* heapRealloc(void* udata, void* pointer, duk_size_t size)
     auto* e = static_cast<Evaluation*>(udata);
     BlockHeader* b = static_cast<BlockHeader*>(pointer) - 1;
     const size_t old = b->link.size;
-    if (size > old && size - old > e->cap - e->used)
+    if (size > old && (size - old > e->cap - e->used || pastDeadline(e)))
         return nullptr;
     unlinkBlock(e, b);
     auto* moved = static_cast<BlockHeader*>(std::realloc(b, sizeof(BlockHeader) + size));
@@ -141,6 +166,13 @@ Evaluation* evaluationOf(duk_context* ctx)
 
 // The native functions below leave through longjmp when duktape throws: they hold nothing that
 // needs a destructor.
+
+// Throws once the evaluation's time is up; the script cannot go on, since every later step throws too.
+void requireTime(duk_context* ctx)
+{
+    if (pastDeadline(evaluationOf(ctx)))
+        duk_error(ctx, DUK_ERR_RANGE_ERROR, "execution timeout");
+}
 
 bool isDottedIPv4(const char* text)
 {
@@ -184,9 +216,12 @@ duk_ret_t pacLocalHostOrDomainIs(duk_context* ctx)
     return 1;
 }
 
+// Name look-ups may block: each one first checks that the evaluation still has time, so that all
+// of them together share its one deadline.
 duk_ret_t pacIsResolvable(duk_context* ctx)
 {
     const char* host = hostArgument(ctx, 0);
+    requireTime(ctx);
     const JQVAutoProxyHelperVtbl* helpers = evaluationOf(ctx)->helpers;
     duk_push_boolean(ctx, host && helpers && helpers->IsResolvable && helpers->IsResolvable(host));
     return 1;
@@ -207,6 +242,7 @@ bool resolve(const JQVAutoProxyHelperVtbl* helpers, const char* host, char* out,
 duk_ret_t pacDnsResolve(duk_context* ctx)
 {
     const char* host = hostArgument(ctx, 0);
+    requireTime(ctx);
     char address[64] = {};
     if (host && resolve(evaluationOf(ctx)->helpers, host, address, sizeof address))
         duk_push_string(ctx, address);
@@ -217,6 +253,7 @@ duk_ret_t pacDnsResolve(duk_context* ctx)
 
 duk_ret_t pacMyIpAddress(duk_context* ctx)
 {
+    requireTime(ctx);
     const JQVAutoProxyHelperVtbl* helpers = evaluationOf(ctx)->helpers;
     char address[64] = {};
     uint32_t size = sizeof address;
@@ -233,6 +270,7 @@ duk_ret_t pacIsInNet(duk_context* ctx)
     const char* host = hostArgument(ctx, 0);
     const char* network = duk_require_string(ctx, 1);
     const char* mask = duk_require_string(ctx, 2);
+    requireTime(ctx);
     const JQVAutoProxyHelperVtbl* helpers = evaluationOf(ctx)->helpers;
     char address[64] = {};
     duk_push_boolean(ctx,
@@ -258,33 +296,103 @@ duk_ret_t pacConvertAddr(duk_context* ctx)
     return 1;
 }
 
-// Shell expression: "*" any run, "?" any one character, everything else itself.
-bool shellMatch(const char* text, const char* pattern)
+// Shell expression: "*" any run, "?" any one byte, everything else itself. The pattern is cut at
+// its stars; each piece between two stars is taken at its leftmost place after the piece before,
+// which is where a match is found if there is one, so no piece is tried twice: no backtracking.
+
+bool pieceAt(const char* text, const char* piece, size_t length)
 {
-    const char* star = nullptr;
-    const char* resume = nullptr;
-    while (*text) {
-        if (*pattern == '*') {
-            star = pattern++;
-            resume = text;
-        } else if (*pattern == '?' || *pattern == *text) {
-            ++pattern;
-            ++text;
-        } else if (star) {
-            pattern = star + 1;
-            text = ++resume;
-        } else {
+    for (size_t i = 0; i < length; ++i) {
+        if (piece[i] != '?' && piece[i] != text[i])
             return false;
+    }
+    return true;
+}
+
+// The leftmost place at or after from where the piece stands in text[0, end).
+bool findPiece(duk_context* ctx, const char* text, size_t end, size_t from, const char* piece, size_t length,
+    size_t* at)
+{
+    if (end - from < length)
+        return false;
+    if (!std::memchr(piece, '?', length)) {
+        // Linear in both lengths.
+        const void* found = memmem(text + from, end - from, piece, length);
+        *at = found ? size_t(static_cast<const char*>(found) - text) : 0;
+        return found != nullptr;
+    }
+    if (length <= 64) {
+        // Shift-and: one pass over the text, each bit a prefix of the piece that matches so far.
+        uint64_t masks[256];
+        uint64_t wild = 0;
+        for (size_t i = 0; i < length; ++i)
+            wild |= piece[i] == '?' ? uint64_t(1) << i : 0;
+        for (uint64_t& mask : masks)
+            mask = wild;
+        for (size_t i = 0; i < length; ++i) {
+            if (piece[i] != '?')
+                masks[static_cast<unsigned char>(piece[i])] |= uint64_t(1) << i;
+        }
+        const uint64_t whole = uint64_t(1) << (length - 1);
+        uint64_t state = 0;
+        for (size_t j = from; j < end; ++j) {
+            state = ((state << 1) | 1) & masks[static_cast<unsigned char>(text[j])];
+            if (state & whole) {
+                *at = j + 1 - length;
+                return true;
+            }
+        }
+        return false;
+    }
+    // A long piece with "?" in it: tried place by place, within the evaluation's time.
+    size_t steps = 0;
+    for (size_t p = from; p + length <= end; ++p) {
+        if (pieceAt(text + p, piece, length)) {
+            *at = p;
+            return true;
+        }
+        steps += length;
+        if (steps >= kMatchSteps) {
+            steps = 0;
+            requireTime(ctx);
         }
     }
-    while (*pattern == '*')
-        ++pattern;
-    return *pattern == 0;
+    return false;
+}
+
+bool shellMatch(duk_context* ctx, const char* text, size_t n, const char* pattern, size_t m)
+{
+    const char* firstStar = static_cast<const char*>(std::memchr(pattern, '*', m));
+    if (!firstStar)
+        return n == m && pieceAt(text, pattern, m);
+    const size_t prefix = size_t(firstStar - pattern);
+    const char* lastStar = static_cast<const char*>(memrchr(pattern, '*', m));
+    const size_t suffix = m - size_t(lastStar - pattern) - 1;
+    if (n < prefix + suffix || !pieceAt(text, pattern, prefix) || !pieceAt(text + n - suffix, lastStar + 1, suffix))
+        return false;
+    const size_t end = n - suffix;
+    size_t position = prefix;
+    for (const char* piece = firstStar + 1; piece < lastStar;) {
+        const char* star = static_cast<const char*>(std::memchr(piece, '*', size_t(lastStar - piece) + 1));
+        const size_t length = size_t(star - piece);
+        size_t at = 0;
+        if (length > 0) {
+            if (!findPiece(ctx, text, end, position, piece, length, &at))
+                return false;
+            position = at + length;
+        }
+        piece = star + 1;
+    }
+    return true;
 }
 
 duk_ret_t pacShExpMatch(duk_context* ctx)
 {
-    duk_push_boolean(ctx, shellMatch(duk_require_string(ctx, 0), duk_require_string(ctx, 1)));
+    duk_size_t textLength = 0;
+    duk_size_t patternLength = 0;
+    const char* text = duk_require_lstring(ctx, 0, &textLength);
+    const char* pattern = duk_require_lstring(ctx, 1, &patternLength);
+    duk_push_boolean(ctx, shellMatch(ctx, text, textLength, pattern, patternLength));
     return 1;
 }
 
@@ -532,11 +640,7 @@ extern "C" int halvard_duk_exec_timeout(void* udata)
 {
     // Heaps made without an evaluation (the default allocator) have no deadline.
     const auto* e = static_cast<const Evaluation*>(udata);
-    if (!e)
-        return 0;
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec > e->deadline.tv_sec || (now.tv_sec == e->deadline.tv_sec && now.tv_nsec >= e->deadline.tv_nsec);
+    return e && pastDeadline(e);
 }
 
 bool JQVInternetInitializeAutoProxyDll(
@@ -566,6 +670,44 @@ bool JQVInternetDeInitializeAutoProxyDll(const char*, uint32_t)
     return true;
 }
 
+namespace {
+
+// One evaluation on a thread of its own, so that its caller returns at the deadline whatever the
+// script does, even inside a built-in that never looks at the clock. The side that finishes last,
+// the caller or the worker, frees it.
+struct Job
+{
+    std::string script;
+    std::string url;
+    std::string host;
+    Evaluation e {};
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool abandoned = false;
+    bool ok = false;
+};
+
+void work(Job* job)
+{
+    const bool ok = runScript(&job->e, job->script.data(), job->script.size(), job->url.c_str(), job->host.c_str());
+    bool abandoned = false;
+    {
+        std::lock_guard<std::mutex> guard(job->mutex);
+        job->ok = ok;
+        job->done = true;
+        abandoned = job->abandoned;
+        job->finished.notify_all();
+    }
+    if (abandoned) {
+        std::free(job->e.answer);
+        delete job;
+    }
+    g_workers.fetch_sub(1);
+}
+
+} // namespace
+
 bool JQVInternetGetProxyInfo(
     const char* url, uint32_t urlLength, const char* host, uint32_t hostLength, char** list, uint32_t* listLength)
 {
@@ -574,31 +716,57 @@ bool JQVInternetGetProxyInfo(
         errno = EINVAL;
         return false;
     }
-    Evaluation e {};
-    e.cap = g_memory.load();
-    e.helpers = t_state.helpers;
-    clock_gettime(CLOCK_MONOTONIC, &e.deadline);
-    const uint32_t timeout = g_timeoutMs.load();
-    e.deadline.tv_sec += timeout / 1000;
-    e.deadline.tv_nsec += long(timeout % 1000) * 1000000L;
-    if (e.deadline.tv_nsec >= 1000000000L) {
-        e.deadline.tv_sec += 1;
-        e.deadline.tv_nsec -= 1000000000L;
+    if (g_workers.fetch_add(1) >= kMaxWorkers) {
+        g_workers.fetch_sub(1);
+        errno = EBUSY;
+        return false;
     }
-    if (!runScript(&e, t_state.script.data(), t_state.script.size(), url, host)) {
-        std::free(e.answer);
+    auto* job = new Job;
+    job->script = t_state.script;
+    job->url = url;
+    job->host = host;
+    job->e.cap = g_memory.load();
+    job->e.helpers = t_state.helpers;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_timeoutMs.load());
+    job->e.deadline = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+    try {
+        std::thread(work, job).detach();
+    } catch (const std::system_error&) {
+        delete job;
+        g_workers.fetch_sub(1);
+        errno = EAGAIN;
+        return false;
+    }
+    std::unique_lock<std::mutex> lock(job->mutex);
+    if (!job->finished.wait_until(lock, deadline, [job] { return job->done; })) {
+        // The worker frees what it holds once it stops.
+        job->abandoned = true;
+        errno = ETIMEDOUT;
+        return false;
+    }
+    lock.unlock();
+    char* answer = job->e.answer;
+    const bool ok = job->ok;
+    delete job;
+    if (!ok) {
+        std::free(answer);
         errno = ENOEXEC;
         return false;
     }
-    const size_t size = std::strlen(e.answer) + 1;
+    const size_t size = std::strlen(answer) + 1;
     if (*list && *listLength >= size) {
-        std::memcpy(*list, e.answer, size);
-        std::free(e.answer);
+        std::memcpy(*list, answer, size);
+        std::free(answer);
     } else {
-        *list = e.answer;
+        *list = answer;
     }
     *listLength = uint32_t(size);
     return true;
+}
+
+int JQVAutoProxyRunningEvaluations()
+{
+    return g_workers.load();
 }
 
 void JQVAutoProxySetClock(int64_t (*now)())

@@ -9,12 +9,18 @@
 #include "rawhttpserver.h"
 #include "support/testmain.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <thread>
 
 namespace {
 
@@ -78,6 +84,58 @@ QByteArray httpReply(int status, const QByteArray& body)
 }
 
 const QByteArray kGoodScript = "function FindProxyForURL(url, host) { return 'PROXY good.test:3128'; }";
+
+// Name look-ups that take their time: each one waits the given milliseconds, or until released.
+std::atomic<int> g_lookups { 0 };
+std::atomic<int> g_lookupMs { 0 };
+std::atomic<bool> g_lookupsHeld { false };
+
+uint32_t slowResolve(const char*, char* buffer, uint32_t* size)
+{
+    ++g_lookups;
+    QDeadlineTimer wait(g_lookupsHeld ? 60000 : g_lookupMs.load());
+    while (!wait.hasExpired() && (g_lookupsHeld || g_lookupMs > 0))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!buffer || *size < 9) {
+        *size = 9;
+        return 122;
+    }
+    std::memcpy(buffer, "10.0.0.1", 9);
+    return 0;
+}
+
+const JQVAutoProxyHelperVtbl kSlowHelpers = { nullptr, nullptr, slowResolve, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr };
+
+// The library's answer to the script for http://h.test/; empty with errno kept on failure.
+QByteArray evaluate(const QByteArray& script, int* error = nullptr)
+{
+    JQVAutoProxyHelperFunctions helpers { &kSlowHelpers };
+    JQVAutoProxyScriptBuffer buffer { sizeof(JQVAutoProxyScriptBuffer), script.constData(), uint32_t(script.size()) };
+    if (!JQVInternetInitializeAutoProxyDll(0, nullptr, nullptr, &helpers, &buffer))
+        return "initialisation failed";
+    char own[256] = {};
+    char* list = own;
+    uint32_t size = sizeof own;
+    const char url[] = "http://h.test/";
+    const bool ok = JQVInternetGetProxyInfo(url, sizeof url, "h.test", 7, &list, &size);
+    if (error)
+        *error = ok ? 0 : errno;
+    JQVInternetDeInitializeAutoProxyDll(nullptr, 0);
+    const QByteArray answer = ok ? QByteArray(list) : QByteArray();
+    if (list != own)
+        JQVGlobalFree(list);
+    return answer;
+}
+
+// Evaluations given up at their deadline end soon after it, their heaps freed.
+bool workersEnded()
+{
+    QDeadlineTimer limit(30000);
+    while (JQVAutoProxyRunningEvaluations() > 0 && !limit.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return JQVAutoProxyRunningEvaluations() == 0;
+}
 
 } // namespace
 
@@ -211,8 +269,22 @@ private slots:
         m_runtime->log().take();
         QCOMPARE(answerFor(proxy, "http://h.test/"), QByteArray());
         QVERIFY(log().contains("RunAutoProxyScript failed."));
-        QCOMPARE(answerFor(proxy, "http://h.test/"), QByteArray());
+        // The failure is remembered for its key for a while: no new evaluation on every connect.
+        QCOMPARE(answerFor(proxy, "http://h.test/other"), QByteArray());
+        QCOMPARE(runner.runs, 1);
+        QVERIFY(log().contains("Proxy config script failed recently; not tried again yet."));
+        // Another key is tried.
+        QCOMPARE(answerFor(proxy, "http://other.test/"), QByteArray());
         QCOMPARE(runner.runs, 2);
+        // Taken out of the cache, the key is tried again; so it is once the time has passed.
+        proxy.SetAutoConfigRetryDelay(0);
+        proxy.RemoveFromCache("http://h.test:80");
+        QCOMPARE(answerFor(proxy, "http://h.test/"), QByteArray());
+        QCOMPARE(runner.runs, 3);
+        runner.succeed = true;
+        runner.answer = "DIRECT";
+        QCOMPARE(answerFor(proxy, "http://h.test/"), QByteArray("DIRECT"));
+        QCOMPARE(runner.runs, 4);
     }
 
     void scriptFunctions_data()
@@ -245,6 +317,18 @@ private slots:
         QTest::newRow("shell match") << QByteArray("http://x/") << QByteArray("shExpMatch(url, 'http://?/*')") << true;
         QTest::newRow("shell mismatch") << QByteArray("http://x/") << QByteArray("shExpMatch(url, '*.test/*')")
                                         << false;
+        QTest::newRow("shell suffix") << QByteArray("http://a.corp.test/")
+                                      << QByteArray("shExpMatch(host, '*.corp.test')") << true;
+        QTest::newRow("shell pieces in order") << QByteArray("http://x/") << QByteArray("shExpMatch('abcabxd', 'a*b?d')")
+                                               << true;
+        QTest::newRow("shell pieces out of order")
+            << QByteArray("http://x/") << QByteArray("shExpMatch('abdabc', '*d*d*')") << false;
+        QTest::newRow("shell ends overlap") << QByteArray("http://x/") << QByteArray("shExpMatch('aba', 'ab*ba')")
+                                            << false;
+        QTest::newRow("shell no star") << QByteArray("http://x/") << QByteArray("shExpMatch('abc', 'a?c')") << true;
+        QTest::newRow("shell no star, longer") << QByteArray("http://x/") << QByteArray("shExpMatch('abcd', 'a?c')")
+                                               << false;
+        QTest::newRow("shell stars only") << QByteArray("http://x/") << QByteArray("shExpMatch('', '**')") << true;
         QTest::newRow("address number") << QByteArray("http://x/")
                                         << QByteArray("convert_addr('10.0.0.1') == 167772161") << true;
         QTest::newRow("weekdays") << QByteArray("http://x/") << QByteArray("weekdayRange('MON', 'FRI', 'GMT')") << true;
@@ -308,6 +392,14 @@ private slots:
             "var a = []; for (var i = 0;; ++i) a.push([i, i, i]); return 'DIRECT';");
         QTest::newRow("catastrophic regexp") << QByteArray(
             "return /^(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!') ? 'DIRECT' : 'DIRECT';");
+        QTest::newRow("caught timeouts") << QByteArray("for (;;) { try { while (true) {} } catch (e) {} }");
+        // Built-ins that do their work without running script code.
+        QTest::newRow("join of 2e6") << QByteArray("return Array(2e6).join('abcdefgh');");
+        QTest::newRow("join of 1e7") << QByteArray("return Array(1e7).join('x');");
+        QTest::newRow("joins caught") << QByteArray("for (;;) { try { Array(1e7).join('x'); } catch (e) {} }");
+        QTest::newRow("shell matches") << QByteArray(
+            "var s = 'a'; while (s.length < 1000000) s += s; var p = '*' + s.substring(0, 500000) + '?b*';"
+            " for (;;) shExpMatch(s, p);");
         QTest::newRow("throws") << QByteArray("throw new Error('no');");
         QTest::newRow("number") << QByteArray("return 42;");
         QTest::newRow("object") << QByteArray("return { toString: function() { return 'DIRECT'; } };");
@@ -328,10 +420,99 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(answerFor(proxy, "http://h.test/"), QByteArray());
-        QVERIFY2(timer.elapsed() < 30000, QByteArray::number(timer.elapsed()).constData());
+        // The deadline is 1 s: the call returns within a few times that, however loaded the machine.
+        QVERIFY2(timer.elapsed() < 4000, QByteArray::number(timer.elapsed()).constData());
         QVERIFY(log().contains("InternetGetProxyInfo failed."));
+        QVERIFY(workersEnded());
         proxy.SetAutoConfig(true, fileUrl("after.pac", kGoodScript).constData());
         QCOMPARE(answerFor(proxy, "http://h.test/"), QByteArray("good.test:3128"));
+        JQVAutoProxySetLimits(0, 0);
+    }
+
+    // A star is never tried again at a later place: a pattern built to make a backtracking matcher
+    // try every place for every star answers at once.
+    void shellMatchIsLinear_data()
+    {
+        QTest::addColumn<QByteArray>("pattern");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("long piece, no match") << QByteArray("'*' + s.substring(0, 500000) + 'b'") << false;
+        QTest::newRow("many stars") << QByteArray("new Array(20000).join('*a') + '*b'") << false;
+        QTest::newRow("many stars, match") << QByteArray("new Array(20000).join('*a') + '*'") << true;
+        QTest::newRow("wild pieces") << QByteArray("new Array(20000).join('*a?a') + '*b'") << false;
+        QTest::newRow("long middle piece") << QByteArray("'*' + s.substring(0, 500000) + 'b*'") << false;
+        QTest::newRow("wild middle piece") << QByteArray("'*' + s.substring(0, 60) + '?b*'") << false;
+        QTest::newRow("middle pieces match")
+            << QByteArray("'*' + s.substring(0, 1000) + '*' + s.substring(0, 1000) + '?*'") << true;
+    }
+
+    void shellMatchIsLinear()
+    {
+        QFETCH(QByteArray, pattern);
+        QFETCH(bool, matches);
+        JQVAutoProxySetLimits(1000, 0);
+        const QByteArray script = "function FindProxyForURL(url, host) {\n"
+                                  "  var s = 'a'; while (s.length < 1000000) s += s;\n"
+                                  "  return shExpMatch(s, "
+            + pattern + ") ? 'PROXY yes.test:1' : 'DIRECT';\n}\n";
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(evaluate(script), matches ? QByteArray("PROXY yes.test:1") : QByteArray("DIRECT"));
+        QVERIFY2(timer.elapsed() < 1000, QByteArray::number(timer.elapsed()).constData());
+        JQVAutoProxySetLimits(0, 0);
+    }
+
+    // The name look-ups of one evaluation share its deadline: a look-up that blocks does not hold up
+    // the caller, and none starts after the deadline.
+    void lookupsShareTheDeadline()
+    {
+        JQVAutoProxySetLimits(1000, 0);
+        g_lookups = 0;
+        g_lookupMs = 100;
+        QElapsedTimer timer;
+        timer.start();
+        int error = 0;
+        QCOMPARE(evaluate("function FindProxyForURL(url, host) {\n"
+                          "  for (var i = 0; i < 50; ++i) dnsResolve('h' + i + '.test');\n  return 'DIRECT';\n}\n",
+                     &error),
+            QByteArray());
+        QVERIFY2(timer.elapsed() < 4000, QByteArray::number(timer.elapsed()).constData());
+        QVERIFY(workersEnded());
+        QVERIFY2(g_lookups < 20, QByteArray::number(g_lookups.load()).constData());
+        // One look-up that blocks past the deadline.
+        g_lookupMs = 5000;
+        timer.restart();
+        QCOMPARE(evaluate("function FindProxyForURL(url, host) { return 'PROXY ' + dnsResolve('slow.test') + ':1'; }",
+                     &error),
+            QByteArray());
+        QCOMPARE(error, ETIMEDOUT);
+        QVERIFY2(timer.elapsed() < 4000, QByteArray::number(timer.elapsed()).constData());
+        QVERIFY(workersEnded());
+        g_lookupMs = 0;
+        QCOMPARE(evaluate("function FindProxyForURL(url, host) { return 'PROXY ' + dnsResolve('fast.test') + ':1'; }"),
+            QByteArray("PROXY 10.0.0.1:1"));
+        JQVAutoProxySetLimits(0, 0);
+    }
+
+    // Evaluations given up at their deadline that still run are few: past that many, new ones are
+    // refused at once until they end.
+    void lingeringEvaluationsBounded()
+    {
+        JQVAutoProxySetLimits(200, 0);
+        g_lookupsHeld = true;
+        const QByteArray blocked = "function FindProxyForURL(url, host) { dnsResolve('held.test'); return 'DIRECT'; }";
+        int error = 0;
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(evaluate(blocked, &error), QByteArray());
+            QCOMPARE(error, ETIMEDOUT);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(evaluate(kGoodScript, &error), QByteArray());
+        QCOMPARE(error, EBUSY);
+        QVERIFY(timer.elapsed() < 200);
+        g_lookupsHeld = false;
+        QVERIFY(workersEnded());
+        QCOMPARE(evaluate(kGoodScript), QByteArray("PROXY good.test:3128"));
         JQVAutoProxySetLimits(0, 0);
     }
 
@@ -384,9 +565,9 @@ private slots:
             const QString lines = log();
             QVERIFY2(lines.contains("Proxy config script location: " + server.url(c.path)), qPrintable(lines));
             QCOMPARE(lines.contains("DownloadURLToFile failed."), c.answer.isEmpty());
-            // A failure is tried again; an answer is kept and neither downloads nor evaluates again.
+            // Neither a failure nor an answer downloads or evaluates again for the same key.
             answerFor(proxy, "http://h.test/x");
-            QCOMPARE(int(server.requests().size()) - before, c.answer.isEmpty() ? 2 * c.requests : c.requests);
+            QCOMPARE(int(server.requests().size()) - before, c.requests);
             QVERIFY(!log().contains("InternetGetProxyInfo returned"));
         }
     }
