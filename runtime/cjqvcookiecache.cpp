@@ -4,6 +4,7 @@
 #include "runtime/jqvstrfunc.h"
 #include "runtime/jqvtime.h"
 
+#include <arpa/inet.h>
 #include <libpsl.h>
 
 #include <cstring>
@@ -49,10 +50,42 @@ std::string_view view(const JQVStringA s)
     return s ? std::string_view(s->chars(), size_t(s->length)) : std::string_view();
 }
 
+// A control character in a stored piece would come back inside the Cookie header of later requests
+// (a CR LF there starts a header of the server's choosing). A tab is a blank, and blanks around a
+// piece are trimmed; inside one it is refused like the others.
+bool hasControl(std::string_view t, bool tabIsBlank)
+{
+    for (char c : t) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && !(tabIsBlank && c == '\t')) || u == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+// An IPv6 literal, or a last label that begins with a digit (no top-level domain does): an address
+// such as 192.0.2.1 or its short forms.
+bool isAddress(std::string_view host)
+{
+    if (host.find(':') != std::string_view::npos) {
+        const std::string text(host);
+        in6_addr address;
+        return inet_pton(AF_INET6, text.c_str(), &address) == 1;
+    }
+    if (!host.empty() && host.back() == '.')
+        host.remove_suffix(1);
+    const size_t dot = host.rfind('.');
+    const std::string_view last = dot == std::string_view::npos ? host : host.substr(dot + 1);
+    return !last.empty() && last[0] >= '0' && last[0] <= '9';
+}
+
 bool domainMatches(std::string_view host, std::string_view domain)
 {
     if (equalNoCase(host, domain))
         return true;
+    // An address has no parent domain: 10.2.3.4 is no part of "3.4".
+    if (isAddress(host))
+        return false;
     if (domain.empty() || host.size() <= domain.size() || !equalNoCase(host.substr(host.size() - domain.size()), domain))
         return false;
     if (domain[0] == '.')
@@ -133,11 +166,14 @@ bool CJQVCookieCache::SetCookie(JQVStringA url, JQVStringA value)
     JQVStrReleaseA(&hostString);
     JQVStrReleaseA(&pathString);
 
+    if (hasControl(text, true))
+        return false;
     const size_t semicolon = text.find(';');
     std::string_view name;
     std::string_view cookieValue;
     split(text.substr(0, semicolon), &name, &cookieValue);
-    if (name.empty() || name.size() + cookieValue.size() > JQV_COOKIE_MAX_BYTES)
+    if (name.empty() || name.size() + cookieValue.size() > JQV_COOKIE_MAX_BYTES || hasControl(name, false)
+        || hasControl(cookieValue, false))
         return false;
 
     const uint64_t now = nowUtc();
@@ -169,6 +205,8 @@ bool CJQVCookieCache::SetCookie(JQVStringA url, JQVStringA value)
             secure = true;
         }
     }
+    if (hasControl(domain, false) || hasControl(path, false))
+        return false;
     if (domain.empty())
         domain = host;
     if (path.empty())

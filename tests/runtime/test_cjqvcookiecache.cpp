@@ -81,6 +81,42 @@ private slots:
         QTest::newRow("max-age huge") << QByteArray("http://h.test/")
                                       << QByteArray("a=1; max-age=99999999999999999999999") << true
                                       << QByteArray("http://h.test/") << QByteArray("a=1");
+        // Control characters would come back in a later request's Cookie header.
+        const QByteArray controls[] = { QByteArray("a=b\rX-Injected: 1"), QByteArray("a=b\nX-Injected: 1"),
+            QByteArray("a=b\0c", 5), QByteArray("a=\x01b"), QByteArray("a=b\x1f"), QByteArray("a=b\x7f"),
+            QByteArray("a\x02=b"), QByteArray("a=b\tc"), QByteArray("a=b; path=/\r\nX: 1"),
+            QByteArray("a=b; domain=h.test\0", 19), QByteArray("a=b; comment=\x1b") };
+        for (const QByteArray& value : controls)
+            QTest::newRow(qPrintable("control " + value.toPercentEncoding())) << QByteArray("http://h.test/") << value
+                                                                            << false << QByteArray("http://h.test/")
+                                                                            << QByteArray();
+        QTest::newRow("tab as a blank") << QByteArray("http://h.test/") << QByteArray("a=b;\tpath=/ ") << true
+                                        << QByteArray("http://h.test/x") << QByteArray("a=b");
+        // An address has no parent domain: only the address itself matches.
+        QTest::newRow("address, own") << QByteArray("http://10.2.3.4/") << QByteArray("a=1; domain=10.2.3.4") << true
+                                      << QByteArray("http://10.2.3.4/") << QByteArray("a=1");
+        QTest::newRow("address, host only") << QByteArray("http://10.2.3.4/") << QByteArray("a=1") << true
+                                            << QByteArray("http://1.10.2.3.4/") << QByteArray();
+        QTest::newRow("address, suffix") << QByteArray("http://10.2.3.4/") << QByteArray("a=1; domain=3.4") << false
+                                         << QByteArray("http://9.9.3.4/") << QByteArray();
+        QTest::newRow("address, dotted suffix") << QByteArray("http://10.2.3.4/") << QByteArray("a=1; domain=.3.4")
+                                                << false << QByteArray("http://9.9.3.4/") << QByteArray();
+        QTest::newRow("short address, suffix") << QByteArray("http://10.1/") << QByteArray("a=1; domain=1") << false
+                                               << QByteArray("http://10.1/") << QByteArray();
+        QTest::newRow("IPv6 address, suffix") << QByteArray("http://[fd00::2:1]/") << QByteArray("a=1; domain=2:1")
+                                              << false << QByteArray("http://[fd00::2:1]/") << QByteArray();
+        QTest::newRow("IPv6 address, own") << QByteArray("http://[fd00::2:1]/") << QByteArray("a=1") << true
+                                           << QByteArray("http://[fd00::2:1]/") << QByteArray("a=1");
+        // A domain matches whole labels: the dot before the suffix is required.
+        QTest::newRow("label boundary, sent") << QByteArray("http://www.example.test/")
+                                              << QByteArray("a=1; domain=example.test") << true
+                                              << QByteArray("http://evilexample.test/") << QByteArray();
+        QTest::newRow("label boundary, set") << QByteArray("http://evilexample.test/")
+                                             << QByteArray("a=1; domain=example.test") << false
+                                             << QByteArray("http://example.test/") << QByteArray();
+        QTest::newRow("dotted, label boundary") << QByteArray("http://www.example.test/")
+                                                << QByteArray("a=1; domain=.example.test") << true
+                                                << QByteArray("http://wwwexample.test/") << QByteArray();
     }
     void setCookie()
     {
