@@ -248,7 +248,11 @@ bool CJQVPlainHTTPQuery::SetURL(const char* text)
         Log(JQV_LOG_DEBUG, u"Refusing cross-site redirection.");
         return false;
     }
+    // Merged into a copy first: a refused URL (another scheme, say) leaves the query's URL as it was,
+    // so that a later relative request still resolves against it.
+    const CJQVURL previous = m_url;
     if (!m_url.Merge(parsed) || !IsSchemeSupported()) {
+        m_url = previous;
         drop(&m_objectName);
         return false;
     }
@@ -884,7 +888,9 @@ bool CJQVPlainHTTPQuery::ReadHeaderLine(bool* ended)
     const size_t length = lengthOf(m_responseHeaders) - start;
     if (!read || length < 2 || text[start + length - 2] != '\r' || text[start + length - 1] != '\n') {
         StoreError(JQV_E_UNEXPECTED);
-        Log(JQV_LOG_ERROR, u"Invalid response:\r\n%#S%#.60S\r\n", JQVStrCStrA(&m_statusLine), text);
+        // Secrets are masked here as in the debug dumps: an error line is written at every log level.
+        OwnedA shown { maskedHeaders(text, lengthOf(m_responseHeaders)) };
+        Log(JQV_LOG_ERROR, u"Invalid response:\r\n%#S%#.60S\r\n", JQVStrCStrA(&m_statusLine), shown.c());
         return false;
     }
     if (++m_headerLines >= kMaxHeaderBlockLines) {

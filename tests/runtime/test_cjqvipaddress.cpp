@@ -212,6 +212,8 @@ private slots:
         QTest::newRow("::1 scoped") << "::1%3" << false << false << false;
         QTest::newRow("172.31.255.255") << "172.31.255.255" << false << false << true;
         QTest::newRow("172.32.0.0") << "172.32.0.0" << false << false << false;
+        QTest::newRow("172.15.255.255") << "172.15.255.255" << false << false << false;
+        QTest::newRow("172.16.0.0") << "172.16.0.0" << false << false << true;
         QTest::newRow("10.9.8.7") << "10.9.8.7" << false << false << true;
         QTest::newRow("192.168.1.1") << "192.168.1.1" << false << false << true;
         QTest::newRow("fd00::1") << "fd00::1" << false << false << true;

@@ -210,6 +210,15 @@ private slots:
                                          << 1 << JQV_E_UNEXPECTED << QByteArray() << "Invalid response:";
         QTest::newRow("header too long") << kOk + "X: " + longLine + "\r\n\r\n"
                                          << 1 << JQV_E_BUFFERTOOSMALL << QByteArray() << "";
+        // The line limit is 4096 characters without the line end.
+        QTest::newRow("header of 4096") << kOk + "X: " + QByteArray(4093, 'a') + "\r\nContent-Length: 1\r\n\r\nx" << 1
+                                        << JQVError(0) << QByteArray("x") << "";
+        QTest::newRow("header of 4097") << kOk + "X: " + QByteArray(4094, 'a') + "\r\nContent-Length: 1\r\n\r\nx" << 1
+                                        << JQV_E_BUFFERTOOSMALL << QByteArray() << "";
+        QTest::newRow("status of 4096") << "HTTP/1.1 200 " + QByteArray(4083, 'a') + "\r\nContent-Length: 1\r\n\r\nx"
+                                        << 1 << JQVError(0) << QByteArray("x") << "";
+        QTest::newRow("status of 4097") << "HTTP/1.1 200 " + QByteArray(4084, 'a') + "\r\nContent-Length: 1\r\n\r\nx"
+                                        << 1 << JQV_E_BUFFERTOOSMALL << QByteArray() << "";
         QTest::newRow("48 headers") << kOk + headers(47) + "Content-Length: 1\r\n\r\nx" << 1 << JQVError(0)
                                     << QByteArray("x") << "Read 1 bytes of fixed response.";
         QTest::newRow("49 headers") << kOk + headers(48) + "Content-Length: 1\r\n\r\nx" << 1 << JQV_E_UNEXPECTED
@@ -247,6 +256,9 @@ private slots:
         QTest::newRow("bare LF after chunk")
             << chunked + "5\r\nhello\nX0\r\n\r\n"
             << 1 << JQV_E_UNEXPECTED << QByteArray() << "Invalid chunk terminator (not CR/LF): 0a 58.";
+        QTest::newRow("bare CR after chunk")
+            << chunked + "5\r\nhello\r0\r\n\r\n"
+            << 1 << JQV_E_UNEXPECTED << QByteArray() << "Invalid chunk terminator (not CR/LF): 0d 30.";
         QTest::newRow("chunked cut off") << chunked + "5\r\nhello\r\n"
                                          << 1 << JQV_E_UNEXPECTED << QByteArray("hello")
                                          << "Invalid chunk header: \"\".";
@@ -277,6 +289,8 @@ private slots:
                                      << 1 << JQVError(0) << QByteArray() << "Read 0 bytes of fixed response.";
         QTest::newRow("fixed truncated") << kOk + "Content-Length: 5\r\n\r\nab" << 1 << JQV_E_UNEXPECTED
                                          << QByteArray("ab") << "Truncated response data (3 more bytes expected).";
+        QTest::newRow("bytes beyond the length") << kOk + "Content-Length: 2\r\n\r\nabHTTP/1.1 200 OK\r\n\r\n" << 1
+                                                 << JQVError(0) << QByteArray("ab") << "Read 2 bytes of fixed response.";
         QTest::newRow("gzip without factory") << kOk + "Content-Encoding: gzip\r\nContent-Length: 3\r\n\r\nabc" << 1
                                               << JQVError(0) << QByteArray("abc") << "";
     }
@@ -659,6 +673,89 @@ private slots:
             QVERIFY(!message.startsWith("Redirect to") || !message.contains("secret"));
         QCOMPARE(messages.contains("Maximum redirection depth exceeded."), hops == 6);
         QCOMPARE(query.SetRedirects(20, false), 10u);
+    }
+
+    // Bytes after the body are no answer to the next request on the kept connection.
+    void bytesBeyondContentLength()
+    {
+        RawServer server({ { kOk + "Content-Length: 2\r\n\r\nokHTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nfake" },
+            { kOk + "Content-Length: 4\r\n\r\nreal" } });
+        CJQVPlainHTTPQuery query;
+        query.SetKeepAlive(true);
+        QCOMPARE(query.ExecuteToString(server.url("/1").constData(), nullptr, 0, nullptr, 1), 200);
+        QCOMPARE(QByteArray(query.GetResponseText()), QByteArray("ok"));
+        m_runtime->log().take();
+        QCOMPARE(query.ExecuteToString(server.url("/2").constData(), nullptr, 0, nullptr, 1), 200);
+        QCOMPARE(QByteArray(query.GetResponseText()), QByteArray("real"));
+        QVERIFY(m_runtime->log().messages().contains("Unexpected data on connection."));
+        const auto requests = server.requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[1].first, 2);
+    }
+
+    // An error line shows no more secrets than the debug dumps do.
+    void invalidResponseMasked()
+    {
+        m_runtime->log().take();
+        ReplyReader reader;
+        const ReplyReader::Outcome outcome
+            = reader.read(kOk + "Set-Cookie: sid=topsecret; Path=/\r\nX-Bad: line\n\r\n", 1);
+        QCOMPARE(outcome.error, JQV_E_UNEXPECTED);
+        const QString log = m_runtime->log().messages().join('\n');
+        QVERIFY2(log.contains("Invalid response:\r\nHTTP/1.1 200 OKSet-Cookie: *****\r\nX-Bad: line"), qPrintable(log));
+        QVERIFY(!log.contains("topsecret"));
+    }
+
+    // A redirect that is refused leaves the query where it was: a relative request after it goes to
+    // the same server.
+    void refusedRedirectKeepsUrl_data()
+    {
+        QTest::addColumn<QByteArray>("location");
+        QTest::addColumn<bool>("crossSite");
+        QTest::newRow("file") << QByteArray("file:///etc/passwd") << true;
+        QTest::newRow("https, same host") << QByteArray("https://127.0.0.1:%1/x") << false;
+    }
+
+    void refusedRedirectKeepsUrl()
+    {
+        QFETCH(QByteArray, location);
+        QFETCH(bool, crossSite);
+        RawServer server(
+            [&](const QByteArray& request) {
+                if (request.startsWith("GET /a "))
+                    return RawServer::Reply { "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n" };
+                return RawServer::Reply { kOk + "Content-Length: 4\r\n\r\nnext" };
+            },
+            2);
+        location.replace("%1", QByteArray::number(server.port()));
+        CJQVPlainHTTPQuery query;
+        query.SetRedirects(5, crossSite);
+        QCOMPARE(query.ExecuteToString(server.url("/a").constData(), nullptr, 0, nullptr, 1), 302);
+        QCOMPARE(query.ExecuteToString("/next?x", nullptr, 0, nullptr, 1), 200);
+        QCOMPARE(QByteArray(query.GetResponseText()), QByteArray("next"));
+        QVERIFY(server.requests().value(1).second.startsWith("GET /next?x HTTP/1.1\r\n"));
+    }
+
+    // Another host on the same port is another site.
+    void crossSiteSamePort_data()
+    {
+        QTest::addColumn<QByteArray>("host");
+        QTest::newRow("other address") << QByteArray("127.0.0.2");
+        QTest::newRow("other name") << QByteArray("localhost");
+    }
+
+    void crossSiteSamePort()
+    {
+        QFETCH(QByteArray, host);
+        RawServer server([&](const QByteArray&) {
+            return RawServer::Reply { "HTTP/1.1 302 Found\r\nLocation: http://" + host + ":"
+                + QByteArray::number(server.port()) + "/b\r\nContent-Length: 0\r\n\r\n" };
+        }, 1);
+        CJQVPlainHTTPQuery query;
+        m_runtime->log().take();
+        QCOMPARE(query.ExecuteToString(server.url("/a").constData(), nullptr, 0, nullptr, 1), 302);
+        QVERIFY(m_runtime->log().messages().contains("Refusing cross-site redirection."));
+        QCOMPARE(server.requests().size(), 1);
     }
 
     // Another host: refused unless allowed; when followed, the credentials of the first origin stay
