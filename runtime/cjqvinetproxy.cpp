@@ -423,11 +423,16 @@ bool CJQVINetProxy::TunnelTo(CJQVTCPSocket* socket, const char* host, uint16_t p
     query.SetProxy(this);
     socket->SetError(JQV_E_STREAMCLOSED, nullptr, nullptr);
     const int32_t status = query.OpenTunnel(socket, proxy.c(), proxyPort, targetHost.c(), port);
+    // A proxy that refuses the credentials may close the connection as well: the caller hears the
+    // refusal, not the end of the stream.
+    const bool refused = status == 407 || status == 401;
+    if (refused)
+        socket->ClearError();
     if (status != 200 && socket->GetError() == 0) {
         // The proxy answered but made no tunnel: the connect fails rather than going out directly.
-        socket->SetError(status == 407 ? JQV_E_ACCESSDENIED
-                : query.GetError()     ? query.GetError()
-                                       : JQV_E_CONNECTIONREFUSED,
+        socket->SetError(refused  ? JQV_E_ACCESSDENIED
+                : query.GetError() ? query.GetError()
+                                   : JQV_E_CONNECTIONREFUSED,
             nullptr, u"Connect");
     }
     return true;

@@ -849,7 +849,9 @@ bool CJQVPlainHTTPQuery::ParseStatusLine()
         else if (!m_hasBody)
             Log(JQV_LOG_DEBUG, u"Maximum redirection depth exceeded.");
     } else if (status == 401) {
-        m_authRequired = !m_tunnel;
+        // Only the proxy answers a CONNECT: some (tinyproxy) refuse wrong proxy credentials with a 401.
+        m_authRequired = !m_tunnel || m_proxy;
+        m_proxyAuthRequired = m_tunnel && m_proxy;
     } else if (status == 407 && m_proxy) {
         m_authRequired = m_proxyAuthRequired = true;
     }
@@ -931,7 +933,9 @@ bool CJQVPlainHTTPQuery::HandleHeaderLine(const char* line, size_t length)
         m_location = JQVStrAssignA(m_location, value, n);
     } else if (m_authRequired && !m_proxyAuthRequired && (value = headerValue(line, length, "WWW-Authenticate", &n))) {
         ReadChallenges(value, n);
-    } else if (m_proxyAuthRequired && (value = headerValue(line, length, "Proxy-Authenticate", &n))) {
+    } else if (m_proxyAuthRequired
+        && ((value = headerValue(line, length, "Proxy-Authenticate", &n))
+            || (m_status == 401 && (value = headerValue(line, length, "WWW-Authenticate", &n))))) {
         ReadChallenges(value, n);
     }
     return true;
