@@ -104,8 +104,16 @@ uint32_t slowResolve(const char*, char* buffer, uint32_t* size)
     return 0;
 }
 
-const JQVAutoProxyHelperVtbl kSlowHelpers = { nullptr, nullptr, slowResolve, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr };
+bool slowIsResolvable(const char* host)
+{
+    char address[16];
+    uint32_t size = sizeof address;
+    slowResolve(host, address, &size);
+    return false;
+}
+
+const JQVAutoProxyHelperVtbl kSlowHelpers = { slowIsResolvable, nullptr, slowResolve, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr };
 
 // The library's answer to the script for http://h.test/; empty with errno kept on failure.
 QByteArray evaluate(const QByteArray& script, int* error = nullptr)
@@ -471,8 +479,10 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         int error = 0;
+        // The names are made first: the loop itself neither allocates nor runs long enough to be stopped.
         QCOMPARE(evaluate("function FindProxyForURL(url, host) {\n"
-                          "  for (var i = 0; i < 50; ++i) dnsResolve('h' + i + '.test');\n  return 'DIRECT';\n}\n",
+                          "  var names = []; for (var i = 0; i < 50; ++i) names.push('h' + i + '.test');\n"
+                          "  for (var j = 0; j < 50; ++j) isResolvable(names[j]);\n  return 'DIRECT';\n}\n",
                      &error),
             QByteArray());
         QVERIFY2(timer.elapsed() < 4000, QByteArray::number(timer.elapsed()).constData());
