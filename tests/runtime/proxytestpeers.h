@@ -5,8 +5,11 @@
 #include "runtime/cjqvinetproxy.h"
 #include "runtime/cjqvtcpsocket.h"
 
+#include "runtime/jqverror.h"
+
 #include <QByteArray>
 #include <QList>
+#include <QTest>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -87,6 +90,24 @@ bool echoes(CJQVTCPSocket& socket)
     char back[sizeof ping] = {};
     return socket.WriteAll(ping, sizeof ping) && socket.ReadAll(back, sizeof back)
         && std::memcmp(ping, back, sizeof ping) == 0;
+}
+
+// A tunnel through the proxy at the port with a wrong password fails with the refusal, has the
+// provider asked again, and never goes out directly to the destination it could reach.
+void checkWrongPasswordRefused(uint16_t proxyPort)
+{
+    EchoServer echo;
+    Provider provider;
+    provider.wrong = true;
+    CJQVINetProxy proxy(&provider);
+    proxy.SetManualProxy(-1, "127.0.0.1", proxyPort);
+    CJQVTCPSocket socket;
+    socket.SetProxy(&proxy);
+    QVERIFY(!socket.Connect("127.0.0.1", echo.port()));
+    QCOMPARE(socket.GetError(), JQV_E_ACCESSDENIED);
+    QVERIFY(proxy.AreCredentialsRejected());
+    QVERIFY2(provider.asked.size() >= 2, QByteArray::number(provider.asked.size()).constData());
+    QCOMPARE(echo.connections(), 0);
 }
 
 } // namespace

@@ -120,21 +120,7 @@ private slots:
 
     // Wrong credentials are refused, the provider is asked again, and the connect fails: the socket
     // never goes out directly to a destination it could reach.
-    void wrongCredentials()
-    {
-        EchoServer echo;
-        Provider provider;
-        provider.wrong = true;
-        CJQVINetProxy proxy(&provider);
-        proxy.SetManualProxy(-1, "127.0.0.1", m_squid.port());
-        CJQVTCPSocket socket;
-        socket.SetProxy(&proxy);
-        QVERIFY(!socket.Connect("127.0.0.1", echo.port()));
-        QVERIFY(socket.GetError() != 0);
-        QVERIFY(proxy.AreCredentialsRejected());
-        QVERIFY(provider.asked.size() >= 2);
-        QCOMPARE(echo.connections(), 0);
-    }
+    void wrongCredentials() { checkWrongPasswordRefused(m_squid.port()); }
 
     // Where no proxy applies the socket connects directly; a proxy named but down fails the connect.
     void directAndDown_data()

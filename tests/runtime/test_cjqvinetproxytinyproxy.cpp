@@ -2,7 +2,6 @@
 // the connection.
 #include "runtime/cjqvinetproxy.h"
 #include "runtime/cjqvtcpsocket.h"
-#include "runtime/jqverror.h"
 
 #include "jqvtestfixture.h"
 #include "proxytestpeers.h"
@@ -31,25 +30,17 @@ private slots:
     // socket never goes out directly. With the right password the tunnel stands.
     void wrongPassword()
     {
+        checkWrongPasswordRefused(m_proxy.port());
+        if (QTest::currentTestFailed())
+            return;
         EchoServer echo;
         Provider provider;
-        provider.wrong = true;
         CJQVINetProxy proxy(&provider);
         proxy.SetManualProxy(-1, "127.0.0.1", m_proxy.port());
         CJQVTCPSocket socket;
         socket.SetProxy(&proxy);
-        QVERIFY(!socket.Connect("127.0.0.1", echo.port()));
-        QCOMPARE(socket.GetError(), JQV_E_ACCESSDENIED);
-        QVERIFY(proxy.AreCredentialsRejected());
-        QVERIFY2(provider.asked.size() >= 2, QByteArray::number(provider.asked.size()).constData());
-        QCOMPARE(echo.connections(), 0);
-
-        provider.wrong = false;
-        provider.asked.clear();
-        CJQVTCPSocket again;
-        again.SetProxy(&proxy);
-        QVERIFY(again.Connect("127.0.0.1", echo.port()));
-        QVERIFY(echoes(again));
+        QVERIFY(socket.Connect("127.0.0.1", echo.port()));
+        QVERIFY(echoes(socket));
         QCOMPARE(provider.asked.size(), 1);
     }
 };
