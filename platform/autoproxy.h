@@ -47,7 +47,8 @@ bool JQVInternetDeInitializeAutoProxyDll(const char* mimeType, uint32_t reserved
 // (NUL included); else *list is replaced by a buffer of the library's own, freed with
 // JQVGlobalFree. False with errno set when the script fails, exceeds a bound (ETIMEDOUT at the
 // deadline), has no FindProxyForURL or answers with anything but a string, or when too many
-// evaluations given up at their deadline are still running (EBUSY).
+// evaluations given up at their deadline are still running (EBUSY); evaluations that run side by
+// side within their deadlines are not limited.
 bool JQVInternetGetProxyInfo(
     const char* url, uint32_t urlLength, const char* host, uint32_t hostLength, char** list, uint32_t* listLength);
 

@@ -29,7 +29,7 @@ constexpr uint32_t kDefaultTimeoutMs = 2000;
 constexpr size_t kDefaultMemory = 32 * 1024 * 1024;
 // Evaluations still running after their caller gave up on them. Work inside one of duktape's own
 // built-ins is not interrupted; while this many linger, new evaluations are refused at once.
-constexpr int kMaxWorkers = 4;
+constexpr int kMaxLingering = 4;
 // How many byte comparisons shExpMatch makes between two looks at the clock.
 constexpr size_t kMatchSteps = 1 << 20;
 
@@ -37,6 +37,7 @@ std::atomic<int64_t (*)()> g_clock { nullptr };
 std::atomic<uint32_t> g_timeoutMs { kDefaultTimeoutMs };
 std::atomic<size_t> g_memory { kDefaultMemory };
 std::atomic<int> g_workers { 0 };
+std::atomic<int> g_lingering { 0 };
 
 struct ThreadState
 {
@@ -702,6 +703,7 @@ void work(Job* job)
     if (abandoned) {
         std::free(job->e.answer);
         delete job;
+        g_lingering.fetch_sub(1);
     }
     g_workers.fetch_sub(1);
 }
@@ -716,8 +718,7 @@ bool JQVInternetGetProxyInfo(
         errno = EINVAL;
         return false;
     }
-    if (g_workers.fetch_add(1) >= kMaxWorkers) {
-        g_workers.fetch_sub(1);
+    if (g_lingering.load() >= kMaxLingering) {
         errno = EBUSY;
         return false;
     }
@@ -729,6 +730,7 @@ bool JQVInternetGetProxyInfo(
     job->e.helpers = t_state.helpers;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_timeoutMs.load());
     job->e.deadline = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+    g_workers.fetch_add(1);
     try {
         std::thread(work, job).detach();
     } catch (const std::system_error&) {
@@ -741,6 +743,7 @@ bool JQVInternetGetProxyInfo(
     if (!job->finished.wait_until(lock, deadline, [job] { return job->done; })) {
         // The worker frees what it holds once it stops.
         job->abandoned = true;
+        g_lingering.fetch_add(1);
         errno = ETIMEDOUT;
         return false;
     }

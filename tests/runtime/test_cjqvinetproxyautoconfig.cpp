@@ -522,7 +522,22 @@ private slots:
         QVERIFY(timer.elapsed() < 200);
         g_lookupsHeld = false;
         QVERIFY(workersEnded());
-        QCOMPARE(evaluate(kGoodScript), QByteArray("PROXY good.test:3128"));
+        // Evaluations that keep to their deadline may run side by side, any number of them.
+        JQVAutoProxySetLimits(20000, 0);
+        g_lookupMs = 300;
+        std::atomic<int> answered { 0 };
+        QList<std::thread*> threads;
+        for (int i = 0; i < 8; ++i)
+            threads << new std::thread([&answered] {
+                answered += evaluate("function FindProxyForURL(u, h) { return 'PROXY ' + dnsResolve('a.test') + ':1'; }")
+                    == "PROXY 10.0.0.1:1";
+            });
+        for (std::thread* thread : threads) {
+            thread->join();
+            delete thread;
+        }
+        g_lookupMs = 0;
+        QCOMPARE(answered.load(), 8);
         JQVAutoProxySetLimits(0, 0);
     }
 
