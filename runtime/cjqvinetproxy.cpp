@@ -430,7 +430,7 @@ bool CJQVINetProxy::TunnelTo(CJQVTCPSocket* socket, const char* host, uint16_t p
         socket->ClearError();
     if (status != 200 && socket->GetError() == 0) {
         // The proxy answered but made no tunnel: the connect fails rather than going out directly.
-        socket->SetError(refused  ? JQV_E_ACCESSDENIED
+        socket->SetError(refused   ? JQV_E_ACCESSDENIED
                 : query.GetError() ? query.GetError()
                                    : JQV_E_CONNECTIONREFUSED,
             nullptr, u"Connect");

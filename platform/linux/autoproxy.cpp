@@ -73,8 +73,7 @@ struct Evaluation
 
 int64_t steadyNow()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -311,8 +310,8 @@ bool pieceAt(const char* text, const char* piece, size_t length)
 }
 
 // The leftmost place at or after from where the piece stands in text[0, end).
-bool findPiece(duk_context* ctx, const char* text, size_t end, size_t from, const char* piece, size_t length,
-    size_t* at)
+bool findPiece(
+    duk_context* ctx, const char* text, size_t end, size_t from, const char* piece, size_t length, size_t* at)
 {
     if (end - from < length)
         return false;

@@ -87,9 +87,8 @@ private slots:
             QByteArray("a\x02=b"), QByteArray("a=b\tc"), QByteArray("a=b; path=/\r\nX: 1"),
             QByteArray("a=b; domain=h.test\0", 19), QByteArray("a=b; comment=\x1b") };
         for (const QByteArray& value : controls)
-            QTest::newRow(qPrintable("control " + value.toPercentEncoding())) << QByteArray("http://h.test/") << value
-                                                                            << false << QByteArray("http://h.test/")
-                                                                            << QByteArray();
+            QTest::newRow(qPrintable("control " + value.toPercentEncoding()))
+                << QByteArray("http://h.test/") << value << false << QByteArray("http://h.test/") << QByteArray();
         QTest::newRow("tab as a blank") << QByteArray("http://h.test/") << QByteArray("a=b;\tpath=/ ") << true
                                         << QByteArray("http://h.test/x") << QByteArray("a=b");
         // An address has no parent domain: only the address itself matches.
@@ -108,15 +107,15 @@ private slots:
         QTest::newRow("IPv6 address, own") << QByteArray("http://[fd00::2:1]/") << QByteArray("a=1") << true
                                            << QByteArray("http://[fd00::2:1]/") << QByteArray("a=1");
         // A domain matches whole labels: the dot before the suffix is required.
-        QTest::newRow("label boundary, sent") << QByteArray("http://www.example.test/")
-                                              << QByteArray("a=1; domain=example.test") << true
-                                              << QByteArray("http://evilexample.test/") << QByteArray();
-        QTest::newRow("label boundary, set") << QByteArray("http://evilexample.test/")
-                                             << QByteArray("a=1; domain=example.test") << false
-                                             << QByteArray("http://example.test/") << QByteArray();
-        QTest::newRow("dotted, label boundary") << QByteArray("http://www.example.test/")
-                                                << QByteArray("a=1; domain=.example.test") << true
-                                                << QByteArray("http://wwwexample.test/") << QByteArray();
+        QTest::newRow("label boundary, sent")
+            << QByteArray("http://www.example.test/") << QByteArray("a=1; domain=example.test") << true
+            << QByteArray("http://evilexample.test/") << QByteArray();
+        QTest::newRow("label boundary, set")
+            << QByteArray("http://evilexample.test/") << QByteArray("a=1; domain=example.test") << false
+            << QByteArray("http://example.test/") << QByteArray();
+        QTest::newRow("dotted, label boundary")
+            << QByteArray("http://www.example.test/") << QByteArray("a=1; domain=.example.test") << true
+            << QByteArray("http://wwwexample.test/") << QByteArray();
     }
     void setCookie()
     {

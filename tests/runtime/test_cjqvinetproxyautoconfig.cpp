@@ -112,8 +112,8 @@ bool slowIsResolvable(const char* host)
     return false;
 }
 
-const JQVAutoProxyHelperVtbl kSlowHelpers = { slowIsResolvable, nullptr, slowResolve, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr };
+const JQVAutoProxyHelperVtbl kSlowHelpers
+    = { slowIsResolvable, nullptr, slowResolve, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr };
 
 // The library's answer to the script for http://h.test/; empty with errno kept on failure.
 QByteArray evaluate(const QByteArray& script, int* error = nullptr)
@@ -327,15 +327,15 @@ private slots:
                                         << false;
         QTest::newRow("shell suffix") << QByteArray("http://a.corp.test/")
                                       << QByteArray("shExpMatch(host, '*.corp.test')") << true;
-        QTest::newRow("shell pieces in order") << QByteArray("http://x/") << QByteArray("shExpMatch('abcabxd', 'a*b?d')")
-                                               << true;
+        QTest::newRow("shell pieces in order")
+            << QByteArray("http://x/") << QByteArray("shExpMatch('abcabxd', 'a*b?d')") << true;
         QTest::newRow("shell pieces out of order")
             << QByteArray("http://x/") << QByteArray("shExpMatch('abdabc', '*d*d*')") << false;
-        QTest::newRow("shell ends overlap") << QByteArray("http://x/") << QByteArray("shExpMatch('aba', 'ab*ba')")
-                                            << false;
+        QTest::newRow("shell ends overlap")
+            << QByteArray("http://x/") << QByteArray("shExpMatch('aba', 'ab*ba')") << false;
         QTest::newRow("shell no star") << QByteArray("http://x/") << QByteArray("shExpMatch('abc', 'a?c')") << true;
-        QTest::newRow("shell no star, longer") << QByteArray("http://x/") << QByteArray("shExpMatch('abcd', 'a?c')")
-                                               << false;
+        QTest::newRow("shell no star, longer")
+            << QByteArray("http://x/") << QByteArray("shExpMatch('abcd', 'a?c')") << false;
         QTest::newRow("shell stars only") << QByteArray("http://x/") << QByteArray("shExpMatch('', '**')") << true;
         QTest::newRow("address number") << QByteArray("http://x/")
                                         << QByteArray("convert_addr('10.0.0.1') == 167772161") << true;
@@ -529,7 +529,8 @@ private slots:
         QList<std::thread*> threads;
         for (int i = 0; i < 8; ++i)
             threads << new std::thread([&answered] {
-                answered += evaluate("function FindProxyForURL(u, h) { return 'PROXY ' + dnsResolve('a.test') + ':1'; }")
+                answered
+                    += evaluate("function FindProxyForURL(u, h) { return 'PROXY ' + dnsResolve('a.test') + ':1'; }")
                     == "PROXY 10.0.0.1:1";
             });
         for (std::thread* thread : threads) {

@@ -289,8 +289,9 @@ private slots:
                                      << 1 << JQVError(0) << QByteArray() << "Read 0 bytes of fixed response.";
         QTest::newRow("fixed truncated") << kOk + "Content-Length: 5\r\n\r\nab" << 1 << JQV_E_UNEXPECTED
                                          << QByteArray("ab") << "Truncated response data (3 more bytes expected).";
-        QTest::newRow("bytes beyond the length") << kOk + "Content-Length: 2\r\n\r\nabHTTP/1.1 200 OK\r\n\r\n" << 1
-                                                 << JQVError(0) << QByteArray("ab") << "Read 2 bytes of fixed response.";
+        QTest::newRow("bytes beyond the length")
+            << kOk + "Content-Length: 2\r\n\r\nabHTTP/1.1 200 OK\r\n\r\n"
+            << 1 << JQVError(0) << QByteArray("ab") << "Read 2 bytes of fixed response.";
         QTest::newRow("gzip without factory") << kOk + "Content-Encoding: gzip\r\nContent-Length: 3\r\n\r\nabc" << 1
                                               << JQVError(0) << QByteArray("abc") << "";
     }
@@ -723,7 +724,8 @@ private slots:
         RawServer server(
             [&](const QByteArray& request) {
                 if (request.startsWith("GET /a "))
-                    return RawServer::Reply { "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n" };
+                    return RawServer::Reply { "HTTP/1.1 302 Found\r\nLocation: " + location
+                        + "\r\nContent-Length: 0\r\n\r\n" };
                 return RawServer::Reply { kOk + "Content-Length: 4\r\n\r\nnext" };
             },
             2);
@@ -747,10 +749,12 @@ private slots:
     void crossSiteSamePort()
     {
         QFETCH(QByteArray, host);
-        RawServer server([&](const QByteArray&) {
-            return RawServer::Reply { "HTTP/1.1 302 Found\r\nLocation: http://" + host + ":"
-                + QByteArray::number(server.port()) + "/b\r\nContent-Length: 0\r\n\r\n" };
-        }, 1);
+        RawServer server(
+            [&](const QByteArray&) {
+                return RawServer::Reply { "HTTP/1.1 302 Found\r\nLocation: http://" + host + ":"
+                    + QByteArray::number(server.port()) + "/b\r\nContent-Length: 0\r\n\r\n" };
+            },
+            1);
         CJQVPlainHTTPQuery query;
         m_runtime->log().take();
         QCOMPARE(query.ExecuteToString(server.url("/a").constData(), nullptr, 0, nullptr, 1), 302);

@@ -36,8 +36,10 @@ public:
                 *why = QStringLiteral("cannot write the configuration");
                 return false;
             }
-            config.write("Port " + QByteArray::number(m_port) + "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\n"
-                "BasicAuth " + user + " " + password + "\nLogLevel Info\nLogFile \""
+            config.write("Port " + QByteArray::number(m_port)
+                + "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\n"
+                  "BasicAuth "
+                + user + " " + password + "\nLogLevel Info\nLogFile \""
                 + m_dir.filePath(QStringLiteral("tinyproxy.log")).toUtf8() + "\"\n");
             config.close();
             m_process.start(kProgram, { QStringLiteral("-d"), QStringLiteral("-c"), config.fileName() });
