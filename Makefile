@@ -20,8 +20,10 @@ build: configure
 test: build
 	cd $(BUILD_DIR) && $(ROOT_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-# The console against the local stand-in back end, which stops when the console exits.
-run: build
+# The console against the local stand-in back end, which stops when the console exits. Builds only
+# the programs it runs: the console, the update program with its installer stand-in, the back end stand-in.
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target halvard Updater msiexec devbackend
 	./scripts/run-console $(BUILD_DIR)
 
 bench: configure

@@ -13,6 +13,7 @@
 #include "keyboard/keyboardclient.h"
 #include "mainwindow/mainwindow.h"
 
+#include "platform/displayserver.h"
 #include "platform/processhardening.h"
 #include "platform/terminationsignals.h"
 #include "runtime/jqvruntime.h"
@@ -26,6 +27,8 @@
 
 #include <openssl/crypto.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -65,18 +68,26 @@ bool enterAutomationMode(int argc, char** argv)
 int main(int argc, char** argv)
 {
     Platform::hardenLibrarySearchPath();
-    OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS | OPENSSL_INIT_NO_LOAD_CONFIG,
-                        nullptr);
+    OPENSSL_init_crypto(
+        OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS | OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
     qInstallMessageHandler(Logging::messageHandler);
     qputenv("QSG_INFO", "1");
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+
+    // Without a window system Qt would abort the process; say so and end like other X programs.
+    if (!Platform::displayServerReachable(argc, argv)) {
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(
+            stderr, "halvard: cannot open display%s%s\n", display && *display ? " " : "", display ? display : "");
+        return 1;
+    }
 
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
     const bool automationMode = enterAutomationMode(argc, argv);
-    const QString applicationName = automationMode ? QStringLiteral("Chrome")
-                                                   : QStringLiteral("Vantorel Pellar Ridivav Zeruvev");
+    const QString applicationName
+        = automationMode ? QStringLiteral("Chrome") : QStringLiteral("Vantorel Pellar Ridivav Zeruvev");
     QApplication::setOrganizationName(QStringLiteral("Tessaly"));
     QApplication::setApplicationName(applicationName);
     QApplication::setApplicationDisplayName(applicationName);

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QTranslator>
@@ -13,6 +14,8 @@ Q_LOGGING_CATEGORY(lcLanguageController, "LanguageController")
 namespace {
 
 const QString kTranslationFileName = QStringLiteral("strings");
+// Qt's own texts: standard buttons, key names ("Strg"), its dialogs and the web engine's.
+const QString kQtTranslationFileNames[] = { QStringLiteral("qtbase"), QStringLiteral("qtwebengine") };
 
 } // namespace
 
@@ -75,6 +78,8 @@ void LanguageController::setLanguage(Language language)
 
     const QLocale locale(languageCode(language));
     QLocale::setDefault(locale);
+    // Installed before ours, so that ours are asked first.
+    loadQtTranslations(locale);
     if (loadTranslation(locale)) {
         m_language = language;
         emit languageChanged();
@@ -115,6 +120,23 @@ bool LanguageController::loadTranslation(const QLocale& locale)
     else
         delete translator;
     return true;
+}
+
+void LanguageController::loadQtTranslations(const QLocale& locale)
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const QString& name : kQtTranslationFileNames) {
+        auto* translator = new QTranslator(this);
+        if (translator->load(locale, name, QStringLiteral("_"), folder)
+            && QCoreApplication::installTranslator(translator)) {
+            m_translators.append(translator);
+            continue;
+        }
+        // Not every language has every one (the web engine's exists for a few).
+        qCInfo(lcLanguageController) << "Qt's translation" << name << "for" << locale.name() << "not found in"
+                                     << folder;
+        delete translator;
+    }
 }
 
 void LanguageController::fallBackToCurrentLanguage(Language requested)

@@ -5,6 +5,7 @@
 #include <QString>
 
 class AppSettings;
+class QLocale;
 class QTranslator;
 
 // The user-interface languages; English is the source text and has no translation file.
@@ -47,6 +48,7 @@ signals:
 private:
     void removeTranslators();
     bool loadTranslation(const QLocale& locale);
+    void loadQtTranslations(const QLocale& locale);
     void fallBackToCurrentLanguage(Language requested);
 
     AppSettings* m_settings;

@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace Platform::UrlSchemeHandler {
 
 namespace {
@@ -22,17 +24,24 @@ QString mimeType(const QString& scheme)
     return QStringLiteral("x-scheme-handler/") + scheme;
 }
 
-// One argument of an Exec line: quoted, with the characters that are special inside quotes
-// escaped, and "%" doubled so that it is not read as a field code.
+// One argument of an Exec line, "%" doubled so that it is not read as a field code. Quoted, with
+// the characters that are special inside quotes escaped, only where the desktop entry format asks
+// for it: xdg-open's own reader (used where no desktop environment runs) takes words as they stand,
+// quotes included, so a plain path must stay plain.
 QString quoteExecArgument(QString argument)
 {
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    const bool needsQuotes = argument.isEmpty()
+        || std::any_of(argument.cbegin(), argument.cend(), [](QChar c) { return reserved.contains(c); });
+    argument.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    if (!needsQuotes)
+        return argument;
     QString quoted;
     for (const QChar c : argument) {
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
             quoted += QLatin1Char('\\');
         quoted += c;
     }
-    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 

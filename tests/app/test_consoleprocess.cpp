@@ -204,6 +204,35 @@ private slots:
         QVERIFY(console.waitForFinished());
         QCOMPARE(console.exitCode(), 0);
     }
+
+    // Without a window system the console says so and ends with 1, as X programs do, instead of
+    // aborting inside Qt.
+    void withoutADisplayEndsWithAMessage_data()
+    {
+        QTest::addColumn<QString>("display");
+        QTest::newRow("none named") << QString();
+        // A display number that nobody serves on this machine.
+        int unused = 4711;
+        while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(unused)))
+            ++unused;
+        QTest::newRow("nobody serves it") << QStringLiteral(":%1").arg(unused);
+    }
+    void withoutADisplayEndsWithAMessage()
+    {
+        QFETCH(QString, display);
+        TestSupport::ProcessRunner console(TestSupport::programPath(QStringLiteral("halvard")));
+        for (const char* name : { "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY" })
+            console.environment().remove(QString::fromLatin1(name));
+        if (!display.isEmpty())
+            console.environment().insert(QStringLiteral("DISPLAY"), display);
+        QVERIFY(console.start({}));
+        QVERIFY2(console.waitForFinished(), qPrintable(console.output()));
+        QCOMPARE(console.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(console.exitCode(), 1);
+        QVERIFY2(
+            console.output().contains(QStringLiteral("halvard: cannot open display")), qPrintable(console.output()));
+        QVERIFY(!console.output().contains(QStringLiteral("Application version")));
+    }
 };
 
 HALVARD_TEST_MAIN(TestConsoleProcess)

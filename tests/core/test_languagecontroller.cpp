@@ -8,10 +8,13 @@
 #include "support/processrunner.h"
 #include "support/testmain.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QKeySequence>
 #include <QLocale>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -241,6 +244,35 @@ private slots:
         createDataDirectory(m_dir->filePath(QStringLiteral("a/b/c")));
         QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("a/b/c"))).isDir());
         QCOMPARE(answerer.seen().size(), 1);
+    }
+
+    // Qt's own texts follow the language too: key names and standard buttons, in every language
+    // the console offers, and back to English.
+    void qtsOwnTextsFollowTheLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("German") << int(Language::DeDe) << "Strg+Umschalt+A" << "Abbrechen";
+        QTest::newRow("Spanish") << int(Language::EsEs) << "Control+Mayúsculas+A" << "Cancelar";
+        QTest::newRow("French") << int(Language::FrFr) << "Ctrl+Maj+A" << "Annuler";
+        QTest::newRow("Italian") << int(Language::ItIt) << "Ctrl+Shift+A" << "Annulla";
+        QTest::newRow("Portuguese") << int(Language::PtBr) << "Ctrl+Shift+A" << "Cancelar";
+    }
+    void qtsOwnTextsFollowTheLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, keys);
+        QFETCH(QString, cancel);
+        const QKeySequence sequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A);
+        LanguageController controller(m_settings.get());
+        controller.setLanguage(Language(language));
+        QCOMPARE(sequence.toString(QKeySequence::NativeText), keys);
+        QDialogButtonBox box(QDialogButtonBox::Cancel);
+        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), cancel);
+
+        controller.setLanguage(Language::EnUs);
+        QCOMPARE(sequence.toString(QKeySequence::NativeText), QStringLiteral("Ctrl+Shift+A"));
     }
 
     void reapplyingTheCurrentLanguageReloadsAndAnnounces()

@@ -88,7 +88,7 @@ private slots:
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QByteArray text = entry.readAll();
         QVERIFY(text.contains("MimeType=x-scheme-handler/tessalypellar;"));
-        QVERIFY(text.contains(QByteArray("Exec=\"") + QFile::encodeName(applicationPath()) + "\" \"--url\" %u"));
+        QVERIFY(text.contains(QByteArray("Exec=") + QFile::encodeName(applicationPath()) + " --url %u\n"));
 
         Utils::Platform::unregisterUrlHandler();
         QVERIFY(!Utils::Platform::isUrlHandlerRegistered());

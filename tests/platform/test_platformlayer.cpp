@@ -166,7 +166,8 @@ private slots:
         QVERIFY(H::install(scheme, QStringLiteral("Test handler"), program, { QStringLiteral("--url") }));
         QVERIFY(H::isInstalled(scheme));
         const QByteArray entry = readText(H::desktopEntryPath(scheme));
-        QVERIFY2(entry.contains("Exec=\"/opt/my apps/\\\\$HOME/half%%done/hal\\\\\"vard\" \"--url\" %u\n"),
+        // A path with spaces or quotes is quoted; a plain argument stays plain.
+        QVERIFY2(entry.contains("Exec=\"/opt/my apps/\\\\$HOME/half%%done/hal\\\\\"vard\" --url %u\n"),
             entry.constData());
         QVERIFY(entry.contains("MimeType=x-scheme-handler/halvardtest;\n"));
         QVERIFY(entry.startsWith("[Desktop Entry]\n"));
@@ -192,6 +193,43 @@ private slots:
         H::remove(scheme); // nothing left: nothing happens
         QVERIFY(!H::install(scheme, QStringLiteral("Test"), QStringLiteral("/bin/a\nExec=/bin/evil"), {}));
         QVERIFY(!H::isInstalled(scheme));
+    }
+
+    // A link opened with xdg-open where no desktop environment runs reaches the registered program,
+    // with the link as its own argument. xdg-open reads the Exec line word by word, quotes included.
+    void urlSchemeHandlerReachedThroughXdgOpen()
+    {
+        const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        if (xdgOpen.isEmpty())
+            QSKIP("xdg-open (xdg-utils) is not installed");
+        namespace H = Platform::UrlSchemeHandler;
+        const QString scheme = QStringLiteral("halvardopen");
+        QTemporaryDir dir;
+        const QString received = dir.filePath(QStringLiteral("received"));
+        const QString program = dir.filePath(QStringLiteral("handler"));
+        QVERIFY(writeText(program,
+            "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.part\" && mv \"$0.part\" \"$(dirname \"$0\")/received\"\n"));
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(H::install(scheme, QStringLiteral("Test handler"), program, { QStringLiteral("--url") }));
+
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+        env.insert(QStringLiteral("HOME"), dir.path());
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
+        env.insert(
+            QStringLiteral("XDG_CONFIG_HOME"), QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        env.insert(
+            QStringLiteral("XDG_DATA_HOME"), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), dir.filePath(QStringLiteral("none")));
+        QProcess open;
+        open.setProcessEnvironment(env);
+        const QString link = QStringLiteral("halvardopen://launch?id=7&x=a%20b");
+        open.start(xdgOpen, { link });
+        QVERIFY(open.waitForFinished(60000));
+        H::remove(scheme);
+        QCOMPARE(open.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(received), 60000);
+        QCOMPARE(readText(received), QByteArray("--url\n") + link.toUtf8() + '\n');
     }
 
     // The file manager is asked over the session bus; without one the folder is opened instead.
