@@ -222,6 +222,8 @@ private:
         auto login = orchestrator();
         LoginOrchestrator::Timing timing = login->timing();
         timing.redirectRequestTimeoutMs = redirectRequestTimeoutMs;
+        // Only the listener's own limits may close a connection here.
+        timing.grantTimeoutMs = 10 * kWait;
         login->setTiming(timing);
         login->initiateGrantFlow();
         return login;
