@@ -21,6 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         && (redirect->value(QStringLiteral("state")).toString() != expected
             || !(redirect->contains(QStringLiteral("code")) || redirect->contains(QStringLiteral("error")))))
         __builtin_trap();
+    // A redirect that is not a refusal carries a code to exchange, and no error.
+    if (redirect && !LoginReplyHandler::isRefusal(*redirect)
+        && (redirect->value(QStringLiteral("code")).toString().isEmpty()
+            || redirect->contains(QStringLiteral("error"))))
+        __builtin_trap();
     if (LoginReplyHandler::readRedirectRequest(head, QString()))
         __builtin_trap();
     return 0;

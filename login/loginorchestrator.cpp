@@ -1,5 +1,6 @@
 #include "login/loginorchestrator.h"
 
+#include "channel/sessionsapicontroller.h"
 #include "core/appsettings.h"
 #include "core/proxycredentialsbroker.h"
 #include "login/loginreplyhandler.h"
@@ -116,9 +117,14 @@ LoginOrchestrator::LoginOrchestrator(AppSettings* settings, IProxyCredentialsBro
     , m_refreshCheckTimer(new QTimer(this))
     , m_retryTimer(new QTimer(this))
     , m_grantTimer(new QTimer(this))
+    , m_redirectPorts(kRedirectPorts.begin(), kRedirectPorts.end())
     , m_environmentSource(&loginEnvironment)
 {
+    m_refreshCheckTimer->setObjectName(QStringLiteral("refreshCheckTimer"));
+    m_retryTimer->setObjectName(QStringLiteral("retryTimer"));
+    m_grantTimer->setObjectName(QStringLiteral("grantTimer"));
     m_networkManager->setTransferTimeout(m_timing.requestTimeoutMs);
+    m_replyHandler->setRequestTimeout(m_timing.redirectRequestTimeoutMs);
     connect(m_networkManager, &QNetworkAccessManager::proxyAuthenticationRequired, this,
         [this](const QNetworkProxy& proxy, QAuthenticator* authenticator) {
             IProxyCredentialsBroker::answerChallenge(m_proxyClient.get(), proxy, authenticator);
@@ -140,6 +146,7 @@ LoginOrchestrator::LoginOrchestrator(AppSettings* settings, IProxyCredentialsBro
         [](QAbstractOAuth::Status status) { qCDebug(lcLoginOrchestrator) << "Status:" << int(status); });
     connect(m_flow, &QAbstractOAuth2::error, this, &LoginOrchestrator::onAuthorizationError);
     connect(m_replyHandler, &LoginReplyHandler::tokenRequestFailed, this, &LoginOrchestrator::onRequestFailed);
+    connect(m_replyHandler, &LoginReplyHandler::authorizationRefused, this, &LoginOrchestrator::onAuthorizationRefused);
     // Once the browser is back, the code exchange's own time-out applies.
     connect(m_replyHandler, &QAbstractOAuthReplyHandler::callbackReceived, m_grantTimer, &QTimer::stop);
     m_flow->setModifyParametersFunction(
@@ -165,6 +172,12 @@ void LoginOrchestrator::setTiming(const Timing& timing)
     m_retryTimer->setInterval(timing.retryMs);
     m_grantTimer->setInterval(timing.grantTimeoutMs);
     m_networkManager->setTransferTimeout(timing.requestTimeoutMs);
+    m_replyHandler->setRequestTimeout(timing.redirectRequestTimeoutMs);
+}
+
+void LoginOrchestrator::setRedirectPorts(const QList<quint16>& ports)
+{
+    m_redirectPorts = ports.isEmpty() ? QList<quint16>(kRedirectPorts.begin(), kRedirectPorts.end()) : ports;
 }
 
 void LoginOrchestrator::setEnvironmentSource(EnvironmentSource source)
@@ -234,12 +247,15 @@ void LoginOrchestrator::initiateGrantFlow()
         qCWarning(lcLoginOrchestrator) << "Can't initiate Grant flow while another is in progress";
         return;
     }
-    const quint16 port = quint16(kFirstRedirectPort + QRandomGenerator::system()->bounded(kRedirectPortCount));
+    const quint16 port = m_redirectPorts.at(QRandomGenerator::system()->bounded(int(m_redirectPorts.size())));
     const QString state = QString::fromLatin1(base64Url(randomBytes(24)));
     m_flow->setState(state);
     m_replyHandler->setExpectedState(state);
     m_replyHandler->setReplyPage(replyPage());
-    m_replyHandler->setErrorPage(errorPage());
+    m_replyHandler->setErrorPage(messagePage(
+        tr("This is not the sign-in reply the console is waiting for. Return to the console and sign in again.")));
+    m_replyHandler->setRefusedPage(
+        messagePage(tr("The sign-in was not completed. Return to the console and sign in again.")));
     const bool listening = m_replyHandler->listen(port);
     qCDebug(lcLoginOrchestrator).nospace() << "initiateGrantFlow: reply handler port=" << port
                                            << ", mfaNeeded=" << m_mfaNeeded;
@@ -301,17 +317,13 @@ footer { position: absolute; bottom: 0; left: 0; right: 0; background: #f0f0f0; 
         .toUtf8();
 }
 
-QByteArray LoginOrchestrator::errorPage() const
+QByteArray LoginOrchestrator::messagePage(const QString& text) const
 {
     static const QString page = QStringLiteral(
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n</head>\n"
         "<body style=\"font-family: system-ui, sans-serif; text-align: center; margin-top: 20%\">\n<p>%2</p>\n</body>\n"
         "</html>\n");
-    return page
-        .arg(QGuiApplication::applicationDisplayName().toHtmlEscaped(),
-            tr("This is not the sign-in reply the console is waiting for. Return to the console and sign in again.")
-                .toHtmlEscaped())
-        .toUtf8();
+    return page.arg(QGuiApplication::applicationDisplayName().toHtmlEscaped(), text.toHtmlEscaped()).toUtf8();
 }
 
 void LoginOrchestrator::onTokenChanged(const QString& token)
@@ -388,7 +400,23 @@ void LoginOrchestrator::onGrantTimeout()
     if (m_currentOperation != Operation::Grant)
         return;
     qCWarning(lcLoginOrchestrator) << "initiateGrantFlow: the sign-in in the browser was not completed in time";
+    abandonGrant();
+}
+
+void LoginOrchestrator::onAuthorizationRefused(const QString& error)
+{
+    if (m_currentOperation != Operation::Grant)
+        return;
+    // The provider's error code only: a short word, cut short should it be anything else.
+    qCCritical(lcLoginOrchestrator).nospace().noquote()
+        << "initiateGrantFlow: the browser came back without a code, error=" << error.left(64);
+    abandonGrant();
+}
+
+void LoginOrchestrator::abandonGrant()
+{
     m_currentOperation.reset();
+    m_grantTimer->stop();
     m_replyHandler->close();
     m_networkManager->abandonTokenRequests();
     emit errorOccurred();
@@ -397,11 +425,21 @@ void LoginOrchestrator::onGrantTimeout()
 void LoginOrchestrator::requestTalvernToken(const QString& accessToken)
 {
     qCDebug(lcLoginOrchestrator) << "Requesting Talvern token";
-    QUrl url(m_environmentSource(m_settings->environment.value()).exchangeBaseUrl);
+    const QUrl origin(m_environmentSource(m_settings->environment.value()).exchangeBaseUrl);
+    QUrl url = origin;
     url.setPath(kExchangePath);
     QNetworkRequest request(url);
     request.setRawHeader("Authorization", QStringLiteral("Bearer %1").arg(accessToken).toLatin1());
+    SessionsApiController::stopAtRedirects(request);
     QNetworkReply* reply = m_networkManager->get(request);
+    // The exchange service is the one host of this installation that may see the token.
+    SessionsApiController::followAllowedRedirects(
+        reply,
+        [origin](const QUrl& to) {
+            return to.scheme() == origin.scheme() && to.host().compare(origin.host(), Qt::CaseInsensitive) == 0
+                && to.port(-1) == origin.port(-1);
+        },
+        lcLoginOrchestrator());
     m_exchangeReply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply, accessToken] { onExchangeFinished(reply, accessToken); });
 }

@@ -8,10 +8,12 @@
 #include <QAbstractOAuth>
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,14 +54,16 @@ public:
         // A sign-in left open in the browser is given up after this.
         int grantTimeoutMs = 600000;
         // A request to the identity service or the token exchange that stays silent this long fails.
-        int requestTimeoutMs = 30000;
+        int requestTimeoutMs = 15000;
+        // A connection to the redirect listener that has not sent a whole request by then is closed.
+        int redirectRequestTimeoutMs = 5000;
     };
 
     using Clock = std::function<QDateTime()>;
     using EnvironmentSource = std::function<LoginEnvironment(const QString& environmentName)>;
 
-    static constexpr quint16 kFirstRedirectPort = 65434;
-    static constexpr int kRedirectPortCount = 3;
+    // The redirect ports registered with the identity service; each sign-in draws one of them.
+    static constexpr std::array<quint16, 3> kRedirectPorts { 65434, 65435, 65436 };
 
     // The sign-in's network manager registers with the proxy broker when one is given.
     explicit LoginOrchestrator(
@@ -72,6 +76,10 @@ public:
     // Seams: the current UTC time, the intervals, the sign-in row of an environment name.
     void setClock(Clock clock);
     void setTiming(const Timing& timing);
+    const Timing& timing() const { return m_timing; }
+    // Tests draw from ports of their own, so that they never meet another program on the fixed ones.
+    void setRedirectPorts(const QList<quint16>& ports);
+    QList<quint16> redirectPorts() const { return m_redirectPorts; }
     void setEnvironmentSource(EnvironmentSource source);
 
     // The page the browser shows after the redirect, in the current language.
@@ -110,8 +118,10 @@ private:
     void completeGrant(const QString& accessToken);
     void failGrant();
     void forgetTokensInMemory();
-    QByteArray errorPage() const;
+    QByteArray messagePage(const QString& text) const;
     void onGrantTimeout();
+    void onAuthorizationRefused(const QString& error);
+    void abandonGrant();
 
     // Token storage and refresh.
     bool loadRefreshToken();
@@ -153,6 +163,7 @@ private:
     // Counts sign-outs, so that work begun before one does not go on after it.
     quint64 m_signOuts = 0;
     Timing m_timing;
+    QList<quint16> m_redirectPorts;
     Clock m_clock;
     EnvironmentSource m_environmentSource;
 };

@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <cmath>
@@ -60,12 +61,37 @@ QString LoginReplyHandler::callback() const
     return m_port == 0 ? QString() : QStringLiteral("http://127.0.0.1:%1/").arg(m_port);
 }
 
+qsizetype LoginReplyHandler::openConnections() const
+{
+    qsizetype open = 0;
+    for (const QTcpSocket* socket : m_server->findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly))
+        open += socket->property("accepted").toBool() && socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+    return open;
+}
+
 void LoginReplyHandler::onNewConnection()
 {
     while (m_server && m_server->hasPendingConnections()) {
         QTcpSocket* socket = m_server->nextPendingConnection();
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        if (openConnections() >= kMaxConnections) {
+            qCWarning(lcLoginReplyHandler) << "Closing a connection to the redirect listener: too many are open";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        socket->setProperty("accepted", true);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        // A connection that keeps silent, or sends its request piece by piece, must not hold a place for long.
+        auto* idle = new QTimer(socket);
+        idle->setObjectName(QStringLiteral("requestTimer"));
+        idle->setSingleShot(true);
+        connect(idle, &QTimer::timeout, socket, [socket] {
+            qCDebug(lcLoginReplyHandler) << "Closing a connection to the redirect listener that sent no whole request";
+            socket->abort();
+            socket->deleteLater();
+        });
+        idle->start(m_requestTimeoutMs);
     }
 }
 
@@ -89,12 +115,26 @@ void LoginReplyHandler::onReadyRead(QTcpSocket* socket)
         answer(socket, "400 Bad Request", m_errorPage);
         return;
     }
+    if (isRefusal(*redirect)) {
+        answer(socket, "200 OK", m_refusedPage);
+        emit authorizationRefused(redirect->value(QStringLiteral("error")).toString());
+        return;
+    }
     answer(socket, "200 OK", m_replyPage);
     emit callbackReceived(*redirect);
 }
 
+bool LoginReplyHandler::isRefusal(const QVariantMap& redirect)
+{
+    return redirect.contains(QStringLiteral("error")) || redirect.value(QStringLiteral("code")).toString().isEmpty();
+}
+
 void LoginReplyHandler::answer(QTcpSocket* socket, const QByteArray& status, const QByteArray& html)
 {
+    if (auto* idle = socket->findChild<QTimer*>(QStringLiteral("requestTimer")))
+        idle->stop();
+    // The answer outlives the listener, which the sign-in may close at once.
+    socket->setParent(this);
     socket->write("HTTP/1.1 " + status + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
         + QByteArray::number(html.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + html);
     socket->disconnectFromHost();

@@ -14,12 +14,17 @@ class QTcpSocket;
 
 // The sign-in flow's reply handler. It listens on 127.0.0.1 for the browser's redirect during an
 // interactive sign-in, answers only the redirect path with the expected state (anything else gets
-// an error page and the sign-in goes on), and reads the token endpoint's replies.
+// an error page and the sign-in goes on), and reads the token endpoint's replies. A redirect with
+// the expected state but without a code ends the sign-in. A connection that has not sent a whole
+// request in time is closed, and only so many are kept open at once.
 class LoginReplyHandler : public QAbstractOAuthReplyHandler
 {
     Q_OBJECT
 
 public:
+    static constexpr int kDefaultRequestTimeoutMs = 5000;
+    static constexpr int kMaxConnections = 16;
+
     explicit LoginReplyHandler(QObject* parent = nullptr);
     ~LoginReplyHandler() override;
 
@@ -32,6 +37,10 @@ public:
     void setExpectedState(const QString& state) { m_expectedState = state; }
     void setReplyPage(const QByteArray& html) { m_replyPage = html; }
     void setErrorPage(const QByteArray& html) { m_errorPage = html; }
+    void setRefusedPage(const QByteArray& html) { m_refusedPage = html; }
+    // How long a connection may take to send its whole request.
+    void setRequestTimeout(int timeoutMs) { m_requestTimeoutMs = timeoutMs; }
+    int requestTimeout() const { return m_requestTimeoutMs; }
 
     QString callback() const override;
     void networkReplyFinished(QNetworkReply* reply) override;
@@ -42,6 +51,8 @@ public:
     // A redirect request's head (request line and headers) as the browser sends it: the query
     // items of the redirect when it is a GET of "/" carrying the expected state, else nothing.
     static std::optional<QVariantMap> readRedirectRequest(const QByteArray& head, const QString& expectedState);
+    // Whether such a redirect ends the sign-in without a code: it carries an "error", or an empty code.
+    static bool isRefusal(const QVariantMap& redirect);
 
     // A token endpoint's successful answer: its members, when it is a JSON object with a text
     // "access_token"; else nothing.
@@ -52,16 +63,21 @@ public:
 signals:
     // The token request failed. refused: the endpoint turned the grant down for good (invalid_grant).
     void tokenRequestFailed(QAbstractOAuth::Error error, bool refused);
+    // The browser came back with the expected state but no code: the sign-in was refused or failed.
+    void authorizationRefused(const QString& error);
 
 private:
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const QByteArray& status, const QByteArray& html);
+    qsizetype openConnections() const;
 
     QPointer<QTcpServer> m_server;
     quint16 m_port = 0;
     QString m_expectedState;
     QByteArray m_replyPage;
     QByteArray m_errorPage;
+    QByteArray m_refusedPage;
+    int m_requestTimeoutMs = kDefaultRequestTimeoutMs;
     std::optional<qint64> m_lastExpiresIn;
 };

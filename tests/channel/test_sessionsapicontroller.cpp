@@ -231,6 +231,104 @@ private slots:
         assertNothingSecretLogged(log);
     }
 
+    // A redirect from the allowed endpoint is followed only to an allowed host, checked at every hop;
+    // a host that is not allowed receives nothing, neither the token nor the body.
+    void redirectsReachOnlyAllowedHosts_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("firstHop"); // where the endpoint redirects; %1 the second server's port
+        QTest::addColumn<QString>("secondHop"); // where the second server redirects, if anywhere; %1 the third's
+        QTest::addColumn<int>("reachedServers"); // beyond the endpoint
+        const QString other = QStringLiteral("http://127.0.0.1:%1/api/v1/sessions");
+        const QString allowed = QStringLiteral("http://localhost:%1/api/v1/sessions");
+        QTest::newRow("302 to another host") << 302 << other << QString() << 0;
+        QTest::newRow("307 to another host") << 307 << other << QString() << 0;
+        QTest::newRow("308 to another host") << 308 << other << QString() << 0;
+        QTest::newRow("307 with user information")
+            << 307 << QStringLiteral("http://user:pw@localhost:%1/api/v1/sessions") << QString() << 0;
+        QTest::newRow("307 to an allowed host, then to another") << 307 << allowed << other << 1;
+        QTest::newRow("308 to an allowed host") << 308 << allowed << QString() << 1;
+    }
+
+    void redirectsReachOnlyAllowedHosts()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, firstHop);
+        QFETCH(QString, secondHop);
+        QFETCH(int, reachedServers);
+        DeveloperMode developer;
+        TestHttpServer second;
+        TestHttpServer third;
+        QVERIFY(second.listen());
+        QVERIFY(third.listen());
+        const auto redirect = [status](const QString& to) {
+            HttpResponse response = HttpResponse::text("moved", status);
+            response.headers << qMakePair(QByteArray("Location"), to.toUtf8());
+            return response;
+        };
+        m_server->enqueue(redirect(firstHop.arg(second.port())));
+        if (!secondHop.isEmpty())
+            second.enqueue(redirect(secondHop.arg(third.port())));
+        second.setHandler([](const HttpRequest&) { return HttpResponse::json("{\"sessionId\":\"moved\"}"); });
+        third.setHandler([](const HttpRequest&) { return HttpResponse::json("{\"sessionId\":\"stolen\"}"); });
+
+        SessionsApiController controller(m_settings.get(), nullptr);
+        SignalRecorder recorder(&controller);
+        LogCapture log;
+        QVERIFY(controller.createSession(SessionsApiController::SessionType::Attended));
+        QTRY_VERIFY_WITH_TIMEOUT(replyHandled(log), 20000);
+        QCOMPARE(m_server->requestCount(), 1);
+        QCOMPARE(second.requestCount(), reachedServers >= 1 ? 1 : 0);
+        QCOMPARE(third.requestCount(), 0);
+        if (reachedServers >= 1) {
+            // An allowed host gets what the endpoint would have got.
+            QCOMPARE(second.requests().first().header("Authorization"), "Bearer " + kToken.toUtf8());
+            QCOMPARE(second.requests().first().body, m_server->requests().first().body);
+        }
+        const bool refused = reachedServers == 0 || !secondHop.isEmpty();
+        QCOMPARE(recorder.emitted(), refused ? QStringList {} : QStringList { "sessionCreated" });
+        QCOMPARE(
+            log.contains(QStringLiteral("Refusing a redirect to an address that may not receive the token")), refused);
+        assertNothingSecretLogged(log);
+    }
+
+    // The rule of each hop, for both clients that send a bearer token.
+    void redirectRule_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("developerMode");
+        QTest::addColumn<bool>("allowed");
+        const QString site = QStringLiteral("https://sessions.development.invalid/api");
+        QTest::newRow("https to an allowed host") << site << "https://api.stage.invalid/v2" << false << true;
+        QTest::newRow("https to a foreign host") << site << "https://sessions.example.com/api" << false << false;
+        QTest::newRow("https to a look-alike") << site << "https://evildevelopment.invalid/api" << false << false;
+        QTest::newRow("https to http, allowed host")
+            << site << "http://sessions.development.invalid/api" << true << false;
+        QTest::newRow("http to http in developer mode") << "http://localhost:1/a"
+                                                        << "http://localhost:2/b" << true << true;
+        QTest::newRow("http to http outside developer mode")
+            << "http://sessions.development.invalid/a"
+            << "http://sessions.development.invalid/b" << false << false;
+        QTest::newRow("user information") << site << "https://u:p@sessions.development.invalid/api" << false << false;
+        QTest::newRow("relative") << site << "/elsewhere" << false << false;
+        QTest::newRow("other scheme") << site << "ftp://sessions.development.invalid/api" << true << false;
+    }
+
+    void redirectRule()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, developerMode);
+        QFETCH(bool, allowed);
+        std::optional<DeveloperMode> developer;
+        if (developerMode)
+            developer.emplace();
+        QCOMPARE(
+            SessionsApiController::isAllowedRedirect(QUrl(from), QUrl(to), &SessionsApiController::isAllowedEndpoint),
+            allowed);
+    }
+
     void proxyChallengesGoThroughTheBroker_data()
     {
         QTest::addColumn<QString>("stored");

@@ -3,11 +3,13 @@
 #include "core/appsettings.h"
 #include "devbackendfixture.h"
 #include "login/credentialstorage.h"
+#include "login/loginreplyhandler.h"
 #include "login/proxyauthenticator.h"
 #include "platform/dataprotection.h"
 #include "support/fakedialogfactory.h"
 #include "support/logcapture.h"
 #include "support/squidproxy.h"
+#include "support/testhttpserver.h"
 #include "support/testmain.h"
 
 #include <QCryptographicHash>
@@ -26,14 +28,54 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
 const QString kClientId = QStringLiteral("6f1d2c3b-7a8e-4f90-b1c2-d3e4f5a6b7c8");
+const QString kExchangePath = QStringLiteral("/api/token/agent/exchange-vrm-token");
 constexpr int kWait = 20000;
+
+// Ports that were free a moment ago, so that the sign-in never meets another program on the fixed ones.
+QList<quint16> freePorts(int count)
+{
+    std::vector<std::unique_ptr<QTcpServer>> held;
+    QList<quint16> ports;
+    for (int i = 0; i < count; ++i) {
+        held.push_back(std::make_unique<QTcpServer>());
+        if (!held.back()->listen(QHostAddress::LocalHost, 0))
+            return {};
+        ports << held.back()->serverPort();
+    }
+    return ports;
+}
+
+QUrl redirectUri(const QUrl& authorizePage)
+{
+    return QUrl(QUrlQuery(authorizePage).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+}
+
+// The answer to a request written whole on a new connection to the listener, once it has closed.
+QByteArray exchangeOnListener(quint16 port, const QByteArray& request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(kWait))
+        return "not connected";
+    socket.write(request);
+    QByteArray answer;
+    const bool closed = QTest::qWaitFor(
+        [&] {
+            answer += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        kWait);
+    return closed ? answer + socket.readAll() : QByteArray("not closed");
+}
 
 } // namespace
 
@@ -134,6 +176,7 @@ private:
     std::unique_ptr<AppSettings> m_settings;
     QString m_secret;
     QDateTime m_now;
+    QList<quint16> m_ports;
 
     QString settingsPath() const { return m_dir.filePath(QStringLiteral("settings.ini")); }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_backend.port()); }
@@ -168,7 +211,32 @@ private:
         timing.grantTimeoutMs = 3000;
         timing.requestTimeoutMs = 1000;
         login->setTiming(timing);
+        login->setRedirectPorts(m_ports);
         return login;
+    }
+
+    // An orchestrator whose sign-in waits in the browser, its listener closing silent connections after the time given.
+    std::unique_ptr<LoginOrchestrator> waitingSignIn(int redirectRequestTimeoutMs)
+    {
+        m_browser.follow = false;
+        auto login = orchestrator();
+        LoginOrchestrator::Timing timing = login->timing();
+        timing.redirectRequestTimeoutMs = redirectRequestTimeoutMs;
+        // Only the listener's own limits may close a connection here.
+        timing.grantTimeoutMs = 10 * kWait;
+        login->setTiming(timing);
+        login->initiateGrantFlow();
+        return login;
+    }
+
+    quint16 listenerPort() const { return quint16(redirectUri(m_browser.opened.last()).port()); }
+
+    // The browser follows the provider's redirect of the first sign-in page after all.
+    bool browserCompletes(const QSignalSpy& granted)
+    {
+        m_browser.follow = true;
+        m_browser.openUrl(m_browser.opened[0]);
+        return QTest::qWaitFor([&] { return granted.size() == 1; }, kWait);
     }
 
     QString storedRefreshToken() const { return LoginTokenStore(m_settings.get()).loadRefreshToken().value_or(QString()); }
@@ -177,6 +245,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(m_backend.start(), qPrintable(m_backend.process().output()));
+        m_ports = freePorts(3);
+        QCOMPARE(m_ports.size(), 3);
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "openUrl");
         QLoggingCategory::setFilterRules(QStringLiteral("LoginOrchestrator.debug=true\nqt.networkauth*.debug=true"));
     }
@@ -185,7 +255,10 @@ private slots:
 
     void init()
     {
-        configure(QStringLiteral("token=normal&exchange=ok&secret=&lifetime=3600"));
+        configure(QStringLiteral("token=normal&exchange=ok&secret=&lifetime=3600&redirectPorts=%1,%2,%3")
+                      .arg(m_ports[0])
+                      .arg(m_ports[1])
+                      .arg(m_ports[2]));
         m_browser.opened.clear();
         m_browser.redirects.clear();
         m_browser.pageStatus.clear();
@@ -315,52 +388,150 @@ private slots:
     }
 
     // Only the browser's redirect with the expected state ends the sign-in; anything else on the
-    // listener gets an error page and the sign-in goes on.
+    // listener gets an error page and the sign-in goes on. A redirect with the expected state but
+    // without a code (the provider's error, an empty code) fails the sign-in, and a new one works.
     void listenerRefusesStrangers_data()
     {
         QTest::addColumn<QByteArray>("request");
-        QTest::newRow("wrong state") << QByteArray("GET /?code=abc&state=forged HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-        QTest::newRow("no state") << QByteArray("GET /?code=abc HTTP/1.1\r\n\r\n");
-        QTest::newRow("other path") << QByteArray("GET /favicon.ico?code=abc&state=@STATE@ HTTP/1.1\r\n\r\n");
-        QTest::newRow("no code") << QByteArray("GET /?state=@STATE@ HTTP/1.1\r\n\r\n");
-        QTest::newRow("POST") << QByteArray("POST /?code=abc&state=@STATE@ HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
+        QTest::addColumn<bool>("endsSignIn");
+        QTest::newRow("wrong state") << QByteArray("GET /?code=abc&state=forged HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                                     << false;
+        QTest::newRow("no state") << QByteArray("GET /?code=abc HTTP/1.1\r\n\r\n") << false;
+        QTest::newRow("other path") << QByteArray("GET /favicon.ico?code=abc&state=@STATE@ HTTP/1.1\r\n\r\n") << false;
+        QTest::newRow("no code") << QByteArray("GET /?state=@STATE@ HTTP/1.1\r\n\r\n") << false;
+        QTest::newRow("POST") << QByteArray("POST /?code=abc&state=@STATE@ HTTP/1.1\r\nContent-Length: 0\r\n\r\n")
+                              << false;
         static const char garbage[] = "\x00\xff\x13garbage \x7f\r\n\r\n";
-        QTest::newRow("garbage") << QByteArray(garbage, sizeof garbage - 1);
-        QTest::newRow("endless head") << QByteArray(40000, 'A');
+        QTest::newRow("garbage") << QByteArray(garbage, sizeof garbage - 1) << false;
+        QTest::newRow("endless head") << QByteArray(40000, 'A') << false;
+        QTest::newRow("empty code") << QByteArray("GET /?code=&state=@STATE@ HTTP/1.1\r\n\r\n") << true;
+        QTest::newRow("provider's error") << QByteArray(
+            "GET /?error=access_denied&error_description=The%20user%20cancelled&state=@STATE@ HTTP/1.1\r\n\r\n")
+                                          << true;
+        QTest::newRow("error beside a code")
+            << QByteArray("GET /?code=abc&error=server_error&state=@STATE@ HTTP/1.1\r\n\r\n") << true;
     }
 
     void listenerRefusesStrangers()
     {
         QFETCH(QByteArray, request);
+        QFETCH(bool, endsSignIn);
         m_browser.follow = false;
         auto login = orchestrator();
         QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
         QSignalSpy failed(login.get(), &LoginOrchestrator::errorOccurred);
+        TestSupport::LogCapture log;
         login->initiateGrantFlow();
         QCOMPARE(m_browser.opened.size(), 1);
         const QUrlQuery authorize(m_browser.opened[0]);
-        const QUrl redirect(authorize.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+        const QUrl redirect = redirectUri(m_browser.opened[0]);
         QCOMPARE(redirect.host(), QStringLiteral("127.0.0.1"));
         request.replace("@STATE@", authorize.queryItemValue(QStringLiteral("state"), QUrl::FullyEncoded).toLatin1());
 
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, quint16(redirect.port()));
-        QVERIFY(socket.waitForConnected(kWait));
-        socket.write(request);
-        QByteArray answer;
-        QVERIFY(QTest::qWaitFor([&] {
-            answer += socket.readAll();
-            return socket.state() == QAbstractSocket::UnconnectedState;
-        }, kWait));
+        const QByteArray answer = exchangeOnListener(quint16(redirect.port()), request);
+        if (endsSignIn) {
+            // The browser is told that the sign-in failed, and the console hears of it at once.
+            QVERIFY2(answer.startsWith("HTTP/1.1 200 "), answer.constData());
+            QVERIFY(answer.contains("The sign-in was not completed"));
+            QVERIFY(!answer.contains("Authentication complete"));
+            QVERIFY(QTest::qWaitFor([&] { return failed.size() == 1; }, kWait));
+            QCOMPARE(granted.size(), 0);
+            QVERIFY(!login->accessToken());
+            // A new sign-in is not refused; it opens the browser again and completes.
+            m_browser.follow = true;
+            login->initiateGrantFlow();
+            QVERIFY(!log.contains(QStringLiteral("Can't initiate Grant flow while another is in progress")));
+            QCOMPARE(m_browser.opened.size(), 2);
+            QVERIFY(QTest::qWaitFor([&] { return granted.size() == 1; }, kWait));
+            QCOMPARE(failed.size(), 1);
+            return;
+        }
         QVERIFY2(answer.startsWith("HTTP/1.1 400 "), answer.constData());
         QVERIFY(answer.contains("sign in again"));
         QCOMPARE(granted.size() + failed.size(), 0);
 
         // The real redirect still completes the sign-in.
-        m_browser.follow = true;
-        m_browser.openUrl(m_browser.opened[0]);
-        QVERIFY(QTest::qWaitFor([&] { return granted.size() == 1; }, kWait));
+        QVERIFY(browserCompletes(granted));
         QCOMPARE(failed.size(), 0);
+    }
+
+    // The listener is reachable on 127.0.0.1 alone, not on any other address of this machine.
+    void listenerBindsLoopbackOnly_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("127.0.0.1") << "127.0.0.1" << true;
+        QTest::newRow("127.0.0.2") << "127.0.0.2" << false;
+        QTest::newRow("::1") << "::1" << false;
+    }
+
+    void listenerBindsLoopbackOnly()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, reachable);
+        auto login = waitingSignIn(LoginReplyHandler::kDefaultRequestTimeoutMs);
+        QCOMPARE(m_browser.opened.size(), 1);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress(address), listenerPort());
+        QCOMPARE(socket.waitForConnected(kWait), reachable);
+    }
+
+    // A connection that does not send a whole request in time is closed unanswered, and the
+    // sign-in goes on.
+    void listenerClosesIdleConnections_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("silent") << QByteArray();
+        QTest::newRow("half a request") << QByteArray("GET /?code=abc&state=");
+    }
+
+    void listenerClosesIdleConnections()
+    {
+        QFETCH(QByteArray, sent);
+        auto login = waitingSignIn(300);
+        QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
+        QSignalSpy failed(login.get(), &LoginOrchestrator::errorOccurred);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, listenerPort());
+        QVERIFY(socket.waitForConnected(kWait));
+        socket.write(sent);
+        QVERIFY(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, kWait));
+        QVERIFY(socket.readAll().isEmpty());
+        QCOMPARE(granted.size() + failed.size(), 0);
+        QVERIFY(browserCompletes(granted));
+    }
+
+    // Only so many connections are kept open at once; the one beyond is closed at once, and the
+    // browser gets in once places are free again.
+    void listenerCapsOpenConnections()
+    {
+        auto login = waitingSignIn(120000);
+        QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        for (int i = 0; i < LoginReplyHandler::kMaxConnections; ++i) {
+            held.push_back(std::make_unique<QTcpSocket>());
+            held.back()->connectToHost(QHostAddress::LocalHost, listenerPort());
+            QVERIFY(held.back()->waitForConnected(kWait));
+        }
+        const auto serverSide = [&] {
+            int open = 0;
+            for (const QTcpSocket* socket : login->findChildren<QTcpSocket*>())
+                open += socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+            return open;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return serverSide() == LoginReplyHandler::kMaxConnections; }, kWait));
+
+        QTcpSocket beyond;
+        beyond.connectToHost(QHostAddress::LocalHost, listenerPort());
+        QVERIFY(beyond.waitForConnected(kWait));
+        QVERIFY(QTest::qWaitFor([&] { return beyond.state() == QAbstractSocket::UnconnectedState; }, kWait));
+        QCOMPARE(serverSide(), LoginReplyHandler::kMaxConnections);
+        for (const auto& socket : held)
+            QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+
+        held.clear();
+        QVERIFY(QTest::qWaitFor([&] { return serverSide() == 0; }, kWait));
+        QVERIFY(browserCompletes(granted));
     }
 
     // A sign-in left open in the browser ends after the time-out; meanwhile another is refused,
@@ -403,19 +574,20 @@ private slots:
         QMap<int, int> seen;
         for (int i = 0; i < 60; ++i) {
             login->initiateGrantFlow();
-            const QUrl redirect(QUrlQuery(m_browser.opened.last()).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
-            ++seen[redirect.port()];
+            ++seen[redirectUri(m_browser.opened.last()).port()];
             login->clearTokens();
         }
-        QCOMPARE(seen.keys(), (QList<int> { 65434, 65435, 65436 }));
+        QList<int> expected;
+        for (quint16 port : m_ports)
+            expected << port;
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(seen.keys(), expected);
         for (int count : seen)
             QVERIFY(count >= 5);
 
         std::array<QTcpServer, 3> taken;
-        for (int i = 0; i < 3; ++i) {
-            if (!taken[i].listen(QHostAddress::LocalHost, quint16(65434 + i)))
-                QSKIP("a redirect port is in use on this machine");
-        }
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(taken[i].listen(QHostAddress::LocalHost, m_ports[i]));
         QSignalSpy failed(login.get(), &LoginOrchestrator::errorOccurred);
         m_browser.opened.clear();
         login->initiateGrantFlow();
@@ -427,6 +599,71 @@ private slots:
         m_browser.follow = true;
         login->initiateGrantFlow();
         QVERIFY(QTest::qWaitFor([&] { return granted.size() == 1; }, kWait));
+    }
+
+    // What the program runs with when nothing is set: the three registered ports and its intervals.
+    void defaults()
+    {
+        LoginOrchestrator login(m_settings.get());
+        QCOMPARE(login.redirectPorts(), (QList<quint16> { 65434, 65435, 65436 }));
+        const LoginOrchestrator::Timing& timing = login.timing();
+        QCOMPARE(timing.refreshPollMs, 5000);
+        QCOMPARE(timing.retryMs, 20000);
+        QCOMPARE(timing.retryMaxMs, 300000);
+        QCOMPARE(timing.refreshFloorSecs, qint64(60));
+        QCOMPARE(timing.grantTimeoutMs, 600000);
+        QCOMPARE(timing.requestTimeoutMs, 15000);
+        QCOMPARE(timing.redirectRequestTimeoutMs, 5000);
+        // And what they are set on.
+        auto* manager = login.findChild<QNetworkAccessManager*>();
+        QVERIFY(manager);
+        QCOMPARE(manager->transferTimeout(), 15000);
+        QCOMPARE(login.findChild<QTimer*>(QStringLiteral("refreshCheckTimer"))->interval(), 5000);
+        QCOMPARE(login.findChild<QTimer*>(QStringLiteral("retryTimer"))->interval(), 20000);
+        auto* grantTimer = login.findChild<QTimer*>(QStringLiteral("grantTimer"));
+        QCOMPARE(grantTimer->interval(), 600000);
+        QVERIFY(grantTimer->isSingleShot());
+        QCOMPARE(login.findChild<LoginReplyHandler*>()->requestTimeout(), 5000);
+    }
+
+    // The exchange check follows a redirect only within the exchange service; another host, or
+    // another port, receives nothing.
+    void exchangeRedirects_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("target"); // %1 the second server's port, %2 the exchange's own
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("302 to another host") << 302 << "http://localhost:%1" + kExchangePath << false;
+        QTest::newRow("307 to another port") << 307 << "http://127.0.0.1:%1" + kExchangePath << false;
+        QTest::newRow("308 to another host") << 308 << "http://localhost:%1" + kExchangePath << false;
+        QTest::newRow("307 within the exchange service")
+            << 307 << "http://127.0.0.1:%2" + kExchangePath + "/moved" << true;
+    }
+
+    void exchangeRedirects()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, target);
+        QFETCH(bool, signedIn);
+        TestSupport::TestHttpServer second;
+        QVERIFY(second.listen());
+        second.setHandler([](const TestSupport::HttpRequest&) { return TestSupport::HttpResponse::json("{}"); });
+        configure(QStringLiteral("exchange=redirect-%1&exchangeTo=%2")
+                      .arg(status)
+                      .arg(QString::fromLatin1(QUrl::toPercentEncoding(
+                          target.replace(QLatin1String("%1"), QString::number(second.port()))
+                              .replace(QLatin1String("%2"), QString::number(m_backend.port()))))));
+        auto login = orchestrator();
+        QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
+        QSignalSpy failed(login.get(), &LoginOrchestrator::errorOccurred);
+        TestSupport::LogCapture log;
+        login->initiateGrantFlow();
+        QVERIFY(QTest::qWaitFor([&] { return granted.size() + failed.size() > 0; }, kWait));
+        QCOMPARE(granted.size(), signedIn ? 1 : 0);
+        QCOMPARE(second.requestCount(), 0);
+        QCOMPARE(log.contains(QStringLiteral("Refusing a redirect to an address that may not receive the token")),
+            !signedIn);
+        QCOMPARE(login->accessToken().has_value(), signedIn);
     }
 
     // What the start finds stored decides whether the technician is signed in.

@@ -212,6 +212,24 @@ private slots:
         QVERIFY(!back.hasQueryItem(QStringLiteral("code")));
     }
 
+    // Tests register loopback redirect ports of their own; without any, the console's three are allowed.
+    void redirectPorts()
+    {
+        const auto status = [this](int port) {
+            QUrlQuery query = authorizeQuery();
+            query.removeAllQueryItems(QStringLiteral("redirect_uri"));
+            query.addQueryItem(QStringLiteral("redirect_uri"), QStringLiteral("http://127.0.0.1:%1/").arg(port));
+            return authorize(query).status;
+        };
+        configure(QStringLiteral("redirectPorts=40001,40002"));
+        QCOMPARE(status(40001), 302);
+        QCOMPARE(status(40002), 302);
+        QCOMPARE(status(65435), 400);
+        configure(QStringLiteral("redirectPorts="));
+        QCOMPARE(status(40001), 400);
+        QCOMPARE(status(65435), 302);
+    }
+
     void refusedCode_data()
     {
         QTest::addColumn<int>("variant");
@@ -295,6 +313,7 @@ private slots:
         QTest::newRow("MFA given") << "insufficient-loa" << true << 200 << QByteArray("{}");
         QTest::newRow("other reason") << "other-reason" << false << 401 << QByteArray("AccountLocked");
         QTest::newRow("empty 401") << "empty-401" << false << 401 << QByteArray();
+        QTest::newRow("redirect 307") << "redirect-307" << false << 307 << QByteArray("moved\n");
     }
 
     void exchangeModes()
@@ -303,12 +322,21 @@ private slots:
         QFETCH(bool, highLoa);
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        configure(QStringLiteral("exchange=") + mode);
+        configure(
+            QStringLiteral("exchange=") + mode + QStringLiteral("&exchangeTo=http%3A%2F%2Felsewhere.invalid%2Fx"));
         const QString accessToken =
             post(codeForm(signIn(highLoa))).object().value(QStringLiteral("access_token")).toString();
         QVERIFY(!accessToken.isEmpty());
         const Answer answer = exchange(accessToken);
         QCOMPARE(answer.status, status);
+        if (mode.startsWith(QLatin1String("redirect-"))) {
+            QCOMPARE(answer.location, QByteArray("http://elsewhere.invalid/x"));
+            // Where the redirect modes send a client that may follow: the check itself.
+            const Answer moved = get(
+                url(QStringLiteral("/api/token/agent/exchange-vrm-token/moved")), "Bearer " + accessToken.toLatin1());
+            QCOMPARE(moved.status, 200);
+            QCOMPARE(moved.body, QByteArray("{}"));
+        }
         if (status == 401 && !body.isEmpty())
             QCOMPARE(answer.object().value(QStringLiteral("reason")).toString().toLatin1(), body);
         else

@@ -77,6 +77,15 @@ private slots:
                            "proxy.corp.example:3128 (Corp %2 realm)."));
         QCOMPARE(child<QPushButton>(&dialog, "cancelButton")->text(), QStringLiteral("Abbrechen"));
         QCOMPARE(dialog.user(), QStringLiteral("alice"));
+
+        // The realm is the proxy's to choose: shown as written, never read as markup.
+        const QString markup
+            = QStringLiteral("<b>Corp</b><img src=\"file:///etc/hostname\"><a href=\"https://x.invalid\">x</a>");
+        dialog.setProxyDescription("proxy.corp.example", 3128, markup, "alice", "secret");
+        auto* title = child<QLabel>(&dialog, "titleLabel");
+        QVERIFY(Qt::mightBeRichText(title->text()));
+        QCOMPARE(title->textFormat(), Qt::PlainText);
+        QVERIFY(title->text().contains(markup));
     }
 
     void proxyDialogAnswers_data()

@@ -6,10 +6,14 @@
 //   POST /oauth/token       authorization_code (code_verifier checked) or refresh_token grant;
 //                           a JWT-shaped access token, a refresh token and expires_in
 //   GET  /api/token/agent/exchange-vrm-token   checks a bearer access token issued here
+//   GET  /api/token/agent/exchange-vrm-token/moved   the same check, where the redirect modes send it
 //   GET  /oauth/standin     sets the answers for the tests (query items, all optional):
 //                             token=normal|error|no-expires-in|short|revoked|hang
-//                             exchange=ok|empty|insufficient-loa|other-reason|empty-401
+//                             exchange=ok|empty|insufficient-loa|other-reason|empty-401|redirect-<status>
+//                             exchangeTo=<where the redirect modes send the exchange>
 //                             secret=<client secret; empty: public client>  lifetime=<seconds>
+//                             redirectPorts=<comma-separated loopback ports that redirect URIs may use;
+//                             empty: the console's own three>
 //   GET  /identity          the identity host's page
 #include "backends.h"
 #include "router.h"
@@ -52,6 +56,8 @@ struct State
     QString tokenMode = QStringLiteral("normal");
     QString exchangeMode = QStringLiteral("ok");
     QString clientSecret;
+    QString exchangeTo;
+    QList<int> redirectPorts;
     qint64 lifetime = 3600;
     QByteArray signingKey;
     std::map<QString, Grant> codes;
@@ -102,8 +108,9 @@ Reply oauthError(const QString& error, const QString& description, int status = 
 bool allowedRedirect(const QUrl& uri)
 {
     const int port = uri.port();
+    const QList<int>& ports = state().redirectPorts;
     return uri.isValid() && uri.scheme() == QLatin1String("http") && uri.host() == QLatin1String("127.0.0.1")
-        && port >= 65434 && port <= 65436;
+        && (ports.isEmpty() ? port >= 65434 && port <= 65436 : ports.contains(port));
 }
 
 Reply authorize(const QHttpServerRequest& request)
@@ -241,7 +248,7 @@ Reply problem(const QString& message, const QString& reason)
     return json({ { QStringLiteral("message"), message }, { QStringLiteral("reason"), reason } }, 401);
 }
 
-Reply exchange(const QHttpServerRequest& request)
+Reply exchange(const QHttpServerRequest& request, bool moved)
 {
     State& s = state();
     const QByteArray authorization = request.value("Authorization");
@@ -251,6 +258,11 @@ Reply exchange(const QHttpServerRequest& request)
     if (found == s.accessTokens.end())
         return problem(QStringLiteral("The token is not valid"), QStringLiteral("InvalidToken"));
     const QString& mode = s.exchangeMode;
+    if (mode.startsWith(QLatin1String("redirect-")) && !moved) {
+        Reply reply = Reply::text("moved\n", mode.mid(9).toInt());
+        reply.headers << qMakePair(QByteArray("Location"), s.exchangeTo.toUtf8());
+        return reply;
+    }
     if (mode == QLatin1String("empty"))
         return Reply { 200, "application/json", QByteArray(), {} };
     if (mode == QLatin1String("insufficient-loa") && !found->second)
@@ -273,6 +285,13 @@ Reply control(const QHttpServerRequest& request)
     set("token", s.tokenMode);
     set("exchange", s.exchangeMode);
     set("secret", s.clientSecret);
+    set("exchangeTo", s.exchangeTo);
+    if (query.hasQueryItem(QStringLiteral("redirectPorts"))) {
+        s.redirectPorts.clear();
+        for (const QString& port :
+            query.queryItemValue(QStringLiteral("redirectPorts")).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            s.redirectPorts << port.toInt();
+    }
     if (query.hasQueryItem(QStringLiteral("lifetime")))
         s.lifetime = query.queryItemValue(QStringLiteral("lifetime")).toLongLong();
     return json({
@@ -299,7 +318,9 @@ void write(QHttpServerResponder& responder, const Reply& reply)
 void registerIdentityProvider(Router& router)
 {
     router.exact(QStringLiteral("/oauth/authorize"), authorize);
-    router.exact(kExchangePath, exchange);
+    router.exact(kExchangePath, [](const QHttpServerRequest& request) { return exchange(request, false); });
+    router.exact(kExchangePath + QStringLiteral("/moved"),
+        [](const QHttpServerRequest& request) { return exchange(request, true); });
     router.exact(QStringLiteral("/oauth/standin"), control);
     router.exact(QStringLiteral("/identity"), [](const QHttpServerRequest&) {
         return Reply::html("<!DOCTYPE html><html><head><title>Sign in</title></head>"

@@ -23,5 +23,9 @@
         <source>This is not the sign-in reply the console is waiting for. Return to the console and sign in again.</source>
         <translation>Dies ist nicht die Anmeldeantwort, auf die die Konsole wartet. Kehren Sie zur Konsole zurück und melden Sie sich erneut an.</translation>
     </message>
+    <message>
+        <source>The sign-in was not completed. Return to the console and sign in again.</source>
+        <translation>Die Anmeldung wurde nicht abgeschlossen. Kehren Sie zur Konsole zurück und melden Sie sich erneut an.</translation>
+    </message>
 </context>
 </TS>

@@ -23,5 +23,9 @@
         <source>This is not the sign-in reply the console is waiting for. Return to the console and sign in again.</source>
         <translation>Esta no es la respuesta de inicio de sesión que espera la consola. Vuelva a la consola e inicie sesión de nuevo.</translation>
     </message>
+    <message>
+        <source>The sign-in was not completed. Return to the console and sign in again.</source>
+        <translation>No se completó el inicio de sesión. Vuelva a la consola e inicie sesión de nuevo.</translation>
+    </message>
 </context>
 </TS>

@@ -23,5 +23,9 @@
         <source>This is not the sign-in reply the console is waiting for. Return to the console and sign in again.</source>
         <translation>Ce n&apos;est pas la réponse de connexion attendue par la console. Revenez à la console et connectez-vous à nouveau.</translation>
     </message>
+    <message>
+        <source>The sign-in was not completed. Return to the console and sign in again.</source>
+        <translation>La connexion n&apos;a pas abouti. Revenez à la console et connectez-vous à nouveau.</translation>
+    </message>
 </context>
 </TS>

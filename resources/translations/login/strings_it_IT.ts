@@ -23,5 +23,9 @@
         <source>This is not the sign-in reply the console is waiting for. Return to the console and sign in again.</source>
         <translation>Questa non è la risposta di accesso attesa dalla console. Torna alla console e accedi di nuovo.</translation>
     </message>
+    <message>
+        <source>The sign-in was not completed. Return to the console and sign in again.</source>
+        <translation>L&apos;accesso non è stato completato. Torna alla console e accedi di nuovo.</translation>
+    </message>
 </context>
 </TS>

@@ -23,5 +23,9 @@
         <source>This is not the sign-in reply the console is waiting for. Return to the console and sign in again.</source>
         <translation>Esta não é a resposta de login que o console está aguardando. Volte ao console e faça login novamente.</translation>
     </message>
+    <message>
+        <source>The sign-in was not completed. Return to the console and sign in again.</source>
+        <translation>O login não foi concluído. Volte ao console e faça login novamente.</translation>
+    </message>
 </context>
 </TS>
