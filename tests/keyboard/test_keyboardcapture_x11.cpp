@@ -168,8 +168,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(keyboardFree(), 10000);
 
         if (away == "alt-tab") {
-            // Alt is released once the window manager holds the keyboard for its window switch, as a
-            // hand releases it: not here.
+            // As a hand does, Alt goes up only once the window manager holds the keyboard for its
+            // switch; released sooner, it would reach this window.
             xdotool({ "keydown", "alt", "key", "Tab" });
             QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::focusWindow(), 20000);
             xdotool({ "keyup", "alt" });
@@ -192,7 +192,7 @@ private slots:
         client.unloadKeyboardHook();
     }
 
-    // AltGr on a key without a scan code of its own (the level-three key, keycode 92) still makes
+    // AltGr on a key without a virtual key of its own (the level-three key, keycode 92) still makes
     // the remote side's third level.
     void altGrOnTheLevelThreeKey()
     {
