@@ -8,7 +8,9 @@
 #include "platform/keyboardhook.h"
 
 #include <QDebug>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QWindow>
 
 #include <system_error>
 
@@ -55,6 +57,25 @@ QString systemErrorText(int code)
     return QString::fromStdString(std::system_category().message(code));
 }
 
+// The hooks see only the keys of our own focused window: a modifier released in another window
+// would stay in the record and go out with the next captured key. The keyboard itself tells which
+// are held; without a window system to ask, the record stays as the hooks saw it.
+void rebuildHeldModifiers()
+{
+    uint8_t keyState[256];
+    if (!getAsyncKeyboardState(keyState))
+        return;
+    quint32 held = 0;
+    for (int vk : kModifierKeys) {
+        if (keyState[vk] & 0x80)
+            held |= modifierBit(static_cast<unsigned>(vk));
+    }
+    if (held != g_heldModifiers)
+        qCDebug(lcKeyboardClient).nospace() << "held modifiers rebuilt from the keyboard: 0x" << Qt::hex
+                                            << g_heldModifiers << " -> 0x" << held;
+    g_heldModifiers = held;
+}
+
 } // namespace
 
 KeyboardClient::KeyboardClient(QObject* parent)
@@ -70,6 +91,13 @@ KeyboardClient::KeyboardClient(QObject* parent)
         emit virtualKeyEvent(packet.keyAction, packet.key, packet.character, packet.modifiers);
     });
     m_translationClient->SetMode(3);
+    // Focus back from another application: what was released there never reached the hooks.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::focusWindowChanged, this, [](QWindow* window) {
+            if (window)
+                rebuildHeldModifiers();
+        });
+    }
 }
 
 KeyboardClient::~KeyboardClient()
@@ -87,6 +115,7 @@ void KeyboardClient::loadKeyboardHook(bool unicode)
     qCDebug(lcKeyboardClient) << "Loading keyboard hook...";
     if (!m_hooks->keyboard)
         installHooks();
+    rebuildHeldModifiers();
     m_capturing = true;
     setHookShortcutOverride(true);
     setKeyboardGrabEnabled(true);

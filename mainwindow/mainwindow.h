@@ -57,6 +57,7 @@ class SystemTrayMenuController;
 class TaskBarJumpListController;
 class UpdateHelper;
 class WebWindowRegistry;
+class WebZeruvevView;
 class WindowSizer;
 class Zeruvev;
 namespace Telemetry {
@@ -348,6 +349,10 @@ private:
 
     void setupKeyboardForwarding();
     void connectKeyboardToChannelApi(FrontendChannelApiV2* api);
+    void connectKeyboardToConsoleView(WebZeruvevView* view);
+    // The remote-control area no longer has the focus, whether or not the page can still say so:
+    // its keys are released and the capture, with its keyboard grab, ends.
+    void endRemoteFocus(const char* reason);
     void registerConsoleKeyboardShortcuts();
     // The settings of the six host-key combinations; the settings object must exist.
     std::array<const Setting<QKeySequence>*, 6> hostKeyCombinationSettings() const;

@@ -89,6 +89,7 @@ WebZeruvevWidget* MainWindow::createNewZeruvev(const QUrl& url, quint16 port, co
         view->setTelemetryCollector(m_telemetryCollector);
     const bool cacheCleared = runAutomaticCacheClearing(widget);
     connectConsoleView(widget);
+    connectKeyboardToConsoleView(view);
     connectFullScreenRequests(widget);
 
     replaceZeruvev(widget);

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QKeyEvent>
+#include <QWebEngineLoadingInfo>
 #include <QWindow>
 
 namespace {
@@ -59,6 +60,29 @@ void MainWindow::connectKeyboardToChannelApi(FrontendChannelApiV2* api)
     connect(api, &FrontendChannelApiV2::sessionRcAreaFocusChanged, this, &MainWindow::onSessionRcAreaFocusChanged,
         Qt::DirectConnection);
     connect(api, &FrontendChannelApiV2::moveModeChanged, this, &MainWindow::onMoveModeChanged, Qt::DirectConnection);
+    connect(api, &FrontendChannelApiV2::loggedOut, this, [this] { endRemoteFocus("signed out"); },
+        Qt::DirectConnection);
+}
+
+// A page that loads anew, fails to load or loses its render process never reports the focus lost.
+void MainWindow::connectKeyboardToConsoleView(WebZeruvevView* view)
+{
+    connect(view, &QWebEngineView::loadStarted, this, [this] { endRemoteFocus("page load started"); });
+    connect(view->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+            endRemoteFocus("page load failed");
+    });
+    connect(view, &QWebEngineView::renderProcessTerminated, this, [this] { endRemoteFocus("render process ended"); });
+}
+
+void MainWindow::endRemoteFocus(const char* reason)
+{
+    if (!m_inSessionRcAreaFocused)
+        return;
+    qCDebug(lcMainWindow) << "remote-control area focus ended:" << reason;
+    m_inSessionRcAreaFocused = false;
+    releasePressedKeys();
+    updateKeyboardHook();
 }
 
 void MainWindow::onVirtualKeyEvent(int keyAction, int key, int character, int modifiers)
@@ -201,7 +225,8 @@ void MainWindow::onMoveModeChanged(const QString& app, bool switchedOn)
     m_moveModeOn = switchedOn;
 }
 
-// The page then reports its remote-control area unfocused, which releases the keys and the capture.
+// The page then reports its remote-control area unfocused; a page that cannot (an error page, a
+// page without a focused widget) must not keep the keyboard, so the capture ends here already.
 void MainWindow::onHostKeyActivated(bool active)
 {
     if (!active)
@@ -209,6 +234,7 @@ void MainWindow::onHostKeyActivated(bool active)
     qCDebug(lcMainWindow) << "Host key pressed, clearing focus";
     if (QWidget* focus = QApplication::focusWidget())
         focus->clearFocus();
+    endRemoteFocus("host key");
 }
 
 // Called when the console is created: the paste shortcut and every host-key combination with its

@@ -5,6 +5,8 @@
 // returning non-zero. The first hook installs an application-wide event filter that feeds the
 // hooks with the key events and the side mouse buttons of the active window, with Windows
 // virtual keys, set-1 scan codes and the LLKHF flags; a swallowed event does not reach the window.
+// Every key the window system delivers reaches the hooks: a level-three shift key as AltGr (Right
+// Alt with its Left Ctrl half), a key without a virtual key as VK_NONE.
 
 #include <cstdint>
 
@@ -25,6 +27,8 @@ inline constexpr uint32_t LLKHF_EXTENDED = 0x01;
 inline constexpr uint32_t LLKHF_INJECTED = 0x10;
 inline constexpr uint32_t LLKHF_ALTDOWN = 0x20;
 inline constexpr uint32_t LLKHF_UP = 0x80;
+
+inline constexpr uint32_t VK_NONE = 0xFF;
 
 inline constexpr uint16_t XBUTTON1 = 1;
 inline constexpr uint16_t XBUTTON2 = 2;
@@ -63,6 +67,11 @@ int hookLastError();
 // Runs the chain of the kind for one event, as the event filter does; non-zero: swallowed.
 intptr_t dispatchKeyboardHook(uint32_t message, const KeyboardHookRecord& record);
 intptr_t dispatchMouseHook(uint32_t message, const MouseHookRecord& record);
+
+// The keyboard as the window system sees it now, whichever window has the focus: bit 7 of an entry
+// is set while that virtual key is down (the modifier keys both by their left or right code and by
+// the generic one). False, with the buffer untouched, where no window system can be asked.
+bool getAsyncKeyboardState(uint8_t keyState[256]);
 
 // While on, every shortcut override is accepted, so that no window shortcut takes a key before
 // the hooks have seen it.

@@ -10,7 +10,11 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 struct Platform::HookEntry
@@ -34,6 +38,8 @@ thread_local int t_runningKind = 0;
 thread_local int t_position = -1;
 int g_lastError = 0;
 bool g_shortcutOverride = false;
+
+constexpr unsigned kRightAltScanCode = 0xE038;
 
 intptr_t runFrom(int kind, int position, int code, uintptr_t wParam, intptr_t lParam)
 {
@@ -138,21 +144,32 @@ private:
         }
     }
 
+    // A key of the window system: its set-1 scan code and virtual key. A level-three shift key
+    // other than Right Alt (such as keycode 92) is AltGr; a key without a virtual key is VK_NONE,
+    // so that the hooks still decide whether it reaches the window.
+    static std::pair<unsigned, unsigned> keyOf(const QKeyEvent* event)
+    {
+        if (event->key() == Qt::Key_AltGr)
+            return { kRightAltScanCode, 165 };
+        const unsigned scanCode = scanCodeFromEvdev(event->nativeScanCode() - 8);
+        const unsigned vk = scanCode ? virtualKeyOf(event, scanCode) : 0;
+        return { scanCode, vk ? vk : VK_NONE };
+    }
+
     bool keyEvent(const QKeyEvent* event)
     {
+        // Key events that Qt made itself carry no key code: they never came from the keyboard.
         const unsigned native = event->nativeScanCode();
-        const unsigned scanCode = native > 8 ? scanCodeFromEvdev(native - 8) : 0;
-        if (scanCode == 0)
+        if (native <= 8)
             return false;
         const bool down = event->type() == QEvent::KeyPress;
         // X11 repeats a held key as release and press; the hooks expect repeated presses only.
         if (!down && event->isAutoRepeat())
-            return m_swallowed.value(scanCode, false);
-        const unsigned vk = virtualKeyOf(event, scanCode);
-        if (vk == 0)
-            return false;
+            return m_swallowed.value(native, false);
+        const auto [scanCode, vk] = keyOf(event);
 
-        const bool altGr = scanCode == 0xE038 && isRightAltLevelThree();
+        const bool altGr
+            = scanCode == kRightAltScanCode && (event->key() == Qt::Key_AltGr || isRightAltLevelThree());
         if (altGr && down) {
             m_leftCtrl = true;
             send(162, 0x1D, true, LLKHF_ALTDOWN);
@@ -170,7 +187,7 @@ private:
             m_leftCtrl = false;
         }
         if (down)
-            m_swallowed.insert(scanCode, result != 0);
+            m_swallowed.insert(native, result != 0);
         return result != 0;
     }
 
@@ -273,6 +290,33 @@ intptr_t dispatchMouseHook(uint32_t message, const MouseHookRecord& record)
 {
     const int newest = static_cast<int>(chain(WH_MOUSE_LL).size()) - 1;
     return runFrom(WH_MOUSE_LL, newest, HC_ACTION, message, reinterpret_cast<intptr_t>(&record));
+}
+
+bool getAsyncKeyboardState(uint8_t keyState[256])
+{
+    // Qt's own connection: where Qt takes its events from no X server, there is nothing to ask.
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    xcb_query_keymap_reply_t* reply = xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
+    if (!reply)
+        return false;
+    std::fill_n(keyState, 256, uint8_t(0));
+    for (unsigned keycode = 9; keycode < 256; ++keycode) {
+        if (!(reply->keys[keycode / 8] & (1u << (keycode % 8))))
+            continue;
+        const unsigned scanCode = scanCodeFromEvdev(keycode - 8);
+        const unsigned vk = scanCode ? mapVirtualKeyEx(scanCode, MAPVK_VSC_TO_VK_EX, 0) : 0;
+        if (vk > 0 && vk < 256)
+            keyState[vk] |= 0x80;
+    }
+    std::free(reply);
+    // Shift, Ctrl and Alt: down while either of their keys is.
+    for (unsigned generic = 0; generic < 3; ++generic)
+        keyState[0x10 + generic] |= keyState[160 + 2 * generic] | keyState[161 + 2 * generic];
+    return true;
 }
 
 void setHookShortcutOverride(bool on)

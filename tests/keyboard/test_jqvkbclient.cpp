@@ -252,17 +252,56 @@ private slots:
         QCOMPARE(packed, JQVKbKeyEvent(163, 0xE01D, true, true));
     }
 
-    void keyIds()
+    // The whole table, both ways: every id with its scan code, and nothing else.
+    void keyIdTable()
     {
+        static const QList<QPair<int, JQVKbScanCode>> golden = {
+            { 1, 0x01 }, { 2, 0x3B }, { 3, 0x3C }, { 4, 0x3D }, { 5, 0x3E }, { 6, 0x3F }, { 7, 0x40 }, { 8, 0x41 },
+            { 9, 0x42 }, { 10, 0x43 }, { 11, 0x44 }, { 12, 0x57 }, { 13, 0x58 }, { 14, 0x46 },
+            { 15, 0x64 }, { 16, 0x65 }, { 17, 0x66 }, { 18, 0x67 }, { 19, 0x68 }, { 20, 0x69 }, { 21, 0x6A },
+            { 22, 0x29 }, { 23, 0x02 }, { 24, 0x03 }, { 25, 0x04 }, { 26, 0x05 }, { 27, 0x06 }, { 28, 0x07 },
+            { 29, 0x08 }, { 30, 0x09 }, { 31, 0x0A }, { 32, 0x0B }, { 33, 0x0C }, { 34, 0x0D }, { 35, 0x0E },
+            { 36, 0xE052 }, { 37, 0xE047 }, { 38, 0xE049 }, { 39, 0xE035 }, { 40, 0x37 }, { 41, 0x4A },
+            { 43, 0x0F }, { 44, 0x10 }, { 45, 0x11 }, { 46, 0x12 }, { 47, 0x13 }, { 48, 0x14 }, { 49, 0x15 },
+            { 50, 0x16 }, { 51, 0x17 }, { 52, 0x18 }, { 53, 0x19 }, { 54, 0x1A }, { 55, 0x1B }, { 56, 0x1C },
+            { 57, 0xE053 }, { 58, 0xE04F }, { 59, 0xE051 }, { 60, 0x47 }, { 61, 0x48 }, { 62, 0x49 }, { 63, 0x4E },
+            { 64, 0x3A }, { 65, 0x1E }, { 66, 0x1F }, { 67, 0x20 }, { 68, 0x21 }, { 69, 0x22 }, { 70, 0x23 },
+            { 71, 0x24 }, { 72, 0x25 }, { 73, 0x26 }, { 74, 0x27 }, { 75, 0x28 }, { 76, 0x2B }, { 77, 0x4B },
+            { 78, 0x4C }, { 79, 0x4D }, { 80, 0x2A }, { 81, 0x56 }, { 82, 0x2C }, { 83, 0x2D }, { 84, 0x2E },
+            { 85, 0x2F }, { 86, 0x30 }, { 87, 0x31 }, { 88, 0x32 }, { 89, 0x33 }, { 90, 0x34 }, { 91, 0x35 },
+            { 92, 0x36 }, { 93, 0xE048 }, { 94, 0x4F }, { 95, 0x50 }, { 96, 0x51 }, { 97, 0xE01C },
+            { 98, 0x1D }, { 99, 0xE05B }, { 100, 0x38 }, { 101, 0x39 }, { 102, 0xE038 }, { 103, 0xE05C },
+            { 104, 0xE05D }, { 105, 0xE01D }, { 106, 0xE04B }, { 107, 0xE050 }, { 108, 0xE04D }, { 109, 0x52 },
+            { 110, 0x53 }, { 112, 0xE045 }, { 113, 0x45 }, { 114, 0xE037 }, { 115, 0xE046 }, { 116, 0x70 },
+            { 117, 0x73 }, { 118, 0x79 }, { 119, 0x7B }, { 120, 0x7D }, { 131, 0xE010 }, { 132, 0xE024 },
+            { 133, 0xE022 }, { 134, 0xE019 }, { 135, 0xE020 }, { 136, 0xE02E }, { 137, 0xE030 }, { 138, 0xE065 },
+            { 139, 0xE021 }, { 140, 0xE06C }, { 150, 0xE032 }, { 151, 0xE066 }, { 152, 0x54 }, { 153, 0xE06A },
+            { 154, 0xE069 },
+        };
         Recorder sink;
         CJQVKbState state;
         const CJQVKbClientScancodeHandler handler(&sink, &state);
-        QCOMPARE(handler.KeyIdFromScanCode(0x59), 42);
-        QCOMPARE(handler.ScanCodeFromKeyId(42), 0x0Du);
-        QCOMPARE(handler.KeyIdFromScanCode(0x0D), 34);
-        QCOMPARE(handler.KeyIdFromScanCode(0xE01D), 105);
-        QCOMPARE(handler.ScanCodeFromKeyId(111), 0u);
-        QCOMPARE(handler.KeyIdFromScanCode(0x5F), -1);
+        QHash<int, JQVKbScanCode> byId;
+        QHash<JQVKbScanCode, int> byScanCode;
+        for (const auto& [id, scanCode] : golden) {
+            byId.insert(id, scanCode);
+            byScanCode.insert(scanCode, id);
+        }
+        // The equals key's second scan code, one way each.
+        byId.insert(42, 0x0D);
+        byScanCode.insert(0x59, 42);
+        for (int id = -1; id <= 300; ++id) {
+            const JQVKbScanCode scanCode = handler.ScanCodeFromKeyId(id);
+            QVERIFY2(scanCode == byId.value(id, 0),
+                qPrintable(QStringLiteral("id %1: 0x%2").arg(id).arg(scanCode, 0, 16)));
+        }
+        for (JQVKbScanCode prefix : { 0x0000u, 0xE000u }) {
+            for (JQVKbScanCode scanCode = prefix; scanCode <= prefix + 0xFF; ++scanCode) {
+                const int id = handler.KeyIdFromScanCode(scanCode);
+                QVERIFY2(id == byScanCode.value(scanCode, -1),
+                    qPrintable(QStringLiteral("scan code 0x%1: %2").arg(scanCode, 0, 16).arg(id)));
+            }
+        }
     }
 
     void packetsAndModifierEncodings()

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QWidget>
 
@@ -15,6 +16,7 @@
 namespace {
 
 const QString kXdotool = QStringLiteral("/usr/bin/xdotool");
+const QString kOpenbox = QStringLiteral("/usr/bin/openbox");
 
 class KeyRecorder : public QWidget
 {
@@ -53,23 +55,173 @@ void xdotool(const QStringList& arguments)
     QCOMPARE(process.exitCode(), 0);
 }
 
+bool xdotoolSucceeds(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(kXdotool, arguments);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// A window of another X client: keys typed into it never reach this process.
+class ForeignWindow
+{
+public:
+    ForeignWindow()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 200, 100, 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(m_connection, m_window);
+        xcb_flush(m_connection);
+    }
+    ~ForeignWindow() { xcb_disconnect(m_connection); }
+
+    QString id() const { return QString::number(m_window); }
+
+private:
+    xcb_connection_t* m_connection;
+    xcb_window_t m_window = 0;
+};
+
+// The four fields of each packet.
+QList<QList<int>> packetsOf(const QSignalSpy& spy)
+{
+    QList<QList<int>> result;
+    for (const auto& p : spy)
+        result << QList<int> { p[0].toInt(), p[1].toInt(), p[2].toInt(), p[3].toInt() };
+    return result;
+}
+
 } // namespace
 
 class TestKeyboardCaptureX11 : public QObject
 {
     Q_OBJECT
 
-private slots:
-    void typedKeysBecomePacketsAndStayAway()
+    QProcess m_windowManager;
+
+    bool showActive(QWidget& window)
     {
-        if (!QFileInfo(kXdotool).isExecutable())
-            QSKIP("xdotool is not installed");
-        Platform::useLiveKeyboardLayout();
-        KeyRecorder window;
         window.resize(200, 100);
         window.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window, 20000));
+        return QTest::qWaitForWindowActive(&window, 20000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!QFileInfo(kXdotool).isExecutable())
+            QSKIP("xdotool is not installed");
+        if (!QFileInfo(kOpenbox).isExecutable())
+            return;
+        m_windowManager.start(kOpenbox, { QStringLiteral("--sm-disable") });
+        QVERIFY(m_windowManager.waitForStarted(30000));
+        // openbox has taken the screen once the root window names its desktops.
+        QTRY_VERIFY_WITH_TIMEOUT(xdotoolSucceeds({ QStringLiteral("get_num_desktops") }), 30000);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_windowManager.state() == QProcess::Running) {
+            m_windowManager.terminate();
+            m_windowManager.waitForFinished(10000);
+        }
+    }
+
+    // A modifier pressed here and released in another window is not sent along with the next keys
+    // once capture starts.
+    void modifiersReleasedElsewhereAreNotSent_data()
+    {
+        QTest::addColumn<QString>("away");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<QList<int>>>("sent");
+        QTest::newRow("Alt+Tab away and back, then h")
+            << "alt-tab" << "h" << QList<QList<int>> { { 0x10005, 70, 'h', 0 }, { 0x10004, 70, 'h', 0 } };
+        QTest::newRow("Shift released in another window, then ab")
+            << "shift" << "ab"
+            << QList<QList<int>> { { 0x10005, 65, 'a', 0 }, { 0x10004, 65, 'a', 0 }, { 0x10005, 86, 'b', 0 },
+                   { 0x10004, 86, 'b', 0 } };
+    }
+
+    void modifiersReleasedElsewhereAreNotSent()
+    {
+        QFETCH(QString, away);
+        QFETCH(QString, typed);
+        QFETCH(QList<QList<int>>, sent);
+        if (m_windowManager.state() != QProcess::Running)
+            QSKIP("openbox is not installed");
+        Platform::useLiveKeyboardLayout();
+        ForeignWindow other;
+        xdotool({ "windowactivate", "--sync", other.id() });
+        KeyRecorder window;
+        QVERIFY(showActive(window));
+        KeyboardClient client;
+        QSignalSpy packets(&client, &KeyboardClient::virtualKeyEvent);
+        // The hooks stay installed once capture has run.
+        client.loadKeyboardHook(true);
+        client.unloadKeyboardHook();
+        QTRY_VERIFY_WITH_TIMEOUT(keyboardFree(), 10000);
+
+        if (away == "alt-tab") {
+            // As a hand does, Alt goes up only once the window manager holds the keyboard for its
+            // switch; released sooner, it would reach this window.
+            xdotool({ "keydown", "alt", "key", "Tab" });
+            QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::focusWindow(), 20000);
+            xdotool({ "keyup", "alt" });
+            QTRY_VERIFY_WITH_TIMEOUT(!window.isActiveWindow(), 20000);
+            xdotool({ "keydown", "alt", "key", "Tab", "keyup", "alt" });
+        } else {
+            xdotool({ "keydown", "shift" });
+            QTRY_VERIFY_WITH_TIMEOUT(window.keys.contains(Qt::Key_Shift), 20000);
+            xdotool({ "windowactivate", "--sync", other.id(), "keyup", "shift" });
+            QTRY_VERIFY_WITH_TIMEOUT(!window.isActiveWindow(), 20000);
+            xdotool({ "windowactivate", "--sync", QString::number(window.winId()) });
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(window.isActiveWindow(), 20000);
+
+        client.loadKeyboardHook(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!keyboardFree(), 10000);
+        xdotool({ "type", "--delay", "20", typed });
+        QTRY_VERIFY_WITH_TIMEOUT(packets.size() >= sent.size(), 20000);
+        QCOMPARE(packetsOf(packets), sent);
+        client.unloadKeyboardHook();
+    }
+
+    // AltGr on a key without a virtual key of its own (the level-three key, keycode 92) still makes
+    // the remote side's third level.
+    void altGrOnTheLevelThreeKey()
+    {
+        QVERIFY(Platform::useKeyboardLayoutByNames("de"));
+        const auto restoreLayout = qScopeGuard([] { Platform::useLiveKeyboardLayout(); });
+        KeyRecorder window;
+        QVERIFY(showActive(window));
+        KeyboardClient client;
+        QSignalSpy packets(&client, &KeyboardClient::virtualKeyEvent);
+        client.loadKeyboardHook(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!keyboardFree(), 10000);
+        // By key code: 92 the level-three key, 24 Q.
+        xdotool({ "keydown", "92", "key", "24", "keyup", "92" });
+        const QList<QList<int>> sent { { 0x10007, 98, 0, 0 }, { 0x10007, 102, 0, 0 }, { 0x10005, 44, '@', 0x600 },
+            { 0x10004, 44, '@', 0x600 }, { 0x10006, 102, 0, 0 }, { 0x10006, 98, 0, 0 } };
+        QTRY_VERIFY_WITH_TIMEOUT(packets.size() >= sent.size(), 20000);
+        QCOMPARE(packetsOf(packets), sent);
+        // The level-three key passes on as the modifier it is; Q stays away.
+        QTRY_VERIFY_WITH_TIMEOUT(window.keys.contains(-Qt::Key_AltGr), 20000);
+        for (int k : window.keys)
+            QVERIFY2(std::abs(k) == Qt::Key_AltGr, qPrintable(QString::number(k, 16)));
+        client.unloadKeyboardHook();
+    }
+
+    void typedKeysBecomePacketsAndStayAway()
+    {
+        Platform::useLiveKeyboardLayout();
+        KeyRecorder window;
+        QVERIFY(showActive(window));
         window.setFocus();
 
         KeyboardClient client;

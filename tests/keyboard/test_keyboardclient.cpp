@@ -111,6 +111,50 @@ private slots:
         QVERIFY(!key(160, false));
     }
 
+    // Key events while capturing: +vk down, -vk up. What reaches the remote side is the key field of
+    // each packet (negative for a key-up); what reaches the local system is the keys passed on.
+    void capturedSequences_data()
+    {
+        QTest::addColumn<QString>("hostKey");
+        QTest::addColumn<QList<int>>("heldBefore");
+        QTest::addColumn<QList<int>>("typed");
+        QTest::addColumn<QList<int>>("sent");
+        QTest::addColumn<QList<unsigned>>("passedOn");
+        QTest::newRow("held modifiers go out in their order")
+            << QString() << QList<int> { 165, 164, 161, 160, 163, 162 } << QList<int> { 'A' }
+            << QList<int> { 98, 105, 80, 92, 100, 102, 65 } << QList<unsigned> {};
+        QTest::newRow("the last key-up of an abandoned chord is swallowed")
+            << "LeftControl + LeftAlt" << QList<int> {} << QList<int> { 162, -162, 'A' } << QList<int> { 65 }
+            << QList<unsigned> {};
+        QTest::newRow("a key without a virtual key is swallowed and sends nothing")
+            << QString() << QList<int> {} << QList<int> { int(VK_NONE), -int(VK_NONE) } << QList<int> {}
+            << QList<unsigned> {};
+    }
+
+    void capturedSequences()
+    {
+        QFETCH(QString, hostKey);
+        QFETCH(QList<int>, heldBefore);
+        QFETCH(QList<int>, typed);
+        QFETCH(QList<int>, sent);
+        QFETCH(QList<unsigned>, passedOn);
+        if (!hostKey.isEmpty())
+            m_client->setHostKey(hostKey);
+        m_client->loadKeyboardHook(true);
+        m_client->unloadKeyboardHook();
+        for (int vk : heldBefore)
+            QVERIFY(!key(static_cast<unsigned>(vk), true));
+        g_passedOn.clear();
+        m_client->loadKeyboardHook(true);
+        for (int k : typed)
+            key(static_cast<unsigned>(std::abs(k)), k > 0);
+        QList<int> keys;
+        for (const Packet& p : packets())
+            keys << ((p[0] & 1) ? p[1] : -p[1]);
+        QCOMPARE(keys, sent);
+        QCOMPARE(g_passedOn, passedOn);
+    }
+
     void lockAndModifierKeysReachTheLocalSystem()
     {
         m_client->loadKeyboardHook(false);

@@ -66,6 +66,8 @@ bool send(QWindow* window, QEvent::Type type, unsigned evdev, bool autoRepeat = 
 
 } // namespace
 
+Q_DECLARE_METATYPE(QList<Seen>)
+
 class TestKeyboardPlatform : public QObject
 {
     Q_OBJECT
@@ -222,6 +224,37 @@ private slots:
         send(&m_window, QEvent::KeyRelease, 100);
         QCOMPARE(g_seen.size(), 2);
         QCOMPARE(g_seen[0].message, WM_SYSKEYDOWN);
+    }
+
+    // Every key of the window system reaches the hooks, so that none slips past the capture.
+    void keysWithoutAVirtualKeyReachTheHooks_data()
+    {
+        QTest::addColumn<unsigned>("evdev");
+        QTest::addColumn<int>("qtKey");
+        QTest::addColumn<QList<Seen>>("seen");
+        // Keycode 92, the level-three key: its scan code (System Request) has no virtual key.
+        QTest::newRow("a level-three shift key is AltGr")
+            << 84u << int(Qt::Key_AltGr)
+            << QList<Seen> { { WM_KEYDOWN, 162, 0x1D, LLKHF_ALTDOWN },
+                   { WM_KEYDOWN, 165, 0x38, LLKHF_EXTENDED | LLKHF_ALTDOWN },
+                   { WM_KEYUP, 165, 0x38, LLKHF_EXTENDED | LLKHF_ALTDOWN | LLKHF_UP },
+                   { WM_KEYUP, 162, 0x1D, LLKHF_ALTDOWN | LLKHF_UP } };
+        QTest::newRow("a scan code without a virtual key")
+            << 84u << int(Qt::Key_SysReq)
+            << QList<Seen> { { WM_KEYDOWN, VK_NONE, 0x54, 0 }, { WM_KEYUP, VK_NONE, 0x54, LLKHF_UP } };
+        QTest::newRow("a key without a scan code")
+            << 240u << 0 << QList<Seen> { { WM_KEYDOWN, VK_NONE, 0, 0 }, { WM_KEYUP, VK_NONE, 0, LLKHF_UP } };
+    }
+
+    void keysWithoutAVirtualKeyReachTheHooks()
+    {
+        QFETCH(unsigned, evdev);
+        QFETCH(int, qtKey);
+        QFETCH(QList<Seen>, seen);
+        QCOMPARE(mapVirtualKeyEx(scanCodeFromEvdev(evdev), MAPVK_VSC_TO_VK_EX, 0), 0u);
+        send(&m_window, QEvent::KeyPress, evdev, false, Qt::NoModifier, qtKey);
+        send(&m_window, QEvent::KeyRelease, evdev, false, Qt::NoModifier, qtKey);
+        QCOMPARE(g_seen, seen);
     }
 
     void realLeftControlUnderLeftAltHasNoAltFlag()

@@ -41,6 +41,8 @@ private slots:
                                             << QStringList { "", "", "B", "" };
         QTest::newRow("unmapped key does not arm, Tab fires")
             << QStringList { "+F5", "-F5", "+C", "+F5", "+Tab" } << QStringList { "", "", "", "", "C" };
+        QTest::newRow("an Alt key-down fires an armed combination")
+            << QStringList { "+C", "+LAlt", "-C", "-LAlt" } << QStringList { "", "C", "", "" };
         QTest::newRow("Ctrl+V") << QStringList { "+LCtrl", "+V", "-V", "-LCtrl" }
                                 << QStringList { "", "", "", "Ctrl+V" };
         QTest::newRow("Alt stays set until a key without Alt")

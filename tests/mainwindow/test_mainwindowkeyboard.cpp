@@ -12,10 +12,13 @@
 #include "mainwindow/mainwindow.h"
 #include "menus/menuactions.h"
 #include "menus/menucontrollerhub.h"
+#include "platform/keyboardgrab.h"
 #include "platform/keyboardhook.h"
 #include "platform/keyboardlayout.h"
 #include "webconsole/webwindow.h"
 #include "webconsole/webwindowregistry.h"
+#include "webconsole/webzeruvevview.h"
+#include "webconsole/webzeruvevwidget.h"
 #include "webconsole/zeruvev.h"
 #include "widgets/developersettingsdialog.h"
 #include "widgets/dialogfactory.h"
@@ -34,13 +37,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 #include <QWheelEvent>
 
 #include <memory>
+
+#include <csignal>
 
 namespace {
 
@@ -205,6 +209,21 @@ class TestMainWindowKeyboard : public QObject
     QTemporaryDir m_pages;
 
     bool haveWindowManager() const { return m_windowManager.state() == QProcess::Running; }
+
+    // What typing for real under the window manager lacks here; null when nothing.
+    const char* missingForTyping() const
+    {
+        if (!haveWindowManager())
+            return "openbox is not installed";
+        return QFileInfo(kXdotool).isExecutable() ? nullptr : "xdotool is not installed";
+    }
+
+    // Typed keys arrive in the display's own layout while it lives.
+    struct LiveKeyboardLayout
+    {
+        LiveKeyboardLayout() { Platform::useLiveKeyboardLayout(); }
+        ~LiveKeyboardLayout() { Platform::useKeyboardLayoutByNames("us"); }
+    };
 
     QUrl popOutPage(const QString& fragment)
     {
@@ -458,6 +477,7 @@ private slots:
         // Settle: every later activation change must leave the decision as it is.
         QTest::qWait(200);
         QCOMPARE(w.keyboard->isKeyboardHookLoaded(), captured);
+        QCOMPARE(Platform::isKeyboardGrabActive(), captured);
         QList<QJsonObject> switches = w.take(QStringLiteral("switch-to-app"));
         if (switchedTo.isEmpty()) {
             QVERIFY(switches.isEmpty());
@@ -732,13 +752,89 @@ private slots:
         QCOMPARE(w.take(QStringLiteral("support-session-paste-clipboard-contents-to-lock-screen")).size(), 1);
     }
 
+    // The capture, with its keyboard grab, ends as soon as the page can no longer have the focus or
+    // the host key asks, though the page reports nothing: typed Escape reaches the local window
+    // again, and Alt+Tab the window manager.
+    void grabEndsWithTheRemoteFocus_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("error page") << "error page" << true;
+        QTest::newRow("another page loads") << "load" << true;
+        QTest::newRow("render process ended") << "render process" << true;
+        QTest::newRow("signed out") << "signed out" << true;
+        QTest::newRow("host key typed") << "host key" << true;
+        // The console's own routes are no new page.
+        QTest::newRow("the page changes its route") << "route" << false;
+    }
+    void grabEndsWithTheRemoteFocus()
+    {
+        QFETCH(QString, event);
+        QFETCH(bool, ends);
+        if (const char* missing = missingForTyping())
+            QSKIP(missing);
+        const LiveKeyboardLayout layout;
+        Window w;
+        w.settings->hostKey.setValue(QStringLiteral("RightControl"));
+        Api* api = w.openConsole();
+        auto* recorder = new KeyRecorder();
+        w.window->centralWidget()->layout()->addWidget(recorder);
+        QWidget other;
+        QVERIFY(w.showActive(&other));
+        QVERIFY(w.showActive(w.window));
+        WebZeruvevWidget* console = w.window->activeZeruvev()->widget;
+        QSignalSpy loaded(console->view(), &QWebEngineView::loadFinished);
+        console->load(popOutPage(QString()));
+        QVERIFY(loaded.wait(30000));
+        recorder->setFocus();
+        w.focusSession();
+        QTRY_VERIFY_WITH_TIMEOUT(w.keyboard->isKeyboardHookLoaded() && Platform::isKeyboardGrabActive(), 20000);
+
+        if (event == "error page") {
+            console->load(QUrl::fromLocalFile(m_pages.filePath(QStringLiteral("missing.html"))));
+            QTRY_COMPARE_WITH_TIMEOUT(console->currentPage(), int(WebZeruvevWidget::ErrorPage), 30000);
+        } else if (event == "load") {
+            console->load(QUrl(QStringLiteral("data:text/html,<p>another page</p>")));
+        } else if (event == "render process") {
+            // Ended from outside, as a crash would end it; the reload that follows comes too late to
+            // count here.
+            console->view()->setRenderProcessReloadDelay(std::chrono::minutes(10));
+            QSignalSpy ended(console->view(), &QWebEngineView::renderProcessTerminated);
+            const qint64 renderer = console->view()->page()->renderProcessPid();
+            QVERIFY(renderer > 0);
+            QCOMPARE(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
+            QVERIFY(ended.wait(30000));
+        } else if (event == "signed out") {
+            emit api->loggedOut();
+        } else if (event == "host key") {
+            QVERIFY(runXdotool({ QStringLiteral("key"), QStringLiteral("105") })); // Right Ctrl, by key code
+        } else if (event == "route") {
+            QSignalSpy routed(console->view(), &QWebEngineView::urlChanged);
+            console->view()->page()->runJavaScript(QStringLiteral("location.hash = 'session/s1'"));
+            QVERIFY(routed.wait(30000));
+            // A round trip through the page: what the route change set off has been told by then.
+            bool answered = false;
+            console->view()->page()->runJavaScript(QStringLiteral("0"), [&](const QVariant&) { answered = true; });
+            QTRY_VERIFY_WITH_TIMEOUT(answered, 30000);
+            QVERIFY(w.keyboard->isKeyboardHookLoaded() && Platform::isKeyboardGrabActive());
+        }
+        if (!ends)
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(!w.keyboard->isKeyboardHookLoaded() && !Platform::isKeyboardGrabActive(), 20000);
+
+        recorder->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->hasFocus(), 20000);
+        QVERIFY(runXdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->keys.contains(Qt::Key_Escape), 20000);
+        QVERIFY(runXdotool({ QStringLiteral("key"), QStringLiteral("alt+Tab") }));
+        QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), 20000);
+    }
+
     // Ctrl+wheel over the window never reaches the page (it would zoom it); the wheel alone does.
     void ctrlWheelIsSwallowed()
     {
-        if (!haveWindowManager())
-            QSKIP("openbox is not installed");
-        if (!QFileInfo(kXdotool).isExecutable())
-            QSKIP("xdotool is not installed");
+        if (const char* missing = missingForTyping())
+            QSKIP(missing);
         Window w;
         auto* recorder = new KeyRecorder();
         w.window->centralWidget()->layout()->addWidget(recorder);
@@ -765,12 +861,9 @@ private slots:
     // the window and no key reaches its widgets; the keys go to the page instead.
     void typedShortcutDoesNotActLocally()
     {
-        if (!haveWindowManager())
-            QSKIP("openbox is not installed");
-        if (!QFileInfo(kXdotool).isExecutable())
-            QSKIP("xdotool is not installed");
-        Platform::useLiveKeyboardLayout();
-        const auto restoreLayout = qScopeGuard([] { Platform::useKeyboardLayoutByNames("us"); });
+        if (const char* missing = missingForTyping())
+            QSKIP(missing);
+        const LiveKeyboardLayout layout;
         Window w;
         Api* api = w.openConsole();
         emit api->userInfoUpdated({ QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("n"),
