@@ -5,10 +5,20 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 Q_LOGGING_CATEGORY(lcKeyboardGrab, "KeyboardGrab")
 
 namespace Platform {
 namespace {
+
+void flushWindowSystem()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 && x11->connection())
+        xcb_flush(x11->connection());
+}
 
 class KeyboardGrabber : public QObject
 {
@@ -37,8 +47,9 @@ private:
             return;
         if (m_window) {
             m_window->setKeyboardGrabEnabled(false);
-            // The release has no reply: send it now, not whenever the next request goes out.
-            QGuiApplication::sync();
+            // The release has no reply: send it now, not whenever the next request goes out. Only
+            // flushed: a sync would deliver pending window events from inside this call.
+            flushWindowSystem();
         }
         m_window = nullptr;
         if (focus && focus->setKeyboardGrabEnabled(true))
