@@ -72,6 +72,7 @@ class TestTelemetryBrowser : public QObject
             }
         });
         f->child<QPushButton>("loadFileButton")->click();
+        f->waitUntilLoaded();
     }
     QStringList messages() const
     {
@@ -211,8 +212,7 @@ private slots:
         const QPointer<QChart> replaced = f->chart("cpuFrequencyChartView");
 
         f->activate(guid(7));
-        // The replaced chart goes once the event loop runs, not while its signals may be delivering.
-        QVERIFY(replaced);
+        // The replaced chart goes once the event loop has run (the read ran off this thread meanwhile).
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!replaced);
         QCOMPARE(f->text("eventsLabel"), QStringLiteral("0"));
