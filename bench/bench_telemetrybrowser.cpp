@@ -10,20 +10,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QTemporaryDir>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <vector>
-
-extern char** environ;
 
 using Telemetry::ApplicationEventType;
 using Telemetry::EventType;
@@ -76,32 +69,20 @@ struct Measure
     int status = -1;
 };
 
-// Starts program with arguments, stdin from inputPath (or /dev/null), stdout to /dev/null.
-Measure run(const std::vector<QByteArray>& arguments, const QByteArray& inputPath = "/dev/null")
+// Runs program with arguments through the small measuring program, stdin from inputPath.
+Measure run(const QStringList& arguments, const QString& inputPath = QStringLiteral("/dev/null"))
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, inputPath.constData(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const QByteArray& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.constData()));
-    argv.push_back(nullptr);
-    QElapsedTimer timer;
-    timer.start();
-    pid_t pid = 0;
+    QProcess process;
+    process.start(QStringLiteral(PEAK_RSS_PROGRAM), QStringList { inputPath } + arguments);
     Measure m;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
+    if (!process.waitForFinished(900'000))
         return m;
-    }
-    int status = 0;
-    rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    m.ms = double(timer.nsecsElapsed()) / 1e6;
-    m.peakMib = double(usage.ru_maxrss) / 1024.0;
-    m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    posix_spawn_file_actions_destroy(&actions);
+    const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() != 3)
+        return m;
+    m.ms = fields[0].toDouble();
+    m.peakMib = fields[1].toDouble() / 1024.0;
+    m.status = fields[2].toInt();
     return m;
 }
 
@@ -130,10 +111,10 @@ int main(int argc, char** argv)
         std::printf("fixture: %zu events written in %.0f ms, file %.1f MiB\n", rows.size(), double(timer.elapsed()),
             double(QFile(fixture.databasePath()).size()) / 1048576.0);
     }
-    const QByteArray database = QFile::encodeName(folder.filePath(QStringLiteral("telemetry.db")));
-    const QByteArray queries = QFile::encodeName(folder.filePath(QStringLiteral("queries.sql")));
+    const QString database = folder.filePath(QStringLiteral("telemetry.db"));
+    const QString queries = folder.filePath(QStringLiteral("queries.sql"));
     {
-        QFile sql(QString::fromLocal8Bit(queries));
+        QFile sql(queries);
         sql.open(QIODevice::WriteOnly);
         sql.write(QStringLiteral("SELECT guid FROM correlations;\n"
                                  "SELECT id,timestamp,event_type,value,pid,process_type FROM events WHERE correlation_id "
@@ -143,14 +124,12 @@ int main(int argc, char** argv)
                       .arg(kGuid)
                       .toUtf8());
     }
-    const QByteArray browserProgram = TELEMETRY_BROWSER_LOAD;
-    const QByteArray folderPath = QFile::encodeName(folder.path());
-
-    const Measure floor = run({ browserProgram, folderPath });
+    const QString browserProgram = QStringLiteral(TELEMETRY_BROWSER_LOAD);
+    const Measure floor = run({ browserProgram, folder.path() });
     std::vector<double> browserMs, sqliteMs, browserMib, sqliteMib;
     for (int round = 0; round < kRounds; ++round) {
-        const Measure b = run({ browserProgram, folderPath, kGuid.toUtf8() });
-        const Measure s = run({ "/usr/bin/sqlite3", "-readonly", database }, queries);
+        const Measure b = run({ browserProgram, folder.path(), kGuid });
+        const Measure s = run({ QStringLiteral("/usr/bin/sqlite3"), QStringLiteral("-readonly"), database }, queries);
         if (b.status != 0 || s.status != 0) {
             std::fprintf(stderr, "round %d failed: browser %d, sqlite3 %d\n", round + 1, b.status, s.status);
             return 1;

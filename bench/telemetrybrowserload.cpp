@@ -17,10 +17,10 @@ namespace {
 
 bool waitUntilLoaded(const TelemetryBrowser& browser)
 {
+    // Sleeps until an event comes: the read's end is one.
     QDeadlineTimer deadline(600'000);
-    while (browser.isLoading() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
+    while (browser.isLoading() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return !browser.isLoading();
 }
 

@@ -27,8 +27,8 @@ void InstanceOverview::add(const Database::EventDto& event)
     ++eventCount;
     earliestTimestamp = std::min(earliestTimestamp.value_or(event.timestamp), event.timestamp);
     latestTimestamp = std::max(latestTimestamp.value_or(event.timestamp), event.timestamp);
-    if (event.pid && event.processType)
-        processes.try_emplace(*event.pid, processTypeToString(*event.processType));
+    if (event.pid && event.processType && !processes.contains(*event.pid))
+        processes.emplace(*event.pid, processTypeToString(*event.processType));
     ++eventTypeCounts[qint64(event.eventType)];
     if (event.eventType == EventType::ApplicationEvent)
         m_applicationEvents.push_back(event);
