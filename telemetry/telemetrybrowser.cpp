@@ -375,10 +375,13 @@ void TelemetryBrowser::showInstance(const QString& guid)
             // A connection of this thread's own, read-only like the window's.
             Telemetry::Database database(path);
             Telemetry::InstanceOverview overview(buckets);
+            quint64 rows = 0;
             const bool complete = database.forEachEventByCorrelationId(
                 guid, [&](const Telemetry::Database::EventDto& event, double done) {
                     overview.add(event);
-                    read->cancelled = !progress(done);
+                    // Progress and Cancel are looked at every few thousand rows, not for each.
+                    if (++rows % 4096 == 0)
+                        read->cancelled = !progress(done);
                     return !read->cancelled;
                 });
             read->failed = !complete && !read->cancelled;
