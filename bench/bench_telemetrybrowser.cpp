@@ -144,9 +144,9 @@ int main(int argc, char** argv)
     const double bm = median(browserMs), sm = median(sqliteMs);
     const double bp = median(browserMib), sp = median(sqliteMib);
     std::printf("RESULT samples=%d browser_ms=%.0f sqlite3_ms=%.0f time_ratio=%.2f browser_peak_mib=%.1f "
-                "sqlite3_peak_mib=%.1f memory_ratio=%.2f window_only_peak_mib=%.1f ceiling=%.1f time_ok=%d "
+                "sqlite3_peak_mib=%.1f memory_ratio=%.2f window_only_ms=%.0f window_only_peak_mib=%.1f ceiling=%.1f time_ok=%d "
                 "memory_ok=%d\n",
-        kSamples, bm, sm, bm / sm, bp, sp, bp / sp, floor.peakMib, kCeiling, int(bm / sm <= kCeiling),
+        kSamples, bm, sm, bm / sm, bp, sp, bp / sp, floor.ms, floor.peakMib, kCeiling, int(bm / sm <= kCeiling),
         int(bp / sp <= kCeiling));
     return 0;
 }
