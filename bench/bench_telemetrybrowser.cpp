@@ -1,22 +1,17 @@
-// Cost of showing a large telemetry run in the browser: opening the database, the summary and all
-// nine charts, against a plain SQLite C API read of the same rows, alternating in one process.
-// Time and peak memory (VmHWM after a reset through /proc/self/clear_refs) of each.
-
-#include "core/environment.h"
-#include "telemetry/telemetrybrowser.h"
+// Cost of showing a large telemetry run in the browser, as a whole process (the window, "Load
+// current events", the run picked, its summary and nine charts shown), against the sqlite3
+// command-line program answering the browser's queries on the same file: the run list, the run's
+// events in row order and the application events' metadata. Alternating rounds; wall time and peak
+// resident size (from wait4) of each process; the ceiling is 1.5 times the peer in the same run.
 
 #include "support/telemetryfixture.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QPushButton>
+#include <QProcess>
 #include <QTemporaryDir>
-
-#include <sqlite3.h>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -64,100 +59,31 @@ std::vector<TelemetryRow> largeRun()
     return rows;
 }
 
-qint64 statusKib(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
+constexpr double kCeiling = 1.5;
+const QString kGuid = QStringLiteral("0b5e7a2c-52d4-4c4e-9d8e-6a1f0c3b7e11");
 
 struct Measure
 {
     double ms = 0;
-    double peakMib = 0; // growth of the peak resident size over the size before
-    qint64 rows = 0;
+    double peakMib = 0;
+    int status = -1;
 };
 
-template <typename F>
-Measure measure(F&& work)
+// Runs program with arguments through the small measuring program, stdin from inputPath.
+Measure run(const QStringList& arguments, const QString& inputPath = QStringLiteral("/dev/null"))
 {
-    // Heap kept from the previous round would hide this round's growth.
-    malloc_trim(0);
-    resetPeak();
-    const qint64 before = statusKib("VmRSS:");
-    QElapsedTimer timer;
-    timer.start();
-    const qint64 rows = work();
+    QProcess process;
+    process.start(QStringLiteral(PEAK_RSS_PROGRAM), QStringList { inputPath } + arguments);
     Measure m;
-    m.ms = double(timer.nsecsElapsed()) / 1e6;
-    m.peakMib = double(statusKib("VmHWM:") - before) / 1024.0;
-    m.rows = rows;
+    if (!process.waitForFinished(900'000))
+        return m;
+    const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() != 3)
+        return m;
+    m.ms = fields[0].toDouble();
+    m.peakMib = fields[1].toDouble() / 1024.0;
+    m.status = fields[2].toInt();
     return m;
-}
-
-qint64 showInBrowser(const QString& folder)
-{
-    {
-        TelemetryBrowser browser(folder);
-        browser.findChild<QPushButton*>(QStringLiteral("loadCurrentEventButton"))->click();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return kSamples;
-}
-
-struct Row
-{
-    qint64 id, timestamp, eventType;
-    std::optional<qint64> value, pid, processType;
-};
-
-std::optional<qint64> column(sqlite3_stmt* statement, int index)
-{
-    if (sqlite3_column_type(statement, index) == SQLITE_NULL)
-        return std::nullopt;
-    return sqlite3_column_int64(statement, index);
-}
-
-// The same rows the browser reads, materialised, through the C API.
-qint64 selectWithSqlite(const QString& path, const QByteArray& guid)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    std::vector<Row> rows;
-    sqlite3_stmt* events = nullptr;
-    sqlite3_prepare_v2(db,
-        "SELECT id,timestamp,event_type,value,pid,process_type FROM events WHERE correlation_id IN (SELECT id FROM "
-        "correlations WHERE guid = ?) ORDER BY id;",
-        -1, &events, nullptr);
-    sqlite3_bind_text(events, 1, guid.constData(), int(guid.size()), SQLITE_STATIC);
-    while (sqlite3_step(events) == SQLITE_ROW) {
-        rows.push_back({ sqlite3_column_int64(events, 0), sqlite3_column_int64(events, 1),
-            sqlite3_column_int64(events, 2), column(events, 3), column(events, 4), column(events, 5) });
-    }
-    sqlite3_finalize(events);
-    std::vector<std::pair<qint64, std::string>> metadata;
-    sqlite3_stmt* meta = nullptr;
-    sqlite3_prepare_v2(db,
-        "SELECT event_id,key,value FROM metadata WHERE event_id IN (SELECT id FROM events WHERE event_type = 7000) "
-        "ORDER BY id;",
-        -1, &meta, nullptr);
-    while (sqlite3_step(meta) == SQLITE_ROW)
-        metadata.emplace_back(sqlite3_column_int64(meta, 0), reinterpret_cast<const char*>(sqlite3_column_text(meta, 2)));
-    sqlite3_finalize(meta);
-    sqlite3_close(db);
-    return qint64(rows.size());
 }
 
 double median(std::vector<double> values)
@@ -170,37 +96,57 @@ double median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
     QTemporaryDir folder;
-    TestSupport::TelemetryFixture fixture(folder.path());
     QElapsedTimer timer;
     timer.start();
-    const std::vector<TelemetryRow> rows = largeRun();
-    if (!fixture.addRun(correlationId(), rows)) {
-        std::fprintf(stderr, "could not write the fixture\n");
-        return 1;
+    {
+        TestSupport::TelemetryFixture fixture(folder.path());
+        const std::vector<TelemetryRow> rows = largeRun();
+        if (!fixture.addRun(kGuid, rows)) {
+            std::fprintf(stderr, "could not write the fixture\n");
+            return 1;
+        }
+        std::printf("fixture: %zu events written in %.0f ms, file %.1f MiB\n", rows.size(), double(timer.elapsed()),
+            double(QFile(fixture.databasePath()).size()) / 1048576.0);
     }
-    std::printf("fixture: %zu events written in %.0f ms, file %.1f MiB\n", rows.size(), double(timer.elapsed()),
-        double(QFile(fixture.databasePath()).size()) / 1048576.0);
-
+    const QString database = folder.filePath(QStringLiteral("telemetry.db"));
+    const QString queries = folder.filePath(QStringLiteral("queries.sql"));
+    {
+        QFile sql(queries);
+        sql.open(QIODevice::WriteOnly);
+        sql.write(QStringLiteral("SELECT guid FROM correlations;\n"
+                                 "SELECT id,timestamp,event_type,value,pid,process_type FROM events WHERE correlation_id "
+                                 "IN (SELECT id FROM correlations WHERE guid = '%1') ORDER BY id;\n"
+                                 "SELECT event_id,key,value FROM metadata WHERE event_id IN (SELECT id FROM events WHERE "
+                                 "event_type = 7000) ORDER BY id;\n")
+                      .arg(kGuid)
+                      .toUtf8());
+    }
+    const QString browserProgram = QStringLiteral(TELEMETRY_BROWSER_LOAD);
+    const Measure floor = run({ browserProgram, folder.path() });
     std::vector<double> browserMs, sqliteMs, browserMib, sqliteMib;
-    const QByteArray guid = correlationId().toUtf8();
     for (int round = 0; round < kRounds; ++round) {
-        const Measure b = measure([&] { return showInBrowser(folder.path()); });
-        const Measure s = measure([&] { return selectWithSqlite(fixture.databasePath(), guid); });
-        std::printf("round %d: browser %.0f ms, peak +%.1f MiB | sqlite select %.0f ms (%lld rows), peak +%.1f MiB\n",
-            round + 1, b.ms, b.peakMib, s.ms, static_cast<long long>(s.rows), s.peakMib);
+        const Measure b = run({ browserProgram, folder.path(), kGuid });
+        const Measure s = run({ QStringLiteral("/usr/bin/sqlite3"), QStringLiteral("-readonly"), database }, queries);
+        if (b.status != 0 || s.status != 0) {
+            std::fprintf(stderr, "round %d failed: browser %d, sqlite3 %d\n", round + 1, b.status, s.status);
+            return 1;
+        }
+        std::printf("round %d: browser %.0f ms, peak %.1f MiB | sqlite3 %.0f ms, peak %.1f MiB\n", round + 1, b.ms,
+            b.peakMib, s.ms, s.peakMib);
         browserMs.push_back(b.ms);
         sqliteMs.push_back(s.ms);
         browserMib.push_back(b.peakMib);
         sqliteMib.push_back(s.peakMib);
     }
     const double bm = median(browserMs), sm = median(sqliteMs);
-    std::printf("RESULT samples=%d browser_ms=%.0f sqlite_ms=%.0f time_ratio=%.1f browser_peak_mib=%.1f "
-                "sqlite_peak_mib=%.1f memory_ratio=%.1f\n",
-        kSamples, bm, sm, bm / sm, median(browserMib), median(sqliteMib), median(browserMib) / median(sqliteMib));
+    const double bp = median(browserMib), sp = median(sqliteMib);
+    std::printf("RESULT samples=%d browser_ms=%.0f sqlite3_ms=%.0f time_ratio=%.2f browser_peak_mib=%.1f "
+                "sqlite3_peak_mib=%.1f memory_ratio=%.2f window_only_ms=%.0f window_only_peak_mib=%.1f ceiling=%.1f time_ok=%d "
+                "memory_ok=%d\n",
+        kSamples, bm, sm, bm / sm, bp, sp, bp / sp, floor.ms, floor.peakMib, kCeiling, int(bm / sm <= kCeiling),
+        int(bp / sp <= kCeiling));
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "telemetry/runtimeposition.h"
 
 #include <QCategoryAxis>
+#include <QFontMetricsF>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -26,7 +27,7 @@ ChartWithApplicationEventsAndRunTime::ChartWithApplicationEventsAndRunTime(
     m_eventsAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     m_eventsAxis->setLabelsAngle(90);
     m_eventsAxis->setTruncateLabels(false);
-    m_eventsAxis->append(tr("Started"), 0);
+    m_markers.push_back({ tr("Started"), 0 });
 
     m_runTimeAxis->setLabelFormat(QStringLiteral("%d"));
     m_runTimeAxis->setTitleText(tr("Run time (s)"));
@@ -51,6 +52,47 @@ ChartWithApplicationEventsAndRunTime::ChartWithApplicationEventsAndRunTime(
     }
     for (QLegendMarker* marker : legend()->markers(m_applicationEventSeries))
         marker->setVisible(false);
+    // The Events axis and its upright labels take the top edge: the legend goes below the chart.
+    legend()->setAlignment(Qt::AlignBottom);
+
+    spaceEventLabels();
+    connect(this, &QChart::plotAreaChanged, this, &ChartWithApplicationEventsAndRunTime::spaceEventLabels);
+    connect(m_eventsAxis, &QCategoryAxis::rangeChanged, this, &ChartWithApplicationEventsAndRunTime::spaceEventLabels);
+}
+
+// Upright labels closer than a line's height would print over each other: a label is shown only
+// where it keeps that distance from the one before; its marker stays. Zooming in shows more.
+void ChartWithApplicationEventsAndRunTime::spaceEventLabels()
+{
+    if (m_spacing)
+        return; // the rebuild below changes the axis, which calls here again
+    // Until the chart is laid out, a wide one is assumed: a run with thousands of events must not
+    // build thousands of labels for a chart that is never looked at.
+    constexpr double kAssumedWidth = 1000;
+    const double width = plotArea().width() > 0 ? plotArea().width() : kAssumedWidth;
+    const double min = m_eventsAxis->min();
+    const double max = m_eventsAxis->max();
+    std::vector<Marker> shown;
+    if (max <= min) {
+        shown = m_markers;
+    } else {
+        const double room = QFontMetricsF(m_eventsAxis->labelsFont()).height() * 1.25;
+        const double pixelsPerSecond = width / (max - min);
+        for (const Marker& marker : m_markers) {
+            if (shown.empty() || (marker.position - shown.back().position) * pixelsPerSecond >= room)
+                shown.push_back(marker);
+        }
+    }
+    if (shown == m_shownMarkers)
+        return;
+    m_shownMarkers = std::move(shown);
+    m_spacing = true;
+    for (const QString& label : m_eventsAxis->categoriesLabels())
+        m_eventsAxis->remove(label);
+    for (const Marker& marker : m_shownMarkers)
+        m_eventsAxis->append(marker.text, marker.position);
+    m_eventsAxis->setRange(min, max);
+    m_spacing = false;
 }
 
 void ChartWithApplicationEventsAndRunTime::addApplicationEvents(const Events& events, const EventMetadata& metadata)
@@ -68,8 +110,7 @@ void ChartWithApplicationEventsAndRunTime::addApplicationEvents(const Events& ev
         ++number;
         // A value that is missing (a file from elsewhere) names no known type.
         const auto type = ApplicationEventType(qint32(quint32(quint64(event.value.value_or(0)))));
-        m_eventsAxis->append(
-            QStringLiteral("%1: %2").arg(QString::number(number), applicationEventLabel(type, map)), x);
+        m_markers.push_back({ QStringLiteral("%1: %2").arg(QString::number(number), applicationEventLabel(type, map)), x });
     }
     m_applicationEventSeries->replace(points);
     addSeries(m_applicationEventSeries);

@@ -45,6 +45,19 @@ signals:
 
 private:
     void addApplicationEvents(const Events& events, const EventMetadata& metadata);
+    void spaceEventLabels();
+
+    struct Marker
+    {
+        QString text;
+        double position = 0;
+        bool operator==(const Marker&) const = default;
+    };
+    // Every marker's label, "Started" first; the axis shows those that do not collide at the
+    // current width and zoom.
+    std::vector<Marker> m_markers;
+    std::vector<Marker> m_shownMarkers;
+    bool m_spacing = false;
 
     QLineSeries* m_applicationEventSeries;
     QCategoryAxis* m_eventsAxis;

@@ -11,6 +11,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <memory>
+
 Q_LOGGING_CATEGORY(lcTelemetryDatabase, "TelemetryDatabase")
 
 namespace Telemetry {
@@ -108,12 +111,9 @@ bool Database::open(const QString& filePath)
 // A file from elsewhere may be crafted: no schema-defined side effects, no writes, checked pages.
 void Database::applyReadOnlySafeguards()
 {
-    const QVariant handle = m_database.driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
-        if (sqlite3* connection = *static_cast<sqlite3* const*>(handle.data())) {
-            sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-            sqlite3_db_config(connection, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-        }
+    if (sqlite3* connection = handle()) {
+        sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(connection, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     }
     QSqlQuery pragma(m_database);
     pragma.exec(QStringLiteral("PRAGMA cell_size_check=ON;"));
@@ -419,6 +419,101 @@ std::vector<Database::EventDto> Database::getEventsByCorrelationId(const QString
     }
     rowsEnded(query, "getEventsByCorrelationId");
     return events;
+}
+
+sqlite3* Database::handle() const
+{
+    const QVariant handle = m_database.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.data());
+}
+
+bool Database::forEachEventByCorrelationId(
+    const QString& guid, const std::function<bool(const EventDto& event, double done)>& visit)
+{
+    constexpr const char* kOperation = "getEventsByCorrelationId";
+    if (!checkReady(kOperation))
+        return false;
+    sqlite3* connection = handle();
+    if (!connection) {
+        m_readFailed = true;
+        return false;
+    }
+    struct Finalizer
+    {
+        void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+    };
+    const auto failed = [this, connection] {
+        qCWarning(lcTelemetryDatabase).nospace().noquote()
+            << kOperation << ": query execution failed, error=" << sqlite3_errmsg(connection);
+        m_readFailed = true;
+        return false;
+    };
+    // Row ids of the whole table: what share of it has been read, without a scan of its own.
+    qint64 firstId = 0;
+    qint64 lastId = 0;
+    {
+        sqlite3_stmt* raw = nullptr;
+        sqlite3_prepare_v2(connection, "SELECT MIN(id), MAX(id) FROM events;", -1, &raw, nullptr);
+        std::unique_ptr<sqlite3_stmt, Finalizer> range(raw);
+        if (!range || sqlite3_step(range.get()) != SQLITE_ROW)
+            return failed();
+        firstId = sqlite3_column_int64(range.get(), 0);
+        lastId = sqlite3_column_int64(range.get(), 1);
+    }
+    // A guid that is not stored costs no scan of the events.
+    const QByteArray guidText = guid.toUtf8();
+    {
+        sqlite3_stmt* raw = nullptr;
+        sqlite3_prepare_v2(connection, "SELECT id FROM correlations WHERE guid = ?;", -1, &raw, nullptr);
+        std::unique_ptr<sqlite3_stmt, Finalizer> lookup(raw);
+        if (!lookup)
+            return failed();
+        sqlite3_bind_text(lookup.get(), 1, guidText.constData(), int(guidText.size()), SQLITE_STATIC);
+        const int status = sqlite3_step(lookup.get());
+        if (status == SQLITE_DONE) {
+            m_readFailed = false;
+            return true;
+        }
+        if (status != SQLITE_ROW)
+            return failed();
+    }
+    // The C interface directly: a million rows through QSqlQuery cost seconds in QVariants alone.
+    sqlite3_stmt* raw = nullptr;
+    sqlite3_prepare_v2(connection,
+        "SELECT id,timestamp,event_type,value,pid,process_type FROM events WHERE correlation_id IN (SELECT id FROM "
+        "correlations WHERE guid = ?) ORDER BY id;",
+        -1, &raw, nullptr);
+    std::unique_ptr<sqlite3_stmt, Finalizer> query(raw);
+    if (!query)
+        return failed();
+    sqlite3_bind_text(query.get(), 1, guidText.constData(), int(guidText.size()), SQLITE_STATIC);
+    const auto optional = [&query](int column) -> std::optional<qint64> {
+        if (sqlite3_column_type(query.get(), column) == SQLITE_NULL)
+            return std::nullopt;
+        return sqlite3_column_int64(query.get(), column);
+    };
+    const double span = std::max<double>(1, double(lastId) - double(firstId));
+    int status = SQLITE_ROW;
+    while ((status = sqlite3_step(query.get())) == SQLITE_ROW) {
+        EventDto event;
+        event.id = sqlite3_column_int64(query.get(), 0);
+        event.timestamp = sqlite3_column_int64(query.get(), 1);
+        event.eventType = EventType(sqlite3_column_int64(query.get(), 2));
+        event.value = optional(3);
+        event.pid = optional(4);
+        if (const auto type = optional(5))
+            event.processType = ProcessType(quint8(*type));
+        if (!visit(event, std::clamp((double(event.id) - double(firstId)) / span, 0.0, 1.0))) {
+            m_readFailed = false;
+            return false;
+        }
+    }
+    if (status != SQLITE_DONE)
+        return failed();
+    m_readFailed = false;
+    return true;
 }
 
 std::optional<qint64> Database::timestampByCorrelationId(

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 class QSqlQuery;
+struct sqlite3;
 
 namespace Telemetry {
 
@@ -63,6 +65,11 @@ public:
     QStringList getCorrelationIds();
     std::pair<bool, qint64> getCorrelationRowId(const QString& guid);
     std::vector<EventDto> getEventsByCorrelationId(const QString& guid);
+    // The same events handed one at a time to visit, with the share of the table read so far, so
+    // that a large run is never held in memory; visit returns false to stop. False when the read
+    // failed or was stopped.
+    bool forEachEventByCorrelationId(
+        const QString& guid, const std::function<bool(const EventDto& event, double done)>& visit);
     std::optional<qint64> getEarliestTimestampByCorrelationId(const QString& guid);
     std::optional<qint64> getLatestTimestampByCorrelationId(const QString& guid);
     Metadata getMetaDataForEvent(qint64 eventId);
@@ -85,6 +92,7 @@ private:
     void vacuum();
     bool cleanUp(const char* operation, const QString& statement, const char* failureText);
     void applyReadOnlySafeguards();
+    ::sqlite3* handle() const;
     std::optional<qint64> timestampByCorrelationId(
         const char* operation, const QString& statement, const QString& guid);
     bool checkReady(const char* operation) const;

@@ -5,6 +5,7 @@
 #include "core/environment.h"
 #include "telemetry/chartwithapplicationeventsandruntime.h"
 #include "telemetry/exportfileloader.h"
+#include "telemetry/instanceoverview.h"
 #include "telemetry/runtimeposition.h"
 #include "telemetry/summarystatistics.h"
 
@@ -16,8 +17,11 @@
 #include <QLineSeries>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -146,10 +150,18 @@ TelemetryBrowser::TelemetryBrowser(QString dataDirectory, QWidget* parent)
     connect(m_ui->loadCurrentEventButton, &QPushButton::clicked, this, &TelemetryBrowser::loadCurrentEvents);
     connect(m_ui->loadFileButton, &QPushButton::clicked, this, &TelemetryBrowser::loadEventsFromFile);
     connect(m_ui->instancesComboBox, &QComboBox::activated, this, &TelemetryBrowser::onInstanceActivated);
+    connect(m_ui->cancelLoadButton, &QPushButton::clicked, this, [this] {
+        if (m_cancelled)
+            m_cancelled->store(true);
+    });
 }
 
 TelemetryBrowser::~TelemetryBrowser()
 {
+    if (m_worker) {
+        m_cancelled->store(true);
+        m_worker->wait();
+    }
     dropDatabase();
 }
 
@@ -162,6 +174,42 @@ void TelemetryBrowser::dropDatabase()
 void TelemetryBrowser::reportFailure(const QString& text)
 {
     QMessageBox::warning(this, tr("Telemetry Browser"), text);
+}
+
+void TelemetryBrowser::runInBackground(
+    const QString& format, std::function<void(const Progress&)> work, std::function<void()> done)
+{
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    m_cancelled = cancelled;
+    auto shown = std::make_shared<std::atomic_int>(0);
+    QProgressBar* bar = m_ui->loadProgressBar;
+    const Progress progress = [cancelled, shown, bar](double fraction) {
+        const int permille = int(std::clamp(fraction, 0.0, 1.0) * 1000);
+        if (shown->exchange(permille) != permille)
+            QMetaObject::invokeMethod(bar, [bar, permille] { bar->setValue(permille); }, Qt::QueuedConnection);
+        return !cancelled->load();
+    };
+    setLoading(true, format);
+    m_worker = QThread::create([work = std::move(work), progress] { work(progress); });
+    m_worker->setParent(this);
+    connect(m_worker, &QThread::finished, this, [this, done = std::move(done)] {
+        m_worker->deleteLater();
+        m_worker = nullptr;
+        setLoading(false, {});
+        done();
+    });
+    m_worker->start();
+}
+
+void TelemetryBrowser::setLoading(bool loading, const QString& format)
+{
+    m_ui->loadProgressBar->setValue(0);
+    m_ui->loadProgressBar->setFormat(format);
+    m_ui->loadProgressBar->setVisible(loading);
+    m_ui->cancelLoadButton->setVisible(loading);
+    for (QWidget* widget : std::initializer_list<QWidget*> {
+             m_ui->loadCurrentEventButton, m_ui->loadFileButton, m_ui->instancesComboBox })
+        widget->setEnabled(!loading);
 }
 
 void TelemetryBrowser::loadCurrentEvents()
@@ -189,32 +237,61 @@ void TelemetryBrowser::loadEventsFromFile()
         return;
     dropDatabase();
     // The copy goes to a folder of our own: the chosen folder may be read-only or hold other files.
-    auto folder = std::make_unique<QTemporaryDir>();
+    auto folder = std::make_shared<QTemporaryDir>();
     const QString copyPath = folder->filePath(QFileInfo(path).fileName() + QStringLiteral("_uncompressed.db"));
     qCDebug(lcTelemetryBrowser).nospace().noquote() << "loadEventsFromFile: loading events from file, filePath=" << path
                                                     << ", uncompressedDbFilePath=" << copyPath;
-    ExportFileLoader::Loaded loaded = folder->isValid()
-        ? ExportFileLoader::load(path, copyPath)
-        : ExportFileLoader::Loaded { nullptr, ExportFileLoader::Error::CannotCreateCopy, folder->errorString() };
-    if (loaded.error == ExportFileLoader::Error::None) {
-        m_copyFolder = std::move(folder);
-        m_database = std::move(loaded.database);
-        populateInstances();
-        return;
+    struct Outcome
+    {
+        ExportFileLoader::Error error = ExportFileLoader::Error::None;
+        QString detail;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    runInBackground(
+        tr("Decompressing %p%"),
+        [folder, path, copyPath, outcome](const Progress& progress) {
+            if (!folder->isValid()) {
+                *outcome = { ExportFileLoader::Error::CannotCreateCopy, folder->errorString() };
+                return;
+            }
+            // The connection opened here belongs to this thread: the window opens its own.
+            const ExportFileLoader::Loaded loaded = ExportFileLoader::load(path, copyPath,
+                [&progress](qint64 done, qint64 total) { return progress(double(done) / double(total)); });
+            *outcome = { loaded.error, loaded.detail };
+        },
+        [this, path, folder, copyPath, outcome] { finishFileLoad(path, folder, copyPath, outcome->error, outcome->detail); });
+}
+
+void TelemetryBrowser::finishFileLoad(const QString& path, const std::shared_ptr<QTemporaryDir>& folder,
+    const QString& copyPath, ExportFileLoader::Error error, const QString& detail)
+{
+    if (error == ExportFileLoader::Error::None) {
+        auto database = std::make_unique<Telemetry::Database>(copyPath);
+        if (database->isReady()) {
+            m_copyFolder = folder;
+            m_database = std::move(database);
+            populateInstances();
+            return;
+        }
+        error = ExportFileLoader::Error::NotADatabase;
     }
 
     QString log;
     QString reason;
-    switch (loaded.error) {
+    switch (error) {
     case ExportFileLoader::Error::None:
     case ExportFileLoader::Error::CannotOpen:
-        log = QStringLiteral("failed to open compressed DB file, error=") + loaded.detail;
-        reason = tr("the file cannot be read (%1)").arg(loaded.detail);
+        log = QStringLiteral("failed to open compressed DB file, error=") + detail;
+        reason = tr("the file cannot be read (%1)").arg(detail);
         break;
     case ExportFileLoader::Error::TooLarge:
         log = QStringLiteral("uncompressed size over the limit of %1 bytes")
                   .arg(ExportFileLoader::kMaximumUncompressedSize);
         reason = tr("it declares more than %1 MiB of data").arg(ExportFileLoader::kMaximumUncompressedSize / kMebibyte);
+        break;
+    case ExportFileLoader::Error::Implausible:
+        log = QStringLiteral("uncompressed size implausible for the compressed size");
+        reason = tr("it declares far more data than it holds");
         break;
     case ExportFileLoader::Error::NotBase64:
         log = QStringLiteral("failed to decode Base64-encoded data");
@@ -226,26 +303,33 @@ void TelemetryBrowser::loadEventsFromFile()
         break;
     case ExportFileLoader::Error::CannotCreateCopy:
         log = QStringLiteral("failed to create uncompressed DB file");
-        reason = tr("its decompressed copy cannot be written (%1)").arg(loaded.detail);
+        reason = tr("its decompressed copy cannot be written (%1)").arg(detail);
         break;
     case ExportFileLoader::Error::CannotWriteCopy:
-        log = QStringLiteral("failed to write uncompressed DB file, error=") + loaded.detail;
-        reason = tr("its decompressed copy cannot be written (%1)").arg(loaded.detail);
+        log = QStringLiteral("failed to write uncompressed DB file, error=") + detail;
+        reason = tr("its decompressed copy cannot be written (%1)").arg(detail);
         break;
     case ExportFileLoader::Error::NotADatabase:
         log = QStringLiteral("not an undamaged SQLite database");
         reason = tr("it does not hold an undamaged database");
         break;
     case ExportFileLoader::Error::WrongSchema:
-        log = QStringLiteral("not a telemetry database, missing=") + loaded.detail;
+        log = QStringLiteral("not a telemetry database, missing=") + detail;
         reason = tr("it holds a database without the telemetry tables");
         break;
+    case ExportFileLoader::Error::Cancelled:
+        log = QStringLiteral("cancelled");
+        break;
     }
-    qCCritical(lcTelemetryBrowser).nospace().noquote() << "loadEventsFromFile: " << log;
     // Without a database the old entries and figures would describe nothing that is open.
     m_ui->instancesComboBox->clear();
     m_ui->dbFilePathLabel->clear();
     clearInstance();
+    if (error == ExportFileLoader::Error::Cancelled) {
+        qCInfo(lcTelemetryBrowser).nospace().noquote() << "loadEventsFromFile: " << log;
+        return;
+    }
+    qCCritical(lcTelemetryBrowser).nospace().noquote() << "loadEventsFromFile: " << log;
     reportFailure(tr("The file %1 could not be loaded: %2.").arg(QDir::toNativeSeparators(path), reason));
 }
 
@@ -273,23 +357,54 @@ void TelemetryBrowser::showInstance(const QString& guid)
 {
     if (!m_database)
         return;
-    m_ui->dbFilePathLabel->setText(QDir::toNativeSeparators(m_database->databaseFilePath()));
-    const Events events = m_database->getEventsByCorrelationId(guid);
-    bool failed = m_database->readFailed();
-    const EventMetadata metadata = m_database->getMetaDataForEventType(EventType::ApplicationEvent);
-    failed = failed || m_database->readFailed();
-    const std::optional<qint64> earliest = m_database->getEarliestTimestampByCorrelationId(guid);
-    failed = failed || m_database->readFailed();
-    // An instance without events, or one that could not be read, must not keep the figures of the
-    // instance shown before under its name.
-    if (failed || !earliest) {
-        clearInstance();
-        if (failed)
-            reportFailure(tr("The events of the instance %1 could not be read.").arg(guid));
-        return;
-    }
-    showSummary(guid, events, *earliest);
-    showCharts(events, metadata, *earliest);
+    const QString path = m_database->databaseFilePath();
+    m_ui->dbFilePathLabel->setText(QDir::toNativeSeparators(path));
+    // Two buckets of at most four points per pixel of a chart's width: more could not be seen.
+    const int buckets = std::max(64, m_ui->processMemoryChartView->width() / 2);
+    struct Read
+    {
+        std::optional<Telemetry::InstanceOverview> overview;
+        EventMetadata metadata;
+        bool failed = false;
+        bool cancelled = false;
+    };
+    auto read = std::make_shared<Read>();
+    runInBackground(
+        tr("Reading events %p%"),
+        [path, guid, buckets, read](const Progress& progress) {
+            // A connection of this thread's own, read-only like the window's.
+            Telemetry::Database database(path);
+            Telemetry::InstanceOverview overview(buckets);
+            quint64 rows = 0;
+            const bool complete = database.forEachEventByCorrelationId(
+                guid, [&](const Telemetry::Database::EventDto& event, double done) {
+                    overview.add(event);
+                    // Progress and Cancel are looked at every few thousand rows, not for each.
+                    if (++rows % 4096 == 0)
+                        read->cancelled = !progress(done);
+                    return !read->cancelled;
+                });
+            read->failed = !complete && !read->cancelled;
+            if (!complete)
+                return;
+            read->metadata = database.getMetaDataForEventType(EventType::ApplicationEvent);
+            read->failed = database.readFailed();
+            read->overview = std::move(overview);
+        },
+        [this, guid, read] {
+            if (read->cancelled)
+                return;
+            // An instance without events, or one that could not be read, must not keep the figures
+            // of the instance shown before under its name.
+            if (read->failed || !read->overview || !read->overview->earliestTimestamp) {
+                clearInstance();
+                if (read->failed)
+                    reportFailure(tr("The events of the instance %1 could not be read.").arg(guid));
+                return;
+            }
+            showSummary(*read->overview);
+            showCharts(read->overview->chartEvents(), read->metadata, *read->overview->earliestTimestamp);
+        });
 }
 
 void TelemetryBrowser::clearInstance()
@@ -347,65 +462,29 @@ void TelemetryBrowser::installChart(QChartView* view, QChart* chart)
         previous->deleteLater();
 }
 
-void TelemetryBrowser::showSummary(const QString& guid, const Events& events, qint64 earliestTimestamp)
+void TelemetryBrowser::showSummary(const Telemetry::InstanceOverview& overview)
 {
-    m_ui->eventsLabel->setText(QString::number(events.size()));
-    m_ui->startTimeLabel->setText(dateTimeText(earliestTimestamp));
-    const std::optional<qint64> latest = m_database ? m_database->getLatestTimestampByCorrelationId(guid) : std::nullopt;
+    const qint64 earliest = overview.earliestTimestamp.value_or(0);
+    m_ui->eventsLabel->setText(QString::number(overview.eventCount));
+    m_ui->startTimeLabel->setText(dateTimeText(earliest));
+    const std::optional<qint64> latest = overview.latestTimestamp;
     m_ui->endTimeLabel->setText(latest ? dateTimeText(*latest) : kNoFigure);
-    m_ui->runTimeLabel->setText(latest ? runTimeText(earliestTimestamp, *latest) : kNoFigure);
-
-    std::map<qint64, QString> processes;
-    std::map<qint64, quint64> eventTypeCounts;
-    std::map<qint32, quint64> applicationEventCounts;
-    SummaryStatistics<qint64> cpuFrequency;
-    SummaryStatistics<qint64> ramSize;
-    SummaryStatistics<qint32> ramUsage;
-    qint64 lastPhysicalMemoryTotal = 0;
-    qint64 logicalProcessorCount = 0;
-    for (const Telemetry::Database::EventDto& event : events) {
-        if (event.pid && event.processType)
-            processes.try_emplace(*event.pid, Telemetry::processTypeToString(*event.processType));
-        ++eventTypeCounts[qint64(event.eventType)];
-        // Events without a value (a file from elsewhere) count as events but give no figure.
-        if (!event.value)
-            continue;
-        const qint64 value = *event.value;
-        switch (event.eventType) {
-        case EventType::GlobalPhysicalMemoryTotalBytes:
-            ramSize.add(value / kMebibyte);
-            lastPhysicalMemoryTotal = value;
-            break;
-        case EventType::GlobalPhysicalMemoryAvailableBytes:
-            if (lastPhysicalMemoryTotal >= 1) {
-                // The share in use, which is what the label names.
-                const double used = (double(lastPhysicalMemoryTotal) - double(value)) / double(lastPhysicalMemoryTotal)
-                    * 100.0;
-                ramUsage.add(qint32(std::clamp(used, double(std::numeric_limits<qint32>::lowest()),
-                    double(std::numeric_limits<qint32>::max()))));
-            }
-            break;
-        case EventType::LogicalProcessorCount: logicalProcessorCount = value; break;
-        case EventType::GlobalCpuProcessorFrequency: cpuFrequency.add(value); break;
-        case EventType::ApplicationEvent: ++applicationEventCounts[qint32(quint32(quint64(value)))]; break;
-        default: break;
-        }
-    }
-    m_ui->cpuLogicalCoreCountLabel->setText(QString::number(logicalProcessorCount));
-    m_ui->cpuFrequencyLabel->setText(formatStatistics(cpuFrequency));
-    m_ui->ramSizeLabel->setText(formatStatistics(ramSize));
-    m_ui->ramUsageLabel->setText(formatStatistics(ramUsage));
+    m_ui->runTimeLabel->setText(latest ? runTimeText(earliest, *latest) : kNoFigure);
+    m_ui->cpuLogicalCoreCountLabel->setText(QString::number(overview.logicalProcessorCount));
+    m_ui->cpuFrequencyLabel->setText(formatStatistics(overview.cpuFrequency));
+    m_ui->ramSizeLabel->setText(formatStatistics(overview.ramSize));
+    m_ui->ramUsageLabel->setText(formatStatistics(overview.ramUsage));
 
     QStringList items;
-    for (const auto& [pid, name] : processes)
+    for (const auto& [pid, name] : overview.processes)
         items << QStringLiteral("%1 (%2)").arg(QString::number(pid), name);
     fillList(m_ui->processIdsListWidget, items);
     items.clear();
-    for (const auto& [type, count] : eventTypeCounts)
+    for (const auto& [type, count] : overview.eventTypeCounts)
         items << QStringLiteral("%1: %2").arg(Telemetry::eventTypeToString(type), QString::number(count));
     fillList(m_ui->eventsListWidget, items);
     items.clear();
-    for (const auto& [type, count] : applicationEventCounts)
+    for (const auto& [type, count] : overview.applicationEventCounts)
         items << QStringLiteral("%1: %2").arg(
             Telemetry::applicationEventTypeToString(ApplicationEventType(type)), QString::number(count));
     fillList(m_ui->applicationEventsListWidget, items);

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "telemetry/database.h"
+#include "telemetry/exportfileloader.h"
 
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -12,6 +15,11 @@
 class QChart;
 class QChartView;
 class QTemporaryDir;
+class QThread;
+
+namespace Telemetry {
+class InstanceOverview;
+}
 
 namespace Ui {
 class TelemetryBrowser;
@@ -27,6 +35,9 @@ public:
     explicit TelemetryBrowser(QString dataDirectory, QWidget* parent = nullptr);
     ~TelemetryBrowser() override;
 
+    // True while a file is decompressed or an instance is read, off this thread.
+    bool isLoading() const { return m_worker != nullptr; }
+
 private:
     using Events = std::vector<Telemetry::Database::EventDto>;
     using EventMetadata = std::map<qint64, Telemetry::Metadata>;
@@ -39,7 +50,13 @@ private:
     void selectInstance(const QString& guid);
     void setupChartView(QChartView* view);
     void installChart(QChartView* view, QChart* chart);
-    void showSummary(const QString& guid, const Events& events, qint64 earliestTimestamp);
+    // Called with the share done; false when the user cancelled.
+    using Progress = std::function<bool(double done)>;
+    void runInBackground(const QString& format, std::function<void(const Progress&)> work, std::function<void()> done);
+    void setLoading(bool loading, const QString& format);
+    void finishFileLoad(const QString& path, const std::shared_ptr<QTemporaryDir>& folder, const QString& copyPath,
+        Telemetry::ExportFileLoader::Error error, const QString& detail);
+    void showSummary(const Telemetry::InstanceOverview& overview);
     void showCharts(const Events& events, const EventMetadata& metadata, qint64 startTimestamp);
     void clearInstance();
     void dropDatabase();
@@ -67,6 +84,8 @@ private:
     std::unique_ptr<Ui::TelemetryBrowser> m_ui;
     QString m_dataDirectory;
     // Holds the decompressed copy of a loaded export file; removed after the database it backs.
-    std::unique_ptr<QTemporaryDir> m_copyFolder;
+    std::shared_ptr<QTemporaryDir> m_copyFolder;
     std::unique_ptr<Telemetry::Database> m_database;
+    QThread* m_worker = nullptr;
+    std::shared_ptr<std::atomic_bool> m_cancelled;
 };

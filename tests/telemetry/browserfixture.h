@@ -82,7 +82,13 @@ struct BrowserFixture
     {
         return qobject_cast<ChartWithApplicationEventsAndRunTime*>(child<QChartView>(view)->chart());
     }
-    void loadCurrent() { child<QPushButton>("loadCurrentEventButton")->click(); }
+    // Reading runs off the GUI thread: the loaded state is the one after it ended.
+    void waitUntilLoaded() { QTRY_VERIFY_WITH_TIMEOUT(!browser->isLoading(), 60000); }
+    void loadCurrent()
+    {
+        child<QPushButton>("loadCurrentEventButton")->click();
+        waitUntilLoaded();
+    }
     // Picks an entry as the user does.
     void activate(const QString& guid)
     {
@@ -91,5 +97,6 @@ struct BrowserFixture
         QVERIFY(index >= 0);
         combo->setCurrentIndex(index);
         emit combo->activated(index);
+        waitUntilLoaded();
     }
 };

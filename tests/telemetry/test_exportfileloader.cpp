@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <zlib.h>
+
 using Telemetry::ExportFileLoader;
 using Error = Telemetry::ExportFileLoader::Error;
 
@@ -24,6 +26,48 @@ QByteArray exportOf(const QByteArray& payload, quint32 declared)
     QByteArray bytes = qCompress(payload, 9);
     qToBigEndian(declared, bytes.data());
     return bytes;
+}
+
+// The export layout of head followed by zeros up to total bytes, deflated a chunk at a time so
+// that the test itself never holds the large data.
+QByteArray zeroPaddedExport(const QByteArray& head, quint32 total)
+{
+    QByteArray out(4, '\0');
+    qToBigEndian(total, out.data());
+    z_stream stream {};
+    deflateInit(&stream, 9);
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    quint64 fed = 0;
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        const QByteArray& input = fed == 0 ? head : zeros;
+        const quint64 left = total - fed;
+        const bool last = fed != 0 && left <= quint64(zeros.size());
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
+        stream.avail_in = uInt(fed == 0 ? head.size() : qsizetype(std::min<quint64>(left, zeros.size())));
+        fed += stream.avail_in;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            stream.avail_out = uInt(buffer.size());
+            status = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            out.append(buffer.constData(), buffer.size() - qsizetype(stream.avail_out));
+        } while (stream.avail_out == 0 || (last && status != Z_STREAM_END));
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
+// The first page of a real telemetry database, its header claiming pageCount pages.
+QByteArray sqliteHeader(quint32 pageCount)
+{
+    QTemporaryDir dir;
+    TestSupport::TelemetryFixture fixture(dir.path());
+    QFile file(fixture.databasePath());
+    file.open(QIODevice::ReadOnly);
+    QByteArray page = file.read(4096);
+    qToBigEndian(pageCount, page.data() + 28);
+    return page;
 }
 
 } // namespace
@@ -124,6 +168,82 @@ private slots:
         QCOMPARE(bool(loaded.database), error == Error::None);
         if (loaded.database)
             QCOMPARE(loaded.database->getCorrelationIds(), QStringList { QStringLiteral("run") });
+    }
+
+    // A small file that declares a large database is refused before anything is inflated or
+    // written: no progress reported, nothing left in the copy's folder.
+    void largeDeclarationsAreRefusedBeforeInflating_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<Error>("error");
+        constexpr quint32 kLarge = 256u << 20;
+        QTest::newRow("zeros behind a header that agrees") << zeroPaddedExport(sqliteHeader(kLarge / 4096), kLarge)
+                                                            << Error::Implausible;
+        QTest::newRow("Base64 of it") << zeroPaddedExport(sqliteHeader(kLarge / 4096), kLarge).toBase64()
+                                      << Error::Implausible;
+        // Plausible ratio, but the header counts five pages where 32 MiB are declared.
+        QByteArray noise(1 << 20, Qt::Uninitialized);
+        quint32 state = 2463534242u; // xorshift: bytes that deflate cannot shrink
+        for (qsizetype i = 0; i < noise.size(); ++i) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            noise[i] = char(state);
+        }
+        QByteArray disagreeing = qCompress(sqliteHeader(5) + noise, 1);
+        qToBigEndian(quint32(32u << 20), disagreeing.data());
+        QTest::newRow("header with another page count") << disagreeing << Error::NotADatabase;
+        QTest::newRow("compressed text, no header") << qCompress(noise, 9) << Error::NotADatabase;
+    }
+    void largeDeclarationsAreRefusedBeforeInflating()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(Error, error);
+        QTemporaryDir dir;
+        int progressCalls = 0;
+        const ExportFileLoader::Loaded loaded = ExportFileLoader::fromContent(content,
+            dir.filePath(QStringLiteral("copy.db")), [&progressCalls](qint64, qint64) { return ++progressCalls > 0; });
+        QCOMPARE(loaded.error, error);
+        QVERIFY(!loaded.database);
+        QCOMPARE(progressCalls, 0);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void readsTheFileWithABound()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.db"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(qint64(ExportFileLoader::kMaximumUncompressedSize) + 1)); // sparse
+        }
+        const ExportFileLoader::Loaded loaded = ExportFileLoader::load(path, dir.filePath(QStringLiteral("copy.db")));
+        QCOMPARE(loaded.error, Error::TooLarge);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("copy.db"))));
+    }
+
+    void cancelledInflationLeavesNoCopy()
+    {
+        QTemporaryDir dir;
+        TestSupport::TelemetryFixture fixture(dir.path());
+        std::vector<TestSupport::TelemetryRow> rows;
+        for (int i = 0; i < 20000; ++i)
+            rows.push_back({ 100 + i, Telemetry::EventType::GlobalGpuTime, i * 7919, 1, {}, {} });
+        QVERIFY(fixture.addRun(QStringLiteral("run"), rows));
+        const QString copy = dir.filePath(QStringLiteral("copy/telemetry.db"));
+        QDir().mkpath(QFileInfo(copy).path());
+        qint64 seen = 0;
+        qint64 declared = 0;
+        const ExportFileLoader::Loaded loaded
+            = ExportFileLoader::fromContent(fixture.exportBytes(), copy, [&](qint64 done, qint64 total) {
+                  seen = done;
+                  declared = total;
+                  return false;
+              });
+        QCOMPARE(loaded.error, Error::Cancelled);
+        QVERIFY(seen > 0 && seen < declared);
+        QCOMPARE(QDir(QFileInfo(copy).path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void damagedSqliteIsRefused()

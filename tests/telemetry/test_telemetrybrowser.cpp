@@ -72,6 +72,7 @@ class TestTelemetryBrowser : public QObject
             }
         });
         f->child<QPushButton>("loadFileButton")->click();
+        f->waitUntilLoaded();
     }
     QStringList messages() const
     {
@@ -211,8 +212,7 @@ private slots:
         const QPointer<QChart> replaced = f->chart("cpuFrequencyChartView");
 
         f->activate(guid(7));
-        // The replaced chart goes once the event loop runs, not while its signals may be delivering.
-        QVERIFY(replaced);
+        // The replaced chart goes once the event loop has run (the read ran off this thread meanwhile).
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!replaced);
         QCOMPARE(f->text("eventsLabel"), QStringLiteral("0"));
@@ -334,6 +334,7 @@ private slots:
         QTest::addColumn<QString>("logged");
         QTest::newRow("truncated export") << "truncated" << "failed to uncompress GZip data";
         QTest::newRow("length over the ceiling") << "huge" << "uncompressed size over the limit";
+        QTest::newRow("small file declaring a large database") << "zeros" << "uncompressed size implausible";
         QTest::newRow("plain text") << "text" << "failed to uncompress GZip data";
         QTest::newRow("no Base64 at all") << "symbols" << "failed to decode Base64-encoded data";
         QTest::newRow("zlib of bytes that are not SQLite") << "notsqlite" << "not an undamaged SQLite database";
@@ -356,7 +357,9 @@ private slots:
         else if (kind == QLatin1String("huge")) {
             bytes = good;
             qToBigEndian(quint32((1u << 30) + 1), bytes.data());
-        } else if (kind == QLatin1String("text"))
+        } else if (kind == QLatin1String("zeros"))
+            bytes = qCompress(QByteArray("SQLite format 3\0", 16) + QByteArray(16 << 20, '\0'), 9);
+        else if (kind == QLatin1String("text"))
             bytes = "These are my notes, not telemetry.\n";
         else if (kind == QLatin1String("symbols"))
             bytes = "!!! ??? ***\n";

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QValueAxis>
 
+#include <algorithm>
+
 namespace {
 
 using Events = ChartWithApplicationEventsAndRunTime::Events;
@@ -192,6 +194,34 @@ private slots:
             QCOMPARE(series.at(1)->points(), (QList<QPointF> { { 7.001, 20 } }));
         // The Events axis ends at the last plotted event.
         QCOMPARE(eventsAxis(chart)->max(), runTime);
+    }
+
+    // A long run reaches the chart as a few points per pixel of its width, keeping each bucket's
+    // extremes, so the spike, the dip, the ends and the axis maximum stay as they were.
+    void longRunIsDownSampledKeepingExtremes()
+    {
+        Rows rows;
+        constexpr int kTicks = 20000;
+        for (int tick = 0; tick < kTicks; ++tick) {
+            const qint64 value = tick == 12345 ? 9000 : tick == 777 ? 100 : 2000 + tick % 50;
+            rows.push_back(metric(tick * 5, EventType::GlobalCpuProcessorFrequency, value));
+            rows.push_back(process(tick * 5, EventType::ProcessCpuTime, tick % 7, 10, ProcessType::Main));
+        }
+        show(rows);
+        QCOMPARE(f->text("eventsLabel"), QString::number(2 * kTicks));
+        QCOMPARE(f->text("cpuFrequencyLabel").section(QLatin1Char(','), 1), QStringLiteral(" Min: 100, Max: 9000"));
+        QChart* chart = f->chart("cpuFrequencyChartView");
+        const QList<QPointF> points = dataSeries(chart).value(0)->points();
+        const int width = f->child<QChartView>("cpuFrequencyChartView")->width();
+        QVERIFY2(points.size() <= std::max(256, 2 * width), qPrintable(QString::number(points.size())));
+        QVERIFY(points.size() >= 64);
+        QCOMPARE(points.first().x(), 0.001); // the first event at offset 0 lies 1 ms after "Started"
+        QCOMPARE(points.last().x(), double((kTicks - 1) * 5));
+        QVERIFY(std::is_sorted(points.begin(), points.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); }));
+        QVERIFY(points.contains(QPointF(12345 * 5, 9000)));
+        QVERIFY(points.contains(QPointF(777 * 5, 100)));
+        QCOMPARE(valueAxis(chart)->max(), 9000 * 1.1);
+        QVERIFY(dataSeries(f->chart("processCpuChartView")).value(0)->count() <= std::max(256, 2 * width));
     }
 
     void chartsWithoutTheirEventsAreEmpty()

@@ -5,10 +5,15 @@
 #include "core/environment.h"
 #include "support/testmain.h"
 
+#include <QCategoryAxis>
 #include <QDir>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
+#include <QLegend>
 #include <QSet>
 #include <QTabWidget>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -67,6 +72,22 @@ Rows halfHourRun()
     return rows;
 }
 
+// Where the texts of a chart view that read as one of texts are drawn, in scene coordinates, without
+// the blank margin around each text.
+QList<QPair<QString, QRectF>> textsDrawn(QChartView* view, const QStringList& texts)
+{
+    QList<QPair<QString, QRectF>> drawn;
+    for (QGraphicsItem* item : view->scene()->items()) {
+        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (!text || !text->isVisible() || !texts.contains(text->toPlainText()))
+            continue;
+        const qreal margin = text->document()->documentMargin();
+        const QRectF inner = text->boundingRect().adjusted(margin, margin, -margin, -margin);
+        drawn.append({ text->toPlainText(), text->mapRectToScene(inner) });
+    }
+    return drawn;
+}
+
 } // namespace
 
 class TestTelemetryScreenshots : public QObject
@@ -95,6 +116,30 @@ private slots:
         // Six coloured lines, markers and labels: far more colours than an empty chart.
         QVERIFY2(colourCount(memory) > 3 * colourCount(summary) / 2,
             qPrintable(QStringLiteral("%1 vs %2").arg(colourCount(memory)).arg(colourCount(summary))));
+
+        // The markers' labels (events at 1, 2 and 6 s, and at 900 and 905 s, of a half-hour run)
+        // and the legend each have their own place.
+        auto* view = f.child<QChartView>("processMemoryChartView");
+        ChartWithApplicationEventsAndRunTime* chart = f.chart("processMemoryChartView");
+        QCategoryAxis* events = nullptr;
+        for (QAbstractAxis* axis : chart->axes(Qt::Horizontal))
+            events = events ? events : qobject_cast<QCategoryAxis*>(axis);
+        QVERIFY(events);
+        const QStringList labels = events->categoriesLabels();
+        QVERIFY2(labels.size() >= 4, qPrintable(labels.join(QLatin1Char('|'))));
+        QList<QPair<QString, QRectF>> drawn = textsDrawn(view, labels);
+        QCOMPARE(drawn.size(), labels.size());
+        drawn.append({ QStringLiteral("legend"), chart->legend()->sceneBoundingRect() });
+        for (qsizetype i = 0; i < drawn.size(); ++i) {
+            for (qsizetype j = i + 1; j < drawn.size(); ++j)
+                QVERIFY2(!drawn[i].second.intersects(drawn[j].second),
+                    qPrintable(QStringLiteral("%1 over %2").arg(drawn[i].first, drawn[j].first)));
+        }
+        // Zoomed in on the first seconds, the labels hidden there get room and come back.
+        const QStringList before = events->categoriesLabels();
+        events->setRange(0, 20);
+        QVERIFY(events->categoriesLabels().size() > before.size() - 2);
+        QVERIFY(events->categoriesLabels().contains(QStringLiteral("2: WV:LoadStart")));
     }
 };
 

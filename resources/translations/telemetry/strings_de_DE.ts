@@ -147,6 +147,22 @@
         <translation>sie ist keine Telemetrie-Exportdatei</translation>
     </message>
     <message>
+        <source>it declares far more data than it holds</source>
+        <translation>sie gibt weit mehr Daten an, als sie enthält</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Decompressing %p%</source>
+        <translation>Wird entpackt: %p%</translation>
+    </message>
+    <message>
+        <source>Reading events %p%</source>
+        <translation>Ereignisse werden gelesen: %p%</translation>
+    </message>
+    <message>
         <source>its decompressed copy cannot be written (%1)</source>
         <translation>ihre entpackte Kopie kann nicht geschrieben werden (%1)</translation>
     </message>

@@ -147,6 +147,22 @@
         <translation>no es un archivo de exportación de telemetría</translation>
     </message>
     <message>
+        <source>it declares far more data than it holds</source>
+        <translation>declara muchos más datos de los que contiene</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Decompressing %p%</source>
+        <translation>Descomprimiendo: %p%</translation>
+    </message>
+    <message>
+        <source>Reading events %p%</source>
+        <translation>Leyendo eventos: %p%</translation>
+    </message>
+    <message>
         <source>its decompressed copy cannot be written (%1)</source>
         <translation>no se puede escribir su copia descomprimida (%1)</translation>
     </message>

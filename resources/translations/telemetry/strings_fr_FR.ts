@@ -147,6 +147,22 @@
         <translation>ce n&apos;est pas un fichier d&apos;exportation de télémétrie</translation>
     </message>
     <message>
+        <source>it declares far more data than it holds</source>
+        <translation>il annonce bien plus de données qu&apos;il n&apos;en contient</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Decompressing %p%</source>
+        <translation>Décompression : %p%</translation>
+    </message>
+    <message>
+        <source>Reading events %p%</source>
+        <translation>Lecture des événements : %p%</translation>
+    </message>
+    <message>
         <source>its decompressed copy cannot be written (%1)</source>
         <translation>sa copie décompressée ne peut pas être écrite (%1)</translation>
     </message>

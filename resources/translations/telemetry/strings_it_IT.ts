@@ -147,6 +147,22 @@
         <translation>non è un file di esportazione della telemetria</translation>
     </message>
     <message>
+        <source>it declares far more data than it holds</source>
+        <translation>dichiara molti più dati di quanti ne contenga</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annulla</translation>
+    </message>
+    <message>
+        <source>Decompressing %p%</source>
+        <translation>Decompressione: %p%</translation>
+    </message>
+    <message>
+        <source>Reading events %p%</source>
+        <translation>Lettura degli eventi: %p%</translation>
+    </message>
+    <message>
         <source>its decompressed copy cannot be written (%1)</source>
         <translation>la sua copia decompressa non può essere scritta (%1)</translation>
     </message>

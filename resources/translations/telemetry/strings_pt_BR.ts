@@ -147,6 +147,22 @@
         <translation>não é um arquivo de exportação de telemetria</translation>
     </message>
     <message>
+        <source>it declares far more data than it holds</source>
+        <translation>declara muito mais dados do que contém</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Decompressing %p%</source>
+        <translation>Descompactando: %p%</translation>
+    </message>
+    <message>
+        <source>Reading events %p%</source>
+        <translation>Lendo eventos: %p%</translation>
+    </message>
+    <message>
         <source>its decompressed copy cannot be written (%1)</source>
         <translation>sua cópia descompactada não pode ser gravada (%1)</translation>
     </message>
