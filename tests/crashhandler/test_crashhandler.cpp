@@ -98,6 +98,25 @@ QString dumpId(int n)
     return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
 }
 
+// A monitoring stand-in that accepts every dump, a data folder that sends to it, and a folder
+// outside it.
+struct Uploads
+{
+    Uploads()
+    {
+        listening = server.listen();
+        if (listening) {
+            server.setHandler([](const TestSupport::HttpRequest&) { return TestSupport::HttpResponse::text("ok"); });
+            prepareDataFolder(dir, server.url().toString());
+        }
+    }
+
+    TestSupport::TestHttpServer server;
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    bool listening = false;
+};
+
 mode_t modeOf(const QString& path)
 {
     struct stat info;
@@ -408,12 +427,11 @@ private slots:
     // changed or sent.
     void linkedDumpFolderIsRefused()
     {
-        TestSupport::TestHttpServer server;
-        QVERIFY(server.listen());
-        server.setHandler([](const TestSupport::HttpRequest&) { return TestSupport::HttpResponse::text("ok"); });
-        QTemporaryDir dir;
-        QTemporaryDir elsewhere;
-        prepareDataFolder(dir, server.url().toString());
+        Uploads fixture;
+        QVERIFY(fixture.listening);
+        TestSupport::TestHttpServer& server = fixture.server;
+        const QTemporaryDir& dir = fixture.dir;
+        const QTemporaryDir& elsewhere = fixture.elsewhere;
         QVERIFY(QFile::setPermissions(elsewhere.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                             | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
                                                             | QFile::ExeOther));
@@ -437,12 +455,11 @@ private slots:
     // sent or removed; links are neither followed nor taken for dumps.
     void onlyTheWritersOwnFilesAreSent()
     {
-        TestSupport::TestHttpServer server;
-        QVERIFY(server.listen());
-        server.setHandler([](const TestSupport::HttpRequest&) { return TestSupport::HttpResponse::text("ok"); });
-        QTemporaryDir dir;
-        QTemporaryDir elsewhere;
-        prepareDataFolder(dir, server.url().toString());
+        Uploads fixture;
+        QVERIFY(fixture.listening);
+        TestSupport::TestHttpServer& server = fixture.server;
+        const QTemporaryDir& dir = fixture.dir;
+        const QTemporaryDir& elsewhere = fixture.elsewhere;
         const QString crashes = dir.filePath(QStringLiteral("crashes"));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("crashes")));
         writeFile(elsewhere.filePath(QStringLiteral("secret-dump")), storedDump("SECRET-DUMP"));
