@@ -6,8 +6,6 @@
 
 #include "crashhandler/crashhandler.h"
 
-#include "buildconfig.h"
-
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
@@ -15,8 +13,6 @@
 #include <QMessageBox>
 #include <QUrl>
 #include <QUrlQuery>
-
-const QString kCrashDumpTokenKey = QStringLiteral("Backend/CrashDumpAccessToken");
 
 QString crashUploadUrl(const QString& monitoringUrl, const QString& token, bool developerMode)
 {
@@ -45,7 +41,7 @@ bool setUpCrashHandler(const QString& dataPath, const std::map<std::string, std:
         {"installationType", installationTypeName(installationType()).toStdString()},
         {"productVariant", "Pellar"},
     };
-    const QString token = settings.value(kCrashDumpTokenKey, QStringLiteral(HALVARD_CRASH_UPLOAD_TOKEN)).toString();
+    const QString token = settings.crashDumpAccessToken.value();
     const QString uploadUrl = crashUploadUrl(settings.monitoringUrl.value(), token, isDeveloperMode());
     if (uploadUrl.isEmpty())
         qDebug() << "Crash dumps are kept locally: no usable upload address";

@@ -15,5 +15,3 @@ bool setUpCrashHandler(const QString& dataPath, const std::map<std::string, std:
 // not https (http only in developer mode), or no token.
 QString crashUploadUrl(const QString& monitoringUrl, const QString& token, bool developerMode);
 
-// The setting that holds the upload token: a credential, never logged.
-extern const QString kCrashDumpTokenKey;

@@ -133,6 +133,8 @@ AppSettings::AppSettings(const QString& filePath)
     , monitoringUrl(QStringLiteral("Backend/MonitoringUrl"), this, 0, endpointDefault(&defaultMonitoringUrl))
     , monitoringApiKey(QStringLiteral("Backend/MonitoringApiKey"), this, 0, QStringLiteral(HALVARD_MONITORING_API_KEY),
                        true)
+    , crashDumpAccessToken(QStringLiteral("Backend/CrashDumpAccessToken"), this, 0,
+                           QStringLiteral(HALVARD_CRASH_UPLOAD_TOKEN), true)
     , updateDatabaseManagerUrl(QStringLiteral("Backend/UpdateDatabaseManagerUrl"), this, 0,
                                endpointDefault(&defaultUpdateDatabaseManagerUrl))
     , autoUpdateDisabled(QStringLiteral("AutoUpdateDisabled"), this, 0, false)

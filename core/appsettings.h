@@ -102,6 +102,7 @@ public:
     Setting<QString> sessionsApiEndpointUrl;
     Setting<QString> monitoringUrl;
     Setting<QString> monitoringApiKey;
+    Setting<QString> crashDumpAccessToken;
     Setting<QString> updateDatabaseManagerUrl;
     Setting<bool> autoUpdateDisabled;
     Setting<bool> autoActivateNewZeruvev;

@@ -70,8 +70,8 @@ bool setup(const Config& config, const std::map<std::string, std::string>& attac
            const std::map<std::string, std::string>& annotations)
 {
     const QString folder = QDir::fromNativeSeparators(QString::fromStdWString(config.dumpFolder)) + QStringLiteral("/crashes");
-    const DumpStore store(folder);
-    if (config.dumpFolder.empty() || !store.prepare()) {
+    DumpStore store(folder);
+    if (config.dumpFolder.empty() || !store.open()) {
         qCCritical(lcCrashHandler) << "setup: the dump folder cannot be created:" << folder;
         return false;
     }

@@ -3,7 +3,6 @@
 #include "crashhandler/dumpfile.h"
 
 #include <QEventLoop>
-#include <QFile>
 #include <QHttpMultiPart>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -36,12 +35,6 @@ QHttpPart filePart(const QByteArray& name, const QString& fileName, const QByteA
     return part;
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 DumpUploader::DumpUploader(const QString& folder, const QUrl& url, int timeoutMs)
@@ -59,20 +52,26 @@ QString DumpUploader::addressForLog(const QUrl& url)
 
 void DumpUploader::run()
 {
-    for (const QFileInfo& dump : m_store.dumps()) {
+    if (!m_store.open())
+        return;
+    for (const DumpStore::Dump& dump : m_store.dumps()) {
         if (upload(dump))
             m_store.remove(dump);
     }
 }
 
-bool DumpUploader::upload(const QFileInfo& dump)
+bool DumpUploader::upload(const DumpStore::Dump& dump)
 {
-    const QByteArray content = readAll(dump.filePath());
-    const DumpMetadata metadata = readDumpMetadata(content);
+    const std::optional<QByteArray> content = m_store.read(dump.fileName);
+    if (!content)
+        return false;
+    const DumpMetadata metadata = readDumpMetadata(*content);
     auto* multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    multiPart->append(filePart("dump", dump.fileName(), content));
-    for (const auto& [path, name] : m_store.attachments(dump))
-        multiPart->append(filePart("attachment", name, readAll(path)));
+    multiPart->append(filePart("dump", dump.fileName, *content));
+    for (const auto& [fileName, name] : m_store.attachments(dump)) {
+        if (const std::optional<QByteArray> attachment = m_store.read(fileName))
+            multiPart->append(filePart("attachment", name, *attachment));
+    }
     multiPart->append(textPart("version", metadata.version));
     multiPart->append(textPart("hostName", metadata.hostName));
     for (const auto& [key, value] : metadata.annotations)
@@ -91,7 +90,7 @@ bool DumpUploader::upload(const QFileInfo& dump)
         loop.exec();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool sent = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
-    qCInfo(lcCrashHandler).nospace() << "dump " << dump.fileName() << " to " << addressForLog(m_url)
+    qCInfo(lcCrashHandler).nospace() << "dump " << dump.fileName << " to " << addressForLog(m_url)
                                      << (sent ? ": sent" : ": kept, status=") << (sent ? QString() : QString::number(status))
                                      << (sent ? QString() : QStringLiteral(", error=") + QString::number(reply->error()));
     delete reply;

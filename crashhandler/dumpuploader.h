@@ -21,7 +21,7 @@ public:
     static QString addressForLog(const QUrl& url);
 
 private:
-    bool upload(const QFileInfo& dump);
+    bool upload(const DumpStore::Dump& dump);
 
     DumpStore m_store;
     QUrl m_url;

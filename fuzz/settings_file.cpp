@@ -41,6 +41,7 @@ void readAll(const QString& path)
     read(settings.sessionsApiEndpointUrl);
     read(settings.monitoringUrl);
     read(settings.monitoringApiKey);
+    read(settings.crashDumpAccessToken);
     read(settings.updateDatabaseManagerUrl);
     read(settings.autoUpdateDisabled);
     read(settings.language);

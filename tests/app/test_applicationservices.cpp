@@ -2,13 +2,16 @@
 #include "core/appsettings.h"
 #include "core/datadirectory.h"
 #include "core/environment.h"
+#include "core/ipcserver.h"
 #include "core/languagecontroller.h"
 #include "core/logattributes.h"
 #include "core/platformutils.h"
 #include "core/proxycredentialsbroker.h"
+#include "core/remotelogger.h"
 #include "core/updater.h"
 #include "login/icredentialstorage.h"
 #include "login/proxyauthenticator.h"
+#include "mainwindow/mainwindow.h"
 #include "runtime/jqvruntime.h"
 #include "theme/themecontroller.h"
 #include "theme/themekey.h"
@@ -18,6 +21,7 @@
 
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"
+#include "support/testhttpserver.h"
 #include "support/testmain.h"
 
 #include <QCoreApplication>
@@ -26,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QJsonObject>
 #include <QQuickWindow>
 #include <QSettings>
 #include <QStandardPaths>
@@ -147,30 +152,6 @@ private slots:
         QVERIFY(!QUuid::fromString(id).isNull());
     }
 
-    void readyToUpdateClosesTheConsole()
-    {
-        ApplicationServices services;
-        services.initSettings();
-        QVERIFY(services.start());
-        if (runtimeInitialized) {
-            JQVRuntimeShutdown();
-            runtimeInitialized = false;
-        }
-        TestSupport::LogCapture log;
-        bool timedOut = false;
-        QTimer guard;
-        guard.setSingleShot(true);
-        connect(&guard, &QTimer::timeout, [&timedOut] {
-            timedOut = true;
-            QCoreApplication::exit(1);
-        });
-        guard.start(10000);
-        emit services.updater->readyToUpdate();
-        QCOMPARE(QCoreApplication::exec(), 0);
-        QVERIFY(!timedOut);
-        QVERIFY(log.contains(QStringLiteral("Doing graceful shutdown before installing update")));
-    }
-
     void installationIdIsKeptOrReplaced_data()
     {
         QTest::addColumn<QString>("stored");
@@ -253,9 +234,15 @@ private slots:
         services.stickyUrl = QUrl(stickyUrl);
         TestSupport::DialogAnswerer answerer;
         QCOMPARE(services.start(), started);
-        // The two settings dialogs exist, hidden and without a parent, only in a started console.
+        // The two settings dialogs exist, hidden and without a parent, only in a started console;
+        // a refused start leaves no IPC server, keyboard client or window behind either.
         QCOMPARE(bool(services.developerSettingsDialog), started);
         QCOMPARE(bool(services.settingsDialog), started);
+        QCOMPARE(bool(services.ipcServer), started);
+        QCOMPARE(bool(services.ipcApiController), started);
+        QCOMPARE(bool(services.keyboardClient), started);
+        QCOMPARE(bool(services.mainWindow), started);
+        QCOMPARE(bool(services.sessionManager), started);
         if (started) {
             QVERIFY(answerer.seen().isEmpty());
             QVERIFY(!services.developerSettingsDialog->isVisible() && !services.developerSettingsDialog->parent());
@@ -424,6 +411,55 @@ private slots:
         QCOMPARE(record, expected);
         for (const auto& [key, value] : record)
             QVERIFY2(!value.isEmpty(), qPrintable(key));
+    }
+    // Last: the process-wide remote logger it starts lives until the application ends. The update
+    // takes the console's close road: the window closes and goes, the IPC server stops, and the
+    // remote logger's final upload carries what is still queued before the event loop ends.
+    void readyToUpdateTakesTheCloseRoad()
+    {
+        TestSupport::TestHttpServer monitoring;
+        QVERIFY(monitoring.listen());
+        monitoring.setHandler([](const TestSupport::HttpRequest&) { return TestSupport::HttpResponse::json("{}"); });
+        qputenv("HLVD_DEVELOPER_MODE", "1");
+        ApplicationServices services;
+        services.initSettings();
+        services.settings->monitoringUrl.setValue(monitoring.url().toString());
+        services.settings->monitoringApiKey.setValue(QStringLiteral("test-api-key"));
+        Logging::initRemoteLogger(services.dataPath, services.settings.get(), nullptr);
+        QVERIFY(Logging::remoteLogger());
+        QVERIFY(services.start());
+        if (runtimeInitialized) {
+            JQVRuntimeShutdown();
+            runtimeInitialized = false;
+        }
+        QVERIFY(services.ipcServer->isListening());
+        Logging::remoteLogger()->feed(QJsonObject { { "Severity", "Info" }, { "Category", "App" },
+            { "Message", "queued before the update" }, { "Timestamp", "1700000000000" } });
+        TestSupport::LogCapture log;
+        bool timedOut = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [&timedOut] {
+            timedOut = true;
+            QCoreApplication::exit(1);
+        });
+        guard.start(60000);
+        // A quit that an earlier window queued must not end the loop below: run it while none runs.
+        QCoreApplication::sendPostedEvents();
+        emit services.updater->readyToUpdate();
+        const int result = QCoreApplication::exec();
+        Logging::setRemoteRecordSink(nullptr);
+        qunsetenv("HLVD_DEVELOPER_MODE");
+        QCOMPARE(result, 0);
+        QVERIFY(!timedOut);
+        QVERIFY(log.contains(QStringLiteral("Doing graceful shutdown before installing update")));
+        QVERIFY(!services.mainWindow);
+        QVERIFY(!services.ipcServer->isListening());
+        QCOMPARE(Logging::remoteLogger()->state(), Logging::RemoteLogger::State::Shutdown);
+        bool uploaded = false;
+        for (const TestSupport::HttpRequest& request : monitoring.requests())
+            uploaded = uploaded || request.body.contains("queued before the update");
+        QVERIFY(uploaded);
     }
 };
 

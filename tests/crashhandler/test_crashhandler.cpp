@@ -3,11 +3,13 @@
 #include "core/environment.h"
 
 #include "crashhandler/dumpfile.h"
+#include "platform/dataprotection.h"
 
 #include "support/processrunner.h"
 #include "support/testhttpserver.h"
 #include "support/testmain.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -18,7 +20,9 @@
 
 #include <csignal>
 #include <memory>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using TestSupport::ProcessRunner;
 
@@ -56,16 +60,67 @@ Child runChild(const QString& mode, const QString& dataPath, bool developerMode 
     return child;
 }
 
-QString prepareDataFolder(const QTemporaryDir& dir, const QString& monitoringUrl = QString())
+const QString kTokenKey = QStringLiteral("Backend/CrashDumpAccessToken");
+
+// The token as the console stores it (sealed), or as a clear value that an older version left.
+QString prepareDataFolder(const QTemporaryDir& dir, const QString& monitoringUrl = QString(), bool sealed = false)
 {
     QFile log(dir.filePath(QStringLiteral("halvard.log")));
     if (log.open(QIODevice::WriteOnly))
         log.write(kLogContent);
-    QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("InstallationId"), QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
-    settings.setValue(QStringLiteral("Backend/MonitoringUrl"), monitoringUrl);
-    settings.setValue(kCrashDumpTokenKey, QString::fromLatin1(kToken));
+    {
+        QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("InstallationId"), QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
+        settings.setValue(QStringLiteral("Backend/MonitoringUrl"), monitoringUrl);
+        if (!sealed)
+            settings.setValue(kTokenKey, QString::fromLatin1(kToken));
+    }
+    if (sealed)
+        AppSettings(dir.filePath(QStringLiteral("settings.ini"))).crashDumpAccessToken.setValue(QString::fromLatin1(kToken));
     return dir.path();
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(content);
+}
+
+// A dump as the writer leaves it: the metadata block, then the rest.
+QByteArray storedDump(const QByteArray& version)
+{
+    return "HLVD-DUMP 1\nversion=" + version + "\nhostName=h\n\nsignal=11\n";
+}
+
+QString dumpId(int n)
+{
+    return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
+}
+
+// A monitoring stand-in that accepts every dump, a data folder that sends to it, and a folder
+// outside it.
+struct Uploads
+{
+    Uploads()
+    {
+        listening = server.listen();
+        if (listening) {
+            server.setHandler([](const TestSupport::HttpRequest&) { return TestSupport::HttpResponse::text("ok"); });
+            prepareDataFolder(dir, server.url().toString());
+        }
+    }
+
+    TestSupport::TestHttpServer server;
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    bool listening = false;
+};
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
 }
 
 QFileInfoList dumpsIn(const QString& dataPath)
@@ -153,9 +208,24 @@ private slots:
         QCOMPARE(crashUploadUrl(monitoringUrl, token, developerMode), expected);
     }
 
-    void tokenSettingIsACredential()
+    void initTestCase()
     {
-        QVERIFY(AppSettings::isCredentialKey(kCrashDumpTokenKey));
+        // The child reads the key where a console outside test mode does.
+        Platform::DataProtection::setKeyFilePath(qEnvironmentVariable("XDG_DATA_HOME")
+                                                 + QStringLiteral("/halvard/protection.key"));
+    }
+
+    void tokenIsStoredSealed()
+    {
+        QTemporaryDir dir;
+        prepareDataFolder(dir, QString(), true);
+        QVERIFY(AppSettings::isCredentialKey(kTokenKey));
+        const QByteArray file = readFile(dir.filePath(QStringLiteral("settings.ini")));
+        QVERIFY2(file.contains("CrashDumpAccessToken="), file.constData());
+        QVERIFY(!file.contains(kToken));
+        QVERIFY(!file.contains(kToken.left(12)));
+        QCOMPARE(AppSettings(dir.filePath(QStringLiteral("settings.ini"))).crashDumpAccessToken.value(),
+                 QString::fromLatin1(kToken));
     }
 
     void metadataSurvivesHostileValues()
@@ -174,21 +244,24 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<int>("signal");
         QTest::addColumn<QString>("function");
-        QTest::newRow("crashTest") << "crashTest" << int(SIGSEGV) << "Utils::crashTest()";
-        QTest::newRow("abort") << "abort" << int(SIGABRT) << "abortHere";
-        QTest::newRow("stack overflow") << "overflow" << int(SIGSEGV) << "overflowStack";
-        QTest::newRow("worker") << "worker" << int(SIGSEGV) << "faultInWorker";
-        QTest::newRow("busy allocator") << "malloc" << int(SIGSEGV) << "Utils::crashTest()";
+        QTest::addColumn<bool>("developerMode");
+        QTest::newRow("crashTest") << "crashTest" << int(SIGSEGV) << "Utils::crashTest()" << false;
+        QTest::newRow("developer mode") << "crashTest" << int(SIGSEGV) << "Utils::crashTest()" << true;
+        QTest::newRow("abort") << "abort" << int(SIGABRT) << "abortHere" << false;
+        QTest::newRow("stack overflow") << "overflow" << int(SIGSEGV) << "overflowStack" << false;
+        QTest::newRow("worker") << "worker" << int(SIGSEGV) << "faultInWorker" << false;
+        QTest::newRow("busy allocator") << "malloc" << int(SIGSEGV) << "Utils::crashTest()" << false;
     }
     void crashLeavesOneDump()
     {
         QFETCH(QString, mode);
         QFETCH(int, signal);
         QFETCH(QString, function);
+        QFETCH(bool, developerMode);
         const int runs = mode == QLatin1String("malloc") ? 20 : 1;
         for (int run = 0; run < runs; ++run) {
             QTemporaryDir dir;
-            const Child child = runChild(mode, prepareDataFolder(dir));
+            const Child child = runChild(mode, prepareDataFolder(dir), developerMode);
             QCOMPARE(child.runner->exitStatus(), QProcess::CrashExit);
             QCOMPARE(child.runner->exitCode(), signal);
             const QFileInfoList dumps = dumpsIn(dir.path());
@@ -209,7 +282,7 @@ private slots:
             using Pair = QPair<QByteArray, QByteArray>;
             const QList<Pair> expected{
                 {"correlationId", child.correlation.toUtf8()},
-                {"developerMode", "0"},
+                {"developerMode", developerMode ? "1" : "0"},
                 {"developmentBuild", "0"},
                 {"installationId", "0f8fad5b-d9cb-469f-a165-70867728950e"},
                 {"installationType", installationTypeName(installationType()).toUtf8()},
@@ -231,9 +304,11 @@ private slots:
         QTest::addColumn<bool>("developerMode");
         QTest::addColumn<int>("requests");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("accepted") << 200 << true << 1 << false;
-        QTest::newRow("server error") << 500 << true << 1 << true;
-        QTest::newRow("http outside developer mode") << 200 << false << 0 << true;
+        QTest::addColumn<bool>("sealed");
+        QTest::newRow("accepted") << 200 << true << 1 << false << false;
+        QTest::newRow("accepted, sealed token") << 200 << true << 1 << false << true;
+        QTest::newRow("server error") << 500 << true << 1 << true << false;
+        QTest::newRow("http outside developer mode") << 200 << false << 0 << true << false;
     }
     void nextStartUploadsPendingDumps()
     {
@@ -241,13 +316,14 @@ private slots:
         QFETCH(bool, developerMode);
         QFETCH(int, requests);
         QFETCH(bool, kept);
+        QFETCH(bool, sealed);
         TestSupport::TestHttpServer server;
         QVERIFY(server.listen());
         server.setHandler([status](const TestSupport::HttpRequest&) {
             return TestSupport::HttpResponse::text("ok", status);
         });
         QTemporaryDir dir;
-        prepareDataFolder(dir, server.url().toString());
+        prepareDataFolder(dir, server.url().toString(), sealed);
         const Child crashed = runChild(QStringLiteral("crashTest"), dir.path());
         QCOMPARE(crashed.runner->exitStatus(), QProcess::CrashExit);
         QCOMPARE(dumpsIn(dir.path()).size(), 1);
@@ -277,6 +353,184 @@ private slots:
                                       QByteArray("name=\"annotation.correlationId\"\r\n\r\n") + crashed.correlation.toUtf8(),
                                       kLogContent})
             QVERIFY2(request.body.contains(part), part.constData());
+    }
+
+    // Written under a name the next start skips, and renamed only when whole.
+    void dumpIsWrittenAsPartialThenRenamed()
+    {
+        QTemporaryDir dir;
+        prepareDataFolder(dir);
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("crashes")));
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(dir.filePath(QStringLiteral("crashes"))).constData(),
+                                    IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO) >= 0);
+        const Child child = runChild(QStringLiteral("crashTest"), dir.path());
+        QCOMPARE(child.runner->exitStatus(), QProcess::CrashExit);
+        QStringList events;
+        alignas(inotify_event) char buffer[16384];
+        ssize_t n;
+        while ((n = ::read(watch, buffer, sizeof buffer)) > 0) {
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                const QString name = QFile::decodeName(event->len ? event->name : "");
+                if (name.contains(QLatin1String(".dmp")))
+                    events << (event->mask & IN_CREATE ? QStringLiteral("create ")
+                               : event->mask & IN_MOVED_FROM ? QStringLiteral("from ") : QStringLiteral("to "))
+                            + name;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        ::close(watch);
+        const QFileInfoList dumps = dumpsIn(dir.path());
+        QCOMPARE(dumps.size(), 1);
+        const QString name = dumps.first().fileName();
+        QCOMPARE(events, (QStringList{QStringLiteral("create ") + name + QStringLiteral(".partial"),
+                                      QStringLiteral("from ") + name + QStringLiteral(".partial"),
+                                      QStringLiteral("to ") + name}));
+    }
+
+    // The address carries the token: a redirect to another server is not followed, the dump stays.
+    void uploadFollowsNoRedirect_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("302") << 302;
+        QTest::newRow("307") << 307;
+        QTest::newRow("308") << 308;
+    }
+    void uploadFollowsNoRedirect()
+    {
+        QFETCH(int, status);
+        TestSupport::TestHttpServer second;
+        QVERIFY(second.listen());
+        second.setHandler([](const TestSupport::HttpRequest&) { return TestSupport::HttpResponse::text("ok"); });
+        TestSupport::TestHttpServer first;
+        QVERIFY(first.listen());
+        const QByteArray location = second.url(QStringLiteral("/api/dump?token=") + QString::fromLatin1(kToken))
+                                        .toEncoded();
+        first.setHandler([status, location](const TestSupport::HttpRequest&) {
+            TestSupport::HttpResponse response = TestSupport::HttpResponse::text("moved", status);
+            response.headers.append({"Location", location});
+            return response;
+        });
+        QTemporaryDir dir;
+        prepareDataFolder(dir, first.url().toString());
+        QCOMPARE(runChild(QStringLiteral("crashTest"), dir.path()).runner->exitStatus(), QProcess::CrashExit);
+        const Child next = runChild(QStringLiteral("none"), dir.path(), true);
+        QCOMPARE(next.runner->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.requestCount(), 1);
+        QCOMPARE(second.requestCount(), 0);
+        QCOMPARE(dumpsIn(dir.path()).size(), 1);
+    }
+
+    // A dump folder that is a link to another folder is not used: nothing there is removed,
+    // changed or sent.
+    void linkedDumpFolderIsRefused()
+    {
+        Uploads fixture;
+        QVERIFY(fixture.listening);
+        TestSupport::TestHttpServer& server = fixture.server;
+        const QTemporaryDir& dir = fixture.dir;
+        const QTemporaryDir& elsewhere = fixture.elsewhere;
+        QVERIFY(QFile::setPermissions(elsewhere.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                            | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                            | QFile::ExeOther));
+        const QStringList names{QStringLiteral("notes.txt"), dumpId(1) + QStringLiteral(".dmp"),
+                                dumpId(1) + QStringLiteral(".halvard.log"), dumpId(2) + QStringLiteral(".dmp.partial")};
+        for (const QString& name : names)
+            writeFile(elsewhere.filePath(name), storedDump("user's own"));
+        QVERIFY(QFile::link(elsewhere.path(), dir.filePath(QStringLiteral("crashes"))));
+
+        const Child child = runChild(QStringLiteral("none"), dir.path(), true);
+        QCOMPARE(child.runner->exitStatus(), QProcess::NormalExit);
+        QVERIFY(child.runner->standardOutput().contains("setup=0"));
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name).size(), names.size());
+        for (const QString& name : names)
+            QCOMPARE(readFile(elsewhere.filePath(name)), storedDump("user's own"));
+        QCOMPARE(modeOf(elsewhere.path()), mode_t(0755));
+        QCOMPARE(server.requestCount(), 0);
+    }
+
+    // Inside the folder only regular files of the writer's names and of a bounded size are read,
+    // sent or removed; links are neither followed nor taken for dumps.
+    void onlyTheWritersOwnFilesAreSent()
+    {
+        Uploads fixture;
+        QVERIFY(fixture.listening);
+        TestSupport::TestHttpServer& server = fixture.server;
+        const QTemporaryDir& dir = fixture.dir;
+        const QTemporaryDir& elsewhere = fixture.elsewhere;
+        const QString crashes = dir.filePath(QStringLiteral("crashes"));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("crashes")));
+        writeFile(elsewhere.filePath(QStringLiteral("secret-dump")), storedDump("SECRET-DUMP"));
+        writeFile(elsewhere.filePath(QStringLiteral("secret-log")), "SECRET-ATTACHMENT");
+
+        const QString sent = dumpId(1);
+        writeFile(crashes + QLatin1Char('/') + sent + QStringLiteral(".dmp"), storedDump("sent"));
+        writeFile(crashes + QLatin1Char('/') + sent + QStringLiteral(".notes"), "regular attachment");
+        QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("secret-log")),
+                            crashes + QLatin1Char('/') + sent + QStringLiteral(".halvard.log")));
+        QVERIFY(QFile::link(QStringLiteral("/etc/passwd"), crashes + QLatin1Char('/') + sent + QStringLiteral(".passwd")));
+        const QString linkedDump = crashes + QLatin1Char('/') + dumpId(2) + QStringLiteral(".dmp");
+        QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("secret-dump")), linkedDump));
+        // Sparse: a gigabyte that takes no room.
+        const QString oversized = crashes + QLatin1Char('/') + dumpId(3) + QStringLiteral(".dmp");
+        {
+            QFile file(oversized);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(storedDump("OVERSIZED"));
+            QVERIFY(file.resize(qint64(1) << 30));
+        }
+        const QString foreign = crashes + QStringLiteral("/notes.txt");
+        writeFile(foreign, "not the writer's");
+
+        const Child child = runChild(QStringLiteral("none"), dir.path(), true);
+        QCOMPARE(child.runner->exitStatus(), QProcess::NormalExit);
+        QVERIFY(child.runner->standardOutput().contains("setup=1"));
+        QCOMPARE(server.requestCount(), 1);
+        const QByteArray body = server.requests().first().body;
+        QVERIFY(body.contains(storedDump("sent")));
+        QVERIFY(body.contains("regular attachment"));
+        for (const QByteArray& secret : {QByteArray("SECRET"), QByteArray("root:"), QByteArray("OVERSIZED")})
+            QVERIFY2(!body.contains(secret), secret.constData());
+        QVERIFY(!QFileInfo::exists(crashes + QLatin1Char('/') + sent + QStringLiteral(".dmp")));
+        QVERIFY(!QFileInfo::exists(crashes + QLatin1Char('/') + sent + QStringLiteral(".notes")));
+        QCOMPARE(QFileInfo(oversized).size(), qint64(1) << 30);
+        QVERIFY(QFileInfo(linkedDump).isSymLink());
+        QCOMPARE(readFile(elsewhere.filePath(QStringLiteral("secret-dump"))), storedDump("SECRET-DUMP"));
+        QCOMPARE(readFile(elsewhere.filePath(QStringLiteral("secret-log"))), QByteArray("SECRET-ATTACHMENT"));
+        QCOMPARE(readFile(foreign), QByteArray("not the writer's"));
+        QCOMPARE(modeOf(crashes), mode_t(0700));
+    }
+
+    // The ten newest dumps are kept with their attachments; older ones and what an interrupted
+    // crash left go.
+    void startKeepsTheTenNewestDumps()
+    {
+        QTemporaryDir dir;
+        prepareDataFolder(dir);
+        const QString crashes = dir.filePath(QStringLiteral("crashes"));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("crashes")));
+        const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-1);
+        // Newest first by time, while the names sort the other way.
+        for (int n = 0; n < 12; ++n) {
+            for (const QString& suffix : {QStringLiteral(".dmp"), QStringLiteral(".halvard.log")}) {
+                const QString path = crashes + QLatin1Char('/') + dumpId(n) + suffix;
+                writeFile(path, storedDump(QByteArray::number(n)));
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QVERIFY(file.setFileTime(base.addSecs(-60 * n), QFileDevice::FileModificationTime));
+            }
+        }
+        writeFile(crashes + QLatin1Char('/') + dumpId(20) + QStringLiteral(".dmp.partial"), "half");
+
+        const Child child = runChild(QStringLiteral("none"), dir.path());
+        QCOMPARE(child.runner->exitStatus(), QProcess::NormalExit);
+        QStringList expected;
+        for (int n = 0; n < 10; ++n)
+            expected << dumpId(n) + QStringLiteral(".dmp") << dumpId(n) + QStringLiteral(".halvard.log");
+        expected.sort();
+        QCOMPARE(QDir(crashes).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
     }
 
     void refusedSetupShowsTheBoxAndGoesOn()

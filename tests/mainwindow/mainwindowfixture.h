@@ -3,6 +3,7 @@
 #include "channel/frontendchannel.h"
 #include "channel/frontendchannelapiv2.h"
 #include "core/ipcapicontroller.h"
+#include "core/logattributes.h"
 #include "core/ipcserver.h"
 #include "keyboard/keyboardclient.h"
 #include "login/permissioncontroller.h"
@@ -13,6 +14,7 @@
 #include "widgets/dialogfactory.h"
 #include "widgets/settingsdialog.h"
 
+#include "support/logcapture.h"
 #include "webconsole/webconsolefixture.h"
 
 #include <QAction>
@@ -102,6 +104,19 @@ inline QStringList commandTypes(const QSignalSpy& spy)
     for (const QList<QVariant>& call : spy)
         types.append(call.at(0).toJsonObject().value(QStringLiteral("type")).toString());
     return types;
+}
+
+// The records of one application event among the captured lines, with their attributes in order.
+inline QList<Logging::Attributes> recordsOf(const TestSupport::LogCapture& log, const QString& event)
+{
+    QList<Logging::Attributes> records;
+    for (const TestSupport::LogLine& line : log.lines()) {
+        const Logging::Attributes attributes = Logging::extractAttributes(line.message).second;
+        if (!attributes.isEmpty() && attributes.first().first == Logging::Attr::ApplicationEvent
+            && attributes.first().second == event)
+            records.append(attributes);
+    }
+    return records;
 }
 
 // Every command that the channel API sends to the page, frame and app commands in one list.

@@ -15,6 +15,7 @@
 #include "menus/menucontrollerhub.h"
 #include "menus/systemmenucontroller.h"
 #include "menus/taskbarjumplistcontroller.h"
+#include "theme/themekey.h"
 #include "webconsole/downloadcontroller.h"
 #include "webconsole/downloaditemmodel.h"
 #include "webconsole/repaircontroller.h"
@@ -24,6 +25,7 @@
 #include "widgets/customwindowchrome.h"
 #include "widgets/developersettingsdialog.h"
 #include "widgets/dialogfactory.h"
+#include "widgets/loginwidget.h"
 #include "widgets/settingsdialog.h"
 #include "widgets/windowheaderwidget.h"
 
@@ -40,6 +42,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -480,6 +483,113 @@ private slots:
 
         entry()->trigger();
         QCOMPARE(recorder.urls, QList<QUrl> { QUrl::fromLocalFile(saved) });
+    }
+
+    // The back end learns whether the page asked for the new tab to be brought forward.
+    void tabOpenedRecord_data()
+    {
+        QTest::addColumn<bool>("forced");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("forced") << true << "1";
+        QTest::newRow("not forced") << false << "0";
+    }
+    void tabOpenedRecord()
+    {
+        QFETCH(bool, forced);
+        QFETCH(QString, value);
+        Window w;
+        TestSupport::LogCapture log;
+        w.window->createNewZeruvev(QUrl(), 0, QStringLiteral("{id}"), std::make_unique<FrontendChannel>(), forced);
+        const Logging::Attributes expected {
+            { QStringLiteral("ApplicationEvent"), QStringLiteral("TabOpened") },
+            { QStringLiteral("OpenTabCount"), QStringLiteral("1") },
+            { QStringLiteral("TabType"), QStringLiteral("Master") },
+            { QStringLiteral("ForceTabActivation"), value },
+        };
+        QCOMPARE(recordsOf(log, Logging::Attr::TabOpened), QList<Logging::Attributes> { expected });
+    }
+
+    // The company of the signed-in technician goes to the back end once it is known.
+    void companyIdRecord_data()
+    {
+        QTest::addColumn<QString>("companyId");
+        QTest::newRow("company") << "company-42";
+        QTest::newRow("no company") << "";
+    }
+    void companyIdRecord()
+    {
+        QFETCH(QString, companyId);
+        Window w;
+        Api* api = w.openConsole();
+        TestSupport::LogCapture log;
+        emit api->userInfoUpdated({ QStringLiteral("u"), companyId, QStringLiteral("n"),
+            QStringLiteral("tech@example.com"), QUrl(), {} });
+        QList<Logging::Attributes> expected;
+        if (!companyId.isEmpty())
+            expected.append(Logging::Attributes { { QStringLiteral("ApplicationEvent"), QStringLiteral("CompanyIdUpdated") },
+                { QStringLiteral("CompanyId"), companyId } });
+        QCOMPARE(recordsOf(log, Logging::Attr::CompanyIdUpdated), expected);
+    }
+
+    // With the setting on, the cache is cleared once per version: the version is remembered, so
+    // the next console of the same version keeps its cache.
+    void automaticCacheClearingOncePerVersion_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("on") << true;
+        QTest::newRow("off") << false;
+    }
+    void automaticCacheClearingOncePerVersion()
+    {
+        QFETCH(bool, enabled);
+        const QString previous = QCoreApplication::applicationVersion();
+        QCoreApplication::setApplicationVersion(QStringLiteral("9.8.7.6"));
+        const auto restore = qScopeGuard([previous] { QCoreApplication::setApplicationVersion(previous); });
+        Window w;
+        w.settings->enableCacheClearOnUpdate.setValue(enabled);
+        w.settings->lastCacheClearVersion.setValue(QStringLiteral("9.8.7.5"));
+        TestSupport::LogCapture log;
+        const QString clearing = QStringLiteral("running automatic cache clearing");
+        w.openConsole();
+        QCOMPARE(log.messages().filter(clearing).size(), enabled ? 1 : 0);
+        QCOMPARE(w.settings->lastCacheClearVersion.value(), enabled ? QStringLiteral("9.8.7.6") : QStringLiteral("9.8.7.5"));
+        w.openConsole();
+        QCOMPARE(log.messages().filter(clearing).size(), enabled ? 1 : 0);
+    }
+
+    // A failed sign-in brings the sign-in page back with its error, ready for another try.
+    void signInErrorShowsTheErrorOnTheSignInPage()
+    {
+        Window w;
+        w.openConsole();
+        WebZeruvevWidget* console = w.window->activeZeruvev()->widget;
+        console->showLoginPage();
+        auto* login = console->findChild<LoginWidget*>();
+        QVERIFY(login);
+        auto* error = login->findChild<QLabel*>(QStringLiteral("errorLabel"));
+        auto* signIn = login->findChild<QPushButton*>(QStringLiteral("signInButton"));
+        QVERIFY(error && signIn);
+        QVERIFY(!error->isVisibleTo(login));
+        // As after a click on it while the sign-in ran.
+        signIn->setEnabled(false);
+        emit w.window->loginOrchestrator()->errorOccurred();
+        QVERIFY(error->isVisibleTo(login));
+        QVERIFY(signIn->isEnabled());
+        QCOMPARE(console->currentPage(), int(WebZeruvevWidget::LoginPage));
+    }
+
+    // The tray shows the theme's tray icon and the windows the application icon, not the other way round.
+    void iconsComeFromTheirThemeKeys()
+    {
+        Window w;
+        const auto image = [](const QIcon& icon) { return icon.pixmap(64).toImage().convertToFormat(QImage::Format_ARGB32); };
+        const QImage tray = image(QIcon(w.theme->builtInAsset(ThemeKey::TrayIcon)));
+        const QImage app = image(QIcon(w.theme->builtInAsset(ThemeKey::AppIcon)));
+        QVERIFY(!tray.isNull() && !app.isNull());
+        QVERIFY(tray != app);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.window->trayIcon()->icon().isNull(), 10000);
+        QCOMPARE(image(w.window->trayIcon()->icon()), tray);
+        QCOMPARE(image(QGuiApplication::windowIcon()), app);
     }
 
     void closingDeletesTheWindow()

@@ -7,16 +7,20 @@
 #include "keyboard/keyboardclient.h"
 #include "mainwindow/mainwindow.h"
 #include "menus/menucontrollerhub.h"
+#include "telemetry/collector.h"
+#include "telemetry/eventtypes.h"
 #include "telemetry/telemetrybrowser.h"
 #include "theme/pellartheme.h"
 #include "webconsole/mdmwebwindow.h"
 #include "webconsole/webwindow.h"
 #include "webconsole/webwindowregistry.h"
+#include "webconsole/webzeruvevview.h"
 #include "webconsole/webzeruvevwidget.h"
 #include "webconsole/zeruvev.h"
 #include "widgets/pellaraboutdialog.h"
 
 #include "mainwindowfixture.h"
+#include "support/dialoganswerer.h"
 #include "support/fakedialogfactory.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"
@@ -24,7 +28,16 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QJsonArray>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
 #include <QScopeGuard>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -99,6 +112,35 @@ QList<WebWindow*> webWindows(MainWindow* window)
 QList<MdmWebWindow*> mdmWindows(MainWindow* window)
 {
     return ofType<MdmWebWindow>(window->webWindowRegistry()->windows());
+}
+
+// The metadata of the stored application events of one type, read over a raw connection: a
+// collector that does not sample stores its events under no run.
+QList<Telemetry::Metadata> storedApplicationEvents(const QString& folder, Telemetry::ApplicationEventType type)
+{
+    QList<Telemetry::Metadata> found;
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        raw.setDatabaseName(folder + QStringLiteral("/telemetry.db"));
+        raw.open();
+        QSqlQuery events(raw);
+        events.prepare(QStringLiteral("SELECT id FROM events WHERE event_type = ? AND value = ? ORDER BY id"));
+        events.addBindValue(qlonglong(Telemetry::EventType::ApplicationEvent));
+        events.addBindValue(qlonglong(type));
+        events.exec();
+        while (events.next()) {
+            QSqlQuery metadata(raw);
+            metadata.prepare(QStringLiteral("SELECT key, value FROM metadata WHERE event_id = ? ORDER BY id"));
+            metadata.addBindValue(events.value(0));
+            metadata.exec();
+            Telemetry::Metadata entry;
+            while (metadata.next())
+                entry.emplace(metadata.value(0).toString(), metadata.value(1).toString());
+            found.append(entry);
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    return found;
 }
 
 QList<TelemetryBrowser*> telemetryBrowsers()
@@ -587,6 +629,121 @@ private slots:
         QVERIFY(!mdm);
         emit api->windowOpened(url, QStringLiteral("mdm"));
         QCOMPARE(mdmWindows(w.window).size(), 1);
+    }
+
+    // The menu's edit entries follow the page's own edit actions, each its own.
+    void pageEditActionsFollowTheirOwn_data()
+    {
+        QTest::addColumn<int>("webAction");
+        QTest::newRow("Cut") << int(QWebEnginePage::Cut);
+        QTest::newRow("Copy") << int(QWebEnginePage::Copy);
+        QTest::newRow("Paste") << int(QWebEnginePage::Paste);
+        QTest::newRow("SelectAll") << int(QWebEnginePage::SelectAll);
+    }
+    void pageEditActionsFollowTheirOwn()
+    {
+        QFETCH(int, webAction);
+        const QList<QPair<A::Action, QWebEnginePage::WebAction>> pairs { { A::Edit_Cut, QWebEnginePage::Cut },
+            { A::Edit_Copy, QWebEnginePage::Copy }, { A::Edit_Paste, QWebEnginePage::Paste },
+            { A::Edit_SelectAll, QWebEnginePage::SelectAll } };
+        Window w;
+        w.openConsole();
+        QWebEnginePage* page = w.window->activeZeruvev()->widget->view()->page();
+        for (const auto& [menuAction, pageAction] : pairs)
+            page->action(pageAction)->setEnabled(pageAction == webAction);
+        for (const auto& [menuAction, pageAction] : pairs)
+            QVERIFY2(w.actionEnabled(menuAction) == (pageAction == webAction), qPrintable(actionName(menuAction)));
+    }
+
+    // The developer menu's sign-in entry starts the sign-in's grant flow.
+    void developerMenuStartsTheSignIn()
+    {
+        DesktopHandlers desktop;
+        Window w;
+        TestSupport::LogCapture log;
+        emit w.window->menuHub()->actionTriggered(A::Developer_InitiateOAuthLogin);
+        QCOMPARE(log.messages().filter(QStringLiteral("initiateGrantFlow: reply handler port=")).size(), 1);
+        QCOMPARE(broughtToFront(log), 1);
+    }
+
+    // An activated app is stored as telemetry with its id and type.
+    void appActivationIsTracked()
+    {
+        QTemporaryDir data;
+        {
+            Telemetry::Collector collector(data.path(), false);
+            Window w;
+            w.window->setTelemetryCollector(&collector);
+            Api* api = w.openConsole();
+            emit api->appActivated(QStringLiteral("s1"), QStringLiteral("session"));
+        }
+        const Telemetry::Metadata expected { { QStringLiteral("id"), QStringLiteral("s1") },
+            { QStringLiteral("type"), QStringLiteral("session") } };
+        QCOMPARE(storedApplicationEvents(data.path(), Telemetry::ApplicationEventType::UiFrame_AppActivated),
+            QList<Telemetry::Metadata> { expected });
+    }
+
+    // The export proposes "telemetry-<installation>-<UTC time>.db" on the desktop; a cancelled
+    // dialog writes nothing.
+    void telemetryExport_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("saved") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void telemetryExport()
+    {
+        QFETCH(bool, cancel);
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        QVERIFY(QDir().mkpath(desktop));
+        QTemporaryDir data;
+        QTemporaryDir target;
+        const QString saved = target.filePath(QStringLiteral("export.db"));
+        Telemetry::Collector collector(data.path(), false);
+        Window w;
+        w.window->setTelemetryCollector(&collector);
+        w.settings->installationId.setValue(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
+        QString proposedFolder;
+        QString proposedName;
+        TestSupport::DialogAnswerer answerer;
+        answerer.setAnswer([&](QWidget* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            if (!files) {
+                dialog->close();
+                return;
+            }
+            auto* nameEdit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            proposedFolder = files->directory().absolutePath();
+            proposedName = nameEdit ? nameEdit->text() : QString();
+            if (cancel) {
+                files->reject();
+                return;
+            }
+            files->setDirectory(target.path());
+            if (nameEdit)
+                nameEdit->setText(QFileInfo(saved).fileName());
+            static_cast<QDialog*>(files)->accept();
+        });
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        w.window->exportTelemetryData();
+        const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(1);
+
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(proposedFolder, QDir(desktop).absolutePath());
+        const QRegularExpressionMatch name = QRegularExpression(
+            QStringLiteral("^telemetry-0f8fad5b-d9cb-469f-a165-70867728950e-(\\d{4}-\\d\\d-\\d\\dT\\d\\d_\\d\\d_\\d\\dZ)\\.db$"))
+                                                 .match(proposedName);
+        QVERIFY2(name.hasMatch(), qPrintable(proposedName));
+        const QDateTime proposedTime
+            = QDateTime::fromString(name.captured(1).replace(QLatin1Char('_'), QLatin1Char(':')), Qt::ISODate);
+        QVERIFY(proposedTime >= before && proposedTime <= after);
+        if (cancel) {
+            collector.stopCollecting();
+            QVERIFY(QDir(target.path()).isEmpty());
+            QVERIFY(QDir(desktop).entryList({ QStringLiteral("telemetry-*") }, QDir::Files).isEmpty());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saved).size() > 0, 30000);
+        }
     }
 
     void siteSettingLoadsTheConsole()

@@ -35,6 +35,7 @@
 #include <QSystemTrayIcon>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -437,6 +438,31 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return w.window->size() != screenSize; }, 20000));
         QCOMPARE(w.window->windowState() & ~Qt::WindowActive, Qt::WindowNoState);
         QVERIFY(w.window->findChild<WindowHeaderWidget*>()->isVisible());
+    }
+
+    // A screen that comes after the window was made is followed as the first ones are.
+    void screenAddedLaterIsFollowed()
+    {
+        Window w;
+        w.create();
+        QVERIFY(w.show());
+        QScreen* screen = w.window->screen();
+        // The window forgets the screen, which then arrives as a new one.
+        QVERIFY(QObject::disconnect(screen, nullptr, w.window, nullptr));
+        TestSupport::LogCapture log;
+        emit screen->logicalDotsPerInchChanged(screen->logicalDotsPerInch() * 1.5);
+        QVERIFY(!log.contains(QStringLiteral("Logical DPI scale factor changed")));
+
+        emit qGuiApp->screenAdded(screen);
+        QVERIFY(log.contains(QStringLiteral("screen added: name=\"%1\"").arg(screen->name())));
+        emit screen->physicalDotsPerInchChanged(screen->physicalDotsPerInch() * 1.5);
+        emit screen->logicalDotsPerInchChanged(screen->logicalDotsPerInch() * 1.5);
+        const auto count = [&log](const QString& start) {
+            const QStringList messages = log.messages();
+            return std::count_if(messages.begin(), messages.end(), [&](const QString& m) { return m.startsWith(start); });
+        };
+        QCOMPARE(count(QStringLiteral("DPI scale factor changed: dpi=")), 1);
+        QCOMPARE(count(QStringLiteral("Logical DPI scale factor changed: dpi=")), 1);
     }
 
     // Brought to the front from the tray or directly, a minimised window comes back in the state it
