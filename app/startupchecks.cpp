@@ -288,8 +288,9 @@ bool startRepair(const QString& programFolder, const QString& installerProgram)
     const QSettings installation(programFolder + QStringLiteral("/installation.ini"), QSettings::IniFormat);
     const QString productCode = installation.value(QStringLiteral("product/ProductCode")).toString();
     // The code becomes an installer argument: only the form a product code has is passed on.
-    static const QRegularExpression guid(QStringLiteral(
-        "^\\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}$"));
+    // Anchored whole: "$" alone would also match before a final line break.
+    static const QRegularExpression guid(QRegularExpression::anchoredPattern(
+        QStringLiteral("\\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}")));
     if (!guid.match(productCode).hasMatch()) {
         qWarning() << "startRepair: no valid product code, no repair started";
         return false;

@@ -293,6 +293,7 @@ private slots:
         QTest::newRow("empty") << QString() << false;
         QTest::newRow("not a guid") << "{1234} /qn" << false;
         QTest::newRow("trailing text") << "{12345678-9ABC-DEF0-1234-56789ABCDEF0} /qn" << false;
+        QTest::newRow("trailing line break") << "{12345678-9ABC-DEF0-1234-56789ABCDEF0}\n" << false;
         QTest::newRow("unbraced") << "12345678-9ABC-DEF0-1234-56789ABCDEF0" << false;
     }
     void repairStartsTheInstallerOnlyForAProductCode()
