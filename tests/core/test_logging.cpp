@@ -656,10 +656,13 @@ private slots:
             const QFileInfoList attached = QDir(dataDir.filePath(QStringLiteral("crashes")))
                                                .entryInfoList({ QStringLiteral("*.halvard.log") }, QDir::Files);
             QCOMPARE(attached.size(), 1);
+            // The dump keeps the end of the log file as the crash left it, the lines that were still
+            // waiting included: nothing reached the file after the copy. It keeps only the end, and on
+            // a loaded machine the threads still logging can write more than that after the main
+            // thread's last lines.
             const QByteArray copy = readAll(attached.first().filePath());
-            QVERIFY(copy.contains("]: last line before the end\r\n"));
-            if (mode == QLatin1String("fatal"))
-                QVERIFY(copy.contains("[Fatal][default]: fatal message from the child\r\n"));
+            QVERIFY(copy.endsWith("\r\n"));
+            QVERIFY2(text.endsWith(copy), copy.right(2000).constData());
         }
     }
 };
