@@ -79,7 +79,7 @@ private slots:
         QVERIFY2(second.output().contains(logLine), qPrintable(second.output()));
         QVERIFY(!second.output().contains(kStarted));
 
-        QTRY_COMPARE(urls.count() + activations.count() + actions.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(urls.count() + activations.count() + actions.count(), 1, TestSupport::stateTimeout());
         if (url.isValid())
             QCOMPARE(urls.at(0).at(0).value<IpcProtocol::StickyLaunch>().url, url);
         else if (action.isEmpty())
@@ -202,7 +202,7 @@ private slots:
         QVERIFY2(first.waitForOutput(QStringLiteral("full ServiceName is")), qPrintable(first.output()));
         // The console's web engine needs its descriptors to start: the console runs short of them
         // only once its page has loaded, a few descriptors above what it then holds.
-        QVERIFY2(first.waitForOutput(QStringLiteral("load finished: id=0"), 60000), qPrintable(first.output()));
+        QVERIFY2(first.waitForOutput(QStringLiteral("load finished: id=0")), qPrintable(first.output()));
         const pid_t pid = pid_t(first.process().processId());
         const rlim_t inUse = rlim_t(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::Files).size());
         rlimit previous {};

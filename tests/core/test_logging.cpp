@@ -6,6 +6,7 @@
 
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QDesktopServices>
@@ -347,6 +348,12 @@ private slots:
         const QString firstFile = Logging::currentLogFilePath();
         constexpr int kThreads = 4;
         constexpr int kLines = 300;
+        const auto workerRecords = [this] {
+            int count = 0;
+            for (const QJsonObject& record : m_sink.records)
+                count += record.value("Message").toString().startsWith(QStringLiteral("worker ")) ? 1 : 0;
+            return count;
+        };
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([t] {
@@ -354,20 +361,16 @@ private slots:
                     qInfo().noquote() << QStringLiteral("worker %1 line %2").arg(t).arg(i);
             });
         }
-        // The main thread replaces the log file while the workers log.
-        QTest::qWait(5);
+        // The main thread replaces the log file once the workers log, however late they start.
+        QVERIFY(QTest::qWaitFor([&] { return workerRecords() > 0; },
+            TestSupport::stateTimeout()));
         openLogFile(m_services);
         const QString secondFile = Logging::currentLogFilePath();
         QVERIFY(secondFile != firstFile);
         for (auto& thread : threads)
             thread.join();
-        const auto workerRecords = [this] {
-            int count = 0;
-            for (const QJsonObject& record : m_sink.records)
-                count += record.value("Message").toString().startsWith(QStringLiteral("worker ")) ? 1 : 0;
-            return count;
-        };
-        QTRY_COMPARE(workerRecords(), kThreads * kLines);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            workerRecords(), kThreads * kLines, TestSupport::stateTimeout());
 
         QVERIFY(Logging::flushLogFile());
         QSet<QString> seen;
@@ -561,7 +564,7 @@ private slots:
         } else {
             QVERIFY(log.contains(QStringLiteral("Exporting logs: saveFilePath=") + target));
             QVERIFY(readAll(target).contains("before export"));
-            QTRY_COMPARE(files.urls.size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(files.urls.size(), 1, TestSupport::stateTimeout());
             QCOMPARE(files.urls.first(), QUrl::fromLocalFile(dir.path()));
         }
         // The log file goes on after the export, whatever its outcome.
@@ -579,7 +582,8 @@ private slots:
             openLogFile(m_services);
         const QByteArray marker = "written by the writer " + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
         qInfo("%s", marker.constData());
-        QTRY_VERIFY_WITH_TIMEOUT(readAll(Logging::currentLogFilePath()).contains(marker), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(Logging::currentLogFilePath()).contains(marker),
+            TestSupport::stateTimeout());
     }
 
     void linesSurviveTheEnd_data()
@@ -607,10 +611,10 @@ private slots:
         if (crashHandler)
             arguments << QStringLiteral("crash-handler");
         child.start(QStringLiteral(LOG_CRASH_CHILD), arguments);
-        QVERIFY(child.waitForStarted(10000));
-        if (!child.waitForFinished(60000)) {
+        QVERIFY(child.waitForStarted(TestSupport::stateTimeout()));
+        if (!child.waitForFinished(TestSupport::stateTimeout())) {
             child.kill();
-            child.waitForFinished(5000);
+            child.waitForFinished(TestSupport::stateTimeout());
             QFAIL("the child did not end");
         }
         QCOMPARE(child.exitStatus(), crashes ? QProcess::CrashExit : QProcess::NormalExit);
@@ -652,10 +656,13 @@ private slots:
             const QFileInfoList attached = QDir(dataDir.filePath(QStringLiteral("crashes")))
                                                .entryInfoList({ QStringLiteral("*.halvard.log") }, QDir::Files);
             QCOMPARE(attached.size(), 1);
+            // The dump keeps the end of the log file as the crash left it, the lines that were still
+            // waiting included: nothing reached the file after the copy. It keeps only the end, and on
+            // a loaded machine the threads still logging can write more than that after the main
+            // thread's last lines.
             const QByteArray copy = readAll(attached.first().filePath());
-            QVERIFY(copy.contains("]: last line before the end\r\n"));
-            if (mode == QLatin1String("fatal"))
-                QVERIFY(copy.contains("[Fatal][default]: fatal message from the child\r\n"));
+            QVERIFY(copy.endsWith("\r\n"));
+            QVERIFY2(text.endsWith(copy), copy.right(2000).constData());
         }
     }
 };

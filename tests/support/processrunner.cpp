@@ -27,6 +27,11 @@ int scaledTimeout(int timeoutMs)
     return timeoutMs * HALVARD_TEST_TIME_FACTOR;
 }
 
+int stateTimeout()
+{
+    return scaledTimeout(kStateTimeoutMs);
+}
+
 bool sanitizedBuild()
 {
     return HALVARD_SANITIZED_BUILD != 0;
@@ -63,7 +68,7 @@ ProcessRunner::~ProcessRunner()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
-        m_process.waitForFinished(scaledTimeout(5000));
+        m_process.waitForFinished(stateTimeout());
     }
     ::close(m_terminalPeer);
     ::close(m_terminal);
@@ -78,7 +83,7 @@ bool ProcessRunner::start(const QStringList& arguments)
             setup();
     });
     m_process.start(m_program, arguments);
-    return m_process.waitForStarted(scaledTimeout(10000));
+    return m_process.waitForStarted(stateTimeout());
 }
 
 void ProcessRunner::readTerminal()

@@ -15,6 +15,11 @@ QString programPath(const QString& name);
 QString sourcePath(const QString& relative = QString());
 // A wait of `timeoutMs` stretched by how much slower this build runs the programs (sanitizers).
 int scaledTimeout(int timeoutMs);
+// The limit of a wait for a state that a quiet machine reaches in moments (a program started,
+// ended or logged a line). Generous: such a wait ends as soon as the state is there, and a CI
+// machine may be loaded far beyond its cores. stateTimeout() is the same, scaled.
+constexpr int kStateTimeoutMs = 120000;
+int stateTimeout();
 // Whether the project is built with the sanitizers (`make sanitize`).
 bool sanitizedBuild();
 
@@ -34,8 +39,8 @@ public:
 
     bool start(const QStringList& arguments);
     // Waits until the collected output contains the text. Waits are scaled with scaledTimeout().
-    bool waitForOutput(const QString& text, int timeoutMs = 10000);
-    bool waitForFinished(int timeoutMs = 10000);
+    bool waitForOutput(const QString& text, int timeoutMs = kStateTimeoutMs);
+    bool waitForFinished(int timeoutMs = kStateTimeoutMs);
     void terminate(); // SIGTERM
     void kill();
 
