@@ -17,6 +17,22 @@
 
 Q_LOGGING_CATEGORY(lcSessionsApiController, "SessionsApiController")
 
+namespace {
+
+// An error status as the back end gave it; Qt's own text names the URL, which is not the user's business.
+QString errorDetail(const QNetworkReply* reply)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return reply->errorString();
+    return QStringLiteral("HTTP %1 %2")
+        .arg(status.toInt())
+        .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
+        .trimmed();
+}
+
+} // namespace
+
 SessionsApiController::SessionsApiController(
     AppSettings* settings, IProxyCredentialsBroker* proxyAuthenticator, QObject* parent)
     : QObject(parent)
@@ -99,12 +115,14 @@ bool SessionsApiController::createSession(SessionType type)
     qCDebug(lcSessionsApiController).nospace().noquote() << "createSession: type=" << typeName;
     if (m_settings->site.value().isEmpty()) {
         qCWarning(lcSessionsApiController) << "session creation aborted, a valid BackendUrl is needed";
+        emit sessionCreationFailed(Failure::NotConfigured, QString());
         return false;
     }
     const QString token = m_settings->accessToken.value();
     if (token.isEmpty()) {
         qCWarning(lcSessionsApiController) << "session creation aborted, a valid authorization token is needed";
         emit authenticationRequired();
+        emit sessionCreationFailed(Failure::NotSignedIn, QString());
         return false;
     }
     const QUrl url(m_settings->sessionsApiEndpointUrl.value());
@@ -114,6 +132,7 @@ bool SessionsApiController::createSession(SessionType type)
         qCWarning(lcSessionsApiController).noquote()
             << "session creation aborted, the sessions endpoint is not allowed:"
             << ChannelLog::urlForLog(url).toString();
+        emit sessionCreationFailed(Failure::NotConfigured, QString());
         return false;
     }
 
@@ -156,8 +175,12 @@ void SessionsApiController::onNetworkReplyFinished()
     if (reply->error() != QNetworkReply::NoError) {
         qCDebug(lcSessionsApiController).noquote() << "Error="
                 + QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error()));
-        if (reply->error() == QNetworkReply::AuthenticationRequiredError)
+        if (reply->error() == QNetworkReply::AuthenticationRequiredError) {
             emit authenticationRequired();
+            emit sessionCreationFailed(Failure::NotSignedIn, QString());
+        } else {
+            emit sessionCreationFailed(Failure::Unreachable, errorDetail(reply));
+        }
         return;
     }
     // The body is never logged: it is the back end's to say what it holds.
@@ -165,9 +188,11 @@ void SessionsApiController::onNetworkReplyFinished()
     switch (answer.outcome) {
     case Reply::Outcome::NotJson:
         qCWarning(lcSessionsApiController) << "session created, but could not parse response";
+        emit sessionCreationFailed(Failure::BadReply, QString());
         return;
     case Reply::Outcome::NoSessionId:
         qCWarning(lcSessionsApiController) << "session created, but could not read Session ID";
+        emit sessionCreationFailed(Failure::BadReply, QString());
         return;
     case Reply::Outcome::Created: break;
     }

@@ -34,6 +34,16 @@ public:
     };
     Q_ENUM(SessionType)
 
+    // Why no session was created.
+    enum class Failure
+    {
+        NotConfigured, // no Site, or a sessions endpoint the token may not go to
+        NotSignedIn, // no access token, or the back end refused it; a fresh one is asked for
+        Unreachable, // a network error or an error status
+        BadReply, // an answer without a readable session id
+    };
+    Q_ENUM(Failure)
+
     static constexpr int kTransferTimeoutMs = 15000;
 
     SessionsApiController(
@@ -80,6 +90,8 @@ public:
 signals:
     void authenticationRequired();
     void sessionCreated(const QString& sessionId);
+    // The detail is the network's own description of an error, empty for the other failures.
+    void sessionCreationFailed(SessionsApiController::Failure failure, const QString& detail);
 
 private slots:
     void onNetworkReplyFinished();

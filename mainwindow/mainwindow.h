@@ -196,6 +196,8 @@ private:
     void onAppCreated(const FrontendChannelApiV2::AppInfo& app);
     void onSessionCreated(const QString& sessionId);
     void pairCreatedSession(const QString& id);
+    // The page's sessions leave the menus and the console, and no session is current.
+    void clearPageSessions();
     void onSessionStateChanged(const QString& sessionId, FrontendChannelApiV2::SessionState state);
     void onSessionCustomerNameChanged(const QString& sessionId, const QString& name);
     void onSessionRcAreaRectChanged(const QString& sessionId, const QRect& rect);
@@ -242,6 +244,9 @@ private:
     bool m_downloadsProfileWatched = false;
     IProxyCredentialsBroker* m_proxyAuthenticator;
     bool m_loggedIn = false;
+    // The sign-in service holds a sign-in (stored at start, or granted or refreshed since): when it
+    // ends on its own, the technician is told.
+    bool m_signInHeld = false;
     MenuControllerHub* m_menuHub;
     QMenu* m_systemMenu;
     SystemMenuController* m_systemMenuController;

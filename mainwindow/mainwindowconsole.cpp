@@ -26,6 +26,7 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QLayout>
+#include <QMetaEnum>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWebEngineProfile>
@@ -74,6 +75,19 @@ std::optional<SessionState> displayState(FrontendChannelApiV2::SessionState stat
     default: break;
     }
     return std::nullopt;
+}
+
+QString sessionCreationFailureText(SessionsApiController::Failure failure, const QString& detail)
+{
+    using F = SessionsApiController::Failure;
+    switch (failure) {
+    case F::NotConfigured: return MainWindow::tr("The console has no usable address for the sessions service.");
+    case F::NotSignedIn:
+        return MainWindow::tr("The sessions service did not accept the sign-in. Please try again in a moment.");
+    case F::Unreachable: return MainWindow::tr("The sessions service could not be reached: %1").arg(detail);
+    case F::BadReply: return MainWindow::tr("The answer of the sessions service could not be read.");
+    }
+    return QString();
 }
 
 } // namespace
@@ -170,6 +184,15 @@ void MainWindow::connectChannelApi(FrontendChannelApiV2* api)
         [this](const QString& sessionId) { onSessionCreated(sessionId); });
     connect(m_zeruvev->sessionsApiController.get(), &SessionsApiController::authenticationRequired, api,
         &FrontendChannelApiV2::getAccessToken);
+    connect(m_zeruvev->sessionsApiController.get(), &SessionsApiController::sessionCreationFailed, console,
+        [this](SessionsApiController::Failure failure, const QString& detail) {
+            qCWarning(lcMainWindow).nospace().noquote()
+                << "session creation failed: failure="
+                << QMetaEnum::fromType<SessionsApiController::Failure>().valueToKey(int(failure))
+                << ", detail=" << detail;
+            showTrayMessage(tr("Session not created"), sessionCreationFailureText(failure, detail),
+                QSystemTrayIcon::Warning, 10000);
+        });
     connect(api, &FrontendChannelApiV2::connectionEstablished, this, &MainWindow::onConnectionEstablished,
         Qt::DirectConnection);
     connect(api, &FrontendChannelApiV2::userInfoUpdated, this, &MainWindow::onUserInfoUpdated, Qt::DirectConnection);
@@ -202,6 +225,9 @@ void MainWindow::onConnectionEstablished()
     FrontendChannelApiV2* api = channelApi();
     if (!api)
         return;
+    // The channel now serves a new document (or the same one again): it reports its own apps, and
+    // whatever the menus still show of the last one would do nothing when picked.
+    clearPageSessions();
     api->getUserInfo();
     api->getAvailableApps();
     api->getSelectedTheme();
@@ -330,8 +356,14 @@ void MainWindow::onAppRemoved(const QString& appId, const QString& type)
     if (type != SessionAppType)
         return;
     m_menuHub->removeSession(numericSessionId(appId));
-    if (m_zeruvev)
+    if (m_zeruvev) {
         m_zeruvev->removeSession(appId);
+        // The current session is gone: nothing is left to end or to work on.
+        if (m_zeruvev->sessionId() == appId) {
+            m_zeruvev->clearSessionId();
+            m_zeruvev->supportAppActive = false;
+        }
+    }
     updateKeyboardHook();
     updateActionShortcuts();
 }
@@ -366,6 +398,20 @@ void MainWindow::onSessionCreated(const QString& sessionId)
     if (m_telemetryCollector)
         m_telemetryCollector->track(
             Telemetry::ApplicationEventType::UiFrame_SessionCreated, { { QStringLiteral("id"), sessionId } });
+}
+
+void MainWindow::clearPageSessions()
+{
+    if (m_zeruvev) {
+        for (const QString& sessionId : m_numericIdBySessionId.keys())
+            m_zeruvev->removeSession(sessionId);
+        m_zeruvev->clearSessionId();
+        m_zeruvev->supportAppActive = false;
+    }
+    m_menuHub->deactivateSessions();
+    m_menuHub->clearSessions();
+    updateKeyboardHook();
+    updateActionShortcuts();
 }
 
 // A session made by the native side is announced by the sessions REST reply and by the page, in

@@ -9,6 +9,7 @@
 #include "core/utils.h"
 #include "login/accesstokenprocessor.h"
 #include "login/loginorchestrator.h"
+#include "login/logintokenstore.h"
 #include "login/permissioncontroller.h"
 #include "menus/menucontrollerhub.h"
 #include "theme/themecontroller.h"
@@ -107,6 +108,7 @@ void MainWindow::enterLoggedInState()
 
 void MainWindow::enterLoggedOutState()
 {
+    m_signInHeld = false;
     if (!m_loggedIn)
         return;
     qCDebug(lcMainWindow) << "going to logged out state";
@@ -115,11 +117,7 @@ void MainWindow::enterLoggedOutState()
     for (A::Action action : { A::Session_SupportHome, A::View_Support, A::View_Devices, A::View_Helpdesk,
              A::View_Reporting })
         m_menuHub->setActionEnabled(action, false);
-    if (m_zeruvev)
-        m_zeruvev->clearSessionId();
-    m_menuHub->deactivateSessions();
-    m_menuHub->clearSessions();
-    updateKeyboardHook();
+    clearPageSessions();
     if (themeController)
         themeController->setDarkModeEnabled(false);
     setSignedInEmail(QString());
@@ -129,7 +127,6 @@ void MainWindow::enterLoggedOutState()
     for (A::Action action :
         { A::SignOut, A::Session_CreateNewCameraShareSession, A::Session_CreateNewSession, A::ViewUnattendedDevices })
         m_menuHub->setActionEnabled(action, false);
-    updateActionShortcuts();
 }
 
 void MainWindow::onUserInfoUpdated(const FrontendChannelApiV2::UserInfo& info)
@@ -217,6 +214,7 @@ void MainWindow::onUpdateAccessTokenRequested()
 
 void MainWindow::onTokenRefreshed(const QString& token)
 {
+    m_signInHeld = true;
     if (FrontendChannelApiV2* api = channelApi())
         api->updateAccessToken(token);
 }
@@ -239,6 +237,8 @@ void MainWindow::showSignInPage()
 
 void MainWindow::setupLoginOrchestrator()
 {
+    m_signInHeld = storedAccessToken().has_value()
+        || (m_appSettings && LoginTokenStore(m_appSettings).loadRefreshToken().has_value());
     connect(m_loginOrchestrator, &LoginOrchestrator::granted, this, &MainWindow::onLoginGranted);
     connect(m_loginOrchestrator, &LoginOrchestrator::tokenRefreshed, this, &MainWindow::onTokenRefreshed);
     connect(m_loginOrchestrator, &LoginOrchestrator::errorOccurred, this, &MainWindow::onLoginError);
@@ -248,6 +248,7 @@ void MainWindow::setupLoginOrchestrator()
 
 void MainWindow::onLoginGranted()
 {
+    m_signInHeld = true;
     raise();
     activateWindow();
     loadHomePage();
@@ -261,8 +262,16 @@ void MainWindow::onLoginError()
         m_zeruvev->widget->resetLoginWidget();
 }
 
+// Either nothing was stored at start, or the sign-in service gave up a sign-in it held (its refresh
+// was refused): then the menus follow, and the technician is told why the sign-in page is back.
 void MainWindow::onLoginLoggedOut()
 {
+    if (m_signInHeld) {
+        enterLoggedOutState();
+        qCWarning(lcMainWindow) << "the sign-in has expired, signed out";
+        showTrayMessage(
+            tr("Signed out"), tr("Your sign-in has expired. Please sign in again."), QSystemTrayIcon::Warning, 10000);
+    }
     if (!m_zeruvev || !m_zeruvev->widget)
         return;
     qCWarning(lcMainWindow) << "Starting in logged out state";

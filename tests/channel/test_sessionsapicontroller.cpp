@@ -91,9 +91,10 @@ private slots:
         QTest::addColumn<bool>("emptySite");
         QTest::addColumn<bool>("emptyToken");
         QTest::addColumn<QStringList>("expectedSignals");
-        QTest::newRow("empty token") << false << true << QStringList { "authenticationRequired" };
-        QTest::newRow("empty site") << true << false << QStringList {};
-        QTest::newRow("both empty") << true << true << QStringList {};
+        QTest::newRow("empty token") << false << true
+                                     << QStringList { "authenticationRequired", "sessionCreationFailed" };
+        QTest::newRow("empty site") << true << false << QStringList { "sessionCreationFailed" };
+        QTest::newRow("both empty") << true << true << QStringList { "sessionCreationFailed" };
     }
 
     void missingSettingsSendNothing()
@@ -164,16 +165,21 @@ private slots:
         QTest::newRow("session id") << HttpResponse::json("{\"sessionId\":\"abc\",\"note\":\"" + secret + "\"}")
                                     << QStringList { "sessionCreated" } << QString();
         QTest::newRow("numeric id") << HttpResponse::json("{\"sessionId\":42,\"note\":\"" + secret + "\"}")
-                                    << QStringList {} << "session created, but could not read Session ID";
-        QTest::newRow("no id") << HttpResponse::json("{\"id\":\"" + secret + "\"}") << QStringList {}
+                                    << QStringList { "sessionCreationFailed" }
+                                    << "session created, but could not read Session ID";
+        QTest::newRow("no id") << HttpResponse::json("{\"id\":\"" + secret + "\"}")
+                               << QStringList { "sessionCreationFailed" }
                                << "session created, but could not read Session ID";
-        QTest::newRow("not JSON") << HttpResponse::text("<html>" + secret + "</html>") << QStringList {}
+        QTest::newRow("not JSON") << HttpResponse::text("<html>" + secret + "</html>")
+                                  << QStringList { "sessionCreationFailed" }
                                   << "session created, but could not parse response";
-        QTest::newRow("401 with a challenge") << challenge << QStringList { "authenticationRequired" } << QString();
+        QTest::newRow("401 with a challenge")
+            << challenge << QStringList { "authenticationRequired", "sessionCreationFailed" } << QString();
         QTest::newRow("401 without a challenge")
-            << HttpResponse::text(secret, 401) << QStringList { "authenticationRequired" } << QString();
-        QTest::newRow("500") << HttpResponse::text(secret, 500) << QStringList {} << QString();
-        QTest::newRow("stall") << stall << QStringList {} << QString();
+            << HttpResponse::text(secret, 401) << QStringList { "authenticationRequired", "sessionCreationFailed" }
+            << QString();
+        QTest::newRow("500") << HttpResponse::text(secret, 500) << QStringList { "sessionCreationFailed" } << QString();
+        QTest::newRow("stall") << stall << QStringList { "sessionCreationFailed" } << QString();
     }
 
     void repliesDecideWhatIsEmitted()
@@ -192,6 +198,19 @@ private slots:
         QCOMPARE(recorder.emitted(), expectedSignals);
         if (expectedSignals == QStringList { "sessionCreated" })
             QCOMPARE(recorder.arguments("sessionCreated").first().toString(), QStringLiteral("abc"));
+        // A failure says what kind it is; only an error status or a network error carries a detail.
+        if (expectedSignals.contains(QStringLiteral("sessionCreationFailed"))) {
+            using F = SessionsApiController::Failure;
+            const QList<QVariant> failed = recorder.arguments(QStringLiteral("sessionCreationFailed"));
+            const auto failure = failed.at(0).value<F>();
+            const QString tag = QString::fromLatin1(QTest::currentDataTag());
+            const F expected = tag.startsWith(QLatin1String("401"))              ? F::NotSignedIn
+                : (tag == QLatin1String("500") || tag == QLatin1String("stall")) ? F::Unreachable
+                                                                                 : F::BadReply;
+            QCOMPARE(failure, expected);
+            QCOMPARE(failed.at(1).toString().isEmpty(), failure != F::Unreachable);
+            QVERIFY(!failed.at(1).toString().contains(QString::fromLatin1(kReplySecret)));
+        }
         if (!warning.isEmpty())
             QVERIFY(log.contains(warning));
         assertNothingSecretLogged(log);
@@ -226,7 +245,7 @@ private slots:
         QVERIFY(!sent);
         QVERIFY(log.contains(QStringLiteral("session creation aborted, the sessions endpoint is not allowed")));
         QCoreApplication::processEvents();
-        QCOMPARE(recorder.emitted(), QStringList {});
+        QCOMPARE(recorder.emitted(), QStringList { "sessionCreationFailed" });
         QCOMPARE(m_server->requestCount(), 0);
         assertNothingSecretLogged(log);
     }
@@ -382,7 +401,7 @@ private slots:
         SignalRecorder recorder(&first);
         QVERIFY(first.createSession(SessionsApiController::SessionType::Attended));
         QTRY_VERIFY_WITH_TIMEOUT(replyHandled(log), 30000);
-        QCOMPARE(recorder.emitted(), created ? QStringList { "sessionCreated" } : QStringList {});
+        QCOMPARE(recorder.emitted(), QStringList { created ? "sessionCreated" : "sessionCreationFailed" });
         QCOMPARE(dialogs.shown.size(), answers.size());
         if (!dialogs.shown.isEmpty()) {
             QCOMPARE(dialogs.shown[0].host, QStringLiteral("127.0.0.1"));

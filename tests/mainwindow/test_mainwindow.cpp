@@ -167,6 +167,43 @@ private slots:
         QVERIFY(!log.contains(QStringLiteral("going to logged out state")));
     }
 
+    // The sign-in service gives up a sign-in it held (its refresh was refused): the menus and the tray
+    // follow, and the technician is told. A start with nothing stored ends signed out without a word.
+    void signInGivenUpByTheService()
+    {
+        TestSupport::LogCapture log;
+        Window w;
+        Api* api = w.openConsole();
+        QStringList notices;
+        w.window->setTrayMessageSink([&](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon, int) {
+            notices.append(title + QStringLiteral(": ") + text);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Starting in logged out state")), 20000);
+        QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
+
+        emit api->userInfoUpdated({ QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("n"),
+            QStringLiteral("tech@example.com"), QUrl(), {} });
+        QVERIFY(w.window->isLoggedIn());
+        QVERIFY(notices.isEmpty());
+        emit w.window->loginOrchestrator()->tokenRefreshed(QStringLiteral("fresh.access.token"));
+        emit w.window->loginOrchestrator()->loggedOut();
+
+        QVERIFY(!w.window->isLoggedIn());
+        QCOMPARE(w.window->activeZeruvev()->widget->currentPage(), int(WebZeruvevWidget::LoginPage));
+        QCOMPARE(
+            notices, QStringList { QStringLiteral("Signed out: Your sign-in has expired. Please sign in again.") });
+        int signedInEntries = 0;
+        for (QAction* entry : w.window->trayMenu()->actions()) {
+            const auto action = taggedAction(entry);
+            if (action == IMenuActionController::SignOut || action == IMenuActionController::Session_CreateNewSession
+                || action == IMenuActionController::ViewUnattendedDevices) {
+                ++signedInEntries;
+                QVERIFY2(!entry->isEnabled(), qPrintable(entry->text()));
+            }
+        }
+        QCOMPARE(signedInEntries, 3);
+    }
+
     // A hard repair lands signed out, and a sign-out in the page ends the stored sign-in: neither may
     // leave tokens that sign the technician straight back in.
     void storedSignInEnds_data()

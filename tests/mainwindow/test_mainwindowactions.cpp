@@ -42,6 +42,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <functional>
 
 using namespace MainWindowTest;
@@ -385,6 +386,83 @@ private slots:
         if (fromIpc)
             QCOMPARE(w.recorder.commands.first().value(QStringLiteral("app")).toString(), QStringLiteral("support"));
         QCOMPARE(w.recorder.commands.last().value(QStringLiteral("app")).toString(), sessionId);
+    }
+
+    // A session that could not be created is explained to the technician and logged as a warning.
+    void failedSessionCreationIsReported_data()
+    {
+        // The endpoint's "%1" is the stand-in's port.
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("error status") << "http://localhost:%1/api/sessions/error"
+                                      << "could not be reached: HTTP 500";
+        QTest::newRow("token refused") << "http://localhost:%1/api/sessions/unauthorized"
+                                       << "did not accept the sign-in";
+        QTest::newRow("no session id") << "http://localhost:%1/api/sessions/no-id"
+                                       << "could not be read";
+        QTest::newRow("endpoint not allowed") << "http://sessions.example.org:%1/api/sessions"
+                                              << "no usable address";
+    }
+    void failedSessionCreationIsReported()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(QString, said);
+        TestSupport::DevBackendFixture backend;
+        QVERIFY(backend.start());
+        qputenv("HLVD_DEVELOPER_MODE", "1");
+        const auto developerMode = qScopeGuard([] { qunsetenv("HLVD_DEVELOPER_MODE"); });
+        SessionWindow w;
+        QList<QStringList> notices;
+        w.window->setTrayMessageSink([&](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon,
+                                         int) {
+            notices.append({ title, text, icon == QSystemTrayIcon::Warning ? QStringLiteral("warning") : QString() });
+        });
+        w.settings->accessToken.setValue(QStringLiteral("page.access.token"));
+        w.settings->sessionsApiEndpointUrl.setValue(endpoint.arg(backend.port()));
+        TestSupport::LogCapture log;
+
+        emit w.window->menuHub()->actionTriggered(A::Session_CreateNewSession);
+        QVERIFY(QTest::qWaitFor([&] { return !notices.isEmpty(); }, 30000));
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().at(0), QStringLiteral("Session not created"));
+        QVERIFY2(notices.first().at(1).contains(said), qPrintable(notices.first().at(1)));
+        QCOMPARE(notices.first().at(2), QStringLiteral("warning"));
+        const QList<TestSupport::LogLine> lines = log.lines();
+        QVERIFY(std::any_of(lines.cbegin(), lines.cend(), [](const TestSupport::LogLine& line) {
+            return line.type == QtWarningMsg && line.message.startsWith(QStringLiteral("session creation failed:"));
+        }));
+    }
+
+    // Sessions that the page no longer has leave every menu; with the current one go the actions on it.
+    void goneSessionsLeaveTheMenus_data()
+    {
+        QTest::addColumn<bool>("pageReplaced");
+        QTest::newRow("current session removed") << false;
+        QTest::newRow("page's channel replaced") << true;
+    }
+    void goneSessionsLeaveTheMenus()
+    {
+        QFETCH(bool, pageReplaced);
+        SessionWindow w;
+        emit w.api->sessionStateChanged(QStringLiteral("s1"), Api::SessionState::RCRunning);
+        QVERIFY(w.actionEnabled(A::Session_EndSession));
+        QVERIFY(w.window->menuHub()->hasSession(2));
+
+        if (pageReplaced)
+            emit w.api->connectionEstablished();
+        else
+            emit w.api->appRemoved(QStringLiteral("s1"), QStringLiteral("session"));
+        QVERIFY(!w.window->menuHub()->hasSession(2));
+        QVERIFY(w.window->activeZeruvev()->sessionId().isEmpty());
+        QCOMPARE(w.window->activeZeruvev()->sessionCount(), std::size_t(0));
+        for (A::Action action : { A::Session_EndSession, A::Tools_Chat, A::View_ZoomIn })
+            QVERIFY2(!w.actionEnabled(action), qPrintable(actionName(action)));
+        QVERIFY(w.actionEnabled(A::Session_SupportHome));
+
+        // The new page's own sessions are listed as it reports them.
+        emit w.api->availableAppsReceived({ app(QStringLiteral("s2"), QStringLiteral("session")) });
+        QVERIFY(w.window->menuHub()->hasSession(w.window->numericSessionId(QStringLiteral("s2"))));
+        QCOMPARE(w.window->activeZeruvev()->sessionCount(), std::size_t(1));
     }
 
     // The actions that need a signed-in technician or a session start disabled; two are hidden,

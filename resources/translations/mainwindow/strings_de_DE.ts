@@ -19,5 +19,33 @@
         <source>File successfully downloaded: %1.</source>
         <translation>Datei erfolgreich heruntergeladen: %1.</translation>
     </message>
+    <message>
+        <source>Session not created</source>
+        <translation>Sitzung nicht erstellt</translation>
+    </message>
+    <message>
+        <source>The console has no usable address for the sessions service.</source>
+        <translation>Die Konsole hat keine verwendbare Adresse für den Sitzungsdienst.</translation>
+    </message>
+    <message>
+        <source>The sessions service did not accept the sign-in. Please try again in a moment.</source>
+        <translation>Der Sitzungsdienst hat die Anmeldung nicht angenommen. Bitte versuchen Sie es gleich noch einmal.</translation>
+    </message>
+    <message>
+        <source>The sessions service could not be reached: %1</source>
+        <translation>Der Sitzungsdienst war nicht erreichbar: %1</translation>
+    </message>
+    <message>
+        <source>The answer of the sessions service could not be read.</source>
+        <translation>Die Antwort des Sitzungsdienstes konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Signed out</source>
+        <translation>Abgemeldet</translation>
+    </message>
+    <message>
+        <source>Your sign-in has expired. Please sign in again.</source>
+        <translation>Ihre Anmeldung ist abgelaufen. Bitte melden Sie sich erneut an.</translation>
+    </message>
 </context>
 </TS>

@@ -19,5 +19,33 @@
         <source>File successfully downloaded: %1.</source>
         <translation>Archivo descargado correctamente: %1.</translation>
     </message>
+    <message>
+        <source>Session not created</source>
+        <translation>No se creó la sesión</translation>
+    </message>
+    <message>
+        <source>The console has no usable address for the sessions service.</source>
+        <translation>La consola no tiene una dirección válida para el servicio de sesiones.</translation>
+    </message>
+    <message>
+        <source>The sessions service did not accept the sign-in. Please try again in a moment.</source>
+        <translation>El servicio de sesiones no aceptó el inicio de sesión. Vuelva a intentarlo en un momento.</translation>
+    </message>
+    <message>
+        <source>The sessions service could not be reached: %1</source>
+        <translation>No se pudo acceder al servicio de sesiones: %1</translation>
+    </message>
+    <message>
+        <source>The answer of the sessions service could not be read.</source>
+        <translation>No se pudo leer la respuesta del servicio de sesiones.</translation>
+    </message>
+    <message>
+        <source>Signed out</source>
+        <translation>Sesión cerrada</translation>
+    </message>
+    <message>
+        <source>Your sign-in has expired. Please sign in again.</source>
+        <translation>Su inicio de sesión ha caducado. Vuelva a iniciar sesión.</translation>
+    </message>
 </context>
 </TS>

@@ -19,5 +19,33 @@
         <source>File successfully downloaded: %1.</source>
         <translation>Fichier téléchargé avec succès : %1.</translation>
     </message>
+    <message>
+        <source>Session not created</source>
+        <translation>Session non créée</translation>
+    </message>
+    <message>
+        <source>The console has no usable address for the sessions service.</source>
+        <translation>La console n&apos;a pas d&apos;adresse utilisable pour le service de sessions.</translation>
+    </message>
+    <message>
+        <source>The sessions service did not accept the sign-in. Please try again in a moment.</source>
+        <translation>Le service de sessions n&apos;a pas accepté la connexion. Veuillez réessayer dans un instant.</translation>
+    </message>
+    <message>
+        <source>The sessions service could not be reached: %1</source>
+        <translation>Le service de sessions est injoignable : %1</translation>
+    </message>
+    <message>
+        <source>The answer of the sessions service could not be read.</source>
+        <translation>La réponse du service de sessions n&apos;a pas pu être lue.</translation>
+    </message>
+    <message>
+        <source>Signed out</source>
+        <translation>Déconnecté</translation>
+    </message>
+    <message>
+        <source>Your sign-in has expired. Please sign in again.</source>
+        <translation>Votre connexion a expiré. Veuillez vous reconnecter.</translation>
+    </message>
 </context>
 </TS>

@@ -19,5 +19,33 @@
         <source>File successfully downloaded: %1.</source>
         <translation>File scaricato correttamente: %1.</translation>
     </message>
+    <message>
+        <source>Session not created</source>
+        <translation>Sessione non creata</translation>
+    </message>
+    <message>
+        <source>The console has no usable address for the sessions service.</source>
+        <translation>La console non ha un indirizzo utilizzabile per il servizio delle sessioni.</translation>
+    </message>
+    <message>
+        <source>The sessions service did not accept the sign-in. Please try again in a moment.</source>
+        <translation>Il servizio delle sessioni non ha accettato l&apos;accesso. Riprova tra un momento.</translation>
+    </message>
+    <message>
+        <source>The sessions service could not be reached: %1</source>
+        <translation>Impossibile raggiungere il servizio delle sessioni: %1</translation>
+    </message>
+    <message>
+        <source>The answer of the sessions service could not be read.</source>
+        <translation>Impossibile leggere la risposta del servizio delle sessioni.</translation>
+    </message>
+    <message>
+        <source>Signed out</source>
+        <translation>Disconnesso</translation>
+    </message>
+    <message>
+        <source>Your sign-in has expired. Please sign in again.</source>
+        <translation>Il tuo accesso è scaduto. Accedi di nuovo.</translation>
+    </message>
 </context>
 </TS>

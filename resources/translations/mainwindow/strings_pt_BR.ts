@@ -19,5 +19,33 @@
         <source>File successfully downloaded: %1.</source>
         <translation>Arquivo baixado com sucesso: %1.</translation>
     </message>
+    <message>
+        <source>Session not created</source>
+        <translation>Sessão não criada</translation>
+    </message>
+    <message>
+        <source>The console has no usable address for the sessions service.</source>
+        <translation>O console não tem um endereço utilizável para o serviço de sessões.</translation>
+    </message>
+    <message>
+        <source>The sessions service did not accept the sign-in. Please try again in a moment.</source>
+        <translation>O serviço de sessões não aceitou o acesso. Tente novamente em instantes.</translation>
+    </message>
+    <message>
+        <source>The sessions service could not be reached: %1</source>
+        <translation>Não foi possível acessar o serviço de sessões: %1</translation>
+    </message>
+    <message>
+        <source>The answer of the sessions service could not be read.</source>
+        <translation>Não foi possível ler a resposta do serviço de sessões.</translation>
+    </message>
+    <message>
+        <source>Signed out</source>
+        <translation>Desconectado</translation>
+    </message>
+    <message>
+        <source>Your sign-in has expired. Please sign in again.</source>
+        <translation>Seu acesso expirou. Entre novamente.</translation>
+    </message>
 </context>
 </TS>
