@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaEnum>
+#include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 
@@ -27,11 +28,21 @@ DownloadController::DownloadController(QObject* parent)
 
 void DownloadController::watchProfile(QWebEngineProfile* profile)
 {
+    m_profile = profile;
     connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadController::onDownloadRequested);
+}
+
+QString DownloadController::downloadsFolder() const
+{
+    const QString path = m_profile ? m_profile->downloadPath() : QString();
+    return path.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) : path;
 }
 
 QString DownloadController::reserveFileName(QWebEngineDownloadRequest* request)
 {
+    // The engine derives the request's folder from the name the page suggested, so an absolute or
+    // relative path there would choose the folder (and have it created): the folder is set anew.
+    request->setDownloadDirectory(downloadsFolder());
     // Nothing is overwritten: neither a file in the folder nor one that a running download writes.
     const QDir folder(request->downloadDirectory());
     const QString name = DownloadFileName::unique(DownloadFileName::sanitized(request->suggestedFileName()),
@@ -56,6 +67,7 @@ void DownloadController::onDownloadRequested(QWebEngineDownloadRequest* request)
     const auto restarted = m_downloads.find(request->id());
     if (restarted != m_downloads.end() && restarted->model) {
         qCDebug(lcDownloadController) << "download restarted:" << request << "for" << restarted->model.data();
+        request->setDownloadDirectory(QFileInfo(restarted->path).path());
         request->setDownloadFileName(QFileInfo(restarted->path).fileName());
         restarted->request = request;
         follow(request, restarted->model);

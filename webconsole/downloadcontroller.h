@@ -4,17 +4,18 @@
 #include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
+#include <QWebEngineProfile>
 #include <QSet>
 #include <QString>
 
 class DownloadItemModel;
 class QWebEngineDownloadRequest;
-class QWebEngineProfile;
 
 Q_DECLARE_LOGGING_CATEGORY(lcDownloadController)
 
 // Accepts every download of the console's pages into the profile's download folder, under a safe
-// name that no existing file and no running download has, and represents each as a model.
+// name that no existing file and no running download has, and represents each as a model. The
+// folder is always the profile's: a page's suggested name never adds a folder of its own.
 class DownloadController : public QObject
 {
     Q_OBJECT
@@ -44,11 +45,13 @@ private:
         QPointer<QWebEngineDownloadRequest> request;
     };
 
+    QString downloadsFolder() const;
     QString reserveFileName(QWebEngineDownloadRequest* request);
     void follow(QWebEngineDownloadRequest* request, DownloadItemModel* model);
     void onStateChanged(QWebEngineDownloadRequest* request, DownloadItemModel* model);
     void finish(QWebEngineDownloadRequest* request);
 
+    QPointer<QWebEngineProfile> m_profile;
     bool m_firstDownload = true;
     QHash<quint32, Running> m_downloads;
     // Target paths of the downloads not yet finished; their files may not exist on disk yet.

@@ -148,4 +148,23 @@ const UrlFilterRule* firstMatch(const QUrl& url)
     return nullptr;
 }
 
+bool isSignInPage(const QUrl& url)
+{
+    if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))
+        return false;
+    const QString host = url.host(QUrl::FullyDecoded).toLower();
+    for (const char* identityHost :
+        {HALVARD_IDENTITY_HOST_PRODUCTION, HALVARD_IDENTITY_HOST_STAGE, HALVARD_IDENTITY_HOST_DEVELOPMENT}) {
+        if (isUnder(host, QString::fromLatin1(identityHost).toLower()))
+            return true;
+    }
+    return false;
+}
+
+bool isLocalScheme(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("qrc") || scheme == QLatin1String("file");
+}
+
 } // namespace NavigationFilter

@@ -58,5 +58,10 @@ namespace NavigationFilter {
 const std::vector<UrlFilterRule>& rules();
 // The first rule that matches, or null: the URL then loads in the page with its errors reported.
 const UrlFilterRule* firstMatch(const QUrl& url);
+// A page of the maker's identity services, where the console signs in: its host is one of them or
+// lies under one, compared by whole labels.
+bool isSignInPage(const QUrl& url);
+// Schemes of the program's own resources and of local files, which no web document may open.
+bool isLocalScheme(const QUrl& url);
 
 } // namespace NavigationFilter

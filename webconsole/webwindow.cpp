@@ -37,7 +37,17 @@ WebWindow::WebWindow(QWebEngineProfile* profile, LanguageController* languageCon
     connect(systemMenuController(), &SystemMenuController::actionTriggered, this,
         &WebWindow::systemMenuActionTriggered);
     connect(m_view, &QWebEngineView::titleChanged, this, &QWidget::setWindowTitle);
-    QWebEnginePage* page = m_view->page();
+    connectPage(m_view->page());
+}
+
+void WebWindow::setPage(QWebEnginePage* page)
+{
+    m_view->setPage(page);
+    connectPage(page);
+}
+
+void WebWindow::connectPage(QWebEnginePage* page)
+{
     connect(page, &QWebEnginePage::geometryChangeRequested, this, &WebWindow::onGeometryChangeRequested);
     connect(page, &QWebEnginePage::windowCloseRequested, this, &QWidget::close);
     connect(page, &QWebEnginePage::loadingChanged, this, &WebWindow::onPageLoadingChanged);

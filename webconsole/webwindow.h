@@ -9,6 +9,7 @@
 #include <optional>
 
 class QWebEngineLoadingInfo;
+class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
 class WebWindowRegistry;
@@ -28,6 +29,8 @@ public:
     ~WebWindow() override;
 
     QWebEngineView* view() const { return m_view; }
+    // Shows the page, which the caller made on the window's profile, in place of the view's own.
+    void setPage(QWebEnginePage* page);
     const std::optional<QString>& popOutSessionId() const { return m_popOutSessionId; }
 
     // The requested geometry grown by the frame margins and kept inside the available area.
@@ -40,6 +43,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void connectPage(QWebEnginePage* page);
     void onGeometryChangeRequested(const QRect& geometry);
     void onPageLoadingChanged(const QWebEngineLoadingInfo& info);
     void detectPopOutSession(const QUrl& url);

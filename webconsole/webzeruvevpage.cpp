@@ -15,8 +15,12 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineScript>
+
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcWebZeruvevPage, "WebZeruvevPage")
 
@@ -40,6 +44,21 @@ Telemetry::ApplicationEventType eventTypeFor(QWebEngineLoadingInfo::LoadStatus s
         return Type::WebView_LoadFailed;
     }
     return Type::WebView_UnknownLoadEvent;
+}
+
+QWebEnginePage::WebWindowType windowTypeFor(QWebEngineNewWindowRequest::DestinationType destination)
+{
+    switch (destination) {
+    case QWebEngineNewWindowRequest::InNewTab:
+        return QWebEnginePage::WebBrowserTab;
+    case QWebEngineNewWindowRequest::InNewBackgroundTab:
+        return QWebEnginePage::WebBrowserBackgroundTab;
+    case QWebEngineNewWindowRequest::InNewDialog:
+        return QWebEnginePage::WebDialog;
+    case QWebEngineNewWindowRequest::InNewWindow:
+        break;
+    }
+    return QWebEnginePage::WebBrowserWindow;
 }
 
 bool isCaptureFeature(QWebEnginePage::Feature feature)
@@ -79,6 +98,8 @@ WebZeruvevPage::WebZeruvevPage(QWebEnginePage::WebWindowType windowType, TabType
     connect(this, &QWebEnginePage::fileSystemAccessRequested, this, &WebZeruvevPage::onFileSystemAccessRequested);
     connect(this, &QWebEnginePage::loadingChanged, this, &WebZeruvevPage::onLoadingChanged);
     connect(this, &QWebEnginePage::lifecycleStateChanged, this, &WebZeruvevPage::onLifecycleStateChanged);
+    connect(this, &QWebEnginePage::urlChanged, this, &WebZeruvevPage::updateClipboardAccess);
+    connect(this, &QWebEnginePage::newWindowRequested, this, &WebZeruvevPage::onNewWindowRequested);
     profile->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
     profile->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
 }
@@ -118,11 +139,36 @@ QUrl WebZeruvevPage::siteUrl() const
     return m_settings ? QUrl(m_settings->site.value()) : QUrl();
 }
 
+void WebZeruvevPage::setClipboardForSite(bool enabled)
+{
+    m_clipboardForSite = enabled;
+    updateClipboardAccess(url());
+}
+
+void WebZeruvevPage::markAsPopUp()
+{
+    m_popUp = true;
+}
+
+void WebZeruvevPage::updateClipboardAccess(const QUrl& mainFrameUrl)
+{
+    // The engine's switches hold for every frame of the page; the main frame's origin decides. A
+    // frame of another origin inside the site's page cannot be told apart by the engine's API.
+    const bool allowed = m_clipboardForSite && SiteOrigin::same(mainFrameUrl, siteUrl());
+    settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, allowed);
+    settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, allowed);
+}
+
 bool WebZeruvevPage::acceptNavigationRequest(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame)
 {
+    // Off before another origin's document can run; back on when the site's document is shown.
+    if (isMainFrame && !SiteOrigin::same(url, siteUrl()))
+        updateClipboardAccess(url);
     if (url.toString().startsWith(QLatin1String("data:")))
         return true;
 
+    if (m_openerUnchecked && isMainFrame)
+        return holdForOpenerCheck(url);
     m_lastRequestedUrl = url;
     const QUrl logUrl = Utils::sanitizeUrlForLog(url);
     qCDebug(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
@@ -137,7 +183,14 @@ bool WebZeruvevPage::acceptNavigationRequest(const QUrl& url, QWebEnginePage::Na
     m_ignoreErrors = false;
     bool closeAfterHandOut = false;
 
-    if (const UrlFilterRule* rule = NavigationFilter::firstMatch(url)) {
+    if (NavigationFilter::isLocalScheme(url)) {
+        qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
+                                              << "refusing a navigation to a local resource: scheme=" << url.scheme();
+        m_ignoreErrors = true;
+        return false;
+    }
+    const UrlFilterRule* rule = NavigationFilter::firstMatch(url);
+    if (rule) {
         qCDebug(lcWebZeruvevPage).nospace()
             << Logging::SessionContext(m_sessionId, m_supportType)
             << "regular expression filter list match, allow=" << (rule->action == UrlFilterAction::Allow)
@@ -146,6 +199,23 @@ bool WebZeruvevPage::acceptNavigationRequest(const QUrl& url, QWebEnginePage::Na
         m_openedExternally = rule->action == UrlFilterAction::OpenExternally;
         m_ignoreErrors = rule->errors == UrlFilterErrors::Ignore;
         closeAfterHandOut = rule->windowType == UrlFilterWindowType::Ignore;
+    }
+
+    // A pop-up window is already the place where handed-out pages are shown.
+    if (m_openedExternally && m_popUp)
+        m_openedExternally = false;
+    if (!m_openedExternally && isMainFrame && m_tabType == Master && !staysInConsole(url, rule)) {
+        // The console's own window shows only the site and its sign-in: a frame, a pop-up or a
+        // script of another site must not replace it. A download address of the rules leaves it
+        // the way the rules' other addresses do.
+        if (!rule) {
+            qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
+                                                  << "refusing to leave the console for another site: "
+                                                  << SiteOrigin::of(url);
+            m_ignoreErrors = true;
+            return false;
+        }
+        m_openedExternally = true;
     }
 
     if (m_openedExternally) {
@@ -161,10 +231,85 @@ bool WebZeruvevPage::acceptNavigationRequest(const QUrl& url, QWebEnginePage::Na
     return true;
 }
 
+bool WebZeruvevPage::mayShowScriptDialog(const QUrl& securityOrigin, const char* kind) const
+{
+    // The boxes carry the console's name: a document of another origin, a frame inside the site's
+    // page among them, must not raise what looks like the console's own question.
+    if (SiteOrigin::same(securityOrigin, siteUrl()))
+        return true;
+    qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
+                                          << "suppressing a JS " << kind << " window of another origin: "
+                                          << SiteOrigin::of(securityOrigin);
+    return false;
+}
+
+void WebZeruvevPage::onNewWindowRequested(QWebEngineNewWindowRequest& request)
+{
+    // Windows that open by themselves come only from the site's own page; the frame that opened
+    // one is checked in the window itself, since a frame of another origin may sit in that page.
+    const bool userAction = request.isUserInitiated();
+    if (!userAction && !SiteOrigin::same(url(), siteUrl())) {
+        qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
+                                              << "refusing a window opened without a user action by a document of "
+                                              << SiteOrigin::of(url());
+        return;
+    }
+    QWebEnginePage* page = QWebEnginePage::createWindow(windowTypeFor(request.destination()));
+    if (!page)
+        return;
+    if (auto* window = qobject_cast<WebZeruvevPage*>(page); window && !userAction)
+        window->requireSiteOpener();
+    request.openIn(page);
+}
+
+QWebEnginePage* WebZeruvevPage::createWindow(QWebEnginePage::WebWindowType)
+{
+    // Only the request says whether a user asked for the window: it is answered there.
+    return nullptr;
+}
+
+void WebZeruvevPage::requireSiteOpener()
+{
+    m_openerUnchecked = true;
+}
+
+bool WebZeruvevPage::holdForOpenerCheck(const QUrl& url)
+{
+    // The engine names the frame that opened a window nowhere; the window's first, empty document
+    // has that frame's origin, so it is asked before the window loads anything.
+    m_openerUnchecked = false;
+    const QPointer<WebZeruvevPage> self(this);
+    const QString site = SiteOrigin::of(siteUrl());
+    runJavaScript(QStringLiteral("self.origin"), QWebEngineScript::MainWorld, [self, url, site](const QVariant& origin) {
+        if (!self)
+            return;
+        if (!site.isEmpty() && origin.toString() == site) {
+            self->load(url);
+            return;
+        }
+        qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(self->m_sessionId, self->m_supportType)
+                                              << "closing a window opened without a user action by a document of "
+                                              << origin.toString();
+        self->triggerAction(QWebEnginePage::RequestClose);
+    });
+    return false;
+}
+
+bool WebZeruvevPage::staysInConsole(const QUrl& url, const UrlFilterRule* rule) const
+{
+    if (SiteOrigin::same(url, siteUrl()) || NavigationFilter::isSignInPage(url))
+        return true;
+    // Rules that allow the maker's named hosts keep them; a rule that names only a path would let
+    // any host in.
+    return rule && rule->action == UrlFilterAction::Allow && rule->hostMatch != UrlFilterRule::HostMatch::Any;
+}
+
 void WebZeruvevPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg)
 {
     qCDebug(lcWebZeruvevPage) << Logging::SessionContext(m_sessionId, m_supportType)
                               << "JS alert window requested from" << securityOrigin.toDisplayString();
+    if (!mayShowScriptDialog(securityOrigin, "alert"))
+        return;
     QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), msg,
         QMessageBox::Ok, QMessageBox::NoButton);
 }
@@ -173,9 +318,19 @@ bool WebZeruvevPage::javaScriptConfirm(const QUrl& securityOrigin, const QString
 {
     qCDebug(lcWebZeruvevPage) << Logging::SessionContext(m_sessionId, m_supportType)
                               << "JS confirmation window requested from" << securityOrigin.toDisplayString();
+    if (!mayShowScriptDialog(securityOrigin, "confirmation"))
+        return false;
     return QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), msg,
                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton)
         == QMessageBox::Ok;
+}
+
+bool WebZeruvevPage::javaScriptPrompt(
+    const QUrl& securityOrigin, const QString& msg, const QString& defaultValue, QString* result)
+{
+    if (!mayShowScriptDialog(securityOrigin, "prompt"))
+        return false;
+    return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
 }
 
 QWebEnginePage::PermissionPolicy WebZeruvevPage::permissionFor(
@@ -205,12 +360,17 @@ void WebZeruvevPage::handleDesktopMediaRequest(DesktopMediaRequest& request)
         request.cancel();
 }
 
+bool WebZeruvevPage::mayAccessFileSystem(const QUrl& origin, const QUrl& site)
+{
+    // The whole origin: the same host under another scheme or port is another site.
+    return SiteOrigin::same(origin, site);
+}
+
 void WebZeruvevPage::onFileSystemAccessRequested(QWebEngineFileSystemAccessRequest request)
 {
     qCDebug(lcWebZeruvevPage).nospace() << "onFileSystemAccessRequested" << ": accessFlags=" << request.accessFlags()
                                         << ", filePath=" << request.filePath() << ", origin" << request.origin();
-    // The whole origin: the same host under another scheme or port is another site.
-    if (SiteOrigin::same(request.origin(), siteUrl()))
+    if (mayAccessFileSystem(request.origin(), siteUrl()))
         request.accept();
     else
         request.reject();

@@ -14,6 +14,8 @@ class DesktopMediaRequest;
 class IDialogFactory;
 class QAbstractListModel;
 class QWebEngineFileSystemAccessRequest;
+class QWebEngineNewWindowRequest;
+struct UrlFilterRule;
 
 namespace Telemetry {
 class EventTracker;
@@ -46,6 +48,11 @@ public:
     TabType tabType() const { return m_tabType; }
     QWebEnginePage::WebWindowType windowType() const { return m_windowType; }
 
+    // The clipboard switches of the page follow its main frame: on only while it shows the site.
+    void setClipboardForSite(bool enabled);
+    // A page of a pop-up window: the pages the rules hand out load in it.
+    void markAsPopUp();
+
     // Offers the request's screens in the dialog factory's screen-choosing dialog.
     void handleDesktopMediaRequest(DesktopMediaRequest& request);
 
@@ -53,6 +60,9 @@ public:
     // origin may capture.
     static QWebEnginePage::PermissionPolicy permissionFor(
         QWebEnginePage::Feature feature, const QUrl& origin, const QUrl& site);
+
+    // Whether a document of the origin may open local files through the page: only the site's.
+    static bool mayAccessFileSystem(const QUrl& origin, const QUrl& site);
 
 signals:
     void navigated(const QUrl& url);
@@ -62,19 +72,31 @@ protected:
     bool acceptNavigationRequest(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) override;
     void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
     bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
+    QWebEnginePage* createWindow(QWebEnginePage::WebWindowType type) override;
+    bool javaScriptPrompt(
+        const QUrl& securityOrigin, const QString& msg, const QString& defaultValue, QString* result) override;
 
 private:
+    void onNewWindowRequested(QWebEngineNewWindowRequest& request);
+    void updateClipboardAccess(const QUrl& mainFrameUrl);
+    void requireSiteOpener();
+    bool holdForOpenerCheck(const QUrl& url);
     void onFeaturePermissionRequested(const QUrl& origin, QWebEnginePage::Feature feature);
     void onFileSystemAccessRequested(QWebEngineFileSystemAccessRequest request);
     void onLifecycleStateChanged(QWebEnginePage::LifecycleState state);
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
     QUrl siteUrl() const;
+    bool staysInConsole(const QUrl& url, const UrlFilterRule* rule) const;
+    bool mayShowScriptDialog(const QUrl& securityOrigin, const char* kind) const;
 
     QWebEnginePage::WebWindowType m_windowType;
     TabType m_tabType;
     QPointer<AppSettings> m_settings;
     Telemetry::EventTracker* m_eventTracker = nullptr;
     IDialogFactory* m_dialogFactory;
+    bool m_popUp = false;
+    bool m_clipboardForSite = false;
+    bool m_openerUnchecked = false;
     bool m_openedExternally = false;
     bool m_ignoreErrors = false;
     QUrl m_lastRequestedUrl;

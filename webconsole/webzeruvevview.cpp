@@ -97,8 +97,7 @@ WebZeruvevView::WebZeruvevView(IntegrationSettings integration, QWebEngineProfil
     disconnect(m_page, &QWebEnginePage::loadFinished, this, &QWebEngineView::loadFinished);
 
     QWebEngineSettings* pageSettings = m_page->settings();
-    pageSettings->setAttribute(QWebEngineSettings::JavascriptCanPaste, true);
-    pageSettings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+    m_page->setClipboardForSite(true);
     pageSettings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
     registerBlobInterceptor();
 
@@ -398,12 +397,33 @@ QWebEngineView* WebZeruvevView::createWebWindow(QWidget* parent)
 {
     qCDebug(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType) << "creating new web window";
     auto* webWindow = new WebWindow(m_profile, languageController, m_themeController, m_webWindowRegistry, parent);
+    // The window's page follows the console's navigation rules, and a document of another site in
+    // it loses its hold on the console's window.
+    auto* page = new WebZeruvevPage(
+        QWebEnginePage::WebBrowserWindow, WebZeruvevPage::Child, m_profile, m_settings, m_dialogFactory, webWindow->view());
+    page->markAsPopUp();
+    if (m_eventTracker)
+        page->setTelemetryCollector(m_eventTracker);
+    page->scripts().insert(openerGuardScript());
+    webWindow->setPage(page);
     connect(webWindow, &WebWindow::systemMenuActionTriggered, this,
         [this](IMenuActionController::Action action, const QVariantMap& arguments) {
             emit webWindowSystemMenuActionTriggered(action, arguments);
         });
     webWindow->show();
     return webWindow->view();
+}
+
+QWebEngineScript WebZeruvevView::openerGuardScript() const
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("OpenerGuard"));
+    script.setSourceCode(QStringLiteral("if (window.opener !== null && window.location.origin !== %1) { window.opener = null; }")
+                             .arg(SiteOrigin::jsStringLiteral(SiteOrigin::of(siteUrl()))));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    return script;
 }
 
 void WebZeruvevView::openInWebWindow(const QUrl& url)

@@ -10,6 +10,7 @@
 #include <QVariantMap>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <chrono>
@@ -100,6 +101,11 @@ public:
     static bool isSuccessfulLoad(QWebEngineLoadingInfo::LoadStatus status, int errorCode);
     // The initializer script with the port, the connection id and the API flag filled in.
     static QString prepareInitializer(QString script, quint16 port, const QString& connectionId);
+    // The script that asks the page for the bytes of the PDF document shown at the frame's URL; it
+    // yields "" in a document that is not the site's.
+    static QString readBlobScript(const QUrl& frameUrl, const QUrl& site);
+    // The expression's value in a document of the site's origin, else "".
+    static QString siteDocumentScript(const QString& expression, const QUrl& site);
 
 signals:
     void fullScreenRequested();
@@ -143,6 +149,7 @@ private:
     // The Site setting's address followed by the path.
     QUrl siteAddress(const QString& path) const;
 
+    QWebEngineScript openerGuardScript() const;
     QWebEngineView* createBackgroundTab();
     QWebEngineView* createExternalLinkView();
     void setupContextMenu();

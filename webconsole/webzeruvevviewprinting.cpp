@@ -22,14 +22,36 @@ void WebZeruvevView::PrintDialogDeleter::operator()(PrintDialog* dialog) const
 
 void WebZeruvevView::onPrintRequested()
 {
+    // Only the site's documents print: another origin's document could define the interceptor's
+    // functions itself and hand the print dialog bytes of its choosing.
+    if (!SiteOrigin::same(m_page->url(), siteUrl())) {
+        qCWarning(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType)
+                                << "ignoring a print request of a document of another origin:"
+                                << SiteOrigin::of(m_page->url());
+        return;
+    }
     // The engine does not say which frame printed; the interceptor knows which document it was.
     QPointer<WebZeruvevView> self(this);
-    m_page->runJavaScript(
-        QStringLiteral("typeof window.__printFrameUrl === \"function\" ? window.__printFrameUrl() : \"\""),
+    m_page->runJavaScript(siteDocumentScript(
+                              QStringLiteral("typeof window.__printFrameUrl === \"function\" ? window.__printFrameUrl() : \"\""),
+                              siteUrl()),
         QWebEngineScript::MainWorld, [self](const QVariant& url) {
             if (self)
                 self->onPrintRequestedByFrame(QUrl(url.toString()));
         });
+}
+
+QString WebZeruvevView::readBlobScript(const QUrl& frameUrl, const QUrl& site)
+{
+    return siteDocumentScript(
+        QStringLiteral("window.__readBlobAsBase64(%1)").arg(SiteOrigin::jsStringLiteral(frameUrl.toString())), site);
+}
+
+QString WebZeruvevView::siteDocumentScript(const QString& expression, const QUrl& site)
+{
+    // Checked inside the page as well: the document may have changed since the native check.
+    return QStringLiteral("window.location.origin === %1 ? (%2) : \"\"")
+        .arg(SiteOrigin::jsStringLiteral(SiteOrigin::of(site)), expression);
 }
 
 void WebZeruvevView::onPrintRequestedByFrame(const QUrl& frameUrl)
@@ -44,10 +66,8 @@ void WebZeruvevView::onPrintRequestedByFrame(const QUrl& frameUrl)
         qCWarning(lcWebZeruvev) << context << "cannot print frame with invalid URL";
         return;
     }
-    const QString script = QStringLiteral("window.__readBlobAsBase64(%1)")
-                               .arg(SiteOrigin::jsStringLiteral(frameUrl.toString()));
     QPointer<WebZeruvevView> self(this);
-    m_page->runJavaScript(script, QWebEngineScript::MainWorld, [self](const QVariant& result) {
+    m_page->runJavaScript(readBlobScript(frameUrl, siteUrl()), QWebEngineScript::MainWorld, [self](const QVariant& result) {
         if (self)
             self->onPrintDataRead(result);
     });

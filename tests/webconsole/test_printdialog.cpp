@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -73,6 +74,9 @@ private slots:
         QTest::newRow("below 300") << QList<int> { 72, 150, 600 } << 150;
         QTest::newRow("all above") << QList<int> { 1200, 600 } << 600;
         QTest::newRow("none listed") << QList<int> {} << 300;
+        QTest::newRow("exactly 300") << QList<int> { 301, 300, 299 } << 300;
+        QTest::newRow("just above 300") << QList<int> { 301, 299 } << 299;
+        QTest::newRow("only just above 300") << QList<int> { 302, 301 } << 301;
     }
 
     void defaultResolution()
@@ -115,6 +119,39 @@ private slots:
         QCOMPARE(saved.size(), 1);
         QCOMPARE(saved.first().first().toByteArray(), pdf);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    void evenAndOddPages_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("selection"); // the index in the pages list
+        QTest::addColumn<QString>("countText");
+        QTest::addColumn<int>("previewPages");
+        QTest::newRow("even of 7") << 7 << 1 << "3 pages" << 3;
+        QTest::newRow("odd of 7") << 7 << 2 << "4 pages" << 4;
+        QTest::newRow("odd of 1") << 1 << 2 << "1 page" << 1;
+        QTest::newRow("even of 1") << 1 << 1 << "0 page" << -1;
+    }
+
+    void evenAndOddPages()
+    {
+        QFETCH(int, pages);
+        QFETCH(int, selection);
+        QFETCH(QString, countText);
+        QFETCH(int, previewPages);
+        WidgetFixture services;
+        PrintDialog dialog(PdfFixture::letterPages(pages));
+        dialog.show();
+        auto* label = child<QLabel>(&dialog, "pageCountLabel");
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), pages == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(pages), 20000);
+        auto* preview = dialog.findChild<QPrintPreviewWidget*>();
+        QVERIFY(preview);
+        QTRY_COMPARE_WITH_TIMEOUT(preview->pageCount(), pages, 20000);
+
+        child<QComboBox>(&dialog, "pagesComboBox")->setCurrentIndex(selection);
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), countText, 20000);
+        if (previewPages >= 0)
+            QTRY_COMPARE_WITH_TIMEOUT(preview->pageCount(), previewPages, 20000);
     }
 
     void germanTexts()

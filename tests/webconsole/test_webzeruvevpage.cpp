@@ -1,6 +1,7 @@
 // The console page: its navigation filter, closing after handing a URL out, script dialogs,
 // permissions, lifecycle forcing and load reports.
 #include "webconsole/desktopmediarequest.h"
+#include "webconsole/webconsolehosts.h"
 #include "webconsole/webzeruvevpage.h"
 #include "widgets/idialogfactory.h"
 
@@ -147,7 +148,8 @@ private slots:
         QFETCH(bool, loads);
         QFETCH(bool, ignoresErrors);
         WebConsoleFixture fixture;
-        auto page = makePage(fixture);
+        // The table alone: a child page's main frame is not bound to the site.
+        auto page = makePage(fixture, WebZeruvevPage::Child);
         QSignalSpy navigated(page.get(), &WebZeruvevPage::navigated);
         QSignalSpy handedOut(page.get(), &WebZeruvevPage::newWindowRequested);
 
@@ -156,6 +158,103 @@ private slots:
         QCOMPARE(handedOut.size(), loads ? 0 : 1);
         QCOMPARE(page->ignoresNavigationErrors(), ignoresErrors);
         QCOMPARE(page->lastRequestedUrl(), QUrl(url));
+    }
+
+    void consoleStaysOnTheSite_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<int>("tabType");
+        QTest::addColumn<bool>("isMainFrame");
+        QTest::addColumn<bool>("loads");
+        QTest::addColumn<bool>("handedOut");
+
+        const int master = WebZeruvevPage::Master;
+        const int child = WebZeruvevPage::Child;
+        const QString signIn = QStringLiteral(HALVARD_IDENTITY_HOST_PRODUCTION);
+        QTest::newRow("site") << "http://site.localhost/editor" << master << true << true << false;
+        QTest::newRow("site, other port") << "http://site.localhost:8080/" << master << true << false << false;
+        QTest::newRow("site, other scheme") << "https://site.localhost/" << master << true << false << false;
+        QTest::newRow("sign-in") << "https://" + signIn + "/login" << master << true << true << false;
+        QTest::newRow("sign-in, sub-domain") << "https://eu." + signIn + "/" << master << true << true << false;
+        QTest::newRow("sign-in, longer label") << "https://evil" + signIn + "/" << master << true << false << false;
+        QTest::newRow("sign-in as a prefix") << "https://" + signIn + ".evil.test/" << master << true << false << false;
+        QTest::newRow("sign-in, other scheme") << "ftp://" + signIn + "/" << master << true << false << false;
+        QTest::newRow("foreign") << "http://evil.localhost/" << master << true << false << false;
+        QTest::newRow("blank") << "about:blank" << master << true << false << false;
+        QTest::newRow("maker's host of the rules") << "https://app.inst1.devtest.invalid/console" << master << true
+                                                   << true << false;
+        QTest::newRow("download path, foreign host")
+            << "http://evil.localhost/download/unattended" << master << true << false << true;
+        QTest::newRow("download path, site") << "http://site.localhost/download/unattended" << master << true << true
+                                             << false;
+        QTest::newRow("logout path, foreign host") << "http://evil.localhost/oauth/logout" << master << true << false
+                                                   << true;
+        QTest::newRow("foreign frame") << "http://evil.localhost/" << master << false << true << false;
+        QTest::newRow("foreign, child page") << "http://evil.localhost/" << child << true << true << false;
+        QTest::newRow("qrc, child page") << "qrc:/IntegrationApi/blobInterceptor.js" << child << true << false << false;
+        QTest::newRow("qrc, frame") << "qrc:/IntegrationApi/qwebchannel.js" << master << false << false << false;
+        QTest::newRow("qrc, download path") << "qrc:/download/unattended" << child << false << false << false;
+        QTest::newRow("file, child page") << "file:///etc/passwd" << child << true << false << false;
+        QTest::newRow("FILE, frame") << "FILE:///etc/passwd" << master << false << false << false;
+    }
+
+    void consoleStaysOnTheSite()
+    {
+        QFETCH(QString, url);
+        QFETCH(int, tabType);
+        QFETCH(bool, isMainFrame);
+        QFETCH(bool, loads);
+        QFETCH(bool, handedOut);
+        WebConsoleFixture fixture;
+        auto page = makePage(fixture, WebZeruvevPage::TabType(tabType));
+        QSignalSpy navigated(page.get(), &WebZeruvevPage::navigated);
+        QSignalSpy handOuts(page.get(), &WebZeruvevPage::newWindowRequested);
+
+        QCOMPARE(page->acceptNavigationRequest(QUrl(url), QWebEnginePage::NavigationTypeLinkClicked, isMainFrame), loads);
+        QCOMPARE(navigated.size(), loads ? 1 : 0);
+        QCOMPARE(handOuts.size(), handedOut ? 1 : 0);
+        // A refusal is the filter's doing, never a load error to show.
+        if (!loads)
+            QVERIFY(page->ignoresNavigationErrors());
+    }
+
+    void handedOutPagesLoadInAPopUp()
+    {
+        WebConsoleFixture fixture;
+        auto page = makePage(fixture, WebZeruvevPage::Child, QWebEnginePage::WebBrowserWindow);
+        page->markAsPopUp();
+        QSignalSpy handOuts(page.get(), &WebZeruvevPage::newWindowRequested);
+        QVERIFY(page->acceptNavigationRequest(
+            QUrl(QStringLiteral("https://help.brand.invalid/a")), QWebEnginePage::NavigationTypeLinkClicked, true));
+        QCOMPARE(handOuts.size(), 0);
+    }
+
+    void fileSystemAccess_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("site") << "http://site.localhost:8080" << true;
+        QTest::newRow("site with a path") << "http://site.localhost:8080/editor?x=1" << true;
+        QTest::newRow("site, capitals") << "http://SITE.localhost:8080" << true;
+        QTest::newRow("other port") << "http://site.localhost:8081" << false;
+        QTest::newRow("default port") << "http://site.localhost" << false;
+        QTest::newRow("other scheme") << "https://site.localhost:8080" << false;
+        QTest::newRow("sub-domain") << "http://a.site.localhost:8080" << false;
+        QTest::newRow("host as a prefix") << "http://site.localhost.evil.test:8080" << false;
+        QTest::newRow("other host") << "http://evil.localhost:8080" << false;
+        QTest::newRow("opaque") << "null" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("file") << "file:///home" << false;
+    }
+
+    void fileSystemAccess()
+    {
+        QFETCH(QString, origin);
+        QFETCH(bool, allowed);
+        QCOMPARE(WebZeruvevPage::mayAccessFileSystem(QUrl(origin), QUrl(QStringLiteral("http://site.localhost:8080/"))),
+            allowed);
+        // Without a site nothing is the site's.
+        QVERIFY(!WebZeruvevPage::mayAccessFileSystem(QUrl(origin), QUrl()));
     }
 
     void dataUrlsPassUntouched()
@@ -236,7 +335,8 @@ private slots:
         QFETCH(QVariant, result);
         WebConsoleFixture fixture;
         auto page = makePage(fixture);
-        page->setHtml(QStringLiteral("<p>page</p>"));
+        // The site's document; dialogs of other origins are the hostile-origin test's.
+        page->setHtml(QStringLiteral("<p>page</p>"), QUrl(QStringLiteral("http://site.localhost/")));
         QSignalSpy loaded(page.get(), &QWebEnginePage::loadFinished);
         QVERIFY(loaded.wait(20000));
         TestSupport::DialogAnswerer answerer;
@@ -381,7 +481,8 @@ private slots:
         });
         const QUrl url = reachable ? server.url(QStringLiteral("/?vrm-token=secret"))
                                    : QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort()));
-        WebConsoleFixture fixture;
+        // The console's page loads only its site.
+        WebConsoleFixture fixture(url);
         auto page = makePage(fixture);
         FakeEventTracker tracker;
         if (withTracker)

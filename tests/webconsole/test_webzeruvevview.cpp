@@ -126,7 +126,8 @@ private slots:
         QFETCH(bool, defaultErrorPage);
         const QUrl url = path.isEmpty() ? QUrl(QStringLiteral("http://site.localhost:%1/").arg(refusedPort()))
                                         : m_backend.siteUrl(path);
-        WebConsoleFixture fixture(m_backend.siteUrl());
+        // The console's view loads only its site: the refused port is the site's there.
+        WebConsoleFixture fixture(path.isEmpty() ? url : m_backend.siteUrl());
         fixture.settings->showDefaultErrorPage.setValue(defaultErrorPage);
         auto view = makeView(fixture);
         QSignalSpy finished(view.get(), &QWebEngineView::loadFinished);
@@ -148,7 +149,8 @@ private slots:
     void scriptsOnlyInTheSiteDocuments()
     {
         WebConsoleFixture fixture(m_backend.siteUrl());
-        auto view = makeView(fixture);
+        // A child view: the console's own view does not leave the site at all.
+        auto view = makeView(fixture, WebZeruvevPage::Child);
         QVERIFY(loadAndWait(*view, m_backend.urlOnHost(QStringLiteral("other.localhost"), QStringLiteral("/"))));
         QCOMPARE(run(view->page(), QStringLiteral("typeof window.nativeZeruvev")), QVariant(QStringLiteral("undefined")));
         QCOMPARE(run(view->page(), QStringLiteral("typeof window.__readBlobAsBase64")),

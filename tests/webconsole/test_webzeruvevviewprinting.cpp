@@ -1,6 +1,7 @@
 // The print road under a real display: the stand-in's page prints a PDF Blob shown in a frame, the
 // view fetches the bytes through the blob interceptor and shows the print dialog, which saves them.
 #include "webconsole/printdialog.h"
+#include "webconsole/siteorigin.h"
 #include "webconsole/webzeruvevview.h"
 
 #include "core/appsettings.h"
@@ -82,6 +83,35 @@ private slots:
     {
         m_view.reset();
         m_fixture.reset();
+    }
+
+    void readBlobScriptPassesTheUrlAsItStands_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("single quote") << "blob:%1/a'b";
+        QTest::newRow("quote that ends the text") << "blob:%1/x');window.__pwned=1;//";
+        QTest::newRow("double quote and backslash") << "blob:%1/x\\\");window.__pwned=1;//";
+        QTest::newRow("end of a script") << "blob:%1/</script><script>window.__pwned=1</script>";
+        QTest::newRow("placeholders") << "blob:%1/%2%1";
+    }
+
+    void readBlobScriptPassesTheUrlAsItStands()
+    {
+        QFETCH(QString, url);
+        QVERIFY(openPrintPage());
+        const QString origin = SiteOrigin::of(m_backend.siteUrl());
+        const QUrl frameUrl(QString(url).replace(QStringLiteral("%1"), origin));
+        QWebEnginePage* page = m_view->page();
+        run(page, QStringLiteral("window.__readBlobAsBase64 = function (u) { window.__got = u; return 'bytes'; }; true"));
+
+        QCOMPARE(run(page, WebZeruvevView::readBlobScript(frameUrl, m_backend.siteUrl())).toString(), QStringLiteral("bytes"));
+        QCOMPARE(run(page, QStringLiteral("window.__got")).toString(), frameUrl.toString());
+        QCOMPARE(run(page, QStringLiteral("typeof window.__pwned")).toString(), QStringLiteral("undefined"));
+        // In a document that is not the site's the script asks for nothing.
+        run(page, QStringLiteral("window.__got = 'untouched'; true"));
+        QCOMPARE(run(page, WebZeruvevView::readBlobScript(frameUrl, m_backend.urlOnHost(QStringLiteral("other.localhost"), QStringLiteral("/")))).toString(),
+            QString());
+        QCOMPARE(run(page, QStringLiteral("window.__got")).toString(), QStringLiteral("untouched"));
     }
 
     void printedDocumentIsSavedUnchanged()

@@ -90,16 +90,17 @@ private slots:
         QFETCH(QString, path);
         QFETCH(bool, oauthDisabled);
         QFETCH(int, page);
-        WebConsoleFixture fixture(m_backend.siteUrl());
-        fixture.settings->disableOAuthLogin.setValue(oauthDisabled);
-        auto widget = makeWidget(fixture);
-        QCOMPARE(widget->currentPage(), int(WebZeruvevWidget::LoadingPage));
         QUrl url = m_backend.urlOnHost(host, path);
         if (path.isEmpty()) {
             QTcpServer closed;
             closed.listen(QHostAddress::LocalHost);
             url = QUrl(QStringLiteral("http://%1:%2/").arg(host).arg(closed.serverPort()));
         }
+        // The console's view loads only its site: the refused port is the site's there.
+        WebConsoleFixture fixture(path.isEmpty() ? url : m_backend.siteUrl());
+        fixture.settings->disableOAuthLogin.setValue(oauthDisabled);
+        auto widget = makeWidget(fixture);
+        QCOMPARE(widget->currentPage(), int(WebZeruvevWidget::LoadingPage));
         TestSupport::LogCapture log;
 
         QVERIFY(loadAndWait(*widget, url));

@@ -1,0 +1,327 @@
+// A hostile site of another origin against the console view, the way it attacks: in a frame of the
+// console's page, in pop-ups and as a document of its own. Both origins are pages of one loopback
+// server (site.localhost and evil.localhost).
+#include "webconsole/downloadcontroller.h"
+#include "webconsole/downloaditemmodel.h"
+#include "webconsole/printdialog.h"
+#include "webconsole/webwindow.h"
+#include "webconsole/webwindowregistry.h"
+#include "webconsole/webzeruvevview.h"
+
+#include "core/appsettings.h"
+#include "support/dialoganswerer.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
+#include "twooriginserver.h"
+#include "webconsolefixture.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QWebEngineDownloadRequest>
+
+using WebConsoleTest::run;
+using WebConsoleTest::waitFor;
+
+namespace {
+
+const QString kConsolePath = QStringLiteral("/console");
+
+QString standInPdfBase64()
+{
+    QFile file(qEnvironmentVariable("HALVARD_SOURCE_DIR") + QStringLiteral("/tools/devbackend/site/document.pdf"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().toBase64()) : QString();
+}
+
+QList<WebWindow*> webWindows(const WebWindowRegistry& registry)
+{
+    QList<WebWindow*> windows;
+    for (QWidget* widget : registry.windows()) {
+        if (auto* window = qobject_cast<WebWindow*>(widget))
+            windows.append(window);
+    }
+    return windows;
+}
+
+} // namespace
+
+class TestHostileOrigin : public QObject
+{
+    Q_OBJECT
+
+    TwoOriginServer m_server;
+    std::unique_ptr<WebConsoleFixture> m_fixture;
+    std::unique_ptr<WebWindowRegistry> m_registry;
+    std::unique_ptr<WebZeruvevView> m_view;
+
+    WebZeruvevView& makeView(WebZeruvevPage::TabType tabType = WebZeruvevPage::Master)
+    {
+        m_fixture = std::make_unique<WebConsoleFixture>(m_server.site());
+        m_registry = std::make_unique<WebWindowRegistry>(nullptr);
+        m_view = std::make_unique<WebZeruvevView>(WebZeruvevView::IntegrationSettings{true, 0, QString(), tabType},
+            m_fixture->profile.get(), QPointer<AppSettings>(m_fixture->settings.get()), nullptr,
+            m_fixture->language.get(), m_fixture->theme.get(), nullptr, m_registry.get(), nullptr);
+        m_view->resize(800, 600);
+        m_view->show();
+        return *m_view;
+    }
+
+    bool load(const QUrl& url)
+    {
+        QSignalSpy loaded(m_view->page(), &QWebEnginePage::loadFinished);
+        m_view->load(url);
+        return loaded.wait(30000) && loaded.first().first().toBool();
+    }
+
+    // The first pop-up window whose page shows the title, once it does.
+    WebWindow* waitForWindowTitled(const QString& title)
+    {
+        WebWindow* found = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (WebWindow* window : webWindows(*m_registry)) {
+                    if (window->view()->title() == title)
+                        found = window;
+                }
+                return found != nullptr;
+            },
+            30000);
+        return found;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<DownloadItemModel*>();
+        QVERIFY(m_server.start());
+    }
+
+    void cleanup()
+    {
+        if (m_registry)
+            m_registry->closeAll();
+        m_view.reset();
+        m_registry.reset();
+        m_fixture.reset();
+    }
+
+    void popUpCannotMoveTheConsole_data()
+    {
+        QTest::addColumn<QString>("popUp");
+        QTest::addColumn<QString>("popUpHtml");
+        QTest::addColumn<QString>("expectedTitle");
+        QTest::addColumn<QString>("refusal");
+
+        // A document of another origin in a pop-up loses its opener before its first script runs.
+        const QString attack = QStringLiteral(
+            "<script>var held = window.opener !== null;"
+            "try { window.opener.location = '%1'; } catch (e) {}"
+            "document.title = held ? 'held' : 'released';</script>");
+        QTest::newRow("foreign pop-up, foreign target")
+            << "%EVIL%/popup" << attack.arg(QStringLiteral("%EVIL%/pwned")) << "released" << QString();
+        QTest::newRow("foreign pop-up, site target")
+            << "%EVIL%/popup" << attack.arg(QStringLiteral("%SITE%/pwned")) << "released" << QString();
+        // The site's own pop-up keeps its opener, but the console's window still shows only the site.
+        QTest::newRow("site pop-up, foreign target")
+            << "%SITE%/popup" << attack.arg(QStringLiteral("%EVIL%/pwned")) << "held"
+            << "refusing to leave the console for another site";
+    }
+
+    void popUpCannotMoveTheConsole()
+    {
+        QFETCH(QString, popUp);
+        QFETCH(QString, popUpHtml);
+        QFETCH(QString, expectedTitle);
+        QFETCH(QString, refusal);
+        m_server.setPage(QStringLiteral("/popup"), popUpHtml);
+        m_server.setPage(QStringLiteral("/pwned"), QStringLiteral("<title>pwned</title>"));
+        m_server.setPage(kConsolePath, QStringLiteral("<title>console</title><script>window.open('%1');</script>").arg(popUp));
+        makeView();
+        TestSupport::LogCapture log;
+        const int pwnedBefore = m_server.requestsFor(QStringLiteral("/pwned"));
+
+        QVERIFY(load(m_server.site(kConsolePath)));
+        QVERIFY(waitForWindowTitled(expectedTitle));
+        if (!refusal.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(refusal), 30000);
+        QCOMPARE(m_view->url(), m_server.site(kConsolePath));
+        QCOMPARE(m_view->title(), QStringLiteral("console"));
+        QCOMPARE(m_server.requestsFor(QStringLiteral("/pwned")), pwnedBefore);
+    }
+
+    void popUpsWithoutAUserAction_data()
+    {
+        QTest::addColumn<QString>("consoleHtml");
+        QTest::addColumn<bool>("opens");
+
+        QTest::newRow("the site's page") << "<script>window.open('%SITE%/child');</script>" << true;
+        QTest::newRow("a foreign frame of the site's page")
+            << "<iframe src=\"%EVIL%/opener-frame\"></iframe>" << false;
+    }
+
+    void popUpsWithoutAUserAction()
+    {
+        QFETCH(QString, consoleHtml);
+        QFETCH(bool, opens);
+        m_server.setPage(kConsolePath, QStringLiteral("<title>console</title>") + consoleHtml);
+        m_server.setPage(QStringLiteral("/opener-frame"), QStringLiteral("<script>window.open('%EVIL%/child');</script>"));
+        m_server.setPage(QStringLiteral("/child"), QStringLiteral("<title>child</title>"));
+        makeView();
+        TestSupport::LogCapture log;
+        const int childBefore = m_server.requestsFor(QStringLiteral("/child"));
+
+        QVERIFY(load(m_server.site(kConsolePath)));
+        if (opens) {
+            QVERIFY(waitForWindowTitled(QStringLiteral("child")));
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("closing a window opened without a user action")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(webWindows(*m_registry).isEmpty(), 30000);
+        QCOMPARE(m_server.requestsFor(QStringLiteral("/child")), childBefore);
+    }
+
+    void popUpNeverLoadsLocalResources()
+    {
+        m_server.setPage(kConsolePath, QStringLiteral("<title>console</title><script>window.open('%SITE%/popup');</script>"));
+        m_server.setPage(QStringLiteral("/popup"), QStringLiteral("<title>popup</title>"));
+        makeView();
+        TestSupport::LogCapture log;
+        QVERIFY(load(m_server.site(kConsolePath)));
+        WebWindow* window = waitForWindowTitled(QStringLiteral("popup"));
+        QVERIFY(window);
+        window->view()->load(QUrl(QStringLiteral("qrc:/IntegrationApi/blobInterceptor.js")));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("refusing a navigation to a local resource")), 30000);
+        QCOMPARE(window->view()->url(), m_server.site(QStringLiteral("/popup")));
+    }
+
+    void scriptDialogsOfAForeignFrame()
+    {
+        // The frame's dialogs answer at once as if dismissed; the site's page then shows what they
+        // gave back in a box of its own.
+        m_server.setPage(QStringLiteral("/dialog-frame"),
+            QStringLiteral("<script>alert('evil alert'); var c = confirm('evil confirm');"
+                           "var p = prompt('evil prompt', 'typed');"
+                           "parent.postMessage(String(c) + '/' + String(p), '*');</script>"));
+        m_server.setPage(kConsolePath,
+            QStringLiteral("<title>console</title><script>window.addEventListener('message', function (e) {"
+                           " alert('site saw ' + e.data); });</script><iframe src=\"%EVIL%/dialog-frame\"></iframe>"));
+        makeView();
+        TestSupport::LogCapture log;
+        TestSupport::DialogAnswerer answerer;
+        answerer.answerWith(QMessageBox::Ok);
+
+        QVERIFY(load(m_server.site(kConsolePath)));
+        QTRY_VERIFY_WITH_TIMEOUT(!answerer.seen().isEmpty(), 30000);
+        QCOMPARE(answerer.seen().first().text, QStringLiteral("site saw false/null"));
+        QCOMPARE(answerer.seen().size(), 1);
+        QVERIFY(log.contains(QStringLiteral("suppressing a JS alert window of another origin: \"http://evil.localhost")));
+    }
+
+    void printOnlyForTheSite_data()
+    {
+        QTest::addColumn<bool>("fromSite");
+        QTest::newRow("the site") << true;
+        QTest::newRow("another origin") << false;
+    }
+
+    void printOnlyForTheSite()
+    {
+        QFETCH(bool, fromSite);
+        // A document that defines the interceptor's functions itself and hands over bytes of its choosing.
+        const QString pdf = standInPdfBase64();
+        QVERIFY(!pdf.isEmpty());
+        m_server.setPage(QStringLiteral("/print"),
+            QStringLiteral("<script>window.__printFrameUrl = function () { return 'blob:%1/x'; };"
+                           "window.__readBlobAsBase64 = function () { return '%2'; };</script>")
+                .arg(fromSite ? QStringLiteral("%SITE%") : QStringLiteral("%EVIL%"), pdf));
+        makeView(WebZeruvevPage::Child);
+        TestSupport::LogCapture log;
+        QVERIFY(load(fromSite ? m_server.site(QStringLiteral("/print")) : m_server.evil(QStringLiteral("/print"))));
+
+        run(m_view->page(), QStringLiteral("window.print(); true"));
+        if (fromSite) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_view->printDialog() != nullptr, 30000);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains(QStringLiteral("ignoring a print request of a document of another origin")), 30000);
+        QVERIFY(m_view->printDialog() == nullptr);
+    }
+
+    void clipboardOnlyForTheSite_data()
+    {
+        QTest::addColumn<bool>("fromSite");
+        QTest::newRow("the site") << true;
+        QTest::newRow("another origin") << false;
+    }
+
+    void clipboardOnlyForTheSite()
+    {
+        QFETCH(bool, fromSite);
+        const QString secret = QStringLiteral("clip-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QGuiApplication::clipboard()->setText(secret);
+        m_server.setPage(QStringLiteral("/paste"), QStringLiteral("<textarea id=\"t\"></textarea>"));
+        // A child view may show any origin in its main frame; the switches follow that origin.
+        makeView(WebZeruvevPage::Child);
+        QVERIFY(load(fromSite ? m_server.site(QStringLiteral("/paste")) : m_server.evil(QStringLiteral("/paste"))));
+        m_view->setFocus();
+        const QString script = QStringLiteral(
+            "(function () { var t = document.getElementById('t'); t.focus();"
+            " return document.execCommand('paste') + ':' + t.value; })()");
+        if (fromSite)
+            QVERIFY(waitFor(m_view->page(), script, QStringLiteral("true:") + secret));
+        else
+            QCOMPARE(run(m_view->page(), script).toString(), QStringLiteral("false:"));
+    }
+
+    void downloadsStayInTheirFolder_data()
+    {
+        QTest::addColumn<QString>("suggested");
+        QTest::newRow("absolute path") << "%OUTSIDE%/autostart/console.desktop";
+        QTest::newRow("relative folders") << "a/b/c.txt";
+        QTest::newRow("parent folders, backslashes") << "..\\..\\x.txt";
+        QTest::newRow("parent folders, slashes") << "../../y.txt";
+        QTest::newRow("mixed separators") << "sub\\dir/../mixed\\z.txt";
+        QTest::newRow("drive prefix") << "C:\\Users\\Public\\run.bat";
+    }
+
+    void downloadsStayInTheirFolder()
+    {
+        QFETCH(QString, suggested);
+        QTemporaryDir downloads;
+        QTemporaryDir outside;
+        suggested.replace(QStringLiteral("%OUTSIDE%"), outside.path());
+        // The frame of another origin saves, with no user action, under the name it chose.
+        m_server.setPage(QStringLiteral("/download-frame"),
+            QStringLiteral("<script>var a = document.createElement('a'); a.href = '/payload.bin';"
+                           "a.download = decodeURIComponent(location.hash.slice(1)); document.documentElement.appendChild(a);"
+                           "a.click();</script>"));
+        m_server.setPage(kConsolePath,
+            QStringLiteral("<title>console</title><iframe src=\"%EVIL%/download-frame#%1\"></iframe>")
+                .arg(QString::fromLatin1(QUrl::toPercentEncoding(suggested))));
+        makeView();
+        m_fixture->settings->setDownloadsFolderPath(downloads.path());
+        DownloadController controller(nullptr);
+        controller.watchProfile(m_fixture->profile.get());
+        QSignalSpy finished(&controller, &DownloadController::downloadFinished);
+
+        QVERIFY(load(m_server.site(kConsolePath)));
+        QVERIFY(!finished.isEmpty() || finished.wait(30000));
+        const auto* model = finished.first().first().value<DownloadItemModel*>();
+        const QFileInfo file(model->filePath());
+        QCOMPARE(file.absolutePath(), QDir(downloads.path()).absolutePath());
+        QCOMPARE(QDir(downloads.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{file.fileName()});
+        QVERIFY(QDir(outside.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        QFile saved(file.filePath());
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), TwoOriginServer::payload());
+    }
+};
+
+HALVARD_WEBENGINE_TEST_MAIN(TestHostileOrigin)
+#include "test_hostileorigin.moc"

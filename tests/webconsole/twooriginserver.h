@@ -1,0 +1,68 @@
+#pragma once
+
+#include "support/testhttpserver.h"
+
+#include <QHash>
+#include <QString>
+#include <QUrl>
+
+// One loopback server reached under two host names, so that its pages are of two origins: the
+// console site (site.localhost) and a hostile one (evil.localhost). Pages are set by path and served
+// under both names; "/payload.bin" is a small attachment-free binary for downloads.
+class TwoOriginServer
+{
+public:
+    static QByteArray payload() { return QByteArray("payload-bytes\n").repeated(64); }
+
+    bool start()
+    {
+        m_server.setHandler([this](const TestSupport::HttpRequest& request) {
+            if (request.path() == QLatin1String("/payload.bin")) {
+                TestSupport::HttpResponse response;
+                response.headers = {{"Content-Type", "application/octet-stream"}};
+                response.body = payload();
+                return response;
+            }
+            const auto page = m_pages.constFind(request.path());
+            if (page == m_pages.constEnd())
+                return TestSupport::HttpResponse::text("not found", 404);
+            TestSupport::HttpResponse response;
+            response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+            response.body = page->toUtf8();
+            return response;
+        });
+        return m_server.listen();
+    }
+
+    // The page at the path; "%SITE%" and "%EVIL%" in it stand for the two origins.
+    void setPage(const QString& path, QString html)
+    {
+        html.replace(QStringLiteral("%SITE%"), origin(QStringLiteral("site.localhost")));
+        html.replace(QStringLiteral("%EVIL%"), origin(QStringLiteral("evil.localhost")));
+        m_pages.insert(path, html);
+    }
+
+    QUrl site(const QString& pathAndQuery = QStringLiteral("/")) const
+    {
+        return QUrl(origin(QStringLiteral("site.localhost")) + pathAndQuery);
+    }
+    QUrl evil(const QString& pathAndQuery = QStringLiteral("/")) const
+    {
+        return QUrl(origin(QStringLiteral("evil.localhost")) + pathAndQuery);
+    }
+
+    // How many requests asked for the path, under either name.
+    int requestsFor(const QString& path) const
+    {
+        int count = 0;
+        for (const TestSupport::HttpRequest& request : m_server.requests())
+            count += request.path() == path ? 1 : 0;
+        return count;
+    }
+
+private:
+    QString origin(const QString& host) const { return QStringLiteral("http://%1:%2").arg(host).arg(m_server.port()); }
+
+    TestSupport::TestHttpServer m_server;
+    QHash<QString, QString> m_pages;
+};
