@@ -7,6 +7,7 @@
 #include "webconsole/desktopmediarequest.h"
 #include "webconsole/navigationfilter.h"
 #include "webconsole/siteorigin.h"
+#include "webconsole/tokenrequestinterceptor.h"
 #include "widgets/idialogfactory.h"
 #include "widgets/screenchooser.h"
 
@@ -79,6 +80,7 @@ WebZeruvevPage::WebZeruvevPage(QWebEnginePage::WebWindowType windowType, TabType
     connect(this, &QWebEnginePage::fileSystemAccessRequested, this, &WebZeruvevPage::onFileSystemAccessRequested);
     connect(this, &QWebEnginePage::loadingChanged, this, &WebZeruvevPage::onLoadingChanged);
     connect(this, &QWebEnginePage::lifecycleStateChanged, this, &WebZeruvevPage::onLifecycleStateChanged);
+    setUrlRequestInterceptor(new TokenRequestInterceptor(this));
     profile->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
     profile->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
 }
