@@ -9,25 +9,15 @@
 #include "webconsolefixture.h"
 
 #include <QDirIterator>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QWebEngineProfile>
 
+using WebConsoleTest::readAll;
 using WebConsoleTest::run;
 
-namespace {
-
 constexpr int WaitMs = 30000;
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 class TestEngineLogMasking : public QObject
 {
