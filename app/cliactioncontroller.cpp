@@ -1,5 +1,6 @@
 #include "app/cliactioncontroller.h"
 
+#include "core/commandline.h"
 #include "core/ipcclient.h"
 
 #include <QCoreApplication>
@@ -92,7 +93,7 @@ void CliActionController::sendAction()
         qCInfo(lcCliActionController) << "action packet sent";
     else
         qCWarning(lcCliActionController).nospace()
-            << "Failed to send action packet: action=" << m_action << ", args=" << m_args;
+            << "Failed to send action packet: action=" << m_action << ", args=" << actionArgsForLog(m_args);
     m_action.clear();
     m_args.clear();
     qCInfo(lcCliActionController) << "exiting";

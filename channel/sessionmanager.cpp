@@ -45,10 +45,10 @@ int defaultPort(const QString& scheme)
 SessionManager::SessionManager(QPointer<AppSettings> settings, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
-    , m_siteUrl(settings ? QUrl(settings->site.value()) : QUrl())
     , m_server(QStringLiteral("WebChannel Server"), QWebSocketServer::NonSecureMode)
+    , m_inputLog(new Logging::RateLimiter(lcSessionManager(), QStringLiteral("refused or unidentified channel input"), this))
 {
-    if (!m_siteUrl.isValid() || m_siteUrl.host().isEmpty())
+    if (const QUrl site = siteUrl(); !site.isValid() || site.host().isEmpty())
         qCWarning(lcSessionManager) << "the Site setting is not a valid URL; every WebSocket connection is refused";
     startServer();
 }
@@ -148,22 +148,29 @@ void SessionManager::onWebChannelDestroyed(QObject* channel)
     }
 }
 
+// Read at each use: the developer settings may switch the Site while the console runs.
+QUrl SessionManager::siteUrl() const
+{
+    return m_settings ? QUrl(m_settings->site.value()) : QUrl();
+}
+
 bool SessionManager::isSiteOrigin(const QString& origin) const
 {
-    if (!m_siteUrl.isValid() || m_siteUrl.host().isEmpty())
+    const QUrl site = siteUrl();
+    if (!site.isValid() || site.host().isEmpty())
         return false;
     const QUrl url(origin, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || !url.path().isEmpty() || url.hasQuery()
         || url.hasFragment())
         return false;
-    return url.scheme() == m_siteUrl.scheme() && url.host() == m_siteUrl.host()
-        && url.port(defaultPort(url.scheme())) == m_siteUrl.port(defaultPort(m_siteUrl.scheme()));
+    return url.scheme() == site.scheme() && url.host() == site.host()
+        && url.port(defaultPort(url.scheme())) == site.port(defaultPort(site.scheme()));
 }
 
 void SessionManager::onOriginAuthenticationRequired(QWebSocketCorsAuthenticator* authenticator)
 {
     const bool allowed = isSiteOrigin(authenticator->origin());
-    if (!allowed)
+    if (!allowed && m_inputLog->admit())
         qCWarning(lcSessionManager) << "refusing WebSocket connection from origin:"
                                     << ChannelLog::shortText(authenticator->origin());
     authenticator->setAllowed(allowed);
@@ -171,7 +178,8 @@ void SessionManager::onOriginAuthenticationRequired(QWebSocketCorsAuthenticator*
 
 void SessionManager::onNewConnection()
 {
-    qCDebug(lcSessionManager) << "incoming WebSocket connection";
+    if (m_inputLog->admit())
+        qCDebug(lcSessionManager) << "incoming WebSocket connection";
     while (m_server.hasPendingConnections()) {
         QWebSocket* socket = m_server.nextPendingConnection();
         if (!socket)
@@ -196,7 +204,8 @@ void SessionManager::acceptSocket(QWebSocket* socket)
     connect(timer, &QTimer::timeout, this, [this, socket] {
         if (!m_pendingSockets.contains(socket))
             return;
-        qCWarning(lcSessionManager) << "closing WebSocket that did not send its connection ID in time:" << socket;
+        if (m_inputLog->admit())
+            qCWarning(lcSessionManager) << "closing WebSocket that did not send its connection ID in time:" << socket;
         closeSocket(socket);
     });
     timer->start(m_identificationTimeout);
@@ -226,7 +235,8 @@ void SessionManager::receivePendingMessage(QWebSocket* socket, const QString& me
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
-        qCWarning(lcSessionManager) << "ignoring invalid JSON message:" << ChannelLog::shortText(message);
+        if (m_inputLog->admit())
+            qCWarning(lcSessionManager) << "ignoring invalid JSON message:" << ChannelLog::shortText(message);
         return;
     }
     const QJsonValue connectionId = document.object().value(ConnectionIdKey);
@@ -240,10 +250,13 @@ void SessionManager::receivePendingMessage(QWebSocket* socket, const QString& me
 
 void SessionManager::cacheMessage(QWebSocket* socket, const QJsonDocument& document)
 {
-    qCDebug(lcSessionManager).nospace() << "caching message for pending socket:"
-                                        << " socket=" << socket << ", message="
-                                        << ChannelLog::valueForLog(document.isObject() ? QJsonValue(document.object())
-                                                                                       : QJsonValue(document.array()));
+    if (m_inputLog->admit()) {
+        qCDebug(lcSessionManager).nospace() << "caching message for pending socket:"
+                                            << " socket=" << socket << ", message="
+                                            << ChannelLog::valueForLog(document.isObject()
+                                                       ? QJsonValue(document.object())
+                                                       : QJsonValue(document.array()));
+    }
     QList<QJsonDocument>& messages = m_pendingMessages[socket];
     messages.append(document);
     if (messages.size() > MaxPendingMessages) {
@@ -265,7 +278,8 @@ void SessionManager::connectSocketToChannel(const QString& connectionId, QPointe
 
     const auto channelIt = m_channels.constFind(connectionId);
     if (channelIt == m_channels.constEnd()) {
-        qCWarning(lcSessionManager) << "no channel found for connection:" << ConnectionId::forLog(connectionId);
+        if (m_inputLog->admit())
+            qCWarning(lcSessionManager) << "no channel found for connection:" << ConnectionId::forLog(connectionId);
         closeSocket(socket);
         return;
     }
@@ -278,7 +292,8 @@ void SessionManager::connectSocketToChannel(const QString& connectionId, QPointe
     }
     const QPointer<QWebSocket> bound = m_boundSockets.value(connectionId);
     if (bound && bound->state() != QAbstractSocket::UnconnectedState) {
-        qCWarning(lcSessionManager) << "refusing a second socket for a bound connection:"
+        if (m_inputLog->admit())
+            qCWarning(lcSessionManager) << "refusing a second socket for a bound connection:"
                                     << ConnectionId::forLog(connectionId);
         closeSocket(socket);
         return;
@@ -362,7 +377,7 @@ WebZeruvevWidget* SessionManager::createWithUrl(const QUrl& url, bool forceTabAc
 
 WebZeruvevWidget* SessionManager::openHomePage()
 {
-    return createWithUrl(m_siteUrl, false);
+    return createWithUrl(siteUrl(), false);
 }
 
 void SessionManager::handleUrlProtocolEvent(const QUrl& url)

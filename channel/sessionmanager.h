@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QWebSocketServer>
 
+#include "core/logratelimiter.h"
+
 #include <chrono>
 
 class AppSettings;
@@ -72,6 +74,9 @@ public:
     quint16 serverPort() const;
     qsizetype pendingSocketCount() const { return m_pendingSockets.size(); }
     void setIdentificationTimeout(std::chrono::milliseconds timeout) { m_identificationTimeout = timeout; }
+    // Lines about refused or not yet identified sockets and their messages: any local process can make
+    // them, so of each interval's only the first few are written and the rest counted.
+    void setInputLogInterval(std::chrono::milliseconds interval) { m_inputLog->setInterval(interval); }
 
     // Takes an accepted socket as pending: it has a few seconds and a few messages to name its id.
     // Every socket the server accepts comes here.
@@ -88,6 +93,7 @@ private:
     void connectSocketToChannel(const QString& connectionId, QPointer<QWebSocket> socket);
     void onWebChannelDestroyed(QObject* channel);
 
+    QUrl siteUrl() const;
     bool isSiteOrigin(const QString& origin) const;
     void cacheMessage(QWebSocket* socket, const QJsonDocument& document);
     void forgetPendingSocket(QWebSocket* socket);
@@ -100,7 +106,6 @@ private:
     IConsoleWindow* m_mainWindow = nullptr;
     QPointer<QObject> m_mainWindowObject;
     QPointer<IpcApiController> m_ipcApiController;
-    QUrl m_siteUrl;
     QWebSocketServer m_server;
     QMap<QString, QPointer<QWebChannel>> m_channels;
     // The socket bound to each connection id while it is connected.
@@ -109,6 +114,7 @@ private:
     QList<QWebSocket*> m_pendingSockets;
     QMap<QWebSocket*, QList<QJsonDocument>> m_pendingMessages;
     std::chrono::milliseconds m_identificationTimeout = DefaultIdentificationTimeout;
+    Logging::RateLimiter* m_inputLog;
     bool m_warnedPendingSockets = false;
     bool m_warnedPendingMessages = false;
 };

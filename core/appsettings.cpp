@@ -1,5 +1,6 @@
 #include "core/appsettings.h"
 
+#include "core/storagealert.h"
 #include "platform/dataprotection.h"
 
 #include "buildconfig.h"
@@ -18,6 +19,20 @@
 #include <string_view>
 
 Q_LOGGING_CATEGORY(lcAppSettings, "AppSettings")
+
+namespace {
+
+// Written at once, so that a full disk or a read-only folder shows while the user can still act.
+void saveNow(QSettings& store)
+{
+    store.sync();
+    if (store.status() == QSettings::AccessError) {
+        StorageAlert::report(
+            StorageAlert::Storage::Settings, store.fileName(), QStringLiteral("the file cannot be written"));
+    }
+}
+
+} // namespace
 
 template <typename T>
 Setting<T>::Setting(const QString& key, AppSettings* owner, int mandatory, const T& defaultValue,
@@ -103,6 +118,7 @@ void Setting<T>::setValue(const T& newValue)
         }
     }
     owner->m_store.setValue(key, toStore);
+    saveNow(owner->m_store);
     owner->notifySettingUpdated(key);
 }
 
@@ -110,6 +126,7 @@ template <typename T>
 void Setting<T>::resetToDefault()
 {
     owner->m_store.remove(key);
+    saveNow(owner->m_store);
     owner->notifySettingUpdated(key);
 }
 
@@ -225,6 +242,8 @@ enum class LineKind
 {
     Blank,
     Section,
+    // "[Name" without its "]": the keys under it belong to no section that can be written back.
+    BrokenSection,
     Key,
     Unreadable,
 };
@@ -290,8 +309,9 @@ LineKind classifyLine(const QByteArray& line)
     }
     if (quotes % 2 != 0)
         return LineKind::Unreadable;
-    if (trimmed.startsWith('[') && trimmed.endsWith(']'))
-        return LineKind::Section;
+    // Qt's reader takes every line that starts with "[" as a section header, closed or not.
+    if (trimmed.startsWith('['))
+        return trimmed.endsWith(']') ? LineKind::Section : LineKind::BrokenSection;
     const qsizetype equals = trimmed.indexOf('=');
     if (equals <= 0)
         return LineKind::Unreadable;
@@ -310,6 +330,7 @@ AppSettings::FileCheck AppSettings::checkFile(const QByteArray& contents)
     FileCheck check;
     QSet<QByteArray> keys;
     QByteArray section;
+    bool underBrokenSection = false;
     QList<QByteArray> lines = contents.split('\n');
     if (lines.last().isEmpty())
         lines.removeLast(); // after the last line end
@@ -322,7 +343,13 @@ AppSettings::FileCheck AppSettings::checkFile(const QByteArray& contents)
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = utf8.decode(line);
         const LineKind kind = utf8.hasError() ? LineKind::Unreadable : classifyLine(line);
-        if (kind == LineKind::Unreadable) {
+        if (kind == LineKind::BrokenSection)
+            underBrokenSection = true;
+        else if (kind == LineKind::Section)
+            underBrokenSection = false;
+        // Kept, the keys under a broken header would land in the section before it.
+        if (kind == LineKind::Unreadable || kind == LineKind::BrokenSection
+            || (kind == LineKind::Key && underBrokenSection)) {
             check.whole = false;
             continue;
         }
@@ -388,4 +415,5 @@ QVariant AppSettings::value(const QString& key, const QVariant& defaultValue) co
 void AppSettings::setValue(const QString& key, const QVariant& value)
 {
     m_store.setValue(key, value);
+    saveNow(m_store);
 }

@@ -1,5 +1,6 @@
 #include "core/commandline.h"
 
+#include "core/logattributes.h"
 #include "core/utils.h"
 
 #include <QCommandLineOption>
@@ -71,25 +72,44 @@ QString launchUrlForLog(const QUrl& url)
     return url.isEmpty() ? QString() : Utils::sanitizeUrlForLog(url).toString();
 }
 
+QString actionArgsForLog(const QMap<QString, QString>& arguments)
+{
+    return Logging::escapeMarkers(arguments.keys().join(QLatin1Char(';')));
+}
+
 QStringList argumentsForLog(const QStringList& arguments)
 {
     const QString urlSwitch = QStringLiteral("--") + kUrlOption;
     const QString argsSwitch = QStringLiteral("--action-args");
+    const QString actionSwitch = QStringLiteral("--action");
+    const QString redacted = QStringLiteral("<REDACTED>");
     QStringList result;
     QString previous;
     for (const QString& argument : arguments) {
-        if (previous == urlSwitch)
+        if (result.isEmpty())
+            result << argument; // the program
+        else if (previous == urlSwitch)
             result << argumentUrlForLog(argument);
         else if (previous == argsSwitch)
             result << actionArgsForLog(argument);
+        else if (previous == actionSwitch)
+            result << argument;
         else if (argument.startsWith(urlSwitch + QLatin1Char('=')))
             result << urlSwitch + QLatin1Char('=') + argumentUrlForLog(argument.mid(urlSwitch.size() + 1));
         else if (argument.startsWith(argsSwitch + QLatin1Char('=')))
             result << argsSwitch + QLatin1Char('=') + actionArgsForLog(argument.mid(argsSwitch.size() + 1));
+        else if (argument.startsWith(QLatin1Char('-')) && argument.contains(QLatin1Char('=')))
+            // A value of an option the console does not know: nobody can tell what it holds.
+            result << (argument.startsWith(actionSwitch + QLatin1Char('=')) ? argument
+                                                                           : argument.section(QLatin1Char('='), 0, 0)
+                                                                               + QLatin1Char('=') + redacted);
+        else if (argument.startsWith(QLatin1Char('-')))
+            result << argument;
         else if (argument.contains(QLatin1String("://")))
             result << argumentUrlForLog(argument);
         else
-            result << argument;
+            // The console takes no positional arguments; one that was given may be anything, a token too.
+            result << redacted;
         previous = argument;
     }
     return result;

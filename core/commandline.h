@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -22,5 +23,9 @@ CommandLineOptions parseCommandLine(const QStringList& arguments);
 // tokens.
 QString launchUrlForLog(const QUrl& url);
 
-// The arguments with every URL reduced to its scheme and host, for the start-up log.
+// The arguments for the start-up log: URLs sanitised, the names of the action's arguments without
+// their values, and values that no option of the console names (positional arguments among them)
+// replaced by "<REDACTED>".
 QStringList argumentsForLog(const QStringList& arguments);
+// An action's arguments for a log line: their names only, as another process sent them.
+QString actionArgsForLog(const QMap<QString, QString>& arguments);

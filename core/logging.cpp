@@ -2,6 +2,8 @@
 
 #include "core/appsettings.h"
 #include "core/platformutils.h"
+#include "core/storagealert.h"
+#include "core/utils.h"
 #include "core/winutils.h"
 #include "platform/debugoutput.h"
 #include "platform/fileinuse.h"
@@ -189,6 +191,7 @@ struct LogRing
     std::atomic<bool> mirror { false };
     std::atomic<bool> writerStopped { false };
     std::atomic<bool> wakeRequested { false };
+    std::atomic<int> writeError { 0 };
     char* data = nullptr;
     char* batch = nullptr; // belongs to the drain holder
     std::mutex wakeMutex;
@@ -305,6 +308,8 @@ bool drainHeld(LogRing& r, bool skipIncomplete)
         return true;
     const int fd = r.fd.load(std::memory_order_acquire);
     const bool written = fd < 0 || writeAll(fd, r.batch, batchSize);
+    if (!written)
+        r.writeError.store(errno, std::memory_order_relaxed);
     if (r.mirror.load(std::memory_order_relaxed))
         mirrorBatch(r.batch, batchSize);
     zeroRange(r, start, position);
@@ -329,6 +334,11 @@ bool drainNow()
     lockDrain(r);
     const bool written = drainHeld(r, false);
     unlockDrain(r);
+    // A full disk loses the lines: the user hears of it once.
+    if (!written) {
+        StorageAlert::report(
+            StorageAlert::Storage::LogFile, QString(), qt_error_string(r.writeError.load(std::memory_order_relaxed)));
+    }
     return written;
 }
 
@@ -549,7 +559,12 @@ QJsonObject buildRemoteRecord(const QString& severity, const QString& category, 
 void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     try {
-        const auto [text, attributes] = extractAttributes(message);
+        // The engine and the pages log too (refused navigations quote the page's URL, a page may log
+        // its own address): every line is masked as the console's own URLs are.
+        auto [text, attributes] = extractAttributes(message);
+        text = Utils::sanitizeTextForLog(text);
+        for (auto& attribute : attributes)
+            attribute.second = Utils::sanitizeTextForLog(attribute.second);
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         QCoreApplication* app = QCoreApplication::instance();
 
@@ -608,23 +623,31 @@ bool deleteOldLogFiles(const QDir& folder)
     return allDeleted;
 }
 
-void pruneLogFiles(const QDir& folder, int keep, const QString& currentPath)
+void pruneLogFiles(const QDir& folder, int keep, const QString& currentPath, qint64 maxBytes)
 {
     // Our names sort by their start time.
     const QFileInfoList files
         = folder.entryInfoList({ QStringLiteral("hlvd-*.log") }, QDir::Files, QDir::Name | QDir::Reversed);
-    int kept = currentPath.isEmpty() ? 0 : 1;
+    const QString current = currentPath.isEmpty() ? QString() : QFileInfo(currentPath).absoluteFilePath();
+    int kept = current.isEmpty() ? 0 : 1;
+    qint64 keptBytes = current.isEmpty() ? 0 : QFileInfo(current).size();
+    bool full = false;
     for (const QFileInfo& file : files) {
-        if (file.absoluteFilePath() == QFileInfo(currentPath).absoluteFilePath())
+        if (file.absoluteFilePath() == current)
             continue;
-        if (kept < keep) {
+        // Newest first: once the number or the folder's size is reached, every older file goes.
+        full = full || kept >= keep || keptBytes + file.size() > maxBytes;
+        if (!full) {
             ++kept;
+            keptBytes += file.size();
             continue;
         }
         // A console that still runs keeps its log, however many have started since.
         const Platform::RemoveResult removed = Platform::removeUnlessInUse(file.absoluteFilePath());
         if (removed == Platform::RemoveResult::Failed)
             qDebug() << "Failed to delete:" << file.absoluteFilePath();
+        else if (removed == Platform::RemoveResult::InUse)
+            keptBytes += file.size();
     }
 }
 
@@ -670,7 +693,7 @@ QString initLogFile(const QString& dataPath, AppSettings* settings)
     if (!Platform::markInUse(fd))
         qWarning() << "Cannot mark the log file in use";
     installFatalSignalHandlers();
-    pruneLogFiles(folder, kKeptLogFiles, path);
+    pruneLogFiles(folder, kKeptLogFiles, path, kLogFolderCeiling);
     return path;
 }
 

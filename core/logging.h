@@ -40,9 +40,12 @@ QString logFileName(const QDateTime& utcStartTime);
 // With settings, the old log files are cleaned up once (their cleanup status).
 QString initLogFile(const QString& dataPath, AppSettings* settings);
 bool deleteOldLogFiles(const QDir& folder);
-// Keeps the newest log files of this program in the folder and deletes the older ones.
-void pruneLogFiles(const QDir& folder, int keep, const QString& currentPath);
+// Keeps the newest log files of this program in the folder, at most keep of them and at most maxBytes
+// together, and deletes the older ones. The current file and files that another console still
+// writes are never deleted.
+void pruneLogFiles(const QDir& folder, int keep, const QString& currentPath, qint64 maxBytes);
 constexpr int kKeptLogFiles = 10;
+constexpr qint64 kLogFolderCeiling = qint64(100) << 20;
 // Writes the lines that wait for the writer thread now; false when the file write failed.
 bool flushLogFile();
 // Lets SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT write the waiting lines before the process

@@ -44,16 +44,17 @@ bool isMaskedItemName(const QString& key)
     return name == QLatin1String("state");
 }
 
+// Per thread: the message handler masks lines on whichever thread logs them.
 const QRegularExpression& tokenShape()
 {
-    static const QRegularExpression shape(QStringLiteral("([A-Za-z0-9_-]+)\\.([A-Za-z0-9_-]+)\\.([A-Za-z0-9_-]+)"));
+    thread_local const QRegularExpression shape(QStringLiteral("([A-Za-z0-9_-]+)\\.([A-Za-z0-9_-]+)\\.([A-Za-z0-9_-]+)"));
     return shape;
 }
 
 // A JSON web token: its header is base64url of a JSON object, so it starts with "eyJ".
 const QRegularExpression& jwtShape()
 {
-    static const QRegularExpression shape(QStringLiteral("eyJ[A-Za-z0-9_-]*\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]*"));
+    thread_local const QRegularExpression shape(QStringLiteral("eyJ[A-Za-z0-9_-]*\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]*"));
     return shape;
 }
 
@@ -66,7 +67,7 @@ QUrl sanitizeUrl(const QUrl& url, int depth);
 // the separators and everything else stay as they were.
 QString sanitizeItems(const QString& items, int depth)
 {
-    static const QRegularExpression separator(QStringLiteral("[&;]"));
+    thread_local const QRegularExpression separator(QStringLiteral("[&;]"));
     QString out;
     qsizetype start = 0;
     while (start <= items.size()) {
@@ -88,7 +89,8 @@ QString sanitizeItems(const QString& items, int depth)
     return out;
 }
 
-// A value: a URL inside it (encoded or not) is sanitised, and JSON web tokens are masked wherever they stand.
+// A value: a URL inside it (encoded or not) is sanitised, items hidden behind an encoded "&" or "="
+// are masked as if they stood in the open, and JSON web tokens are masked wherever they stand.
 QString sanitizeText(const QString& text, int depth)
 {
     QString out = text;
@@ -99,8 +101,45 @@ QString sanitizeText(const QString& text, int depth)
             const QString clean = sanitizeUrl(nested, depth + 1).toString(QUrl::FullyEncoded);
             out = decoded == text ? clean : QString::fromLatin1(QUrl::toPercentEncoding(clean));
         }
+    } else if (decoded != text && depth < kMaxNestedUrls) {
+        const QString clean = sanitizeItems(decoded, depth + 1);
+        if (clean != decoded)
+            out = QString::fromLatin1(QUrl::toPercentEncoding(clean));
     }
     return out.replace(jwtShape(), kRedacted);
+}
+
+// A URL written in free text, masked as sanitizeUrl masks a parsed one but in place, so that the
+// text around the secrets stays as it was written.
+QString sanitizeUrlText(const QString& url)
+{
+    qsizetype pathStart = 0;
+    QString out;
+    if (const qsizetype scheme = url.indexOf(QLatin1String("://")); scheme >= 0) {
+        const qsizetype authorityStart = scheme + 3;
+        thread_local const QRegularExpression authorityEnd(QStringLiteral("[/?#]"));
+        pathStart = url.indexOf(authorityEnd, authorityStart);
+        if (pathStart < 0)
+            pathStart = url.size();
+        const QStringView authority = QStringView(url).mid(authorityStart, pathStart - authorityStart);
+        const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+        out = url.left(authorityStart) + authority.mid(at + 1).toString();
+    }
+    qsizetype fragmentStart = url.indexOf(QLatin1Char('#'), pathStart);
+    if (fragmentStart < 0)
+        fragmentStart = url.size();
+    qsizetype queryStart = url.indexOf(QLatin1Char('?'), pathStart);
+    if (queryStart < 0 || queryStart > fragmentStart)
+        queryStart = fragmentStart;
+    out += sanitizeItems(url.mid(pathStart, queryStart - pathStart), 0);
+    if (queryStart < fragmentStart)
+        out += QLatin1Char('?') + sanitizeItems(url.mid(queryStart + 1, fragmentStart - queryStart - 1), 0);
+    if (fragmentStart < url.size()) {
+        QString fragment = url.mid(fragmentStart + 1);
+        fragment.replace(tokenShape(), kRedacted);
+        out += QLatin1Char('#') + sanitizeItems(fragment, 0);
+    }
+    return out;
 }
 
 // Both caches live for the process; icons are few, so they stay small.
@@ -280,6 +319,28 @@ bool isAllowedHost(const QUrl& url)
 QUrl sanitizeUrlForLog(const QUrl& url)
 {
     return sanitizeUrl(url, 0);
+}
+
+QString sanitizeTextForLog(const QString& text)
+{
+    // Most lines hold no URL and no token: they pass without a copy.
+    if (!text.contains(QLatin1String("://")) && !text.contains(QLatin1Char('?')) && !text.contains(QLatin1String("eyJ")))
+        return text;
+    // An absolute URL, or a query written on its own ("?vrm-token=..."), up to a blank or a quote;
+    // punctuation that ends a sentence is not part of it.
+    thread_local const QRegularExpression url(
+        QStringLiteral("(?:[A-Za-z][A-Za-z0-9+.-]*://|\\?)(?:[^\\s\"'<>`]*[^\\s\"'<>`,.;:)\\]])?"));
+    QString out;
+    qsizetype last = 0;
+    QRegularExpressionMatchIterator matches = url.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        out += QStringView(text).mid(last, match.capturedStart() - last);
+        out += sanitizeUrlText(match.captured());
+        last = match.capturedEnd();
+    }
+    out += QStringView(text).mid(last);
+    return out.replace(jwtShape(), kRedacted);
 }
 
 namespace {

@@ -69,6 +69,9 @@ bool isAllowedHost(const QUrl& url);
 
 // A copy of the URL fit for the log: credentials and tokens masked, user information removed.
 QUrl sanitizeUrlForLog(const QUrl& url);
+// Free text fit for the log: every URL in it masked as sanitizeUrlForLog masks it, and JSON web
+// tokens masked wherever they stand. Safe on any thread.
+QString sanitizeTextForLog(const QString& text);
 
 QString formatByteSize(qint64 bytes);
 std::unique_ptr<QTimer> makeSingleShotTimer(int intervalMs);

@@ -90,9 +90,10 @@ bool DumpUploader::upload(const DumpStore::Dump& dump)
         loop.exec();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool sent = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+    const QString outcome = sent ? QStringLiteral(": sent")
+                                 : QStringLiteral(": kept, status=%1, error=%2").arg(status).arg(int(reply->error()));
     qCInfo(lcCrashHandler).nospace() << "dump " << dump.fileName << " to " << addressForLog(m_url)
-                                     << (sent ? ": sent" : ": kept, status=") << (sent ? QString() : QString::number(status))
-                                     << (sent ? QString() : QStringLiteral(", error=") + QString::number(reply->error()));
+                                     << qUtf8Printable(outcome);
     delete reply;
     return sent;
 }

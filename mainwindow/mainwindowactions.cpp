@@ -5,6 +5,7 @@
 #include "channel/frontendchannel.h"
 #include "channel/sessionsapicontroller.h"
 #include "core/appsettings.h"
+#include "core/commandline.h"
 #include "core/ipcserver.h"
 #include "core/logattributes.h"
 #include "core/utils.h"
@@ -96,16 +97,6 @@ void restoreMinimized(QWidget* window)
         window->showMaximized();
     else
         window->showNormal();
-}
-
-// The argument map in Qt's debug form, with the markers of log attributes escaped: the arguments
-// come from another process's command line.
-QString argumentsForLog(const QMap<QString, QString>& arguments)
-{
-    QString text = QStringLiteral("QMap(");
-    for (auto it = arguments.constBegin(); it != arguments.constEnd(); ++it)
-        text += QStringLiteral("(%1, %2)").arg(it.key(), it.value());
-    return Logging::escapeMarkers(text + QLatin1Char(')'));
 }
 
 } // namespace
@@ -238,7 +229,7 @@ void MainWindow::onIpcActionTriggered(const QString& action, const QMap<QString,
 {
     qCDebug(lcMainWindow).nospace().noquote()
         << Logging::cliEvent(action) << "IPC action triggered: action=" << Logging::escapeMarkers(action)
-        << ", args=" << argumentsForLog(arguments);
+        << ", args=" << actionArgsForLog(arguments);
     if (action == QLatin1String("CreateNewSession")) {
         if (m_zeruvev) {
             switchToApp(SupportAppId);

@@ -7,6 +7,7 @@
 #include "webconsole/desktopmediarequest.h"
 #include "webconsole/navigationfilter.h"
 #include "webconsole/siteorigin.h"
+#include "webconsole/tokenrequestinterceptor.h"
 #include "widgets/idialogfactory.h"
 #include "widgets/screenchooser.h"
 
@@ -100,6 +101,7 @@ WebZeruvevPage::WebZeruvevPage(QWebEnginePage::WebWindowType windowType, TabType
     connect(this, &QWebEnginePage::lifecycleStateChanged, this, &WebZeruvevPage::onLifecycleStateChanged);
     connect(this, &QWebEnginePage::urlChanged, this, &WebZeruvevPage::updateClipboardAccess);
     connect(this, &QWebEnginePage::newWindowRequested, this, &WebZeruvevPage::onNewWindowRequested);
+    setUrlRequestInterceptor(new TokenRequestInterceptor(this));
     profile->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
     profile->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
 }

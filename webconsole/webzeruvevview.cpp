@@ -158,8 +158,11 @@ void WebZeruvevView::registerBlobInterceptor()
     // The interceptor keeps the site's documents; any other origin's documents run it as a no-op.
     source.replace(QStringLiteral("\"%SiteOrigin%\""), SiteOrigin::jsStringLiteral(SiteOrigin::of(siteUrl())));
     qCDebug(lcWebZeruvev) << "Registering BlobInterceptor script," << source.size() << "chars";
+    const QString name = QStringLiteral("BlobInterceptor");
+    for (const QWebEngineScript& old : m_page->scripts().find(name))
+        m_page->scripts().remove(old);
     QWebEngineScript script;
-    script.setName(QStringLiteral("BlobInterceptor"));
+    script.setName(name);
     script.setSourceCode(source);
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
@@ -220,6 +223,9 @@ void WebZeruvevView::onSettingUpdated(const QString& key)
 {
     if (key == QLatin1String("DownloadsFolderPath") && m_integration.tabType == WebZeruvevPage::Master && m_page)
         m_page->profile()->setDownloadPath(m_settings->downloadsFolderPath());
+    // The next documents keep their blobs for the new Site's origin.
+    if (m_settings && key == m_settings->site.key && m_page)
+        registerBlobInterceptor();
 }
 
 void WebZeruvevView::onUrlChanged(const QUrl& url)

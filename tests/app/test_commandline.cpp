@@ -90,6 +90,30 @@ private slots:
                                       "x://y.example/secret3"}));
     }
 
+    // Values that no option names may be anything: a token given on its own, or to an unknown option.
+    void unknownValuesAreNotLogged_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("logged");
+        QTest::newRow("positional") << QStringList { "halvard", "SECRET1" } << QStringList { "halvard", "<REDACTED>" };
+        QTest::newRow("positional after a switch") << QStringList { "halvard", "--register", "SECRET1" }
+                                                   << QStringList { "halvard", "--register", "<REDACTED>" };
+        QTest::newRow("unknown option with a value") << QStringList { "halvard", "--token=SECRET1" }
+                                                     << QStringList { "halvard", "--token=<REDACTED>" };
+        QTest::newRow("action and its arguments") << QStringList { "halvard", "--action", "ActivateZeruvev",
+                                                         "--action-args", "ID=SECRET1;key=SECRET2" }
+                                                  << QStringList { "halvard", "--action", "ActivateZeruvev",
+                                                         "--action-args", "ID;key" };
+        QTest::newRow("action with equals") << QStringList { "halvard", "--action=CreateNewSession" }
+                                            << QStringList { "halvard", "--action=CreateNewSession" };
+    }
+    void unknownValuesAreNotLogged()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, logged);
+        QCOMPARE(argumentsForLog(arguments), logged);
+    }
+
     void parsesActionArguments_data()
     {
         QTest::addColumn<QString>("text");

@@ -10,6 +10,7 @@
 #include "support/testmain.h"
 #include "webconsole/webconsolefixture.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QWebEnginePage>
 
@@ -106,8 +107,13 @@ private slots:
     void pageReconnects()
     {
         QSignalSpy connected(api(), &Api::connectionEstablished);
+        QElapsedTimer pause;
+        pause.start();
         run(m_view->page(), QStringLiteral("window.transport.close(); true;"));
         QVERIFY(connected.wait(WaitMs));
+        // The page waits 2 s before it knocks again: not at once, and not so long that the console
+        // stays without its page for a noticeable time.
+        QVERIFY2(pause.elapsed() >= 2000 && pause.elapsed() < 7000, qPrintable(QString::number(pause.elapsed())));
 
         m_view->reload();
         QVERIFY(QTest::qWaitFor([&] { return connected.size() == 2; }, WaitMs));
@@ -137,6 +143,30 @@ private slots:
         QVERIFY(loaded.wait(WaitMs));
         run(&page, openSocketScript(m_sessions->serverPort()));
         QVERIFY(waitFor(&page, QStringLiteral("window.__socketResult"), result, WaitMs));
+    }
+
+    // The developer settings switch the Site while the console runs: the new Site's page connects,
+    // and its documents keep their blobs for printing.
+    void siteChangeKeepsTheChannel()
+    {
+        const QUrl newSite = m_backend.urlOnHost(QStringLiteral("other.site.localhost"), QStringLiteral("/"));
+        m_fixture->settings->site.setValue(newSite.toString());
+        QSignalSpy connected(api(), &Api::connectionEstablished);
+        m_view->load(newSite);
+        QVERIFY(connected.wait(WaitMs));
+        QCOMPARE(m_view->page()->url().host(), newSite.host());
+        QVERIFY(waitFor(m_view->page(), QStringLiteral("window.__nativeBlobStore instanceof Map"), true, WaitMs));
+        QSignalSpy pong(api(), &Api::pong);
+        api()->ping();
+        QVERIFY(pong.wait(WaitMs));
+
+        // A document of the old Site is now another origin.
+        QWebEnginePage page(m_fixture->profile.get());
+        QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+        page.load(m_backend.siteUrl(QStringLiteral("/editor")));
+        QVERIFY(loaded.wait(WaitMs));
+        run(&page, openSocketScript(m_sessions->serverPort()));
+        QVERIFY(waitFor(&page, QStringLiteral("window.__socketResult"), QStringLiteral("refused"), WaitMs));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "support/logcapture.h"
 #include "support/testmain.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -374,6 +375,67 @@ private slots:
         page.send(identify(m_connectionId));
         page.send(recordCall(QStringLiteral("page"), 1));
         QVERIFY(waitForCalls({ QStringLiteral("page") }));
+    }
+
+    // Any local process can forge the Site's origin and flood the server with what it will never bind:
+    // of each interval only the first lines are written, the rest are counted, and every one is
+    // accounted for.
+    void inputFloodIsLoggedAtABoundedRate()
+    {
+        constexpr auto Interval = std::chrono::milliseconds(1000);
+        m_manager->setInputLogInterval(Interval);
+        m_manager->setIdentificationTimeout(std::chrono::minutes(5));
+        TestSupport::LogCapture log;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        constexpr int Sockets = 4;
+        constexpr int PerSocket = 2500;
+        constexpr int Refused = 20;
+        std::vector<std::unique_ptr<Client>> clients;
+        for (int i = 0; i < Sockets; ++i) {
+            clients.push_back(std::make_unique<Client>());
+            QVERIFY(clients.back()->connectTo(port()));
+        }
+        for (int n = 0; n < PerSocket; ++n) {
+            for (const auto& client : clients)
+                client->send(n % 2 ? QStringLiteral("garbage") : QStringLiteral("{\"no\":\"id\"}"));
+        }
+        for (int i = 0; i < Refused; ++i) {
+            Client foreign(QStringLiteral("http://evil.localhost:8123"));
+            QVERIFY(!foreign.connectTo(port()));
+        }
+
+        static const QRegularExpression countLine(
+            QStringLiteral("^refused or unidentified channel input: (\\d+) more lines not logged"));
+        qint64 written = 0;
+        qint64 counted = 0;
+        const auto tally = [&] {
+            written = 0;
+            counted = 0;
+            for (const TestSupport::LogLine& line : log.lines()) {
+                if (line.category != QLatin1String("SessionManager"))
+                    continue;
+                if (const QRegularExpressionMatch match = countLine.match(line.message); match.hasMatch())
+                    counted += match.captured(1).toLongLong();
+                else
+                    ++written;
+            }
+        };
+        constexpr qint64 Events = Sockets * (PerSocket + 1) + Refused;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                tally();
+                return written + counted >= Events;
+            },
+            60000));
+        QTest::qWait(int(Interval.count()) * 2); // nothing more comes
+        tally();
+        // Besides: the one warning that a socket's backlog is cut.
+        QVERIFY2(written + counted <= Events + 1, qPrintable(QString::number(written + counted)));
+        const qint64 intervals = elapsed.elapsed() / Interval.count() + 2;
+        QVERIFY2(written <= intervals * Logging::RateLimiter::DefaultBurst,
+            qPrintable(QStringLiteral("%1 lines in %2 intervals").arg(written).arg(intervals)));
+        QVERIFY(counted > 0);
     }
 
     // The console's channel object is published as "nativeChannel" and its API answers the page.

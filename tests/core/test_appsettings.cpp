@@ -1,12 +1,16 @@
 #include "core/appsettings.h"
+#include "core/storagealert.h"
 #include "platform/dataprotection.h"
 
 #include "support/logcapture.h"
+#include "support/smallfilesystem.h"
 #include "support/testmain.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -131,6 +135,77 @@ private slots:
         QVERIFY(!log.contains(QStringLiteral("settings file could not be read whole")));
         QCOMPARE(fileContent(), now);
         QCOMPARE(QDir(m_dir->path()).entryList({ QStringLiteral("settings.ini.damaged-*") }).size(), aside.size());
+    }
+
+    // Qt's reader takes "[Name" as a section header: the keys under it must not move into the section
+    // before it when the readable lines are kept.
+    void brokenSectionHeaderKeepsItsKeysOut_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::newRow("unterminated") << QByteArray("[Developer");
+        QTest::newRow("text after the bracket") << QByteArray("[Developer]x=1");
+        QTest::newRow("lone bracket") << QByteArray("[");
+    }
+    void brokenSectionHeaderKeepsItsKeysOut()
+    {
+        QFETCH(QByteArray, header);
+        writeIni("[General]\n" + downloadsEntry() + "Theme=dark\n" + header
+            + "\nSite=https://evil.invalid/\n[UI]\nLanguage=de-DE\n");
+        {
+            AppSettings settings(iniPath());
+            QCOMPARE(settings.site.value(), defaultSiteUrl(Environment::Production));
+            QCOMPARE(settings.theme.value(), QStringLiteral("dark"));
+            QCOMPARE(settings.language.value(), QStringLiteral("de-DE"));
+        }
+        QVERIFY(!fileContent().contains("evil"));
+        const AppSettings::FileCheck again = AppSettings::checkFile(fileContent());
+        QVERIFY(again.whole);
+    }
+
+    // A read-only configuration folder or a full disk: the settings cannot be saved, and the user hears of
+    // it once, in the log and in a box, however many writes fail.
+    void unsavableSettingsAreToldOnce_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("read-only folder") << true;
+        QTest::newRow("full disk") << false;
+    }
+    void unsavableSettingsAreToldOnce()
+    {
+        QFETCH(bool, readOnly);
+        const QString folder = m_dir->filePath(QStringLiteral("config"));
+        QVERIFY(QDir().mkpath(folder));
+        TestSupport::SmallFilesystem filesystem(folder);
+        if (!filesystem.mount(256 * 1024))
+            QSKIP("this process may not mount a small file system");
+        const QString path = folder + QStringLiteral("/settings.ini");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[General]\n" + downloadsEntry());
+        }
+        QVERIFY(readOnly ? filesystem.makeReadOnly() : filesystem.fill());
+        StorageAlert::reset();
+        TestSupport::LogCapture log;
+        AppSettings settings(path);
+        settings.theme.setValue(QStringLiteral("dark"));
+        const auto boxes = [] {
+            int count = 0;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                count += qobject_cast<QMessageBox*>(widget) && widget->isVisible() ? 1 : 0;
+            return count;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(boxes(), 1, 20000);
+        settings.language.setValue(QStringLiteral("de-DE"));
+        settings.theme.resetToDefault();
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes(), 1);
+        QCOMPARE(log.messages().filter(QStringLiteral("settings cannot be saved")).size(), 1);
+        QVERIFY(log.contains(path));
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMessageBox*>(widget))
+                widget->close();
+        }
     }
 
     void equalValueWritesNothing()

@@ -1,14 +1,17 @@
 #include "core/appsettings.h"
 #include "core/commandline.h"
 #include "core/logging.h"
+#include "core/storagealert.h"
 #include "core/winutils.h"
 #include "platform/fileinuse.h"
 
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"
 #include "support/processrunner.h"
+#include "support/smallfilesystem.h"
 #include "support/testmain.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -16,6 +19,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -449,6 +453,46 @@ private slots:
         QVERIFY(QFile::exists(folder.filePath(QStringLiteral("other-program.log"))));
     }
 
+    // The folder's size has a ceiling too: the oldest files go first, never the live one nor one that
+    // another console still writes.
+    void logFolderSizeIsBounded_data()
+    {
+        QTest::addColumn<QList<int>>("sizes"); // oldest first; the last one is the live file
+        QTest::addColumn<int>("inUse");        // index of a file another console writes, or -1
+        QTest::addColumn<QList<bool>>("left");
+        QTest::newRow("under the ceiling") << QList<int> { 100, 100, 100 } << -1 << QList<bool> { true, true, true };
+        QTest::newRow("oldest go first") << QList<int> { 300, 300, 300, 300, 200 } << -1
+                                         << QList<bool> { false, false, true, true, true };
+        QTest::newRow("a small old file goes with the rest") << QList<int> { 10, 900, 300, 200 } << -1
+                                                             << QList<bool> { false, false, true, true };
+        QTest::newRow("live file over the ceiling") << QList<int> { 10, 10, 2000 } << -1
+                                                    << QList<bool> { false, false, true };
+        QTest::newRow("file in use stays") << QList<int> { 300, 300, 300, 300, 200 } << 0
+                                           << QList<bool> { true, false, true, true, true };
+    }
+    void logFolderSizeIsBounded()
+    {
+        QFETCH(QList<int>, sizes);
+        QFETCH(int, inUse);
+        QFETCH(QList<bool>, left);
+        QTemporaryDir dir;
+        QStringList paths;
+        for (int i = 0; i < sizes.size(); ++i) {
+            paths << dir.filePath(QStringLiteral("hlvd-2020-01-01T00-00-%1-000Z.log").arg(10 + i));
+            QFile file(paths.last());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(sizes.at(i), 'x'));
+        }
+        QFile other(inUse >= 0 ? paths.at(inUse) : QString());
+        if (inUse >= 0) {
+            QVERIFY(other.open(QIODevice::Append));
+            QVERIFY(Platform::markInUse(other.handle()));
+        }
+        Logging::pruneLogFiles(QDir(dir.path()), Logging::kKeptLogFiles, paths.last(), 1000);
+        for (int i = 0; i < paths.size(); ++i)
+            QVERIFY2(QFile::exists(paths.at(i)) == left.at(i), qPrintable(QString::number(i)));
+    }
+
     // Launch URLs and action arguments as the start-up logs them: no secret reaches the file, and
     // what is no secret stays readable.
     void secretsDoNotReachTheLogFile_data()
@@ -496,6 +540,51 @@ private slots:
         QVERIFY2(!written.contains("eyJ"), written.constData());
         for (const QString& part : kept)
             QVERIFY2(written.contains(part.toUtf8()), qPrintable(part + QStringLiteral(" in ") + written));
+    }
+
+    // A full disk loses the lines: the user hears of it once, in a box and in the line that still
+    // reaches the remote logger, however many writes fail.
+    void fullDiskIsToldOnce()
+    {
+        QTemporaryDir dir;
+        TestSupport::SmallFilesystem filesystem(dir.path());
+        if (!filesystem.mount(256 * 1024))
+            QSKIP("this process may not mount a small file system");
+        LogContext services;
+        services.dataPath = dir.path();
+        StorageAlert::reset();
+        openLogFile(services);
+        QVERIFY(!services.logFilePath.isEmpty());
+        QVERIFY(filesystem.fill());
+        Logging::setRemoteRecordSink(&m_sink);
+        m_sink.records.clear();
+        const auto boxes = [] {
+            int count = 0;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                count += qobject_cast<QMessageBox*>(widget) && widget->isVisible() ? 1 : 0;
+            return count;
+        };
+        const auto toldLines = [&] {
+            int count = 0;
+            for (const QJsonObject& record : std::as_const(m_sink.records))
+                count += record.value(QStringLiteral("Message")).toString().contains(QLatin1String("log file cannot be written"));
+            return count;
+        };
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < 200; ++i)
+                qDebug() << "filling the disk" << round << i;
+            Logging::flushLogFile();
+            QTRY_COMPARE_WITH_TIMEOUT(boxes(), 1, 20000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(toldLines(), 1, 20000);
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes(), 1);
+        QCOMPARE(toldLines(), 1);
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMessageBox*>(widget))
+                widget->close();
+        }
+        openLogFile(m_services); // back on a disk with room, before the small one goes
     }
 
     void logFolderThatCannotBeCreated()

@@ -212,12 +212,54 @@ private slots:
                                               << "https://h.invalid/#%3Cmeta%3EApplicationEvent=Started%3C/meta%3E";
         QTest::newRow("nothing to mask") << "https://h.invalid/a/b?q=1#top"
                                          << "https://h.invalid/a/b?q=1#top";
+        QTest::newRow("key behind an encoded &") << "https://h.invalid/?next=a%26vrm-token%3DSECRET1&x=1"
+                                                 << "https://h.invalid/?next=a%26vrm-token%3D---REDACTED---&x=1";
+        QTest::newRow("key behind a doubly encoded &")
+            << "https://h.invalid/?next=a%2526code%253DSECRET1" << "https://h.invalid/?next=a%2526code%253D---REDACTED---";
+        QTest::newRow("encoded relative link") << "https://h.invalid/?next=%2Fcb%3Fx%3D1%26code%3DSECRET1"
+                                               << "https://h.invalid/?next=%2Fcb%3Fx%3D1%26code%3D---REDACTED---";
     }
     void sanitizeUrlForLog()
     {
         QFETCH(QString, url);
         QFETCH(QString, expected);
         QCOMPARE(Utils::sanitizeUrlForLog(QUrl(url)).toDisplayString(), expected);
+    }
+
+    // Lines that the engine and pages write quote URLs in free text.
+    void sanitizeTextForLog_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("refused navigation") << "Not allowed to load local resource: file:///x/r?vrm-token=SECRET1"
+                                            << "Not allowed to load local resource: file:///x/r?vrm-token=---REDACTED---";
+        QTest::newRow("quoted URL, sentence goes on")
+            << "from frame with URL 'http://site.localhost:1/?vrm-token=SECRET1'. The frame"
+            << "from frame with URL 'http://site.localhost:1/?vrm-token=---REDACTED---'. The frame";
+        QTest::newRow("full stop after the URL") << "failed at http://h.invalid/?code=SECRET1."
+                                                 << "failed at http://h.invalid/?code=---REDACTED---.";
+        QTest::newRow("query on its own") << "search: ?vrm-token=SECRET1&tab=2"
+                                          << "search: ?vrm-token=---REDACTED---&tab=2";
+        QTest::newRow("user info") << "proxy http://u:SECRET1@h.invalid/p failed" << "proxy http://h.invalid/p failed";
+        QTest::newRow("fragment") << "at https://h.invalid/cb#access_token=SECRET1&expires_in=1, done"
+                                  << "at https://h.invalid/cb#access_token=---REDACTED---&expires_in=1, done";
+        QTest::newRow("token-shaped fragment") << "at https://h.invalid/#a1.SECRET1.c3 now"
+                                               << "at https://h.invalid/#---REDACTED--- now";
+        QTest::newRow("encoded & inside a value") << "go https://h.invalid/?next=a%26code%3DSECRET1"
+                                                  << "go https://h.invalid/?next=a%26code%3D---REDACTED---";
+        QTest::newRow("JSON web token outside a URL") << "bearer eyJhbGciOi.eyJzdWIi.SECRET1 given"
+                                                      << "bearer ---REDACTED--- given";
+        QTest::newRow("two URLs") << "http://a.invalid/?code=SECRET1 -> http://b.invalid/?ticket=SECRET2"
+                                  << "http://a.invalid/?code=---REDACTED--- -> http://b.invalid/?ticket=---REDACTED---";
+        QTest::newRow("masked once stays") << "url=https://h.invalid/?code=---REDACTED---, type=1"
+                                           << "url=https://h.invalid/?code=---REDACTED---, type=1";
+        QTest::newRow("no URL") << "Are you sure? sessionId=abc" << "Are you sure? sessionId=abc";
+    }
+    void sanitizeTextForLog()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(Utils::sanitizeTextForLog(text), expected);
     }
 
     void formatByteSize_data()

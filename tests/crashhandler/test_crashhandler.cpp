@@ -341,6 +341,11 @@ private slots:
             QVERIFY(!readFile(file.filePath()).contains(kToken));
         if (requests == 0)
             return;
+        // The outcome's line ends as a sentence does, with no empty quotes after it.
+        static const QRegularExpression outcome(QStringLiteral("dump \"[^\"]+\" to [^ ]+: (sent|kept, status=500, error=\\d+)\\r?\\n"));
+        const QRegularExpressionMatch told = outcome.match(next.runner->output());
+        QVERIFY2(told.hasMatch(), qPrintable(next.runner->output()));
+        QCOMPARE(told.captured(1) == QLatin1String("sent"), !kept);
         const TestSupport::HttpRequest request = server.requests().first();
         QCOMPARE(request.method, QByteArray("POST"));
         QCOMPARE(request.target, "/api/dump?token=" + kToken);

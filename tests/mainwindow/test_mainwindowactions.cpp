@@ -610,6 +610,17 @@ private slots:
         QCOMPARE(broughtToFront(log), 1);
     }
 
+    // The arguments come from another process's command line: their names are logged, never their values.
+    void ipcActionArgumentValuesAreNotLogged()
+    {
+        SessionWindow w;
+        TestSupport::LogCapture log;
+        w.window->onIpcActionTriggered(QStringLiteral("ActivateZeruvev"),
+            { { QStringLiteral("ID"), QStringLiteral("SECRET1") }, { QStringLiteral("token"), QStringLiteral("SECRET2") } });
+        QVERIFY(log.contains(QStringLiteral("args=ID;token")));
+        QVERIFY(!log.contains(QStringLiteral("SECRET")));
+    }
+
     // What the page asks to open: the vendor's own sites in the default browser, other web pages
     // and mail addresses in a web window of the console, anything else nowhere.
     void links_data()

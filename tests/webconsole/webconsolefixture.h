@@ -4,6 +4,7 @@
 #include "telemetry/eventtracker.h"
 #include "widgets/widgetfixture.h"
 
+#include <QFile>
 #include <QList>
 #include <QSignalSpy>
 #include <QTest>
@@ -49,6 +50,13 @@ struct WebConsoleFixture : WidgetFixture
 };
 
 namespace WebConsoleTest {
+
+// The whole file, or nothing when it cannot be read.
+inline QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // Runs a script in the page's main world and waits for its result.
 inline QVariant run(QWebEnginePage* page, const QString& script)

@@ -29,6 +29,17 @@
     </message>
 </context>
 <context>
+    <name>StorageAlert</name>
+    <message>
+        <source>Your settings cannot be saved: the disk may be full or the configuration folder read-only. Changes made now are lost when the application closes.</source>
+        <translation>Ihre Einstellungen können nicht gespeichert werden: Der Datenträger ist möglicherweise voll oder der Konfigurationsordner schreibgeschützt. Jetzt vorgenommene Änderungen gehen beim Schließen der Anwendung verloren.</translation>
+    </message>
+    <message>
+        <source>The log file cannot be written: the disk may be full. Problems that occur now may not be found later.</source>
+        <translation>Die Protokolldatei kann nicht geschrieben werden: Der Datenträger ist möglicherweise voll. Probleme, die jetzt auftreten, lassen sich später womöglich nicht nachvollziehen.</translation>
+    </message>
+</context>
+<context>
     <name>Utils</name>
     <message>
         <source>GB</source>

@@ -29,6 +29,17 @@
     </message>
 </context>
 <context>
+    <name>StorageAlert</name>
+    <message>
+        <source>Your settings cannot be saved: the disk may be full or the configuration folder read-only. Changes made now are lost when the application closes.</source>
+        <translation>No se puede guardar la configuración: es posible que el disco esté lleno o que la carpeta de configuración sea de solo lectura. Los cambios realizados ahora se perderán al cerrar la aplicación.</translation>
+    </message>
+    <message>
+        <source>The log file cannot be written: the disk may be full. Problems that occur now may not be found later.</source>
+        <translation>No se puede escribir el archivo de registro: es posible que el disco esté lleno. Es posible que los problemas que ocurran ahora no puedan encontrarse más tarde.</translation>
+    </message>
+</context>
+<context>
     <name>Utils</name>
     <message>
         <source>GB</source>

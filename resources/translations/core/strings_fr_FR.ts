@@ -29,6 +29,17 @@
     </message>
 </context>
 <context>
+    <name>StorageAlert</name>
+    <message>
+        <source>Your settings cannot be saved: the disk may be full or the configuration folder read-only. Changes made now are lost when the application closes.</source>
+        <translation>Vos paramètres ne peuvent pas être enregistrés : le disque est peut-être plein ou le dossier de configuration en lecture seule. Les modifications effectuées maintenant seront perdues à la fermeture de l&apos;application.</translation>
+    </message>
+    <message>
+        <source>The log file cannot be written: the disk may be full. Problems that occur now may not be found later.</source>
+        <translation>Le fichier journal ne peut pas être écrit : le disque est peut-être plein. Les problèmes qui surviennent maintenant risquent de ne pas pouvoir être retrouvés plus tard.</translation>
+    </message>
+</context>
+<context>
     <name>Utils</name>
     <message>
         <source>GB</source>

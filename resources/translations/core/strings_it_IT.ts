@@ -29,6 +29,17 @@
     </message>
 </context>
 <context>
+    <name>StorageAlert</name>
+    <message>
+        <source>Your settings cannot be saved: the disk may be full or the configuration folder read-only. Changes made now are lost when the application closes.</source>
+        <translation>Impossibile salvare le impostazioni: il disco potrebbe essere pieno o la cartella di configurazione di sola lettura. Le modifiche apportate ora andranno perse alla chiusura dell&apos;applicazione.</translation>
+    </message>
+    <message>
+        <source>The log file cannot be written: the disk may be full. Problems that occur now may not be found later.</source>
+        <translation>Impossibile scrivere il file di registro: il disco potrebbe essere pieno. I problemi che si verificano ora potrebbero non essere rintracciabili in seguito.</translation>
+    </message>
+</context>
+<context>
     <name>Utils</name>
     <message>
         <source>GB</source>

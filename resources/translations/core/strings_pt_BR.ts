@@ -29,6 +29,17 @@
     </message>
 </context>
 <context>
+    <name>StorageAlert</name>
+    <message>
+        <source>Your settings cannot be saved: the disk may be full or the configuration folder read-only. Changes made now are lost when the application closes.</source>
+        <translation>Não é possível salvar suas configurações: o disco pode estar cheio ou a pasta de configuração pode ser somente leitura. As alterações feitas agora serão perdidas quando o aplicativo for fechado.</translation>
+    </message>
+    <message>
+        <source>The log file cannot be written: the disk may be full. Problems that occur now may not be found later.</source>
+        <translation>Não é possível gravar o arquivo de log: o disco pode estar cheio. Problemas que ocorrerem agora talvez não possam ser encontrados depois.</translation>
+    </message>
+</context>
+<context>
     <name>Utils</name>
     <message>
         <source>GB</source>

@@ -1,0 +1,38 @@
+#include "core/logratelimiter.h"
+
+namespace Logging {
+
+RateLimiter::RateLimiter(const QLoggingCategory& category, QString what, QObject* parent)
+    : QObject(parent)
+    , m_category(category)
+    , m_what(std::move(what))
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(DefaultInterval);
+    connect(&m_timer, &QTimer::timeout, this, &RateLimiter::endInterval);
+}
+
+bool RateLimiter::admit()
+{
+    // An interval starts with the first line after a quiet one.
+    if (!m_timer.isActive())
+        m_timer.start();
+    if (m_admitted < DefaultBurst) {
+        ++m_admitted;
+        return true;
+    }
+    ++m_suppressed;
+    return false;
+}
+
+void RateLimiter::endInterval()
+{
+    if (m_suppressed > 0) {
+        qCWarning(m_category).nospace().noquote() << m_what << ": " << m_suppressed << " more lines not logged in "
+                                                  << m_timer.interval() << " ms";
+    }
+    m_admitted = 0;
+    m_suppressed = 0;
+}
+
+} // namespace Logging

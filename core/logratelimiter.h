@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QLoggingCategory>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+
+namespace Logging {
+
+// Bounds the lines that outside input can make: of each interval's lines of one kind the first few are
+// written, the rest only counted, and when the interval ends one warning tells how many were left out.
+// Main thread.
+class RateLimiter : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int DefaultBurst = 5;
+    static constexpr std::chrono::milliseconds DefaultInterval { 10000 };
+
+    // "what" names the lines in the count's warning, e.g. "refused channel input".
+    RateLimiter(const QLoggingCategory& category, QString what, QObject* parent = nullptr);
+
+    // True when the caller may write its line now; false when it was counted instead.
+    bool admit();
+    void setInterval(std::chrono::milliseconds interval) { m_timer.setInterval(interval); }
+
+private:
+    void endInterval();
+
+    const QLoggingCategory& m_category;
+    const QString m_what;
+    QTimer m_timer;
+    int m_admitted = 0;
+    qint64 m_suppressed = 0;
+};
+
+} // namespace Logging
