@@ -278,14 +278,15 @@ void WebZeruvevPage::requireSiteOpener()
 bool WebZeruvevPage::holdForOpenerCheck(const QUrl& url)
 {
     // The engine names the frame that opened a window nowhere; the window's first, empty document
-    // has that frame's origin, so it is asked before the window loads anything.
+    // has that frame's origin, so it is asked before the window loads anything. A window opened
+    // without an opener (a "_blank" link, "noopener") has an opaque origin there: nothing to judge.
     m_openerUnchecked = false;
     const QPointer<WebZeruvevPage> self(this);
     const QString site = SiteOrigin::of(siteUrl());
     runJavaScript(QStringLiteral("self.origin"), QWebEngineScript::MainWorld, [self, url, site](const QVariant& origin) {
         if (!self)
             return;
-        if (!site.isEmpty() && origin.toString() == site) {
+        if ((!site.isEmpty() && origin.toString() == site) || origin.toString() == QLatin1String("null")) {
             self->load(url);
             return;
         }

@@ -305,7 +305,9 @@ private slots:
             QCOMPARE(second.requests().first().body, m_server->requests().first().body);
         }
         const bool refused = reachedServers == 0 || !secondHop.isEmpty();
-        QCOMPARE(recorder.emitted(), refused ? QStringList {} : QStringList { "sessionCreated" });
+        // A refused hop is a failed creation, told as any other.
+        QCOMPARE(
+            recorder.emitted(), refused ? QStringList { "sessionCreationFailed" } : QStringList { "sessionCreated" });
         QCOMPARE(
             log.contains(QStringLiteral("Refusing a redirect to an address that may not receive the token")), refused);
         assertNothingSecretLogged(log);

@@ -25,6 +25,7 @@
 #include "widgets/settingsdialog.h"
 
 #include "support/logcapture.h"
+#include "support/testhttpserver.h"
 #include "support/testmain.h"
 #include "webconsole/webconsolefixture.h"
 
@@ -783,15 +784,29 @@ private slots:
         QVERIFY(w.showActive(&other));
         QVERIFY(w.showActive(w.window));
         WebZeruvevWidget* console = w.window->activeZeruvev()->widget;
+        // The console's window shows only the Site: the page comes from a Site of the test's own.
+        auto site = std::make_unique<TestSupport::TestHttpServer>();
+        QVERIFY(site->listen());
+        site->setHandler([](const TestSupport::HttpRequest&) {
+            TestSupport::HttpResponse page;
+            page.body = "<!DOCTYPE html><p>console</p>";
+            page.headers << qMakePair(QByteArray("Content-Type"), QByteArray("text/html"));
+            return page;
+        });
+        const QUrl siteUrl = site->url(QStringLiteral("/"));
+        w.settings->site.setValue(siteUrl.toString());
         QSignalSpy loaded(console->view(), &QWebEngineView::loadFinished);
-        console->load(popOutPage(QString()));
+        console->load(siteUrl);
         QVERIFY(loaded.wait(30000));
+        QCOMPARE(loaded.last().first().toBool(), true);
         recorder->setFocus();
         w.focusSession();
         QTRY_VERIFY_WITH_TIMEOUT(w.keyboard->isKeyboardHookLoaded() && Platform::isKeyboardGrabActive(), 20000);
 
         if (event == "error page") {
-            console->load(QUrl::fromLocalFile(m_pages.filePath(QStringLiteral("missing.html"))));
+            // The Site stops answering: its next page is the console's error page.
+            site.reset();
+            console->load(siteUrl.resolved(QUrl(QStringLiteral("gone"))));
             QTRY_COMPARE_WITH_TIMEOUT(console->currentPage(), int(WebZeruvevWidget::ErrorPage), 30000);
         } else if (event == "load") {
             console->load(QUrl(QStringLiteral("data:text/html,<p>another page</p>")));
