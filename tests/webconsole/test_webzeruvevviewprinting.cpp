@@ -16,20 +16,14 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+using WebConsoleTest::readAll;
 using WebConsoleTest::run;
 
 namespace {
 
 QByteArray standInDocument()
 {
-    QFile file(qEnvironmentVariable("HALVARD_SOURCE_DIR") + QStringLiteral("/tools/devbackend/site/document.pdf"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return readAll(qEnvironmentVariable("HALVARD_SOURCE_DIR") + QStringLiteral("/tools/devbackend/site/document.pdf"));
 }
 
 } // namespace
