@@ -3,6 +3,7 @@
 #include "channel/channellog.h"
 #include "core/appsettings.h"
 #include "core/environment.h"
+#include "core/redirectpolicy.h"
 #include "core/utils.h"
 
 #include <QAuthenticator>
@@ -67,36 +68,6 @@ bool SessionsApiController::isAllowedEndpoint(const QUrl& url)
     return secure && Utils::isAllowedHost(url);
 }
 
-bool SessionsApiController::isAllowedRedirect(const QUrl& from, const QUrl& to, const EndpointCheck& endpointAllowed)
-{
-    if (!to.isValid() || to.isRelative() || !to.userInfo().isEmpty())
-        return false;
-    if (from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https"))
-        return false;
-    return endpointAllowed(to);
-}
-
-void SessionsApiController::stopAtRedirects(QNetworkRequest& request)
-{
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-}
-
-void SessionsApiController::followAllowedRedirects(
-    QNetworkReply* reply, EndpointCheck endpointAllowed, const QLoggingCategory& category)
-{
-    connect(reply, &QNetworkReply::redirected, reply,
-        [reply, endpointAllowed = std::move(endpointAllowed), &category](const QUrl& target) {
-            const QUrl to = reply->url().resolved(target);
-            if (isAllowedRedirect(reply->url(), to, endpointAllowed)) {
-                emit reply->redirectAllowed();
-                return;
-            }
-            qCWarning(category).noquote() << "Refusing a redirect to an address that may not receive the token:"
-                                          << Utils::sanitizeUrlForLog(to).toString();
-            reply->abort();
-        });
-}
-
 SessionsApiController::Reply SessionsApiController::readReply(const QByteArray& body)
 {
     QJsonParseError error {};
@@ -151,9 +122,9 @@ bool SessionsApiController::createSession(SessionType type)
                                 .toJson(QJsonDocument::Compact);
     qCDebug(lcSessionsApiController).nospace().noquote() << "createSession: bodyData=" << QString::fromUtf8(body);
 
-    stopAtRedirects(request);
+    RedirectPolicy::stopAtRedirects(request);
     QNetworkReply* reply = m_networkManager->post(request, body);
-    followAllowedRedirects(reply, &SessionsApiController::isAllowedEndpoint, lcSessionsApiController());
+    RedirectPolicy::followAllowed(reply, &SessionsApiController::isAllowedEndpoint, lcSessionsApiController());
     connect(reply, &QNetworkReply::finished, this, &SessionsApiController::onNetworkReplyFinished);
     return true;
 }

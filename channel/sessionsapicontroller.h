@@ -55,18 +55,6 @@ public:
     // developer mode), never with user information in the URL.
     static bool isAllowedEndpoint(const QUrl& url);
 
-    // The redirect rule of every request that carries a bearer token (the sign-in's exchange check
-    // too): a hop is followed only to an address the endpoint check accepts, never away from https
-    // and never with user information in it.
-    using EndpointCheck = std::function<bool(const QUrl&)>;
-    static bool isAllowedRedirect(const QUrl& from, const QUrl& to, const EndpointCheck& endpointAllowed);
-    // Makes the request stop at each redirect, so that nothing reaches the next address before the
-    // rule has passed it; followAllowedRedirects then decides each hop of its reply.
-    static void stopAtRedirects(QNetworkRequest& request);
-    // A refused hop aborts the reply (it finishes with OperationCanceledError) after a warning.
-    static void followAllowedRedirects(
-        QNetworkReply* reply, EndpointCheck endpointAllowed, const QLoggingCategory& category);
-
     // What a reply body says: the id of the new session, or why there is none.
     struct Reply
     {

@@ -1,8 +1,8 @@
 #include "login/loginorchestrator.h"
 
-#include "channel/sessionsapicontroller.h"
 #include "core/appsettings.h"
 #include "core/proxycredentialsbroker.h"
+#include "core/redirectpolicy.h"
 #include "login/loginreplyhandler.h"
 #include "widgets/aboutbox.h"
 
@@ -430,10 +430,10 @@ void LoginOrchestrator::requestTalvernToken(const QString& accessToken)
     url.setPath(kExchangePath);
     QNetworkRequest request(url);
     request.setRawHeader("Authorization", QStringLiteral("Bearer %1").arg(accessToken).toLatin1());
-    SessionsApiController::stopAtRedirects(request);
+    RedirectPolicy::stopAtRedirects(request);
     QNetworkReply* reply = m_networkManager->get(request);
     // The exchange service is the one host of this installation that may see the token.
-    SessionsApiController::followAllowedRedirects(
+    RedirectPolicy::followAllowed(
         reply,
         [origin](const QUrl& to) {
             return to.scheme() == origin.scheme() && to.host().compare(origin.host(), Qt::CaseInsensitive) == 0

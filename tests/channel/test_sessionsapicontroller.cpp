@@ -1,4 +1,5 @@
 #include "channel/sessionsapicontroller.h"
+#include "core/redirectpolicy.h"
 
 #include "core/appsettings.h"
 #include "login/credentialstorage.h"
@@ -346,7 +347,7 @@ private slots:
         if (developerMode)
             developer.emplace();
         QCOMPARE(
-            SessionsApiController::isAllowedRedirect(QUrl(from), QUrl(to), &SessionsApiController::isAllowedEndpoint),
+            RedirectPolicy::isAllowed(QUrl(from), QUrl(to), &SessionsApiController::isAllowedEndpoint),
             allowed);
     }
 
