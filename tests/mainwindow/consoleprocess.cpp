@@ -18,15 +18,6 @@ namespace TestSupport {
 
 namespace {
 
-// A free loopback port for the web engine's debugging server, which cannot take port 0.
-quint16 freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
-
 QString base64Url(const QByteArray& data)
 {
     return QString::fromLatin1(data.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
@@ -81,7 +72,7 @@ ConsoleProcess::ConsoleProcess(const QUrl& site)
     : m_site(site)
     , m_process(programPath(QStringLiteral("halvard")))
 {
-    m_debugPort = freePort();
+    m_debugPort = freeLoopbackPort();
     m_process.environment().insert(QStringLiteral("HLVD_DEVELOPER_MODE"), QStringLiteral("1"));
     m_process.environment().insert(
         QStringLiteral("QTWEBENGINE_REMOTE_DEBUGGING"), QStringLiteral("127.0.0.1:%1").arg(m_debugPort));
@@ -94,6 +85,14 @@ ConsoleProcess::~ConsoleProcess()
         m_process.kill();
         m_process.waitForFinished();
     }
+}
+
+quint16 ConsoleProcess::freeLoopbackPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
 }
 
 QString ConsoleProcess::settingsPath()

@@ -30,6 +30,8 @@ public:
     explicit ConsoleProcess(const QUrl& site);
     ~ConsoleProcess();
 
+    // A free loopback port for the web engine's debugging server, which cannot take port 0.
+    static quint16 freeLoopbackPort();
     // The console's settings file, which the test may fill before the start.
     static QString settingsPath();
     bool start(const QStringList& arguments = QStringList());
