@@ -179,9 +179,12 @@ void MainWindow::setTelemetryCollector(Telemetry::Collector* collector)
 void MainWindow::createDefaultWebProfile()
 {
     m_webProfile = new QWebEngineProfile(QStringLiteral("Default"), this);
-    m_webProfile->setPersistentStoragePath(
-        QStringLiteral("%1/QtWebEngine/%2")
-            .arg(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation), m_webProfile->storageName()));
+    const QString storagePath = QStringLiteral("%1/QtWebEngine/%2")
+        .arg(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation), m_webProfile->storageName());
+    // Setting the path rebuilds the profile's preferences and network context, even when it is the
+    // path the profile already uses (the engine's default here): set only where that differs.
+    if (m_webProfile->persistentStoragePath() != storagePath)
+        m_webProfile->setPersistentStoragePath(storagePath);
     QWebEngineSettings* settings = m_webProfile->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
     settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, true);
