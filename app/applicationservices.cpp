@@ -192,6 +192,7 @@ bool ApplicationServices::start()
         = std::make_unique<SessionManager>(settings.get(), mainWindow.data(), ipcApiController.get(), nullptr);
     mainWindow->show();
     openStartPage();
+    mainWindow->startSignIn();
 
     qInfo() << Logging::Attributes {
         { Logging::Attr::ApplicationEvent, Logging::Attr::Started },

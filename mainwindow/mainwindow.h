@@ -92,6 +92,11 @@ public:
     void bringToFront() override;
     bool closeWithoutConfirmation();
 
+    // Starts the sign-in from what is stored, once. The window queues it for when its console
+    // exists; the start calls it right after making the console, so that the signed-in home page's
+    // load is not queued behind the web engine's own start-up work.
+    void startSignIn();
+
     QPointer<Zeruvev> activeZeruvev() const;
     // The number by which the menus name a session: handed out from 2 on, never reused.
     int numericSessionId(const QString& sessionId);
@@ -247,6 +252,7 @@ private:
     // The sign-in service holds a sign-in (stored at start, or granted or refreshed since): when it
     // ends on its own, the technician is told.
     bool m_signInHeld = false;
+    bool m_signInStarted = false;
     MenuControllerHub* m_menuHub;
     QMenu* m_systemMenu;
     SystemMenuController* m_systemMenuController;

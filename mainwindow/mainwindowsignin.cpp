@@ -243,7 +243,15 @@ void MainWindow::setupLoginOrchestrator()
     connect(m_loginOrchestrator, &LoginOrchestrator::tokenRefreshed, this, &MainWindow::onTokenRefreshed);
     connect(m_loginOrchestrator, &LoginOrchestrator::errorOccurred, this, &MainWindow::onLoginError);
     connect(m_loginOrchestrator, &LoginOrchestrator::loggedOut, this, &MainWindow::onLoginLoggedOut);
-    QMetaObject::invokeMethod(m_loginOrchestrator, &LoginOrchestrator::startup, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &MainWindow::startSignIn, Qt::QueuedConnection);
+}
+
+void MainWindow::startSignIn()
+{
+    if (m_signInStarted)
+        return;
+    m_signInStarted = true;
+    m_loginOrchestrator->startup();
 }
 
 void MainWindow::onLoginGranted()

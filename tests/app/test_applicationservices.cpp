@@ -10,11 +10,16 @@
 #include "core/remotelogger.h"
 #include "core/updater.h"
 #include "login/icredentialstorage.h"
+#include "login/logintokenstore.h"
 #include "login/proxyauthenticator.h"
+#include "mainwindow/consoleprocess.h"
 #include "mainwindow/mainwindow.h"
 #include "runtime/jqvruntime.h"
 #include "theme/themecontroller.h"
 #include "theme/themekey.h"
+#include "webconsole/webzeruvevview.h"
+#include "webconsole/webzeruvevwidget.h"
+#include "webconsole/zeruvev.h"
 #include "widgets/developersettingsdialog.h"
 #include "widgets/dialogfactory.h"
 #include "widgets/settingsdialog.h"
@@ -35,6 +40,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QUuid>
 
 // Receives the URLs that the code under test opens in the browser.
@@ -412,6 +418,26 @@ private slots:
         for (const auto& [key, value] : record)
             QVERIFY2(!value.isEmpty(), qPrintable(key));
     }
+    // A stored sign-in's home page load is issued by the start itself, not left queued behind the
+    // window's first paint and the web engine's own start-up work.
+    void storedSignInLoadsTheHomePageDuringTheStart()
+    {
+        ApplicationServices services;
+        services.initSettings();
+        const QString token = TestSupport::makeSignInToken(QStringLiteral("en_US"));
+        QVERIFY(LoginTokenStore(services.settings.get()).saveAccessToken(token));
+        QVERIFY(services.start());
+        if (runtimeInitialized) {
+            JQVRuntimeShutdown();
+            runtimeInitialized = false;
+        }
+        const QPointer<Zeruvev> console = services.mainWindow->activeZeruvev();
+        QVERIFY(console && console->widget);
+        const QUrl requested = console->widget->view()->page()->requestedUrl();
+        QCOMPARE(requested.host(), QUrl(services.settings->site.value()).host());
+        QCOMPARE(QUrlQuery(requested).queryItemValue(QStringLiteral("vrm-token")), token);
+    }
+
     // Last: the process-wide remote logger it starts lives until the application ends. The update
     // takes the console's close road: the window closes and goes, the IPC server stops, and the
     // remote logger's final upload carries what is still queued before the event loop ends.
