@@ -11,10 +11,16 @@
 #include "support/testmain.h"
 #include "webconsolefixture.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWindow>
 
 using WebConsoleTest::readAll;
 using WebConsoleTest::run;
@@ -123,6 +129,84 @@ private slots:
         button->click();
         QCOMPARE(readAll(target), document);
         QTRY_VERIFY_WITH_TIMEOUT(m_view->printDialog() == nullptr, 10000);
+    }
+
+    // The name as typed, and the file that is written.
+    void savedNameGetsPdfExtension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no extension") << "report" << "report.pdf";
+        QTest::newRow("upper-case extension kept") << "report.PDF" << "report.PDF";
+        QTest::newRow("another extension kept") << "a.b" << "a.b";
+    }
+
+    void savedNameGetsPdfExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QTemporaryDir folder;
+        QVERIFY(openPrintPage());
+        m_answers << folder.filePath(typed);
+        QVERIFY(printAndWaitForDialog(QStringLiteral("printDocument(); true")));
+        auto* button = m_view->printDialog()->findChild<QPushButton*>(QStringLiteral("printButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
+        button->click();
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList { written });
+        QCOMPARE(readAll(folder.filePath(written)), standInDocument());
+    }
+
+    // In the save dialog itself, a name typed without an extension is checked as the file that will be
+    // written: replacing an existing PDF is asked first, and refusing keeps it.
+    void saveDialogAsksBeforeReplacingThePdf()
+    {
+        QTemporaryDir folder;
+        const QString existing = folder.filePath(QStringLiteral("report.pdf"));
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("keep me") == 7);
+        file.close();
+        QVERIFY(openPrintPage());
+        m_view->setSaveFileChooser(nullptr);
+        QStringList asked;
+        TestSupport::DialogAnswerer answerer;
+        answerer.setAnswer([&](QWidget* dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+                asked << box->text();
+                box->button(QMessageBox::No)->click();
+            } else if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+                files->setDirectory(folder.path());
+                auto* nameEdit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                QVERIFY(nameEdit);
+                nameEdit->setText(QStringLiteral("report"));
+                static_cast<QDialog*>(files)->accept();
+                // Refused: the user gives up.
+                if (files->isVisible())
+                    files->reject();
+            }
+        });
+        QVERIFY(printAndWaitForDialog(QStringLiteral("printDocument(); true")));
+        auto* button = m_view->printDialog()->findChild<QPushButton*>(QStringLiteral("printButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
+        button->click();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().contains(QStringLiteral("report.pdf")), qPrintable(asked.first()));
+        QCOMPARE(readAll(existing), QByteArray("keep me"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList { QStringLiteral("report.pdf") });
+    }
+
+    // The dialog is a window of its own that stays above the view's window and blocks only that one.
+    void printDialogBelongsToTheViewWindow()
+    {
+        QVERIFY(openPrintPage());
+        QVERIFY(printAndWaitForDialog(QStringLiteral("printDocument(); true")));
+        PrintDialog* dialog = m_view->printDialog();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(dialog->isWindow());
+        QCOMPARE(dialog->parentWidget(), m_view.get());
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        QVERIFY(dialog->windowHandle());
+        QCOMPARE(dialog->windowHandle()->transientParent(), m_view->window()->windowHandle());
+        QVERIFY(QApplication::activeModalWidget() == dialog);
     }
 
     void secondRequestDroppedAndDocumentConsumed()
