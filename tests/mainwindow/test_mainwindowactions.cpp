@@ -268,10 +268,18 @@ private slots:
         QFETCH(A::Action, action);
         QFETCH(bool, nullConsoleWarning);
         Window w;
+        QStringList notices;
+        w.window->setTrayMessageSink([&](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon, int) {
+            notices.append(title + QStringLiteral(": ") + text);
+        });
         TestSupport::LogCapture log;
         emit w.window->menuHub()->actionTriggered(action);
         QCOMPARE(broughtToFront(log), 1);
         QCOMPARE(log.contains(QStringLiteral("endSessionInActiveZeruvev: active console is null")), nullConsoleWarning);
+        // Ending a session that cannot be reached says so.
+        QCOMPARE(notices,
+            nullConsoleWarning ? QStringList { QStringLiteral("Session not ended: The console is not open.") }
+                               : QStringList());
     }
 
     // Every action brings the window to the front, even one without an effect here, except the
@@ -773,8 +781,9 @@ private slots:
             QList<Telemetry::Metadata> { expected });
     }
 
-    // The export proposes "telemetry-<installation>-<UTC time>.db" on the desktop; a cancelled
-    // dialog writes nothing.
+    // The export proposes "telemetry-<installation>-<UTC time>.db" in the downloads folder at first and
+    // in the folder last exported to afterwards, over the main window; a cancelled dialog writes nothing
+    // and moves no folder.
     void telemetryExport_data()
     {
         QTest::addColumn<bool>("cancel");
