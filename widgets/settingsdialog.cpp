@@ -28,6 +28,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcSettingsDialog, "SettingsDialog")
 
 namespace {
@@ -36,6 +38,7 @@ const QString kTrashIcon = QStringLiteral(":gfx/trash-outlined.svg");
 constexpr int kShortcutColumn = 1;
 constexpr int kDeleteColumn = 2;
 constexpr int kResetColumn = 3;
+constexpr int kResetColumnMinimumWidth = 100;
 
 // The six host-key shortcuts; two of them are edited here, and none may share a key sequence.
 struct HostKeyAction
@@ -414,6 +417,7 @@ void SettingsDialog::retranslate()
         }
     }
     m_model->retranslate();
+    fitResetColumn();
     m_form->shortcutMessageLabel->clear();
     m_form->shortcutMessageLabel->hide();
     setWindowTitle(tr("Preferences") + QStringLiteral(" - ") + QGuiApplication::applicationDisplayName());
@@ -438,8 +442,10 @@ void SettingsDialog::applyTheme()
     f.hostKeyTableView->setStyleSheet(theme.style(ThemeKey::Dialog));
     f.shortcutMessageLabel->setStyleSheet(theme.style(ThemeKey::SecondaryText));
 
-    if (m_resetDelegate)
+    if (m_resetDelegate) {
         m_resetDelegate->setStyleSheet(theme.style(ThemeKey::Button));
+        fitResetColumn();
+    }
     if (m_deleteDelegate)
         emit m_deleteDelegate->colorChanged(theme.color(ThemeKey::ButtonIcon), ControlState::Any);
 
@@ -611,8 +617,20 @@ void SettingsDialog::setupHostKeyCombinationTable()
     header->setSectionResizeMode(kShortcutColumn, QHeaderView::Stretch);
     header->setSectionResizeMode(kDeleteColumn, QHeaderView::Fixed);
     header->setSectionResizeMode(kResetColumn, QHeaderView::Fixed);
-    header->resizeSection(kResetColumn, 100);
     header->resizeSection(kDeleteColumn, 30);
+    fitResetColumn();
+}
+
+// The reset buttons' text differs by language and their padding by look: the column follows both.
+void SettingsDialog::fitResetColumn()
+{
+    QTableView* view = m_form->hostKeyTableView;
+    int width = kResetColumnMinimumWidth;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (const QWidget* reset = view->indexWidget(m_model->index(row, kResetColumn)))
+            width = std::max(width, ButtonDelegate::cellWidth(reset));
+    }
+    view->horizontalHeader()->resizeSection(kResetColumn, width);
 }
 
 // Two actions on one key sequence would both fire, so a sequence that another host-key action
