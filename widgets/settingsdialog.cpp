@@ -39,6 +39,7 @@ constexpr int kShortcutColumn = 1;
 constexpr int kDeleteColumn = 2;
 constexpr int kResetColumn = 3;
 constexpr int kResetColumnMinimumWidth = 100;
+constexpr int kDialogMinimumSize = 550;
 
 // The six host-key shortcuts; two of them are edited here, and none may share a key sequence.
 struct HostKeyAction
@@ -186,8 +187,8 @@ SettingsDialog::~SettingsDialog() = default;
 void SettingsDialog::buildForm()
 {
     setObjectName(QStringLiteral("SettingsDialog"));
-    resize(550, 550);
-    setMinimumSize(550, 550);
+    resize(kDialogMinimumSize, kDialogMinimumSize);
+    setMinimumSize(kDialogMinimumSize, kDialogMinimumSize);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
 
     Form& f = *m_form;
@@ -417,7 +418,7 @@ void SettingsDialog::retranslate()
         }
     }
     m_model->retranslate();
-    fitResetColumn();
+    fitResetButtons();
     m_form->shortcutMessageLabel->clear();
     m_form->shortcutMessageLabel->hide();
     setWindowTitle(tr("Preferences") + QStringLiteral(" - ") + QGuiApplication::applicationDisplayName());
@@ -444,7 +445,7 @@ void SettingsDialog::applyTheme()
 
     if (m_resetDelegate) {
         m_resetDelegate->setStyleSheet(theme.style(ThemeKey::Button));
-        fitResetColumn();
+        fitResetButtons();
     }
     if (m_deleteDelegate)
         emit m_deleteDelegate->colorChanged(theme.color(ThemeKey::ButtonIcon), ControlState::Any);
@@ -618,12 +619,16 @@ void SettingsDialog::setupHostKeyCombinationTable()
     header->setSectionResizeMode(kDeleteColumn, QHeaderView::Fixed);
     header->setSectionResizeMode(kResetColumn, QHeaderView::Fixed);
     header->resizeSection(kDeleteColumn, 30);
-    fitResetColumn();
+    fitResetButtons();
 }
 
-// The reset buttons' text differs by language and their padding by look: the column follows both.
-void SettingsDialog::fitResetColumn()
+// The reset buttons' text differs by language and their padding by look. The buttons' style sheet
+// sets a minimum width below that of a longer text: each keeps room for its own, the table's column
+// follows the widest, and the dialog grows past its usual size when a language needs it.
+void SettingsDialog::fitResetButtons()
 {
+    QPushButton* hostKeyReset = m_form->resetHostKeyButton;
+    hostKeyReset->setMinimumWidth(hostKeyReset->sizeHint().width());
     QTableView* view = m_form->hostKeyTableView;
     int width = kResetColumnMinimumWidth;
     for (int row = 0; row < m_model->rowCount(); ++row) {
@@ -631,6 +636,7 @@ void SettingsDialog::fitResetColumn()
             width = std::max(width, ButtonDelegate::cellWidth(reset));
     }
     view->horizontalHeader()->resizeSection(kResetColumn, width);
+    setMinimumSize(QSize(kDialogMinimumSize, kDialogMinimumSize).expandedTo(minimumSizeHint()));
 }
 
 // Two actions on one key sequence would both fire, so a sequence that another host-key action
