@@ -129,7 +129,7 @@ bool PdfRenderWorker::print(QPrinter* printer, const std::optional<QPageRanges>&
             painter->end();
             // The engine hands the job to the print server in end() on this thread and drops its answer.
             if (!stopped && printer->outputFormat() == QPrinter::NativeFormat && PrintJobCheck::lastSubmissionRefused()) {
-                const QString reason = PrintJobCheck::lastError();
+                const QString reason = PrintJobCheck::refusalReason(printer->printerName());
                 qCWarning(lcPdfRenderWorker) << "The print server refused the job:" << reason;
                 refusePrint(reason);
             }
