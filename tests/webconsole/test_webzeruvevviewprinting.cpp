@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 
 using WebConsoleTest::readAll;
@@ -178,10 +179,13 @@ private slots:
                 auto* nameEdit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 QVERIFY(nameEdit);
                 nameEdit->setText(QStringLiteral("report"));
-                static_cast<QDialog*>(files)->accept();
-                // Refused: the user gives up.
-                if (files->isVisible())
-                    files->reject();
+                // Confirmed outside the answerer, which must be free to answer the question that follows.
+                QTimer::singleShot(0, files, [files] {
+                    static_cast<QDialog*>(files)->accept();
+                    // Refused: the user gives up.
+                    if (files->isVisible())
+                        files->reject();
+                });
             }
         });
         QVERIFY(printAndWaitForDialog(QStringLiteral("printDocument(); true")));
@@ -202,7 +206,7 @@ private slots:
         PrintDialog* dialog = m_view->printDialog();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         QVERIFY(dialog->isWindow());
-        QCOMPARE(dialog->parentWidget(), m_view.get());
+        QCOMPARE(dialog->parentWidget(), static_cast<QWidget*>(m_view.get()));
         QCOMPARE(dialog->windowModality(), Qt::WindowModal);
         QVERIFY(dialog->windowHandle());
         QCOMPARE(dialog->windowHandle()->transientParent(), m_view->window()->windowHandle());
