@@ -33,6 +33,24 @@ QByteArray standInDocument()
     return readAll(qEnvironmentVariable("HALVARD_SOURCE_DIR") + QStringLiteral("/tools/devbackend/site/document.pdf"));
 }
 
+// Message boxes are answered with Retry; the print dialog, modal to the view's window, is left to the test.
+void answerRetry(TestSupport::DialogAnswerer& answerer)
+{
+    answerer.setAnswer([](QWidget* dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(dialog))
+            box->button(QMessageBox::Retry)->click();
+    });
+}
+
+QList<TestSupport::DialogAnswerer::Seen> messageBoxes(const TestSupport::DialogAnswerer& answerer)
+{
+    QList<TestSupport::DialogAnswerer::Seen> boxes;
+    for (const TestSupport::DialogAnswerer::Seen& seen : answerer.seen())
+        if (seen.className == QLatin1String("QMessageBox"))
+            boxes.append(seen);
+    return boxes;
+}
+
 } // namespace
 
 class TestWebZeruvevViewPrinting : public QObject
@@ -242,15 +260,16 @@ private slots:
         const QString good = m_folder.filePath(QStringLiteral("retried.pdf"));
         m_answers << blocker.fileName() + QStringLiteral("/doc.pdf") << good;
         TestSupport::DialogAnswerer answerer;
-        answerer.answerWith(QMessageBox::Retry);
+        answerRetry(answerer);
         QVERIFY(printAndWaitForDialog(QStringLiteral("printDocument(); true")));
         auto* button = m_view->printDialog()->findChild<QPushButton*>(QStringLiteral("printButton"));
         QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
         button->click();
         QCOMPARE(m_asked, 2);
-        QCOMPARE(answerer.seen().size(), 1);
-        QCOMPARE(answerer.seen().first().text, QStringLiteral("Failed to save PDF at the selected location"));
-        QCOMPARE(answerer.seen().first().icon, QMessageBox::Critical);
+        const QList<TestSupport::DialogAnswerer::Seen> boxes = messageBoxes(answerer);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().text, QStringLiteral("Failed to save PDF at the selected location"));
+        QCOMPARE(boxes.first().icon, QMessageBox::Critical);
         QCOMPARE(readAll(good), standInDocument());
     }
 
@@ -262,13 +281,13 @@ private slots:
         blocker.close();
         m_answers << blocker.fileName() + QStringLiteral("/doc.pdf"); // then the chooser is cancelled
         TestSupport::DialogAnswerer answerer;
-        answerer.answerWith(QMessageBox::Retry);
+        answerRetry(answerer);
         QVERIFY(printAndWaitForDialog(QStringLiteral("printDocument(); true")));
         auto* button = m_view->printDialog()->findChild<QPushButton*>(QStringLiteral("printButton"));
         QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
         button->click();
         QCOMPARE(m_asked, 2);
-        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(messageBoxes(answerer).size(), 1);
     }
 };
 
