@@ -831,7 +831,7 @@ private slots:
         const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(1);
 
         QCOMPARE(answerer.seen().size(), 1);
-        QCOMPARE(parent, w.window.data());
+        QCOMPARE(parent, static_cast<QWidget*>(w.window.data()));
         QCOMPARE(proposedFolder, QDir(downloads.path()).absolutePath());
         const QRegularExpressionMatch name = QRegularExpression(
             QStringLiteral("^telemetry-0f8fad5b-d9cb-469f-a165-70867728950e-(\\d{4}-\\d\\d-\\d\\dT\\d\\d_\\d\\d_\\d\\dZ)\\.db$"))

@@ -769,7 +769,7 @@ private slots:
 
         const QList<QJsonObject> sent = w.take(QStringLiteral("support-session-end"));
         if (ends) {
-            QCOMPARE(sent, (QList<QJsonObject> { QJsonObject { { QStringLiteral("id"), QStringLiteral("s1") } } }));
+            QVERIFY(sent == (QList<QJsonObject> { QJsonObject { { QStringLiteral("id"), QStringLiteral("s1") } } }));
             QVERIFY(notices.isEmpty());
             QVERIFY(!log.contains(QStringLiteral("endSessionInActiveZeruvev:")));
         } else {
