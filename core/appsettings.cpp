@@ -182,6 +182,7 @@ AppSettings::AppSettings(const QString& filePath)
     , fullScreenToggle(QStringLiteral("HostKeySettings/FullScreenToggle"), this, 0, QKeySequence(Qt::Key_F))
     , qualityIndicator(QStringLiteral("HostKeySettings/QualityIndicator"), this, 0, QKeySequence(Qt::Key_I))
     , downloadsFolder(QStringLiteral("DownloadsFolderPath"), this, 0, QString())
+    , lastExportFolder(QStringLiteral("UI/LastExportFolder"), this, 0, QString())
 {
     validateDownloadsFolder();
 }
@@ -227,6 +228,18 @@ void AppSettings::validateDownloadsFolder()
     }
     qCWarning(lcAppSettings) << "no standard download location was found";
     downloadsFolder.setValue(QString());
+}
+
+QString AppSettings::exportFolder() const
+{
+    const QString last = lastExportFolder.value();
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : downloadsFolderPath();
+}
+
+void AppSettings::rememberExportFolder(const QString& exportedFilePath)
+{
+    if (!exportedFilePath.isEmpty())
+        lastExportFolder.setValue(QFileInfo(exportedFilePath).absolutePath());
 }
 
 bool AppSettings::isCredentialKey(const QString& key)

@@ -57,6 +57,11 @@ public:
     QString downloadsFolderPath() const;
     void setDownloadsFolderPath(const QString& path);
     void validateDownloadsFolder();
+    // Where an export's save dialog starts: the folder last exported to while it exists, else the
+    // downloads folder.
+    QString exportFolder() const;
+    // Remembers the folder of the file an export was saved to.
+    void rememberExportFolder(const QString& exportedFilePath);
 
     void notifySettingUpdated(const QString& key);
 
@@ -132,6 +137,7 @@ public:
     Setting<QKeySequence> fullScreenToggle;
     Setting<QKeySequence> qualityIndicator;
     Setting<QString> downloadsFolder;
+    Setting<QString> lastExportFolder;
 };
 
 extern template class Setting<QString>;

@@ -702,18 +702,18 @@ QString currentLogFilePath()
     return g_logFilePath;
 }
 
-void exportLogFile()
+QString exportLogFile(QWidget* parent, const QString& folder)
 {
     qDebug() << "Log file export started";
     if (g_logFilePath.isEmpty()) {
         qWarning() << "Log file export failed: not initialized";
-        return;
+        return QString();
     }
-    const QString proposed = QFileInfo(g_logFilePath).fileName();
-    const QString target = QDir::toNativeSeparators(QFileDialog::getSaveFileName(nullptr, QString(), proposed));
+    const QString proposed = QDir(folder).filePath(QFileInfo(g_logFilePath).fileName());
+    const QString target = QDir::toNativeSeparators(QFileDialog::getSaveFileName(parent, QString(), proposed));
     if (target.isEmpty()) {
         qWarning() << "Log file export canceled";
-        return;
+        return QString();
     }
     qInfo().nospace().noquote() << "Exporting logs: saveFilePath=" << target;
     if (!flushLogFile())
@@ -723,11 +723,12 @@ void exportLogFile()
     // overwrites.
     if (!QFile::copy(g_logFilePath, target)) {
         qWarning() << "Log file export failed: can't copy to target path";
-        return;
+        return target;
     }
     qDebug().nospace().noquote() << "Log file export succeeded, opening containing directory: saveFileDir="
                                  << QDir::toNativeSeparators(QFileInfo(target).absolutePath());
     Utils::Platform::revealFileInFileExplorer(target);
+    return target;
 }
 
 void setRemoteRecordSink(RemoteRecordSink* sink)

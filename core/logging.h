@@ -12,6 +12,8 @@ class AppSettings;
 
 // The console's log: one message handler for every Qt message, the log file, and the hand-off of
 // every message as a record to the remote logger.
+class QWidget;
+
 namespace Logging {
 
 // Receives the remote records, one per message, on the main thread.
@@ -54,8 +56,9 @@ bool flushLogFile();
 // for these signals, so that ours runs first. SIGTERM and SIGINT drain too while nobody else
 // handles them.
 void installFatalSignalHandlers();
-// Copies the current log file to a place the user chooses.
-void exportLogFile();
+// Copies the current log file to a place the user chooses, in a save dialog over `parent` that starts
+// in `folder`. Returns the path chosen, empty when there was nothing to export or the user cancelled.
+QString exportLogFile(QWidget* parent, const QString& folder);
 // The current log file's path, empty when there is none. Main thread.
 QString currentLogFilePath();
 

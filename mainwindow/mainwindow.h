@@ -103,7 +103,7 @@ public:
     void cleanUpNumericSessionIdMapping(const QStringList& sessionIds);
     void bindPageEditActions(QWebEnginePage* page);
     void setZeruvevDarkMode(bool dark, bool force);
-    void exportTelemetryData() const;
+    void exportTelemetryData();
 
     // The home page: the Site, carrying the stored token as "vrm-token" only to the Site's own origin
     // over https (http in developer mode).

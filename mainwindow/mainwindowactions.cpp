@@ -340,9 +340,13 @@ void MainWindow::openMdmWindow(const QUrl& url)
 
 void MainWindow::showTelemetryBrowser()
 {
-    if (!m_telemetryBrowser)
-        m_telemetryBrowser = std::make_unique<TelemetryBrowser>(
+    if (!m_telemetryBrowser) {
+        auto browser = std::make_unique<TelemetryBrowser>(
             m_telemetryCollector ? m_telemetryCollector->databasePath() : QString());
+        // Export files are saved to the export folder; that is where they are looked for.
+        browser->setOpenFolder([settings = m_appSettings] { return settings ? settings->exportFolder() : QString(); });
+        m_telemetryBrowser = std::move(browser);
+    }
     QWidget* browser = m_telemetryBrowser.get();
     restoreMinimized(browser);
     if (!browser->isVisible()) {

@@ -27,7 +27,6 @@
 #include <QFileDialog>
 #include <QLayout>
 #include <QMetaEnum>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QWebEngineProfile>
 
@@ -165,7 +164,11 @@ void MainWindow::connectConsoleView(WebZeruvevWidget* widget)
     WebZeruvevView* view = widget->view();
     connect(view, &WebZeruvevView::repairRequested, m_repairController, &RepairController::requestRepair);
     connect(view, &WebZeruvevView::reloadRequested, this, &MainWindow::loadHomePage);
-    connect(view, &WebZeruvevView::logExportRequested, this, [] { Logging::exportLogFile(); });
+    connect(view, &WebZeruvevView::logExportRequested, this, [this] {
+        const QString target = Logging::exportLogFile(this, m_appSettings ? m_appSettings->exportFolder() : QString());
+        if (m_appSettings)
+            m_appSettings->rememberExportFolder(target);
+    });
     connect(view, &WebZeruvevView::telemetryDataExportRequested, this, &MainWindow::exportTelemetryData);
     connect(view, &WebZeruvevView::aboutDialogRequested, this, &MainWindow::showAboutDialog);
     connect(view, &WebZeruvevView::webWindowSystemMenuActionTriggered, this, &MainWindow::onMenuActionTriggered);
@@ -516,17 +519,17 @@ void MainWindow::setZeruvevDarkMode(bool dark, bool force)
         api->setDarkModeEnabled(dark);
 }
 
-void MainWindow::exportTelemetryData() const
+void MainWindow::exportTelemetryData()
 {
     if (!m_telemetryCollector || !m_appSettings)
         return;
     const QString proposed = QStringLiteral("%1/telemetry-%2-%3.db")
-                                 .arg(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
-                                     m_appSettings->installationId.value(),
+                                 .arg(m_appSettings->exportFolder(), m_appSettings->installationId.value(),
                                      QDateTime::currentDateTimeUtc().toString(Qt::ISODate).replace(
                                          QLatin1Char(':'), QLatin1Char('_')));
-    const QString path = QFileDialog::getSaveFileName(nullptr, QString(), proposed, QString());
+    const QString path = QFileDialog::getSaveFileName(this, QString(), proposed, QString());
     if (path.isEmpty())
         return;
+    m_appSettings->rememberExportFolder(path);
     m_telemetryCollector->exportTelemetryData(path, [path] { Utils::Platform::revealFileInFileExplorer(path); });
 }

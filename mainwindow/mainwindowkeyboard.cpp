@@ -494,12 +494,25 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 void MainWindow::endSessionInActiveZeruvev()
 {
     qCInfo(lcMainWindow) << "trying to end session in the active console";
+    // Picked from a menu or typed blind as a host-key combination: a request that goes nowhere says why.
+    const auto notEnded = [this](const QString& why) {
+        showTrayMessage(tr("Session not ended"), why, QSystemTrayIcon::Warning, 10000);
+    };
     if (!m_zeruvev) {
         qCWarning(lcMainWindow) << "endSessionInActiveZeruvev: active console is null";
+        notEnded(tr("The console is not open."));
         return;
     }
-    if (m_zeruvev->sessionId().isEmpty())
+    if (m_zeruvev->sessionId().isEmpty()) {
+        qCWarning(lcMainWindow) << "endSessionInActiveZeruvev: no active session";
+        notEnded(tr("No support session is active."));
         return;
-    if (FrontendChannelApiV2* api = channelApi())
-        api->requestSessionClose(m_zeruvev->sessionId());
+    }
+    FrontendChannelApiV2* api = channelApi();
+    if (!api) {
+        qCWarning(lcMainWindow) << "endSessionInActiveZeruvev: the console's channel is not connected";
+        notEnded(tr("The console is not connected. Please try again once it has loaded."));
+        return;
+    }
+    api->requestSessionClose(m_zeruvev->sessionId());
 }

@@ -231,8 +231,8 @@ void TelemetryBrowser::loadCurrentEvents()
 
 void TelemetryBrowser::loadEventsFromFile()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, tr("Open database file"), QString(), QStringLiteral("*.db"), nullptr, QFileDialog::ReadOnly);
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open database file"),
+        m_openFolder ? m_openFolder() : QString(), QStringLiteral("*.db"), nullptr, QFileDialog::ReadOnly);
     if (!QFileInfo(path).isFile())
         return;
     dropDatabase();

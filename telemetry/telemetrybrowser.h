@@ -37,6 +37,8 @@ public:
 
     // True while a file is decompressed or an instance is read, off this thread.
     bool isLoading() const { return m_worker != nullptr; }
+    // Where the dialog that opens an export file starts, asked each time it opens.
+    void setOpenFolder(std::function<QString()> folder) { m_openFolder = std::move(folder); }
 
 private:
     using Events = std::vector<Telemetry::Database::EventDto>;
@@ -88,4 +90,5 @@ private:
     std::unique_ptr<Telemetry::Database> m_database;
     QThread* m_worker = nullptr;
     std::shared_ptr<std::atomic_bool> m_cancelled;
+    std::function<QString()> m_openFolder;
 };

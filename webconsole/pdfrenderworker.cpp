@@ -96,6 +96,10 @@ bool PdfRenderWorker::print(QPrinter* printer, const std::optional<QPageRanges>&
 {
     const QSizeF target = printer->pageRect(QPrinter::Point).size();
     m_printRefused = false;
+    {
+        QMutexLocker locker(&m_failureMutex);
+        m_printFailure.clear();
+    }
     auto painter = std::make_shared<QPainter>();
     auto first = std::make_shared<bool>(true);
     return start("Printing", Job { printer->resolution(), target, ranges },
@@ -104,7 +108,8 @@ bool PdfRenderWorker::print(QPrinter* printer, const std::optional<QPageRanges>&
                 if (*first) {
                     *first = false;
                     if (!painter->begin(printer)) {
-                        m_printRefused = true;
+                        qCWarning(lcPdfRenderWorker) << "The printer could not be opened";
+                        refusePrint(tr("The printer could not be opened."));
                         return;
                     }
                     painter->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -124,10 +129,26 @@ bool PdfRenderWorker::print(QPrinter* printer, const std::optional<QPageRanges>&
             painter->end();
             // The engine hands the job to the print server in end() on this thread and drops its answer.
             if (!stopped && printer->outputFormat() == QPrinter::NativeFormat && PrintJobCheck::lastSubmissionRefused()) {
-                qCWarning(lcPdfRenderWorker) << "The print server refused the job:" << PrintJobCheck::lastError();
-                m_printRefused = true;
+                const QString reason = PrintJobCheck::refusalReason(printer->printerName());
+                qCWarning(lcPdfRenderWorker) << "The print server refused the job:" << reason;
+                refusePrint(reason);
             }
         });
+}
+
+void PdfRenderWorker::refusePrint(const QString& reason)
+{
+    {
+        QMutexLocker locker(&m_failureMutex);
+        m_printFailure = reason;
+    }
+    m_printRefused = true;
+}
+
+QString PdfRenderWorker::printFailure() const
+{
+    QMutexLocker locker(&m_failureMutex);
+    return m_printFailure;
 }
 
 bool PdfRenderWorker::start(

@@ -38,8 +38,10 @@ public:
     // the painter's end hands the job to the printer. The printer must outlive the job.
     bool print(QPrinter* printer, const std::optional<QPageRanges>& ranges);
 
-    // Whether the printing system refused the last printed job (valid once it has finished).
+    // Whether the printing system refused the last printed job, and why in its words when it said
+    // (valid once the job has finished).
     bool printRefused() const { return m_printRefused; }
+    QString printFailure() const;
 
     bool hasImages() const;
     void withImages(const std::function<void(const QList<QImage>&)>& use) const;
@@ -63,6 +65,7 @@ private:
     };
 
     void onStatusChanged(QPdfDocument::Status status);
+    void refusePrint(const QString& reason);
     bool start(const char* what, Job job, std::function<PageSink()> begin, std::function<void(bool stopped)> end);
     void runJob(const Job& job, int generation, const std::function<PageSink()>& begin,
         const std::function<void(bool stopped)>& end);
@@ -74,6 +77,8 @@ private:
     // Each start takes the next number; a job whose number is no longer the latest stops.
     std::atomic_int m_generation = 0;
     std::atomic_bool m_printRefused = false;
+    mutable QMutex m_failureMutex;
+    QString m_printFailure;
     QMutex m_renderMutex;
     mutable QMutex m_imagesMutex;
     QFuture<void> m_future;

@@ -306,7 +306,7 @@ void PrintDialog::onPrintClicked()
     if (!m_worker.print(m_printer.get(), selectedRanges(*m_printer))) {
         qCCritical(lcPrintDialog) << "Can't start printing, rendering failed";
         m_pendingAction = Preview;
-        showPrintFailure();
+        showPrintFailure(QString());
     }
 }
 
@@ -338,7 +338,7 @@ void PrintDialog::onRenderFinished()
         return;
     }
     if (m_worker.printRefused()) {
-        showPrintFailure();
+        showPrintFailure(m_worker.printFailure());
         return;
     }
     m_overlay->setText(tr("Printing..."));
@@ -372,14 +372,17 @@ void PrintDialog::onPrintTimerTimeout()
         accept();
         return;
     }
-    showPrintFailure();
+    showPrintFailure(QString());
 }
 
-void PrintDialog::showPrintFailure()
+void PrintDialog::showPrintFailure(const QString& reason)
 {
     m_pendingAction = Preview;
     m_overlay->hide();
     m_ui->setupWidget->setEnabled(true);
     updatePageCountLabel();
-    QMessageBox::critical(this, tr("Print"), tr("Printing failed"));
+    QMessageBox box(QMessageBox::Critical, tr("Print"), tr("Printing failed"), QMessageBox::Ok, this);
+    // The printing system's own words: they say what the user can do about it.
+    box.setInformativeText(reason);
+    box.exec();
 }

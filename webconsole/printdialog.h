@@ -66,7 +66,7 @@ private:
     void onRenderFinished();
     void onPrinterPaintRequested(QPrinter* printer);
     void onPrintTimerTimeout();
-    void showPrintFailure();
+    void showPrintFailure(const QString& reason);
     std::optional<QPageRanges> selectedRanges(const QPrinter& printer) const;
 
     std::unique_ptr<Ui::PrintDialog> m_ui;

@@ -7,6 +7,8 @@
 namespace PrintJobCheck {
 
 bool lastSubmissionRefused();
-QString lastError();
+// Why the last job for `printer` was refused, in the print server's words. Call right after the
+// refusal, on the same thread.
+QString refusalReason(const QString& printer);
 
 } // namespace PrintJobCheck

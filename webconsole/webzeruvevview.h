@@ -139,6 +139,7 @@ private:
     void onPrintRequestedByFrame(const QUrl& frameUrl);
     void onPrintDataRead(const QVariant& result);
     void savePdf(const QByteArray& pdfData);
+    static QString withPdfSuffix(const QString& path);
     void registerBlobInterceptor();
     void injectIntegrationScripts();
     void onSettingUpdated(const QString& key);

@@ -7,6 +7,7 @@
 #include "webconsole/siteorigin.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -87,14 +88,25 @@ void WebZeruvevView::onPrintDataRead(const QVariant& result)
         return;
     }
     qCDebug(lcWebZeruvev) << context << "PDF data for printing:" << pdfData.size() << "bytes";
-    m_printDialog.reset(new PrintDialog(pdfData, nullptr));
+    // Owned by the view's window and modal to it only: it stays above that window, and the other
+    // windows of the console go on working.
+    m_printDialog.reset(new PrintDialog(pdfData, this));
     PrintDialog* dialog = m_printDialog.get();
+    dialog->setWindowModality(Qt::WindowModal);
     dialog->show();
     connect(dialog, &QDialog::finished, this, [this, dialog] {
         if (m_printDialog.get() == dialog)
             m_printDialog.reset();
     });
     connect(dialog, &PrintDialog::saveToPdf, this, &WebZeruvevView::savePdf);
+}
+
+QString WebZeruvevView::withPdfSuffix(const QString& path)
+{
+    // A name the user gave an extension of any kind is theirs; one without gets the document's.
+    if (path.isEmpty() || QFileInfo(path).fileName().contains(QLatin1Char('.')))
+        return path;
+    return path + QStringLiteral(".pdf");
 }
 
 void WebZeruvevView::savePdf(const QByteArray& pdfData)
@@ -105,10 +117,15 @@ void WebZeruvevView::savePdf(const QByteArray& pdfData)
     const QString filter = QStringLiteral("*.pdf");
     const SaveFileChooser choose = m_saveFileChooser ? m_saveFileChooser
         : [](QWidget* owner, const QString& title, const QString& dir, const QString& nameFilter) {
-              return QFileDialog::getSaveFileName(owner, title, dir, nameFilter);
+              QFileDialog dialog(owner, title, dir, nameFilter);
+              dialog.setAcceptMode(QFileDialog::AcceptSave);
+              // The dialog asks before replacing a file under the name that is really written.
+              dialog.setDefaultSuffix(QStringLiteral("pdf"));
+              return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                             : QString();
           };
     for (;;) {
-        const QString path = choose(parent, caption, folder, filter);
+        const QString path = withPdfSuffix(choose(parent, caption, folder, filter));
         if (path.isEmpty())
             return;
         // Written beside the target and renamed over it: a failed write leaves an existing file as it was.

@@ -3,6 +3,14 @@
 #include <QPersistentModelIndex>
 #include <QPushButton>
 
+namespace {
+
+// The space between a cell's edges and its button.
+constexpr int kInsetX = 20;
+constexpr int kInsetY = 4;
+
+} // namespace
+
 ButtonDelegate::ButtonDelegate(const QString& text, const QIcon& icon, const QString& toolTip, QObject* parent)
     : QStyledItemDelegate(parent)
     , m_text(text)
@@ -40,5 +48,10 @@ QWidget* ButtonDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
 
 void ButtonDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    editor->setGeometry(option.rect.adjusted(20, 4, -20, -4));
+    editor->setGeometry(option.rect.adjusted(kInsetX, kInsetY, -kInsetX, -kInsetY));
+}
+
+int ButtonDelegate::cellWidth(const QWidget* editor)
+{
+    return editor->sizeHint().width() + 2 * kInsetX;
 }

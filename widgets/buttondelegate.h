@@ -13,6 +13,8 @@ public:
     ButtonDelegate(const QString& text, const QIcon& icon, const QString& toolTip, QObject* parent = nullptr);
 
     void setStyleSheet(const QString& styleSheet);
+    // The width a cell needs to show this editor whole.
+    static int cellWidth(const QWidget* editor);
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void updateEditorGeometry(

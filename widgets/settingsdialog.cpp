@@ -28,6 +28,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcSettingsDialog, "SettingsDialog")
 
 namespace {
@@ -36,6 +38,8 @@ const QString kTrashIcon = QStringLiteral(":gfx/trash-outlined.svg");
 constexpr int kShortcutColumn = 1;
 constexpr int kDeleteColumn = 2;
 constexpr int kResetColumn = 3;
+constexpr int kResetColumnMinimumWidth = 100;
+constexpr int kDialogMinimumSize = 550;
 
 // The six host-key shortcuts; two of them are edited here, and none may share a key sequence.
 struct HostKeyAction
@@ -183,8 +187,8 @@ SettingsDialog::~SettingsDialog() = default;
 void SettingsDialog::buildForm()
 {
     setObjectName(QStringLiteral("SettingsDialog"));
-    resize(550, 550);
-    setMinimumSize(550, 550);
+    resize(kDialogMinimumSize, kDialogMinimumSize);
+    setMinimumSize(kDialogMinimumSize, kDialogMinimumSize);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
 
     Form& f = *m_form;
@@ -414,6 +418,7 @@ void SettingsDialog::retranslate()
         }
     }
     m_model->retranslate();
+    fitResetButtons();
     m_form->shortcutMessageLabel->clear();
     m_form->shortcutMessageLabel->hide();
     setWindowTitle(tr("Preferences") + QStringLiteral(" - ") + QGuiApplication::applicationDisplayName());
@@ -438,8 +443,10 @@ void SettingsDialog::applyTheme()
     f.hostKeyTableView->setStyleSheet(theme.style(ThemeKey::Dialog));
     f.shortcutMessageLabel->setStyleSheet(theme.style(ThemeKey::SecondaryText));
 
-    if (m_resetDelegate)
+    if (m_resetDelegate) {
         m_resetDelegate->setStyleSheet(theme.style(ThemeKey::Button));
+        fitResetButtons();
+    }
     if (m_deleteDelegate)
         emit m_deleteDelegate->colorChanged(theme.color(ThemeKey::ButtonIcon), ControlState::Any);
 
@@ -611,8 +618,25 @@ void SettingsDialog::setupHostKeyCombinationTable()
     header->setSectionResizeMode(kShortcutColumn, QHeaderView::Stretch);
     header->setSectionResizeMode(kDeleteColumn, QHeaderView::Fixed);
     header->setSectionResizeMode(kResetColumn, QHeaderView::Fixed);
-    header->resizeSection(kResetColumn, 100);
     header->resizeSection(kDeleteColumn, 30);
+    fitResetButtons();
+}
+
+// The reset buttons' text differs by language and their padding by look. The buttons' style sheet
+// sets a minimum width below that of a longer text: each keeps room for its own, the table's column
+// follows the widest, and the dialog grows past its usual size when a language needs it.
+void SettingsDialog::fitResetButtons()
+{
+    QPushButton* hostKeyReset = m_form->resetHostKeyButton;
+    hostKeyReset->setMinimumWidth(hostKeyReset->sizeHint().width());
+    QTableView* view = m_form->hostKeyTableView;
+    int width = kResetColumnMinimumWidth;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (const QWidget* reset = view->indexWidget(m_model->index(row, kResetColumn)))
+            width = std::max(width, ButtonDelegate::cellWidth(reset));
+    }
+    view->horizontalHeader()->resizeSection(kResetColumn, width);
+    setMinimumSize(QSize(kDialogMinimumSize, kDialogMinimumSize).expandedTo(minimumSizeHint()));
 }
 
 // Two actions on one key sequence would both fire, so a sequence that another host-key action

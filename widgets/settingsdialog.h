@@ -69,6 +69,7 @@ private:
     void setupHostKeyDeleteResetButtons();
     void populateHostKeyCombobox();
     void setupHostKeyCombinationTable();
+    void fitResetButtons();
     void updateDownloadsFolderLabel();
     int hostKeyEntry(const QString& value) const;
     bool acceptShortcut(int row, const QKeySequence& sequence);

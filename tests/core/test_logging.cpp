@@ -249,7 +249,7 @@ private slots:
     void exportWithoutLogFile()
     {
         TestSupport::LogCapture log(true);
-        Logging::exportLogFile();
+        QCOMPARE(Logging::exportLogFile(nullptr, QString()), QString());
         QVERIFY(log.contains(QStringLiteral("Log file export failed: not initialized")));
     }
 
@@ -622,16 +622,21 @@ private slots:
         UrlSink files;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &files, "open");
         const auto unsetHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+        // The dialog belongs to the window that asked and starts in the folder it was given.
+        QWidget owner;
+        QWidget* parent = nullptr;
+        QString startFolder;
         TestSupport::DialogAnswerer answerer;
         answerer.setAnswer([&](QWidget* dialog) {
             if (auto* fileDialog = qobject_cast<QFileDialog*>(dialog)) {
+                parent = fileDialog->parentWidget();
+                startFolder = fileDialog->directory().absolutePath();
                 if (cancel) {
                     fileDialog->reject();
                 } else {
                     // As if the user had confirmed replacing an existing file.
                     fileDialog->setOption(QFileDialog::DontConfirmOverwrite);
-                    // Typed, as a user would: selecting an existing file waits for the folder to load.
-                    fileDialog->setDirectory(dir.path());
+                    // Typed, as a user would, into the folder the dialog starts in.
                     auto* nameEdit = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                     QVERIFY(nameEdit);
                     nameEdit->setText(QFileInfo(target).fileName());
@@ -641,8 +646,11 @@ private slots:
         });
         qInfo() << "before export";
         TestSupport::LogCapture log(true);
-        Logging::exportLogFile();
+        const QString chosen = Logging::exportLogFile(&owner, dir.path());
 
+        QCOMPARE(parent, &owner);
+        QCOMPARE(startFolder, QDir(dir.path()).absolutePath());
+        QCOMPARE(chosen, cancel ? QString() : target);
         QVERIFY(!answerer.seen().isEmpty());
         if (cancel) {
             QVERIFY(log.contains(QStringLiteral("Log file export canceled")));

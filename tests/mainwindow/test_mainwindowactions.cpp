@@ -32,6 +32,7 @@
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -267,10 +268,18 @@ private slots:
         QFETCH(A::Action, action);
         QFETCH(bool, nullConsoleWarning);
         Window w;
+        QStringList notices;
+        w.window->setTrayMessageSink([&](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon, int) {
+            notices.append(title + QStringLiteral(": ") + text);
+        });
         TestSupport::LogCapture log;
         emit w.window->menuHub()->actionTriggered(action);
         QCOMPARE(broughtToFront(log), 1);
         QCOMPARE(log.contains(QStringLiteral("endSessionInActiveZeruvev: active console is null")), nullConsoleWarning);
+        // Ending a session that cannot be reached says so.
+        QCOMPARE(notices,
+            nullConsoleWarning ? QStringList { QStringLiteral("Session not ended: The console is not open.") }
+                               : QStringList());
     }
 
     // Every action brings the window to the front, even one without an effect here, except the
@@ -772,8 +781,9 @@ private slots:
             QList<Telemetry::Metadata> { expected });
     }
 
-    // The export proposes "telemetry-<installation>-<UTC time>.db" on the desktop; a cancelled
-    // dialog writes nothing.
+    // The export proposes "telemetry-<installation>-<UTC time>.db" in the downloads folder at first and
+    // in the folder last exported to afterwards, over the main window; a cancelled dialog writes nothing
+    // and moves no folder.
     void telemetryExport_data()
     {
         QTest::addColumn<bool>("cancel");
@@ -783,8 +793,7 @@ private slots:
     void telemetryExport()
     {
         QFETCH(bool, cancel);
-        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-        QVERIFY(QDir().mkpath(desktop));
+        QTemporaryDir downloads;
         QTemporaryDir data;
         QTemporaryDir target;
         const QString saved = target.filePath(QStringLiteral("export.db"));
@@ -792,6 +801,8 @@ private slots:
         Window w;
         w.window->setTelemetryCollector(&collector);
         w.settings->installationId.setValue(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
+        w.settings->setDownloadsFolderPath(downloads.path());
+        QWidget* parent = nullptr;
         QString proposedFolder;
         QString proposedName;
         TestSupport::DialogAnswerer answerer;
@@ -802,9 +813,11 @@ private slots:
                 return;
             }
             auto* nameEdit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            parent = files->parentWidget();
             proposedFolder = files->directory().absolutePath();
             proposedName = nameEdit ? nameEdit->text() : QString();
-            if (cancel) {
+            // Only the first dialog saves; the second is asked where it starts.
+            if (cancel || answerer.seen().size() > 1) {
                 files->reject();
                 return;
             }
@@ -818,7 +831,8 @@ private slots:
         const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(1);
 
         QCOMPARE(answerer.seen().size(), 1);
-        QCOMPARE(proposedFolder, QDir(desktop).absolutePath());
+        QCOMPARE(parent, static_cast<QWidget*>(w.window.data()));
+        QCOMPARE(proposedFolder, QDir(downloads.path()).absolutePath());
         const QRegularExpressionMatch name = QRegularExpression(
             QStringLiteral("^telemetry-0f8fad5b-d9cb-469f-a165-70867728950e-(\\d{4}-\\d\\d-\\d\\dT\\d\\d_\\d\\d_\\d\\dZ)\\.db$"))
                                                  .match(proposedName);
@@ -829,10 +843,24 @@ private slots:
         if (cancel) {
             collector.stopCollecting();
             QVERIFY(QDir(target.path()).isEmpty());
-            QVERIFY(QDir(desktop).entryList({ QStringLiteral("telemetry-*") }, QDir::Files).isEmpty());
+            QVERIFY(QDir(downloads.path()).isEmpty());
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saved).size() > 0, 30000);
         }
+
+        const QString nextFolder = QDir(cancel ? downloads.path() : target.path()).absolutePath();
+        w.window->exportTelemetryData();
+        QCOMPARE(answerer.seen().size(), 2);
+        QCOMPARE(proposedFolder, nextFolder);
+
+        // The telemetry browser looks for export files there as well.
+        emit w.window->menuHub()->actionTriggered(A::Developer_TelemetryBrowser);
+        QCOMPARE(telemetryBrowsers().size(), 1);
+        TelemetryBrowser* browser = telemetryBrowsers().first();
+        QTRY_VERIFY_WITH_TIMEOUT(!browser->isLoading(), 30000);
+        browser->findChild<QPushButton*>(QStringLiteral("loadFileButton"))->click();
+        QCOMPARE(answerer.seen().size(), 3);
+        QCOMPARE(proposedFolder, nextFolder);
     }
 
     void siteSettingLoadsTheConsole()

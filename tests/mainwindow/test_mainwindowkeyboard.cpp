@@ -739,6 +739,48 @@ private slots:
         QCOMPARE(others(), otherTokens);
     }
 
+    // "End session" typed as a host-key combination ends the page's active session; without one the
+    // user is told why nothing happened.
+    void endSessionCombination_data()
+    {
+        QTest::addColumn<QString>("active"); // the app the page activated; none when empty
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("session") << "s1" << true;
+        QTest::newRow("support home") << "support" << false;
+        QTest::newRow("nothing active") << QString() << false;
+    }
+    void endSessionCombination()
+    {
+        QFETCH(QString, active);
+        QFETCH(bool, ends);
+        Window w;
+        QStringList notices;
+        w.window->setTrayMessageSink(
+            [&](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int) {
+                notices.append(QStringLiteral("%1: %2 (%3)").arg(title, text).arg(int(icon)));
+            });
+        Api* api = w.openConsole();
+        if (!active.isEmpty())
+            emit api->appActivated(active, active == QLatin1String("s1") ? QStringLiteral("session") : active);
+        w.takeTypes();
+        TestSupport::LogCapture log;
+        w.keyboard->loadKeyboardHook(true);
+        hostKeyCombination('E');
+
+        const QList<QJsonObject> sent = w.take(QStringLiteral("support-session-end"));
+        if (ends) {
+            QVERIFY(sent == (QList<QJsonObject> { QJsonObject { { QStringLiteral("id"), QStringLiteral("s1") } } }));
+            QVERIFY(notices.isEmpty());
+            QVERIFY(!log.contains(QStringLiteral("endSessionInActiveZeruvev:")));
+        } else {
+            QVERIFY(sent.isEmpty());
+            QCOMPARE(notices,
+                QStringList { QStringLiteral("Session not ended: No support session is active. (%1)")
+                                  .arg(int(QSystemTrayIcon::Warning)) });
+            QVERIFY(log.contains(QStringLiteral("endSessionInActiveZeruvev: no active session")));
+        }
+    }
+
     // Ctrl+V while capturing pastes into the remote lock screen.
     void pasteShortcut()
     {

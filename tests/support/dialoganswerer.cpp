@@ -48,6 +48,7 @@ void DialogAnswerer::poll()
     s.title = modal->windowTitle();
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         s.text = box->text();
+        s.informativeText = box->informativeText();
         s.icon = box->icon();
     }
     m_seen.append(s);

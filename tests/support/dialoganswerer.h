@@ -31,6 +31,7 @@ public:
         QString className;
         QString title;
         QString text; // the message box text, or empty
+        QString informativeText;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
     };
     QList<Seen> seen() const { return m_seen; }

@@ -147,14 +147,16 @@ private slots:
     {
         QTest::addColumn<QString>("tool");
         QTest::addColumn<QString>("printer");
-        QTest::newRow("queue refuses jobs") << "cupsreject" << "refusing";
-        QTest::newRow("queue deleted") << "lpadmin" << "deleted";
+        QTest::addColumn<QString>("reason"); // what the print server says, in its words
+        QTest::newRow("queue refuses jobs") << "cupsreject" << "refusing" << "not accepting jobs";
+        QTest::newRow("queue deleted") << "lpadmin" << "deleted" << "does not exist";
     }
 
     void refusedJobShowsFailure()
     {
         QFETCH(QString, tool);
         QFETCH(QString, printer);
+        QFETCH(QString, reason);
         QVERIFY(m_cups->addPdfPrinter(printer));
         auto dialog = dialogOnPrinter(PdfFixture::letterPages(2), printer, 2);
         QVERIFY(dialog);
@@ -165,6 +167,7 @@ private slots:
         printButton(*dialog)->click();
         QTRY_VERIFY_WITH_TIMEOUT(!answerer.seen().isEmpty(), 60000);
         QCOMPARE(answerer.seen().first().text, QStringLiteral("Printing failed"));
+        QVERIFY2(answerer.seen().first().informativeText.contains(reason), qPrintable(answerer.seen().first().informativeText));
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->result(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(printButton(*dialog)->isEnabled(), 10000);

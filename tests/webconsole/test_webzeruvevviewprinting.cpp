@@ -11,10 +11,17 @@
 #include "support/testmain.h"
 #include "webconsolefixture.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
 
 using WebConsoleTest::readAll;
 using WebConsoleTest::run;
@@ -24,6 +31,24 @@ namespace {
 QByteArray standInDocument()
 {
     return readAll(qEnvironmentVariable("HALVARD_SOURCE_DIR") + QStringLiteral("/tools/devbackend/site/document.pdf"));
+}
+
+// Message boxes are answered with Retry; the print dialog, modal to the view's window, is left to the test.
+void answerRetry(TestSupport::DialogAnswerer& answerer)
+{
+    answerer.setAnswer([](QWidget* dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(dialog))
+            box->button(QMessageBox::Retry)->click();
+    });
+}
+
+QList<TestSupport::DialogAnswerer::Seen> messageBoxes(const TestSupport::DialogAnswerer& answerer)
+{
+    QList<TestSupport::DialogAnswerer::Seen> boxes;
+    for (const TestSupport::DialogAnswerer::Seen& seen : answerer.seen())
+        if (seen.className == QLatin1String("QMessageBox"))
+            boxes.append(seen);
+    return boxes;
 }
 
 } // namespace
@@ -125,6 +150,87 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_view->printDialog() == nullptr, 10000);
     }
 
+    // The name as typed, and the file that is written.
+    void savedNameGetsPdfExtension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no extension") << "report" << "report.pdf";
+        QTest::newRow("upper-case extension kept") << "report.PDF" << "report.PDF";
+        QTest::newRow("another extension kept") << "a.b" << "a.b";
+    }
+
+    void savedNameGetsPdfExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QTemporaryDir folder;
+        QVERIFY(openPrintPage());
+        m_answers << folder.filePath(typed);
+        QVERIFY(printAndWaitForDialog(QStringLiteral("printDocument(); true")));
+        auto* button = m_view->printDialog()->findChild<QPushButton*>(QStringLiteral("printButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
+        button->click();
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList { written });
+        QCOMPARE(readAll(folder.filePath(written)), standInDocument());
+    }
+
+    // In the save dialog itself, a name typed without an extension is checked as the file that will be
+    // written: replacing an existing PDF is asked first, and refusing keeps it.
+    void saveDialogAsksBeforeReplacingThePdf()
+    {
+        QTemporaryDir folder;
+        const QString existing = folder.filePath(QStringLiteral("report.pdf"));
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("keep me") == 7);
+        file.close();
+        QVERIFY(openPrintPage());
+        m_view->setSaveFileChooser(nullptr);
+        QStringList asked;
+        TestSupport::DialogAnswerer answerer;
+        answerer.setAnswer([&](QWidget* dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+                asked << box->text();
+                box->button(QMessageBox::No)->click();
+            } else if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+                files->setDirectory(folder.path());
+                auto* nameEdit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                QVERIFY(nameEdit);
+                nameEdit->setText(QStringLiteral("report"));
+                // Confirmed outside the answerer, which must be free to answer the question that follows.
+                QTimer::singleShot(0, files, [files] {
+                    static_cast<QDialog*>(files)->accept();
+                    // Refused: the user gives up.
+                    if (files->isVisible())
+                        files->reject();
+                });
+            }
+        });
+        QVERIFY(printAndWaitForDialog(QStringLiteral("printDocument(); true")));
+        auto* button = m_view->printDialog()->findChild<QPushButton*>(QStringLiteral("printButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
+        button->click();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().contains(QStringLiteral("report.pdf")), qPrintable(asked.first()));
+        QCOMPARE(readAll(existing), QByteArray("keep me"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList { QStringLiteral("report.pdf") });
+    }
+
+    // The dialog is a window of its own that stays above the view's window and blocks only that one.
+    void printDialogBelongsToTheViewWindow()
+    {
+        QVERIFY(openPrintPage());
+        QVERIFY(printAndWaitForDialog(QStringLiteral("printDocument(); true")));
+        PrintDialog* dialog = m_view->printDialog();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(dialog->isWindow());
+        QCOMPARE(dialog->parentWidget(), static_cast<QWidget*>(m_view.get()));
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        QVERIFY(dialog->windowHandle());
+        QCOMPARE(dialog->windowHandle()->transientParent(), m_view->window()->windowHandle());
+        QVERIFY(QApplication::activeModalWidget() == dialog);
+    }
+
     void secondRequestDroppedAndDocumentConsumed()
     {
         QVERIFY(openPrintPage());
@@ -154,15 +260,16 @@ private slots:
         const QString good = m_folder.filePath(QStringLiteral("retried.pdf"));
         m_answers << blocker.fileName() + QStringLiteral("/doc.pdf") << good;
         TestSupport::DialogAnswerer answerer;
-        answerer.answerWith(QMessageBox::Retry);
+        answerRetry(answerer);
         QVERIFY(printAndWaitForDialog(QStringLiteral("printDocument(); true")));
         auto* button = m_view->printDialog()->findChild<QPushButton*>(QStringLiteral("printButton"));
         QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
         button->click();
         QCOMPARE(m_asked, 2);
-        QCOMPARE(answerer.seen().size(), 1);
-        QCOMPARE(answerer.seen().first().text, QStringLiteral("Failed to save PDF at the selected location"));
-        QCOMPARE(answerer.seen().first().icon, QMessageBox::Critical);
+        const QList<TestSupport::DialogAnswerer::Seen> boxes = messageBoxes(answerer);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().text, QStringLiteral("Failed to save PDF at the selected location"));
+        QCOMPARE(boxes.first().icon, QMessageBox::Critical);
         QCOMPARE(readAll(good), standInDocument());
     }
 
@@ -174,13 +281,13 @@ private slots:
         blocker.close();
         m_answers << blocker.fileName() + QStringLiteral("/doc.pdf"); // then the chooser is cancelled
         TestSupport::DialogAnswerer answerer;
-        answerer.answerWith(QMessageBox::Retry);
+        answerRetry(answerer);
         QVERIFY(printAndWaitForDialog(QStringLiteral("printDocument(); true")));
         auto* button = m_view->printDialog()->findChild<QPushButton*>(QStringLiteral("printButton"));
         QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
         button->click();
         QCOMPARE(m_asked, 2);
-        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(messageBoxes(answerer).size(), 1);
     }
 };
 

@@ -286,19 +286,18 @@ private slots:
         QTest::newRow("user") << false
                               << QStringList{"Copy", "Cut", "Paste", "-", "Repair...", "-", "Export logs...",
                                      "Export diagnostic data...", "-", "About"}
-                              << QStringList{"Kopieren", "Ausschneiden", "Einfügen", "-", "Repair...", "-",
+                              << QStringList{"Kopieren", "Ausschneiden", "Einfügen", "-", "Reparieren...", "-",
                                      "Protokolle exportieren...", "Diagnosedaten exportieren...", "-", "Über"};
         QTest::newRow("developer")
             << true
             << QStringList{"Copy", "Cut", "Paste", "-", "Repair...", "-", "Back", "Forward", "-", "Reload", "-",
                    "Developer", "-", "Export logs...", "Export diagnostic data...", "-", "About"}
-            << QStringList{"Kopieren", "Ausschneiden", "Einfügen", "-", "Repair...", "-", "Zurück", "Vorwärts", "-",
+            << QStringList{"Kopieren", "Ausschneiden", "Einfügen", "-", "Reparieren...", "-", "Zurück", "Vorwärts", "-",
                    "Neu laden", "-", "Developer", "-", "Protokolle exportieren...", "Diagnosedaten exportieren...", "-",
                    "Über"};
     }
 
-    // A real right click brings the menu up; a language change re-texts all but "Repair..." and the
-    // developer entries.
+    // A real right click brings the menu up; a language change re-texts all but the developer entries.
     void contextMenu()
     {
         QFETCH(bool, developerMode);
@@ -326,7 +325,7 @@ private slots:
         }
 
         QSignalSpy repair(view, &WebZeruvevView::repairRequested);
-        findAction(view->contextMenu(), QStringLiteral("Repair..."))->trigger();
+        findAction(view->contextMenu(), QStringLiteral("Reparieren..."))->trigger();
         QCOMPARE(repair.size(), 1);
     }
 

@@ -223,6 +223,46 @@ private slots:
     }
 
     // The shortcut table through the real editor and the row buttons.
+    // Every reset button shows its whole text, in the table and beside the host key, after a switch
+    // to any language and in either look.
+    void resetButtonsFitTheirText_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("German") << int(Language::DeDe) << "Standard";
+        QTest::newRow("Spanish") << int(Language::EsEs) << "Restaurar";
+        QTest::newRow("French") << int(Language::FrFr) << "Rétablir";
+        QTest::newRow("Italian") << int(Language::ItIt) << "Ripristina";
+        QTest::newRow("Portuguese") << int(Language::PtBr) << "Redefinir";
+    }
+    void resetButtonsFitTheirText()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, text);
+        auto dialog = makeDialog();
+        child<QTabWidget>(dialog.get(), "tabWidget")->setCurrentIndex(1);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        f->language->setLanguage(Language(language));
+        auto* view = child<QTableView>(dialog.get(), "hostKeyTableView");
+        for (bool dark : { false, true }) {
+            f->theme->setDarkModeEnabled(dark);
+            WidgetFixture::settle();
+            QList<QPushButton*> resets { child<QPushButton>(dialog.get(), "resetHostKeyButton") };
+            for (int row = 0; row < view->model()->rowCount(); ++row)
+                resets << qobject_cast<QPushButton*>(view->indexWidget(view->model()->index(row, 3)));
+            for (QPushButton* reset : std::as_const(resets)) {
+                QVERIFY(reset);
+                QCOMPARE(reset->text(), text);
+                QVERIFY2(reset->width() >= reset->sizeHint().width(),
+                    qPrintable(QStringLiteral("%1 < %2").arg(reset->width()).arg(reset->sizeHint().width())));
+                // Nor is a table's button cut off by the table's edge.
+                if (reset->parentWidget() == view->viewport())
+                    QVERIFY(view->viewport()->rect().contains(reset->geometry()));
+            }
+        }
+    }
+
     void shortcutTable_data()
     {
         QTest::addColumn<QString>("chatStored");

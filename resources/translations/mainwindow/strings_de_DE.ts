@@ -47,5 +47,21 @@
         <source>Your sign-in has expired. Please sign in again.</source>
         <translation>Ihre Anmeldung ist abgelaufen. Bitte melden Sie sich erneut an.</translation>
     </message>
+    <message>
+        <source>Session not ended</source>
+        <translation>Sitzung nicht beendet</translation>
+    </message>
+    <message>
+        <source>The console is not open.</source>
+        <translation>Die Konsole ist nicht geöffnet.</translation>
+    </message>
+    <message>
+        <source>No support session is active.</source>
+        <translation>Es ist keine Support-Sitzung aktiv.</translation>
+    </message>
+    <message>
+        <source>The console is not connected. Please try again once it has loaded.</source>
+        <translation>Die Konsole ist nicht verbunden. Bitte versuchen Sie es erneut, sobald sie geladen ist.</translation>
+    </message>
 </context>
 </TS>

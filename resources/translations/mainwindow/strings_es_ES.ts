@@ -47,5 +47,21 @@
         <source>Your sign-in has expired. Please sign in again.</source>
         <translation>Su inicio de sesión ha caducado. Vuelva a iniciar sesión.</translation>
     </message>
+    <message>
+        <source>Session not ended</source>
+        <translation>Sesión no finalizada</translation>
+    </message>
+    <message>
+        <source>The console is not open.</source>
+        <translation>La consola no está abierta.</translation>
+    </message>
+    <message>
+        <source>No support session is active.</source>
+        <translation>No hay ninguna sesión de soporte activa.</translation>
+    </message>
+    <message>
+        <source>The console is not connected. Please try again once it has loaded.</source>
+        <translation>La consola no está conectada. Vuelva a intentarlo cuando se haya cargado.</translation>
+    </message>
 </context>
 </TS>

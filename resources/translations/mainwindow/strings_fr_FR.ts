@@ -47,5 +47,21 @@
         <source>Your sign-in has expired. Please sign in again.</source>
         <translation>Votre connexion a expiré. Veuillez vous reconnecter.</translation>
     </message>
+    <message>
+        <source>Session not ended</source>
+        <translation>Session non terminée</translation>
+    </message>
+    <message>
+        <source>The console is not open.</source>
+        <translation>La console n'est pas ouverte.</translation>
+    </message>
+    <message>
+        <source>No support session is active.</source>
+        <translation>Aucune session d'assistance n'est active.</translation>
+    </message>
+    <message>
+        <source>The console is not connected. Please try again once it has loaded.</source>
+        <translation>La console n'est pas connectée. Veuillez réessayer une fois qu'elle est chargée.</translation>
+    </message>
 </context>
 </TS>

@@ -47,5 +47,21 @@
         <source>Your sign-in has expired. Please sign in again.</source>
         <translation>Il tuo accesso è scaduto. Accedi di nuovo.</translation>
     </message>
+    <message>
+        <source>Session not ended</source>
+        <translation>Sessione non terminata</translation>
+    </message>
+    <message>
+        <source>The console is not open.</source>
+        <translation>La console non è aperta.</translation>
+    </message>
+    <message>
+        <source>No support session is active.</source>
+        <translation>Nessuna sessione di assistenza è attiva.</translation>
+    </message>
+    <message>
+        <source>The console is not connected. Please try again once it has loaded.</source>
+        <translation>La console non è connessa. Riprova quando è stata caricata.</translation>
+    </message>
 </context>
 </TS>

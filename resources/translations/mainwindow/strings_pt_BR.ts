@@ -47,5 +47,21 @@
         <source>Your sign-in has expired. Please sign in again.</source>
         <translation>Seu acesso expirou. Entre novamente.</translation>
     </message>
+    <message>
+        <source>Session not ended</source>
+        <translation>Sessão não encerrada</translation>
+    </message>
+    <message>
+        <source>The console is not open.</source>
+        <translation>O console não está aberto.</translation>
+    </message>
+    <message>
+        <source>No support session is active.</source>
+        <translation>Nenhuma sessão de suporte está ativa.</translation>
+    </message>
+    <message>
+        <source>The console is not connected. Please try again once it has loaded.</source>
+        <translation>O console não está conectado. Tente novamente quando ele tiver carregado.</translation>
+    </message>
 </context>
 </TS>

@@ -184,4 +184,11 @@ Die ID wurde automatisch in die Zwischenablage kopiert.</translation>
         <translation>Das PDF konnte am gewählten Ort nicht gespeichert werden</translation>
     </message>
 </context>
+<context>
+    <name>PdfRenderWorker</name>
+    <message>
+        <source>The printer could not be opened.</source>
+        <translation>Der Drucker konnte nicht geöffnet werden.</translation>
+    </message>
+</context>
 </TS>

@@ -184,4 +184,11 @@ El ID se copió automáticamente al portapapeles.</translation>
         <translation>No se pudo guardar el PDF en la ubicación seleccionada</translation>
     </message>
 </context>
+<context>
+    <name>PdfRenderWorker</name>
+    <message>
+        <source>The printer could not be opened.</source>
+        <translation>No se pudo abrir la impresora.</translation>
+    </message>
+</context>
 </TS>

@@ -184,4 +184,11 @@ L'ID a été copié automatiquement dans le presse-papiers.</translation>
         <translation>Impossible d'enregistrer le PDF à l'emplacement choisi</translation>
     </message>
 </context>
+<context>
+    <name>PdfRenderWorker</name>
+    <message>
+        <source>The printer could not be opened.</source>
+        <translation>Impossible d'ouvrir l'imprimante.</translation>
+    </message>
+</context>
 </TS>

@@ -184,4 +184,11 @@ L'ID è stato copiato automaticamente negli appunti.</translation>
         <translation>Impossibile salvare il PDF nella posizione selezionata</translation>
     </message>
 </context>
+<context>
+    <name>PdfRenderWorker</name>
+    <message>
+        <source>The printer could not be opened.</source>
+        <translation>Impossibile aprire la stampante.</translation>
+    </message>
+</context>
 </TS>

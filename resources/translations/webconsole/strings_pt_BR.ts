@@ -184,4 +184,11 @@ O ID foi copiado automaticamente para a área de transferência.</translation>
         <translation>Não foi possível salvar o PDF no local selecionado</translation>
     </message>
 </context>
+<context>
+    <name>PdfRenderWorker</name>
+    <message>
+        <source>The printer could not be opened.</source>
+        <translation>Não foi possível abrir a impressora.</translation>
+    </message>
+</context>
 </TS>
