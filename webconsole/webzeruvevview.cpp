@@ -469,8 +469,8 @@ void WebZeruvevView::setupContextMenu()
     m_contextMenu->addAction(m_page->action(QWebEnginePage::Cut));
     m_contextMenu->addAction(m_page->action(QWebEnginePage::Paste));
     m_contextMenu->addSeparator();
-    connect(addTranslatableAction(m_contextMenu, [] { return tr("Repair..."); }), &QAction::triggered, this,
-        &WebZeruvevView::repairRequested);
+    // Kept in the language of the start: the entry must be found when the texts have gone wrong.
+    connect(m_contextMenu->addAction(tr("Repair...")), &QAction::triggered, this, &WebZeruvevView::repairRequested);
     m_contextMenu->addSeparator();
 
     if (isDeveloperMode()) {

@@ -286,18 +286,19 @@ private slots:
         QTest::newRow("user") << false
                               << QStringList{"Copy", "Cut", "Paste", "-", "Repair...", "-", "Export logs...",
                                      "Export diagnostic data...", "-", "About"}
-                              << QStringList{"Kopieren", "Ausschneiden", "Einfügen", "-", "Reparieren...", "-",
+                              << QStringList{"Kopieren", "Ausschneiden", "Einfügen", "-", "Repair...", "-",
                                      "Protokolle exportieren...", "Diagnosedaten exportieren...", "-", "Über"};
         QTest::newRow("developer")
             << true
             << QStringList{"Copy", "Cut", "Paste", "-", "Repair...", "-", "Back", "Forward", "-", "Reload", "-",
                    "Developer", "-", "Export logs...", "Export diagnostic data...", "-", "About"}
-            << QStringList{"Kopieren", "Ausschneiden", "Einfügen", "-", "Reparieren...", "-", "Zurück", "Vorwärts", "-",
+            << QStringList{"Kopieren", "Ausschneiden", "Einfügen", "-", "Repair...", "-", "Zurück", "Vorwärts", "-",
                    "Neu laden", "-", "Developer", "-", "Protokolle exportieren...", "Diagnosedaten exportieren...", "-",
                    "Über"};
     }
 
-    // A real right click brings the menu up; a language change re-texts all but the developer entries.
+    // A real right click brings the menu up; a language change re-texts all but "Repair..." and the
+    // developer entries.
     void contextMenu()
     {
         QFETCH(bool, developerMode);
@@ -325,7 +326,7 @@ private slots:
         }
 
         QSignalSpy repair(view, &WebZeruvevView::repairRequested);
-        findAction(view->contextMenu(), QStringLiteral("Reparieren..."))->trigger();
+        findAction(view->contextMenu(), QStringLiteral("Repair..."))->trigger();
         QCOMPARE(repair.size(), 1);
     }
 
