@@ -47,5 +47,13 @@
         <source>Your sign-in has expired. Please sign in again.</source>
         <translation>Su inicio de sesión ha caducado. Vuelva a iniciar sesión.</translation>
     </message>
+    <message>
+        <source>Download failed</source>
+        <translation>Error en la descarga</translation>
+    </message>
+    <message>
+        <source>%1 was not downloaded: %2</source>
+        <translation>%1 no se descargó: %2</translation>
+    </message>
 </context>
 </TS>

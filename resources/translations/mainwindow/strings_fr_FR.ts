@@ -47,5 +47,13 @@
         <source>Your sign-in has expired. Please sign in again.</source>
         <translation>Votre connexion a expiré. Veuillez vous reconnecter.</translation>
     </message>
+    <message>
+        <source>Download failed</source>
+        <translation>Échec du téléchargement</translation>
+    </message>
+    <message>
+        <source>%1 was not downloaded: %2</source>
+        <translation>%1 n’a pas été téléchargé : %2</translation>
+    </message>
 </context>
 </TS>

@@ -47,5 +47,13 @@
         <source>Your sign-in has expired. Please sign in again.</source>
         <translation>Il tuo accesso è scaduto. Accedi di nuovo.</translation>
     </message>
+    <message>
+        <source>Download failed</source>
+        <translation>Download non riuscito</translation>
+    </message>
+    <message>
+        <source>%1 was not downloaded: %2</source>
+        <translation>%1 non è stato scaricato: %2</translation>
+    </message>
 </context>
 </TS>

@@ -47,5 +47,13 @@
         <source>Your sign-in has expired. Please sign in again.</source>
         <translation>Seu acesso expirou. Entre novamente.</translation>
     </message>
+    <message>
+        <source>Download failed</source>
+        <translation>Falha no download</translation>
+    </message>
+    <message>
+        <source>%1 was not downloaded: %2</source>
+        <translation>%1 não foi baixado: %2</translation>
+    </message>
 </context>
 </TS>

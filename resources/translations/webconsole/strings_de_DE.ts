@@ -184,4 +184,11 @@ Die ID wurde automatisch in die Zwischenablage kopiert.</translation>
         <translation>Das PDF konnte am gewählten Ort nicht gespeichert werden</translation>
     </message>
 </context>
+<context>
+    <name>DownloadController</name>
+    <message>
+        <source>The downloads folder %1 cannot be written. Choose another one in Preferences.</source>
+        <translation>In den Download-Ordner %1 kann nicht geschrieben werden. Wählen Sie in den Einstellungen einen anderen.</translation>
+    </message>
+</context>
 </TS>

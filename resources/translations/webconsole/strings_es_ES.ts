@@ -184,4 +184,11 @@ El ID se copió automáticamente al portapapeles.</translation>
         <translation>No se pudo guardar el PDF en la ubicación seleccionada</translation>
     </message>
 </context>
+<context>
+    <name>DownloadController</name>
+    <message>
+        <source>The downloads folder %1 cannot be written. Choose another one in Preferences.</source>
+        <translation>No se puede escribir en la carpeta de descargas %1. Elija otra en Preferencias.</translation>
+    </message>
+</context>
 </TS>

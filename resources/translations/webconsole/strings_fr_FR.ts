@@ -184,4 +184,11 @@ L'ID a été copié automatiquement dans le presse-papiers.</translation>
         <translation>Impossible d'enregistrer le PDF à l'emplacement choisi</translation>
     </message>
 </context>
+<context>
+    <name>DownloadController</name>
+    <message>
+        <source>The downloads folder %1 cannot be written. Choose another one in Preferences.</source>
+        <translation>Impossible d’écrire dans le dossier de téléchargement %1. Choisissez-en un autre dans les Préférences.</translation>
+    </message>
+</context>
 </TS>

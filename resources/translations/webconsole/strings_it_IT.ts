@@ -184,4 +184,11 @@ L'ID è stato copiato automaticamente negli appunti.</translation>
         <translation>Impossibile salvare il PDF nella posizione selezionata</translation>
     </message>
 </context>
+<context>
+    <name>DownloadController</name>
+    <message>
+        <source>The downloads folder %1 cannot be written. Choose another one in Preferences.</source>
+        <translation>Impossibile scrivere nella cartella dei download %1. Scegline un&apos;altra nelle Preferenze.</translation>
+    </message>
+</context>
 </TS>

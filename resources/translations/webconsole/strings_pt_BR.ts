@@ -184,4 +184,11 @@ O ID foi copiado automaticamente para a área de transferência.</translation>
         <translation>Não foi possível salvar o PDF no local selecionado</translation>
     </message>
 </context>
+<context>
+    <name>DownloadController</name>
+    <message>
+        <source>The downloads folder %1 cannot be written. Choose another one in Preferences.</source>
+        <translation>Não é possível gravar na pasta de downloads %1. Escolha outra em Preferências.</translation>
+    </message>
+</context>
 </TS>
