@@ -70,6 +70,7 @@ private:
     void populateHostKeyCombobox();
     void setupHostKeyCombinationTable();
     void updateDownloadsFolderLabel();
+    void updateDownloadsFolderMessage();
     int hostKeyEntry(const QString& value) const;
     bool acceptShortcut(int row, const QKeySequence& sequence);
 
@@ -81,4 +82,6 @@ private:
     IconButtonDelegate* m_deleteDelegate = nullptr;
     ShortcutDelegate* m_shortcutDelegate = nullptr;
     QFileDialog::Options m_folderDialogOptions;
+    // The last folder chosen that could not be written; the setting kept its value.
+    QString m_refusedDownloadsFolder;
 };

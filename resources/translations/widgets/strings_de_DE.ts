@@ -366,6 +366,10 @@
         <source>%1 is already the shortcut of &quot;%2&quot;.</source>
         <translation>%1 ist bereits das Tastenkürzel von „%2“.</translation>
     </message>
+    <message>
+        <source>%1 cannot be written. Choose a folder where files can be saved.</source>
+        <translation>In %1 kann nicht geschrieben werden. Wählen Sie einen Ordner, in dem Dateien gespeichert werden können.</translation>
+    </message>
 </context>
 <context>
     <name>SideBarSwitcherWidget</name>

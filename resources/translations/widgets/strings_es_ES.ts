@@ -366,6 +366,10 @@
         <source>%1 is already the shortcut of &quot;%2&quot;.</source>
         <translation>%1 ya es el atajo de «%2».</translation>
     </message>
+    <message>
+        <source>%1 cannot be written. Choose a folder where files can be saved.</source>
+        <translation>No se puede escribir en %1. Elija una carpeta en la que se puedan guardar archivos.</translation>
+    </message>
 </context>
 <context>
     <name>SideBarSwitcherWidget</name>

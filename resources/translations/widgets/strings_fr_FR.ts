@@ -366,6 +366,10 @@
         <source>%1 is already the shortcut of &quot;%2&quot;.</source>
         <translation>%1 est déjà le raccourci de « %2 ».</translation>
     </message>
+    <message>
+        <source>%1 cannot be written. Choose a folder where files can be saved.</source>
+        <translation>Impossible d’écrire dans %1. Choisissez un dossier dans lequel les fichiers peuvent être enregistrés.</translation>
+    </message>
 </context>
 <context>
     <name>SideBarSwitcherWidget</name>

@@ -366,6 +366,10 @@
         <source>%1 is already the shortcut of &quot;%2&quot;.</source>
         <translation>%1 è già la scorciatoia di «%2».</translation>
     </message>
+    <message>
+        <source>%1 cannot be written. Choose a folder where files can be saved.</source>
+        <translation>Impossibile scrivere in %1. Scegli una cartella in cui sia possibile salvare i file.</translation>
+    </message>
 </context>
 <context>
     <name>SideBarSwitcherWidget</name>

@@ -366,6 +366,10 @@
         <source>%1 is already the shortcut of &quot;%2&quot;.</source>
         <translation>%1 já é o atalho de &quot;%2&quot;.</translation>
     </message>
+    <message>
+        <source>%1 cannot be written. Choose a folder where files can be saved.</source>
+        <translation>Não é possível gravar em %1. Escolha uma pasta onde os arquivos possam ser salvos.</translation>
+    </message>
 </context>
 <context>
     <name>SideBarSwitcherWidget</name>
