@@ -647,8 +647,8 @@ private slots:
         QVERIFY(loadAndWait(*console->view, site.resolved(QUrl(QStringLiteral("/editor")))));
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().first().toBool(), accept);
-        // Refused, the proxy's own error page loads and asks again for its images.
-        QCOMPARE(dialogs.shown.size() == 1, accept);
+        // Refused, the proxy's own error page loads; its images ask nobody again.
+        QCOMPARE(dialogs.shown.size(), 1);
         QVERIFY(!dialogs.shown.isEmpty());
         QCOMPARE(dialogs.shown.first().host, QStringLiteral("127.0.0.1"));
         QCOMPARE(dialogs.shown.first().port, int(squid.port()));

@@ -146,6 +146,10 @@
         <source>Cancel</source>
         <translation>Cancelar</translation>
     </message>
+    <message>
+        <source>The proxy server refused the user name or password. Enter them again.</source>
+        <translation>El servidor proxy rechazó el nombre de usuario o la contraseña. Vuelva a introducirlos.</translation>
+    </message>
 </context>
 <context>
     <name>PellarAboutDialog</name>
@@ -391,6 +395,10 @@
     <message>
         <source>Try again</source>
         <translation>Volver a intentarlo</translation>
+    </message>
+    <message>
+        <source>Signing in to the proxy server was cancelled. The proxy server requires a user name and password: try again to enter them.</source>
+        <translation>Se canceló el inicio de sesión en el servidor proxy. El servidor proxy requiere un nombre de usuario y una contraseña: vuelva a intentarlo para introducirlos.</translation>
     </message>
 </context>
 <context>

@@ -146,6 +146,10 @@
         <source>Cancel</source>
         <translation>Annulla</translation>
     </message>
+    <message>
+        <source>The proxy server refused the user name or password. Enter them again.</source>
+        <translation>Il server proxy ha rifiutato il nome utente o la password. Inseriscili di nuovo.</translation>
+    </message>
 </context>
 <context>
     <name>PellarAboutDialog</name>
@@ -391,6 +395,10 @@
     <message>
         <source>Try again</source>
         <translation>Riprova</translation>
+    </message>
+    <message>
+        <source>Signing in to the proxy server was cancelled. The proxy server requires a user name and password: try again to enter them.</source>
+        <translation>L&apos;accesso al server proxy è stato annullato. Il server proxy richiede un nome utente e una password: riprova per inserirli.</translation>
     </message>
 </context>
 <context>

@@ -146,6 +146,10 @@
         <source>Cancel</source>
         <translation>Cancelar</translation>
     </message>
+    <message>
+        <source>The proxy server refused the user name or password. Enter them again.</source>
+        <translation>O servidor proxy recusou o nome de usuário ou a senha. Digite-os novamente.</translation>
+    </message>
 </context>
 <context>
     <name>PellarAboutDialog</name>
@@ -391,6 +395,10 @@
     <message>
         <source>Try again</source>
         <translation>Tentar novamente</translation>
+    </message>
+    <message>
+        <source>Signing in to the proxy server was cancelled. The proxy server requires a user name and password: try again to enter them.</source>
+        <translation>O login no servidor proxy foi cancelado. O servidor proxy exige um nome de usuário e uma senha: tente novamente para digitá-los.</translation>
     </message>
 </context>
 <context>
