@@ -100,6 +100,9 @@ void BetaDownloadsMenuController::addDownload(DownloadItemModel* model)
     }
     Entry entry { id, nullptr, m_menu->addAction(QFileInfo(model->filePath()).fileName()) };
     bind(entry, model);
+    // A download refused before it began sends no further update: it shows as failed at once.
+    if (model->state() == kCancelled || model->state() == kInterrupted)
+        updateEntry(entry.action, *model);
     m_entries.push_back(entry);
     if (m_placeholder)
         m_placeholder->setVisible(false);

@@ -20,6 +20,16 @@ QString targetPath(const QWebEngineDownloadRequest* request)
     return QDir::cleanPath(request->downloadDirectory() + QDir::separator() + request->downloadFileName());
 }
 
+// Qt's text of a reason its enumeration does not name is wrong (a cancellation by the user), so
+// the console words the ones that occur.
+QString unnamedReasonText(int reason)
+{
+    constexpr int kContentLengthMismatch = 38;
+    if (reason == kContentLengthMismatch)
+        return DownloadController::tr("The connection broke off before the whole file arrived.");
+    return DownloadController::tr("The download was interrupted (reason %1).").arg(reason);
+}
+
 } // namespace
 
 DownloadController::DownloadController(QObject* parent)
@@ -177,9 +187,10 @@ void DownloadController::onStateChanged(QWebEngineDownloadRequest* request, Down
             request->interruptReason());
         qCDebug(lcDownloadController).nospace()
             << "download interrupted: " << request << ", error="
-            << (reason ? QByteArray(reason) : QByteArray::number(int(request->interruptReason())));
+            << (reason ? QByteArray(reason) : QByteArray::number(int(request->interruptReason())))
+            << ", text=" << request->interruptReasonString();
         finish(request);
-        model->setFailureReason(request->interruptReasonString());
+        model->setFailureReason(reason ? request->interruptReasonString() : unnamedReasonText(request->interruptReason()));
         model->setState(state);
         emit downloadFailed(model);
         return;

@@ -32,6 +32,7 @@
 #include "mainwindowfixture.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"
+#include "support/unwritablefolder.h"
 #include "tools/devbackendfixture.h"
 #include "webconsole/webconsolefixture.h"
 
@@ -60,6 +61,13 @@ using namespace MainWindowTest;
 class TestMainWindow : public QObject
 {
     Q_OBJECT
+
+    // The window's tray messages as "title: text", in order.
+    static void recordTrayMessages(Window& w, QStringList& messages)
+    {
+        w.window->setTrayMessageSink([&messages](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon,
+                                         int) { messages.append(title + QStringLiteral(": ") + text); });
+    }
 
 private slots:
     void construction()
@@ -175,9 +183,7 @@ private slots:
         Window w;
         Api* api = w.openConsole();
         QStringList notices;
-        w.window->setTrayMessageSink([&](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon, int) {
-            notices.append(title + QStringLiteral(": ") + text);
-        });
+        recordTrayMessages(w, notices);
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Starting in logged out state")), 20000);
         QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
 
@@ -480,9 +486,7 @@ private slots:
         QVERIFY(backend.start());
         Window w;
         QStringList trayMessages;
-        w.window->setTrayMessageSink([&](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon, int) {
-            trayMessages.append(title + QStringLiteral(": ") + text);
-        });
+        recordTrayMessages(w, trayMessages);
         w.openConsole();
         QMenu* downloads = w.window->findChild<SystemMenuController*>()->downloadsMenu();
         QVERIFY(downloads);
@@ -520,6 +524,45 @@ private slots:
 
         entry()->trigger();
         QCOMPARE(recorder.urls, QList<QUrl> { QUrl::fromLocalFile(saved) });
+    }
+
+    void failedDownloadIsAnnounced_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("folder cannot be written") << "/downloads/file";
+        QTest::newRow("transfer broken off") << "/downloads/cut-off";
+    }
+
+    // The tray says why a download failed; one refused before it began is not announced as started.
+    void failedDownloadIsAnnounced()
+    {
+        QFETCH(QString, path);
+        const bool refused = path == QLatin1String("/downloads/file");
+        TestSupport::UnwritableFolder unwritable;
+        if (refused && !unwritable.ready())
+            QSKIP("no folder here refuses this process a file");
+        TestSupport::DevBackendFixture backend;
+        QVERIFY(backend.start());
+        Window w;
+        QStringList trayMessages;
+        recordTrayMessages(w, trayMessages);
+        if (refused)
+            w.settings->setDownloadsFolderPath(unwritable.path());
+        w.openConsole();
+        auto* controller = w.window->findChild<DownloadController*>();
+        QVERIFY(controller);
+        QPointer<DownloadItemModel> model;
+        connect(controller, &DownloadController::downloadFailed, this, [&model](DownloadItemModel* item) { model = item; });
+        QWebEnginePage page(w.window->webProfile());
+        page.download(backend.siteUrl(path + QStringLiteral("?name=broken.bin")));
+
+        QVERIFY(QTest::qWaitFor([&] { return !model.isNull(); }, 30000));
+        QVERIFY(!model->failureReason().isEmpty());
+        QStringList expected { QStringLiteral("Download failed: broken.bin was not downloaded: ") + model->failureReason() };
+        if (!refused)
+            expected.prepend(QStringLiteral("Download started: File will be saved at: %1.")
+                                 .arg(QDir(w.settings->downloadsFolderPath()).filePath(QStringLiteral("broken.bin"))));
+        QCOMPARE(trayMessages, expected);
     }
 
     // The back end learns whether the page asked for the new tab to be brought forward.

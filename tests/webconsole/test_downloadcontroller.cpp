@@ -248,10 +248,9 @@ private slots:
                     .arg(QDir::toNativeSeparators(unwritable.path())));
             QVERIFY(QDir(unwritable.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
         } else {
-            // The engine's own words for the broken transfer.
+            // The engine reports the short body with a reason its enumeration does not name.
             QCOMPARE(last->state(), QWebEngineDownloadRequest::DownloadInterrupted);
-            QVERIFY(!last->interruptReasonString().isEmpty());
-            QCOMPARE(entry->toolTip(), last->interruptReasonString());
+            QCOMPARE(entry->toolTip(), QStringLiteral("The connection broke off before the whole file arrived."));
         }
     }
 
