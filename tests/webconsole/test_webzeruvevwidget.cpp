@@ -194,10 +194,9 @@ private slots:
         if (!TestSupport::SquidProxy::available(&why))
             QSKIP(qPrintable(why));
         TestSupport::SquidProxy squid;
-        squid.addUser(QStringLiteral("tech"), QStringLiteral("proxy-secret"));
-        squid.mapToLoopback(QStringLiteral("site.proxied.test"));
-        QVERIFY2(squid.start(&why), qPrintable(why));
-        QNetworkProxy::setApplicationProxy(squid.proxy());
+        QVERIFY2(squid.startAsApplicationProxy(
+                     QStringLiteral("tech"), QStringLiteral("proxy-secret"), QStringLiteral("site.proxied.test"), &why),
+            qPrintable(why));
         const auto direct = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
 
         const QUrl site(QStringLiteral("http://site.proxied.test:%1/").arg(m_backend.port()));
