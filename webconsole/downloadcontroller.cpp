@@ -120,11 +120,10 @@ void DownloadController::refuse(QWebEngineDownloadRequest* request, const QStrin
     qCWarning(lcDownloadController).nospace()
         << "download refused, the folder cannot be written: downloadItem=" << request << ", folder=" << folder;
     auto* model = new DownloadItemModel(request);
-    model->setFilePath(QDir::cleanPath(folder + QLatin1Char('/')
-        + DownloadFileName::sanitized(request->suggestedFileName())));
-    model->setFailureReason(
-        tr("The downloads folder %1 cannot be written. Choose another one in Preferences.")
-            .arg(QDir::toNativeSeparators(folder)));
+    model->setFilePath(
+        QDir::cleanPath(folder + QLatin1Char('/') + DownloadFileName::sanitized(request->suggestedFileName())));
+    model->setFailureReason(tr("The downloads folder %1 cannot be written. Choose another one in Preferences.")
+                                .arg(QDir::toNativeSeparators(folder)));
     model->setState(QWebEngineDownloadRequest::DownloadInterrupted);
     request->cancel();
     emit downloadStarted(model);
@@ -187,10 +186,10 @@ void DownloadController::onStateChanged(QWebEngineDownloadRequest* request, Down
             request->interruptReason());
         qCDebug(lcDownloadController).nospace()
             << "download interrupted: " << request << ", error="
-            << (reason ? QByteArray(reason) : QByteArray::number(int(request->interruptReason())))
-            << ", text=" << request->interruptReasonString();
+            << (reason ? QByteArray(reason) : QByteArray::number(int(request->interruptReason())));
         finish(request);
-        model->setFailureReason(reason ? request->interruptReasonString() : unnamedReasonText(request->interruptReason()));
+        model->setFailureReason(
+            reason ? request->interruptReasonString() : unnamedReasonText(request->interruptReason()));
         model->setState(state);
         emit downloadFailed(model);
         return;

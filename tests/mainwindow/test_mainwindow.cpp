@@ -65,8 +65,10 @@ class TestMainWindow : public QObject
     // The window's tray messages as "title: text", in order.
     static void recordTrayMessages(Window& w, QStringList& messages)
     {
-        w.window->setTrayMessageSink([&messages](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon,
-                                         int) { messages.append(title + QStringLiteral(": ") + text); });
+        w.window->setTrayMessageSink(
+            [&messages](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon, int) {
+                messages.append(title + QStringLiteral(": ") + text);
+            });
     }
 
 private slots:
@@ -552,13 +554,15 @@ private slots:
         auto* controller = w.window->findChild<DownloadController*>();
         QVERIFY(controller);
         QPointer<DownloadItemModel> model;
-        connect(controller, &DownloadController::downloadFailed, this, [&model](DownloadItemModel* item) { model = item; });
+        connect(
+            controller, &DownloadController::downloadFailed, this, [&model](DownloadItemModel* item) { model = item; });
         QWebEnginePage page(w.window->webProfile());
         page.download(backend.siteUrl(path + QStringLiteral("?name=broken.bin")));
 
         QVERIFY(QTest::qWaitFor([&] { return !model.isNull(); }, 30000));
         QVERIFY(!model->failureReason().isEmpty());
-        QStringList expected { QStringLiteral("Download failed: broken.bin was not downloaded: ") + model->failureReason() };
+        QStringList expected { QStringLiteral("Download failed: broken.bin was not downloaded: ")
+            + model->failureReason() };
         if (!refused)
             expected.prepend(QStringLiteral("Download started: File will be saved at: %1.")
                                  .arg(QDir(w.settings->downloadsFolderPath()).filePath(QStringLiteral("broken.bin"))));
