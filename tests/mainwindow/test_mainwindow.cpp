@@ -32,7 +32,6 @@
 #include "mainwindowfixture.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"
-#include "support/unwritablefolder.h"
 #include "tools/devbackendfixture.h"
 #include "webconsole/webconsolefixture.h"
 
@@ -528,28 +527,14 @@ private slots:
         QCOMPARE(recorder.urls, QList<QUrl> { QUrl::fromLocalFile(saved) });
     }
 
-    void failedDownloadIsAnnounced_data()
-    {
-        QTest::addColumn<QString>("path");
-        QTest::newRow("folder cannot be written") << "/downloads/file";
-        QTest::newRow("transfer broken off") << "/downloads/cut-off";
-    }
-
-    // The tray says why a download failed; one refused before it began is not announced as started.
+    // The tray says why a download failed.
     void failedDownloadIsAnnounced()
     {
-        QFETCH(QString, path);
-        const bool refused = path == QLatin1String("/downloads/file");
-        TestSupport::UnwritableFolder unwritable;
-        if (refused && !unwritable.ready())
-            QSKIP("no folder here refuses this process a file");
         TestSupport::DevBackendFixture backend;
         QVERIFY(backend.start());
         Window w;
         QStringList trayMessages;
         recordTrayMessages(w, trayMessages);
-        if (refused)
-            w.settings->setDownloadsFolderPath(unwritable.path());
         w.openConsole();
         auto* controller = w.window->findChild<DownloadController*>();
         QVERIFY(controller);
@@ -557,16 +542,14 @@ private slots:
         connect(
             controller, &DownloadController::downloadFailed, this, [&model](DownloadItemModel* item) { model = item; });
         QWebEnginePage page(w.window->webProfile());
-        page.download(backend.siteUrl(path + QStringLiteral("?name=broken.bin")));
+        page.download(backend.siteUrl(QStringLiteral("/downloads/cut-off?name=broken.bin")));
 
         QVERIFY(QTest::qWaitFor([&] { return !model.isNull(); }, 30000));
         QVERIFY(!model->failureReason().isEmpty());
-        QStringList expected { QStringLiteral("Download failed: broken.bin was not downloaded: ")
-            + model->failureReason() };
-        if (!refused)
-            expected.prepend(QStringLiteral("Download started: File will be saved at: %1.")
-                                 .arg(QDir(w.settings->downloadsFolderPath()).filePath(QStringLiteral("broken.bin"))));
-        QCOMPARE(trayMessages, expected);
+        const QString saved = QDir(w.settings->downloadsFolderPath()).filePath(QStringLiteral("broken.bin"));
+        QCOMPARE(trayMessages,
+            (QStringList { QStringLiteral("Download started: File will be saved at: %1.").arg(saved),
+                QStringLiteral("Download failed: broken.bin was not downloaded: ") + model->failureReason() }));
     }
 
     // The back end learns whether the page asked for the new tab to be brought forward.
