@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QPainter>
 #include <QRegularExpression>
@@ -281,6 +282,12 @@ QString readFile(const QString& path)
         return QString();
     }
     return QString::fromUtf8(file.readAll());
+}
+
+bool isWritableFolder(const QString& path)
+{
+    const QFileInfo folder(path);
+    return !path.isEmpty() && folder.isDir() && folder.isWritable();
 }
 
 QStringList allowedDomains()

@@ -61,6 +61,9 @@ QString colorToCss(const QColor& color);
 // The whole file as UTF-8 text; empty (and logged) when it cannot be read.
 QString readFile(const QString& path);
 
+// A folder that exists and that this process may create files in (a read-only mount counts as not).
+bool isWritableFolder(const QString& path);
+
 // The domains whose hosts the console may open, from the build configuration.
 QStringList allowedDomains();
 // True when the URL's host is an allowed domain or a sub-domain of one ("localhost" only in

@@ -106,10 +106,11 @@ bool ProxyAuthenticator::requestCredentials(Client& client, const Credentials& c
     }
     qCInfo(lcProxyAuthenticator).noquote() << "requestCredentials: executing input dialog, client=" + name;
     // The client is not touched after the dialog: its owner may have gone during the modal loop.
-    return runDialog(&client, name, credentials);
+    return runDialog(&client, name, credentials, usable);
 }
 
-bool ProxyAuthenticator::runDialog(const Client* requester, const QString& clientName, const Credentials& credentials)
+bool ProxyAuthenticator::runDialog(
+    const Client* requester, const QString& clientName, const Credentials& credentials, bool refused)
 {
     if (!m_dialogFactory) {
         qCWarning(lcProxyAuthenticator) << "no dialog factory, the proxy challenge cannot be answered";
@@ -127,7 +128,12 @@ bool ProxyAuthenticator::runDialog(const Client* requester, const QString& clien
         host = applicationProxy.hostName();
         port = applicationProxy.port();
     }
-    dialog->setProxyDescription(host, port, credentials.realm, credentials.user, credentials.password);
+    // After a refusal the user sees why and keeps the name; the refused password is not offered again.
+    if (refused)
+        dialog->setProxyDescription(host, port, credentials.realm, m_user, QString());
+    else
+        dialog->setProxyDescription(host, port, credentials.realm, credentials.user, credentials.password);
+    dialog->setCredentialsRefused(refused);
 
     m_dialogExecuting = true;
     const bool accepted = dialog->exec();

@@ -72,7 +72,7 @@ public:
 
 private:
     bool requestCredentials(Client& client, const Credentials& credentials);
-    bool runDialog(const Client* requester, const QString& clientName, const Credentials& credentials);
+    bool runDialog(const Client* requester, const QString& clientName, const Credentials& credentials, bool refused);
     void storeCredentials();
     void cleanUpClients();
 

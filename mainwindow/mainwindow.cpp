@@ -46,6 +46,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
@@ -254,6 +255,8 @@ void MainWindow::setupDownloadController()
         [this](DownloadItemModel* item) { onDownloadStarted(item); }, Qt::DirectConnection);
     connect(m_downloadController, &DownloadController::downloadFinished, m_downloadController,
         [this](DownloadItemModel* item) { onDownloadFinished(item); }, Qt::DirectConnection);
+    connect(m_downloadController, &DownloadController::downloadFailed, m_downloadController,
+        [this](DownloadItemModel* item) { onDownloadFailed(item); }, Qt::DirectConnection);
 }
 
 void MainWindow::setupShutdownStateMachine()
@@ -416,6 +419,9 @@ void MainWindow::onDownloadItemOpened(const QString& filePath)
 
 void MainWindow::onDownloadStarted(DownloadItemModel* item)
 {
+    // A download refused before it began saves nothing; its failure notice follows.
+    if (item->state() == QWebEngineDownloadRequest::DownloadInterrupted)
+        return;
     showTrayMessage(tr("Download started"),
         tr("File will be saved at: %1.").arg(QDir::toNativeSeparators(QFileInfo(item->filePath()).absoluteFilePath())),
         QSystemTrayIcon::Information, 10000);
@@ -426,4 +432,11 @@ void MainWindow::onDownloadFinished(DownloadItemModel* item)
     showTrayMessage(tr("Download finished"),
         tr("File successfully downloaded: %1.").arg(QFileInfo(item->filePath()).fileName()),
         QSystemTrayIcon::Information, 10000);
+}
+
+void MainWindow::onDownloadFailed(DownloadItemModel* item)
+{
+    showTrayMessage(tr("Download failed"),
+        tr("%1 was not downloaded: %2").arg(QFileInfo(item->filePath()).fileName(), item->failureReason()),
+        QSystemTrayIcon::Warning, 10000);
 }

@@ -185,6 +185,7 @@ private:
     void onDownloadItemOpened(const QString& filePath);
     void onDownloadStarted(DownloadItemModel* item);
     void onDownloadFinished(DownloadItemModel* item);
+    void onDownloadFailed(DownloadItemModel* item);
 
     void replaceZeruvev(WebZeruvevWidget* widget);
     void connectConsoleView(WebZeruvevWidget* widget);

@@ -27,6 +27,8 @@ BetaDownloadsMenuController::BetaDownloadsMenuController(
     , m_nextOwnId(kOwnIds)
 {
     if (m_menu) {
+        // A failed entry says why in its tooltip.
+        m_menu->setToolTipsVisible(true);
         m_placeholder = m_menu->addAction(QString());
         m_placeholder->setEnabled(false);
     }
@@ -62,6 +64,8 @@ QString BetaDownloadsMenuController::entryText(const DownloadItemModel& model)
 void BetaDownloadsMenuController::updateEntry(QAction* action, const DownloadItemModel& model)
 {
     action->setText(entryText(model));
+    // An empty tooltip falls back to the entry's text.
+    action->setToolTip(model.state() == kInterrupted ? model.failureReason() : QString());
     if (model.state() == kCancelled || model.state() == kInterrupted) {
         QFont font = action->font();
         font.setStrikeOut(true);
@@ -96,6 +100,9 @@ void BetaDownloadsMenuController::addDownload(DownloadItemModel* model)
     }
     Entry entry { id, nullptr, m_menu->addAction(QFileInfo(model->filePath()).fileName()) };
     bind(entry, model);
+    // A download refused before it began sends no further update: it shows as failed at once.
+    if (model->state() == kCancelled || model->state() == kInterrupted)
+        updateEntry(entry.action, *model);
     m_entries.push_back(entry);
     if (m_placeholder)
         m_placeholder->setVisible(false);

@@ -14,7 +14,8 @@ class QAction;
 class QMenu;
 
 // Lists every download since the program started in the Downloads menu, newest last, each entry's
-// text following its model; choosing a finished download's entry opens the file.
+// text following its model and a failed one's tooltip saying why; choosing a finished download's
+// entry opens the file.
 class BetaDownloadsMenuController : public QObject, public LocalizedObject
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "downloadcontroller.h"
 
+#include "core/utils.h"
 #include "downloadfilename.h"
 #include "downloaditemmodel.h"
 
@@ -17,6 +18,16 @@ namespace {
 QString targetPath(const QWebEngineDownloadRequest* request)
 {
     return QDir::cleanPath(request->downloadDirectory() + QDir::separator() + request->downloadFileName());
+}
+
+// Qt's text of a reason its enumeration does not name is wrong (a cancellation by the user), so
+// the console words the ones that occur.
+QString unnamedReasonText(int reason)
+{
+    constexpr int kContentLengthMismatch = 38;
+    if (reason == kContentLengthMismatch)
+        return DownloadController::tr("The connection broke off before the whole file arrived.");
+    return DownloadController::tr("The download was interrupted (reason %1).").arg(reason);
 }
 
 } // namespace
@@ -74,6 +85,12 @@ void DownloadController::onDownloadRequested(QWebEngineDownloadRequest* request)
         request->accept();
         return;
     }
+    const QString folder = downloadsFolder();
+    // The engine would report an unwritable folder only as a failed file; the user is told which folder.
+    if (!QDir().mkpath(folder) || !Utils::isWritableFolder(folder)) {
+        refuse(request, folder);
+        return;
+    }
     const QString reserved = reserveFileName(request);
     auto* model = new DownloadItemModel(request);
     model->setFilePath(reserved);
@@ -96,6 +113,21 @@ void DownloadController::onDownloadRequested(QWebEngineDownloadRequest* request)
     request->accept();
     // The engine may still adjust the target when it accepts; the model shows where the file is.
     model->setFilePath(targetPath(request));
+}
+
+void DownloadController::refuse(QWebEngineDownloadRequest* request, const QString& folder)
+{
+    qCWarning(lcDownloadController).nospace()
+        << "download refused, the folder cannot be written: downloadItem=" << request << ", folder=" << folder;
+    auto* model = new DownloadItemModel(request);
+    model->setFilePath(
+        QDir::cleanPath(folder + QLatin1Char('/') + DownloadFileName::sanitized(request->suggestedFileName())));
+    model->setFailureReason(tr("The downloads folder %1 cannot be written. Choose another one in Preferences.")
+                                .arg(QDir::toNativeSeparators(folder)));
+    model->setState(QWebEngineDownloadRequest::DownloadInterrupted);
+    request->cancel();
+    emit downloadStarted(model);
+    emit downloadFailed(model);
 }
 
 void DownloadController::follow(QWebEngineDownloadRequest* request, DownloadItemModel* model)
@@ -156,7 +188,10 @@ void DownloadController::onStateChanged(QWebEngineDownloadRequest* request, Down
             << "download interrupted: " << request << ", error="
             << (reason ? QByteArray(reason) : QByteArray::number(int(request->interruptReason())));
         finish(request);
+        model->setFailureReason(
+            reason ? request->interruptReasonString() : unnamedReasonText(request->interruptReason()));
         model->setState(state);
+        emit downloadFailed(model);
         return;
     }
     default:

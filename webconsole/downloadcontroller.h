@@ -32,6 +32,8 @@ signals:
     void firstDownloadRequested();
     void downloadStarted(DownloadItemModel* item);
     void downloadFinished(DownloadItemModel* item);
+    // The download ended without its file, for the reason its model carries.
+    void downloadFailed(DownloadItemModel* item);
     void downloadCanceled(DownloadItemModel* item);
     void downloadItemOpened(const QString& filePath);
 
@@ -47,6 +49,7 @@ private:
 
     QString downloadsFolder() const;
     QString reserveFileName(QWebEngineDownloadRequest* request);
+    void refuse(QWebEngineDownloadRequest* request, const QString& folder);
     void follow(QWebEngineDownloadRequest* request, DownloadItemModel* model);
     void onStateChanged(QWebEngineDownloadRequest* request, DownloadItemModel* model);
     void finish(QWebEngineDownloadRequest* request);

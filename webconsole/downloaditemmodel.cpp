@@ -44,6 +44,12 @@ void DownloadItemModel::setReceivedBytes(qint64 receivedBytes)
         emit updated();
 }
 
+void DownloadItemModel::setFailureReason(const QString& reason)
+{
+    if (assignIfDifferent(m_failureReason, reason))
+        emit updated();
+}
+
 void DownloadItemModel::open()
 {
     if (m_state == kCompleted)

@@ -4,7 +4,8 @@
 #include <QString>
 
 // One download as the rest of the program sees it: state (the web engine's DownloadState values),
-// target path and byte counts. Its parent is the web engine's request, so it lives as long as that.
+// target path, byte counts and, once it failed, why. Its parent is the web engine's request, so it
+// lives as long as that.
 class DownloadItemModel : public QObject
 {
     Q_OBJECT
@@ -16,11 +17,13 @@ public:
     QString filePath() const { return m_filePath; }
     qint64 totalBytes() const { return m_totalBytes; }
     qint64 receivedBytes() const { return m_receivedBytes; }
+    QString failureReason() const { return m_failureReason; }
 
     void setState(int state);
     void setFilePath(const QString& filePath);
     void setTotalBytes(qint64 totalBytes);
     void setReceivedBytes(qint64 receivedBytes);
+    void setFailureReason(const QString& reason);
 
 public slots:
     void open();
@@ -36,4 +39,5 @@ private:
     QString m_filePath;
     qint64 m_totalBytes = 0;
     qint64 m_receivedBytes = 0;
+    QString m_failureReason;
 };

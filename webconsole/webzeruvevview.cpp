@@ -236,6 +236,7 @@ void WebZeruvevView::onUrlChanged(const QUrl& url)
 
 void WebZeruvevView::onLoadStarted()
 {
+    m_proxySignInCancelled = false;
     if (!m_manualLoadPending) {
         emit autoLoadStarted();
         return;
@@ -667,6 +668,12 @@ void WebZeruvevView::onProxyAuthenticationRequired(
     qCDebug(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType)
                           << "proxy authentication required: requestUrl="
                           << Utils::sanitizeUrlForLog(requestUrl).toDisplayString();
+    // Once cancelled, the rest of the load (the proxy's own error page and its images) asks no more.
+    if (m_proxySignInCancelled) {
+        qCDebug(lcWebZeruvev) << "proxy sign-in cancelled in this load, not asking again";
+        *authenticator = QAuthenticator();
+        return;
+    }
     // The engine names only the proxy's host; the port is known when it is the application's proxy.
     const QNetworkProxy applicationProxy = QNetworkProxy::applicationProxy();
     const int port = applicationProxy.hostName() == proxyHost ? applicationProxy.port() : 0;
@@ -676,6 +683,7 @@ void WebZeruvevView::onProxyAuthenticationRequired(
         return;
     }
     qCDebug(lcWebZeruvev) << "proxy credentials input dialog canceled";
+    m_proxySignInCancelled = true;
     // An empty authenticator makes the engine cancel the request.
     *authenticator = QAuthenticator();
 }

@@ -88,6 +88,8 @@ public:
     QMenu* contextMenu() const { return m_contextMenu; }
 
     WebZeruvevPage* zeruvevPage() const { return m_page; }
+    // Whether the current load failed because the user cancelled the proxy's sign-in.
+    bool proxySignInCancelled() const { return m_proxySignInCancelled; }
 
     // Asks where to save a PDF: (parent, caption, folder, filter) -> path, empty when cancelled.
     using SaveFileChooser = std::function<QString(QWidget*, const QString&, const QString&, const QString&)>;
@@ -180,6 +182,8 @@ private:
     QAction* m_exitFullScreenAction = nullptr;
     QAction* m_exitFullScreenSeparator = nullptr;
     bool m_manualLoadPending = false;
+    // The user cancelled the proxy's sign-in during the current load; it is not asked again until the next.
+    bool m_proxySignInCancelled = false;
     QPointer<WebZeruvevPage> m_page;
     WebWindowRegistry* m_webWindowRegistry;
     QString m_sessionId;

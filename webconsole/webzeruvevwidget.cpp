@@ -158,6 +158,8 @@ void WebZeruvevWidget::onPageLoadingChanged(const QWebEngineLoadingInfo& info)
         }
         break;
     case QWebEngineLoadingInfo::LoadFailedStatus:
+        m_errorWidget->setReason(m_view->proxySignInCancelled() ? StyledMessageWidget::Reason::ProxySignInCancelled
+                                                                : StyledMessageWidget::Reason::Network);
         showPage(ErrorPage);
         break;
     default:

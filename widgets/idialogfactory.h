@@ -30,6 +30,8 @@ public:
     virtual void setProxyDescription(
         const QString& host, int port, const QString& realm, const QString& user, const QString& password)
         = 0;
+    // Says that the proxy turned down the credentials last given, so the user is asked again.
+    virtual void setCredentialsRefused(bool refused) = 0;
     virtual QString user() const = 0;
     virtual QString password() const = 0;
 };

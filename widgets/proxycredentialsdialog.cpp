@@ -36,6 +36,11 @@ void ProxyCredentialsDialog::setProxyDescription(
     ui->passwordLineEdit->setText(password);
 }
 
+void ProxyCredentialsDialog::setCredentialsRefused(bool refused)
+{
+    ui->refusedLabel->setVisible(refused);
+}
+
 QString ProxyCredentialsDialog::user() const
 {
     return ui->userLineEdit->text();

@@ -23,6 +23,7 @@ public:
 
     void setProxyDescription(
         const QString& host, int port, const QString& realm, const QString& user, const QString& password) override;
+    void setCredentialsRefused(bool refused) override;
     QString user() const override;
     QString password() const override;
 

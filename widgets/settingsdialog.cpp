@@ -112,6 +112,7 @@ struct SettingsDialog::Form
     QLabel* downloadsFolderLabel = nullptr;
     ElidedLabel* downloadsFolderPathLabel = nullptr;
     QPushButton* browseDownloadsFolderButton = nullptr;
+    QLabel* downloadsMessageLabel = nullptr;
     QLabel* languageHeaderLabel = nullptr;
     QFrame* languageHeaderLine = nullptr;
     QComboBox* languageComboBox = nullptr;
@@ -265,6 +266,12 @@ void SettingsDialog::buildGeneralTab()
     downloads.content->addWidget(f.downloadsFolderLabel);
     downloads.content->addWidget(f.downloadsFolderPathLabel, 1);
     downloads.content->addWidget(f.browseDownloadsFolderButton);
+    f.downloadsMessageLabel = named(new QLabel(f.generalPage), "downloadsMessageLabel");
+    f.downloadsMessageLabel->setTextFormat(Qt::PlainText);
+    f.downloadsMessageLabel->setWordWrap(true);
+    f.downloadsMessageLabel->setContentsMargins(20, 6, 30, 0);
+    f.downloadsMessageLabel->hide();
+    column->addWidget(f.downloadsMessageLabel);
     column->addItem(sectionSpacer());
 
     Section language = addSection(f.generalPage, column, "languageHeaderLayout", "languageHeaderLabel",
@@ -380,6 +387,7 @@ void SettingsDialog::applyFormTexts()
     f.downloadsHeaderLabel->setText(tr("Downloads"));
     f.downloadsFolderLabel->setText(tr("Downloads folder:"));
     f.browseDownloadsFolderButton->setText(tr("Browse"));
+    updateDownloadsFolderMessage();
     f.languageHeaderLabel->setText(tr("Language"));
     for (int i = 0; i < int(std::size(kLanguageNames)); ++i)
         f.languageComboBox->setItemText(i, translated(kLanguageNames[i]));
@@ -442,6 +450,8 @@ void SettingsDialog::applyTheme()
     f.resetHostKeyButton->setStyleSheet(theme.style(ThemeKey::Button));
     f.hostKeyTableView->setStyleSheet(theme.style(ThemeKey::Dialog));
     f.shortcutMessageLabel->setStyleSheet(theme.style(ThemeKey::SecondaryText));
+    f.downloadsMessageLabel->setStyleSheet(
+        QStringLiteral("color: %1;").arg(Utils::colorToCss(theme.color(ThemeKey::StyledMessageWidgetErrorColor))));
 
     if (m_resetDelegate) {
         m_resetDelegate->setStyleSheet(theme.style(ThemeKey::Button));
@@ -484,7 +494,26 @@ void SettingsDialog::onBrowseClicked()
         m_settings->downloadsFolderPath(), m_folderDialogOptions | QFileDialog::ShowDirsOnly);
     if (chosen.isEmpty())
         return;
-    m_settings->setDownloadsFolderPath(chosen);
+    // Downloads into a folder that cannot be written would all fail: the folder in use stays.
+    if (Utils::isWritableFolder(chosen)) {
+        m_refusedDownloadsFolder.clear();
+        m_settings->setDownloadsFolderPath(chosen);
+    } else {
+        qCWarning(lcSettingsDialog).nospace() << "onBrowseClicked(): the folder cannot be written, keeping "
+                                              << m_settings->downloadsFolderPath() << ": chosen=" << chosen;
+        m_refusedDownloadsFolder = chosen;
+    }
+    updateDownloadsFolderMessage();
+}
+
+void SettingsDialog::updateDownloadsFolderMessage()
+{
+    QLabel* label = m_form->downloadsMessageLabel;
+    label->setVisible(!m_refusedDownloadsFolder.isEmpty());
+    label->setText(m_refusedDownloadsFolder.isEmpty()
+            ? QString()
+            : tr("%1 cannot be written. Choose a folder where files can be saved.")
+                  .arg(QDir::toNativeSeparators(m_refusedDownloadsFolder)));
 }
 
 void SettingsDialog::onLightThemeClicked()

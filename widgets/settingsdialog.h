@@ -71,6 +71,7 @@ private:
     void setupHostKeyCombinationTable();
     void fitResetButtons();
     void updateDownloadsFolderLabel();
+    void updateDownloadsFolderMessage();
     int hostKeyEntry(const QString& value) const;
     bool acceptShortcut(int row, const QKeySequence& sequence);
 
@@ -82,4 +83,6 @@ private:
     IconButtonDelegate* m_deleteDelegate = nullptr;
     ShortcutDelegate* m_shortcutDelegate = nullptr;
     QFileDialog::Options m_folderDialogOptions;
+    // The last folder chosen that could not be written; the setting kept its value.
+    QString m_refusedDownloadsFolder;
 };

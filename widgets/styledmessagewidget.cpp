@@ -106,9 +106,23 @@ void StyledMessageWidget::applyTheme()
     update();
 }
 
+void StyledMessageWidget::setReason(Reason reason)
+{
+    m_reason = reason;
+    retranslate();
+}
+
+QString StyledMessageWidget::text() const
+{
+    return m_form->middleTextLabel->text();
+}
+
 void StyledMessageWidget::retranslate()
 {
-    m_form->middleTextLabel->setText(tr("Looks like there is something wrong with your network connection. Please "
-                                        "check your network and try again."));
+    m_form->middleTextLabel->setText(m_reason == Reason::ProxySignInCancelled
+            ? tr("Signing in to the proxy server was cancelled. The proxy server requires a user name and password: "
+                 "try again to enter them.")
+            : tr("Looks like there is something wrong with your network connection. Please "
+                 "check your network and try again."));
     m_form->tryAgainButton->setText(tr("Try again"));
 }

@@ -149,8 +149,10 @@ private slots:
         QCOMPARE(during, ProxyAuthenticator::CredentialsState::Invalidated);
         QVERIFY(log.contains("requestCredentials: invalidating stored credentials, client=WebZeruvevView"));
         QCOMPARE(m_dialogs.shown.size(), 1);
+        // The prompt says the proxy refused them and keeps the name, never the refused password.
+        QVERIFY(m_dialogs.shown[0].refused);
         QCOMPARE(m_dialogs.shown[0].user, QStringLiteral("stored-user"));
-        QCOMPARE(m_dialogs.shown[0].password, QStringLiteral("stored-secret"));
+        QCOMPARE(m_dialogs.shown[0].password, QString());
         QCOMPARE(m_dialogs.shown[0].mode, DialogParent::GivenWidget);
         QCOMPARE(a->password(), QStringLiteral("new-secret"));
     }
@@ -221,6 +223,7 @@ private slots:
         auto a = client("RemoteLogger");
         QVERIFY(!challenge(*a));
         QCOMPARE(m_dialogs.shown.size(), 1);
+        QVERIFY(!m_dialogs.shown[0].refused);
         QCOMPARE(m_dialogs.shown[0].host, kProxyHost);
         QCOMPARE(m_dialogs.shown[0].port, kProxyPort);
         QCOMPARE(m_dialogs.shown[0].realm, kRealm);

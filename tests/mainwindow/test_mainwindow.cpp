@@ -61,6 +61,15 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 
+    // The window's tray messages as "title: text", in order.
+    static void recordTrayMessages(Window& w, QStringList& messages)
+    {
+        w.window->setTrayMessageSink(
+            [&messages](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon, int) {
+                messages.append(title + QStringLiteral(": ") + text);
+            });
+    }
+
 private slots:
     void construction()
     {
@@ -175,9 +184,7 @@ private slots:
         Window w;
         Api* api = w.openConsole();
         QStringList notices;
-        w.window->setTrayMessageSink([&](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon, int) {
-            notices.append(title + QStringLiteral(": ") + text);
-        });
+        recordTrayMessages(w, notices);
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Starting in logged out state")), 20000);
         QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
 
@@ -480,9 +487,7 @@ private slots:
         QVERIFY(backend.start());
         Window w;
         QStringList trayMessages;
-        w.window->setTrayMessageSink([&](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon, int) {
-            trayMessages.append(title + QStringLiteral(": ") + text);
-        });
+        recordTrayMessages(w, trayMessages);
         w.openConsole();
         QMenu* downloads = w.window->findChild<SystemMenuController*>()->downloadsMenu();
         QVERIFY(downloads);
@@ -520,6 +525,31 @@ private slots:
 
         entry()->trigger();
         QCOMPARE(recorder.urls, QList<QUrl> { QUrl::fromLocalFile(saved) });
+    }
+
+    // The tray says why a download failed.
+    void failedDownloadIsAnnounced()
+    {
+        TestSupport::DevBackendFixture backend;
+        QVERIFY(backend.start());
+        Window w;
+        QStringList trayMessages;
+        recordTrayMessages(w, trayMessages);
+        w.openConsole();
+        auto* controller = w.window->findChild<DownloadController*>();
+        QVERIFY(controller);
+        QPointer<DownloadItemModel> model;
+        connect(
+            controller, &DownloadController::downloadFailed, this, [&model](DownloadItemModel* item) { model = item; });
+        QWebEnginePage page(w.window->webProfile());
+        page.download(backend.siteUrl(QStringLiteral("/downloads/cut-off?name=broken.bin")));
+
+        QVERIFY(QTest::qWaitFor([&] { return !model.isNull(); }, 30000));
+        QVERIFY(!model->failureReason().isEmpty());
+        const QString saved = QDir(w.settings->downloadsFolderPath()).filePath(QStringLiteral("broken.bin"));
+        QCOMPARE(trayMessages,
+            (QStringList { QStringLiteral("Download started: File will be saved at: %1.").arg(saved),
+                QStringLiteral("Download failed: broken.bin was not downloaded: ") + model->failureReason() }));
     }
 
     // The back end learns whether the page asked for the new tab to be brought forward.

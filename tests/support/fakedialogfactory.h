@@ -29,6 +29,7 @@ public:
         QString realm;
         QString user;
         QString password;
+        bool refused = false;
     };
 
     // Answers are used in order; with none left, the dialog is cancelled.
@@ -63,6 +64,7 @@ private:
             m_shown.user = user;
             m_shown.password = password;
         }
+        void setCredentialsRefused(bool refused) override { m_shown.refused = refused; }
         bool exec() override
         {
             m_factory.shown << m_shown;

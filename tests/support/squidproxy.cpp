@@ -75,6 +75,17 @@ void SquidProxy::mapToLoopback(const QString& host)
     m_hosts << host;
 }
 
+bool SquidProxy::startAsApplicationProxy(
+    const QString& user, const QString& password, const QString& host, QString* error)
+{
+    addUser(user, password);
+    mapToLoopback(host);
+    if (!start(error))
+        return false;
+    QNetworkProxy::setApplicationProxy(proxy());
+    return true;
+}
+
 QNetworkProxy SquidProxy::proxy() const
 {
     return QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), m_port);

@@ -34,6 +34,8 @@ public:
 
     // Starts the proxy and waits until it accepts connections; false with the reason otherwise.
     bool start(QString* error = nullptr);
+    // One user, one host name mapped to loopback, started and made the application's proxy.
+    bool startAsApplicationProxy(const QString& user, const QString& password, const QString& host, QString* error);
     void stop();
 
     quint16 port() const { return m_port; }

@@ -1,15 +1,22 @@
 // Downloads: real ones from the stand-in back end through Qt WebEngine, the model's rules and what
 // opening a finished file does.
+#include "webconsole/betadownloadsmenucontroller.h"
 #include "webconsole/downloadcontroller.h"
 #include "webconsole/downloaditemmodel.h"
 #include "webconsole/downloadfilename.h"
 #include "webconsole/downloadopener.h"
+#include "webconsole/webwindowregistry.h"
+#include "webconsole/webzeruvevview.h"
 
 #include "devbackendfixture.h"
 #include "support/testmain.h"
+#include "support/unwritablefolder.h"
+#include "webconsolefixture.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -188,6 +195,63 @@ private slots:
         QCOMPARE(next->state(), int(QWebEngineDownloadRequest::DownloadCompleted));
         QCOMPARE(QFileInfo(next->filePath()).fileName(),
             partialKept ? QStringLiteral("broken (1).bin") : QStringLiteral("broken.bin"));
+    }
+
+    void failureSaysWhyInTheMenu_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("folder cannot be written") << "/downloads/file";
+        QTest::newRow("transfer broken off") << "/downloads/cut-off";
+    }
+
+    // The console page saves a file; when that fails, its entry in the Downloads menu says why.
+    void failureSaysWhyInTheMenu()
+    {
+        QFETCH(QString, path);
+        const bool refused = path == QLatin1String("/downloads/file");
+        TestSupport::UnwritableFolder unwritable;
+        if (refused && !unwritable.ready())
+            QSKIP("no folder here refuses this process a file");
+        WebConsoleFixture fixture(m_backend.siteUrl());
+        fixture.settings->setDownloadsFolderPath(refused ? unwritable.path() : m_folder->path());
+        WebWindowRegistry registry(nullptr);
+        WebZeruvevView view(WebZeruvevView::IntegrationSettings { true, 0, QString(), WebZeruvevPage::Master },
+            fixture.profile.get(), QPointer<AppSettings>(fixture.settings.get()), nullptr, fixture.language.get(),
+            fixture.theme.get(), nullptr, &registry, nullptr);
+        DownloadController controller(nullptr);
+        controller.watchProfile(view.page()->profile());
+        QMenu menu;
+        BetaDownloadsMenuController entries(&controller, &menu, fixture.language.get());
+        QSignalSpy failed(&controller, &DownloadController::downloadFailed);
+        // A broken transfer is restarted under new requests; the last one speaks for it.
+        QPointer<QWebEngineDownloadRequest> last;
+        connect(view.page()->profile(), &QWebEngineProfile::downloadRequested, this,
+            [&last](QWebEngineDownloadRequest* request) { last = request; });
+        view.resize(800, 600);
+        view.show();
+        QVERIFY(WebConsoleTest::loadAndWait(view, m_backend.siteUrl(QStringLiteral("/editor"))));
+
+        const QUrl file = route(path, QStringLiteral("saved.bin"));
+        WebConsoleTest::run(view.page(),
+            QStringLiteral("var a = document.createElement('a'); a.href = '%1'; a.download = 'saved.bin';"
+                           "document.body.appendChild(a); a.click();")
+                .arg(file.toString(QUrl::FullyEncoded)));
+        QVERIFY(!failed.isEmpty() || failed.wait(30000));
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(last);
+        QAction* entry = menu.actions().constLast();
+        QCOMPARE(entry->text(), QStringLiteral("saved.bin (Failed)"));
+        QVERIFY(menu.toolTipsVisible());
+        if (refused) {
+            QCOMPARE(entry->toolTip(),
+                QStringLiteral("The downloads folder %1 cannot be written. Choose another one in Preferences.")
+                    .arg(QDir::toNativeSeparators(unwritable.path())));
+            QVERIFY(QDir(unwritable.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        } else {
+            // The engine reports the short body with a reason its enumeration does not name.
+            QCOMPARE(last->state(), QWebEngineDownloadRequest::DownloadInterrupted);
+            QCOMPARE(entry->toolTip(), QStringLiteral("The connection broke off before the whole file arrived."));
+        }
     }
 
     void cancelByState()

@@ -631,10 +631,9 @@ private slots:
         if (!TestSupport::SquidProxy::available(&why))
             QSKIP(qPrintable(why));
         TestSupport::SquidProxy squid;
-        squid.addUser(QStringLiteral("tech"), QStringLiteral("proxy-secret"));
-        squid.mapToLoopback(QStringLiteral("site.proxied.test"));
-        QVERIFY2(squid.start(&why), qPrintable(why));
-        QNetworkProxy::setApplicationProxy(squid.proxy());
+        QVERIFY2(squid.startAsApplicationProxy(
+                     QStringLiteral("tech"), QStringLiteral("proxy-secret"), QStringLiteral("site.proxied.test"), &why),
+            qPrintable(why));
 
         TestSupport::FakeDialogFactory dialogs;
         if (accept)
@@ -647,8 +646,8 @@ private slots:
         QVERIFY(loadAndWait(*console->view, site.resolved(QUrl(QStringLiteral("/editor")))));
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().first().toBool(), accept);
-        // Refused, the proxy's own error page loads and asks again for its images.
-        QCOMPARE(dialogs.shown.size() == 1, accept);
+        // Refused, the proxy's own error page loads; its images ask nobody again.
+        QCOMPARE(dialogs.shown.size(), 1);
         QVERIFY(!dialogs.shown.isEmpty());
         QCOMPARE(dialogs.shown.first().host, QStringLiteral("127.0.0.1"));
         QCOMPARE(dialogs.shown.first().port, int(squid.port()));

@@ -4,16 +4,24 @@
 
 #include "core/appsettings.h"
 #include "devbackendfixture.h"
+#include "login/proxyauthenticator.h"
+#include "support/dialoganswerer.h"
 #include "support/logcapture.h"
+#include "support/squidproxy.h"
 #include "support/testmain.h"
 #include "webconsole/webconsolehosts.h"
 #include "webconsole/webzeruvevview.h"
 #include "webconsolefixture.h"
+#include "widgets/dialogfactory.h"
 #include "widgets/iloadingwidget.h"
 #include "widgets/loginwidget.h"
 #include "widgets/styledmessagewidget.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkProxy>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -23,10 +31,10 @@ class TestWebZeruvevWidget : public QObject
 
     TestSupport::DevBackendFixture m_backend;
 
-    std::unique_ptr<WebZeruvevWidget> makeWidget(WebConsoleFixture& fixture)
+    std::unique_ptr<WebZeruvevWidget> makeWidget(WebConsoleFixture& fixture, IProxyCredentialsBroker* broker = nullptr)
     {
         auto widget = std::make_unique<WebZeruvevWidget>(fixture.profile.get(), 0, QStringLiteral("{id}"),
-            QPointer<AppSettings>(fixture.settings.get()), nullptr, *fixture.theme, *fixture.language, nullptr,
+            QPointer<AppSettings>(fixture.settings.get()), broker, *fixture.theme, *fixture.language, nullptr,
             WebZeruvevPage::Master, nullptr);
         widget->resize(800, 600);
         return widget;
@@ -175,6 +183,70 @@ private slots:
 
         widget->showLoadingPage();
         QCOMPARE(widget->currentPage(), int(WebZeruvevWidget::LoadingPage));
+    }
+
+    // Through a real proxy that wants a sign-in: a wrong password brings the prompt back saying so,
+    // with the user name kept and no password; cancelling it ends on the error page naming the proxy
+    // sign-in, and nothing asks again until the next load.
+    void proxySignInRefusedThenCancelled()
+    {
+        QString why;
+        if (!TestSupport::SquidProxy::available(&why))
+            QSKIP(qPrintable(why));
+        TestSupport::SquidProxy squid;
+        QVERIFY2(squid.startAsApplicationProxy(
+                     QStringLiteral("tech"), QStringLiteral("proxy-secret"), QStringLiteral("site.proxied.test"), &why),
+            qPrintable(why));
+        const auto direct = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+
+        const QUrl site(QStringLiteral("http://site.proxied.test:%1/").arg(m_backend.port()));
+        WebConsoleFixture fixture(site);
+        DialogFactory dialogs(fixture.language.get(), fixture.theme.get());
+        auto broker = std::make_shared<ProxyAuthenticator>(nullptr, &dialogs, nullptr);
+        auto widget = makeWidget(fixture, broker.get());
+        widget->show();
+
+        struct Prompt
+        {
+            bool refusalShown;
+            QString refusal;
+            QString user;
+            QString password;
+        };
+        QList<Prompt> prompts;
+        TestSupport::DialogAnswerer answerer;
+        answerer.setAnswer([&prompts](QWidget* shown) {
+            const auto* refusal = child<QLabel>(shown, "refusedLabel");
+            auto* user = child<QLineEdit>(shown, "userLineEdit");
+            auto* password = child<QLineEdit>(shown, "passwordLineEdit");
+            prompts.append({ refusal->isVisible(), refusal->text(), user->text(), password->text() });
+            if (prompts.size() == 1) {
+                QTest::keyClicks(user, QStringLiteral("tech"));
+                QTest::keyClicks(password, QStringLiteral("wrong-secret"));
+                QTest::keyClick(password, Qt::Key_Return);
+                return;
+            }
+            shown->grab().save(artefactFolder() + QStringLiteral("/proxy-sign-in-refused.png"));
+            child<QPushButton>(shown, "cancelButton")->click();
+        });
+
+        TestSupport::LogCapture log;
+        QVERIFY(loadAndWait(*widget, site.resolved(QUrl(QStringLiteral("/editor")))));
+        QTRY_COMPARE_WITH_TIMEOUT(widget->currentPage(), int(WebZeruvevWidget::ErrorPage), 30000);
+        QCOMPARE(prompts.size(), 2);
+        QVERIFY(!prompts[0].refusalShown);
+        QVERIFY(prompts[1].refusalShown);
+        QCOMPARE(prompts[1].refusal,
+            QStringLiteral("The proxy server refused the user name or password. Enter them again."));
+        QCOMPARE(prompts[1].user, QStringLiteral("tech"));
+        QCOMPARE(prompts[1].password, QString());
+        QCOMPARE(widget->errorWidget()->text(),
+            QStringLiteral("Signing in to the proxy server was cancelled. The proxy server requires a user name and "
+                           "password: try again to enter them."));
+        // The proxy's own error page asks for its images through the proxy again: nobody is asked.
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("proxy sign-in cancelled in this load, not asking again")),
+            30000);
+        QCOMPARE(prompts.size(), 2);
     }
 
     void closingClosesTheViewFirst()

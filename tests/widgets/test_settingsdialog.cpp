@@ -8,6 +8,7 @@
 
 #include "support/dialoganswerer.h"
 #include "support/testmain.h"
+#include "support/unwritablefolder.h"
 #include "widgetfixture.h"
 
 #include <QComboBox>
@@ -124,6 +125,52 @@ private slots:
         QTemporaryDir elsewhere;
         f->settings->setDownloadsFolderPath(elsewhere.path());
         QCOMPARE(label->fullText(), QDir::toNativeSeparators(elsewhere.path()));
+    }
+
+    void unwritableDownloadsFolderIsRefused_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("read-only folder") << true;
+        QTest::newRow("missing folder") << false;
+    }
+
+    // A chosen folder that cannot take a file leaves the setting as it was and says why in the dialog.
+    void unwritableDownloadsFolderIsRefused()
+    {
+        QFETCH(bool, readOnly);
+        TestSupport::UnwritableFolder unwritable;
+        QTemporaryDir scratch;
+        const QString refused = readOnly ? unwritable.path() : scratch.filePath(QStringLiteral("gone"));
+        if (readOnly && !unwritable.ready())
+            QSKIP("no folder here refuses this process a file");
+        auto dialog = makeDialog();
+        auto* message = child<QLabel>(dialog.get(), "downloadsMessageLabel");
+        const QString initial = f->settings->downloadsFolderPath();
+        const QByteArray before = fileBytes();
+        QString answer = refused;
+        TestSupport::DialogAnswerer answerer;
+        answerer.setAnswer([&answer](QWidget* modal) {
+            if (auto* chooser = qobject_cast<QFileDialog*>(modal)) {
+                chooser->setDirectory(answer);
+                chooser->selectFile(answer);
+                static_cast<QDialog*>(chooser)->QDialog::accept();
+            }
+        });
+        auto* browse = child<QPushButton>(dialog.get(), "browseDownloadsFolderButton");
+        browse->click();
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(f->settings->downloadsFolderPath(), initial);
+        QCOMPARE(fileBytes(), before);
+        QVERIFY(!message->isHidden());
+        QCOMPARE(message->text(),
+            QStringLiteral("%1 cannot be written. Choose a folder where files can be saved.")
+                .arg(QDir::toNativeSeparators(refused)));
+
+        // The next choice that can be written is taken, and the message goes.
+        answer = scratch.path();
+        browse->click();
+        QCOMPARE(f->settings->downloadsFolderPath(), scratch.path());
+        QVERIFY(message->isHidden());
     }
 
     void languageOnlyInDeveloperMode()

@@ -63,5 +63,13 @@
         <source>The console is not connected. Please try again once it has loaded.</source>
         <translation>Die Konsole ist nicht verbunden. Bitte versuchen Sie es erneut, sobald sie geladen ist.</translation>
     </message>
+    <message>
+        <source>Download failed</source>
+        <translation>Download fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>%1 was not downloaded: %2</source>
+        <translation>%1 wurde nicht heruntergeladen: %2</translation>
+    </message>
 </context>
 </TS>

@@ -63,5 +63,13 @@
         <source>The console is not connected. Please try again once it has loaded.</source>
         <translation>La consola no está conectada. Vuelva a intentarlo cuando se haya cargado.</translation>
     </message>
+    <message>
+        <source>Download failed</source>
+        <translation>Error en la descarga</translation>
+    </message>
+    <message>
+        <source>%1 was not downloaded: %2</source>
+        <translation>%1 no se descargó: %2</translation>
+    </message>
 </context>
 </TS>

@@ -63,5 +63,13 @@
         <source>The console is not connected. Please try again once it has loaded.</source>
         <translation>La console n'est pas connectée. Veuillez réessayer une fois qu'elle est chargée.</translation>
     </message>
+    <message>
+        <source>Download failed</source>
+        <translation>Échec du téléchargement</translation>
+    </message>
+    <message>
+        <source>%1 was not downloaded: %2</source>
+        <translation>%1 n’a pas été téléchargé : %2</translation>
+    </message>
 </context>
 </TS>

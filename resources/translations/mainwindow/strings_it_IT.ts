@@ -63,5 +63,13 @@
         <source>The console is not connected. Please try again once it has loaded.</source>
         <translation>La console non è connessa. Riprova quando è stata caricata.</translation>
     </message>
+    <message>
+        <source>Download failed</source>
+        <translation>Download non riuscito</translation>
+    </message>
+    <message>
+        <source>%1 was not downloaded: %2</source>
+        <translation>%1 non è stato scaricato: %2</translation>
+    </message>
 </context>
 </TS>

@@ -63,5 +63,13 @@
         <source>The console is not connected. Please try again once it has loaded.</source>
         <translation>O console não está conectado. Tente novamente quando ele tiver carregado.</translation>
     </message>
+    <message>
+        <source>Download failed</source>
+        <translation>Falha no download</translation>
+    </message>
+    <message>
+        <source>%1 was not downloaded: %2</source>
+        <translation>%1 não foi baixado: %2</translation>
+    </message>
 </context>
 </TS>

@@ -191,4 +191,19 @@ Die ID wurde automatisch in die Zwischenablage kopiert.</translation>
         <translation>Der Drucker konnte nicht geöffnet werden.</translation>
     </message>
 </context>
+<context>
+    <name>DownloadController</name>
+    <message>
+        <source>The downloads folder %1 cannot be written. Choose another one in Preferences.</source>
+        <translation>In den Download-Ordner %1 kann nicht geschrieben werden. Wählen Sie in den Einstellungen einen anderen.</translation>
+    </message>
+    <message>
+        <source>The connection broke off before the whole file arrived.</source>
+        <translation>Die Verbindung brach ab, bevor die ganze Datei angekommen war.</translation>
+    </message>
+    <message>
+        <source>The download was interrupted (reason %1).</source>
+        <translation>Der Download wurde unterbrochen (Grund %1).</translation>
+    </message>
+</context>
 </TS>

@@ -191,4 +191,19 @@ El ID se copió automáticamente al portapapeles.</translation>
         <translation>No se pudo abrir la impresora.</translation>
     </message>
 </context>
+<context>
+    <name>DownloadController</name>
+    <message>
+        <source>The downloads folder %1 cannot be written. Choose another one in Preferences.</source>
+        <translation>No se puede escribir en la carpeta de descargas %1. Elija otra en Preferencias.</translation>
+    </message>
+    <message>
+        <source>The connection broke off before the whole file arrived.</source>
+        <translation>La conexión se interrumpió antes de que llegara el archivo completo.</translation>
+    </message>
+    <message>
+        <source>The download was interrupted (reason %1).</source>
+        <translation>La descarga se interrumpió (motivo %1).</translation>
+    </message>
+</context>
 </TS>

@@ -191,4 +191,19 @@ L'ID a été copié automatiquement dans le presse-papiers.</translation>
         <translation>Impossible d'ouvrir l'imprimante.</translation>
     </message>
 </context>
+<context>
+    <name>DownloadController</name>
+    <message>
+        <source>The downloads folder %1 cannot be written. Choose another one in Preferences.</source>
+        <translation>Impossible d’écrire dans le dossier de téléchargement %1. Choisissez-en un autre dans les Préférences.</translation>
+    </message>
+    <message>
+        <source>The connection broke off before the whole file arrived.</source>
+        <translation>La connexion a été interrompue avant que le fichier complet ne soit arrivé.</translation>
+    </message>
+    <message>
+        <source>The download was interrupted (reason %1).</source>
+        <translation>Le téléchargement a été interrompu (motif %1).</translation>
+    </message>
+</context>
 </TS>

@@ -191,4 +191,19 @@ L'ID è stato copiato automaticamente negli appunti.</translation>
         <translation>Impossibile aprire la stampante.</translation>
     </message>
 </context>
+<context>
+    <name>DownloadController</name>
+    <message>
+        <source>The downloads folder %1 cannot be written. Choose another one in Preferences.</source>
+        <translation>Impossibile scrivere nella cartella dei download %1. Scegline un&apos;altra nelle Preferenze.</translation>
+    </message>
+    <message>
+        <source>The connection broke off before the whole file arrived.</source>
+        <translation>La connessione si è interrotta prima che arrivasse l&apos;intero file.</translation>
+    </message>
+    <message>
+        <source>The download was interrupted (reason %1).</source>
+        <translation>Il download è stato interrotto (motivo %1).</translation>
+    </message>
+</context>
 </TS>

@@ -191,4 +191,19 @@ O ID foi copiado automaticamente para a área de transferência.</translation>
         <translation>Não foi possível abrir a impressora.</translation>
     </message>
 </context>
+<context>
+    <name>DownloadController</name>
+    <message>
+        <source>The downloads folder %1 cannot be written. Choose another one in Preferences.</source>
+        <translation>Não é possível gravar na pasta de downloads %1. Escolha outra em Preferências.</translation>
+    </message>
+    <message>
+        <source>The connection broke off before the whole file arrived.</source>
+        <translation>A conexão caiu antes que o arquivo inteiro chegasse.</translation>
+    </message>
+    <message>
+        <source>The download was interrupted (reason %1).</source>
+        <translation>O download foi interrompido (motivo %1).</translation>
+    </message>
+</context>
 </TS>

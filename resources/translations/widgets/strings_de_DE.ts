@@ -146,6 +146,10 @@
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
+    <message>
+        <source>The proxy server refused the user name or password. Enter them again.</source>
+        <translation>Der Proxyserver hat den Benutzernamen oder das Kennwort abgelehnt. Geben Sie sie erneut ein.</translation>
+    </message>
 </context>
 <context>
     <name>PellarAboutDialog</name>
@@ -366,6 +370,10 @@
         <source>%1 is already the shortcut of &quot;%2&quot;.</source>
         <translation>%1 ist bereits das Tastenkürzel von „%2“.</translation>
     </message>
+    <message>
+        <source>%1 cannot be written. Choose a folder where files can be saved.</source>
+        <translation>In %1 kann nicht geschrieben werden. Wählen Sie einen Ordner, in dem Dateien gespeichert werden können.</translation>
+    </message>
 </context>
 <context>
     <name>SideBarSwitcherWidget</name>
@@ -387,6 +395,10 @@
     <message>
         <source>Try again</source>
         <translation>Erneut versuchen</translation>
+    </message>
+    <message>
+        <source>Signing in to the proxy server was cancelled. The proxy server requires a user name and password: try again to enter them.</source>
+        <translation>Die Anmeldung am Proxyserver wurde abgebrochen. Der Proxyserver verlangt einen Benutzernamen und ein Kennwort: Versuchen Sie es erneut, um sie einzugeben.</translation>
     </message>
 </context>
 <context>

@@ -146,6 +146,10 @@
         <source>Cancel</source>
         <translation>Cancelar</translation>
     </message>
+    <message>
+        <source>The proxy server refused the user name or password. Enter them again.</source>
+        <translation>El servidor proxy rechazó el nombre de usuario o la contraseña. Vuelva a introducirlos.</translation>
+    </message>
 </context>
 <context>
     <name>PellarAboutDialog</name>
@@ -366,6 +370,10 @@
         <source>%1 is already the shortcut of &quot;%2&quot;.</source>
         <translation>%1 ya es el atajo de «%2».</translation>
     </message>
+    <message>
+        <source>%1 cannot be written. Choose a folder where files can be saved.</source>
+        <translation>No se puede escribir en %1. Elija una carpeta en la que se puedan guardar archivos.</translation>
+    </message>
 </context>
 <context>
     <name>SideBarSwitcherWidget</name>
@@ -387,6 +395,10 @@
     <message>
         <source>Try again</source>
         <translation>Volver a intentarlo</translation>
+    </message>
+    <message>
+        <source>Signing in to the proxy server was cancelled. The proxy server requires a user name and password: try again to enter them.</source>
+        <translation>Se canceló el inicio de sesión en el servidor proxy. El servidor proxy requiere un nombre de usuario y una contraseña: vuelva a intentarlo para introducirlos.</translation>
     </message>
 </context>
 <context>

@@ -146,6 +146,10 @@
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
+    <message>
+        <source>The proxy server refused the user name or password. Enter them again.</source>
+        <translation>Le serveur proxy a refusé le nom d’utilisateur ou le mot de passe. Saisissez-les à nouveau.</translation>
+    </message>
 </context>
 <context>
     <name>PellarAboutDialog</name>
@@ -366,6 +370,10 @@
         <source>%1 is already the shortcut of &quot;%2&quot;.</source>
         <translation>%1 est déjà le raccourci de « %2 ».</translation>
     </message>
+    <message>
+        <source>%1 cannot be written. Choose a folder where files can be saved.</source>
+        <translation>Impossible d’écrire dans %1. Choisissez un dossier dans lequel les fichiers peuvent être enregistrés.</translation>
+    </message>
 </context>
 <context>
     <name>SideBarSwitcherWidget</name>
@@ -387,6 +395,10 @@
     <message>
         <source>Try again</source>
         <translation>Réessayer</translation>
+    </message>
+    <message>
+        <source>Signing in to the proxy server was cancelled. The proxy server requires a user name and password: try again to enter them.</source>
+        <translation>La connexion au serveur proxy a été annulée. Le serveur proxy exige un nom d’utilisateur et un mot de passe : réessayez pour les saisir.</translation>
     </message>
 </context>
 <context>

@@ -146,6 +146,10 @@
         <source>Cancel</source>
         <translation>Annulla</translation>
     </message>
+    <message>
+        <source>The proxy server refused the user name or password. Enter them again.</source>
+        <translation>Il server proxy ha rifiutato il nome utente o la password. Inseriscili di nuovo.</translation>
+    </message>
 </context>
 <context>
     <name>PellarAboutDialog</name>
@@ -366,6 +370,10 @@
         <source>%1 is already the shortcut of &quot;%2&quot;.</source>
         <translation>%1 è già la scorciatoia di «%2».</translation>
     </message>
+    <message>
+        <source>%1 cannot be written. Choose a folder where files can be saved.</source>
+        <translation>Impossibile scrivere in %1. Scegli una cartella in cui sia possibile salvare i file.</translation>
+    </message>
 </context>
 <context>
     <name>SideBarSwitcherWidget</name>
@@ -387,6 +395,10 @@
     <message>
         <source>Try again</source>
         <translation>Riprova</translation>
+    </message>
+    <message>
+        <source>Signing in to the proxy server was cancelled. The proxy server requires a user name and password: try again to enter them.</source>
+        <translation>L&apos;accesso al server proxy è stato annullato. Il server proxy richiede un nome utente e una password: riprova per inserirli.</translation>
     </message>
 </context>
 <context>

@@ -146,6 +146,10 @@
         <source>Cancel</source>
         <translation>Cancelar</translation>
     </message>
+    <message>
+        <source>The proxy server refused the user name or password. Enter them again.</source>
+        <translation>O servidor proxy recusou o nome de usuário ou a senha. Digite-os novamente.</translation>
+    </message>
 </context>
 <context>
     <name>PellarAboutDialog</name>
@@ -366,6 +370,10 @@
         <source>%1 is already the shortcut of &quot;%2&quot;.</source>
         <translation>%1 já é o atalho de &quot;%2&quot;.</translation>
     </message>
+    <message>
+        <source>%1 cannot be written. Choose a folder where files can be saved.</source>
+        <translation>Não é possível gravar em %1. Escolha uma pasta onde os arquivos possam ser salvos.</translation>
+    </message>
 </context>
 <context>
     <name>SideBarSwitcherWidget</name>
@@ -387,6 +395,10 @@
     <message>
         <source>Try again</source>
         <translation>Tentar novamente</translation>
+    </message>
+    <message>
+        <source>Signing in to the proxy server was cancelled. The proxy server requires a user name and password: try again to enter them.</source>
+        <translation>O login no servidor proxy foi cancelado. O servidor proxy exige um nome de usuário e uma senha: tente novamente para digitá-los.</translation>
     </message>
 </context>
 <context>
