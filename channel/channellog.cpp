@@ -56,9 +56,9 @@ std::optional<QString> redactedText(const QString& key, const QString& text)
     QString out;
     if (isUrlKey(key))
         out = urlForLog(QUrl(text, QUrl::TolerantMode)).toString();
-    else if (text.contains(QLatin1String("://")))
+    else if (Logging::containsText(text, QLatin1String("://")))
         out = redactEmbeddedUrls(text);
-    else if (text.contains(QLatin1Char('@')) || text.contains(QLatin1String("meta>")))
+    else if (text.contains(QLatin1Char('@')) || Logging::containsText(text, QLatin1String("meta>")))
         out = text;
     else
         return std::nullopt;
