@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 
 using Api = FrontendChannelApiV2;
 
@@ -497,8 +498,8 @@ private slots:
 
         log.clear();
         QLoggingCategory::setFilterRules(QStringLiteral("FrontendChannelApiV2.debug=false"));
+        const auto restoreRules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
         deliver(api, dispatcher, jsonEvent(json));
-        QLoggingCategory::setFilterRules(QString());
         lines.removeAll(record);
         QCOMPARE(log.messages(), lines);
     }
