@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace ChannelLog {
 
 namespace {
@@ -47,55 +49,99 @@ QString redactEmbeddedUrls(const QString& text)
     return out;
 }
 
-QString redactText(const QString& key, const QString& text)
+// The redacting functions return nothing when the value may be logged as it stands: most of an
+// event is, and it is then shared rather than copied member by member.
+std::optional<QString> redactedText(const QString& key, const QString& text)
 {
-    QString out = text;
+    QString out;
     if (isUrlKey(key))
         out = urlForLog(QUrl(text, QUrl::TolerantMode)).toString();
-    else if (text.contains(QLatin1String("://")))
+    else if (Logging::containsText(text, QLatin1String("://")))
         out = redactEmbeddedUrls(text);
-    return Logging::escapeMarkers(out.contains(QLatin1Char('@')) ? maskEmails(out) : out);
+    else if (text.contains(QLatin1Char('@')) || Logging::containsText(text, QLatin1String("meta>")))
+        out = text;
+    else
+        return std::nullopt;
+    out = Logging::escapeMarkers(out.contains(QLatin1Char('@')) ? maskEmails(out) : out);
+    if (out == text)
+        return std::nullopt;
+    return out;
 }
 
-QJsonValue redactValue(const QString& key, const QJsonValue& value, int depth);
+std::optional<QJsonValue> redactedValue(const QString& key, const QJsonValue& value, int depth);
 
-QJsonObject redactObject(const QJsonObject& object, int depth)
+std::optional<QJsonObject> redactedObject(const QJsonObject& object, int depth)
 {
-    QJsonObject out;
+    const bool cut = object.size() > MaxLoggedElements;
+    // A cut object is built anew from its first members; any other starts as the object itself
+    // and is copied on its first change.
+    std::optional<QJsonObject> out;
+    if (cut)
+        out.emplace();
     int count = 0;
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (++count > MaxLoggedElements) {
-            out.insert(CutText, object.size() - MaxLoggedElements);
+            out->insert(CutText, object.size() - MaxLoggedElements);
             break;
         }
-        out.insert(Logging::escapeMarkers(it.key()),
-                   isTokenKey(it.key()) ? QJsonValue(RedactedText) : redactValue(it.key(), it.value(), depth));
+        const QString key = Logging::escapeMarkers(it.key());
+        const std::optional<QJsonValue> value
+            = isTokenKey(it.key()) ? QJsonValue(RedactedText) : redactedValue(it.key(), it.value(), depth);
+        if (!cut && !value && key == it.key())
+            continue;
+        if (!out)
+            out = object;
+        if (key != it.key())
+            out->remove(it.key());
+        out->insert(key, value ? *value : it.value());
     }
     return out;
 }
 
-QJsonArray redactArray(const QString& key, const QJsonArray& array, int depth)
+std::optional<QJsonArray> redactedArray(const QString& key, const QJsonArray& array, int depth)
 {
-    QJsonArray out;
-    for (const QJsonValue& element : array) {
-        if (out.size() == MaxLoggedElements) {
-            out.append(CutText);
+    const bool cut = array.size() > MaxLoggedElements;
+    std::optional<QJsonArray> out;
+    if (cut)
+        out.emplace();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        if (i == MaxLoggedElements) {
+            out->append(CutText);
             break;
         }
-        out.append(redactValue(key, element, depth));
+        const QJsonValue element = array.at(i);
+        const std::optional<QJsonValue> value = redactedValue(key, element, depth);
+        if (cut) {
+            out->append(value ? *value : element);
+        } else if (value) {
+            if (!out)
+                out = array;
+            out->replace(i, *value);
+        }
     }
     return out;
 }
 
-QJsonValue redactValue(const QString& key, const QJsonValue& value, int depth)
+std::optional<QJsonValue> redactedValue(const QString& key, const QJsonValue& value, int depth)
 {
     switch (value.type()) {
-    case QJsonValue::String: return redactText(key, value.toString());
+    case QJsonValue::String:
+        if (auto text = redactedText(key, value.toString()))
+            return QJsonValue(*text);
+        return std::nullopt;
     case QJsonValue::Object:
-        return depth >= MaxLoggedDepth ? QJsonValue(CutText) : QJsonValue(redactObject(value.toObject(), depth + 1));
+        if (depth >= MaxLoggedDepth)
+            return QJsonValue(CutText);
+        if (auto object = redactedObject(value.toObject(), depth + 1))
+            return QJsonValue(*object);
+        return std::nullopt;
     case QJsonValue::Array:
-        return depth >= MaxLoggedDepth ? QJsonValue(CutText) : QJsonValue(redactArray(key, value.toArray(), depth + 1));
-    default: return value;
+        if (depth >= MaxLoggedDepth)
+            return QJsonValue(CutText);
+        if (auto array = redactedArray(key, value.toArray(), depth + 1))
+            return QJsonValue(*array);
+        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
@@ -128,12 +174,12 @@ QString shortText(const QString& pageText)
 
 QJsonObject eventForLog(const QJsonObject& event)
 {
-    return redactObject(event, 0);
+    return redactedObject(event, 0).value_or(event);
 }
 
 QJsonValue valueForLog(const QJsonValue& value)
 {
-    return redactValue(QString(), value, 0);
+    return redactedValue(QString(), value, 0).value_or(value);
 }
 
 

@@ -1,11 +1,13 @@
 #include "channel/frontendchannelapiv2.h"
 
 #include "channel/channellog.h"
+#include "channel/eventdebugrecord.h"
 #include "channel/frontendchannelapiv2_p.h"
 #include "channel/frontendchannelvocabulary.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopedValueRollback>
 
 #include <cmath>
 #include <limits>
@@ -232,22 +234,33 @@ void FrontendChannelApiV2::dispatchEvent(
             << dispatcher << ": event rejected, too large or nested too deeply, type=" << ChannelLog::text(type);
         return;
     }
+    // The event's debug lines go into one record, which the handlers add their steps to. Warnings are
+    // written when they happen; the record comes before the verdict of a failed event.
+    EventDebugRecord record(lcFrontendChannelApiV2());
+    const QScopedValueRollback<EventDebugRecord*> current(m_eventRecord, &record);
     // The access-token event carries the token itself.
     if (logDetail && type != Vocabulary::FrameEvent::AccessToken)
-        qCDebug(lcFrontendChannelApiV2).nospace() << dispatcher << ": detail=" << ChannelLog::eventForLog(detail);
+        record.addEvent(dispatcher, detail);
 
     if ((this->*(handler->second))(QJsonValue(detail))) {
-        qCDebug(lcFrontendChannelApiV2).nospace() << dispatcher << ": handler succeeded for event, type=" << ChannelLog::text(type);
+        record.add(dispatcher, ": handler succeeded for event, type=", type);
         return;
     }
+    record.write();
     qCWarning(lcFrontendChannelApiV2).nospace() << dispatcher << ": handler failed for event, type=" << ChannelLog::text(type);
+}
+
+void FrontendChannelApiV2::addStep(const char* step)
+{
+    if (m_eventRecord)
+        m_eventRecord->add(step);
 }
 
 // Frame events
 
 bool FrontendChannelApiV2::handleUserInfoFrameEvent(const QJsonValue& event)
 {
-    qCDebug(lcFrontendChannelApiV2) << "handleUserInfoFrameEvent";
+    addStep("handleUserInfoFrameEvent");
     const QJsonValue value = event.toObject().value(Field::UserInfo);
     if (!value.isObject())
         return false;
@@ -266,7 +279,7 @@ bool FrontendChannelApiV2::handleUserInfoFrameEvent(const QJsonValue& event)
 
 bool FrontendChannelApiV2::handleAccessTokenReceivedFrameEvent(const QJsonValue& event)
 {
-    qCDebug(lcFrontendChannelApiV2) << "handleAccessTokenReceivedFrameEvent";
+    addStep("handleAccessTokenReceivedFrameEvent");
     const QJsonValue token = event.toObject().value(Field::Token);
     if (!token.isString())
         return false;
@@ -276,7 +289,7 @@ bool FrontendChannelApiV2::handleAccessTokenReceivedFrameEvent(const QJsonValue&
 
 bool FrontendChannelApiV2::handleSelectedThemeFrameEvent(const QJsonValue& event)
 {
-    qCDebug(lcFrontendChannelApiV2) << "handleSelectedThemeFrameEvent";
+    addStep("handleSelectedThemeFrameEvent");
     const QJsonValue theme = event.toObject().value(Field::Theme);
     if (!theme.isString())
         return false;
@@ -286,14 +299,14 @@ bool FrontendChannelApiV2::handleSelectedThemeFrameEvent(const QJsonValue& event
 
 bool FrontendChannelApiV2::handleLogoutFrameEvent(const QJsonValue&)
 {
-    qCDebug(lcFrontendChannelApiV2) << "handleLogoutFrameEvent";
+    addStep("handleLogoutFrameEvent");
     emit loggedOut();
     return true;
 }
 
 bool FrontendChannelApiV2::handleOpenLinkFrameEvent(const QJsonValue& event)
 {
-    qCDebug(lcFrontendChannelApiV2) << "handleOpenLinkFrameEvent";
+    addStep("handleOpenLinkFrameEvent");
     const QUrl url = linkOf(event.toObject());
     if (!url.isValid())
         return false;
@@ -303,7 +316,7 @@ bool FrontendChannelApiV2::handleOpenLinkFrameEvent(const QJsonValue& event)
 
 bool FrontendChannelApiV2::handleOpenLinkInBrowserFrameEvent(const QJsonValue& event)
 {
-    qCDebug(lcFrontendChannelApiV2) << "handleOpenLinkInBrowserFrameEvent";
+    addStep("handleOpenLinkInBrowserFrameEvent");
     const QUrl url = linkOf(event.toObject());
     if (!url.isValid())
         return false;
@@ -313,7 +326,7 @@ bool FrontendChannelApiV2::handleOpenLinkInBrowserFrameEvent(const QJsonValue& e
 
 bool FrontendChannelApiV2::handleOpenWindowFrameEvent(const QJsonValue& event)
 {
-    qCDebug(lcFrontendChannelApiV2) << "handleOpenWindowFrameEvent";
+    addStep("handleOpenWindowFrameEvent");
     const QJsonObject object = event.toObject();
     const QUrl url = linkOf(object);
     if (!url.isValid())
@@ -324,14 +337,14 @@ bool FrontendChannelApiV2::handleOpenWindowFrameEvent(const QJsonValue& event)
 
 bool FrontendChannelApiV2::handlePongFrameEvent(const QJsonValue&)
 {
-    qCDebug(lcFrontendChannelApiV2) << "handlePongFrameEvent";
+    addStep("handlePongFrameEvent");
     emit pong();
     return true;
 }
 
 bool FrontendChannelApiV2::handleRequestUpdateAccessTokenFrameEvent(const QJsonValue&)
 {
-    qCDebug(lcFrontendChannelApiV2) << "handleRequestUpdateAccessTokenFrameEvent";
+    addStep("handleRequestUpdateAccessTokenFrameEvent");
     emit updateAccessTokenRequested();
     return true;
 }
@@ -340,7 +353,7 @@ bool FrontendChannelApiV2::handleRequestUpdateAccessTokenFrameEvent(const QJsonV
 
 bool FrontendChannelApiV2::handleActiveAppAppEvent(const QJsonValue& event)
 {
-    qCDebug(lcFrontendChannelApiV2) << "handleActiveAppAppEvent";
+    addStep("handleActiveAppAppEvent");
     const auto app = readAppInfo("handleActiveAppAppEvent", event.toObject().value(Field::App), event);
     if (!app)
         return false;
@@ -350,7 +363,7 @@ bool FrontendChannelApiV2::handleActiveAppAppEvent(const QJsonValue& event)
 
 bool FrontendChannelApiV2::handleAppCreatedAppEvent(const QJsonValue& event)
 {
-    qCDebug(lcFrontendChannelApiV2) << "handleAppCreatedAppEvent";
+    addStep("handleAppCreatedAppEvent");
     const auto app = readAppInfo("handleAppCreatedAppEvent", event.toObject().value(Field::App), event);
     if (!app)
         return false;
@@ -360,7 +373,7 @@ bool FrontendChannelApiV2::handleAppCreatedAppEvent(const QJsonValue& event)
 
 bool FrontendChannelApiV2::handleAppRemovedAppEvent(const QJsonValue& event)
 {
-    qCDebug(lcFrontendChannelApiV2) << "handleAppRemovedAppEvent";
+    addStep("handleAppRemovedAppEvent");
     const auto app = readAppInfo("handleAppRemovedAppEvent", event.toObject().value(Field::App), event);
     if (!app)
         return false;
@@ -370,7 +383,7 @@ bool FrontendChannelApiV2::handleAppRemovedAppEvent(const QJsonValue& event)
 
 bool FrontendChannelApiV2::handleAvailableAppsAppEvent(const QJsonValue& event)
 {
-    qCDebug(lcFrontendChannelApiV2) << "handleAvailableAppsAppEvent";
+    addStep("handleAvailableAppsAppEvent");
     const QJsonValue apps = event.toObject().value(Field::Apps);
     if (!apps.isArray())
         return false;
@@ -387,7 +400,7 @@ bool FrontendChannelApiV2::handleAvailableAppsAppEvent(const QJsonValue& event)
 
 bool FrontendChannelApiV2::handleAppMetadataAppEvent(const QJsonValue& event)
 {
-    qCDebug(lcFrontendChannelApiV2) << "handleAppMetadataAppEvent";
+    addStep("handleAppMetadataAppEvent");
     const QJsonValue appValue = event.toObject().value(Field::App);
     const auto app = readAppInfo("handleAppMetadataAppEvent", appValue, event);
     if (!app)
@@ -404,7 +417,7 @@ bool FrontendChannelApiV2::handleAppMetadataAppEvent(const QJsonValue& event)
 
 bool FrontendChannelApiV2::handleAppPropertiesAppEvent(const QJsonValue& event)
 {
-    qCDebug(lcFrontendChannelApiV2) << "handleAppPropertiesAppEvent";
+    addStep("handleAppPropertiesAppEvent");
     const QJsonObject object = event.toObject();
     const QJsonValue app = object.value(Field::App);
     if (!app.isString()) {
@@ -424,7 +437,7 @@ bool FrontendChannelApiV2::handleAppPropertiesAppEvent(const QJsonValue& event)
 
 bool FrontendChannelApiV2::handleAppPropertiesChangedAppEvent(const QJsonValue& event)
 {
-    qCDebug(lcFrontendChannelApiV2) << "handleAppPropertiesChangedAppEvent";
+    addStep("handleAppPropertiesChangedAppEvent");
     const QJsonObject object = event.toObject();
     const QJsonValue app = object.value(Field::App);
     if (!app.isString()) {
@@ -449,8 +462,10 @@ bool FrontendChannelApiV2::handleAppPropertiesChangedAppEvent(const QJsonValue& 
             continue;
         }
         if ((this->*(handler->second))(appId, it.value())) {
-            qCDebug(lcFrontendChannelApiV2).nospace()
-                << "handleAppPropertiesChangedAppEvent: handler succeeded for property change, name=" << ChannelLog::text(it.key());
+            if (m_eventRecord) {
+                m_eventRecord->add("handleAppPropertiesChangedAppEvent",
+                    ": handler succeeded for property change, name=", it.key());
+            }
         } else {
             qCWarning(lcFrontendChannelApiV2).nospace()
                 << "handleAppPropertiesChangedAppEvent: handler failed for property change, name=" << ChannelLog::text(it.key());
@@ -467,7 +482,7 @@ bool FrontendChannelApiV2::handleAppPropertiesChangedAppEvent(const QJsonValue& 
 bool FrontendChannelApiV2::handleSupportSessionCustomerNamePropertyChangedEvent(
     const QString& app, const QJsonValue& value)
 {
-    qCDebug(lcFrontendChannelApiV2) << "handleSupportSessionCustomerNamePropertyChangedEvent";
+    addStep("handleSupportSessionCustomerNamePropertyChangedEvent");
     if (!value.isString()) {
         qCWarning(lcFrontendChannelApiV2)
             << "handleSupportSessionCustomerNamePropertyChangedEvent: mandatory string field is invalid";
@@ -480,7 +495,7 @@ bool FrontendChannelApiV2::handleSupportSessionCustomerNamePropertyChangedEvent(
 bool FrontendChannelApiV2::handleSupportSessionRcAreaFocusedPropertyChangedEvent(
     const QString& app, const QJsonValue& value)
 {
-    qCDebug(lcFrontendChannelApiV2) << "handleSupportSessionRcAreaFocusedPropertyChangedEvent";
+    addStep("handleSupportSessionRcAreaFocusedPropertyChangedEvent");
     if (!value.isBool()) {
         qCWarning(lcFrontendChannelApiV2)
             << "handleSupportSessionRcAreaFocusedPropertyChangedEvent: mandatory boolean field is invalid";
@@ -493,7 +508,7 @@ bool FrontendChannelApiV2::handleSupportSessionRcAreaFocusedPropertyChangedEvent
 bool FrontendChannelApiV2::handleSupportSessionRcAreaRectPropertyChangedEvent(
     const QString& app, const QJsonValue& value)
 {
-    qCDebug(lcFrontendChannelApiV2) << "handleSupportSessionRcAreaRectPropertyChangedEvent";
+    addStep("handleSupportSessionRcAreaRectPropertyChangedEvent");
     if (!value.isObject())
         return false;
     const QJsonObject rect = value.toObject();
@@ -512,7 +527,7 @@ bool FrontendChannelApiV2::handleSupportSessionRcAreaRectPropertyChangedEvent(
 bool FrontendChannelApiV2::handleSupportSessionRemoteAccessTypePropertyChangedEvent(
     const QString& app, const QJsonValue& value)
 {
-    qCDebug(lcFrontendChannelApiV2) << "handleSupportSessionRemoteAccessTypePropertyChangedEvent";
+    addStep("handleSupportSessionRemoteAccessTypePropertyChangedEvent");
     if (!value.isString()) {
         qCWarning(lcFrontendChannelApiV2)
             << "handleSupportSessionRemoteAccessTypePropertyChangedEvent: mandatory string field is invalid";
@@ -525,7 +540,7 @@ bool FrontendChannelApiV2::handleSupportSessionRemoteAccessTypePropertyChangedEv
 bool FrontendChannelApiV2::handleSupportSessionMoveModeSwitchedOnPropertyChangedEvent(
     const QString& app, const QJsonValue& value)
 {
-    qCDebug(lcFrontendChannelApiV2) << "handleSupportSessionMoveModeSwitchedOnPropertyChangedEvent";
+    addStep("handleSupportSessionMoveModeSwitchedOnPropertyChangedEvent");
     if (!value.isBool()) {
         qCWarning(lcFrontendChannelApiV2)
             << "handleSupportSessionMoveModeSwitchedOnPropertyChangedEvent: mandatory bool field is invalid";
@@ -537,7 +552,7 @@ bool FrontendChannelApiV2::handleSupportSessionMoveModeSwitchedOnPropertyChanged
 
 bool FrontendChannelApiV2::handleSupportSessionStatePropertyChangedEvent(const QString& app, const QJsonValue& value)
 {
-    qCDebug(lcFrontendChannelApiV2) << "handleSupportSessionStatePropertyChangedEvent";
+    addStep("handleSupportSessionStatePropertyChangedEvent");
     if (!value.isString()) {
         qCWarning(lcFrontendChannelApiV2)
             << "handleSupportSessionStatePropertyChangedEvent: mandatory string field is invalid";

@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+class EventDebugRecord;
+
 // The API that a console's page reaches as nativeChannel.apiV2: page events in, typed signals out; native
 // requests in, JSON commands out.
 class FrontendChannelApiV2 : public QObject
@@ -175,6 +177,8 @@ private:
 
     void dispatchEvent(const char* dispatcher, const std::map<QString, EventHandler>& handlers,
         const QJsonObject& detail, bool logDetail);
+    // A handler's step in the debug record of the event being dispatched.
+    void addStep(const char* step);
 
     bool handleUserInfoFrameEvent(const QJsonValue& event);
     bool handleAccessTokenReceivedFrameEvent(const QJsonValue& event);
@@ -204,6 +208,8 @@ private:
     std::map<QString, EventHandler> frameEventHandlers;
     std::map<QString, EventHandler> appEventHandlers;
     std::map<QString, PropertyHandler> propertyChangeHandlers;
+    // Set only while an event is dispatched.
+    EventDebugRecord* m_eventRecord = nullptr;
 };
 
 Q_DECLARE_METATYPE(FrontendChannelApiV2::UserInfo)

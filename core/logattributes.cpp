@@ -40,9 +40,22 @@ QDebug operator<<(QDebug debug, const SessionContext& context)
     return debug;
 }
 
+bool containsText(QStringView text, QLatin1String needle)
+{
+    const qsizetype size = needle.size();
+    if (size == 0)
+        return true;
+    const QLatin1Char last(needle.back());
+    for (qsizetype at = text.indexOf(last, size - 1); at >= 0; at = text.indexOf(last, at + 1)) {
+        if (text.sliced(at - size + 1, size) == needle)
+            return true;
+    }
+    return false;
+}
+
 QString escapeMarkers(const QString& text)
 {
-    if (!text.contains(QLatin1String("meta>")))
+    if (!containsText(text, QLatin1String("meta>")))
         return text;
     QString escaped = text;
     escaped.replace(kOpen, QStringLiteral("&lt;meta&gt;"));
@@ -54,7 +67,7 @@ std::pair<QString, Attributes> extractAttributes(const QString& message)
 {
     Attributes attributes;
     QString text = message;
-    qsizetype open = text.indexOf(kOpen);
+    qsizetype open = containsText(text, QLatin1String("<meta>")) ? text.indexOf(kOpen) : -1;
     while (open >= 0) {
         // The first closing marker of the whole text, not the first one after the opening marker.
         const qsizetype close = text.indexOf(kClose);

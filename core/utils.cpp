@@ -1,6 +1,7 @@
 #include "core/utils.h"
 
 #include "core/environment.h"
+#include "core/logattributes.h"
 
 #include "buildconfig.h"
 
@@ -59,6 +60,14 @@ const QRegularExpression& jwtShape()
     return shape;
 }
 
+// Every token starts with "eyJ": without it the expression cannot match, and the text is not searched.
+QString maskJwts(QString text)
+{
+    if (Logging::containsText(text, QLatin1String("eyJ")))
+        text.replace(jwtShape(), kRedacted);
+    return text;
+}
+
 constexpr int kMaxNestedUrls = 4;
 
 QString sanitizeText(const QString& text, int depth);
@@ -107,7 +116,7 @@ QString sanitizeText(const QString& text, int depth)
         if (clean != decoded)
             out = QString::fromLatin1(QUrl::toPercentEncoding(clean));
     }
-    return out.replace(jwtShape(), kRedacted);
+    return maskJwts(out);
 }
 
 // A URL written in free text, masked as sanitizeUrl masks a parsed one but in place, so that the
@@ -331,7 +340,8 @@ QUrl sanitizeUrlForLog(const QUrl& url)
 QString sanitizeTextForLog(const QString& text)
 {
     // Most lines hold no URL and no token: they pass without a copy.
-    if (!text.contains(QLatin1String("://")) && !text.contains(QLatin1Char('?')) && !text.contains(QLatin1String("eyJ")))
+    if (!Logging::containsText(text, QLatin1String("://")) && !text.contains(QLatin1Char('?'))
+        && !Logging::containsText(text, QLatin1String("eyJ")))
         return text;
     // An absolute URL, or a query written on its own ("?vrm-token=..."), up to a blank or a quote;
     // punctuation that ends a sentence is not part of it.
@@ -347,7 +357,7 @@ QString sanitizeTextForLog(const QString& text)
         last = match.capturedEnd();
     }
     out += QStringView(text).mid(last);
-    return out.replace(jwtShape(), kRedacted);
+    return maskJwts(out);
 }
 
 namespace {

@@ -10,11 +10,16 @@
 namespace {
 QCoreApplication* application = nullptr;
 FrontendChannelApiV2* api = nullptr;
+
+void dropMessages(QtMsgType, const QMessageLogContext&, const QString&) { }
 }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
+    // The channel's own lines are composed, so that the masking of what it logs meets the input
+    // too, and then dropped.
+    qInstallMessageHandler(dropMessages);
+    QLoggingCategory::setFilterRules(QStringLiteral("*=false\nFrontendChannelApiV2=true"));
     application = new QCoreApplication(*argc, *argv);
     api = new FrontendChannelApiV2();
     return 0;

@@ -7,6 +7,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QScopeGuard>
 
 using Api = FrontendChannelApiV2;
 
@@ -372,19 +374,23 @@ private slots:
         QCOMPARE(recorder.arguments("sessionCustomerNameChanged"), (QVariantList { QString("S1"), QString("Carol") }));
 
         const QString prefix = "handleAppPropertiesChangedAppEvent: ";
+        const QString customerDone = prefix + "handler succeeded for property change, name=\"customerName\"";
+        const QString stateDone = prefix + "handler succeeded for property change, name=\"sessionState\"";
         const int noHandlerCapital = log.indexOf(prefix + "no handler for property change, name=\"SessionState\"");
-        const int customer = log.indexOf(prefix + "handler succeeded for property change, name=\"customerName\"");
         const int other = log.indexOf(prefix + "no handler for property change, name=\"other\"");
         const int focused = log.indexOf(prefix + "handler failed for property change, name=\"rcAreaFocused\"");
-        const int state = log.indexOf(prefix + "handler succeeded for property change, name=\"sessionState\"");
+        const int record = log.indexOf(customerDone);
         const int event = log.indexOf("handleAppEvent: handler failed for event, type=\"app-properties-changed\"");
-        // Members come in ascending name order (upper case first); the event's line comes last.
+        // Members come in ascending name order (upper case first): the warnings as they happen, the
+        // successes in the event's debug record, which comes before the event's own verdict.
         QVERIFY(noHandlerCapital >= 0);
-        QVERIFY(noHandlerCapital < customer);
-        QVERIFY(customer < other);
+        QVERIFY(noHandlerCapital < other);
         QVERIFY(other < focused);
-        QVERIFY(focused < state);
-        QVERIFY(state < event);
+        QVERIFY(focused < record);
+        QCOMPARE(log.indexOf(stateDone), record);
+        const QString debugRecord = log.messages().at(record);
+        QVERIFY(debugRecord.indexOf(customerDone) < debugRecord.indexOf(stateDone));
+        QVERIFY(record < event);
     }
 
     void unknownPropertiesAloneDoNotFailTheEvent()
@@ -416,14 +422,109 @@ private slots:
         connect(&api, &Api::loggedOut, this, [&] { linesAtSignal = log.lines().size(); });
         api.handleFrameEvent(jsonEvent(R"({"type":"Logout"})"));
         QCOMPARE(log.messages(),
-            (QStringList { "handleFrameEvent: detail=QJsonObject({\"type\":\"Logout\"})", "handleLogoutFrameEvent",
-                "handleFrameEvent: handler succeeded for event, type=\"logout\"" }));
+            QStringList { "handleFrameEvent: detail=QJsonObject({\"type\":\"Logout\"}); handleLogoutFrameEvent; "
+                          "handleFrameEvent: handler succeeded for event, type=\"logout\"" });
         // The receiver ran before the dispatcher reported success.
-        QCOMPARE(linesAtSignal, 2);
+        QCOMPARE(linesAtSignal, 0);
 
         log.clear();
         api.handleAppEvent(jsonEvent(R"({"type":"active-app","app":{"id":"A","type":"t"}})"));
         QVERIFY(!log.messages().join('\n').contains("detail="));
+    }
+
+    // An event's debug lines make one record, its steps in the order they ran; the warnings stay lines of
+    // their own, written when they happen, and are all that is left when the debug level is off.
+    void eventWritesOneDebugRecord_data()
+    {
+        QTest::addColumn<QString>("dispatcher");
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QStringList>("lines");
+
+        const auto record = [](const QStringList& steps) { return steps.join(QStringLiteral("; ")); };
+        const QString changed = "handleAppPropertiesChangedAppEvent";
+        const QString theme
+            = record({ R"(handleFrameEvent: detail=QJsonObject({"theme":"talvern-dark","type":"selected-theme"}))",
+                "handleSelectedThemeFrameEvent",
+                R"(handleFrameEvent: handler succeeded for event, type="selected-theme")" });
+        QTest::newRow("frame event") << "frame" << QByteArray(R"({"type":"selected-theme","theme":"talvern-dark"})")
+                                     << theme << QStringList { theme };
+        const QString token = record({ "handleAccessTokenReceivedFrameEvent",
+            R"(handleFrameEvent: handler succeeded for event, type="access-token")" });
+        QTest::newRow("access token without detail")
+            << "frame" << QByteArray(R"({"type":"access-token","token":"t0"})") << token << QStringList { token };
+        const QString properties = record({ changed, "handleSupportSessionRcAreaFocusedPropertyChangedEvent",
+            changed + R"(: handler succeeded for property change, name="rcAreaFocused")",
+            "handleSupportSessionStatePropertyChangedEvent",
+            changed + R"(: handler succeeded for property change, name="sessionState")",
+            R"(handleAppEvent: handler succeeded for event, type="app-properties-changed")" });
+        QTest::newRow("property changes")
+            << "app"
+            << QByteArray(R"({"type":"app-properties-changed","app":"S1",)"
+                          R"("properties":{"rcAreaFocused":true,"sessionState":"RCRunning"}})")
+            << properties << QStringList { properties };
+        const QString link = record(
+            { R"(handleFrameEvent: detail=QJsonObject({"link":"","type":"open-link"}))", "handleOpenLinkFrameEvent" });
+        QTest::newRow("failed event") << "frame" << QByteArray(R"({"type":"open-link","link":""})") << link
+                                      << QStringList { link,
+                                             R"(handleFrameEvent: handler failed for event, type="open-link")" };
+        const QString partly = record({ changed, "handleSupportSessionCustomerNamePropertyChangedEvent",
+            "handleSupportSessionStatePropertyChangedEvent",
+            changed + R"(: handler succeeded for property change, name="sessionState")" });
+        QTest::newRow("property failed")
+            << "app"
+            << QByteArray(R"({"type":"app-properties-changed","app":"S1",)"
+                          R"("properties":{"customerName":5,"sessionState":"Idle"}})")
+            << partly
+            << QStringList { "handleSupportSessionCustomerNamePropertyChangedEvent: mandatory string field is invalid",
+                   changed + R"(: handler failed for property change, name="customerName")", partly,
+                   R"(handleAppEvent: handler failed for event, type="app-properties-changed")" };
+    }
+    void eventWritesOneDebugRecord()
+    {
+        QFETCH(QString, dispatcher);
+        QFETCH(QByteArray, json);
+        QFETCH(QString, record);
+        QFETCH(QStringList, lines);
+
+        Api api;
+        TestSupport::LogCapture log;
+        deliver(api, dispatcher, jsonEvent(json));
+        QCOMPARE(log.messages(), lines);
+        for (const TestSupport::LogLine& line : log.lines()) {
+            QCOMPARE(line.category, QStringLiteral("FrontendChannelApiV2"));
+            QCOMPARE(line.type, line.message == record ? QtDebugMsg : QtWarningMsg);
+        }
+
+        log.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("FrontendChannelApiV2.debug=false"));
+        const auto restoreRules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+        deliver(api, dispatcher, jsonEvent(json));
+        lines.removeAll(record);
+        QCOMPARE(log.messages(), lines);
+    }
+
+    // A receiver may take the next event before its own returns (a dialog's event loop, say): each event
+    // keeps its own record, and the outer event's later steps still reach its own.
+    void nestedEventKeepsItsOwnRecord()
+    {
+        Api api;
+        TestSupport::LogCapture log;
+        connect(&api, &Api::sessionCustomerNameChanged, this,
+            [&] { api.handleFrameEvent(jsonEvent(R"({"type":"pong"})")); });
+        api.handleAppEvent(jsonEvent(R"({"type":"app-properties-changed","app":"S1",)"
+                                     R"("properties":{"customerName":"Carol","sessionState":"Idle"}})"));
+
+        const QString changed = "handleAppPropertiesChangedAppEvent";
+        QCOMPARE(log.messages(),
+            (QStringList { R"(handleFrameEvent: detail=QJsonObject({"type":"pong"}); handlePongFrameEvent; )"
+                           R"(handleFrameEvent: handler succeeded for event, type="pong")",
+                QStringList { changed, "handleSupportSessionCustomerNamePropertyChangedEvent",
+                    changed + R"(: handler succeeded for property change, name="customerName")",
+                    "handleSupportSessionStatePropertyChangedEvent",
+                    changed + R"(: handler succeeded for property change, name="sessionState")",
+                    R"(handleAppEvent: handler succeeded for event, type="app-properties-changed")" }
+                    .join("; ") }));
     }
 
     void connectionEstablishedEveryTime()

@@ -167,6 +167,31 @@ private slots:
         QCOMPARE(pairs(extracted), attributes);
     }
 
+    // The search the handler runs on every line answers as Qt's own search does.
+    void containsText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("needle");
+        QTest::newRow("at the start") << "://x" << "://";
+        QTest::newRow("at the end") << "see https://" << "://";
+        QTest::newRow("last character alone") << "a/b/c:/d" << "://";
+        QTest::newRow("overlapping start") << ":::://" << "://";
+        QTest::newRow("needle longer than text") << "//" << "://";
+        QTest::newRow("empty text") << "" << "eyJ";
+        QTest::newRow("whole text") << "eyJ" << "eyJ";
+        QTest::newRow("other case") << "EYJ eyj" << "eyJ";
+        QTest::newRow("among other scripts") << QString::fromUtf8("\u00e9\u4e2d<meta>\u00fc") << "<meta>";
+        QTest::newRow("marker cut short") << "<meta <meta" << "<meta>";
+        QTest::newRow("empty needle") << "x" << "";
+    }
+    void containsText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, needle);
+        const QByteArray latin1 = needle.toLatin1();
+        QCOMPARE(Logging::containsText(text, QLatin1String(latin1)), text.contains(needle));
+    }
+
     void streamWritersRoundTrip()
     {
         QString out;
