@@ -148,6 +148,9 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::nudgeSize()
 {
+    // A resize brings a minimised window back; the next show nudges it instead.
+    if (isMinimized() || !isVisible())
+        return;
     const QSize current = size();
     resize(current + QSize(2, 2));
     resize(current);

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -28,6 +29,10 @@ public:
     {
         if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             connect(app, &QGuiApplication::focusWindowChanged, this, &KeyboardGrabber::follow);
+        // Another client's grab (the window manager's switcher, held until its keys are up) ends
+        // soon: ask again until ours is granted.
+        m_retry.setInterval(50);
+        connect(&m_retry, &QTimer::timeout, this, [this] { follow(QGuiApplication::focusWindow()); });
     }
 
     void setEnabled(bool enabled)
@@ -43,6 +48,8 @@ private:
     {
         if (!m_enabled)
             focus = nullptr;
+        if (!focus)
+            m_retry.stop();
         if (m_window == focus)
             return;
         if (m_window) {
@@ -52,14 +59,21 @@ private:
             flushWindowSystem();
         }
         m_window = nullptr;
-        if (focus && focus->setKeyboardGrabEnabled(true))
+        if (focus && focus->setKeyboardGrabEnabled(true)) {
             m_window = focus;
-        else if (focus)
-            qCWarning(lcKeyboardGrab) << "The keyboard grab was refused";
+            if (m_retry.isActive())
+                qCInfo(lcKeyboardGrab) << "The keyboard grab was granted";
+            m_retry.stop();
+        } else if (focus) {
+            if (!m_retry.isActive())
+                qCWarning(lcKeyboardGrab) << "The keyboard grab was refused";
+            m_retry.start();
+        }
     }
 
     bool m_enabled = false;
     QPointer<QWindow> m_window;
+    QTimer m_retry;
 };
 
 KeyboardGrabber* grabber()

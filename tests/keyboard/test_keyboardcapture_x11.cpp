@@ -1,4 +1,5 @@
 #include "keyboard/keyboardclient.h"
+#include "platform/keyboardgrab.h"
 #include "platform/keyboardlayout.h"
 #include "support/testmain.h"
 
@@ -85,6 +86,36 @@ public:
 private:
     xcb_connection_t* m_connection;
     xcb_window_t m_window = 0;
+};
+
+// The keyboard grabbed by another X client for as long as this lives.
+class ForeignGrab
+{
+public:
+    ForeignGrab()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        auto* reply = xcb_grab_keyboard_reply(m_connection,
+            xcb_grab_keyboard(m_connection, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr);
+        m_held = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+    }
+    ~ForeignGrab() { xcb_disconnect(m_connection); }
+
+    bool held() const { return m_held; }
+    void release()
+    {
+        xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    bool m_held = false;
 };
 
 // The four fields of each packet.
@@ -183,6 +214,8 @@ private slots:
             xdotool({ "windowactivate", "--sync", QString::number(window.winId()) });
         }
         QTRY_VERIFY_WITH_TIMEOUT(window.isActiveWindow(), 20000);
+        // The switch is over once the window manager lets the keyboard go; keys typed sooner go to it.
+        QTRY_VERIFY_WITH_TIMEOUT(keyboardFree(), 20000);
 
         client.loadKeyboardHook(true);
         QTRY_VERIFY_WITH_TIMEOUT(!keyboardFree(), 10000);
@@ -215,6 +248,25 @@ private slots:
         for (int k : window.keys)
             QVERIFY2(std::abs(k) == Qt::Key_AltGr, qPrintable(QString::number(k, 16)));
         client.unloadKeyboardHook();
+    }
+
+    // Capture that starts while another client holds the keyboard (the window manager finishing a
+    // switch) takes the grab as soon as that client lets go.
+    void refusedGrabIsTakenOnceTheKeyboardIsFree()
+    {
+        Platform::useLiveKeyboardLayout();
+        KeyRecorder window;
+        QVERIFY(showActive(window));
+        ForeignGrab other;
+        QVERIFY(other.held());
+        KeyboardClient client;
+        client.loadKeyboardHook(true);
+        QVERIFY(!Platform::isKeyboardGrabActive());
+        other.release();
+        QTRY_VERIFY_WITH_TIMEOUT(Platform::isKeyboardGrabActive(), 20000);
+        QVERIFY(!keyboardFree());
+        client.unloadKeyboardHook();
+        QTRY_VERIFY_WITH_TIMEOUT(keyboardFree(), 10000);
     }
 
     void typedKeysBecomePacketsAndStayAway()

@@ -27,6 +27,7 @@
 #include "support/logcapture.h"
 #include "support/testhttpserver.h"
 #include "support/testmain.h"
+#include "support/windowmanagerstate.h"
 #include "webconsole/webconsolefixture.h"
 
 #include <QAction>
@@ -242,7 +243,8 @@ class TestMainWindowKeyboard : public QObject
             w.window->webWindowRegistry(), nullptr);
         QSignalSpy loaded(webWindow->view()->page(), &QWebEnginePage::loadFinished);
         webWindow->view()->load(popOutPage(fragment));
-        if (!loaded.wait(30000))
+        // The first page of a web window starts a render process: slow on a loaded machine.
+        if (!loaded.wait(90000))
             qWarning() << "pop-out page did not load";
         return webWindow;
     }
@@ -444,6 +446,8 @@ private slots:
         w.takeTypes();
 
         std::unique_ptr<QWidget> other;
+        // What the window manager is to iconify before the decision is checked.
+        QList<QWidget*> minimised;
         if (situation == "unfocused") {
             emit api->sessionRcAreaFocusChanged(QStringLiteral("s1"), false);
         } else if (situation == "home") {
@@ -456,7 +460,7 @@ private slots:
             emit api->appActivated(QStringLiteral("support"), QStringLiteral("support"));
         } else if (situation == "minimised") {
             w.window->showMinimized();
-            QTRY_VERIFY_WITH_TIMEOUT(w.window->isMinimized(), 20000);
+            minimised << w.window;
         } else if (situation == "hidden") {
             w.window->hide();
         } else if (situation == "other window") {
@@ -466,17 +470,20 @@ private slots:
             // Only the pop-out window can hold the keyboard: the main window is out of the way.
             w.window->showMinimized();
             QTRY_VERIFY_WITH_TIMEOUT(!w.keyboard->isKeyboardHookLoaded(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(TestSupport::isIconified(w.window), 20000);
             WebWindow* webWindow = openWebWindow(w, situation == "plain web window" ? QString() : "session/pop-1");
             QCOMPARE(webWindow->popOutSessionId().has_value(), situation != "plain web window");
             QVERIFY(w.showActive(webWindow));
             if (situation == "pop-out minimised") {
                 webWindow->showMinimized();
-                QTRY_VERIFY_WITH_TIMEOUT(webWindow->isMinimized(), 20000);
+                minimised << webWindow;
             }
         }
         QTRY_COMPARE_WITH_TIMEOUT(w.keyboard->isKeyboardHookLoaded(), captured, 20000);
-        // Settle: every later activation change must leave the decision as it is.
-        QTest::qWait(200);
+        // Settled once the window manager has iconified what was minimised and moved the focus away
+        // from it; the activation changes on the way must leave the decision as it is.
+        for (QWidget* window : std::as_const(minimised))
+            QTRY_VERIFY_WITH_TIMEOUT(TestSupport::isIconified(window) && !window->isActiveWindow(), 20000);
         QCOMPARE(w.keyboard->isKeyboardHookLoaded(), captured);
         QCOMPARE(Platform::isKeyboardGrabActive(), captured);
         QList<QJsonObject> switches = w.take(QStringLiteral("switch-to-app"));

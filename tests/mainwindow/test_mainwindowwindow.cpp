@@ -22,6 +22,7 @@
 #include "support/logcapture.h"
 #include "support/processrunner.h"
 #include "support/testmain.h"
+#include "support/windowmanagerstate.h"
 #include "webconsole/webconsolefixture.h"
 
 #include <QAction>
@@ -33,6 +34,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -195,6 +197,26 @@ private slots:
         w.window->showMinimized();
         QVERIFY2(QTest::qWaitFor([&] { return lastStates().endsWith(QStringLiteral("|Maximized|Minimized")); }, 20000),
             qPrintable(lastStates()));
+    }
+
+    // The size nudge that follows a show leaves a window minimised meanwhile minimised: a resize would
+    // bring it back, and with it the keyboard capture of its console.
+    void sizeNudgeLeavesMinimisedWindowAlone()
+    {
+        constexpr auto delay = 5s;
+        Window w;
+        w.create();
+        w.window->setResizeNudgeDelay(delay);
+        QVERIFY(w.show());
+        // Started after the show's nudge with the same delay, so it fires after it.
+        bool nudged = false;
+        QTimer::singleShot(delay, [&] { nudged = true; });
+        w.window->showMinimized();
+        QVERIFY(QTest::qWaitFor([&] { return TestSupport::isIconified(w.window); }, 20000));
+        QVERIFY2(!nudged, "the window manager took longer than the nudge's delay");
+        QVERIFY(QTest::qWaitFor([&] { return nudged; }, 30000));
+        QVERIFY(w.window->isMinimized());
+        QVERIFY(TestSupport::isIconified(w.window));
     }
 
     // A burst of resizes gives one size record, one debounce interval after the last resize.
