@@ -6,6 +6,13 @@ if(CCACHE_PROGRAM)
   set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
 
+# gold (binutils) links the build's two hundred programs, most of them tests with full debug
+# information, four to five times faster than the default linker.
+option(HALVARD_GOLD_LINKER "Link with GNU gold" ON)
+if(HALVARD_GOLD_LINKER AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_link_options(-fuse-ld=gold)
+endif()
+
 option(HALVARD_WERROR "Treat the project's own warnings as errors" ON)
 set(HALVARD_WARNING_FLAGS -Wall -Wextra)
 if(HALVARD_WERROR)
