@@ -40,17 +40,20 @@ else()
   set(HALVARD_SANITIZED_BUILD 0)
 endif()
 
-# halvard_add_library(<name> SOURCES ... [LIBS ...] [PUBLIC_LIBS ...] [PCH])
+# halvard_add_library(<name> SOURCES ... [LIBS ...] [PUBLIC_LIBS ...] [UNITY])
 # A static library of one folder. Its folder is on its users' include path as the project root,
-# so headers are included as "folder/header.h".
+# so headers are included as "folder/header.h". UNITY compiles its sources in batches, for folders
+# whose files share no internal names: the Qt headers are parsed once for each batch. (Precompiled
+# Qt headers did worse here: GCC's are 170-360 MB, and mapping one cost each file about as much
+# time as the parsing it saved.)
 function(halvard_add_library name)
-  cmake_parse_arguments(ARG "PCH" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
   target_compile_options(${name} PRIVATE ${HALVARD_WARNING_FLAGS})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_LIBS})
-  if(ARG_PCH)
-    target_precompile_headers(${name} PRIVATE <QtCore> <QtGui> <QtWidgets>)
+  if(ARG_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   endif()
 endfunction()
 
