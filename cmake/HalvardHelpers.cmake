@@ -69,6 +69,8 @@ function(halvard_add_test)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_compile_options(${ARG_NAME} PRIVATE ${HALVARD_WARNING_FLAGS})
   target_link_libraries(${ARG_NAME} PRIVATE halvard_testsupport Qt6::Test ${ARG_LIBS})
+  # Tests have no forms or resource files of their own: moc is the only generator they need.
+  set_target_properties(${ARG_NAME} PROPERTIES AUTOUIC OFF AUTORCC OFF)
   set(labels ${ARG_LABELS})
   if(ARG_WEBENGINE OR ARG_DISPLAY)
     add_test(NAME ${ARG_NAME}
