@@ -88,6 +88,23 @@ function(halvard_add_test)
     TIMEOUT ${ARG_TIMEOUT}
     LABELS "${labels}"
     ENVIRONMENT "QT_QPA_PLATFORM=${platform};HALVARD_SOURCE_DIR=${PROJECT_SOURCE_DIR};HALVARD_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  halvard_set_test_cost(${ARG_NAME})
+endfunction()
+
+# halvard_set_test_cost(<test>)
+# ctest starts the tests with the highest COST first, so that a long test does not begin last and
+# run alone while the other cores idle. A fresh clone has no timing history for ctest to go by: a
+# test's cost is its measured duration where tests/CMakeLists.txt lists one, else its time limit,
+# which the long tests raise.
+function(halvard_set_test_cost test)
+  list(FIND HALVARD_TEST_SECONDS ${test} at)
+  if(at GREATER -1)
+    math(EXPR at "${at} + 1")
+    list(GET HALVARD_TEST_SECONDS ${at} cost)
+  else()
+    get_test_property(${test} TIMEOUT cost)
+  endif()
+  set_tests_properties(${test} PROPERTIES COST ${cost})
 endfunction()
 
 set(HALVARD_LANGUAGES de_DE es_ES fr_FR it_IT pt_BR)
