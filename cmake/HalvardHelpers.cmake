@@ -6,6 +6,13 @@ if(CCACHE_PROGRAM)
   set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
 
+# gold (binutils) links the build's two hundred programs, most of them tests with full debug
+# information, four to five times faster than the default linker.
+option(HALVARD_GOLD_LINKER "Link with GNU gold" ON)
+if(HALVARD_GOLD_LINKER AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_link_options(-fuse-ld=gold)
+endif()
+
 option(HALVARD_WERROR "Treat the project's own warnings as errors" ON)
 set(HALVARD_WARNING_FLAGS -Wall -Wextra)
 if(HALVARD_WERROR)
@@ -33,17 +40,20 @@ else()
   set(HALVARD_SANITIZED_BUILD 0)
 endif()
 
-# halvard_add_library(<name> SOURCES ... [LIBS ...] [PUBLIC_LIBS ...] [PCH])
+# halvard_add_library(<name> SOURCES ... [LIBS ...] [PUBLIC_LIBS ...] [UNITY])
 # A static library of one folder. Its folder is on its users' include path as the project root,
-# so headers are included as "folder/header.h".
+# so headers are included as "folder/header.h". UNITY compiles its sources in batches, for folders
+# whose files share no internal names: the Qt headers are parsed once for each batch. (Precompiled
+# Qt headers did worse here: GCC's are 170-360 MB, and mapping one cost each file about as much
+# time as the parsing it saved.)
 function(halvard_add_library name)
-  cmake_parse_arguments(ARG "PCH" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
   target_compile_options(${name} PRIVATE ${HALVARD_WARNING_FLAGS})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_LIBS})
-  if(ARG_PCH)
-    target_precompile_headers(${name} PRIVATE <QtCore> <QtGui> <QtWidgets>)
+  if(ARG_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   endif()
 endfunction()
 
@@ -59,6 +69,8 @@ function(halvard_add_test)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_compile_options(${ARG_NAME} PRIVATE ${HALVARD_WARNING_FLAGS})
   target_link_libraries(${ARG_NAME} PRIVATE halvard_testsupport Qt6::Test ${ARG_LIBS})
+  # Tests have no forms or resource files of their own: moc is the only generator they need.
+  set_target_properties(${ARG_NAME} PROPERTIES AUTOUIC OFF AUTORCC OFF)
   set(labels ${ARG_LABELS})
   if(ARG_WEBENGINE OR ARG_DISPLAY)
     add_test(NAME ${ARG_NAME}
@@ -76,6 +88,23 @@ function(halvard_add_test)
     TIMEOUT ${ARG_TIMEOUT}
     LABELS "${labels}"
     ENVIRONMENT "QT_QPA_PLATFORM=${platform};HALVARD_SOURCE_DIR=${PROJECT_SOURCE_DIR};HALVARD_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  halvard_set_test_cost(${ARG_NAME})
+endfunction()
+
+# halvard_set_test_cost(<test>)
+# ctest starts the tests with the highest COST first, so that a long test does not begin last and
+# run alone while the other cores idle. A fresh clone has no timing history for ctest to go by: a
+# test's cost is its measured duration where tests/CMakeLists.txt lists one, else its time limit,
+# which the long tests raise.
+function(halvard_set_test_cost test)
+  list(FIND HALVARD_TEST_SECONDS ${test} at)
+  if(at GREATER -1)
+    math(EXPR at "${at} + 1")
+    list(GET HALVARD_TEST_SECONDS ${at} cost)
+  else()
+    get_test_property(${test} TIMEOUT cost)
+  endif()
+  set_tests_properties(${test} PROPERTIES COST ${cost})
 endfunction()
 
 set(HALVARD_LANGUAGES de_DE es_ES fr_FR it_IT pt_BR)

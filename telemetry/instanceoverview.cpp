@@ -7,7 +7,7 @@ namespace Telemetry {
 
 namespace {
 
-constexpr qint64 kMebibyte = 1024 * 1024;
+constexpr qint64 kBytesPerMebibyte = 1024 * 1024;
 
 qint64 floorDivision(qint64 a, qint64 b)
 {
@@ -39,7 +39,7 @@ void InstanceOverview::add(const Database::EventDto& event)
     const qint64 value = *event.value;
     switch (event.eventType) {
     case EventType::GlobalPhysicalMemoryTotalBytes:
-        ramSize.add(value / kMebibyte);
+        ramSize.add(value / kBytesPerMebibyte);
         m_lastPhysicalMemoryTotal = value;
         break;
     case EventType::GlobalPhysicalMemoryAvailableBytes:

@@ -11,7 +11,7 @@ Q_LOGGING_CATEGORY(lcSignatureGenerator, "SignatureGenerator")
 
 namespace {
 
-constexpr size_t OutputLimit = 1024;
+constexpr size_t SignatureOutputLimit = 1024;
 
 const char* resultText(rnp_result_t result)
 {
@@ -95,7 +95,7 @@ std::optional<QByteArray> SignatureGenerator::sign(
     }
     qCDebug(lcSignatureGenerator) << "Data input succeeded";
 
-    result = rnp_output_to_memory(&r.output, OutputLimit);
+    result = rnp_output_to_memory(&r.output, SignatureOutputLimit);
     if (result != RNP_SUCCESS) {
         qCCritical(lcSignatureGenerator).nospace() << "Failed to setup output, error=" << resultText(result);
         return std::nullopt;

@@ -11,7 +11,7 @@ Q_LOGGING_CATEGORY(lcSignatureVerifier, "SignatureVerifier")
 
 namespace {
 
-constexpr size_t OutputLimit = 1024;
+constexpr size_t VerifiedOutputLimit = 1024;
 
 struct VerifyResources
 {
@@ -161,7 +161,7 @@ QByteArray SignatureVerifier::verifyAndGetEmbeddedData(const QByteArray& signedM
     }
     qCDebug(lcSignatureVerifier) << "Data input succeeded";
 
-    result = rnp_output_to_memory(&r.output, OutputLimit);
+    result = rnp_output_to_memory(&r.output, VerifiedOutputLimit);
     if (result != RNP_SUCCESS) {
         qCCritical(lcSignatureVerifier).nospace() << "Failed to setup output, error=" << rnp_result_to_string(result);
         return QByteArray();

@@ -4,12 +4,12 @@
 #include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
-#include <QWebEngineProfile>
 #include <QSet>
 #include <QString>
 
 class DownloadItemModel;
 class QWebEngineDownloadRequest;
+class QWebEngineProfile;
 
 Q_DECLARE_LOGGING_CATEGORY(lcDownloadController)
 

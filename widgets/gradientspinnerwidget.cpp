@@ -8,7 +8,7 @@
 
 namespace {
 constexpr int kLastAngle = 5759;
-constexpr int kFullTurn = 5760;
+constexpr int kGradientFullTurn = 5760;
 
 QPen solidPen(const QBrush& brush, double width)
 {
@@ -91,7 +91,7 @@ void GradientSpinnerWidget::paintEvent(QPaintEvent*)
         painter.drawEllipse(ring);
     }
     painter.setPen(solidPen(QBrush(headGradient(ring)), m_penWidth));
-    painter.drawArc(ring, -kFullTurn - m_angle, kFullTurn);
+    painter.drawArc(ring, -kGradientFullTurn - m_angle, kGradientFullTurn);
 
     const double theta = m_angle / 16.0 * M_PI / 180.0;
     const QPointF head(
