@@ -57,6 +57,8 @@ function(halvard_add_library name)
   endif()
 endfunction()
 
+option(HALVARD_FULL_TEST_DEBUG_INFO "Full debug information (locals, types) in the test programs" OFF)
+
 # halvard_add_test(NAME <name> SOURCES ... [LIBS ...] [WEBENGINE] [DISPLAY] [TIMEOUT <s>] [LABELS ...])
 # A Qt Test executable run by ctest. Tests that need a real display or Qt WebEngine run under
 # their own Xvfb server (tests/support/run-with-display).
@@ -68,6 +70,11 @@ function(halvard_add_test)
   math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * ${HALVARD_TEST_TIME_FACTOR}")
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_compile_options(${ARG_NAME} PRIVATE ${HALVARD_WARNING_FLAGS})
+  if(NOT HALVARD_FULL_TEST_DEBUG_INFO AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # Line tables are enough for a failing test's backtrace; full debug information made each of
+    # the two hundred test programs a fifth slower to compile.
+    target_compile_options(${ARG_NAME} PRIVATE -g1)
+  endif()
   target_link_libraries(${ARG_NAME} PRIVATE halvard_testsupport Qt6::Test ${ARG_LIBS})
   # Tests have no forms or resource files of their own: moc is the only generator they need.
   set_target_properties(${ARG_NAME} PROPERTIES AUTOUIC OFF AUTORCC OFF)
@@ -94,15 +101,15 @@ endfunction()
 # halvard_set_test_cost(<test>)
 # ctest starts the tests with the highest COST first, so that a long test does not begin last and
 # run alone while the other cores idle. A fresh clone has no timing history for ctest to go by: a
-# test's cost is its measured duration where tests/CMakeLists.txt lists one, else its time limit,
-# which the long tests raise.
+# test's cost is its measured duration where tests/CMakeLists.txt lists one; the tests not listed
+# take a few seconds and come after them.
 function(halvard_set_test_cost test)
   list(FIND HALVARD_TEST_SECONDS ${test} at)
   if(at GREATER -1)
     math(EXPR at "${at} + 1")
     list(GET HALVARD_TEST_SECONDS ${at} cost)
   else()
-    get_test_property(${test} TIMEOUT cost)
+    set(cost 1)
   endif()
   set_tests_properties(${test} PROPERTIES COST ${cost})
 endfunction()
