@@ -307,10 +307,12 @@ private:
     void onScreenChanged();
     void restoreGeometryOrDefault();
     void nudgeSize();
+    void releaseFirstPaint();
     void showTrayMessage(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int msecs);
     Telemetry::EventTracker* windowEventTracker() const;
 
     bool m_firstShow = true;
+    bool m_firstPaintHeld = false;
     bool m_screenChangeConnected = false;
     bool m_fullScreenRequested = false;
     std::chrono::milliseconds m_resizeNudgeDelay { 1 };

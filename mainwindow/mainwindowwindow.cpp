@@ -121,6 +121,7 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 
 void MainWindow::hideEvent(QHideEvent* event)
 {
+    releaseFirstPaint();
     // A hidden window cannot have the remote side's keyboard.
     updateKeyboardHook();
     QMainWindow::hideEvent(event);
@@ -135,6 +136,12 @@ void MainWindow::showEvent(QShowEvent* event)
         if (QWindow* handle = windowHandle())
             handle->installEventFilter(this);
         restoreGeometryOrDefault();
+        // The first paint waits for the size nudge below and for the widgets' theme. Painted at once,
+        // the window would be painted whole three times before the console's page could start
+        // loading (without the theme, with it, and at the nudged size), each a full composition on
+        // the main thread, which the web engine's own work on the page shares.
+        setUpdatesEnabled(false);
+        m_firstPaintHeld = true;
     }
     if (!m_screenChangeConnected && windowHandle()) {
         connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::onScreenChanged);
@@ -146,8 +153,20 @@ void MainWindow::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
 }
 
+void MainWindow::releaseFirstPaint()
+{
+    if (!m_firstPaintHeld)
+        return;
+    m_firstPaintHeld = false;
+    setUpdatesEnabled(true);
+}
+
 void MainWindow::nudgeSize()
 {
+    // Queued, so that it follows the first theme application of every widget made so far, which
+    // is queued as well.
+    if (m_firstPaintHeld)
+        QMetaObject::invokeMethod(this, &MainWindow::releaseFirstPaint, Qt::QueuedConnection);
     // A resize brings a minimised window back; the next show nudges it instead.
     if (isMinimized() || !isVisible())
         return;

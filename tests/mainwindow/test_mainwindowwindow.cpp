@@ -28,6 +28,8 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QResizeEvent>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
@@ -115,6 +117,45 @@ struct Window : WebConsoleFixture
     std::unique_ptr<PermissionController> permissions;
     std::unique_ptr<DialogFactory> dialogs;
     QPointer<MainWindow> window;
+};
+
+// Watches a new window up to its first paint that covers all of it: whether the size nudge that
+// follows the show had been done by then, and whether the window header had its theme.
+struct FirstPaintProbe : QObject
+{
+    explicit FirstPaintProbe(QWidget* window)
+        : m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window || painted)
+            return false;
+        if (event->type() == QEvent::Resize) {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            if (resize->size() == resize->oldSize() + QSize(2, 2))
+                grown = true;
+            else if (grown && resize->size() == resize->oldSize() - QSize(2, 2))
+                nudged = true;
+        }
+        if (event->type() == QEvent::Paint
+            && static_cast<QPaintEvent*>(event)->region().contains(m_window->rect())) {
+            painted = true;
+            const auto* header = m_window->findChild<WindowHeaderWidget*>();
+            headerStyled = header && !header->styleSheet().isEmpty();
+        }
+        return false;
+    }
+
+    bool grown = false;
+    bool nudged = false;
+    bool painted = false;
+    bool headerStyled = false;
+
+private:
+    QWidget* m_window;
 };
 
 QAction* exitFullScreenAction(WebZeruvevView* view)
@@ -217,6 +258,30 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return nudged; }, 30000));
         QVERIFY(w.window->isMinimized());
         QVERIFY(TestSupport::isIconified(w.window));
+    }
+
+    // A new window is painted whole once its widgets have their theme and the size nudge is done,
+    // not before each: every full paint is a composition of the whole window on the main thread,
+    // which the web engine needs to start loading the console's page.
+    void firstPaintFollowsThemeAndSizeNudge()
+    {
+        Window w;
+        std::unique_ptr<FirstPaintProbe> probe;
+        // As at start: the window is made, shown and given its console from a queued call, and the
+        // window system's first expose is waiting when the event loop runs again.
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                w.create();
+                probe = std::make_unique<FirstPaintProbe>(w.window);
+                w.window->show();
+                w.openConsole();
+                QTest::qSleep(300);
+            },
+            Qt::QueuedConnection);
+        QVERIFY(QTest::qWaitFor([&] { return probe && probe->painted; }, 20000));
+        QVERIFY2(probe->nudged, "the window was painted whole before the size nudge");
+        QVERIFY2(probe->headerStyled, "the window was painted whole before its header had the theme");
     }
 
     // A burst of resizes gives one size record, one debounce interval after the last resize.
