@@ -1,10 +1,14 @@
 // The real console program from process start to its home page painted with the channel connected,
 // signed in from a stored token against the stand-in back end, against a minimal QWebEngineView
-// program from process start to the same page painted, in alternating rounds. Both run with the web
-// engine's debugging port open, which the console's side needs to be read. Memory is taken over each
-// whole process tree (renderer and helpers included): the peak resident set, sampled while it
-// starts, and the proportional set (PSS, shared pages split between their processes) once it has
-// settled. The last line is "RESULT ...".
+// program from process start to the same signed-in page painted, in alternating rounds. Neither
+// program is asked anything while it starts: the stand-in's home page reports its own first paint
+// and its channel coming up to the back end (started to record such marks), which keeps the time
+// each report arrives on the machine's monotonic clock; the bench reads the marks from the back end
+// and counts from just before the program's start to the last mark it needs. Both run with the web
+// engine's debugging port open, as the console's test harness starts it, though nothing connects
+// to it. Memory is taken over each whole process tree (renderer and helpers included): the peak
+// resident set, sampled while it starts, and the proportional set (PSS, shared pages split between
+// their processes) once it has settled. The last line is "RESULT ...".
 #include "benchstats.h"
 #include "processtree.h"
 
@@ -14,20 +18,27 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace {
 
-// True in a document once it has been painted: the engine records "first-paint" when the first
-// frame with the document's content is presented, which a hidden view never does.
-const char kPainted[] = "performance.getEntriesByType('paint').some(e => e.name === 'first-paint')";
 constexpr double kTimeCeiling = 1.3;
 constexpr double kPssCeilingMb = 300;
+constexpr int kStartLimitMs = 60000;
 
 struct Round
 {
@@ -37,22 +48,87 @@ struct Round
     double pssMb = 0;  // proportional set, summed over the tree once settled
 };
 
-// Samples the tree's resident memory until the program is ready, then for a moment longer, as the
-// renderer keeps working after the load.
-Round measure(const std::function<qint64()>& pid, const std::function<bool()>& ready)
+// The marks that the stand-in's home page reported to the back end, read from the back end.
+class PageMarks
+{
+public:
+    explicit PageMarks(const TestSupport::DevBackendFixture& backend)
+        : m_url(backend.urlOnHost(QStringLiteral("127.0.0.1"), QStringLiteral("/standin/marks")))
+    {
+    }
+
+    bool clear() { return fetch(true).has_value(); }
+
+    // Waits until the signed-in page has reported every one of the names and returns when the last
+    // of them arrived (monotonic milliseconds), or -1 once the program has ended or the limit passed.
+    qint64 waitFor(const QStringList& names, const std::function<bool()>& running)
+    {
+        QElapsedTimer limit;
+        limit.start();
+        while (running() && !limit.hasExpired(kStartLimitMs)) {
+            if (const std::optional<QJsonArray> marks = fetch(false)) {
+                const qint64 latest = latestArrival(*marks, names);
+                if (latest >= 0)
+                    return latest;
+            }
+            QTest::qWait(5);
+        }
+        return -1;
+    }
+
+private:
+    static qint64 latestArrival(const QJsonArray& marks, const QStringList& names)
+    {
+        qint64 latest = -1;
+        for (const QString& name : names) {
+            const auto first = std::find_if(marks.begin(), marks.end(), [&](const QJsonValue& mark) {
+                return mark[QStringLiteral("name")] == name && mark[QStringLiteral("signedIn")].toBool();
+            });
+            if (first == marks.end())
+                return -1;
+            latest = std::max(latest, qint64((*first)[QStringLiteral("receivedMs")].toDouble()));
+        }
+        return latest;
+    }
+
+    std::optional<QJsonArray> fetch(bool clear)
+    {
+        QUrl url = m_url;
+        if (clear)
+            url.setQuery(QStringLiteral("clear=1"));
+        std::unique_ptr<QNetworkReply> reply(m_network.get(QNetworkRequest(url)));
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000) || reply->error() != QNetworkReply::NoError)
+            return std::nullopt;
+        const QJsonValue marks = QJsonDocument::fromJson(reply->readAll())[QStringLiteral("marks")];
+        return marks.isArray() ? std::optional(marks.toArray()) : std::nullopt;
+    }
+
+    QUrl m_url;
+    QNetworkAccessManager m_network;
+};
+
+// Starts a program and samples its tree's resident memory until its page has reported the needed
+// marks, then for a moment longer, as the renderer keeps working after the load.
+Round measure(PageMarks& marks, const QStringList& needed, const std::function<bool()>& start,
+    const std::function<qint64()>& pid, const std::function<bool()>& running)
 {
     Round round;
-    QElapsedTimer timer;
-    timer.start();
+    if (!marks.clear())
+        return round;
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
         if (pid() > 0)
             round.peakMb = std::max(round.peakMb, ProcessTree::sumMb(pid(), QStringLiteral("status"), QStringLiteral("VmRSS")));
     });
     sampler.start(20);
-    if (!ready())
+    QElapsedTimer clock; // the back end's clock too
+    clock.start();
+    if (!start())
         return round;
-    round.seconds = double(timer.nsecsElapsed()) / 1e9;
+    const qint64 lastMarkMs = marks.waitFor(needed, running);
+    if (lastMarkMs < 0)
+        return round;
+    round.seconds = double(lastMarkMs - clock.msecsSinceReference()) / 1e3;
     QTest::qWait(500);
     sampler.stop();
     round.hwmMb = ProcessTree::sumMb(pid(), QStringLiteral("status"), QStringLiteral("VmHWM"));
@@ -60,22 +136,12 @@ Round measure(const std::function<qint64()>& pid, const std::function<bool()>& r
     return round;
 }
 
+// Only shows the page: the page reports its own paint to the back end.
 int minimalView(const QUrl& page)
 {
     QWebEngineView view;
     view.resize(1280, 800);
     view.show();
-    // Asked as often as the console's side is asked through the debugging port.
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &view, [&] {
-        view.page()->runJavaScript(QString::fromLatin1(kPainted), [&](const QVariant& painted) {
-            if (!painted.toBool() || !poll.isActive())
-                return;
-            poll.stop();
-            std::fputs("READY\n", stdout), std::fflush(stdout);
-        });
-    });
-    QObject::connect(&view, &QWebEngineView::loadFinished, &poll, [&] { poll.start(10); });
     view.load(page);
     return QApplication::exec();
 }
@@ -95,11 +161,18 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     TestSupport::DevBackendFixture backend;
-    if (!backend.start() || !TestSupport::storeSignIn(TestSupport::makeSignInToken(QStringLiteral("en_US")))) {
+    const QString token = TestSupport::makeSignInToken(QStringLiteral("en_US"));
+    if (!backend.start({ QStringLiteral("--record-marks") }) || !TestSupport::storeSignIn(token)) {
         std::fprintf(stderr, "bench_consolestart: the back end or the stored sign-in failed\n");
         return 1;
     }
     const QUrl site = backend.siteUrl();
+    // The page the console ends on: the Site with the stored token handed over in the query.
+    QUrl signedInPage = site;
+    QUrlQuery tokenQuery;
+    tokenQuery.addQueryItem(QStringLiteral("vrm-token"), token);
+    signedInPage.setQuery(tokenQuery);
+    PageMarks marks(backend);
 
     const int rounds = 5;
     std::vector<double> consoleS, consoleMb, consoleHwm, consolePss, minimalS, minimalMb, minimalHwm, minimalPss;
@@ -108,16 +181,12 @@ int main(int argc, char** argv)
         for (int arm = 0; arm < 2; ++arm) {
             if ((arm + i) % 2 == 0) {
                 TestSupport::ConsoleProcess console(site);
-                const Round r = measure([&] { return console.process().process().processId(); },
-                    [&] {
-                        // Connected and painted on the page that the stored sign-in loads, not the
-                        // plain Site before it.
-                        return console.start() && console.waitForConnectedPage(60000)
-                            && console.waitFor(QStringLiteral("new URLSearchParams(location.search).has('vrm-token')"
-                                                              " && window.__standin.connected() && %1")
-                                                   .arg(QLatin1String(kPainted)),
-                                true, 60000);
-                    });
+                QProcess& process = console.process().process();
+                // Connected and painted on the page that the stored sign-in loads, not the plain Site
+                // before it.
+                const Round r = measure(marks, { QStringLiteral("painted"), QStringLiteral("connected") },
+                    [&] { return console.start(); }, [&] { return process.processId(); },
+                    [&] { return process.state() != QProcess::NotRunning; });
                 if (r.seconds < 0) {
                     std::fprintf(stderr, "bench_consolestart: the console did not connect and paint signed in\n%s\n",
                         qPrintable(console.output().right(3000)));
@@ -133,14 +202,13 @@ int main(int argc, char** argv)
                 environment.insert(QStringLiteral("QTWEBENGINE_REMOTE_DEBUGGING"),
                     QStringLiteral("127.0.0.1:%1").arg(TestSupport::ConsoleProcess::freeLoopbackPort()));
                 minimal.setProcessEnvironment(environment);
-                QByteArray out;
-                const Round r = measure([&] { return minimal.processId(); }, [&] {
-                    minimal.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--minimal"), site.toString() });
-                    return QTest::qWaitFor([&] {
-                        out += minimal.readAllStandardOutput();
-                        return out.contains("READY") || minimal.state() == QProcess::NotRunning;
-                    }, 60000) && minimal.state() == QProcess::Running;
-                });
+                const Round r = measure(marks, { QStringLiteral("painted") },
+                    [&] {
+                        minimal.start(QCoreApplication::applicationFilePath(),
+                            { QStringLiteral("--minimal"), signedInPage.toString() });
+                        return true;
+                    },
+                    [&] { return minimal.processId(); }, [&] { return minimal.state() != QProcess::NotRunning; });
                 if (r.seconds < 0) {
                     std::fprintf(stderr, "bench_consolestart: the minimal view did not paint the page\n");
                     return 1;

@@ -2,6 +2,10 @@
 
 #include "support/testmain.h"
 
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
@@ -16,12 +20,13 @@ struct Fetched
 };
 
 // Fetches a path from the server at 127.0.0.1 as the browser asks for the console site.
-Fetched fetch(quint16 port, const QString& pathAndQuery, const QByteArray& host = "site.localhost")
+Fetched fetch(quint16 port, const QString& pathAndQuery, const QByteArray& host = "site.localhost",
+    const QByteArray& method = "GET")
 {
     QNetworkAccessManager manager;
     QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(pathAndQuery)));
     request.setRawHeader("Host", host + ':' + QByteArray::number(port));
-    QNetworkReply* reply = manager.get(request);
+    QNetworkReply* reply = manager.sendCustomRequest(request, method);
     const bool finished = QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000);
     Fetched fetched;
     if (finished) {
@@ -31,6 +36,21 @@ Fetched fetch(quint16 port, const QString& pathAndQuery, const QByteArray& host 
     }
     delete reply;
     return fetched;
+}
+
+// The clock of QElapsedTimer, which is the machine's monotonic clock, in milliseconds.
+qint64 monotonicMs()
+{
+    QElapsedTimer now;
+    now.start();
+    return now.msecsSinceReference();
+}
+
+int postMark(quint16 port, const char* name, const char* signedIn)
+{
+    const QString path
+        = QStringLiteral("/standin/mark?name=%1&signedIn=%2").arg(QLatin1String(name), QLatin1String(signedIn));
+    return fetch(port, path, "site.localhost", "POST").status;
 }
 
 } // namespace
@@ -80,6 +100,7 @@ private slots:
         QTest::newRow("status 500") << "/status/500" << 500 << QByteArray("data-standin-page=\"status\"");
         QTest::newRow("status out of range") << "/status/600" << 404 << QByteArray("not found");
         QTest::newRow("unknown path") << "/nothing/here" << 404 << QByteArray("not found");
+        QTest::newRow("no page marks unless recording") << "/standin/marks" << 404 << QByteArray("not found");
         QTest::newRow("page script") << "/standin/page.js" << 200 << QByteArray("window.__standin");
         QTest::newRow("action script") << "/standin/actions.js" << 200 << QByteArray("requestFullscreen");
         QTest::newRow("unknown action") << "/action/format-disk" << 404 << QByteArray("not found");
@@ -151,6 +172,53 @@ private slots:
         QCOMPARE(get(QStringLiteral("/")).first, 302);
         // Without the option the home page never asks.
         QCOMPARE(fetch(m_backend.port(), QStringLiteral("/")).status, 200);
+    }
+
+    // Asked to record marks, the back end has the home page report them, keeps each with its arrival
+    // on the monotonic clock that every process here shares, gives them back in order and empties
+    // the list on request; a request it cannot use keeps nothing.
+    void recordsPageMarks()
+    {
+        TestSupport::DevBackendFixture backend;
+        QVERIFY2(backend.start({ QStringLiteral("--record-marks") }), qPrintable(backend.process().output()));
+        const quint16 port = backend.port();
+        QVERIFY(fetch(port, QStringLiteral("/?vrm-token=t")).body.contains("data-standin-marks=\"1\""));
+        QVERIFY(!fetch(m_backend.port(), QStringLiteral("/?vrm-token=t")).body.contains("data-standin-marks"));
+
+        for (const char* refused :
+            { "GET /standin/mark?name=painted&signedIn=1", "POST /standin/mark?name=x&signedIn=1",
+                "POST /standin/mark?signedIn=1", "POST /standin/mark?name=painted&signedIn=yes",
+                "POST /standin/mark?name=painted" }) {
+            const QList<QByteArray> request = QByteArray(refused).split(' ');
+            const int status = fetch(port, QString::fromLatin1(request[1]), "site.localhost", request[0]).status;
+            QVERIFY2(status == 400 || status == 405, refused);
+        }
+
+        const qint64 before = monotonicMs();
+        QCOMPARE(postMark(port, "painted", "0"), 200);
+        QCOMPARE(postMark(port, "connected", "1"), 200);
+        const qint64 after = monotonicMs();
+        const QJsonArray marks = QJsonDocument::fromJson(fetch(port, QStringLiteral("/standin/marks?clear=1")).body)
+                                     [QStringLiteral("marks")]
+                                         .toArray();
+        QCOMPARE(marks.size(), 2);
+        QCOMPARE(marks[0][QStringLiteral("name")].toString(), QStringLiteral("painted"));
+        QCOMPARE(marks[0][QStringLiteral("signedIn")], QJsonValue(false));
+        QCOMPARE(marks[1][QStringLiteral("name")].toString(), QStringLiteral("connected"));
+        QCOMPARE(marks[1][QStringLiteral("signedIn")], QJsonValue(true));
+        const qint64 first = qint64(marks[0][QStringLiteral("receivedMs")].toDouble());
+        const qint64 second = qint64(marks[1][QStringLiteral("receivedMs")].toDouble());
+        QVERIFY2(before <= first && first <= second && second <= after,
+            qPrintable(QStringLiteral("%1 %2 %3 %4").arg(before).arg(first).arg(second).arg(after)));
+        QCOMPARE(fetch(port, QStringLiteral("/standin/marks")).body, QByteArray(R"({"marks":[]})"));
+
+        // A page that keeps reporting cannot grow the list without end; emptying it makes room again.
+        int status = 200;
+        for (int sent = 0; status == 200 && sent < 2000; ++sent)
+            status = postMark(port, "painted", "1");
+        QCOMPARE(status, 503);
+        QCOMPARE(fetch(port, QStringLiteral("/standin/marks?clear=1")).status, 200);
+        QCOMPARE(postMark(port, "painted", "1"), 200);
     }
 
     void refusesUnusablePorts_data()

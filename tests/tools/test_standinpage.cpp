@@ -1,5 +1,6 @@
 // The stand-in console site in a real Qt WebEngine page: its page script answers commands raised as the
-// channel's DOM events, and its action pages use the browser features they are named after.
+// channel's DOM events, its action pages use the browser features they are named after, and its home
+// page reports its own marks when the back end records them.
 #include "channel/frontendchannelvocabulary.h"
 #include "devbackendfixture.h"
 
@@ -8,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEnginePage>
@@ -147,6 +150,20 @@ QJsonArray parseArray(QString json, const QString& origin)
     if (error.error != QJsonParseError::NoError)
         qFatal("bad test JSON: %s", qPrintable(json));
     return document.array();
+}
+
+// The marks the back end kept, as "name:signedIn" in the order they arrived.
+QStringList pageMarks(const TestSupport::DevBackendFixture& backend)
+{
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(
+        network.get(QNetworkRequest(backend.urlOnHost(QStringLiteral("127.0.0.1"), QStringLiteral("/standin/marks")))));
+    if (!QTest::qWaitFor([&] { return reply->isFinished(); }, WaitMs))
+        return { QStringLiteral("no answer") };
+    QStringList marks;
+    for (const QJsonValue& mark : QJsonDocument::fromJson(reply->readAll())[QStringLiteral("marks")].toArray())
+        marks << mark[QStringLiteral("name")].toString() + (mark[QStringLiteral("signedIn")].toBool() ? ":1" : ":0");
+    return marks;
 }
 
 } // namespace
@@ -297,6 +314,34 @@ private slots:
                                 QJsonObject { { QStringLiteral("type"), QStringLiteral("logout") } } } });
             },
             WaitMs));
+    }
+
+    // With the back end recording marks, the home page reports its first paint, and its channel as the
+    // integration sets it up, each saying whether it is the signed-in home page.
+    void homePageReportsMarks()
+    {
+        TestSupport::DevBackendFixture backend;
+        QVERIFY2(backend.start({ QStringLiteral("--record-marks") }), qPrintable(backend.process().output()));
+        QWebEngineView view;
+        view.resize(640, 480);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        QVERIFY(load(*view.page(), backend.siteUrl(QStringLiteral("/?vrm-token=handed-over"))));
+        QStringList marks;
+        QVERIFY2(QTest::qWaitFor([&] { return !(marks = pageMarks(backend)).isEmpty(); }, WaitMs), "no paint reported");
+        QCOMPARE(marks, QStringList { QStringLiteral("painted:1") });
+        // The integration's two steps: the object first, its channel once the socket is up.
+        runJs(*view.page(), QStringLiteral("window.nativeZeruvev = {}; window.nativeZeruvev.channel = {};"));
+        QVERIFY2(QTest::qWaitFor([&] { return (marks = pageMarks(backend)).size() == 2; }, WaitMs),
+            qPrintable(marks.join(u' ')));
+        QCOMPARE(marks.last(), QStringLiteral("connected:1"));
+        QVERIFY(runJs(*view.page(), QStringLiteral("window.__standin.connected()")).toBool());
+
+        QVERIFY(load(*view.page(), backend.siteUrl()));
+        QVERIFY2(QTest::qWaitFor([&] { return (marks = pageMarks(backend)).size() == 3; }, WaitMs),
+            qPrintable(marks.join(u' ')));
+        QCOMPARE(marks.last(), QStringLiteral("painted:0"));
     }
 
     // Action pages that need no user gesture do their thing right after loading.

@@ -17,8 +17,12 @@ void registerSessionsApi(Router& router);
 void registerCrashDumps(Router& router);
 void registerIdentityProvider(Router& router);
 // With a sign-in host, the home page sends a browser without the console's token to that host's
-// identity page (on this server), as the real site does before sign-in.
-void registerConsoleSite(Router& router, const QString& signInHost);
+// identity page (on this server), as the real site does before sign-in. With recordMarks, the home
+// page reports its marks (see registerPageMarks).
+void registerConsoleSite(Router& router, const QString& signInHost, bool recordMarks);
+// Where the home page reports when it painted and when its channel came up, and where they are read;
+// registered before the console site, and only when marks are recorded.
+void registerPageMarks(Router& router);
 // The monitoring back end's log upload; registered before the console site.
 void registerMonitoring(Router& router);
 // The sessions API's silent answer needs the server's own route, which holds the connection open.

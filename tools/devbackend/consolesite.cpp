@@ -51,9 +51,10 @@ Reply consolePage(const QString& page, const QString& title, const QString& acti
 // The home page as the real site serves it to a browser that is not signed in, when a sign-in host
 // is given: the browser goes to the identity host's page. The console signs in natively and comes
 // back with its token in the query, which starts the site's session (a cookie); a sign-out ends it.
-Router::Handler home(const QString& signInHost)
+// When marks are recorded, the html element tells the page script to report them.
+Router::Handler home(const QString& signInHost, bool recordMarks)
 {
-    return [signInHost](const QHttpServerRequest& request) {
+    return [signInHost, recordMarks](const QHttpServerRequest& request) {
         const bool withToken = QUrlQuery(request.url()).hasQueryItem(QStringLiteral("vrm-token"));
         const bool inSession = request.value("Cookie").contains("standin-session=1");
         if (!signInHost.isEmpty() && !withToken && !inSession) {
@@ -63,6 +64,8 @@ Router::Handler home(const QString& signInHost)
             return reply;
         }
         Reply reply = consolePage(QStringLiteral("home"), QStringLiteral("Console"));
+        if (recordMarks)
+            reply.body.replace("<html ", "<html data-standin-marks=\"1\" ");
         if (withToken)
             reply.headers << qMakePair(QByteArray("Set-Cookie"), QByteArray("standin-session=1; Path=/; HttpOnly"));
         return reply;
@@ -143,7 +146,7 @@ Reply printPage(const QHttpServerRequest&)
 
 } // namespace
 
-void registerConsoleSite(Router& router, const QString& signInHost)
+void registerConsoleSite(Router& router, const QString& signInHost, bool recordMarks)
 {
     router.exact(QStringLiteral("/standin/page.js"),
         [](const QHttpServerRequest&) { return Reply::javaScript(resource(QStringLiteral("page.js"))); });
@@ -155,7 +158,7 @@ void registerConsoleSite(Router& router, const QString& signInHost)
         return reply;
     });
 
-    router.exact(QStringLiteral("/"), home(signInHost));
+    router.exact(QStringLiteral("/"), home(signInHost, recordMarks));
     router.exact(QStringLiteral("/oauth/logout"), [](const QHttpServerRequest&) {
         Reply reply = consolePage(QStringLiteral("logout"), QStringLiteral("Signed out"));
         reply.headers << qMakePair(QByteArray("Set-Cookie"), QByteArray("standin-session=; Path=/; Max-Age=0"));

@@ -1,6 +1,6 @@
 // Local stand-in for the vendor's back ends, for development and the end-to-end tests; never shipped.
 //
-//   devbackend [--port <port>] [--mdm-cert <pem> --mdm-key <pem>] [--sign-in-host <host>]
+//   devbackend [--port <port>] [--mdm-cert <pem> --mdm-key <pem>] [--sign-in-host <host>] [--record-marks]
 //
 // Serves on 127.0.0.1 only, on the given port or, without one (or with 0), on a free port of the
 // system's choice. The first line of standard output is the address it listens on
@@ -9,7 +9,9 @@
 // name to loopback, so the console site is reached as http://site.localhost:<port>/ (pages on
 // "other.site.localhost" are a foreign origin on the same server). With a sign-in host, the console
 // site's home page sends a browser that is not signed in to http://<host>:<port>/identity, as the
-// real site does; the browser must resolve that host to loopback.
+// real site does; the browser must resolve that host to loopback. With --record-marks, the home
+// page reports when it painted and when its channel came up, for the start-up benchmark
+// (see pagemarks.cpp); without it the page sends nothing of the kind.
 //
 // Each back end is one source file with one registration call in main(); see backends.h.
 #include "backends.h"
@@ -41,6 +43,9 @@ int main(int argc, char** argv)
     const QCommandLineOption signInHostOption(QStringLiteral("sign-in-host"),
         QStringLiteral("Identity host that the home page sends a browser to before sign-in."), QStringLiteral("host"));
     parser.addOption(signInHostOption);
+    const QCommandLineOption recordMarksOption(QStringLiteral("record-marks"),
+        QStringLiteral("Have the home page report when it painted and connected, and keep the reports."));
+    parser.addOption(recordMarksOption);
     parser.process(app);
 
     bool portOk = false;
@@ -55,7 +60,10 @@ int main(int argc, char** argv)
     DevBackend::registerCrashDumps(router);
     DevBackend::registerIdentityProvider(router);
     DevBackend::registerMonitoring(router);
-    DevBackend::registerConsoleSite(router, parser.value(signInHostOption));
+    const bool recordMarks = parser.isSet(recordMarksOption);
+    if (recordMarks)
+        DevBackend::registerPageMarks(router);
+    DevBackend::registerConsoleSite(router, parser.value(signInHostOption), recordMarks);
 
     QHttpServer server;
     DevBackend::registerSessionsApiStall(server);

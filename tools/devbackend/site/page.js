@@ -185,6 +185,55 @@
         }, 50);
     }
 
+    // Calls back as soon as the integration script sets window.nativeZeruvev.channel, by taking the
+    // place of the two properties it assigns: polling would add its interval to a measured start.
+    function onConnect(callback) {
+        let called = false;
+        function check() {
+            if (!called && connected()) {
+                called = true;
+                callback();
+            }
+        }
+        function watchChannel(holder) {
+            if (!holder || typeof holder !== "object")
+                return;
+            let channel = holder.channel;
+            Object.defineProperty(holder, "channel", {
+                configurable: true, enumerable: true,
+                get: function () { return channel; },
+                set: function (value) { channel = value; check(); },
+            });
+        }
+        let zeruvev = window.nativeZeruvev;
+        watchChannel(zeruvev);
+        Object.defineProperty(window, "nativeZeruvev", {
+            configurable: true, enumerable: true,
+            get: function () { return zeruvev; },
+            set: function (value) { zeruvev = value; watchChannel(value); check(); },
+        });
+        check();
+    }
+
+    // With the back end recording marks (it says so on the html element), the page reports its
+    // first paint ("painted") and its channel coming up ("connected"), each with whether this is
+    // the signed-in home page; the back end keeps the time each report arrives.
+    function reportMarks() {
+        if (document.documentElement.dataset.standinMarks !== "1")
+            return;
+        const signedIn = new URLSearchParams(location.search).has("vrm-token") ? "1" : "0";
+        function send(name) {
+            navigator.sendBeacon("/standin/mark?name=" + name + "&signedIn=" + signedIn);
+        }
+        new PerformanceObserver(function (list, observer) {
+            if (list.getEntries().some(function (entry) { return entry.name === "first-paint"; })) {
+                observer.disconnect();
+                send("painted");
+            }
+        }).observe({ type: "paint", buffered: true });
+        onConnect(function () { send("connected"); });
+    }
+
     window.__standin = {
         page: page,
         emit: emit,
@@ -193,6 +242,8 @@
         connected: connected,
         whenConnected: whenConnected,
     };
+
+    reportMarks();
 
     if (page === "logout")
         whenConnected(function () { emit("frame", { type: "logout" }); });
