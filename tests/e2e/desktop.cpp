@@ -204,12 +204,13 @@ QList<AccessibleNode> Desktop::accessibleTree(qint64 pid)
 }
 
 bool Desktop::waitForAccessible(
-    qint64 pid, const QString& role, const QString& name, AccessibleNode* found, int timeoutMs)
+    qint64 pid, const QString& role, const QString& name, AccessibleNode* found, int timeoutMs, bool enabled)
 {
     return QTest::qWaitFor(
         [&] {
             for (const AccessibleNode& node : accessibleTree(pid)) {
-                if (node.role == role && node.name == name && node.showing() && node.width > 0) {
+                if (node.role == role && node.name == name && node.showing() && node.width > 0
+                    && (!enabled || node.enabled())) {
                     if (found)
                         *found = node;
                     return true;
@@ -223,7 +224,7 @@ bool Desktop::waitForAccessible(
 bool Desktop::clickAccessible(qint64 pid, const QString& role, const QString& name, int timeoutMs)
 {
     AccessibleNode node;
-    return waitForAccessible(pid, role, name, &node, timeoutMs)
+    return waitForAccessible(pid, role, name, &node, timeoutMs, true)
         && clickAt(node.x + node.width / 2, node.y + node.height / 2);
 }
 

@@ -47,10 +47,11 @@ public:
     static bool clickAt(int x, int y);
 
     static QList<AccessibleNode> accessibleTree(qint64 pid);
-    // The first showing node of that role and name, waiting for it to appear.
-    static bool waitForAccessible(
-        qint64 pid, const QString& role, const QString& name, AccessibleNode* found, int timeoutMs = 30000);
-    // Clicks the middle of the first showing node of that role and name, once it is there.
+    // The first showing node of that role and name, waiting for it to appear (and, when asked, to be enabled).
+    static bool waitForAccessible(qint64 pid, const QString& role, const QString& name, AccessibleNode* found,
+        int timeoutMs = 30000, bool enabled = false);
+    // Clicks the middle of the first showing node of that role and name, once it is there and enabled,
+    // as a user would: a control still disabled ignores the click.
     static bool clickAccessible(qint64 pid, const QString& role, const QString& name, int timeoutMs = 30000);
     // The names of the showing nodes of one role, in tree order.
     static QStringList showingNames(qint64 pid, const QString& role);
