@@ -52,6 +52,12 @@ bool JQVInternetDeInitializeAutoProxyDll(const char* mimeType, uint32_t reserved
 bool JQVInternetGetProxyInfo(
     const char* url, uint32_t urlLength, const char* host, uint32_t hostLength, char** list, uint32_t* listLength);
 
+// Why the script itself failed in the calling thread's last JQVInternetGetProxyInfo, on one line:
+// its error's text and line ("Error: no (line 3)"), or that it has no FindProxyForURL or answers
+// with no string; empty when the call did not fail in the script. The text goes into the buffer,
+// cut to its size; returns the text's whole length.
+uint32_t JQVGetProxyScriptError(char* buffer, uint32_t size);
+
 // Seams for tests: the clock of the date and time functions (seconds since 1970, UTC; null: the
 // system's) and the bounds of one evaluation (0: the defaults, 2 s and 32 MB).
 void JQVAutoProxySetClock(int64_t (*now)());

@@ -329,9 +329,12 @@ struct LibraryEntries
         = bool (*)(uint32_t, const char*, const char*, JQVAutoProxyHelperFunctions*, JQVAutoProxyScriptBuffer*);
     using DeInitialize = bool (*)(const char*, uint32_t);
     using GetProxyInfo = bool (*)(const char*, uint32_t, const char*, uint32_t, char**, uint32_t*);
+    using ScriptError = uint32_t (*)(char*, uint32_t);
     Initialize initialize = nullptr;
     DeInitialize deInitialize = nullptr;
     GetProxyInfo getProxyInfo = nullptr;
+    // May be missing.
+    ScriptError scriptError = nullptr;
 };
 
 } // namespace
@@ -381,6 +384,8 @@ bool CJQVINetProxy::EvaluateWithLibrary(
         system->getProcAddress(library, "InternetDeInitializeAutoProxyDll"));
     entries.getProxyInfo
         = reinterpret_cast<LibraryEntries::GetProxyInfo>(system->getProcAddress(library, "InternetGetProxyInfo"));
+    entries.scriptError
+        = reinterpret_cast<LibraryEntries::ScriptError>(system->getProcAddress(library, "GetProxyScriptError"));
     if (!entries.initialize || !entries.deInitialize || !entries.getProxyInfo) {
         Log(JQV_LOG_ERROR, u"GetProcAddress failed. %s", JQVGetLastErrorTextW());
         return false;
@@ -396,10 +401,16 @@ bool CJQVINetProxy::EvaluateWithLibrary(
     const bool ok
         = entries.getProxyInfo(url, uint32_t(std::strlen(url) + 1), host, uint32_t(kMaxHost + 1), &buffer, &size);
     const int error = errno;
+    char scriptError[256] = {};
+    if (!ok && entries.scriptError)
+        entries.scriptError(scriptError, sizeof scriptError);
     entries.deInitialize(nullptr, 0);
     if (!ok) {
         JQVSetLastErrorFromErrno(error);
         Log(JQV_LOG_ERROR, u"InternetGetProxyInfo failed. %s", JQVGetLastErrorTextW());
+        // The script's own words, so that a broken script can be told what is wrong with it.
+        if (scriptError[0])
+            Log(JQV_LOG_ERROR, u"Proxy config script error: %S", jqvhttp::withoutUserInfoInText(scriptError).c_str());
         return false;
     }
     *list = JQVStrAssignA(*list, buffer, JQV_COUNT_ALL);

@@ -53,7 +53,10 @@ bool CJQVLineReader::ReadLine(JQVStringA* line, bool keepLineEnd, bool append)
         if (!lf && content > 0 && buffer[length + consumed - 1] == '\r')
             --content;
         if (content > MaxLineLength()) {
-            SetError(JQV_E_BUFFERTOOSMALL, nullptr, u"ReadLine");
+            JQVStringW text = nullptr;
+            JQVStrFormatW(&text, u"Line longer than %llu bytes.", (unsigned long long)MaxLineLength());
+            SetError(JQV_E_BUFFERTOOSMALL, JQVStrCStrW(&text), u"ReadLine");
+            JQVStrReleaseW(&text);
             return false;
         }
         if (lf)

@@ -20,7 +20,6 @@
 using namespace jqvhttp;
 
 namespace {
-constexpr size_t kMaxLineLength = 4096;
 constexpr size_t kBodyBlock = 16384;
 // The header block ends at the latest with its 50th line (48 headers, then the empty line fails).
 constexpr int kMaxHeaderBlockLines = 50;
@@ -543,7 +542,7 @@ bool CJQVPlainHTTPQuery::AwaitContinue(bool wait)
             return true;
         }
     }
-    if (!ReadLine(&m_statusLine, false, false)) {
+    if (!ReadHeaderText(&m_statusLine, false, false)) {
         if (GetError() == 0)
             StoreError(JQV_E_STREAMCLOSED);
         return false;
@@ -765,6 +764,7 @@ void CJQVPlainHTTPQuery::ResetResponse()
     m_ntlmTokenOffset = m_ntlmTokenLength = 0;
     m_length = 0;
     m_headerLines = 0;
+    m_headerBytes = 0;
 }
 
 bool CJQVPlainHTTPQuery::GetResponseHeader(const char* name, JQVStringA* value) const
@@ -799,7 +799,7 @@ bool CJQVPlainHTTPQuery::GetResponseDate(JQVFileTime* date) const
 bool CJQVPlainHTTPQuery::ReadStatus()
 {
     for (int interim = 0;; ++interim) {
-        if (!ReadLine(&m_statusLine, false, false)) {
+        if (!ReadHeaderText(&m_statusLine, false, false)) {
             // A peer that closes before answering must not look like a failure without a cause.
             if (GetError() == 0)
                 StoreError(JQV_E_STREAMCLOSED);
@@ -819,6 +819,7 @@ bool CJQVPlainHTTPQuery::ReadStatus()
         if (!SkipHeaderBlock(false))
             return false;
         m_headerLines = 0;
+        m_headerBytes = 0;
         m_http10 = m_closeConnection = m_redirect = m_authRequired = m_proxyAuthRequired = false;
     }
 }
@@ -885,7 +886,7 @@ bool CJQVPlainHTTPQuery::ReadHeaders()
 bool CJQVPlainHTTPQuery::ReadHeaderLine(bool* ended)
 {
     const size_t start = lengthOf(m_responseHeaders);
-    const bool read = ReadLine(&m_responseHeaders, true, true);
+    const bool read = ReadHeaderText(&m_responseHeaders, true, true);
     const char* text = JQVStrCStrA(&m_responseHeaders);
     const size_t length = lengthOf(m_responseHeaders) - start;
     if (!read || length < 2 || text[start + length - 2] != '\r' || text[start + length - 1] != '\n') {
@@ -901,6 +902,22 @@ bool CJQVPlainHTTPQuery::ReadHeaderLine(bool* ended)
     }
     *ended = length == 2;
     return *ended || HandleHeaderLine(text + start, length - 2);
+}
+
+bool CJQVPlainHTTPQuery::ReadHeaderText(JQVStringA* line, bool keepLineEnd, bool append)
+{
+    const size_t before = append ? lengthOf(*line) : 0;
+    if (!ReadLine(line, keepLineEnd, append))
+        return false;
+    m_headerBytes += lengthOf(*line) - before;
+    if (m_headerBytes > kMaxHeaderBytes) {
+        JQVStringW text = nullptr;
+        JQVStrFormatW(&text, u"Response headers longer than %llu bytes.", (unsigned long long)kMaxHeaderBytes);
+        SetError(JQV_E_BUFFERTOOSMALL, JQVStrCStrW(&text), nullptr);
+        JQVStrReleaseW(&text);
+        return false;
+    }
+    return true;
 }
 
 bool CJQVPlainHTTPQuery::HandleHeaderLine(const char* line, size_t length)
@@ -966,7 +983,7 @@ bool CJQVPlainHTTPQuery::SkipHeaderBlock(bool logJunk)
     for (;;) {
         bool ended = false;
         const size_t start = lengthOf(m_responseHeaders);
-        if (!ReadLine(&m_responseHeaders, false, true)) {
+        if (!ReadHeaderText(&m_responseHeaders, false, true)) {
             StoreError(JQV_E_UNEXPECTED);
             m_responseHeaders = JQVStrTruncateA(m_responseHeaders, start);
             return false;

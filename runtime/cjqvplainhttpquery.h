@@ -46,6 +46,13 @@ public:
         size_t m_limit;
     };
 
+    // Bounds against a server that sends header text without end, far above any real header (a
+    // cookie of the cache's largest size included): one line (status, header, chunk size), and the
+    // status line with all header and trailer lines of one response. Both fail with
+    // JQV_E_BUFFERTOOSMALL.
+    static constexpr size_t kMaxLineLength = 64 * 1024;
+    static constexpr size_t kMaxHeaderBytes = 256 * 1024;
+
     // Neither is owned; both may be null.
     explicit CJQVPlainHTTPQuery(IJQVHTTPCredentials* credentials = nullptr, IJQVHTTPTrace* trace = nullptr);
     ~CJQVPlainHTTPQuery() override;
@@ -157,6 +164,8 @@ private:
     void StoreError(JQVError code) { RecordError(code); }
     bool ParseStatusLine();
     bool ReadHeaderLine(bool* ended);
+    // ReadLine for the status, header and trailer lines, which count towards kMaxHeaderBytes.
+    bool ReadHeaderText(JQVStringA* line, bool keepLineEnd, bool append);
     bool HandleHeaderLine(const char* line, size_t length);
     bool TakeContentLength(const char* value, size_t length);
     // Reads and drops the lines of a trailer or an interim answer up to the empty line.
@@ -271,4 +280,6 @@ private:
     size_t m_ntlmTokenLength = 0;
     // Lines of the header block and of a chunked trailer, the empty line included.
     int m_headerLines = 0;
+    // Bytes of those lines and of the status line.
+    size_t m_headerBytes = 0;
 };

@@ -91,17 +91,31 @@ template <class String> void wipe(String* s)
         p[i] = 0;
 }
 
+// Leaves out "user:password@" of the authority that begins at start and ends at one of the stops.
+inline void eraseUserInfo(std::string* text, size_t start, const char* stops)
+{
+    const size_t end = text->find_first_of(stops, start);
+    const size_t at = text->rfind('@', end);
+    if (at != std::string::npos && at >= start)
+        text->erase(start, at + 1 - start);
+}
+
 // The URL for a log line: user name and password in its authority are left out.
 inline std::string withoutUserInfo(const char* url)
 {
     std::string text = url ? url : "";
     const size_t scheme = text.find("://");
-    const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
-    const size_t end = text.find_first_of("/?#", start);
-    const size_t at = text.rfind('@', end == std::string::npos ? std::string::npos : end);
-    if (at != std::string::npos && at >= start)
-        text.erase(start, at + 1 - start);
+    eraseUserInfo(&text, scheme == std::string::npos ? 0 : scheme + 3, "/?#");
     return text;
+}
+
+// Free text for a log line: the user information of every URL in it is left out.
+inline std::string withoutUserInfoInText(const char* text)
+{
+    std::string out = text ? text : "";
+    for (size_t scheme = out.find("://"); scheme != std::string::npos; scheme = out.find("://", scheme + 3))
+        eraseUserInfo(&out, scheme + 3, "/?# \t\"'<>");
+    return out;
 }
 
 } // namespace jqvhttp

@@ -110,6 +110,8 @@ const BuiltinEntry kJsProxy[] = {
     { "InternetInitializeAutoProxyDll", asEntry(&JQVInternetInitializeAutoProxyDll) },
     { "InternetDeInitializeAutoProxyDll", asEntry(&JQVInternetDeInitializeAutoProxyDll) },
     { "InternetGetProxyInfo", asEntry(&JQVInternetGetProxyInfo) },
+    // Ours alone: why the script failed. A library without it tells nothing more.
+    { "GetProxyScriptError", asEntry(&JQVGetProxyScriptError) },
     { nullptr, nullptr },
 };
 

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -32,6 +33,10 @@ constexpr size_t kDefaultMemory = 32 * 1024 * 1024;
 constexpr int kMaxLingering = 4;
 // How many byte comparisons shExpMatch makes between two looks at the clock.
 constexpr size_t kMatchSteps = 1 << 20;
+// A script's error for the log: long enough for the message of any real failure, never a dump;
+// its line is told after at most kMaxErrorMessage bytes of its message.
+constexpr size_t kMaxErrorText = 240;
+constexpr size_t kMaxErrorMessage = 200;
 
 std::atomic<int64_t (*)()> g_clock { nullptr };
 std::atomic<uint32_t> g_timeoutMs { kDefaultTimeoutMs };
@@ -46,6 +51,8 @@ struct ThreadState
     const JQVAutoProxyHelperVtbl* helpers = nullptr;
 };
 thread_local ThreadState t_state;
+// The script's own error of the thread's last failed evaluation.
+thread_local std::string t_lastError;
 
 // Every block of a script heap, so that a heap abandoned by the fatal handler can still be freed.
 union BlockHeader {
@@ -69,6 +76,8 @@ struct Evaluation
     std::jmp_buf fatal;
     const JQVAutoProxyHelperVtbl* helpers;
     char* answer;
+    // Why the script failed, on one line; empty when it did not.
+    char error[kMaxErrorText + 1];
 };
 
 int64_t steadyNow()
@@ -152,9 +161,32 @@ void* heapRealloc(void* udata, void* pointer, duk_size_t size)
     return moved + 1;
 }
 
-[[noreturn]] void heapFatal(void* udata, const char*)
+// Keeps the text, cut short on a character boundary and with control characters as blanks, so
+// that it stays one log line, and the line it was raised on when known.
+void keepError(Evaluation* e, const char* text, size_t length, long line = 0)
 {
-    std::longjmp(static_cast<Evaluation*>(udata)->fatal, 1);
+    size_t n = std::min(length, kMaxErrorMessage);
+    while (n > 0 && n < length && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    for (size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        e->error[i] = c < 0x20 || c == 0x7f ? ' ' : char(c);
+    }
+    e->error[n] = 0;
+    char where[32] = {};
+    const int w = line > 0 ? std::snprintf(where, sizeof where, " (line %ld)", line) : 0;
+    // A syntax error's message tells its line itself.
+    if (w > 0 && !(n >= size_t(w) && std::strcmp(e->error + n - size_t(w), where) == 0))
+        std::snprintf(e->error + n, sizeof e->error - n, "%s", where);
+}
+
+[[noreturn]] void heapFatal(void* udata, const char* message)
+{
+    auto* e = static_cast<Evaluation*>(udata);
+    char text[kMaxErrorText + 1];
+    const int length = std::snprintf(text, sizeof text, "Fatal error: %s", message ? message : "unknown");
+    keepError(e, text, length > 0 ? std::min(size_t(length), sizeof text - 1) : 0);
+    std::longjmp(e->fatal, 1);
 }
 
 Evaluation* evaluationOf(duk_context* ctx)
@@ -180,12 +212,21 @@ bool isDottedIPv4(const char* text)
     return inet_pton(AF_INET, text, &address) == 1;
 }
 
-// Null when the string does not fit a host name.
+// A name to look up: null when the argument is no string (null from a failed dnsResolve, say: no
+// name "null" is asked for) or does not fit a host name.
 const char* hostArgument(duk_context* ctx, duk_idx_t index)
 {
     duk_size_t length = 0;
-    const char* text = duk_require_lstring(ctx, index, &length);
-    return length > 0 && length <= 255 && std::strlen(text) == length ? text : nullptr;
+    const char* text = duk_get_lstring(ctx, index, &length);
+    return text && length > 0 && length <= 255 && std::strlen(text) == length ? text : nullptr;
+}
+
+// The argument's text as the script's String() gives it; null when that is no dotted IPv4 address.
+const char* addressArgument(duk_context* ctx, duk_idx_t index)
+{
+    duk_size_t length = 0;
+    const char* text = duk_to_lstring(ctx, index, &length);
+    return std::strlen(text) == length && isDottedIPv4(text) ? text : nullptr;
 }
 
 duk_ret_t pacIsPlainHostName(duk_context* ctx)
@@ -207,8 +248,12 @@ duk_ret_t pacDnsDomainIs(duk_context* ctx)
 
 duk_ret_t pacLocalHostOrDomainIs(duk_context* ctx)
 {
-    const char* host = duk_require_string(ctx, 0);
-    const char* full = duk_require_string(ctx, 1);
+    if (duk_is_null_or_undefined(ctx, 0) || duk_is_null_or_undefined(ctx, 1)) {
+        duk_push_false(ctx);
+        return 1;
+    }
+    const char* host = duk_to_string(ctx, 0);
+    const char* full = duk_to_string(ctx, 1);
     const size_t length = std::strlen(host);
     const bool same = strcasecmp(host, full) == 0;
     const bool prefix = !std::strchr(host, '.') && strncasecmp(full, host, length) == 0 && full[length] == '.';
@@ -265,16 +310,18 @@ duk_ret_t pacMyIpAddress(duk_context* ctx)
     return 1;
 }
 
+// A name is looked up only for a valid network and mask; any other value counts by its text when
+// that is an address, so that isInNet(dnsResolve(host), ...) is false for a host without one.
 duk_ret_t pacIsInNet(duk_context* ctx)
 {
-    const char* host = hostArgument(ctx, 0);
-    const char* network = duk_require_string(ctx, 1);
-    const char* mask = duk_require_string(ctx, 2);
+    const char* host = duk_is_string(ctx, 0) ? hostArgument(ctx, 0) : addressArgument(ctx, 0);
+    const char* network = addressArgument(ctx, 1);
+    const char* mask = addressArgument(ctx, 2);
     requireTime(ctx);
     const JQVAutoProxyHelperVtbl* helpers = evaluationOf(ctx)->helpers;
     char address[64] = {};
     duk_push_boolean(ctx,
-        host && helpers && helpers->IsInNet && resolve(helpers, host, address, sizeof address)
+        host && network && mask && helpers && helpers->IsInNet && resolve(helpers, host, address, sizeof address)
             && helpers->IsInNet(address, network, mask));
     return 1;
 }
@@ -386,12 +433,13 @@ bool shellMatch(duk_context* ctx, const char* text, size_t n, const char* patter
     return true;
 }
 
+// Both arguments by their text, as a regular expression's test() takes any value.
 duk_ret_t pacShExpMatch(duk_context* ctx)
 {
     duk_size_t textLength = 0;
     duk_size_t patternLength = 0;
-    const char* text = duk_require_lstring(ctx, 0, &textLength);
-    const char* pattern = duk_require_lstring(ctx, 1, &patternLength);
+    const char* text = duk_to_lstring(ctx, 0, &textLength);
+    const char* pattern = duk_to_lstring(ctx, 1, &patternLength);
     duk_push_boolean(ctx, shellMatch(ctx, text, textLength, pattern, patternLength));
     return 1;
 }
@@ -575,8 +623,37 @@ void freeAll(Evaluation* e)
     e->used = 0;
 }
 
+// The error on top of the stack as its text and the line it was raised on (0 when the script does
+// not know it).
+duk_ret_t describeError(duk_context* ctx, void*)
+{
+    duk_int_t line = 0;
+    if (duk_is_error(ctx, -1)) {
+        duk_get_prop_string(ctx, -1, "lineNumber");
+        line = duk_get_int_default(ctx, -1, 0);
+        duk_pop(ctx);
+    }
+    duk_safe_to_string(ctx, -1);
+    duk_push_int(ctx, line);
+    return 2;
+}
+
+void keepScriptError(Evaluation* e, duk_context* ctx)
+{
+    duk_size_t length = 0;
+    const char* text = duk_safe_call(ctx, describeError, nullptr, 1, 2) == DUK_EXEC_SUCCESS
+        ? duk_get_lstring(ctx, -2, &length)
+        : nullptr;
+    // Past the deadline nothing more can be allocated to describe it.
+    if (text)
+        keepError(e, text, length, long(duk_get_int(ctx, -1)));
+    else
+        std::snprintf(e->error, sizeof e->error, "%s", pastDeadline(e) ? "Out of time." : "Error.");
+}
+
 // Runs the script and its FindProxyForURL in a heap of its own; the answer is left in e->answer
-// (malloc'd). Plain C style: duktape's errors and the fatal handler leave by longjmp.
+// (malloc'd), and why it failed in e->error. Plain C style: duktape's errors and the fatal handler
+// leave by longjmp.
 bool runScript(Evaluation* e, const char* script, size_t length, const char* url, const char* host)
 {
     duk_context* volatile ctx = nullptr;
@@ -595,17 +672,27 @@ bool runScript(Evaluation* e, const char* script, size_t length, const char* url
     bool ok = false;
     duk_push_lstring(ctx, script, length);
     duk_push_string(ctx, "proxy.pac");
-    if (duk_pcompile(ctx, 0) == 0 && duk_pcall(ctx, 0) == DUK_EXEC_SUCCESS) {
+    if (duk_pcompile(ctx, 0) != 0 || duk_pcall(ctx, 0) != DUK_EXEC_SUCCESS) {
+        keepScriptError(e, ctx);
+    } else {
         duk_pop(ctx);
-        if (duk_get_global_string(ctx, "FindProxyForURL") && duk_is_function(ctx, -1)) {
+        if (!duk_get_global_string(ctx, "FindProxyForURL") || !duk_is_function(ctx, -1)) {
+            std::snprintf(e->error, sizeof e->error, "FindProxyForURL is not a function.");
+        } else {
             duk_push_string(ctx, url);
             duk_push_string(ctx, host);
-            if (duk_pcall(ctx, 2) == DUK_EXEC_SUCCESS && duk_is_string(ctx, -1)) {
+            if (duk_pcall(ctx, 2) != DUK_EXEC_SUCCESS) {
+                keepScriptError(e, ctx);
+            } else if (!duk_is_string(ctx, -1)) {
+                std::snprintf(e->error, sizeof e->error, "FindProxyForURL answered with no string.");
+            } else {
                 duk_size_t size = 0;
                 const char* text = duk_get_lstring(ctx, -1, &size);
                 if (size < kMaxAnswer && std::strlen(text) == size) {
                     e->answer = strndup(text, size);
                     ok = e->answer != nullptr;
+                } else {
+                    std::snprintf(e->error, sizeof e->error, "FindProxyForURL answered with an unusable string.");
                 }
             }
         }
@@ -712,6 +799,7 @@ void work(Job* job)
 bool JQVInternetGetProxyInfo(
     const char* url, uint32_t urlLength, const char* host, uint32_t hostLength, char** list, uint32_t* listLength)
 {
+    t_lastError.clear();
     if (!t_state.loaded || !url || !host || !list || !listLength || urlLength == 0 || hostLength == 0
         || std::strlen(url) >= urlLength || std::strlen(host) >= hostLength) {
         errno = EINVAL;
@@ -749,6 +837,7 @@ bool JQVInternetGetProxyInfo(
     lock.unlock();
     char* answer = job->e.answer;
     const bool ok = job->ok;
+    t_lastError = job->e.error;
     delete job;
     if (!ok) {
         std::free(answer);
@@ -764,6 +853,13 @@ bool JQVInternetGetProxyInfo(
     }
     *listLength = uint32_t(size);
     return true;
+}
+
+uint32_t JQVGetProxyScriptError(char* buffer, uint32_t size)
+{
+    if (buffer && size > 0)
+        std::snprintf(buffer, size, "%s", t_lastError.c_str());
+    return uint32_t(t_lastError.size());
 }
 
 int JQVAutoProxyRunningEvaluations()

@@ -93,6 +93,20 @@ private slots:
         m_nginx->addFile("file.bin", m_file);
         m_nginx->addFile("70000.txt", document(70000));
         m_nginx->addUser("tester", "Right-Pass1");
+        // Header lines of the given lengths without their CR LF: "Set-Cookie: " and "X-Big-N: " take
+        // 12 and 9 bytes.
+        const auto cookie
+            = [](qsizetype lineLength) { return "a=" + QByteArray(lineLength - 12 - 2 - 8, 'x') + "; Path=/"; };
+        m_nginx->addHeaders("/cookie4108", { { "Set-Cookie", cookie(4108) } });
+        m_nginx->addHeaders("/cookie60000", { { "Set-Cookie", cookie(60000) } });
+        const qsizetype bound = qsizetype(CJQVPlainHTTPQuery::kMaxLineLength);
+        m_nginx->addHeaders("/line-at-bound", { { "X-Big-0", QByteArray(bound - 9, 'x') } });
+        m_nginx->addHeaders("/line-over-bound", { { "X-Big-0", QByteArray(bound - 9 + 1, 'x') } });
+        QList<QPair<QByteArray, QByteArray>> big;
+        for (int i = 0; i < 5; ++i)
+            big.append({ "X-Big-" + QByteArray::number(i), QByteArray(60000 - 9, 'x') });
+        m_nginx->addHeaders("/headers-within-total", big.mid(0, 4));
+        m_nginx->addHeaders("/headers-over-total", big);
         QVERIFY2(m_nginx->start(&why), qPrintable(why));
     }
     void cleanupTestCase()
@@ -152,6 +166,53 @@ private slots:
         QVERIFY2(QByteArray(query.GetResponseHeaders()).contains(framing), query.GetResponseHeaders());
         QCOMPARE(body.bytes.size(), m_file.size());
         QVERIFY(body.bytes == m_file);
+    }
+
+    void longHeaders_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<JQVError>("error");
+        QTest::addColumn<int>("cookieBytes");
+        QTest::addColumn<QString>("logged");
+        // The cache's own rule decides on a long cookie (at most 4,096 bytes of name and value); its
+        // response arrives either way.
+        QTest::newRow("cookie of 4,108 bytes, stored") << QByteArray("/cookie4108") << 200 << JQVError(0) << 4088 << "";
+        QTest::newRow("cookie of 60,000 bytes, refused") << QByteArray("/cookie60000") << 200 << JQVError(0) << 0 << "";
+        QTest::newRow("line at the bound") << QByteArray("/line-at-bound") << 200 << JQVError(0) << 0 << "";
+        QTest::newRow("line over the bound") << QByteArray("/line-over-bound") << 0 << JQV_E_BUFFERTOOSMALL << 0
+                                             << "Error in ReadLine. Line longer than 65536 bytes.";
+        QTest::newRow("headers within the total")
+            << QByteArray("/headers-within-total") << 200 << JQVError(0) << 0 << "";
+        QTest::newRow("headers over the total") << QByteArray("/headers-over-total") << 0 << JQV_E_BUFFERTOOSMALL << 0
+                                                << "Response headers longer than 262144 bytes.";
+    }
+
+    // Header lines far longer than real ones still arrive; a server that sends more than the
+    // bounds fails the request with the reason in the log.
+    void longHeaders()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(int, status);
+        QFETCH(JQVError, error);
+        QFETCH(int, cookieBytes);
+        QFETCH(QString, logged);
+        CJQVPlainHTTPQuery query;
+        m_runtime->log().take();
+        const QByteArray url = m_nginx->url(path.constData());
+        QCOMPARE(query.ExecuteToString(url, nullptr, 0, nullptr, 1), status);
+        QCOMPARE(query.GetError(), error);
+        QCOMPARE(QByteArray(query.GetResponseText()), status == 200 ? QByteArray("ok") : QByteArray());
+        JQVStringA cookies = nullptr;
+        query.GetCookies(url.constData(), &cookies);
+        const QByteArray sent(JQVStrCStrA(&cookies));
+        JQVStrReleaseA(&cookies);
+        QCOMPARE(sent.size(), cookieBytes);
+        if (cookieBytes > 0)
+            QVERIFY(sent.startsWith("a=xxx"));
+        const QStringList messages = m_runtime->log().messages();
+        if (!logged.isEmpty())
+            QVERIFY2(messages.contains(logged), qPrintable(messages.join('\n')));
     }
 
     void redirects_data()

@@ -4,6 +4,7 @@
 #include "platform/internetsettings.h"
 #include "runtime/cjqvipaddress.h"
 #include "runtime/jqverror.h"
+#include "runtime/jqvsystemtable.h"
 
 #include "jqvtestfixture.h"
 #include "rawhttpserver.h"
@@ -12,14 +13,18 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -90,12 +95,17 @@ std::atomic<int> g_lookups { 0 };
 std::atomic<int> g_lookupMs { 0 };
 std::atomic<bool> g_lookupsHeld { false };
 
-uint32_t slowResolve(const char*, char* buffer, uint32_t* size)
+void slowLookup()
 {
     ++g_lookups;
     QDeadlineTimer wait(g_lookupsHeld ? 60000 : g_lookupMs.load());
     while (!wait.hasExpired() && (g_lookupsHeld || g_lookupMs > 0))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+uint32_t slowResolve(const char*, char* buffer, uint32_t* size)
+{
+    slowLookup();
     if (!buffer || *size < 9) {
         *size = 9;
         return 122;
@@ -115,10 +125,88 @@ bool slowIsResolvable(const char* host)
 const JQVAutoProxyHelperVtbl kSlowHelpers
     = { slowIsResolvable, nullptr, slowResolve, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr };
 
-// The library's answer to the script for http://h.test/; empty with errno kept on failure.
-QByteArray evaluate(const QByteArray& script, int* error = nullptr)
+bool inNetByMask(const char* address, const char* network, const char* mask)
 {
-    JQVAutoProxyHelperFunctions helpers { &kSlowHelpers };
+    in_addr a {};
+    in_addr n {};
+    in_addr m {};
+    return inet_pton(AF_INET, address, &a) == 1 && inet_pton(AF_INET, network, &n) == 1
+        && inet_pton(AF_INET, mask, &m) == 1 && (a.s_addr & m.s_addr) == (n.s_addr & m.s_addr);
+}
+
+// Look-ups that take their time and find nothing.
+bool failingIsResolvable(const char*)
+{
+    slowLookup();
+    return false;
+}
+
+uint32_t failingResolve(const char*, char*, uint32_t*)
+{
+    slowLookup();
+    return 12007;
+}
+
+uint32_t failingAddress(char*, uint32_t*)
+{
+    slowLookup();
+    return 12004;
+}
+
+const JQVAutoProxyHelperVtbl kFailingHelpers
+    = { failingIsResolvable, failingAddress, failingResolve, inNetByMask, nullptr, nullptr, nullptr, nullptr, nullptr };
+
+// A name service that knows only inside.test (10.1.2.3) and remembers every name it is asked for.
+std::mutex g_askedMutex;
+QList<QByteArray> g_asked;
+
+bool knows(const char* host)
+{
+    std::lock_guard<std::mutex> guard(g_askedMutex);
+    g_asked << QByteArray(host ? host : "(null)");
+    return host && std::strcmp(host, "inside.test") == 0;
+}
+
+bool localIsResolvable(const char* host)
+{
+    return knows(host);
+}
+
+uint32_t localResolve(const char* host, char* buffer, uint32_t* size)
+{
+    if (!knows(host))
+        return 12007;
+    if (!buffer || *size < 9) {
+        *size = 9;
+        return 122;
+    }
+    std::memcpy(buffer, "10.1.2.3", 9);
+    return 0;
+}
+
+const JQVAutoProxyHelperVtbl kLocalHelpers
+    = { localIsResolvable, nullptr, localResolve, inNetByMask, nullptr, nullptr, nullptr, nullptr, nullptr };
+
+// The script library as the proxy object finds it, with the local name service in place of the
+// system's, so that no name reaches the network.
+bool initializeLocally(uint32_t version, const char* file, const char* mimeType, JQVAutoProxyHelperFunctions*,
+    JQVAutoProxyScriptBuffer* buffer)
+{
+    static JQVAutoProxyHelperFunctions local { &kLocalHelpers };
+    return JQVInternetInitializeAutoProxyDll(version, file, mimeType, &local, buffer);
+}
+
+void* localGetProcAddress(void* module, const char* name)
+{
+    if (name && std::strcmp(name, "InternetInitializeAutoProxyDll") == 0)
+        return reinterpret_cast<void*>(&initializeLocally);
+    return JQVBuiltinSystemProvider()->getProcAddress(module, name);
+}
+
+// The library's answer to the script for http://h.test/; empty with errno kept on failure.
+QByteArray evaluate(const QByteArray& script, int* error = nullptr, const JQVAutoProxyHelperVtbl* vtbl = &kSlowHelpers)
+{
+    JQVAutoProxyHelperFunctions helpers { vtbl };
     JQVAutoProxyScriptBuffer buffer { sizeof(JQVAutoProxyScriptBuffer), script.constData(), uint32_t(script.size()) };
     if (!JQVInternetInitializeAutoProxyDll(0, nullptr, nullptr, &helpers, &buffer))
         return "initialisation failed";
@@ -372,6 +460,148 @@ private slots:
         QVERIFY(log().contains("InternetGetProxyInfo returned proxy list: "));
     }
 
+    // The helpers take any value, as the usual definitions do: a value that is no name is never
+    // looked up, and the script goes on.
+    void helperArguments_data()
+    {
+        QTest::addColumn<QByteArray>("call");
+        QTest::addColumn<QByteArray>("result");
+        const QByteArray net = ", '10.0.0.0', '255.0.0.0')";
+        const QByteArray address = "{ toString: function() { return '10.1.2.3'; } }";
+        QTest::newRow("isInNet, null") << "isInNet(null" + net << QByteArray("false");
+        QTest::newRow("isInNet, undefined") << "isInNet(undefined" + net << QByteArray("false");
+        QTest::newRow("isInNet, unresolved") << "isInNet(dnsResolve('nx.test')" + net << QByteArray("false");
+        QTest::newRow("isInNet, resolved") << "isInNet(dnsResolve('inside.test')" + net << QByteArray("true");
+        QTest::newRow("isInNet, name") << "isInNet('inside.test'" + net << QByteArray("true");
+        QTest::newRow("isInNet, unknown name") << "isInNet('nx.test'" + net << QByteArray("false");
+        QTest::newRow("isInNet, number") << "isInNet(167837955" + net << QByteArray("false");
+        QTest::newRow("isInNet, object") << "isInNet(" + address + net << QByteArray("true");
+        QTest::newRow("isInNet, null network")
+            << QByteArray("isInNet('10.1.2.3', null, '255.0.0.0')") << QByteArray("false");
+        QTest::newRow("isInNet, no mask") << QByteArray("isInNet('10.1.2.3', '10.0.0.0')") << QByteArray("false");
+        QTest::newRow("isInNet, object network")
+            << "isInNet('10.1.2.3', " + address + ", '255.255.255.255')" << QByteArray("true");
+        QTest::newRow("shExpMatch, null") << QByteArray("shExpMatch(null, 'nu*')") << QByteArray("true");
+        QTest::newRow("shExpMatch, undefined") << QByteArray("shExpMatch(undefined, '*')") << QByteArray("true");
+        QTest::newRow("shExpMatch, number") << QByteArray("shExpMatch(42, '4?')") << QByteArray("true");
+        QTest::newRow("shExpMatch, object") << QByteArray("shExpMatch({}, '*object*')") << QByteArray("true");
+        QTest::newRow("shExpMatch, null pattern") << QByteArray("shExpMatch('x', null)") << QByteArray("false");
+        QTest::newRow("localHostOrDomainIs, null")
+            << QByteArray("localHostOrDomainIs(null, 'www.corp.test')") << QByteArray("false");
+        QTest::newRow("localHostOrDomainIs, null domain")
+            << QByteArray("localHostOrDomainIs('www', null)") << QByteArray("false");
+        QTest::newRow("localHostOrDomainIs, undefined")
+            << QByteArray("localHostOrDomainIs(undefined, undefined)") << QByteArray("false");
+        QTest::newRow("localHostOrDomainIs, number")
+            << QByteArray("localHostOrDomainIs(5, '5.corp.test')") << QByteArray("true");
+        QTest::newRow("isResolvable, null") << QByteArray("isResolvable(null)") << QByteArray("false");
+        QTest::newRow("isResolvable, undefined") << QByteArray("isResolvable()") << QByteArray("false");
+        QTest::newRow("isResolvable, number") << QByteArray("isResolvable(42)") << QByteArray("false");
+        QTest::newRow("isResolvable, name") << QByteArray("isResolvable('inside.test')") << QByteArray("true");
+        QTest::newRow("dnsResolve, null") << QByteArray("dnsResolve(null)") << QByteArray("null");
+        QTest::newRow("dnsResolve, undefined") << QByteArray("dnsResolve(undefined)") << QByteArray("null");
+        QTest::newRow("dnsResolve, object") << QByteArray("dnsResolve({})") << QByteArray("null");
+        QTest::newRow("dnsResolve, unknown name") << QByteArray("dnsResolve('nx.test')") << QByteArray("null");
+        QTest::newRow("dnsResolve, name") << QByteArray("dnsResolve('inside.test')") << QByteArray("10.1.2.3");
+    }
+
+    void helperArguments()
+    {
+        QFETCH(QByteArray, call);
+        QFETCH(QByteArray, result);
+        {
+            std::lock_guard<std::mutex> guard(g_askedMutex);
+            g_asked.clear();
+        }
+        int error = 0;
+        QCOMPARE(
+            evaluate("function FindProxyForURL(url, host) { return String(" + call + "); }", &error, &kLocalHelpers),
+            result);
+        QCOMPARE(error, 0);
+        std::lock_guard<std::mutex> guard(g_askedMutex);
+        for (const QByteArray& name : std::as_const(g_asked))
+            QVERIFY2(name == "inside.test" || name == "nx.test", name.constData());
+    }
+
+    void unresolvedHost_data()
+    {
+        QTest::addColumn<QByteArray>("url");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("inside") << QByteArray("http://inside.test/") << QByteArray("DIRECT");
+        QTest::newRow("outside, not resolved") << QByteArray("http://nx.test/") << QByteArray("outside.test:3128");
+    }
+
+    // The usual script: a host whose name does not resolve is outside and goes through the proxy.
+    void unresolvedHost()
+    {
+        QFETCH(QByteArray, url);
+        QFETCH(QByteArray, answer);
+        JQVSystemProvider provider = *JQVBuiltinSystemProvider();
+        provider.getProcAddress = &localGetProcAddress;
+        JQVSetSystemProvider(&provider);
+        CJQVINetProxy proxy;
+        proxy.SetAutoConfig(true,
+            fileUrl("usual.pac",
+                "function FindProxyForURL(url, host) {\n"
+                "  if (isInNet(dnsResolve(host), '10.0.0.0', '255.0.0.0'))\n    return 'DIRECT';\n"
+                "  return 'PROXY outside.test:3128';\n}\n")
+                .constData());
+        m_runtime->log().take();
+        const QByteArray got = answerFor(proxy, url);
+        JQVSetSystemProvider(nullptr);
+        QCOMPARE(got, answer);
+        QVERIFY(!log().contains("InternetGetProxyInfo failed."));
+        JQVStringA host = nullptr;
+        uint16_t port = 0;
+        QCOMPARE(proxy.GetProxyForUrl(url.constData(), &host, &port), answer != "DIRECT");
+        JQVStrReleaseA(&host);
+    }
+
+    void scriptErrors_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("logged");
+        const QByteArray head = "// SCRIPT-TEXT-MARK\nfunction FindProxyForURL(url, host) {\n";
+        QTest::newRow("thrown error") << head + "  var a = 1;\n  throw new Error('no proxy for ' + url);\n}\n"
+                                      << R"(Error: no proxy for http://h\.test/x \(line 4\))";
+        QTest::newRow("helper misused") << head + "  return dnsDomainIs(null, '.test') ? 'DIRECT' : 'DIRECT';\n}\n"
+                                        << R"(TypeError: .+ \(line 3\))";
+        QTest::newRow("undefined function") << head + "  return noSuchFunction(host);\n}\n"
+                                            << R"(ReferenceError: .+ \(line 3\))";
+        QTest::newRow("syntax error") << head + "  return 'DIRECT';;; }}}\n"
+                                      << R"(SyntaxError: [^()]+ \(line 3\))";
+        QTest::newRow("thrown text on lines") << head + "  throw 'first\\nsecond\\r\\nthird';\n}\n"
+                                              << "first second  third";
+        QTest::newRow("long message") << head + "  throw new Error(new Array(5000).join('m'));\n}\n"
+                                      << R"(Error: m{193} \(line 3\))";
+        QTest::newRow("no function") << QByteArray("var FindProxyForUrl = 1;")
+                                     << R"(FindProxyForURL is not a function\.)";
+        QTest::newRow("number") << head + "  return 42;\n}\n"
+                                << R"(FindProxyForURL answered with no string\.)";
+    }
+
+    // A failing script's own error is logged once, on one line, without the script's text and with
+    // the URLs in it masked.
+    void scriptErrors()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, logged);
+        CJQVINetProxy proxy;
+        proxy.SetAutoConfig(true, fileUrl("broken.pac", script).constData());
+        m_runtime->log().take();
+        QCOMPARE(answerFor(proxy, "http://user:secret@h.test/x"), QByteArray());
+        // The failure is remembered: the next URL of the key neither evaluates nor logs again.
+        answerFor(proxy, "http://user:secret@h.test/y");
+        const QString prefix = "Proxy config script error: ";
+        const QString all = log();
+        const QStringList lines = all.split('\n').filter(prefix);
+        QCOMPARE(lines.size(), 1);
+        const QString text = lines.first().mid(prefix.size());
+        QVERIFY2(QRegularExpression("^" + logged + "$").match(text).hasMatch(), qPrintable(text));
+        QVERIFY(!all.contains("SCRIPT-TEXT-MARK"));
+        QVERIFY(!all.contains("secret"));
+    }
+
     // Debian gives the host name the address 127.0.1.1: the script sees the default route's address.
     void myIpAddress()
     {
@@ -467,28 +697,47 @@ private slots:
         JQVAutoProxySetLimits(0, 0);
     }
 
-    // The name look-ups of one evaluation share its deadline: a look-up that blocks does not hold up
-    // the caller, and none starts after the deadline.
-    void lookupsShareTheDeadline()
+    void lookupDeadlines_data()
     {
+        QTest::addColumn<QByteArray>("call");
+        QTest::newRow("isResolvable") << QByteArray("isResolvable(names[j])");
+        QTest::newRow("dnsResolve") << QByteArray("dnsResolve(names[j])");
+        QTest::newRow("isInNet") << QByteArray("isInNet(names[j], '10.0.0.0', '255.0.0.0')");
+        // Compared with the fallback answer, which the script then holds: no allocation stops it.
+        QTest::newRow("myIpAddress") << QByteArray("myIpAddress() == '127.0.0.1'");
+    }
+
+    // Every look-up helper checks the evaluation's one deadline first: look-ups that find nothing,
+    // one after the other, stop there, though the script itself allocates nothing that could stop it.
+    void lookupDeadlines()
+    {
+        QFETCH(QByteArray, call);
         JQVAutoProxySetLimits(1000, 0);
         g_lookups = 0;
         g_lookupMs = 100;
         QElapsedTimer timer;
         timer.start();
-        int error = 0;
         // The names are made first: the loop itself neither allocates nor runs long enough to be stopped.
-        QCOMPARE(evaluate("function FindProxyForURL(url, host) {\n"
-                          "  var names = []; for (var i = 0; i < 50; ++i) names.push('h' + i + '.test');\n"
-                          "  for (var j = 0; j < 50; ++j) isResolvable(names[j]);\n  return 'DIRECT';\n}\n",
-                     &error),
-            QByteArray());
+        const QByteArray script = "function FindProxyForURL(url, host) {\n"
+                                  "  var names = []; for (var i = 0; i < 50; ++i) names.push('h' + i + '.test');\n"
+                                  "  for (var j = 0; j < 50; ++j) "
+            + call + ";\n  return 'DIRECT';\n}\n";
+        QCOMPARE(evaluate(script, nullptr, &kFailingHelpers), QByteArray());
         QVERIFY2(timer.elapsed() < 4000, QByteArray::number(timer.elapsed()).constData());
         QVERIFY(workersEnded());
-        QVERIFY2(g_lookups < 20, QByteArray::number(g_lookups.load()).constData());
-        // One look-up that blocks past the deadline.
+        g_lookupMs = 0;
+        QVERIFY2(g_lookups > 0 && g_lookups < 20, QByteArray::number(g_lookups.load()).constData());
+        JQVAutoProxySetLimits(0, 0);
+    }
+
+    // A look-up that blocks does not hold up the caller past the evaluation's deadline.
+    void lookupsShareTheDeadline()
+    {
+        JQVAutoProxySetLimits(1000, 0);
+        int error = 0;
         g_lookupMs = 5000;
-        timer.restart();
+        QElapsedTimer timer;
+        timer.start();
         QCOMPARE(evaluate("function FindProxyForURL(url, host) { return 'PROXY ' + dnsResolve('slow.test') + ':1'; }",
                      &error),
             QByteArray());

@@ -186,7 +186,8 @@ private slots:
         QTest::addColumn<QString>("logged");
 
         const QByteArray chunked = kOk + "Transfer-Encoding: chunked\r\n\r\n";
-        const QByteArray longLine(5000, 'a');
+        const int bound = int(CJQVPlainHTTPQuery::kMaxLineLength);
+        const QByteArray longLine(bound + 1000, 'a');
         // Status lines.
         QTest::newRow("closed before status") << QByteArray() << 1 << JQV_E_STREAMCLOSED << QByteArray() << "";
         QTest::newRow("nothing after code") << QByteArray("HTTP/1.1 200\r\n\r\n") << 1 << JQV_E_UNEXPECTED
@@ -210,15 +211,31 @@ private slots:
                                          << 1 << JQV_E_UNEXPECTED << QByteArray() << "Invalid response:";
         QTest::newRow("header too long") << kOk + "X: " + longLine + "\r\n\r\n"
                                          << 1 << JQV_E_BUFFERTOOSMALL << QByteArray() << "";
-        // The line limit is 4096 characters without the line end.
-        QTest::newRow("header of 4096") << kOk + "X: " + QByteArray(4093, 'a') + "\r\nContent-Length: 1\r\n\r\nx" << 1
-                                        << JQVError(0) << QByteArray("x") << "";
-        QTest::newRow("header of 4097") << kOk + "X: " + QByteArray(4094, 'a') + "\r\nContent-Length: 1\r\n\r\nx" << 1
-                                        << JQV_E_BUFFERTOOSMALL << QByteArray() << "";
-        QTest::newRow("status of 4096") << "HTTP/1.1 200 " + QByteArray(4083, 'a') + "\r\nContent-Length: 1\r\n\r\nx"
-                                        << 1 << JQVError(0) << QByteArray("x") << "";
-        QTest::newRow("status of 4097") << "HTTP/1.1 200 " + QByteArray(4084, 'a') + "\r\nContent-Length: 1\r\n\r\nx"
-                                        << 1 << JQV_E_BUFFERTOOSMALL << QByteArray() << "";
+        // The line limit is 65536 characters without the line end.
+        QTest::newRow("header at the bound")
+            << kOk + "X: " + QByteArray(bound - 3, 'a') + "\r\nContent-Length: 1\r\n\r\nx" << 1 << JQVError(0)
+            << QByteArray("x") << "";
+        QTest::newRow("header over the bound")
+            << kOk + "X: " + QByteArray(bound - 2, 'a') + "\r\nContent-Length: 1\r\n\r\nx" << 1 << JQV_E_BUFFERTOOSMALL
+            << QByteArray() << "Error in ReadLine. Line longer than 65536 bytes.";
+        QTest::newRow("status at the bound")
+            << "HTTP/1.1 200 " + QByteArray(bound - 13, 'a') + "\r\nContent-Length: 1\r\n\r\nx" << 1 << JQVError(0)
+            << QByteArray("x") << "";
+        QTest::newRow("status over the bound")
+            << "HTTP/1.1 200 " + QByteArray(bound - 12, 'a') + "\r\nContent-Length: 1\r\n\r\nx" << 1
+            << JQV_E_BUFFERTOOSMALL << QByteArray() << "";
+        // All header text of one response is bounded as well: the status line, the headers and a
+        // chunked body's trailer.
+        const QByteArray big = "X-Big: " + QByteArray(60000, 'b') + "\r\n";
+        QTest::newRow("headers over the total")
+            << kOk + big + big + big + big + big + "Content-Length: 1\r\n\r\nx" << 1 << JQV_E_BUFFERTOOSMALL
+            << QByteArray() << "Response headers longer than 262144 bytes.";
+        QTest::newRow("trailer over the total")
+            << kOk + big + big + "Transfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n" + big + big + big + "\r\n"
+            << 1 << JQV_E_BUFFERTOOSMALL << QByteArray("x") << "Response headers longer than 262144 bytes.";
+        QTest::newRow("interim answer not counted")
+            << "HTTP/1.1 100 Continue\r\n" + big + big + big + "\r\n" + kOk + big + big + "Content-Length: 1\r\n\r\nx"
+            << 1 << JQVError(0) << QByteArray("x") << "";
         QTest::newRow("48 headers") << kOk + headers(47) + "Content-Length: 1\r\n\r\nx" << 1 << JQVError(0)
                                     << QByteArray("x") << "Read 1 bytes of fixed response.";
         QTest::newRow("49 headers") << kOk + headers(48) + "Content-Length: 1\r\n\r\nx" << 1 << JQV_E_UNEXPECTED
@@ -251,7 +268,7 @@ private slots:
         QTest::newRow("huge chunk truncated")
             << chunked + "fffffffffffffff\r\nabc" << 1 << JQV_E_UNEXPECTED << QByteArray("abc")
             << "Truncated chunk (1152921504606846972 more bytes expected).";
-        QTest::newRow("chunk size too long") << chunked + QByteArray(5000, '0') + "1\r\nx\r\n0\r\n\r\n"
+        QTest::newRow("chunk size too long") << chunked + QByteArray(bound + 1, '0') + "1\r\nx\r\n0\r\n\r\n"
                                              << 1 << JQV_E_BUFFERTOOSMALL << QByteArray() << "";
         QTest::newRow("bare LF after chunk")
             << chunked + "5\r\nhello\nX0\r\n\r\n"

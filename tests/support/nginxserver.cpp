@@ -73,6 +73,24 @@ void NginxServer::addUser(const QString& user, const QString& password)
         + '\n';
 }
 
+// nginx reads a configuration word of at most 4 KiB: a long value is put together from variables.
+void NginxServer::addHeaders(const QByteArray& path, const QList<QPair<QByteArray, QByteArray>>& headers)
+{
+    constexpr qsizetype kPiece = 2000;
+    m_headerLocations += "    location = " + path + " {\n";
+    for (const auto& [name, value] : headers) {
+        const QByteArray prefix = "$h" + QByteArray::number(m_headerCount++) + "_";
+        QByteArray joined;
+        for (qsizetype at = 0; at < value.size(); at += kPiece) {
+            const QByteArray variable = prefix + QByteArray::number(at / kPiece);
+            m_headerLocations += "      set " + variable + " \"" + value.mid(at, kPiece) + "\";\n";
+            joined += variable;
+        }
+        m_headerLocations += "      add_header " + name + " \"" + joined + "\";\n";
+    }
+    m_headerLocations += "      return 200 \"ok\";\n    }\n";
+}
+
 QByteArray NginxServer::url(const char* path) const
 {
     return "http://127.0.0.1:" + QByteArray::number(m_port) + path;
@@ -106,7 +124,7 @@ QByteArray NginxServer::config() const
            "    location /basic/ { auth_basic \"halvard-test\"; auth_basic_user_file " + dir + "/htpasswd; }\n"
            "    location = /p308 { return 308 /file.bin; }\n"
            "    location = /away { return 302 http://127.0.0.2:" + QByteArray::number(m_otherPort) + "/file.bin; }\n"
-           + redirects +
+           + redirects + m_headerLocations +
            "  }\n"
            "  server {\n"
            "    listen 127.0.0.1:" + QByteArray::number(m_shortPort) + ";\n"

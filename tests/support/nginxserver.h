@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -27,6 +29,9 @@ public:
     // A document of the main site, created before start().
     void addFile(const QString& name, const QByteArray& content);
     void addUser(const QString& user, const QString& password);
+    // A location of the main site that answers 200 with the body "ok" and these headers, of any
+    // length (values without quotes, backslashes or dollar signs), created before start().
+    void addHeaders(const QByteArray& path, const QList<QPair<QByteArray, QByteArray>>& headers);
 
     bool start(QString* error = nullptr);
     void stop();
@@ -44,6 +49,8 @@ private:
 
     QTemporaryDir m_dir;
     QByteArray m_users;
+    QByteArray m_headerLocations;
+    int m_headerCount = 0;
     QProcess m_process;
     quint16 m_port = 0;
     quint16 m_shortPort = 0;
