@@ -167,8 +167,10 @@ QStringList crashedThreadFunctions(const QByteArray& dump)
     if (addresses.isEmpty())
         return {};
     QProcess addr2line;
-    addr2line.start(QStringLiteral("/usr/bin/addr2line"), QStringList{QStringLiteral("-f"), QStringLiteral("-C"),
-                                                                      QStringLiteral("-e"), program} + addresses);
+    // With -i a frame that the compiler inlined into its caller is named too.
+    addr2line.start(QStringLiteral("/usr/bin/addr2line"),
+                    QStringList{QStringLiteral("-f"), QStringLiteral("-i"), QStringLiteral("-C"), QStringLiteral("-e"),
+                                program} + addresses);
     addr2line.waitForFinished(60000);
     return QString::fromUtf8(addr2line.readAllStandardOutput()).split(QLatin1Char('\n'));
 }
