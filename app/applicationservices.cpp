@@ -163,6 +163,9 @@ bool ApplicationServices::start()
     loadApplicationFonts();
     if (!siteUrlsAllowed(stickyUrl, settings->site.value()))
         return false;
+    // Only a console that really starts begins a telemetry run (and applies the retention).
+    if (!telemetryCollector)
+        initTelemetry();
     initUpdater();
 
     const bool pythonApiEnabled = settings->enablePythonApi.value();

@@ -38,6 +38,7 @@ struct ApplicationServices
     ApplicationServices& operator=(const ApplicationServices&) = delete;
 
     void initSettings();
+    // Run by start(): only the primary instance opens the telemetry database.
     void initTelemetry();
     void initLanguage();
     void initTheme();
