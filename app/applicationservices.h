@@ -9,6 +9,7 @@
 class AppSettings;
 class DialogFactory;
 class ICredentialStorage;
+class DataFolderWatch;
 class DeveloperSettingsDialog;
 class IProxyCredentialsBroker;
 class IpcApiController;
@@ -65,6 +66,8 @@ struct ApplicationServices
     QString dataPath;
     QString logFilePath;
     std::unique_ptr<Telemetry::Collector> telemetryCollector;
+    // Tells the user once when the data folder or the web profile runs out of room.
+    std::unique_ptr<DataFolderWatch> dataFolderWatch;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<Updater> updater;
     std::unique_ptr<IpcServer> ipcServer;

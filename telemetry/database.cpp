@@ -1,5 +1,6 @@
 #include "telemetry/database.h"
 
+#include "core/storagealert.h"
 #include "telemetry/runlocks.h"
 
 #include <QDir>
@@ -107,6 +108,7 @@ bool Database::open(const QString& filePath)
     if (!m_database.open()) {
         qCCritical(lcTelemetryDatabase).nospace().noquote()
             << "open: failed to open the database, error=" << m_database.lastError().text();
+        noteWriteFailure(m_database.lastError());
         return false;
     }
     if (m_readOnly)
@@ -170,6 +172,7 @@ bool Database::commitWrites()
         return true;
     qCWarning(lcTelemetryDatabase).nospace().noquote()
         << "commitWrites: failed, error=" << m_database.lastError().text();
+    noteWriteFailure(m_database.lastError());
     m_database.rollback();
     return false;
 }
@@ -191,6 +194,22 @@ QSqlQuery* Database::prepared(std::unique_ptr<QSqlQuery>& query, const QString& 
 QString Database::databaseFilePath() const
 {
     return m_database.databaseName();
+}
+
+void Database::noteWriteFailure(const QSqlError& error) const
+{
+    if (m_readOnly)
+        return;
+    bool numeric = false;
+    int code = error.nativeErrorCode().toInt(&numeric);
+    // A failed commit comes without the driver's code: the connection still holds it.
+    if (!numeric) {
+        sqlite3* connection = handle();
+        code = connection ? sqlite3_errcode(connection) : SQLITE_OK;
+    }
+    code &= 0xff;
+    if (code == SQLITE_FULL || code == SQLITE_IOERR || code == SQLITE_READONLY || code == SQLITE_CANTOPEN)
+        StorageAlert::report(StorageAlert::Storage::DataFolder, databaseFilePath(), error.text());
 }
 
 bool Database::checkReady(const char* operation) const
@@ -216,6 +235,7 @@ bool Database::run(QSqlQuery& query, const char* operation, const QString& state
         qCWarning(lcTelemetryDatabase).nospace().noquote()
             << operation << ": query execution failed, error=" << query.lastError().text();
         m_readFailed = true;
+        noteWriteFailure(query.lastError());
         return false;
     }
     return true;
@@ -256,6 +276,7 @@ bool Database::createTables()
         if (!query.exec(table.statement)) {
             qCCritical(lcTelemetryDatabase).nospace().noquote()
                 << "createTables: failed to create " << table.name << " table, error=" << query.lastError().text();
+            noteWriteFailure(query.lastError());
             return false;
         }
         qCDebug(lcTelemetryDatabase).nospace() << "createTables: " << table.name << " table created";
@@ -318,6 +339,7 @@ bool Database::addEvent(qint64 correlationId, EventType eventType, std::optional
     if (!event->exec()) {
         qCWarning(lcTelemetryDatabase).nospace().noquote()
             << "addEvent: query execution failed, error=" << event->lastError().text();
+        noteWriteFailure(event->lastError());
         return false;
     }
     const qlonglong eventId = event->lastInsertId().toLongLong();
@@ -334,6 +356,7 @@ bool Database::addEvent(qint64 correlationId, EventType eventType, std::optional
         if (!row->exec()) {
             qCWarning(lcTelemetryDatabase).nospace().noquote()
                 << "addEvent: meta-data insertion failed, error=" << row->lastError().text() << ", key=" << key;
+            noteWriteFailure(row->lastError());
             return false;
         }
         row->finish();
@@ -646,6 +669,7 @@ bool Database::cleanUp(const char* operation, const QString& statement, const ch
     if (!query.exec()) {
         qCWarning(lcTelemetryDatabase).nospace().noquote()
             << operation << ": " << failureText << ", error=" << query.lastError().text();
+        noteWriteFailure(query.lastError());
         return false;
     }
     const int count = query.numRowsAffected();
@@ -717,8 +741,10 @@ void Database::vacuum()
     if (!checkReady("vacuum"))
         return;
     QSqlQuery query(m_database);
-    if (!query.exec(QStringLiteral("VACUUM;")))
+    if (!query.exec(QStringLiteral("VACUUM;"))) {
         qCWarning(lcTelemetryDatabase).nospace().noquote() << "vacuum: failed, error=" << query.lastError().text();
+        noteWriteFailure(query.lastError());
+    }
     qCDebug(lcTelemetryDatabase).nospace() << "vacuum: finished";
 }
 

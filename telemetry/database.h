@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class QSqlError;
 class QSqlQuery;
 struct sqlite3;
 
@@ -99,6 +100,9 @@ private:
     std::optional<qint64> timestampByCorrelationId(
         const char* operation, const QString& statement, const QString& guid);
     bool checkReady(const char* operation) const;
+    // A write of the live database that failed for want of room or of a writable file is told to
+    // the user, once per run.
+    void noteWriteFailure(const QSqlError& error) const;
     bool rowsEnded(const QSqlQuery& query, const char* operation);
     bool run(QSqlQuery& query, const char* operation, const QString& statement,
         const std::vector<std::pair<QString, QVariant>>& bindings);
