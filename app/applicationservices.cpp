@@ -1,5 +1,6 @@
 #include "app/applicationservices.h"
 
+#include "app/datafolderwatch.h"
 #include "app/startupchecks.h"
 #include "channel/sessionmanager.h"
 #include "core/appsettings.h"
@@ -163,6 +164,13 @@ bool ApplicationServices::start()
     loadApplicationFonts();
     if (!siteUrlsAllowed(stickyUrl, settings->site.value()))
         return false;
+    // Only a console that really starts begins a telemetry run (and applies the retention).
+    if (!telemetryCollector)
+        initTelemetry();
+    using namespace std::chrono_literals;
+    dataFolderWatch = std::make_unique<DataFolderWatch>(
+        QStringList { dataPath, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) }, 60s);
+    dataFolderWatch->start();
     initUpdater();
 
     const bool pythonApiEnabled = settings->enablePythonApi.value();

@@ -9,6 +9,7 @@
 class AppSettings;
 class DialogFactory;
 class ICredentialStorage;
+class DataFolderWatch;
 class DeveloperSettingsDialog;
 class IProxyCredentialsBroker;
 class IpcApiController;
@@ -38,6 +39,7 @@ struct ApplicationServices
     ApplicationServices& operator=(const ApplicationServices&) = delete;
 
     void initSettings();
+    // Run by start(): only the primary instance opens the telemetry database.
     void initTelemetry();
     void initLanguage();
     void initTheme();
@@ -64,6 +66,8 @@ struct ApplicationServices
     QString dataPath;
     QString logFilePath;
     std::unique_ptr<Telemetry::Collector> telemetryCollector;
+    // Tells the user once when the data folder or the web profile runs out of room.
+    std::unique_ptr<DataFolderWatch> dataFolderWatch;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<Updater> updater;
     std::unique_ptr<IpcServer> ipcServer;

@@ -95,8 +95,9 @@ int main(int argc, char** argv)
                                                        : QStringLiteral(HALVARD_VERSION_STRING));
 
     ApplicationServices services;
+    // The telemetry collector comes with the deferred start-up: a start that only hands its command
+    // line to the running console must not write to, or wait on, the shared telemetry database.
     services.initSettings();
-    services.initTelemetry();
     services.initLanguage();
     services.initTheme();
     services.initDialogFactory();

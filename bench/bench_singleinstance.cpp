@@ -72,7 +72,20 @@ QByteArray consoleLogs(const QString& root)
     return all;
 }
 
-double runToEnd(const QProcessEnvironment& env, const QString& program, const QStringList& arguments, int* exitCode)
+constexpr int kStartWaitMs = 10000;
+
+struct RunOutcome
+{
+    double ms = 0;
+    bool ended = false;
+    int exitCode = -1;
+
+    bool succeeded() const { return ended && exitCode == 0; }
+};
+
+// A start that has not ended within the wait is stopped and counted as failed: its time is not a
+// figure of the start, only of the wait.
+RunOutcome runToEnd(const QProcessEnvironment& env, const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.setProcessEnvironment(env);
@@ -81,10 +94,16 @@ double runToEnd(const QProcessEnvironment& env, const QString& program, const QS
     QElapsedTimer timer;
     timer.start();
     process.start(program, arguments);
-    process.waitForFinished(10000);
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
-    *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return ms;
+    RunOutcome outcome;
+    outcome.ended = process.waitForFinished(kStartWaitMs);
+    outcome.ms = double(timer.nsecsElapsed()) / 1e6;
+    if (!outcome.ended) {
+        process.kill();
+        process.waitForFinished();
+        return outcome;
+    }
+    outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return outcome;
 }
 
 struct StartFigures
@@ -109,30 +128,31 @@ StartFigures benchSecondConsole(const QString& root, int runs)
         return figures;
     }
 
+    int unended = 0;
     for (int i = 0; i < runs; ++i) {
-        int secondExit = 0;
-        int trivialExit = 0;
         // Alternating order, so that neither side always meets a warmer machine.
         const auto runSecond = [&] {
             return runToEnd(env, QStringLiteral(HALVARD_PROGRAM),
-                { QStringLiteral("--url"), QStringLiteral("hlvd://console.example.com/session?n=%1").arg(i) },
-                &secondExit);
+                { QStringLiteral("--url"), QStringLiteral("hlvd://console.example.com/session?n=%1").arg(i) });
         };
-        const auto runTrivial = [&] { return runToEnd(env, QStringLiteral(TRIVIAL_QT_PROGRAM), {}, &trivialExit); };
-        double secondMs = 0;
-        double trivialMs = 0;
+        const auto runTrivial = [&] { return runToEnd(env, QStringLiteral(TRIVIAL_QT_PROGRAM), {}); };
+        RunOutcome second;
+        RunOutcome trivial;
         if (i % 2 == 0) {
-            secondMs = runSecond();
-            trivialMs = runTrivial();
+            second = runSecond();
+            trivial = runTrivial();
         } else {
-            trivialMs = runTrivial();
-            secondMs = runSecond();
+            trivial = runTrivial();
+            second = runSecond();
         }
-        figures.second.push_back(secondMs);
-        figures.trivial.push_back(trivialMs);
-        figures.ratio.push_back(secondMs / trivialMs);
-        if (secondExit != 0 || trivialExit != 0)
+        unended += (second.ended ? 0 : 1) + (trivial.ended ? 0 : 1);
+        if (!second.succeeded() || !trivial.succeeded()) {
             ++figures.failures;
+            continue;
+        }
+        figures.second.push_back(second.ms);
+        figures.trivial.push_back(trivial.ms);
+        figures.ratio.push_back(second.ms / trivial.ms);
     }
     // Counted in the first console's log: it is in use, so the second consoles' clean-up of old log
     // files keeps it.
@@ -141,7 +161,8 @@ StartFigures benchSecondConsole(const QString& root, int runs)
     print("trivial Qt program from start to exit", figures.trivial, "ms");
     print("ratio second console / trivial Qt program", figures.ratio, "");
     if (figures.failures || handedOver != runs)
-        std::printf("  %d runs failed; %lld of %d hand-overs logged\n", figures.failures, qint64(handedOver), runs);
+        std::printf("  %d runs failed (%d starts had not ended after %d ms); %lld of %d hand-overs logged\n",
+            figures.failures, unended, kStartWaitMs, qint64(handedOver), runs);
 
     first.terminate();
     first.waitForFinished(10000);

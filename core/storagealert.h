@@ -10,9 +10,12 @@ enum class Storage
 {
     Settings,
     LogFile,
+    // The data the console keeps besides its settings: the web profile, telemetry, crash dumps.
+    DataFolder,
 };
 
-// Any thread; the line and the box come on the main thread. Later reports of the same kind are dropped.
+// Any thread; the line and the box come on the main thread. Later reports of the same kind are
+// dropped; each kind is told once on its own.
 void report(Storage storage, const QString& path, const QString& reason);
 // Whether the kind was reported in this run.
 bool reported(Storage storage);

@@ -55,9 +55,9 @@ std::string metadataBlock(const Config& config, const std::map<std::string, std:
     return block.toStdString();
 }
 
-void startUploads(const QString& folder, const QUrl& url)
+void startUploads(const QString& folder, const QUrl& url, const QList<DumpStore::Dump>& dumps)
 {
-    auto* thread = QThread::create([folder, url] { DumpUploader(folder, url, kUploadTimeoutMs).run(); });
+    auto* thread = QThread::create([folder, url, dumps] { DumpUploader(folder, url, kUploadTimeoutMs).run(dumps); });
     thread->setObjectName(QStringLiteral("CrashDumpUpload"));
     g_uploadThread = thread;
     qAddPostRoutine(waitForUploads);
@@ -75,8 +75,8 @@ bool setup(const Config& config, const std::map<std::string, std::string>& attac
         qCCritical(lcCrashHandler) << "setup: the dump folder cannot be created:" << folder;
         return false;
     }
-    store.tidy();
-    const int pending = int(store.dumps().size());
+    const QList<DumpStore::Dump> toSend = store.tidy();
+    const int pending = int(toSend.size());
 
     DumpPlan plan;
     plan.crashFolder = QDir(folder).absolutePath().toStdString();
@@ -95,7 +95,7 @@ bool setup(const Config& config, const std::map<std::string, std::string>& attac
     qCInfo(lcCrashHandler).nospace() << "setup: dumps in " << folder << ", pending=" << pending << ", upload to "
                                      << (sendable ? DumpUploader::addressForLog(url) : QStringLiteral("(none)"));
     if (pending > 0 && sendable && QCoreApplication::instance())
-        startUploads(folder, url);
+        startUploads(folder, url, toSend);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -35,9 +36,17 @@ bool isDumpId(QByteArrayView id)
     return true;
 }
 
-bool isRegularWithinBound(const struct stat& info)
+// A file with another name elsewhere (a hard link) may be someone else's: it is neither read, sent
+// nor removed.
+bool isOwnRegularWithinBound(const struct stat& info)
 {
-    return S_ISREG(info.st_mode) && info.st_size >= 0 && info.st_size <= DumpStore::kMaximumFileSize;
+    return S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_size >= 0
+        && info.st_size <= DumpStore::kMaximumFileSize;
+}
+
+qint64 modifiedNs(const struct stat& info)
+{
+    return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }
 
 } // namespace
@@ -63,7 +72,13 @@ DumpFileName DumpFileName::classify(const QByteArray& fileName)
 }
 
 DumpStore::DumpStore(const QString& folder)
+    : DumpStore(folder, Limits {})
+{
+}
+
+DumpStore::DumpStore(const QString& folder, const Limits& limits)
     : folder(folder)
+    , m_limits(limits)
 {
 }
 
@@ -105,59 +120,106 @@ bool DumpStore::open()
     return true;
 }
 
-QList<DumpStore::Entry> DumpStore::entries() const
+DumpStore::Listing DumpStore::list() const
 {
-    QList<Entry> result;
+    Listing listing;
     if (m_fd < 0)
-        return result;
-    // A description of its own, so that each listing starts at the folder's first entry.
+        return listing;
+    // A description of its own, so that the listing starts at the folder's first entry.
     const int listFd = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
     if (!dir) {
         if (listFd >= 0)
             ::close(listFd);
-        return result;
+        return listing;
     }
+    int looked = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
         const DumpFileName kind = DumpFileName::classify(name);
         if (kind.kind == DumpFileName::Kind::Foreign)
             continue;
+        if (looked++ == m_limits.listedEntries) {
+            listing.cut = true;
+            break;
+        }
         struct stat info;
         if (::fstatat(m_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        if (!isRegularWithinBound(info)) {
-            qCWarning(lcDumpStore) << "skipped, not a regular file or too large:" << QFile::decodeName(name);
+        if (!isOwnRegularWithinBound(info)) {
+            ++listing.skipped;
             continue;
         }
-        result.append({QFile::decodeName(name), kind, qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec});
+        listing.entries.append({QFile::decodeName(name), kind, modifiedNs(info), qint64(info.st_size)});
     }
     ::closedir(dir);
-    return result;
+    return listing;
 }
 
-QList<DumpStore::Dump> DumpStore::dumps() const
+QList<DumpStore::Dump> DumpStore::tidy()
 {
-    QList<Dump> list;
-    for (const Entry& entry : entries()) {
-        if (entry.name.kind == DumpFileName::Kind::Dump)
-            list.append({entry.fileName, entry.name.id, entry.modifiedNs});
+    const Listing listing = list();
+    QList<Dump> whole;
+    QHash<QByteArray, qsizetype> byId;
+    for (const Entry& entry : listing.entries) {
+        if (entry.name.kind != DumpFileName::Kind::Dump)
+            continue;
+        byId.insert(entry.name.id, whole.size());
+        whole.append({entry.fileName, entry.name.id, entry.modifiedNs, entry.size, {}});
     }
-    std::sort(list.begin(), list.end(), [](const Dump& a, const Dump& b) {
+    for (const Entry& entry : listing.entries) {
+        const auto owner = byId.constFind(entry.name.id);
+        if (entry.name.kind != DumpFileName::Kind::Attachment || owner == byId.cend())
+            continue;
+        Dump& dump = whole[*owner];
+        dump.attachments.append({entry.fileName, QFile::decodeName(entry.name.attachmentName)});
+        dump.totalBytes += entry.size;
+    }
+    std::sort(whole.begin(), whole.end(), [](const Dump& a, const Dump& b) {
         return a.modifiedNs != b.modifiedNs ? a.modifiedNs < b.modifiedNs : a.fileName < b.fileName;
     });
-    return list;
-}
+    for (Dump& dump : whole)
+        std::sort(dump.attachments.begin(), dump.attachments.end(),
+                  [](const Attachment& a, const Attachment& b) { return a.fileName < b.fileName; });
 
-QList<QPair<QString, QString>> DumpStore::attachments(const Dump& dump) const
-{
-    QList<QPair<QString, QString>> result;
-    for (const Entry& entry : entries()) {
-        if (entry.name.kind == DumpFileName::Kind::Attachment && entry.name.id == dump.id)
-            result.append({entry.fileName, QFile::decodeName(entry.name.attachmentName)});
+    // The oldest dumps beyond the kept ones go, then whatever belongs to no kept dump (what an
+    // interrupted crash left); each file counts against the start's removals.
+    int removed = 0;
+    int left = 0;
+    const auto removeOne = [&](const QString& fileName) {
+        if (removed < m_limits.removals && removeFile(fileName))
+            ++removed;
+        else
+            ++left;
+    };
+    const qsizetype surplus = std::max<qsizetype>(0, whole.size() - kMaximumDumps);
+    QSet<QByteArray> kept;
+    for (qsizetype i = surplus; i < whole.size(); ++i)
+        kept.insert(whole[i].id);
+    for (const Entry& entry : listing.entries) {
+        if (kept.contains(entry.name.id))
+            continue;
+        // After a cut listing, an attachment whose dump was not seen may still belong to a kept one.
+        if (listing.cut && entry.name.kind == DumpFileName::Kind::Attachment && !byId.contains(entry.name.id))
+            continue;
+        removeOne(entry.fileName);
     }
-    std::sort(result.begin(), result.end());
-    return result;
+    whole.remove(0, surplus);
+
+    // After a cut listing a dump's attachments may not all have been seen: nothing is sent until a
+    // start sees the whole folder.
+    QList<Dump> toSend;
+    int tooLarge = 0;
+    for (const Dump& dump : whole) {
+        if (dump.totalBytes > m_limits.dumpBytes)
+            ++tooLarge;
+        else if (!listing.cut && toSend.size() < m_limits.uploads)
+            toSend.append(dump);
+    }
+    qCInfo(lcDumpStore).nospace() << "crash folder: dumps=" << whole.size() << ", skipped=" << listing.skipped
+                                  << ", too large=" << tooLarge << ", removed=" << removed << ", left=" << left
+                                  << (listing.cut ? ", listing cut, the rest waits for the next start" : "");
+    return toSend;
 }
 
 std::optional<QByteArray> DumpStore::read(const QString& fileName) const
@@ -171,7 +233,7 @@ std::optional<QByteArray> DumpStore::read(const QString& fileName) const
         return std::nullopt;
     struct stat info;
     std::optional<QByteArray> content;
-    if (::fstat(fd, &info) == 0 && isRegularWithinBound(info)) {
+    if (::fstat(fd, &info) == 0 && isOwnRegularWithinBound(info)) {
         QByteArray buffer(qsizetype(info.st_size) + 1, Qt::Uninitialized);
         qsizetype done = 0;
         for (;;) {
@@ -194,30 +256,21 @@ std::optional<QByteArray> DumpStore::read(const QString& fileName) const
     return content;
 }
 
-void DumpStore::removeFile(const QString& fileName) const
+bool DumpStore::removeFile(const QString& fileName) const
 {
-    ::unlinkat(m_fd, QFile::encodeName(fileName).constData(), 0);
+    const QByteArray name = QFile::encodeName(fileName);
+    struct stat info;
+    // Listed as the writer's own, but checked again: a name swapped for a link since is left alone.
+    if (::fstatat(m_fd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !isOwnRegularWithinBound(info))
+        return false;
+    return ::unlinkat(m_fd, name.constData(), 0) == 0;
 }
 
 void DumpStore::remove(const Dump& dump) const
 {
-    for (const auto& attachment : attachments(dump))
-        removeFile(attachment.first);
+    for (const Attachment& attachment : dump.attachments)
+        removeFile(attachment.fileName);
     removeFile(dump.fileName);
-}
-
-void DumpStore::tidy() const
-{
-    QList<Dump> whole = dumps();
-    while (whole.size() > kMaximumDumps)
-        remove(whole.takeFirst());
-    QSet<QByteArray> kept;
-    for (const Dump& dump : whole)
-        kept.insert(dump.id);
-    for (const Entry& entry : entries()) {
-        if (!kept.contains(entry.name.id))
-            removeFile(entry.fileName);
-    }
 }
 
 } // namespace CrashHandler

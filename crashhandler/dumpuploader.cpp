@@ -50,11 +50,11 @@ QString DumpUploader::addressForLog(const QUrl& url)
         .toString();
 }
 
-void DumpUploader::run()
+void DumpUploader::run(const QList<DumpStore::Dump>& dumps)
 {
     if (!m_store.open())
         return;
-    for (const DumpStore::Dump& dump : m_store.dumps()) {
+    for (const DumpStore::Dump& dump : dumps) {
         if (upload(dump))
             m_store.remove(dump);
     }
@@ -68,9 +68,19 @@ bool DumpUploader::upload(const DumpStore::Dump& dump)
     const DumpMetadata metadata = readDumpMetadata(*content);
     auto* multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     multiPart->append(filePart("dump", dump.fileName, *content));
-    for (const auto& [fileName, name] : m_store.attachments(dump)) {
-        if (const std::optional<QByteArray> attachment = m_store.read(fileName))
-            multiPart->append(filePart("attachment", name, *attachment));
+    // Held to the bound as read, in case the files grew since they were listed.
+    qint64 total = content->size();
+    for (const DumpStore::Attachment& attachment : dump.attachments) {
+        const std::optional<QByteArray> part = m_store.read(attachment.fileName);
+        if (!part)
+            continue;
+        total += part->size();
+        if (total > DumpStore::Limits {}.dumpBytes) {
+            qCWarning(lcCrashHandler).nospace() << "dump " << dump.fileName << ": kept, too large to send";
+            delete multiPart;
+            return false;
+        }
+        multiPart->append(filePart("attachment", attachment.name, *part));
     }
     multiPart->append(textPart("version", metadata.version));
     multiPart->append(textPart("hostName", metadata.hostName));

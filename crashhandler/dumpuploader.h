@@ -7,7 +7,7 @@
 
 namespace CrashHandler {
 
-// Sends each stored dump with its attachments and metadata as one multipart POST; a dump is removed
+// Sends each given dump with its attachments and metadata as one multipart POST; a dump is removed
 // once the server answered 2xx and kept otherwise. Runs to the end in the thread that calls run().
 class DumpUploader : public QObject
 {
@@ -16,7 +16,8 @@ class DumpUploader : public QObject
 public:
     DumpUploader(const QString& folder, const QUrl& url, int timeoutMs);
 
-    void run();
+    // The dumps as the start's listing found them (DumpStore::tidy).
+    void run(const QList<DumpStore::Dump>& dumps);
     // The address as it may be logged: scheme, host and path, never the query.
     static QString addressForLog(const QUrl& url);
 

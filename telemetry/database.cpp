@@ -1,5 +1,8 @@
 #include "telemetry/database.h"
 
+#include "core/storagealert.h"
+#include "telemetry/runlocks.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -64,10 +67,14 @@ Database::Database(const QString& directory, int readOnly, QObject* parent)
     qCInfo(lcTelemetryDatabase).nospace().noquote()
         << "database is " << (m_ready ? "ready" : "not ready") << ", connectionName=" << m_connectionName;
     if (!m_readOnly) {
-        const bool events = cleanUpEvents();
+        m_runLocks = std::make_unique<RunLocks>(m_directory);
+        // The runs go first, then every row of no kept run, so the file stays bounded; one commit.
+        const bool batched = beginWrites();
         const bool correlations = cleanUpCorrelations();
-        // Rows of no kept run are removed too, so the file stays bounded.
+        const bool events = cleanUpEvents();
         const bool metadata = cleanUpMetadata();
+        if (batched)
+            commitWrites();
         if (events || correlations || metadata)
             vacuum();
     }
@@ -101,6 +108,7 @@ bool Database::open(const QString& filePath)
     if (!m_database.open()) {
         qCCritical(lcTelemetryDatabase).nospace().noquote()
             << "open: failed to open the database, error=" << m_database.lastError().text();
+        noteWriteFailure(m_database.lastError());
         return false;
     }
     if (m_readOnly)
@@ -164,6 +172,7 @@ bool Database::commitWrites()
         return true;
     qCWarning(lcTelemetryDatabase).nospace().noquote()
         << "commitWrites: failed, error=" << m_database.lastError().text();
+    noteWriteFailure(m_database.lastError());
     m_database.rollback();
     return false;
 }
@@ -185,6 +194,22 @@ QSqlQuery* Database::prepared(std::unique_ptr<QSqlQuery>& query, const QString& 
 QString Database::databaseFilePath() const
 {
     return m_database.databaseName();
+}
+
+void Database::noteWriteFailure(const QSqlError& error) const
+{
+    if (m_readOnly)
+        return;
+    bool numeric = false;
+    int code = error.nativeErrorCode().toInt(&numeric);
+    // A failed commit comes without the driver's code: the connection still holds it.
+    if (!numeric) {
+        sqlite3* connection = handle();
+        code = connection ? sqlite3_errcode(connection) : SQLITE_OK;
+    }
+    code &= 0xff;
+    if (code == SQLITE_FULL || code == SQLITE_IOERR || code == SQLITE_READONLY || code == SQLITE_CANTOPEN)
+        StorageAlert::report(StorageAlert::Storage::DataFolder, databaseFilePath(), error.text());
 }
 
 bool Database::checkReady(const char* operation) const
@@ -210,6 +235,7 @@ bool Database::run(QSqlQuery& query, const char* operation, const QString& state
         qCWarning(lcTelemetryDatabase).nospace().noquote()
             << operation << ": query execution failed, error=" << query.lastError().text();
         m_readFailed = true;
+        noteWriteFailure(query.lastError());
         return false;
     }
     return true;
@@ -250,6 +276,7 @@ bool Database::createTables()
         if (!query.exec(table.statement)) {
             qCCritical(lcTelemetryDatabase).nospace().noquote()
                 << "createTables: failed to create " << table.name << " table, error=" << query.lastError().text();
+            noteWriteFailure(query.lastError());
             return false;
         }
         qCDebug(lcTelemetryDatabase).nospace() << "createTables: " << table.name << " table created";
@@ -269,12 +296,25 @@ std::pair<bool, qint64> Database::addCorrelation(const QString& guid)
     }
     if (!checkReady("addCorrelation"))
         return { false, 0 };
+    // The run is marked as running before its row is committed: another console's retention, which
+    // needs the write lock, never sees it unmarked.
+    const bool batched = beginWrites();
     QSqlQuery query(m_database);
-    if (!run(query, "addCorrelation", QStringLiteral("INSERT INTO correlations VALUES (NULL, :guid, unixepoch());"),
-            { { QStringLiteral(":guid"), guid } }))
+    if (!run(query, "addCorrelation",
+            QStringLiteral("INSERT INTO correlations (id, guid, timestamp) VALUES (NULL, :guid, unixepoch());"),
+            { { QStringLiteral(":guid"), guid } })) {
+        if (batched)
+            commitWrites();
+        return { false, 0 };
+    }
+    const qint64 rowId = query.lastInsertId().toLongLong();
+    query.finish();
+    if (m_runLocks)
+        m_runLocks->hold(rowId);
+    if (batched && !commitWrites())
         return { false, 0 };
     qCDebug(lcTelemetryDatabase).nospace().noquote() << "addCorrelation: correlation added, guid=" << guid;
-    return { true, query.lastInsertId().toLongLong() };
+    return { true, rowId };
 }
 
 bool Database::addEvent(qint64 correlationId, EventType eventType, std::optional<qint64> value,
@@ -299,6 +339,7 @@ bool Database::addEvent(qint64 correlationId, EventType eventType, std::optional
     if (!event->exec()) {
         qCWarning(lcTelemetryDatabase).nospace().noquote()
             << "addEvent: query execution failed, error=" << event->lastError().text();
+        noteWriteFailure(event->lastError());
         return false;
     }
     const qlonglong eventId = event->lastInsertId().toLongLong();
@@ -315,6 +356,7 @@ bool Database::addEvent(qint64 correlationId, EventType eventType, std::optional
         if (!row->exec()) {
             qCWarning(lcTelemetryDatabase).nospace().noquote()
                 << "addEvent: meta-data insertion failed, error=" << row->lastError().text() << ", key=" << key;
+            noteWriteFailure(row->lastError());
             return false;
         }
         row->finish();
@@ -624,11 +666,10 @@ bool Database::cleanUp(const char* operation, const QString& statement, const ch
             << operation << ": failed to prepare the query, error=" << query.lastError().text();
         return false;
     }
-    if (statement.contains(QLatin1String(":offset")))
-        query.bindValue(QStringLiteral(":offset"), qlonglong(kKeptCorrelations));
     if (!query.exec()) {
         qCWarning(lcTelemetryDatabase).nospace().noquote()
             << operation << ": " << failureText << ", error=" << query.lastError().text();
+        noteWriteFailure(query.lastError());
         return false;
     }
     const int count = query.numRowsAffected();
@@ -638,19 +679,54 @@ bool Database::cleanUp(const char* operation, const QString& statement, const ch
 
 bool Database::cleanUpEvents()
 {
-    // Events of no kept run go too: those of older runs and those written without a run (id 0).
+    // After the runs: events of no kept run go, those of removed runs and those written without a
+    // run (id 0).
     return cleanUp("cleanUpEvents",
-        QStringLiteral("DELETE FROM events WHERE correlation_id NOT IN (SELECT id FROM correlations ORDER "
-                       "BY id DESC LIMIT :offset);"),
+        QStringLiteral("DELETE FROM events WHERE correlation_id NOT IN (SELECT id FROM correlations);"),
         "failed to clean up events");
 }
 
+// All but the newest runs, except those whose console is still running: a console that starts
+// while another runs (or many that start after it) must not take the running one's events away.
 bool Database::cleanUpCorrelations()
 {
-    return cleanUp("cleanUpCorrelations",
-        QStringLiteral("DELETE FROM correlations WHERE id IN (SELECT id FROM correlations ORDER BY id DESC "
-                       "LIMIT -1 OFFSET :offset);"),
-        "failed to clean up correlations");
+    constexpr const char* kOperation = "cleanUpCorrelations";
+    if (!checkReady(kOperation))
+        return false;
+    QSqlQuery older(m_database);
+    older.setForwardOnly(true);
+    if (!run(older, kOperation,
+            QStringLiteral("SELECT id FROM correlations ORDER BY id DESC LIMIT -1 OFFSET :offset;"),
+            { { QStringLiteral(":offset"), qlonglong(kKeptCorrelations) } }))
+        return false;
+    std::vector<qint64> removable;
+    int running = 0;
+    while (older.next()) {
+        const qint64 id = older.value(0).toLongLong();
+        if (m_runLocks && m_runLocks->isRunning(id))
+            ++running;
+        else
+            removable.push_back(id);
+    }
+    older.finish();
+    QSqlQuery remove(m_database);
+    if (!removable.empty() && !remove.prepare(QStringLiteral("DELETE FROM correlations WHERE id = ?;"))) {
+        qCWarning(lcTelemetryDatabase).nospace().noquote()
+            << kOperation << ": failed to prepare the query, error=" << remove.lastError().text();
+        return false;
+    }
+    int count = 0;
+    for (const qint64 id : removable) {
+        remove.bindValue(0, qlonglong(id));
+        if (!remove.exec()) {
+            qCWarning(lcTelemetryDatabase).nospace().noquote()
+                << kOperation << ": failed to clean up correlations, error=" << remove.lastError().text();
+            return count > 0;
+        }
+        count += remove.numRowsAffected();
+    }
+    qCDebug(lcTelemetryDatabase).nospace() << kOperation << ": count=" << count << ", running=" << running;
+    return count > 0;
 }
 
 bool Database::cleanUpMetadata()
@@ -665,8 +741,10 @@ void Database::vacuum()
     if (!checkReady("vacuum"))
         return;
     QSqlQuery query(m_database);
-    if (!query.exec(QStringLiteral("VACUUM;")))
+    if (!query.exec(QStringLiteral("VACUUM;"))) {
         qCWarning(lcTelemetryDatabase).nospace().noquote() << "vacuum: failed, error=" << query.lastError().text();
+        noteWriteFailure(query.lastError());
+    }
     qCDebug(lcTelemetryDatabase).nospace() << "vacuum: finished";
 }
 

@@ -15,10 +15,13 @@
 #include <utility>
 #include <vector>
 
+class QSqlError;
 class QSqlQuery;
 struct sqlite3;
 
 namespace Telemetry {
+
+class RunLocks;
 
 // The telemetry store: one SQLite connection over "telemetry.db" in the data folder (read-write
 // for the collector, read-only for viewers), or read-only over a file that the user loads. Events
@@ -40,7 +43,7 @@ public:
     };
 
     // The live database in directory: read-write (readOnly 0) creates the tables and keeps only the
-    // newest runs; read-only (1) only reads.
+    // newest runs and those of consoles still running; read-only (1) only reads.
     Database(const QString& directory, int readOnly, QObject* parent = nullptr);
     // A database file that the user chose, opened read-only and defensively.
     explicit Database(const QString& filePath, QObject* parent = nullptr);
@@ -51,6 +54,7 @@ public:
     bool isReady() const { return m_ready; }
     QString databaseFilePath() const;
 
+    // Adds this console's run, marked as running for as long as this instance lives.
     std::pair<bool, qint64> addCorrelation(const QString& guid);
     // Writes between these two reach the file as one commit (a collection run, an event with its
     // metadata); a write that fails inside does not undo the others.
@@ -96,6 +100,9 @@ private:
     std::optional<qint64> timestampByCorrelationId(
         const char* operation, const QString& statement, const QString& guid);
     bool checkReady(const char* operation) const;
+    // A write of the live database that failed for want of room or of a writable file is told to
+    // the user, once per run.
+    void noteWriteFailure(const QSqlError& error) const;
     bool rowsEnded(const QSqlQuery& query, const char* operation);
     bool run(QSqlQuery& query, const char* operation, const QString& statement,
         const std::vector<std::pair<QString, QVariant>>& bindings);
@@ -112,6 +119,8 @@ private:
     std::unique_ptr<QSqlQuery> m_insertEvent;
     std::unique_ptr<QSqlQuery> m_insertMetadata;
     bool m_inWrites = false;
+    // Read-write instances on the data folder: the runs of consoles still running.
+    std::unique_ptr<RunLocks> m_runLocks;
 };
 
 } // namespace Telemetry

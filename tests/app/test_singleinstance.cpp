@@ -1,17 +1,24 @@
 #include "core/ipcclient.h"
 #include "core/ipcprotocol.h"
 #include "core/ipcserver.h"
+#include "telemetry/database.h"
 
 #include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <sys/resource.h>
@@ -27,6 +34,47 @@ const QString kStarted = QStringLiteral("The python API is");
 QString halvard()
 {
     return TestSupport::programPath(QStringLiteral("halvard"));
+}
+
+QString captured(const QString& output, const QString& pattern)
+{
+    return QRegularExpression(pattern).match(output).captured(1);
+}
+
+QString dataPathOf(const TestSupport::ProcessRunner& console)
+{
+    return captured(console.output(), QStringLiteral("Application data path: \"([^\"]+)\""));
+}
+
+QString runOf(const TestSupport::ProcessRunner& console)
+{
+    return captured(console.output(), QStringLiteral("Correlation ID of the current instance: \"([^\"]+)\""));
+}
+
+QStringList runsIn(const QString& dataPath)
+{
+    return Telemetry::Database(dataPath, 1).getCorrelationIds();
+}
+
+std::size_t eventsOf(const QString& dataPath, const QString& run)
+{
+    return Telemetry::Database(dataPath, 1).getEventsByCorrelationId(run).size();
+}
+
+// A start that hands a launch URL over, with its wall time; empty when it did not hand over.
+std::optional<qint64> handOverMs(int n, QString* output)
+{
+    QElapsedTimer timer;
+    timer.start();
+    TestSupport::ProcessRunner second(halvard());
+    if (!second.start({ QStringLiteral("--url"), QStringLiteral("hlvd://h.example/?n=%1").arg(n) })
+        || !second.waitForFinished())
+        return std::nullopt;
+    const qint64 ms = timer.elapsed();
+    *output = second.output();
+    if (second.exitCode() != 0 || !output->contains(QStringLiteral("Sticky URL has been sent, exiting")))
+        return std::nullopt;
+    return ms;
 }
 
 } // namespace
@@ -187,6 +235,78 @@ private slots:
         QVERIFY(log.contains("Application version:"));
         QCOMPARE(log.count("received sticky packet from IPC"), 11);
         QVERIFY2(log.contains("[Info][default]: Exiting\r\n"), log.constData());
+    }
+
+    // A start that only hands over adds no run and applies no retention: the running console's
+    // run and its events outlast any number of them.
+    void handOversKeepTheRunningConsolesTelemetry()
+    {
+        TestSupport::ProcessRunner first(halvard());
+        QVERIFY(first.start({}));
+        QVERIFY2(first.waitForOutput(QStringLiteral("full ServiceName is")), qPrintable(first.output()));
+        const QString dataPath = dataPathOf(first);
+        const QString run = runOf(first);
+        QVERIFY2(!dataPath.isEmpty() && !run.isEmpty(), qPrintable(first.output()));
+        // The first collection comes one interval after the start.
+        QTRY_VERIFY_WITH_TIMEOUT(eventsOf(dataPath, run) > 0, TestSupport::stateTimeout());
+        const std::size_t events = eventsOf(dataPath, run);
+        const QStringList runs = runsIn(dataPath);
+        QVERIFY(runs.contains(run));
+
+        for (int i = 0; i < 20; ++i) {
+            QString output;
+            QVERIFY2(handOverMs(i, &output), qPrintable(output));
+            QVERIFY2(!output.contains(QStringLiteral("connectionName=Telemetry")), qPrintable(output));
+        }
+        QCOMPARE(runsIn(dataPath), runs);
+        QVERIFY(eventsOf(dataPath, run) >= events);
+        first.terminate();
+        QVERIFY(first.waitForFinished());
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(runsIn(dataPath), runs);
+        QVERIFY(eventsOf(dataPath, run) >= events);
+    }
+
+    // A hand-over never waits on the telemetry database: with its write lock held elsewhere (the
+    // running console's collection, another start's clean-up) it takes no longer than without.
+    void handOverDoesNotWaitOnTheTelemetryDatabase()
+    {
+        TestSupport::ProcessRunner first(halvard());
+        QVERIFY(first.start({}));
+        QVERIFY2(first.waitForOutput(QStringLiteral("full ServiceName is")), qPrintable(first.output()));
+        const QString dataPath = dataPathOf(first);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::exists(dataPath + QStringLiteral("/telemetry.db")), TestSupport::stateTimeout());
+        QString output;
+        // The better of two, on either side: a single start may meet a busy moment of the machine.
+        qint64 free = std::numeric_limits<qint64>::max();
+        for (int i = 0; i < 2; ++i) {
+            const std::optional<qint64> ms = handOverMs(i, &output);
+            QVERIFY2(ms, qPrintable(output));
+            free = std::min(free, *ms);
+        }
+        {
+            QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+            writer.setDatabaseName(dataPath + QStringLiteral("/telemetry.db"));
+            QVERIFY(writer.open());
+            QSqlQuery lock(writer);
+            QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE;")));
+            qint64 held = std::numeric_limits<qint64>::max();
+            for (int i = 0; i < 2; ++i) {
+                const std::optional<qint64> ms = handOverMs(10 + i, &output);
+                QVERIFY2(ms, qPrintable(output));
+                held = std::min(held, *ms);
+            }
+            QVERIFY(lock.exec(QStringLiteral("ROLLBACK;")));
+            lock = QSqlQuery();
+            writer.close();
+            writer = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+            QVERIFY2(held < free + 1000, qPrintable(QStringLiteral("%1 ms against %2 ms").arg(held).arg(free)));
+        }
+        first.terminate();
+        QVERIFY(first.waitForFinished());
+        QCOMPARE(first.exitCode(), 0);
     }
 
     // A console short of descriptors and flooded with idle connections keeps listening, says so

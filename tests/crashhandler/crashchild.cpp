@@ -38,9 +38,12 @@ volatile bool g_deeper = true;
     return (g_deeper ? overflowStack(depth + 1) : 0) + frame[0];
 }
 
+// Its own frame at every optimisation level: not inlined, and the barrier after the call keeps the
+// call from becoming a jump that leaves this frame off the stack.
 [[gnu::noinline]] void faultInWorker()
 {
     Utils::crashTest();
+    asm volatile("" ::: "memory");
 }
 
 void churnMemory()

@@ -3,8 +3,10 @@
 #include "core/environment.h"
 
 #include "crashhandler/dumpfile.h"
+#include "crashhandler/dumpstore.h"
 #include "platform/dataprotection.h"
 
+#include "support/logcapture.h"
 #include "support/processrunner.h"
 #include "support/testhttpserver.h"
 #include "support/testmain.h"
@@ -98,6 +100,21 @@ QString dumpId(int n)
     return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
 }
 
+// Dumps 0 .. count - 1, each with its log beside it, the nth modified step * n seconds after a day ago.
+void writeDatedDumps(const QString& crashes, int count, int step)
+{
+    const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-1);
+    for (int n = 0; n < count; ++n) {
+        for (const QString& suffix : {QStringLiteral(".dmp"), QStringLiteral(".halvard.log")}) {
+            const QString path = crashes + QLatin1Char('/') + dumpId(n) + suffix;
+            writeFile(path, storedDump(QByteArray::number(n)));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(base.addSecs(qint64(step) * n), QFileDevice::FileModificationTime));
+        }
+    }
+}
+
 // A monitoring stand-in that accepts every dump, a data folder that sends to it, and a folder
 // outside it.
 struct Uploads
@@ -167,8 +184,10 @@ QStringList crashedThreadFunctions(const QByteArray& dump)
     if (addresses.isEmpty())
         return {};
     QProcess addr2line;
-    addr2line.start(QStringLiteral("/usr/bin/addr2line"), QStringList{QStringLiteral("-f"), QStringLiteral("-C"),
-                                                                      QStringLiteral("-e"), program} + addresses);
+    // With -i a frame that the compiler inlined into its caller is named too.
+    addr2line.start(QStringLiteral("/usr/bin/addr2line"),
+                    QStringList{QStringLiteral("-f"), QStringLiteral("-i"), QStringLiteral("-C"), QStringLiteral("-e"),
+                                program} + addresses);
     addr2line.waitForFinished(60000);
     return QString::fromUtf8(addr2line.readAllStandardOutput()).split(QLatin1Char('\n'));
 }
@@ -488,16 +507,32 @@ private slots:
         }
         const QString foreign = crashes + QStringLiteral("/notes.txt");
         writeFile(foreign, "not the writer's");
+        // Hard links: a user's file under a name of the writer's, as an attachment and as a dump.
+        writeFile(elsewhere.filePath(QStringLiteral("linked-notes")), "SECRET-HARD-LINKED");
+        writeFile(elsewhere.filePath(QStringLiteral("linked-dump")), storedDump("SECRET-HARD-LINKED-DUMP"));
+        const QString hardAttachment = crashes + QLatin1Char('/') + sent + QStringLiteral(".notes2");
+        const QString hardDump = crashes + QLatin1Char('/') + dumpId(4) + QStringLiteral(".dmp");
+        QCOMPARE(::link(QFile::encodeName(elsewhere.filePath(QStringLiteral("linked-notes"))).constData(),
+                        QFile::encodeName(hardAttachment).constData()), 0);
+        QCOMPARE(::link(QFile::encodeName(elsewhere.filePath(QStringLiteral("linked-dump"))).constData(),
+                        QFile::encodeName(hardDump).constData()), 0);
 
         const Child child = runChild(QStringLiteral("none"), dir.path(), true);
         QCOMPARE(child.runner->exitStatus(), QProcess::NormalExit);
         QVERIFY(child.runner->standardOutput().contains("setup=1"));
+        // Three links, the oversized dump and two hard links, in one line.
+        QVERIFY2(child.runner->output().contains(QStringLiteral("crash folder: dumps=1, skipped=6,")),
+                 qPrintable(child.runner->output()));
+        QCOMPARE(child.runner->output().count(QStringLiteral("crash folder:")), 1);
         QCOMPARE(server.requestCount(), 1);
         const QByteArray body = server.requests().first().body;
         QVERIFY(body.contains(storedDump("sent")));
         QVERIFY(body.contains("regular attachment"));
         for (const QByteArray& secret : {QByteArray("SECRET"), QByteArray("root:"), QByteArray("OVERSIZED")})
             QVERIFY2(!body.contains(secret), secret.constData());
+        QCOMPARE(readFile(hardAttachment), QByteArray("SECRET-HARD-LINKED"));
+        QCOMPARE(readFile(hardDump), storedDump("SECRET-HARD-LINKED-DUMP"));
+        QCOMPARE(QFileInfo(elsewhere.filePath(QStringLiteral("linked-notes"))).size(), qint64(18));
         QVERIFY(!QFileInfo::exists(crashes + QLatin1Char('/') + sent + QStringLiteral(".dmp")));
         QVERIFY(!QFileInfo::exists(crashes + QLatin1Char('/') + sent + QStringLiteral(".notes")));
         QCOMPARE(QFileInfo(oversized).size(), qint64(1) << 30);
@@ -516,17 +551,8 @@ private slots:
         prepareDataFolder(dir);
         const QString crashes = dir.filePath(QStringLiteral("crashes"));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("crashes")));
-        const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-1);
         // Newest first by time, while the names sort the other way.
-        for (int n = 0; n < 12; ++n) {
-            for (const QString& suffix : {QStringLiteral(".dmp"), QStringLiteral(".halvard.log")}) {
-                const QString path = crashes + QLatin1Char('/') + dumpId(n) + suffix;
-                writeFile(path, storedDump(QByteArray::number(n)));
-                QFile file(path);
-                QVERIFY(file.open(QIODevice::ReadWrite));
-                QVERIFY(file.setFileTime(base.addSecs(-60 * n), QFileDevice::FileModificationTime));
-            }
-        }
+        writeDatedDumps(crashes, 12, -60);
         writeFile(crashes + QLatin1Char('/') + dumpId(20) + QStringLiteral(".dmp.partial"), "half");
 
         const Child child = runChild(QStringLiteral("none"), dir.path());
@@ -536,6 +562,118 @@ private slots:
             expected << dumpId(n) + QStringLiteral(".dmp") << dumpId(n) + QStringLiteral(".halvard.log");
         expected.sort();
         QCOMPARE(QDir(crashes).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    }
+
+    // A dump folder that another user owns is not used: nothing there is read, sent or removed.
+    void foreignOwnedDumpFolderIsRefused()
+    {
+        Uploads fixture;
+        QVERIFY(fixture.listening);
+        const QString crashes = fixture.dir.filePath(QStringLiteral("crashes"));
+        QVERIFY(QDir(fixture.dir.path()).mkdir(QStringLiteral("crashes")));
+        const QStringList names{dumpId(1) + QStringLiteral(".dmp"), dumpId(1) + QStringLiteral(".halvard.log"),
+                                dumpId(2) + QStringLiteral(".dmp.partial")};
+        for (const QString& name : names)
+            writeFile(crashes + QLatin1Char('/') + name, storedDump("theirs"));
+        // nobody: any user but the one who runs the console.
+        const uid_t other = 65534;
+        QCOMPARE(::chown(QFile::encodeName(crashes).constData(), other, other), 0);
+        QCOMPARE(::chmod(QFile::encodeName(crashes).constData(), 0755), 0);
+
+        const Child child = runChild(QStringLiteral("none"), fixture.dir.path(), true);
+        QCOMPARE(child.runner->exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.runner->standardOutput().contains("setup=0"), qPrintable(child.runner->output()));
+        QVERIFY(child.runner->output().contains(QStringLiteral("not the user's own")));
+        QCOMPARE(QDir(crashes).entryList(QDir::Files | QDir::Hidden).size(), names.size());
+        for (const QString& name : names)
+            QCOMPARE(readFile(crashes + QLatin1Char('/') + name), storedDump("theirs"));
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(crashes).constData(), &info), 0);
+        QCOMPARE(info.st_uid, other);
+        QCOMPARE(info.st_mode & 07777, mode_t(0755));
+        QCOMPARE(fixture.server.requestCount(), 0);
+    }
+
+    // The bound holds for a dump together with its attachments: one whose files are each within the
+    // bound but too large together is not read or sent; the others go as usual.
+    void dumpWithItsAttachmentsIsBounded()
+    {
+        Uploads fixture;
+        QVERIFY(fixture.listening);
+        const QString crashes = fixture.dir.filePath(QStringLiteral("crashes"));
+        QVERIFY(QDir(fixture.dir.path()).mkdir(QStringLiteral("crashes")));
+        writeFile(crashes + QLatin1Char('/') + dumpId(1) + QStringLiteral(".dmp"), storedDump("LARGE"));
+        for (int n = 0; n < 3; ++n) {
+            // Sparse: 12 MiB each that take no room.
+            QFile file(crashes + QLatin1Char('/') + dumpId(1) + QStringLiteral(".part%1").arg(n));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(12 * 1024 * 1024));
+        }
+        writeFile(crashes + QLatin1Char('/') + dumpId(2) + QStringLiteral(".dmp"), storedDump("small"));
+        writeFile(crashes + QLatin1Char('/') + dumpId(2) + QStringLiteral(".halvard.log"), kLogContent);
+
+        const Child child = runChild(QStringLiteral("none"), fixture.dir.path(), true);
+        QCOMPARE(child.runner->exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.runner->output().contains(QStringLiteral("crash folder: dumps=2, skipped=0, too large=1,")),
+                 qPrintable(child.runner->output()));
+        QCOMPARE(fixture.server.requestCount(), 1);
+        QVERIFY(fixture.server.requests().first().body.contains(storedDump("small")));
+        QVERIFY(!fixture.server.requests().first().body.contains("LARGE"));
+        QCOMPARE(QDir(crashes).entryList(QDir::Files).size(), 4);
+        QVERIFY(QFileInfo::exists(crashes + QLatin1Char('/') + dumpId(1) + QStringLiteral(".dmp")));
+    }
+
+    // What one start does in the folder is bounded; the rest waits for the next start, and the
+    // starts after it end with the ten newest dumps, whole.
+    void workPerStartIsBounded()
+    {
+        QTemporaryDir dir;
+        const QString crashes = dir.filePath(QStringLiteral("crashes"));
+        QVERIFY(QDir().mkpath(crashes));
+        writeDatedDumps(crashes, 20, 60);
+        writeFile(crashes + QLatin1Char('/') + dumpId(30) + QStringLiteral(".dmp.partial"), "half");
+        CrashHandler::DumpStore::Limits limits;
+        limits.listedEntries = 30;
+        limits.removals = 3;
+        limits.uploads = 2;
+
+        static const QRegularExpression summary(QStringLiteral("crash folder: dumps=\\d+, skipped=0, too large=0, "
+                                                               "removed=(\\d+), left=\\d+(, listing cut)?"));
+        QList<CrashHandler::DumpStore::Dump> toSend;
+        bool cut = true;
+        int starts = 0;
+        for (; cut && starts < 20; ++starts) {
+            TestSupport::LogCapture log;
+            CrashHandler::DumpStore store(crashes, limits);
+            QVERIFY(store.open());
+            toSend = store.tidy();
+            const QStringList lines = log.messages().filter(QStringLiteral("crash folder:"));
+            QCOMPARE(lines.size(), 1);
+            const QRegularExpressionMatch told = summary.match(lines.first());
+            QVERIFY2(told.hasMatch(), qPrintable(lines.first()));
+            QVERIFY(told.captured(1).toInt() <= limits.removals);
+            cut = !told.captured(2).isEmpty();
+            if (starts == 0)
+                QVERIFY(cut);
+            if (cut)
+                QVERIFY(toSend.isEmpty());
+        }
+        QVERIFY(starts > 1);
+        QVERIFY(!cut);
+        // The whole folder seen at last: what is left over goes, within the bound, then nothing more.
+        for (int more = 0; more < 5; ++more) {
+            CrashHandler::DumpStore store(crashes, limits);
+            QVERIFY(store.open());
+            toSend = store.tidy();
+        }
+        QStringList expected;
+        for (int n = 10; n < 20; ++n)
+            expected << dumpId(n) + QStringLiteral(".dmp") << dumpId(n) + QStringLiteral(".halvard.log");
+        expected.sort();
+        QCOMPARE(QDir(crashes).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+        QCOMPARE(toSend.size(), limits.uploads);
+        QCOMPARE(toSend.first().fileName, dumpId(10) + QStringLiteral(".dmp"));
+        QCOMPARE(toSend.first().attachments.size(), 1);
     }
 
     void refusedSetupShowsTheBoxAndGoesOn()

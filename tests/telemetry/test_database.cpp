@@ -139,6 +139,37 @@ private slots:
         QCOMPARE(metadata.begin()->second.at(QStringLiteral("size")), QStringLiteral("3x1"));
     }
 
+    // A run whose console is still running is kept however many runs came after it; once that
+    // console is gone (here killed, as a crash ends it) the next start removes it.
+    void retentionKeepsTheRunsOfRunningConsoles()
+    {
+        QProcess running;
+        running.start(QStringLiteral(TELEMETRY_KILL_CHILD), { folder(), guid(1), QStringLiteral("hold") });
+        QVERIFY(running.waitForReadyRead(60000));
+        QCOMPARE(running.readLine().trimmed(), QByteArray("held"));
+        {
+            Database db(folder(), 0);
+            for (int i = 2; i <= 12; ++i)
+                QVERIFY(db.addCorrelation(guid(i)).first);
+        }
+        {
+            TestSupport::LogCapture log;
+            Database db(folder(), 0);
+            QVERIFY(log.contains(QStringLiteral("cleanUpCorrelations: count=1, running=1")));
+            const QStringList runs = db.getCorrelationIds();
+            QCOMPARE(runs.size(), 11);
+            QCOMPARE(runs.first(), guid(1));
+            QVERIFY(!runs.contains(guid(2)));
+            QCOMPARE(int(db.getEventsByCorrelationId(guid(1)).size()), 46);
+        }
+        running.kill();
+        QVERIFY(running.waitForFinished(60000));
+        Database db(folder(), 0);
+        QCOMPARE(db.getCorrelationIds().size(), 10);
+        QVERIFY(!db.getCorrelationIds().contains(guid(1)));
+        QCOMPARE(count(QStringLiteral("events")), 0);
+    }
+
     void addCorrelationLimits_data()
     {
         QTest::addColumn<QString>("guid");

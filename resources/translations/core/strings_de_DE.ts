@@ -38,6 +38,10 @@
         <source>The log file cannot be written: the disk may be full. Problems that occur now may not be found later.</source>
         <translation>Die Protokolldatei kann nicht geschrieben werden: Der Datenträger ist möglicherweise voll. Probleme, die jetzt auftreten, lassen sich später womöglich nicht nachvollziehen.</translation>
     </message>
+    <message>
+        <source>The application&apos;s data cannot be saved: the disk may be full or the data folder read-only. Stored web console data, usage data and crash reports may be lost.</source>
+        <translation>Die Daten der Anwendung können nicht gespeichert werden: Der Datenträger ist möglicherweise voll oder der Datenordner schreibgeschützt. Gespeicherte Daten der Webkonsole, Nutzungsdaten und Absturzberichte können verloren gehen.</translation>
+    </message>
 </context>
 <context>
     <name>Utils</name>

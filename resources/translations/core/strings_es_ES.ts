@@ -38,6 +38,10 @@
         <source>The log file cannot be written: the disk may be full. Problems that occur now may not be found later.</source>
         <translation>No se puede escribir el archivo de registro: es posible que el disco esté lleno. Es posible que los problemas que ocurran ahora no puedan encontrarse más tarde.</translation>
     </message>
+    <message>
+        <source>The application&apos;s data cannot be saved: the disk may be full or the data folder read-only. Stored web console data, usage data and crash reports may be lost.</source>
+        <translation>No se pueden guardar los datos de la aplicación: es posible que el disco esté lleno o que la carpeta de datos sea de solo lectura. Se pueden perder los datos guardados de la consola web, los datos de uso y los informes de errores.</translation>
+    </message>
 </context>
 <context>
     <name>Utils</name>

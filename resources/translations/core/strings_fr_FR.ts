@@ -38,6 +38,10 @@
         <source>The log file cannot be written: the disk may be full. Problems that occur now may not be found later.</source>
         <translation>Le fichier journal ne peut pas être écrit : le disque est peut-être plein. Les problèmes qui surviennent maintenant risquent de ne pas pouvoir être retrouvés plus tard.</translation>
     </message>
+    <message>
+        <source>The application&apos;s data cannot be saved: the disk may be full or the data folder read-only. Stored web console data, usage data and crash reports may be lost.</source>
+        <translation>Les données de l&apos;application ne peuvent pas être enregistrées : le disque est peut-être plein ou le dossier de données en lecture seule. Les données enregistrées de la console web, les données d&apos;utilisation et les rapports de plantage risquent d&apos;être perdus.</translation>
+    </message>
 </context>
 <context>
     <name>Utils</name>

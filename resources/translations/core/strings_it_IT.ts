@@ -38,6 +38,10 @@
         <source>The log file cannot be written: the disk may be full. Problems that occur now may not be found later.</source>
         <translation>Impossibile scrivere il file di registro: il disco potrebbe essere pieno. I problemi che si verificano ora potrebbero non essere rintracciabili in seguito.</translation>
     </message>
+    <message>
+        <source>The application&apos;s data cannot be saved: the disk may be full or the data folder read-only. Stored web console data, usage data and crash reports may be lost.</source>
+        <translation>Impossibile salvare i dati dell&apos;applicazione: il disco potrebbe essere pieno o la cartella dei dati di sola lettura. I dati salvati della console web, i dati di utilizzo e i report sugli arresti anomali potrebbero andare persi.</translation>
+    </message>
 </context>
 <context>
     <name>Utils</name>

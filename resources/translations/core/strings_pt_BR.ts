@@ -38,6 +38,10 @@
         <source>The log file cannot be written: the disk may be full. Problems that occur now may not be found later.</source>
         <translation>Não é possível gravar o arquivo de log: o disco pode estar cheio. Problemas que ocorrerem agora talvez não possam ser encontrados depois.</translation>
     </message>
+    <message>
+        <source>The application&apos;s data cannot be saved: the disk may be full or the data folder read-only. Stored web console data, usage data and crash reports may be lost.</source>
+        <translation>Não é possível salvar os dados do aplicativo: o disco pode estar cheio ou a pasta de dados pode ser somente leitura. Os dados armazenados do console web, os dados de uso e os relatórios de falhas podem ser perdidos.</translation>
+    </message>
 </context>
 <context>
     <name>Utils</name>
