@@ -662,7 +662,13 @@ void TestConsoleE2e::exportsLogs()
             && copied.contains(QStringLiteral("Exporting logs: saveFilePath=") + target),
         qPrintable(copied.right(2000)));
     QVERIFY2(isPrefixOfALogFile(copied), "the copy is not the start of the console's log file");
+    // The console says where the copy went; the technician closes the message.
+    STEP_VERIFY(Desktop::waitForAccessible(consolePid(), QStringLiteral("label"),
+                    QStringLiteral("The log was saved as %1.").arg(target), nullptr, 60000),
+        QStringLiteral("06-export-logs"), QStringLiteral("no message saying where the log was saved"));
     Desktop::screenshot(QStringLiteral("06-logs-exported"));
+    STEP_VERIFY(Desktop::clickAccessible(consolePid(), QStringLiteral("push button"), QStringLiteral("OK")),
+        QStringLiteral("06-export-logs"), QStringLiteral("the message has no OK button"));
 }
 
 // 7. Signing out from the tray menu shows the sign-in page; signing in again goes through the
