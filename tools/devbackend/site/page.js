@@ -56,6 +56,13 @@
     if (handedToken)
         sessionStorage.setItem(TOKEN_KEY, handedToken);
 
+    // The sign-out page is the Site signed out: the tab's token ends with it, and it has no user and
+    // no token to report.
+    const signedOut = page === "logout";
+    if (signedOut)
+        sessionStorage.removeItem(TOKEN_KEY);
+    const signedInAnswers = [ "get-user-info", "get-access-token" ];
+
     function accessToken() {
         return sessionStorage.getItem(TOKEN_KEY) || defaultToken();
     }
@@ -158,7 +165,8 @@
         if (!command || typeof command !== "object")
             return;
         commands.push(JSON.parse(JSON.stringify(command)));
-        const answer = answers[String(command.type).toLowerCase()];
+        const type = String(command.type).toLowerCase();
+        const answer = signedOut && signedInAnswers.includes(type) ? null : answers[type];
         // Answer after the command's own dispatch has ended, as a real page's asynchronous work would.
         if (answer)
             setTimeout(function () { answer(command); }, 0);
