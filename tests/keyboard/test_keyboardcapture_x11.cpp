@@ -135,6 +135,16 @@ class TestKeyboardCaptureX11 : public QObject
 
     QProcess m_windowManager;
 
+    // Active and focused, on the keyboard's own layout.
+    bool showFocused(QWidget& window)
+    {
+        Platform::useLiveKeyboardLayout();
+        if (!showActive(window))
+            return false;
+        window.setFocus();
+        return true;
+    }
+
     bool showActive(QWidget& window)
     {
         window.resize(200, 100);
@@ -230,10 +240,8 @@ private slots:
     // captured key: Shift held, then "a" is Shift+A.
     void modifierHeldWhenCaptureStarts()
     {
-        Platform::useLiveKeyboardLayout();
         KeyRecorder window;
-        QVERIFY(showActive(window));
-        window.setFocus();
+        QVERIFY(showFocused(window));
         KeyboardClient client;
         QSignalSpy packets(&client, &KeyboardClient::virtualKeyEvent);
         const auto releaseShift = qScopeGuard([] {
@@ -298,10 +306,8 @@ private slots:
 
     void typedKeysBecomePacketsAndStayAway()
     {
-        Platform::useLiveKeyboardLayout();
         KeyRecorder window;
-        QVERIFY(showActive(window));
-        window.setFocus();
+        QVERIFY(showFocused(window));
 
         KeyboardClient client;
         QSignalSpy packets(&client, &KeyboardClient::virtualKeyEvent);
