@@ -8,6 +8,7 @@
 //                                        update the model
 //   window.__standin.commands            every command received, in order, as plain objects
 //   window.__standin.connected()         true once the native channel is set up in this document
+//   window.__standin.dropSockets()       closes the page's WebSockets, as a dropped connection does
 (function () {
     "use strict";
     if (window.__standin)
@@ -20,6 +21,20 @@
     const TOKEN_KEY = "standin-access-token";
 
     const page = document.documentElement.dataset.standinPage || "";
+
+    // The page's WebSockets, so that a test can drop them as a network blip would: the integration
+    // script opens its socket through window.WebSocket once the page has loaded.
+    const sockets = [];
+    const NativeWebSocket = window.WebSocket;
+    function RecordedWebSocket(url, protocols)
+    {
+        const socket = protocols === undefined ? new NativeWebSocket(url) : new NativeWebSocket(url, protocols);
+        sockets.push(socket);
+        return socket;
+    }
+    RecordedWebSocket.prototype = NativeWebSocket.prototype;
+    Object.setPrototypeOf(RecordedWebSocket, NativeWebSocket);
+    window.WebSocket = RecordedWebSocket;
     const commands = [];
 
     function base64Url(text) {
@@ -243,12 +258,13 @@
     }
 
     window.__standin = {
-        page: page,
-        emit: emit,
-        commands: commands,
-        model: model,
-        connected: connected,
-        whenConnected: whenConnected,
+        page : page,
+        emit : emit,
+        commands : commands,
+        model : model,
+        connected : connected,
+        whenConnected : whenConnected,
+        dropSockets : function() { sockets.forEach(function(socket) { socket.close(); }); },
     };
 
     reportMarks();
