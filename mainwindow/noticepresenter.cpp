@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QGuiApplication>
+#include <QMetaEnum>
 #include <QVariantMap>
 
 Q_LOGGING_CATEGORY(lcNoticePresenter, "NoticePresenter")
@@ -60,7 +61,7 @@ void NoticePresenter::show(const QString& title, const QString& text, QSystemTra
     const Notice notice { title, text, icon, msecs };
     if (m_trayIcon && m_trayIcon->isVisible() && m_trayAvailable()) {
         m_trayIcon->showMessage(title, text, icon, msecs);
-        emit presented(Route::Tray, title, text);
+        shown(Route::Tray, notice);
         return;
     }
     notifyDesktop(notice);
@@ -91,8 +92,7 @@ void NoticePresenter::sendNotify(const Notice& notice)
     call << QGuiApplication::applicationDisplayName() << uint(0) << iconName(notice.icon) << notice.title
          << (markup ? notice.text.toHtmlEscaped() : notice.text) << QStringList() << QVariantMap()
          << qint32(notice.msecs > 0 ? notice.msecs : -1);
-    callService(call, notice,
-        [this, notice](const QDBusMessage&) { emit presented(Route::NotificationService, notice.title, notice.text); });
+    callService(call, notice, [this, notice](const QDBusMessage&) { shown(Route::NotificationService, notice); });
 }
 
 // A service that is not there, or that fails, leaves the notice to the window.
@@ -118,5 +118,13 @@ void NoticePresenter::showInWindow(const Notice& notice, const QString& why)
     if (!m_windowBar)
         return;
     m_windowBar->showNotice(notice.title, notice.text, notice.msecs);
-    emit presented(Route::Window, notice.title, notice.text);
+    shown(Route::Window, notice);
+}
+
+// The text may quote a file name or a server's answer: only the title reaches the log.
+void NoticePresenter::shown(Route route, const Notice& notice)
+{
+    qCInfo(lcNoticePresenter).nospace().noquote()
+        << "notice shown: route=" << QMetaEnum::fromType<Route>().valueToKey(int(route)) << ", title=" << notice.title;
+    emit presented(route, notice.title, notice.text);
 }

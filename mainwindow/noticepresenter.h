@@ -60,6 +60,7 @@ private:
     void notifyDesktop(const Notice& notice);
     void sendNotify(const Notice& notice);
     void showInWindow(const Notice& notice, const QString& why);
+    void shown(Route route, const Notice& notice);
     void callService(const QDBusMessage& call, const Notice& notice, std::function<void(const QDBusMessage&)> answered);
 
     QPointer<QSystemTrayIcon> m_trayIcon;

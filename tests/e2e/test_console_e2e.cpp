@@ -608,6 +608,20 @@ void TestConsoleE2e::launchUrlIsHandedOver()
     STEP_VERIFY(m_console->waitFor(QStringLiteral("window.__standin.connected()"), true),
         QStringLiteral("05-launch-url"), QStringLiteral("the launch URL's page did not connect its channel"));
     Desktop::screenshot(QStringLiteral("05-launch-url-loaded"));
+
+    // Any other link opens no second console page; the technician is told why (the desktop's tray
+    // here is the test's own, so the console's log says where the notice went).
+    TestSupport::ProcessRunner third(TestSupport::programPath(QStringLiteral("halvard")));
+    third.environment().insert(QStringLiteral("HLVD_DEVELOPER_MODE"), QStringLiteral("1"));
+    QVERIFY(third.start({ QStringLiteral("--url"), m_backend.siteUrl(QStringLiteral("/editor")).toString() }));
+    STEP_VERIFY(third.waitForFinished(60000), QStringLiteral("05-launch-url"), third.output());
+    STEP_VERIFY(QTest::qWaitFor(
+                    [&] {
+                        return m_console->output().contains(
+                            QStringLiteral("notice shown: route=Tray, title=Link not opened"));
+                    },
+                    30000),
+        QStringLiteral("05-launch-url"), QStringLiteral("the technician was not told why the link was not opened"));
 }
 
 // 6. "Export logs..." from the page's context menu: the file dialog typed into, the copy written,
