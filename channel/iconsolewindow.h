@@ -23,4 +23,14 @@ public:
     virtual bool isLoggedIn() const = 0;
     virtual void loginWithAutoLoginUrl(const QUrl& url) = 0;
     virtual void bringToFront() = 0;
+
+    // Why a launch URL that a second start handed over was not opened.
+    enum class LaunchUrlRefusal
+    {
+        NotAllowed, // not a link to the console's site
+        SignedOut, // only a signed-in console opens links
+        ConsoleOpen, // the console already shows its own page and opens no second one
+    };
+    // The technician is told; the link itself is dropped.
+    virtual void launchUrlNotOpened(LaunchUrlRefusal reason) = 0;
 };

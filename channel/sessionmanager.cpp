@@ -383,12 +383,17 @@ WebZeruvevWidget* SessionManager::openHomePage()
 void SessionManager::handleUrlProtocolEvent(const QUrl& url)
 {
     qCDebug(lcSessionManager) << "handling URL protocol event: url=" << Utils::sanitizeUrlForLog(url);
+    IConsoleWindow* window = mainWindow();
     if (!url.isValid()) {
         qCWarning(lcSessionManager) << "received invalid sticky launch URL";
+        if (window)
+            window->launchUrlNotOpened(IConsoleWindow::LaunchUrlRefusal::NotAllowed);
         return;
     }
     if (!isAllowedLaunchUrl(url)) {
         qCWarning(lcSessionManager) << "received forbidden sticky launch URL";
+        if (window)
+            window->launchUrlNotOpened(IConsoleWindow::LaunchUrlRefusal::NotAllowed);
         return;
     }
     if (isLaunchScheme(url.scheme()))
@@ -399,14 +404,20 @@ void SessionManager::handleUrlProtocolEvent(const QUrl& url)
         qCWarning(lcSessionManager) << "ignoring URL with empty path";
     } else if (isAutoLoginUrl(adjusted)) {
         qCDebug(lcSessionManager) << "auto-login URL detected";
-        if (IConsoleWindow* window = mainWindow())
+        if (window)
             window->loginWithAutoLoginUrl(adjusted);
-    } else if (IConsoleWindow* window = mainWindow(); window && window->isLoggedIn()) {
+    } else if (window && window->isLoggedIn()) {
+        // The one console exists from the start on, so this opens nothing: the technician hears why.
+        const bool consoleOpen = !window->hasNoZeruvev();
         createWithUrl(adjusted, true);
+        if (consoleOpen)
+            window->launchUrlNotOpened(IConsoleWindow::LaunchUrlRefusal::ConsoleOpen);
     } else {
         qCWarning(lcSessionManager) << "new tab won't be created in logged out state";
+        if (window)
+            window->launchUrlNotOpened(IConsoleWindow::LaunchUrlRefusal::SignedOut);
         return;
     }
-    if (IConsoleWindow* window = mainWindow())
-        window->bringToFront();
+    if (IConsoleWindow* front = mainWindow())
+        front->bringToFront();
 }

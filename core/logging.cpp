@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QStringEncoder>
 
@@ -709,25 +710,42 @@ QString exportLogFile(QWidget* parent, const QString& folder)
         qWarning() << "Log file export failed: not initialized";
         return QString();
     }
-    const QString proposed = QDir(folder).filePath(QFileInfo(g_logFilePath).fileName());
-    const QString target = QDir::toNativeSeparators(QFileDialog::getSaveFileName(parent, QString(), proposed));
-    if (target.isEmpty()) {
-        qWarning() << "Log file export canceled";
-        return QString();
+    // The copy never writes over a file (QFile::copy does not), so the dialog does not offer to: a
+    // name that is taken is said so and asked for again.
+    QString proposed = QDir(folder).filePath(QFileInfo(g_logFilePath).fileName());
+    QString target;
+    for (;;) {
+        target = QDir::toNativeSeparators(QFileDialog::getSaveFileName(
+            parent, QString(), proposed, QString(), nullptr, QFileDialog::DontConfirmOverwrite));
+        if (target.isEmpty()) {
+            qWarning() << "Log file export canceled";
+            return QString();
+        }
+        if (!QFileInfo::exists(target))
+            break;
+        qWarning() << "Log file export: the chosen file exists, asking for another name";
+        QMessageBox::warning(parent, QCoreApplication::translate("Logging", "Log not exported"),
+            QCoreApplication::translate(
+                "Logging", "A file named \"%1\" already exists in that folder. Please choose another name.")
+                .arg(QFileInfo(target).fileName()));
+        proposed = target;
     }
     qInfo().nospace().noquote() << "Exporting logs: saveFilePath=" << target;
     if (!flushLogFile())
         qWarning() << "Log file export: failed to flush logFile";
 
-    // Copied by path: our descriptor, and with it the in-use mark, stays open. QFile::copy never
-    // overwrites.
+    // Copied by path: our descriptor, and with it the in-use mark, stays open.
     if (!QFile::copy(g_logFilePath, target)) {
         qWarning() << "Log file export failed: can't copy to target path";
+        QMessageBox::warning(parent, QCoreApplication::translate("Logging", "Log not exported"),
+            QCoreApplication::translate("Logging", "The log could not be saved as %1.").arg(target));
         return target;
     }
     qDebug().nospace().noquote() << "Log file export succeeded, opening containing directory: saveFileDir="
                                  << QDir::toNativeSeparators(QFileInfo(target).absolutePath());
     Utils::Platform::revealFileInFileExplorer(target);
+    QMessageBox::information(parent, QCoreApplication::translate("Logging", "Log exported"),
+        QCoreApplication::translate("Logging", "The log was saved as %1.").arg(target));
     return target;
 }
 

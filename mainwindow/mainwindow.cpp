@@ -11,6 +11,7 @@
 #include "keyboard/keyboardclient.h"
 #include "login/loginorchestrator.h"
 #include "login/permissioncontroller.h"
+#include "mainwindow/noticepresenter.h"
 #include "menus/menucontrollerhub.h"
 #include "menus/shutdownstatemachine.h"
 #include "menus/systemmenucontroller.h"
@@ -30,6 +31,7 @@
 #include "widgets/customwindowchrome.h"
 #include "widgets/developersettingsdialog.h"
 #include "widgets/dialogfactory.h"
+#include "widgets/noticebar.h"
 #include "widgets/pellaraboutdialog.h"
 #include "widgets/settingsdialog.h"
 #include "widgets/windowheaderwidget.h"
@@ -88,6 +90,8 @@ MainWindow::MainWindow(QPointer<KeyboardClient> keyboardClient, QPointer<AppSett
     , m_downloadController(new DownloadController(this))
     , m_resizeDebounceTimer(new QTimer(this))
 {
+    m_noticeBar = new NoticeBar(*themeController, languageController, m_clientAreaContainer);
+    m_noticePresenter = new NoticePresenter(m_trayIcon, m_noticeBar, this);
     m_downloadsMenuController = std::make_unique<BetaDownloadsMenuController>(
         m_downloadController, m_systemMenuController->downloadsMenu(), languageController);
     createDefaultWebProfile();
@@ -422,21 +426,21 @@ void MainWindow::onDownloadStarted(DownloadItemModel* item)
     // A download refused before it began saves nothing; its failure notice follows.
     if (item->state() == QWebEngineDownloadRequest::DownloadInterrupted)
         return;
-    showTrayMessage(tr("Download started"),
+    showNotice(tr("Download started"),
         tr("File will be saved at: %1.").arg(QDir::toNativeSeparators(QFileInfo(item->filePath()).absoluteFilePath())),
         QSystemTrayIcon::Information, 10000);
 }
 
 void MainWindow::onDownloadFinished(DownloadItemModel* item)
 {
-    showTrayMessage(tr("Download finished"),
+    showNotice(tr("Download finished"),
         tr("File successfully downloaded: %1.").arg(QFileInfo(item->filePath()).fileName()),
         QSystemTrayIcon::Information, 10000);
 }
 
 void MainWindow::onDownloadFailed(DownloadItemModel* item)
 {
-    showTrayMessage(tr("Download failed"),
+    showNotice(tr("Download failed"),
         tr("%1 was not downloaded: %2").arg(QFileInfo(item->filePath()).fileName(), item->failureReason()),
         QSystemTrayIcon::Warning, 10000);
 }

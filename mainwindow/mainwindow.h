@@ -39,12 +39,15 @@ class KeyboardClient;
 class LoginOrchestrator;
 class MdmWebWindow;
 class MenuControllerHub;
+class NoticeBar;
+class NoticePresenter;
 class PellarAboutDialog;
 class PermissionController;
 class QMenu;
 class QScreen;
 class QSystemTrayIcon;
 class QTimer;
+class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineProfile;
 class RepairController;
@@ -90,6 +93,7 @@ public:
     bool isLoggedIn() const override;
     void loginWithAutoLoginUrl(const QUrl& url) override;
     void bringToFront() override;
+    void launchUrlNotOpened(LaunchUrlRefusal reason) override;
     bool closeWithoutConfirmation();
 
     // Starts the sign-in from what is stored, once. The window queues it for when its console
@@ -204,6 +208,7 @@ private:
     void pairCreatedSession(const QString& id);
     // The page's sessions leave the menus and the console, and no session is current.
     void clearPageSessions();
+    void onConsolePageLoadingChanged(const QWebEngineLoadingInfo& info);
     void onSessionStateChanged(const QString& sessionId, FrontendChannelApiV2::SessionState state);
     void onSessionCustomerNameChanged(const QString& sessionId, const QString& name);
     void onSessionRcAreaRectChanged(const QString& sessionId, const QRect& rect);
@@ -220,6 +225,7 @@ private:
     void sendStoredTokenToPage();
     void onUpdateAccessTokenRequested();
     void connectSignInToChannelApi(FrontendChannelApiV2* api);
+    bool showsSignInPage() const;
     void setupLoginOrchestrator();
     void setupRepairController();
     void onClearLocalStorageRequested();
@@ -254,6 +260,8 @@ private:
     // ends on its own, the technician is told.
     bool m_signInHeld = false;
     bool m_signInStarted = false;
+    // A document began loading in the console since its channel last connected.
+    bool m_pageDocumentReplaced = true;
     MenuControllerHub* m_menuHub;
     QMenu* m_systemMenu;
     SystemMenuController* m_systemMenuController;
@@ -281,10 +289,13 @@ public:
     // "Activated"/"Deactivated", then each of the state's flags, or "NoState", joined by "|".
     static QString windowStatesText(bool active, Qt::WindowStates states);
 
-    // Seams: where the window's own telemetry and its tray messages go, and its timers' intervals.
-    using TrayMessageSink
+    // Where the window's notices go: the tray, the desktop's notification service or the window.
+    NoticePresenter* noticePresenter() const { return m_noticePresenter; }
+    NoticeBar* noticeBar() const { return m_noticeBar; }
+    // Seams: where the window's own telemetry and its notices go, and its timers' intervals.
+    using NoticeSink
         = std::function<void(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int msecs)>;
-    void setTrayMessageSink(TrayMessageSink sink) { m_trayMessageSink = std::move(sink); }
+    void setNoticeSink(NoticeSink sink);
     void setWindowEventTracker(Telemetry::EventTracker* tracker) { m_windowEventTracker = tracker; }
     void setResizeDebounceInterval(std::chrono::milliseconds interval);
     void setResizeNudgeDelay(std::chrono::milliseconds delay) { m_resizeNudgeDelay = delay; }
@@ -308,7 +319,7 @@ private:
     void restoreGeometryOrDefault();
     void nudgeSize();
     void releaseFirstPaint();
-    void showTrayMessage(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int msecs);
+    void showNotice(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int msecs);
     Telemetry::EventTracker* windowEventTracker() const;
 
     bool m_firstShow = true;
@@ -317,7 +328,8 @@ private:
     bool m_fullScreenRequested = false;
     std::chrono::milliseconds m_resizeNudgeDelay { 1 };
     Telemetry::EventTracker* m_windowEventTracker = nullptr;
-    TrayMessageSink m_trayMessageSink;
+    NoticeBar* m_noticeBar;
+    NoticePresenter* m_noticePresenter;
 
     // keyboard forwarding and host-key combinations
 public:

@@ -171,6 +171,14 @@ void MainWindow::triggerPanel(FrontendChannelApiV2::SelectPanel panel)
 
 void MainWindow::createSessionInZeruvev(bool cameraShare)
 {
+    // Signed out, the page's last token may still be at hand; a session made with it would exist at
+    // the back end with nothing on screen.
+    if (!m_loggedIn) {
+        qCWarning(lcMainWindow) << "not creating a session while signed out";
+        showNotice(tr("Session not created"), tr("Please sign in first, then create the session again."),
+            QSystemTrayIcon::Warning, 10000);
+        return;
+    }
     if (m_zeruvev && m_zeruvev->sessionsApiController)
         m_zeruvev->sessionsApiController->createSession(cameraShare ? SessionsApiController::SessionType::CameraShare
                                                                     : SessionsApiController::SessionType::Attended);
@@ -245,6 +253,22 @@ void MainWindow::onIpcActionTriggered(const QString& action, const QMap<QString,
         }
     }
     bringToFront();
+}
+
+void MainWindow::launchUrlNotOpened(LaunchUrlRefusal reason)
+{
+    QString why;
+    switch (reason) {
+    case LaunchUrlRefusal::NotAllowed: why = tr("The link does not lead to the console's site."); break;
+    case LaunchUrlRefusal::SignedOut:
+        why = tr("Links open only while you are signed in. Please sign in and open it again.");
+        break;
+    case LaunchUrlRefusal::ConsoleOpen:
+        why = tr("The console is already open and does not open links from outside in it. Please find the page in "
+                 "the console.");
+        break;
+    }
+    showNotice(tr("Link not opened"), why, QSystemTrayIcon::Warning, 10000);
 }
 
 void MainWindow::onWindowOpened(const QUrl& url, const QString& windowType)

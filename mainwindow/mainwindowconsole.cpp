@@ -28,9 +28,11 @@
 #include <QLayout>
 #include <QMetaEnum>
 #include <QTimer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -173,6 +175,7 @@ void MainWindow::connectConsoleView(WebZeruvevWidget* widget)
     connect(view, &WebZeruvevView::aboutDialogRequested, this, &MainWindow::showAboutDialog);
     connect(view, &WebZeruvevView::webWindowSystemMenuActionTriggered, this, &MainWindow::onMenuActionTriggered);
     connect(m_repairController, &RepairController::repairStarted, widget, &WebZeruvevWidget::showLoadingPage);
+    connect(view->page(), &QWebEnginePage::loadingChanged, this, &MainWindow::onConsolePageLoadingChanged);
 }
 
 FrontendChannelApiV2* MainWindow::channelApi() const
@@ -193,8 +196,8 @@ void MainWindow::connectChannelApi(FrontendChannelApiV2* api)
                 << "session creation failed: failure="
                 << QMetaEnum::fromType<SessionsApiController::Failure>().valueToKey(int(failure))
                 << ", detail=" << detail;
-            showTrayMessage(tr("Session not created"), sessionCreationFailureText(failure, detail),
-                QSystemTrayIcon::Warning, 10000);
+            showNotice(tr("Session not created"), sessionCreationFailureText(failure, detail), QSystemTrayIcon::Warning,
+                10000);
         });
     connect(api, &FrontendChannelApiV2::connectionEstablished, this, &MainWindow::onConnectionEstablished,
         Qt::DirectConnection);
@@ -228,9 +231,11 @@ void MainWindow::onConnectionEstablished()
     FrontendChannelApiV2* api = channelApi();
     if (!api)
         return;
-    // The channel now serves a new document (or the same one again): it reports its own apps, and
-    // whatever the menus still show of the last one would do nothing when picked.
-    clearPageSessions();
+    // A new document reports its own apps: whatever the menus still show of the last one would do
+    // nothing when picked. The same document reconnecting after a dropped socket still has its
+    // sessions, in the states the menus show.
+    if (std::exchange(m_pageDocumentReplaced, false))
+        clearPageSessions();
     api->getUserInfo();
     api->getAvailableApps();
     api->getSelectedTheme();
@@ -401,6 +406,16 @@ void MainWindow::onSessionCreated(const QString& sessionId)
     if (m_telemetryCollector)
         m_telemetryCollector->track(
             Telemetry::ApplicationEventType::UiFrame_SessionCreated, { { QStringLiteral("id"), sessionId } });
+}
+
+void MainWindow::onConsolePageLoadingChanged(const QWebEngineLoadingInfo& info)
+{
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus: m_pageDocumentReplaced = true; break;
+    // The error page is shown in place of the console: no session of the last page is reachable.
+    case QWebEngineLoadingInfo::LoadFailedStatus: clearPageSessions(); break;
+    default: break;
+    }
 }
 
 void MainWindow::clearPageSessions()

@@ -495,9 +495,8 @@ void MainWindow::endSessionInActiveZeruvev()
 {
     qCInfo(lcMainWindow) << "trying to end session in the active console";
     // Picked from a menu or typed blind as a host-key combination: a request that goes nowhere says why.
-    const auto notEnded = [this](const QString& why) {
-        showTrayMessage(tr("Session not ended"), why, QSystemTrayIcon::Warning, 10000);
-    };
+    const auto notEnded
+        = [this](const QString& why) { showNotice(tr("Session not ended"), why, QSystemTrayIcon::Warning, 10000); };
     if (!m_zeruvev) {
         qCWarning(lcMainWindow) << "endSessionInActiveZeruvev: active console is null";
         notEnded(tr("The console is not open."));

@@ -129,8 +129,20 @@ void MainWindow::enterLoggedOutState()
         m_menuHub->setActionEnabled(action, false);
 }
 
+// While the sign-in page is shown, the page behind it is the one that was signed out: what it still
+// reports of a user or a token is not believed. A new sign-in, or a page load that replaces the
+// sign-in page, ends this.
+bool MainWindow::showsSignInPage() const
+{
+    return m_zeruvev && m_zeruvev->widget && m_zeruvev->widget->currentPage() == WebZeruvevWidget::LoginPage;
+}
+
 void MainWindow::onUserInfoUpdated(const FrontendChannelApiV2::UserInfo& info)
 {
+    if (showsSignInPage()) {
+        qCWarning(lcMainWindow) << "the page reported a user while the sign-in page is shown; ignored";
+        return;
+    }
     enterLoggedInState();
     setSignedInEmail(info.email);
     logCompanyId(info.companyId);
@@ -156,6 +168,10 @@ void MainWindow::logCompanyId(const QString& companyId)
 
 void MainWindow::onAccessTokenUpdated(const QString& token)
 {
+    if (showsSignInPage()) {
+        qCWarning(lcMainWindow) << "the page reported an access token while the sign-in page is shown; ignored";
+        return;
+    }
     if (m_appSettings)
         m_appSettings->accessToken.setValue(token);
     processAccessToken(token);
@@ -271,16 +287,21 @@ void MainWindow::onLoginError()
 }
 
 // Either nothing was stored at start, or the sign-in service gave up a sign-in it held (its refresh
-// was refused): then the menus follow, and the technician is told why the sign-in page is back.
+// was refused). Then the menus follow, the page that was handed the old token is left through the
+// Site's own sign-out (its session ends with it), and the technician is told why the sign-in page is
+// back.
 void MainWindow::onLoginLoggedOut()
 {
+    const bool hasConsole = m_zeruvev && m_zeruvev->widget;
     if (m_signInHeld) {
         enterLoggedOutState();
         qCWarning(lcMainWindow) << "the sign-in has expired, signed out";
-        showTrayMessage(
+        showNotice(
             tr("Signed out"), tr("Your sign-in has expired. Please sign in again."), QSystemTrayIcon::Warning, 10000);
+        if (hasConsole && m_appSettings)
+            loadUrlInZeruvev(signOutUrl(m_appSettings->site.value()));
     }
-    if (!m_zeruvev || !m_zeruvev->widget)
+    if (!hasConsole)
         return;
     qCWarning(lcMainWindow) << "Starting in logged out state";
     m_zeruvev->widget->showLoginPage();

@@ -3,6 +3,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include "core/appsettings.h"
+#include "mainwindow/noticepresenter.h"
 #include "telemetry/collector.h"
 #include "webconsole/webzeruvevview.h"
 #include "webconsole/webzeruvevwidget.h"
@@ -255,11 +256,12 @@ void MainWindow::onScreenChanged()
     m_windowChrome->updateFrame();
 }
 
-void MainWindow::showTrayMessage(
-    const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int msecs)
+void MainWindow::showNotice(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int msecs)
 {
-    if (m_trayMessageSink)
-        m_trayMessageSink(title, text, icon, msecs);
-    else
-        m_trayIcon->showMessage(title, text, icon, msecs);
+    m_noticePresenter->show(title, text, icon, msecs);
+}
+
+void MainWindow::setNoticeSink(NoticeSink sink)
+{
+    m_noticePresenter->setSink(std::move(sink));
 }

@@ -24,6 +24,7 @@ const QSize kRequestedMinimumSize(100, 100);
 WebWindow::WebWindow(QWebEngineProfile* profile, LanguageController* languageController,
     ThemeController* themeController, WebWindowRegistry* registry, QWidget* parent)
     : StyledWindow(*themeController, *languageController, parent)
+    , m_systemMenuController(new SystemMenuController(systemMenu(), nullptr, themeController, languageController, 0))
     , m_view(new QWebEngineView(profile, this))
     , m_registry(registry)
 {

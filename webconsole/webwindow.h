@@ -9,6 +9,7 @@
 #include <optional>
 
 class QWebEngineLoadingInfo;
+class SystemMenuController;
 class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -32,6 +33,9 @@ public:
     // Shows the page, which the caller made on the window's profile, in place of the view's own.
     void setPage(QWebEnginePage* page);
     const std::optional<QString>& popOutSessionId() const { return m_popOutSessionId; }
+    // Fills the styled window's system menu with the small menu; its picks become
+    // systemMenuActionTriggered.
+    SystemMenuController* systemMenuController() const { return m_systemMenuController; }
 
     // The requested geometry grown by the frame margins and kept inside the available area.
     static QRect fittedGeometry(const QRect& requested, const QMargins& frameMargins, const QRect& available);
@@ -49,6 +53,7 @@ private:
     void detectPopOutSession(const QUrl& url);
     void setupPopOutSession(const QString& sessionId);
 
+    SystemMenuController* m_systemMenuController;
     QWebEngineView* m_view;
     WebWindowRegistry* m_registry;
     std::optional<QString> m_popOutSessionId;

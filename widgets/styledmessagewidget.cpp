@@ -94,9 +94,12 @@ void StyledMessageWidget::applyTheme()
 {
     if (!themeController)
         return;
-    m_form->tryAgainButton->setStyleSheet(
-        themeController->style(ThemeKey::Button)
-            .arg(Utils::colorToCss(themeController->color(ThemeKey::ButtonBackground))));
+    // A theme's button style may leave the background to ButtonBackground through "%1", or bring
+    // its own colours: only a placeholder is filled.
+    QString buttonStyle = themeController->style(ThemeKey::Button);
+    if (buttonStyle.contains(QLatin1String("%1")))
+        buttonStyle = buttonStyle.arg(Utils::colorToCss(themeController->color(ThemeKey::ButtonBackground)));
+    m_form->tryAgainButton->setStyleSheet(buttonStyle);
     m_form->iconWidget->load(themeController->builtInAsset(ThemeKey::ErrorScreenAvatar));
     m_form->iconWidget->setAttribute(Qt::WA_NoSystemBackground);
     m_form->containerWidget->setStyleSheet(themeController->style(ThemeKey::WidgetContainer));

@@ -1,7 +1,6 @@
 #include "widgets/styledwindow.h"
 
 #include "core/platformutils.h"
-#include "menus/systemmenucontroller.h"
 #include "widgets/customwindowchrome.h"
 #include "widgets/windowheaderwidget.h"
 
@@ -16,7 +15,6 @@ StyledWindow::StyledWindow(ThemeController& theme, LanguageController& language,
     : QWidget(parent)
     , m_chrome(new CustomWindowChrome(theme, language, this))
     , m_systemMenu(new QMenu(this))
-    , m_systemMenuController(new SystemMenuController(m_systemMenu, nullptr, &theme, &language, 0))
     , m_layout(new QVBoxLayout)
 {
     Qt::WindowFlags flags

@@ -7,7 +7,6 @@ class CustomWindowChrome;
 class LanguageController;
 class QMenu;
 class QVBoxLayout;
-class SystemMenuController;
 class ThemeController;
 
 Q_DECLARE_LOGGING_CATEGORY(lcStyledWindow)
@@ -25,10 +24,9 @@ public:
     void setContentWidget(QWidget* widget);
     QWidget* contentWidget() const { return m_contentWidget; }
     CustomWindowChrome* chrome() const { return m_chrome; }
-    // The menu that the header's menu button opens, filled by its controller with the small menu.
+    // The menu that the header's menu button opens. The window that derives from this one fills it
+    // (with a menu controller whose Qt parent is the menu) and follows its picks.
     QMenu* systemMenu() const { return m_systemMenu; }
-    // Derived windows connect to its action signals.
-    SystemMenuController* systemMenuController() const { return m_systemMenuController; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -39,7 +37,6 @@ private:
 
     CustomWindowChrome* m_chrome;
     QMenu* m_systemMenu;
-    SystemMenuController* m_systemMenuController;
     QVBoxLayout* m_layout;
     QWidget* m_contentWidget = nullptr;
     bool m_firstShow = true;

@@ -1,14 +1,9 @@
 #include "platform/processhardening.h"
 
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcProcessHardening, "ProcessHardening")
-
 namespace Platform {
 
-void hardenLibrarySearchPath()
-{
-    qCDebug(lcProcessHardening) << "library search path left to the dynamic loader";
-}
+// Nothing to change, and nothing to say: the call runs before the log file exists, so a line here
+// would only reach the terminal, on every start.
+void hardenLibrarySearchPath() { }
 
 } // namespace Platform

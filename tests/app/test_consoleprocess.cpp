@@ -67,6 +67,9 @@ private slots:
         QVERIFY(console.output().contains(QStringLiteral("Application finished, result: 0")));
         QVERIFY(console.output().contains(QStringLiteral("Exiting")));
         QVERIFY(!console.output().contains(QStringLiteral("ApplicationEvent")));
+        // What the start does before the log file exists stays off the terminal, and out of the log
+        // but once.
+        QVERIFY2(!out.contains(QStringLiteral("library search path")), qPrintable(out.left(2000)));
 
         // Standard error and the log file carry the same lines.
         const QStringList logs = QDir(logFolder()).entryList({ QStringLiteral("hlvd-*.log") }, QDir::Files);
@@ -80,6 +83,7 @@ private slots:
         QVERIFY2(versionLine.match(log).hasMatch(), qPrintable(log));
         QVERIFY(out.contains(versionLine.match(log).captured(0).chopped(2)));
         QVERIFY(log.contains(QStringLiteral("]: ") + kStartedLine));
+        QVERIFY(log.count(QStringLiteral("library search path")) <= 1);
         QVERIFY(log.contains(QStringLiteral("[Debug][default]: Application font: ")));
         // The runtime starts with the deferred start-up and is cleaned up after the last word.
         const int runtimeInit = log.indexOf(QStringLiteral("[Debug][default]: Initializing JQV Runtime\r\n"));

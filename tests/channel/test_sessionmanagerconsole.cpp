@@ -43,6 +43,12 @@ public:
         calls.append(QStringLiteral("autoLogin"));
     }
     void bringToFront() override { calls.append(QStringLiteral("bringToFront")); }
+    void launchUrlNotOpened(LaunchUrlRefusal reason) override
+    {
+        static const QStringList names { QStringLiteral("NotAllowed"), QStringLiteral("SignedOut"),
+            QStringLiteral("ConsoleOpen") };
+        calls.append(QStringLiteral("refused:") + names.value(int(reason)));
+    }
 
     bool consoleCreated = false;
     bool loggedIn = false;
@@ -126,27 +132,31 @@ private slots:
         QTest::addColumn<QString>("logged");
         const QString host = QStringLiteral("hlvd://console.production.invalid");
         const QStringList front { QStringLiteral("bringToFront") };
+        const QStringList notAllowed { QStringLiteral("refused:NotAllowed") };
         const QStringList autoLogin { QStringLiteral("autoLogin"), QStringLiteral("bringToFront") };
         QTest::newRow("auto-login") << host + "/x/RidivavAppSetupStickyLogin?t=1" << false << false << autoLogin
                                     << "auto-login URL detected";
         QTest::newRow("auto-login, any case") << host + "/ridivavappsetupstickylogin" << true << false << autoLogin
                                               << "auto-login URL detected";
-        QTest::newRow("signed in: front, no second console") << host + "/session" << true << false << front
-                                                              << "a new console can't be created";
-        QTest::newRow("signed out") << host + "/session" << false << false << QStringList()
+        // A link that is not opened is explained to the technician.
+        QTest::newRow("signed in: front, no second console")
+            << host + "/session" << true << false
+            << QStringList { QStringLiteral("refused:ConsoleOpen"), QStringLiteral("bringToFront") }
+            << "a new console can't be created";
+        QTest::newRow("signed out") << host + "/session" << false << false
+                                    << QStringList { QStringLiteral("refused:SignedOut") }
                                     << "new tab won't be created in logged out state";
         QTest::newRow("empty path") << host << true << false << front << "ignoring URL with empty path";
-        QTest::newRow("other host") << "hlvd://example.com/RidivavAppSetupStickyLogin" << true << false
-                                    << QStringList() << "received forbidden sticky launch URL";
-        QTest::newRow("look-alike host") << "hlvd://evilproduction.invalid/RidivavAppSetupStickyLogin" << true
-                                         << false << QStringList() << "received forbidden sticky launch URL";
-        QTest::newRow("plain http") << "http://console.production.invalid/RidivavAppSetupStickyLogin" << true
-                                    << false << QStringList() << "received forbidden sticky launch URL";
+        QTest::newRow("other host") << "hlvd://example.com/RidivavAppSetupStickyLogin" << true << false << notAllowed
+                                    << "received forbidden sticky launch URL";
+        QTest::newRow("look-alike host") << "hlvd://evilproduction.invalid/RidivavAppSetupStickyLogin" << true << false
+                                         << notAllowed << "received forbidden sticky launch URL";
+        QTest::newRow("plain http") << "http://console.production.invalid/RidivavAppSetupStickyLogin" << true << false
+                                    << notAllowed << "received forbidden sticky launch URL";
         QTest::newRow("plain http, developer mode")
             << "http://console.production.invalid/RidivavAppSetupStickyLogin" << true << true << autoLogin
             << "auto-login URL detected";
-        QTest::newRow("invalid") << "hlvd://a b" << true << false << QStringList()
-                                 << "received invalid sticky launch URL";
+        QTest::newRow("invalid") << "hlvd://a b" << true << false << notAllowed << "received invalid sticky launch URL";
     }
     void forwardedUrls()
     {

@@ -10,6 +10,7 @@
 #include "support/processrunner.h"
 #include "support/smallfilesystem.h"
 #include "support/testmain.h"
+#include "support/unwritablefolder.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -626,24 +627,34 @@ private slots:
         QCOMPARE(Logging::currentLogFilePath(), current);
     }
 
+    // The dialog never offers to replace a file (the copy would not): a name that is taken is said so
+    // and asked for again. Every outcome is told, a saved log with where it went.
     void exportLogFile_data()
     {
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<bool>("targetExists");
-        QTest::newRow("exported") << false << false;
-        QTest::newRow("canceled") << true << false;
-        QTest::newRow("never overwrites") << false << true;
+        QTest::addColumn<bool>("unwritable");
+        QTest::newRow("exported") << false << false << false;
+        QTest::newRow("canceled") << true << false << false;
+        QTest::newRow("name taken, asked again") << false << true << false;
+        QTest::newRow("folder refuses the copy") << false << false << true;
     }
     void exportLogFile()
     {
         QFETCH(bool, cancel);
         QFETCH(bool, targetExists);
+        QFETCH(bool, unwritable);
         if (Logging::currentLogFilePath().isEmpty())
             openLogFile(m_services);
         QTemporaryDir dir;
-        const QString target = dir.filePath(QStringLiteral("exported.log"));
+        TestSupport::UnwritableFolder readOnly;
+        if (unwritable && !readOnly.ready())
+            QSKIP("no folder here refuses a new file");
+        const QString folder = unwritable ? readOnly.path() : dir.path();
+        const QString taken = QDir(folder).filePath(QStringLiteral("exported.log"));
+        const QString target = targetExists ? dir.filePath(QStringLiteral("exported-2.log")) : taken;
         if (targetExists)
-            QVERIFY(touch(target, "keep me"));
+            QVERIFY(touch(taken, "keep me"));
         UrlSink files;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &files, "open");
         const auto unsetHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
@@ -651,39 +662,57 @@ private slots:
         QWidget owner;
         QWidget* parent = nullptr;
         QString startFolder;
+        QStringList typed { QFileInfo(taken).fileName(), QFileInfo(target).fileName() };
+        bool offersToReplace = false;
         TestSupport::DialogAnswerer answerer;
         answerer.setAnswer([&](QWidget* dialog) {
-            if (auto* fileDialog = qobject_cast<QFileDialog*>(dialog)) {
+            if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+                box->accept();
+            } else if (auto* fileDialog = qobject_cast<QFileDialog*>(dialog)) {
                 parent = fileDialog->parentWidget();
-                startFolder = fileDialog->directory().absolutePath();
+                if (startFolder.isEmpty())
+                    startFolder = fileDialog->directory().absolutePath();
+                offersToReplace = offersToReplace || !fileDialog->testOption(QFileDialog::DontConfirmOverwrite);
                 if (cancel) {
                     fileDialog->reject();
                 } else {
-                    // As if the user had confirmed replacing an existing file.
-                    fileDialog->setOption(QFileDialog::DontConfirmOverwrite);
                     // Typed, as a user would, into the folder the dialog starts in.
                     auto* nameEdit = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                     QVERIFY(nameEdit);
-                    nameEdit->setText(QFileInfo(target).fileName());
+                    nameEdit->setText(typed.takeFirst());
                     static_cast<QDialog*>(fileDialog)->accept();
                 }
             }
         });
         qInfo() << "before export";
         TestSupport::LogCapture log(true);
-        const QString chosen = Logging::exportLogFile(&owner, dir.path());
+        const QString chosen = Logging::exportLogFile(&owner, folder);
 
         QCOMPARE(parent, &owner);
-        QCOMPARE(startFolder, QDir(dir.path()).absolutePath());
+        QCOMPARE(startFolder, QDir(folder).absolutePath());
+        QVERIFY(!offersToReplace);
         QCOMPARE(chosen, cancel ? QString() : target);
-        QVERIFY(!answerer.seen().isEmpty());
+        QStringList told;
+        for (const TestSupport::DialogAnswerer::Seen& seen : answerer.seen())
+            if (seen.className == QLatin1String("QMessageBox"))
+                told.append(seen.title + QStringLiteral(": ") + seen.text);
         if (cancel) {
             QVERIFY(log.contains(QStringLiteral("Log file export canceled")));
             QVERIFY(!QFile::exists(target));
-        } else if (targetExists) {
+            QVERIFY(told.isEmpty());
+        } else if (unwritable) {
             QVERIFY(log.contains(QStringLiteral("Log file export failed: can't copy to target path")));
-            QCOMPARE(readAll(target), QByteArray("keep me"));
+            QCOMPARE(told,
+                QStringList {
+                    QStringLiteral("Log not exported: The log could not be saved as ") + target + QLatin1Char('.') });
         } else {
+            QStringList expected { QStringLiteral("Log exported: The log was saved as ") + target + QLatin1Char('.') };
+            if (targetExists) {
+                QCOMPARE(readAll(taken), QByteArray("keep me"));
+                expected.prepend(QStringLiteral("Log not exported: A file named \"exported.log\" already exists in "
+                                                "that folder. Please choose another name."));
+            }
+            QCOMPARE(told, expected);
             QVERIFY(log.contains(QStringLiteral("Exporting logs: saveFilePath=") + target));
             QVERIFY(readAll(target).contains("before export"));
             QTRY_COMPARE_WITH_TIMEOUT(files.urls.size(), 1, TestSupport::stateTimeout());

@@ -608,6 +608,20 @@ void TestConsoleE2e::launchUrlIsHandedOver()
     STEP_VERIFY(m_console->waitFor(QStringLiteral("window.__standin.connected()"), true),
         QStringLiteral("05-launch-url"), QStringLiteral("the launch URL's page did not connect its channel"));
     Desktop::screenshot(QStringLiteral("05-launch-url-loaded"));
+
+    // Any other link opens no second console page; the technician is told why (the desktop's tray
+    // here is the test's own, so the console's log says where the notice went).
+    TestSupport::ProcessRunner third(TestSupport::programPath(QStringLiteral("halvard")));
+    third.environment().insert(QStringLiteral("HLVD_DEVELOPER_MODE"), QStringLiteral("1"));
+    QVERIFY(third.start({ QStringLiteral("--url"), m_backend.siteUrl(QStringLiteral("/editor")).toString() }));
+    STEP_VERIFY(third.waitForFinished(60000), QStringLiteral("05-launch-url"), third.output());
+    STEP_VERIFY(QTest::qWaitFor(
+                    [&] {
+                        return m_console->output().contains(
+                            QStringLiteral("notice shown: route=Tray, title=Link not opened"));
+                    },
+                    30000),
+        QStringLiteral("05-launch-url"), QStringLiteral("the technician was not told why the link was not opened"));
 }
 
 // 6. "Export logs..." from the page's context menu: the file dialog typed into, the copy written,
@@ -662,7 +676,13 @@ void TestConsoleE2e::exportsLogs()
             && copied.contains(QStringLiteral("Exporting logs: saveFilePath=") + target),
         qPrintable(copied.right(2000)));
     QVERIFY2(isPrefixOfALogFile(copied), "the copy is not the start of the console's log file");
+    // The console says where the copy went; the technician closes the message.
+    STEP_VERIFY(Desktop::waitForAccessible(consolePid(), QStringLiteral("label"),
+                    QStringLiteral("The log was saved as %1.").arg(target), nullptr, 60000),
+        QStringLiteral("06-export-logs"), QStringLiteral("no message saying where the log was saved"));
     Desktop::screenshot(QStringLiteral("06-logs-exported"));
+    STEP_VERIFY(Desktop::clickAccessible(consolePid(), QStringLiteral("push button"), QStringLiteral("OK")),
+        QStringLiteral("06-export-logs"), QStringLiteral("the message has no OK button"));
 }
 
 // 7. Signing out from the tray menu shows the sign-in page; signing in again goes through the

@@ -135,6 +135,16 @@ class TestKeyboardCaptureX11 : public QObject
 
     QProcess m_windowManager;
 
+    // Active and focused, on the keyboard's own layout.
+    bool showFocused(QWidget& window)
+    {
+        Platform::useLiveKeyboardLayout();
+        if (!showActive(window))
+            return false;
+        window.setFocus();
+        return true;
+    }
+
     bool showActive(QWidget& window)
     {
         window.resize(200, 100);
@@ -225,6 +235,31 @@ private slots:
         client.unloadKeyboardHook();
     }
 
+    // A modifier already held when capture starts, which the hooks never saw go down (they were not
+    // there yet, and the window kept the focus throughout), reaches the remote side with the first
+    // captured key: Shift held, then "a" is Shift+A.
+    void modifierHeldWhenCaptureStarts()
+    {
+        KeyRecorder window;
+        QVERIFY(showFocused(window));
+        KeyboardClient client;
+        QSignalSpy packets(&client, &KeyboardClient::virtualKeyEvent);
+        const auto releaseShift = qScopeGuard([] {
+            xdotoolSucceeds({ QStringLiteral("keyup"), QStringLiteral("shift") });
+        });
+        xdotool({ "keydown", "shift" });
+        QTRY_VERIFY_WITH_TIMEOUT(window.keys.contains(Qt::Key_Shift), 20000);
+
+        client.loadKeyboardHook(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!keyboardFree(), 10000);
+        xdotool({ "key", "a" });
+        const QList<QList<int>> sent { { 0x10007, 80, 0, 0 }, { 0x10005, 65, 'A', 0x100 },
+            { 0x10004, 65, 'A', 0x100 } };
+        QTRY_VERIFY_WITH_TIMEOUT(packets.size() >= sent.size(), 20000);
+        QCOMPARE(packetsOf(packets).mid(0, sent.size()), sent);
+        client.unloadKeyboardHook();
+    }
+
     // AltGr on a key without a virtual key of its own (the level-three key, keycode 92) still makes
     // the remote side's third level.
     void altGrOnTheLevelThreeKey()
@@ -271,10 +306,8 @@ private slots:
 
     void typedKeysBecomePacketsAndStayAway()
     {
-        Platform::useLiveKeyboardLayout();
         KeyRecorder window;
-        QVERIFY(showActive(window));
-        window.setFocus();
+        QVERIFY(showFocused(window));
 
         KeyboardClient client;
         QSignalSpy packets(&client, &KeyboardClient::virtualKeyEvent);

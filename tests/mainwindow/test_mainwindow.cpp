@@ -2,11 +2,13 @@
 // channel's events (driven here through the channel API's own signals).
 #include "channel/frontendchannel.h"
 #include "channel/frontendchannelapiv2.h"
+#include "channel/sessionmanager.h"
 #include "channel/sessionsapicontroller.h"
 #include "core/appsettings.h"
 #include "core/ipcapicontroller.h"
 #include "core/ipcserver.h"
 #include "keyboard/keyboardclient.h"
+#include "login/loginenvironment.h"
 #include "login/loginorchestrator.h"
 #include "login/logintokenstore.h"
 #include "login/permissioncontroller.h"
@@ -20,12 +22,14 @@
 #include "webconsole/downloaditemmodel.h"
 #include "webconsole/repaircontroller.h"
 #include "webconsole/webwindowregistry.h"
+#include "webconsole/webzeruvevview.h"
 #include "webconsole/webzeruvevwidget.h"
 #include "webconsole/zeruvev.h"
 #include "widgets/customwindowchrome.h"
 #include "widgets/developersettingsdialog.h"
 #include "widgets/dialogfactory.h"
 #include "widgets/loginwidget.h"
+#include "widgets/noticebar.h"
 #include "widgets/settingsdialog.h"
 #include "widgets/windowheaderwidget.h"
 
@@ -36,9 +40,11 @@
 #include "webconsole/webconsolefixture.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -57,6 +63,61 @@
 
 using namespace MainWindowTest;
 
+namespace {
+
+// An access token in the shape the console reads its claims from, valid for the given time.
+QString accessTokenValidFor(qint64 seconds)
+{
+    const auto part = [](const QJsonObject& object) {
+        return QString::fromLatin1(QJsonDocument(object)
+                                       .toJson(QJsonDocument::Compact)
+                                       .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    };
+    return part({ { QStringLiteral("alg"), QStringLiteral("none") } }) + QLatin1Char('.')
+        + part({ { QStringLiteral("sub"), QStringLiteral("standin-user") },
+            { QStringLiteral("locale"), QStringLiteral("en-us") },
+            { QStringLiteral("exp"), QDateTime::currentSecsSinceEpoch() + seconds } })
+        + QStringLiteral(".standin");
+}
+
+// The main window on the stand-in's site as the start makes it: the console opened by the session
+// manager on its real channel, then the stored sign-in examined. A stored access token is handed
+// to the page with the home page.
+struct StandInConsole
+{
+    StandInConsole()
+    {
+        started = backend.start();
+        qputenv("HLVD_DEVELOPER_MODE", "1");
+        w = std::make_unique<Window>();
+        w->settings->site.setValue(backend.siteUrl().toString());
+        const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(backend.port());
+        const LoginEnvironment row { TestSupport::kStandInClientId, QString(),
+            origin + QStringLiteral("/oauth/authorize"), origin + QStringLiteral("/oauth/token"), origin };
+        w->window->loginOrchestrator()->setEnvironmentSource([row](const QString&) { return row; });
+    }
+    ~StandInConsole()
+    {
+        w.reset();
+        qunsetenv("HLVD_DEVELOPER_MODE");
+    }
+
+    bool open()
+    {
+        manager = std::make_unique<SessionManager>(w->settings.get(), w->window.data(), nullptr);
+        return started && manager->openHomePage();
+    }
+    WebZeruvevWidget* console() const { return w->window->activeZeruvev()->widget; }
+    QWebEnginePage* page() const { return console()->view()->page(); }
+
+    TestSupport::DevBackendFixture backend;
+    bool started = false;
+    std::unique_ptr<Window> w;
+    std::unique_ptr<SessionManager> manager;
+};
+
+} // namespace
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -64,10 +125,8 @@ class TestMainWindow : public QObject
     // The window's tray messages as "title: text", in order.
     static void recordTrayMessages(Window& w, QStringList& messages)
     {
-        w.window->setTrayMessageSink(
-            [&messages](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon, int) {
-                messages.append(title + QStringLiteral(": ") + text);
-            });
+        w.window->setNoticeSink([&messages](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon,
+                                    int) { messages.append(title + QStringLiteral(": ") + text); });
     }
 
 private slots:
@@ -187,6 +246,8 @@ private slots:
         recordTrayMessages(w, notices);
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Starting in logged out state")), 20000);
         QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
+        // A page that is signed in replaces the sign-in page (a load does; here the loading page).
+        w.window->activeZeruvev()->widget->showLoadingPage();
 
         emit api->userInfoUpdated({ QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("n"),
             QStringLiteral("tech@example.com"), QUrl(), {} });
@@ -209,6 +270,141 @@ private slots:
             }
         }
         QCOMPARE(signedInEntries, 3);
+    }
+
+    // Signed out, the window believes no report of the page behind its sign-in page, even one that
+    // still answers with the signed-in user and a token: the signed-in actions stay off, no token is
+    // kept and no session can be made, from the tray or from a second start.
+    void signOutHoldsAgainstAPageThatStillAnswers()
+    {
+        StandInConsole c;
+        LoginTokenStore(c.w->settings.get()).saveAccessToken(accessTokenValidFor(3600));
+        QVERIFY(c.open());
+        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
+        QVERIFY(c.w->actionEnabled(IMenuActionController::Session_CreateNewSession));
+
+        c.w->window->signOut();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !c.w->window->isLoggedIn() && c.console()->currentPage() == int(WebZeruvevWidget::LoginPage), 60000);
+        QCOMPARE(c.console()->view()->url().path(), QStringLiteral("/oauth/logout"));
+        TestSupport::LogCapture log;
+        WebConsoleTest::run(c.page(),
+            QStringLiteral("__standin.emit('frame', {type: 'user-info', userInfo: {id: 'standin-user', "
+                           "companyId: 'c', name: 'n', email: 'technician@site.localhost', avatarUrl: "
+                           "location.origin + '/standin/avatar.svg', capabilities: ['attended-session']}});"
+                           "__standin.emit('frame', {type: 'access-token', token: 'stale.access.token'});"));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("reported an access token")), 30000);
+
+        QVERIFY(!c.w->window->isLoggedIn());
+        QVERIFY(c.w->settings->accessToken.value().isEmpty());
+        for (QAction* entry : c.w->window->trayMenu()->actions()) {
+            const auto action = taggedAction(entry);
+            if (action == IMenuActionController::SignOut || action == IMenuActionController::Session_CreateNewSession)
+                QVERIFY2(!entry->isEnabled(), qPrintable(entry->text()));
+        }
+        c.w->window->onIpcActionTriggered(QStringLiteral("CreateNewSession"), {});
+        emit c.w->window->menuHub()->actionTriggered(IMenuActionController::Session_CreateNewSession);
+        QVERIFY(!log.contains(QStringLiteral("createSession: type=")));
+    }
+
+    // A start whose stored sign-in is refused: the page that was handed the stored token at start is
+    // left through the Site's sign-out, and the console ends signed out on its sign-in page, as the
+    // one notice says.
+    void refusedStoredSignInEndsSignedOut()
+    {
+        StandInConsole c;
+        QStringList notices;
+        recordTrayMessages(*c.w, notices);
+        LoginTokenStore store(c.w->settings.get());
+        QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
+        QVERIFY(store.saveRefreshToken(QStringLiteral("refresh-token-the-service-refuses")));
+        TestSupport::LogCapture log;
+        QVERIFY(c.open());
+
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("signed out, showing the sign-in page")), 60000);
+        QCOMPARE(c.console()->view()->url().path(), QStringLiteral("/oauth/logout"));
+        QVERIFY(log.contains(QStringLiteral("The refresh token was refused")));
+        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
+        QVERIFY(!c.w->window->isLoggedIn());
+        QVERIFY(!c.w->actionEnabled(IMenuActionController::Session_CreateNewSession));
+        QCOMPARE(
+            notices, QStringList { QStringLiteral("Signed out: Your sign-in has expired. Please sign in again.") });
+        QVERIFY(!c.w->window->loginOrchestrator()->accessToken());
+    }
+
+    // A console page that fails to load takes its sessions out of the menus; the same page
+    // reconnecting its channel after a dropped socket keeps them, in the states they had.
+    void sessionsFollowTheConsolePage()
+    {
+        StandInConsole c;
+        TestSupport::LogCapture log;
+        QVERIFY(c.open());
+        Api* api = c.w->window->activeZeruvev()->frontendChannel->apiV2();
+        QSignalSpy connected(api, &Api::connectionEstablished);
+        // The page's own answer to the window's first questions is in before the test's events.
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("available app: id=support")), 60000);
+        QCOMPARE(connected.size(), 1);
+        WebConsoleTest::run(c.page(),
+            QStringLiteral("__standin.emit('app', {type: 'app-created', app: {id: 's-1', type: 'session'}});"
+                           "__standin.emit('app', {type: 'available-apps', apps: __standin.model.apps});"
+                           "__standin.emit('app', {type: 'app-properties-changed', app: 's-1', "
+                           "properties: {sessionState: 'RCRunning'}});"));
+        const auto shown = [&] {
+            QList<SessionState> states;
+            for (const auto& item : c.w->jumpList()->sessionItems())
+                states.append(item.state);
+            return states;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), QList<SessionState> { SessionState::RemoteControl }, 30000);
+        QCOMPARE(log.messages().filter(QStringLiteral("available app: id=s-1")).size(), 1);
+
+        // The page drops its socket and reconnects, as after a network blip.
+        WebConsoleTest::run(c.page(), QStringLiteral("__standin.dropSockets();"));
+        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 2, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.messages().filter(QStringLiteral("available app: id=s-1")).size(), 2, 30000);
+        QCOMPARE(shown(), QList<SessionState> { SessionState::RemoteControl });
+
+        // With the site gone, a load fails and shows the error page: nothing of the last page is left
+        // to pick.
+        c.backend.process().terminate();
+        QVERIFY(c.backend.process().waitForFinished());
+        c.console()->load(c.backend.siteUrl());
+        QTRY_COMPARE_WITH_TIMEOUT(c.console()->currentPage(), int(WebZeruvevWidget::ErrorPage), 60000);
+        QVERIFY(shown().isEmpty());
+        QVERIFY(!c.w->window->menuHub()->hasSession(2));
+    }
+
+    // A launch link that a second start hands over and that the console does not open is explained.
+    void refusedLaunchLinkIsExplained_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("console already open") << true << "hlvd://console.production.invalid/session"
+                                              << "Link not opened: The console is already open and does not open "
+                                                 "links from outside in it. Please find the page in the console.";
+        QTest::newRow("signed out") << false << "hlvd://console.production.invalid/session"
+                                    << "Link not opened: Links open only while you are signed in. Please sign in "
+                                       "and open it again.";
+        QTest::newRow("another site") << true << "hlvd://example.com/session"
+                                      << "Link not opened: The link does not lead to the console's site.";
+    }
+    void refusedLaunchLinkIsExplained()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(QString, url);
+        QFETCH(QString, notice);
+        Window w;
+        w.settings->site.setValue(QStringLiteral("https://console.production.invalid"));
+        QStringList notices;
+        recordTrayMessages(w, notices);
+        Api* api = w.openConsole();
+        if (signedIn)
+            emit api->userInfoUpdated({ QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("n"),
+                QStringLiteral("tech@example.com"), QUrl(), {} });
+        SessionManager manager(w.settings.get(), w.window.data(), nullptr);
+        manager.handleUrlProtocolEvent(QUrl(url));
+        QCOMPARE(notices, QStringList { notice });
     }
 
     // A hard repair lands signed out, and a sign-out in the page ends the stored sign-in: neither may
@@ -527,14 +723,25 @@ private slots:
         QCOMPARE(recorder.urls, QList<QUrl> { QUrl::fromLocalFile(saved) });
     }
 
-    // The tray says why a download failed.
+    // The technician is told why a download failed: where the desktop has neither a system tray nor a
+    // notification service (as here), in the window itself.
+    void failedDownloadIsAnnounced_data()
+    {
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("notices recorded") << true;
+        QTest::newRow("no tray, no notification service") << false;
+    }
     void failedDownloadIsAnnounced()
     {
+        QFETCH(bool, recorded);
         TestSupport::DevBackendFixture backend;
         QVERIFY(backend.start());
         Window w;
         QStringList trayMessages;
-        recordTrayMessages(w, trayMessages);
+        if (recorded)
+            recordTrayMessages(w, trayMessages);
+        w.window->resize(900, 700);
+        w.window->show();
         w.openConsole();
         auto* controller = w.window->findChild<DownloadController*>();
         QVERIFY(controller);
@@ -547,6 +754,14 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !model.isNull(); }, 30000));
         QVERIFY(!model->failureReason().isEmpty());
         const QString saved = QDir(w.settings->downloadsFolderPath()).filePath(QStringLiteral("broken.bin"));
+        if (!recorded) {
+            NoticeBar* bar = w.window->noticeBar();
+            QTRY_VERIFY(bar->isVisible());
+            QCOMPARE(bar->title(), QStringLiteral("Download failed"));
+            QCOMPARE(bar->text(), QStringLiteral("broken.bin was not downloaded: ") + model->failureReason());
+            QCOMPARE(bar->width(), bar->parentWidget()->width());
+            return;
+        }
         QCOMPARE(trayMessages,
             (QStringList { QStringLiteral("Download started: File will be saved at: %1.").arg(saved),
                 QStringLiteral("Download failed: broken.bin was not downloaded: ") + model->failureReason() }));

@@ -257,29 +257,33 @@ private slots:
     {
         QTest::addColumn<A::Action>("action");
         QTest::addColumn<bool>("nullConsoleWarning");
-        QTest::newRow("Tools_Chat") << A::Tools_Chat << false;
-        QTest::newRow("View_Support") << A::View_Support << false;
-        QTest::newRow("Session_CreateNewSession") << A::Session_CreateNewSession << false;
-        QTest::newRow("Edit_Search") << A::Edit_Search << false;
-        QTest::newRow("Session_EndSession") << A::Session_EndSession << true;
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("Tools_Chat") << A::Tools_Chat << false << QString();
+        QTest::newRow("View_Support") << A::View_Support << false << QString();
+        // Signed out as well: the technician hears what to do first.
+        QTest::newRow("Session_CreateNewSession")
+            << A::Session_CreateNewSession << false
+            << "Session not created: Please sign in first, then create the session again.";
+        QTest::newRow("Edit_Search") << A::Edit_Search << false << QString();
+        QTest::newRow("Session_EndSession")
+            << A::Session_EndSession << true << "Session not ended: The console is not open.";
     }
     void actionsWithoutAConsole()
     {
         QFETCH(A::Action, action);
         QFETCH(bool, nullConsoleWarning);
+        QFETCH(QString, notice);
         Window w;
         QStringList notices;
-        w.window->setTrayMessageSink([&](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon, int) {
+        w.window->setNoticeSink([&](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon, int) {
             notices.append(title + QStringLiteral(": ") + text);
         });
         TestSupport::LogCapture log;
         emit w.window->menuHub()->actionTriggered(action);
         QCOMPARE(broughtToFront(log), 1);
         QCOMPARE(log.contains(QStringLiteral("endSessionInActiveZeruvev: active console is null")), nullConsoleWarning);
-        // Ending a session that cannot be reached says so.
-        QCOMPARE(notices,
-            nullConsoleWarning ? QStringList { QStringLiteral("Session not ended: The console is not open.") }
-                               : QStringList());
+        // A request that cannot be carried out says so.
+        QCOMPARE(notices, notice.isEmpty() ? QStringList() : QStringList { notice });
     }
 
     // Every action brings the window to the front, even one without an effect here, except the
@@ -422,8 +426,7 @@ private slots:
         const auto developerMode = qScopeGuard([] { qunsetenv("HLVD_DEVELOPER_MODE"); });
         SessionWindow w;
         QList<QStringList> notices;
-        w.window->setTrayMessageSink([&](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon,
-                                         int) {
+        w.window->setNoticeSink([&](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int) {
             notices.append({ title, text, icon == QSystemTrayIcon::Warning ? QStringLiteral("warning") : QString() });
         });
         w.settings->accessToken.setValue(QStringLiteral("page.access.token"));

@@ -762,10 +762,9 @@ private slots:
         QFETCH(bool, ends);
         Window w;
         QStringList notices;
-        w.window->setTrayMessageSink(
-            [&](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int) {
-                notices.append(QStringLiteral("%1: %2 (%3)").arg(title, text).arg(int(icon)));
-            });
+        w.window->setNoticeSink([&](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int) {
+            notices.append(QStringLiteral("%1: %2 (%3)").arg(title, text).arg(int(icon)));
+        });
         Api* api = w.openConsole();
         if (!active.isEmpty())
             emit api->appActivated(active, active == QLatin1String("s1") ? QStringLiteral("session") : active);

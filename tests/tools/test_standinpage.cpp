@@ -316,6 +316,28 @@ private slots:
             WaitMs));
     }
 
+    // The sign-out page is the Site signed out: asked for the user or a token it answers nothing, and
+    // the token the tab was handed ends with it.
+    void logoutPageHasNoUserAndNoToken()
+    {
+        RecordingPage page; // a tab of its own: the handed-over token lasts for the tab's session
+        QVERIFY(load(page, m_backend.siteUrl(QStringLiteral("/?vrm-token=handed-over"))));
+        QVERIFY(load(page, m_backend.siteUrl(QStringLiteral("/oauth/logout"))));
+        recordEvents(page);
+        for (const char* type : { "get-user-info", "get-access-token" })
+            sendCommand(page, QStringLiteral("frame"), { { QStringLiteral("type"), QLatin1String(type) } });
+        const QJsonArray answered = eventsUntilPong(page);
+        QVERIFY2(answered.isEmpty(), QJsonDocument(answered).toJson().constData());
+
+        QVERIFY(load(page, m_backend.siteUrl(QStringLiteral("/editor"))));
+        recordEvents(page);
+        sendCommand(page, QStringLiteral("frame"), { { QStringLiteral("type"), QStringLiteral("get-access-token") } });
+        const QJsonArray events = eventsUntilPong(page);
+        QCOMPARE(events.size(), 1);
+        QVERIFY(
+            events[0][QStringLiteral("detail")][QStringLiteral("token")].toString() != QStringLiteral("handed-over"));
+    }
+
     // With the back end recording marks, the home page reports its first paint, and its channel as the
     // integration sets it up, each saying whether it is the signed-in home page.
     void homePageReportsMarks()

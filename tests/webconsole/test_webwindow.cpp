@@ -9,8 +9,10 @@
 #include "support/testmain.h"
 #include "webconsolefixture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -224,13 +226,33 @@ private slots:
         QTRY_COMPARE(window->geometry(), expected);
     }
 
-    void systemMenuActionsArePassedOn()
+    // The header's menu button opens the small system menu, and its picks reach the window's users.
+    void systemMenuIsFilledAndReportsPicks()
     {
         WebWindow* window = makeWindow();
-        QSignalSpy spy(window, &WebWindow::systemMenuActionTriggered);
-        emit window->systemMenuController()->actionTriggered(IMenuActionController::AboutApplication, {});
-        QCOMPARE(spy.size(), 1);
-        QCOMPARE(spy.first().first().value<IMenuActionController::Action>(), IMenuActionController::AboutApplication);
+        SystemMenuController* controller = window->systemMenuController();
+        QVERIFY(controller);
+        QCOMPARE(controller->parent(), window->systemMenu());
+        QVERIFY(!controller->downloadsMenu());
+        QStringList topLevel;
+        QAction* repair = nullptr;
+        QMenu* file = nullptr;
+        for (QAction* action : window->systemMenu()->actions()) {
+            if (action->isSeparator())
+                continue;
+            topLevel << action->text();
+            if (action->menu() && action->text() == SystemMenuController::menuTitle(0))
+                file = action->menu();
+            else if (!action->menu())
+                repair = action;
+        }
+        QVERIFY2(file && repair, qPrintable(topLevel.join(QLatin1Char('|'))));
+        QCOMPARE(file->actions().size() - 2, 3); // about, preferences, quit and two separators
+
+        QSignalSpy picked(window, &WebWindow::systemMenuActionTriggered);
+        repair->trigger();
+        QCOMPARE(picked.size(), 1);
+        QCOMPARE(picked.first().first().value<IMenuActionController::Action>(), IMenuActionController::Repair);
     }
 
     void closeAllBeforeTheProfileGoes()

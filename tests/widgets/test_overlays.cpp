@@ -1,3 +1,5 @@
+#include "core/utils.h"
+#include "theme/themekey.h"
 #include "widgets/askendsessionorclosetab.h"
 #include "widgets/backgroundwidget.h"
 #include "widgets/gradientspinnerwidget.h"
@@ -9,6 +11,7 @@
 #include "widgets/styledmessagewidget.h"
 
 #include "support/dialoganswerer.h"
+#include "support/logcapture.h"
 #include "support/testmain.h"
 #include "widgetfixture.h"
 
@@ -160,6 +163,35 @@ private slots:
         QCOMPARE(pressed.count(), 2);
         f->language->setLanguage(Language::FrFr);
         QCOMPARE(button->text(), QStringLiteral("Réessayer"));
+    }
+
+    // The button's style is the theme's: its background colour goes in only where the style leaves
+    // a place for it, and a style without one is taken as it is, in either mode, without a warning.
+    void errorPanelButtonStyle_data()
+    {
+        QTest::addColumn<QString>("layerStyle");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("built-in style, light") << QString() << false;
+        QTest::newRow("built-in style, dark") << QString() << true;
+        QTest::newRow("style with a placeholder") << "QPushButton { background-color: %1; }" << false;
+    }
+    void errorPanelButtonStyle()
+    {
+        QFETCH(QString, layerStyle);
+        QFETCH(bool, dark);
+        if (!layerStyle.isEmpty())
+            f->theme->addLayer({ { ThemeKey::Section::Styles, QJsonObject { { ThemeKey::Button, layerStyle } } } },
+                ThemeLayerType::ForceOverride);
+        TestSupport::LogCapture log;
+        StyledMessageWidget message(*f->theme, *f->language);
+        WidgetFixture::settle();
+        f->theme->setDarkModeEnabled(dark);
+        WidgetFixture::settle();
+        const QString style = f->theme->style(ThemeKey::Button);
+        const QString expected
+            = layerStyle.isEmpty() ? style : style.arg(Utils::colorToCss(f->theme->color(ThemeKey::ButtonBackground)));
+        QCOMPARE(message.findChild<QPushButton*>(QStringLiteral("tryAgainButton"))->styleSheet(), expected);
+        QVERIFY2(!log.contains(QStringLiteral("QString::arg")), qPrintable(log.messages().join('\n')));
     }
 
     void signInLocksForTenSeconds()

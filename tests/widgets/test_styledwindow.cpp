@@ -1,6 +1,5 @@
 // Under a real X server: the frameless styled window with its header, moved, maximised, restored,
 // put in full screen and back, and photographed in light and dark.
-#include "menus/systemmenucontroller.h"
 #include "widgets/backgroundwidget.h"
 #include "widgets/customwindowchrome.h"
 #include "widgets/styledmessagewidget.h"
@@ -65,35 +64,6 @@ private slots:
         window.setWindowTitle(QStringLiteral("Device management"));
         QCOMPARE(window.chrome()->headerWidget()->titleLabel()->text(), QStringLiteral("Device management"));
         QVERIFY(window.systemMenu());
-    }
-
-    // The header's menu button opens the small system menu, and its picks reach the window's users.
-    void systemMenuIsFilledAndReportsPicks()
-    {
-        StyledWindow window(*f->theme, *f->language);
-        SystemMenuController* controller = window.systemMenuController();
-        QVERIFY(controller);
-        QCOMPARE(controller->parent(), window.systemMenu());
-        QVERIFY(!controller->downloadsMenu());
-        QStringList topLevel;
-        QAction* repair = nullptr;
-        QMenu* file = nullptr;
-        for (QAction* action : window.systemMenu()->actions()) {
-            if (action->isSeparator())
-                continue;
-            topLevel << action->text();
-            if (action->menu() && action->text() == SystemMenuController::menuTitle(0))
-                file = action->menu();
-            else if (!action->menu())
-                repair = action;
-        }
-        QVERIFY2(file && repair, qPrintable(topLevel.join(QLatin1Char('|'))));
-        QCOMPARE(file->actions().size() - 2, 3); // about, preferences, quit and two separators
-
-        QSignalSpy picked(controller, &SystemMenuController::actionTriggered);
-        repair->trigger();
-        QCOMPARE(picked.count(), 1);
-        QCOMPARE(picked.first().first().value<IMenuActionController::Action>(), IMenuActionController::Repair);
     }
 
     void movedMaximisedRestoredAndFullScreen()

@@ -62,4 +62,27 @@
         <translation>B</translation>
     </message>
 </context>
+<context>
+    <name>Logging</name>
+    <message>
+        <source>Log not exported</source>
+        <translation>Protokoll nicht exportiert</translation>
+    </message>
+    <message>
+        <source>A file named &quot;%1&quot; already exists in that folder. Please choose another name.</source>
+        <translation>In diesem Ordner gibt es bereits eine Datei namens „%1“. Bitte wählen Sie einen anderen Namen.</translation>
+    </message>
+    <message>
+        <source>The log could not be saved as %1.</source>
+        <translation>Das Protokoll konnte nicht als %1 gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>Log exported</source>
+        <translation>Protokoll exportiert</translation>
+    </message>
+    <message>
+        <source>The log was saved as %1.</source>
+        <translation>Das Protokoll wurde als %1 gespeichert.</translation>
+    </message>
+</context>
 </TS>

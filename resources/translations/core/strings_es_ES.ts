@@ -62,4 +62,27 @@
         <translation>B</translation>
     </message>
 </context>
+<context>
+    <name>Logging</name>
+    <message>
+        <source>Log not exported</source>
+        <translation>Registro no exportado</translation>
+    </message>
+    <message>
+        <source>A file named &quot;%1&quot; already exists in that folder. Please choose another name.</source>
+        <translation>Ya existe un archivo llamado «%1» en esa carpeta. Elija otro nombre.</translation>
+    </message>
+    <message>
+        <source>The log could not be saved as %1.</source>
+        <translation>No se pudo guardar el registro como %1.</translation>
+    </message>
+    <message>
+        <source>Log exported</source>
+        <translation>Registro exportado</translation>
+    </message>
+    <message>
+        <source>The log was saved as %1.</source>
+        <translation>El registro se guardó como %1.</translation>
+    </message>
+</context>
 </TS>

@@ -62,4 +62,27 @@
         <translation>o</translation>
     </message>
 </context>
+<context>
+    <name>Logging</name>
+    <message>
+        <source>Log not exported</source>
+        <translation>Journal non exporté</translation>
+    </message>
+    <message>
+        <source>A file named &quot;%1&quot; already exists in that folder. Please choose another name.</source>
+        <translation>Un fichier nommé « %1 » existe déjà dans ce dossier. Veuillez choisir un autre nom.</translation>
+    </message>
+    <message>
+        <source>The log could not be saved as %1.</source>
+        <translation>Le journal n’a pas pu être enregistré sous %1.</translation>
+    </message>
+    <message>
+        <source>Log exported</source>
+        <translation>Journal exporté</translation>
+    </message>
+    <message>
+        <source>The log was saved as %1.</source>
+        <translation>Le journal a été enregistré sous %1.</translation>
+    </message>
+</context>
 </TS>

@@ -62,4 +62,27 @@
         <translation>B</translation>
     </message>
 </context>
+<context>
+    <name>Logging</name>
+    <message>
+        <source>Log not exported</source>
+        <translation>Registro non esportato</translation>
+    </message>
+    <message>
+        <source>A file named &quot;%1&quot; already exists in that folder. Please choose another name.</source>
+        <translation>In quella cartella esiste già un file denominato «%1». Scegli un altro nome.</translation>
+    </message>
+    <message>
+        <source>The log could not be saved as %1.</source>
+        <translation>Impossibile salvare il registro come %1.</translation>
+    </message>
+    <message>
+        <source>Log exported</source>
+        <translation>Registro esportato</translation>
+    </message>
+    <message>
+        <source>The log was saved as %1.</source>
+        <translation>Il registro è stato salvato come %1.</translation>
+    </message>
+</context>
 </TS>

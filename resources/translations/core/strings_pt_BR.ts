@@ -62,4 +62,27 @@
         <translation>B</translation>
     </message>
 </context>
+<context>
+    <name>Logging</name>
+    <message>
+        <source>Log not exported</source>
+        <translation>Log não exportado</translation>
+    </message>
+    <message>
+        <source>A file named &quot;%1&quot; already exists in that folder. Please choose another name.</source>
+        <translation>Já existe um arquivo chamado “%1” nessa pasta. Escolha outro nome.</translation>
+    </message>
+    <message>
+        <source>The log could not be saved as %1.</source>
+        <translation>Não foi possível salvar o log como %1.</translation>
+    </message>
+    <message>
+        <source>Log exported</source>
+        <translation>Log exportado</translation>
+    </message>
+    <message>
+        <source>The log was saved as %1.</source>
+        <translation>O log foi salvo como %1.</translation>
+    </message>
+</context>
 </TS>

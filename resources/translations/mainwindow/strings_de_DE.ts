@@ -71,5 +71,25 @@
         <source>%1 was not downloaded: %2</source>
         <translation>%1 wurde nicht heruntergeladen: %2</translation>
     </message>
+    <message>
+        <source>Please sign in first, then create the session again.</source>
+        <translation>Bitte melden Sie sich zuerst an und erstellen Sie die Sitzung dann erneut.</translation>
+    </message>
+    <message>
+        <source>The link does not lead to the console&apos;s site.</source>
+        <translation>Der Link führt nicht zur Website der Konsole.</translation>
+    </message>
+    <message>
+        <source>Links open only while you are signed in. Please sign in and open it again.</source>
+        <translation>Links werden nur geöffnet, während Sie angemeldet sind. Bitte melden Sie sich an und öffnen Sie den Link erneut.</translation>
+    </message>
+    <message>
+        <source>The console is already open and does not open links from outside in it. Please find the page in the console.</source>
+        <translation>Die Konsole ist bereits geöffnet und öffnet keine Links von außerhalb. Bitte suchen Sie die Seite in der Konsole.</translation>
+    </message>
+    <message>
+        <source>Link not opened</source>
+        <translation>Link nicht geöffnet</translation>
+    </message>
 </context>
 </TS>

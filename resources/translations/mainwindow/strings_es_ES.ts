@@ -71,5 +71,25 @@
         <source>%1 was not downloaded: %2</source>
         <translation>%1 no se descargó: %2</translation>
     </message>
+    <message>
+        <source>Please sign in first, then create the session again.</source>
+        <translation>Inicie sesión primero y, a continuación, vuelva a crear la sesión.</translation>
+    </message>
+    <message>
+        <source>The link does not lead to the console&apos;s site.</source>
+        <translation>El enlace no lleva al sitio de la consola.</translation>
+    </message>
+    <message>
+        <source>Links open only while you are signed in. Please sign in and open it again.</source>
+        <translation>Los enlaces solo se abren mientras tiene la sesión iniciada. Inicie sesión y vuelva a abrirlo.</translation>
+    </message>
+    <message>
+        <source>The console is already open and does not open links from outside in it. Please find the page in the console.</source>
+        <translation>La consola ya está abierta y no abre enlaces externos en ella. Busque la página en la consola.</translation>
+    </message>
+    <message>
+        <source>Link not opened</source>
+        <translation>Enlace no abierto</translation>
+    </message>
 </context>
 </TS>

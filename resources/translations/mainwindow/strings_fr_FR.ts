@@ -71,5 +71,25 @@
         <source>%1 was not downloaded: %2</source>
         <translation>%1 n’a pas été téléchargé : %2</translation>
     </message>
+    <message>
+        <source>Please sign in first, then create the session again.</source>
+        <translation>Veuillez d’abord vous connecter, puis créer à nouveau la session.</translation>
+    </message>
+    <message>
+        <source>The link does not lead to the console&apos;s site.</source>
+        <translation>Le lien ne mène pas au site de la console.</translation>
+    </message>
+    <message>
+        <source>Links open only while you are signed in. Please sign in and open it again.</source>
+        <translation>Les liens ne s’ouvrent que lorsque vous êtes connecté. Veuillez vous connecter et l’ouvrir à nouveau.</translation>
+    </message>
+    <message>
+        <source>The console is already open and does not open links from outside in it. Please find the page in the console.</source>
+        <translation>La console est déjà ouverte et n’y ouvre pas de liens venant de l’extérieur. Veuillez trouver la page dans la console.</translation>
+    </message>
+    <message>
+        <source>Link not opened</source>
+        <translation>Lien non ouvert</translation>
+    </message>
 </context>
 </TS>

@@ -71,5 +71,25 @@
         <source>%1 was not downloaded: %2</source>
         <translation>%1 non è stato scaricato: %2</translation>
     </message>
+    <message>
+        <source>Please sign in first, then create the session again.</source>
+        <translation>Accedi prima, quindi crea di nuovo la sessione.</translation>
+    </message>
+    <message>
+        <source>The link does not lead to the console&apos;s site.</source>
+        <translation>Il collegamento non porta al sito della console.</translation>
+    </message>
+    <message>
+        <source>Links open only while you are signed in. Please sign in and open it again.</source>
+        <translation>I collegamenti si aprono solo quando hai effettuato l’accesso. Accedi e aprilo di nuovo.</translation>
+    </message>
+    <message>
+        <source>The console is already open and does not open links from outside in it. Please find the page in the console.</source>
+        <translation>La console è già aperta e non vi apre collegamenti dall’esterno. Cerca la pagina nella console.</translation>
+    </message>
+    <message>
+        <source>Link not opened</source>
+        <translation>Collegamento non aperto</translation>
+    </message>
 </context>
 </TS>

@@ -71,5 +71,25 @@
         <source>%1 was not downloaded: %2</source>
         <translation>%1 não foi baixado: %2</translation>
     </message>
+    <message>
+        <source>Please sign in first, then create the session again.</source>
+        <translation>Entre primeiro e, em seguida, crie a sessão novamente.</translation>
+    </message>
+    <message>
+        <source>The link does not lead to the console&apos;s site.</source>
+        <translation>O link não leva ao site do console.</translation>
+    </message>
+    <message>
+        <source>Links open only while you are signed in. Please sign in and open it again.</source>
+        <translation>Os links só são abertos enquanto você está conectado. Entre e abra-o novamente.</translation>
+    </message>
+    <message>
+        <source>The console is already open and does not open links from outside in it. Please find the page in the console.</source>
+        <translation>O console já está aberto e não abre nele links externos. Encontre a página no console.</translation>
+    </message>
+    <message>
+        <source>Link not opened</source>
+        <translation>Link não aberto</translation>
+    </message>
 </context>
 </TS>

@@ -435,4 +435,15 @@
         <translation>Annuler</translation>
     </message>
 </context>
+<context>
+    <name>NoticeBar</name>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Close notice</source>
+        <translation>Fermer la notification</translation>
+    </message>
+</context>
 </TS>

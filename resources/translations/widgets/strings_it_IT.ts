@@ -435,4 +435,15 @@
         <translation>Annulla</translation>
     </message>
 </context>
+<context>
+    <name>NoticeBar</name>
+    <message>
+        <source>Close</source>
+        <translation>Chiudi</translation>
+    </message>
+    <message>
+        <source>Close notice</source>
+        <translation>Chiudi avviso</translation>
+    </message>
+</context>
 </TS>

@@ -435,4 +435,15 @@
         <translation>Cancelar</translation>
     </message>
 </context>
+<context>
+    <name>NoticeBar</name>
+    <message>
+        <source>Close</source>
+        <translation>Fechar</translation>
+    </message>
+    <message>
+        <source>Close notice</source>
+        <translation>Fechar aviso</translation>
+    </message>
+</context>
 </TS>

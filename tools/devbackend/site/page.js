@@ -8,6 +8,7 @@
 //                                        update the model
 //   window.__standin.commands            every command received, in order, as plain objects
 //   window.__standin.connected()         true once the native channel is set up in this document
+//   window.__standin.dropSockets()       closes the page's WebSockets, as a dropped connection does
 (function () {
     "use strict";
     if (window.__standin)
@@ -20,6 +21,20 @@
     const TOKEN_KEY = "standin-access-token";
 
     const page = document.documentElement.dataset.standinPage || "";
+
+    // The page's WebSockets, so that a test can drop them as a network blip would: the integration
+    // script opens its socket through window.WebSocket once the page has loaded.
+    const sockets = [];
+    const NativeWebSocket = window.WebSocket;
+    function RecordedWebSocket(url, protocols)
+    {
+        const socket = protocols === undefined ? new NativeWebSocket(url) : new NativeWebSocket(url, protocols);
+        sockets.push(socket);
+        return socket;
+    }
+    RecordedWebSocket.prototype = NativeWebSocket.prototype;
+    Object.setPrototypeOf(RecordedWebSocket, NativeWebSocket);
+    window.WebSocket = RecordedWebSocket;
     const commands = [];
 
     function base64Url(text) {
@@ -55,6 +70,13 @@
     const handedToken = new URLSearchParams(location.search).get("vrm-token");
     if (handedToken)
         sessionStorage.setItem(TOKEN_KEY, handedToken);
+
+    // The sign-out page is the Site signed out: the tab's token ends with it, and it has no user and
+    // no token to report.
+    const signedOut = page === "logout";
+    if (signedOut)
+        sessionStorage.removeItem(TOKEN_KEY);
+    const signedInAnswers = [ "get-user-info", "get-access-token" ];
 
     function accessToken() {
         return sessionStorage.getItem(TOKEN_KEY) || defaultToken();
@@ -158,7 +180,8 @@
         if (!command || typeof command !== "object")
             return;
         commands.push(JSON.parse(JSON.stringify(command)));
-        const answer = answers[String(command.type).toLowerCase()];
+        const type = String(command.type).toLowerCase();
+        const answer = signedOut && signedInAnswers.includes(type) ? null : answers[type];
         // Answer after the command's own dispatch has ended, as a real page's asynchronous work would.
         if (answer)
             setTimeout(function () { answer(command); }, 0);
@@ -235,12 +258,13 @@
     }
 
     window.__standin = {
-        page: page,
-        emit: emit,
-        commands: commands,
-        model: model,
-        connected: connected,
-        whenConnected: whenConnected,
+        page : page,
+        emit : emit,
+        commands : commands,
+        model : model,
+        connected : connected,
+        whenConnected : whenConnected,
+        dropSockets : function() { sockets.forEach(function(socket) { socket.close(); }); },
     };
 
     reportMarks();

@@ -1,0 +1,130 @@
+#include "mainwindow/noticepresenter.h"
+
+#include "widgets/noticebar.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QGuiApplication>
+#include <QMetaEnum>
+#include <QVariantMap>
+
+Q_LOGGING_CATEGORY(lcNoticePresenter, "NoticePresenter")
+
+namespace {
+
+const QString NotificationsService = QStringLiteral("org.freedesktop.Notifications");
+const QString NotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString NotificationsInterface = QStringLiteral("org.freedesktop.Notifications");
+
+QDBusMessage notificationsCall(const QString& method)
+{
+    return QDBusMessage::createMethodCall(NotificationsService, NotificationsPath, NotificationsInterface, method);
+}
+
+QString iconName(QSystemTrayIcon::MessageIcon icon)
+{
+    switch (icon) {
+    case QSystemTrayIcon::Information: return QStringLiteral("dialog-information");
+    case QSystemTrayIcon::Warning: return QStringLiteral("dialog-warning");
+    case QSystemTrayIcon::Critical: return QStringLiteral("dialog-error");
+    case QSystemTrayIcon::NoIcon: break;
+    }
+    return QString();
+}
+
+} // namespace
+
+NoticePresenter::NoticePresenter(QSystemTrayIcon* trayIcon, NoticeBar* windowBar, QObject* parent)
+    : QObject(parent)
+    , m_trayIcon(trayIcon)
+    , m_windowBar(windowBar)
+    , m_trayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); })
+    , m_bus(QDBusConnection::sessionBus())
+{
+}
+
+NoticePresenter::~NoticePresenter() = default;
+
+void NoticePresenter::setBus(const QDBusConnection& bus)
+{
+    m_bus = bus;
+    m_capabilities.reset();
+}
+
+void NoticePresenter::show(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int msecs)
+{
+    if (m_sink) {
+        m_sink(title, text, icon, msecs);
+        return;
+    }
+    const Notice notice { title, text, icon, msecs };
+    if (m_trayIcon && m_trayIcon->isVisible() && m_trayAvailable()) {
+        m_trayIcon->showMessage(title, text, icon, msecs);
+        shown(Route::Tray, notice);
+        return;
+    }
+    notifyDesktop(notice);
+}
+
+// The service is asked what it can do once: a service that reads markup in the text gets it escaped.
+void NoticePresenter::notifyDesktop(const Notice& notice)
+{
+    if (!m_bus.isConnected()) {
+        showInWindow(notice, QStringLiteral("no session bus"));
+        return;
+    }
+    if (m_capabilities) {
+        sendNotify(notice);
+        return;
+    }
+    callService(
+        notificationsCall(QStringLiteral("GetCapabilities")), notice, [this, notice](const QDBusMessage& reply) {
+            m_capabilities = qdbus_cast<QStringList>(reply.arguments().value(0));
+            sendNotify(notice);
+        });
+}
+
+void NoticePresenter::sendNotify(const Notice& notice)
+{
+    const bool markup = m_capabilities && m_capabilities->contains(QStringLiteral("body-markup"));
+    QDBusMessage call = notificationsCall(QStringLiteral("Notify"));
+    call << QGuiApplication::applicationDisplayName() << uint(0) << iconName(notice.icon) << notice.title
+         << (markup ? notice.text.toHtmlEscaped() : notice.text) << QStringList() << QVariantMap()
+         << qint32(notice.msecs > 0 ? notice.msecs : -1);
+    callService(call, notice, [this, notice](const QDBusMessage&) { shown(Route::NotificationService, notice); });
+}
+
+// A service that is not there, or that fails, leaves the notice to the window.
+void NoticePresenter::callService(
+    const QDBusMessage& call, const Notice& notice, std::function<void(const QDBusMessage&)> answered)
+{
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, notice, answered] {
+        watcher->deleteLater();
+        const QDBusMessage reply = watcher->reply();
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            showInWindow(notice, reply.errorName());
+            return;
+        }
+        answered(reply);
+    });
+}
+
+void NoticePresenter::showInWindow(const Notice& notice, const QString& why)
+{
+    qCDebug(lcNoticePresenter).noquote() << "no tray and no notification service, the notice shows in the window:"
+                                         << why;
+    if (!m_windowBar)
+        return;
+    m_windowBar->showNotice(notice.title, notice.text, notice.msecs);
+    shown(Route::Window, notice);
+}
+
+// The text may quote a file name or a server's answer: only the title reaches the log.
+void NoticePresenter::shown(Route route, const Notice& notice)
+{
+    qCInfo(lcNoticePresenter).nospace().noquote()
+        << "notice shown: route=" << QMetaEnum::fromType<Route>().valueToKey(int(route)) << ", title=" << notice.title;
+    emit presented(route, notice.title, notice.text);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QSystemTrayIcon>
+
+#include <functional>
+#include <optional>
+
+class NoticeBar;
+
+Q_DECLARE_LOGGING_CATEGORY(lcNoticePresenter)
+
+// Shows the window's notices where the desktop can show them: as a balloon of the tray icon; where
+// there is no system tray, through the desktop's notification service (org.freedesktop.Notifications
+// on the session bus); where there is none either, or it refuses, in the window itself.
+class NoticePresenter : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Route
+    {
+        Tray,
+        NotificationService,
+        Window,
+    };
+    Q_ENUM(Route)
+
+    NoticePresenter(QSystemTrayIcon* trayIcon, NoticeBar* windowBar, QObject* parent = nullptr);
+    ~NoticePresenter() override;
+
+    void show(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int msecs);
+
+    // Seams: whether the desktop has a system tray, the bus the notification service is looked for
+    // on (the session bus), and a sink that takes every notice in place of the three routes.
+    using Sink
+        = std::function<void(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int msecs)>;
+    void setTrayAvailable(std::function<bool()> available) { m_trayAvailable = std::move(available); }
+    void setBus(const QDBusConnection& bus);
+    void setSink(Sink sink) { m_sink = std::move(sink); }
+
+signals:
+    // Once the notice is shown; for the notification service, once the service has taken it.
+    void presented(NoticePresenter::Route route, const QString& title, const QString& text);
+
+private:
+    struct Notice
+    {
+        QString title;
+        QString text;
+        QSystemTrayIcon::MessageIcon icon;
+        int msecs;
+    };
+
+    void notifyDesktop(const Notice& notice);
+    void sendNotify(const Notice& notice);
+    void showInWindow(const Notice& notice, const QString& why);
+    void shown(Route route, const Notice& notice);
+    void callService(const QDBusMessage& call, const Notice& notice, std::function<void(const QDBusMessage&)> answered);
+
+    QPointer<QSystemTrayIcon> m_trayIcon;
+    QPointer<NoticeBar> m_windowBar;
+    std::function<bool()> m_trayAvailable;
+    QDBusConnection m_bus;
+    // What the notification service said it can do, once asked.
+    std::optional<QStringList> m_capabilities;
+    Sink m_sink;
+};

@@ -1,0 +1,203 @@
+// Where the window's notices show: the tray where there is one, else the desktop's notification
+// service on a real session bus (a private dbus-daemon started here, with a small service of the
+// test's own), else the window itself.
+#include "mainwindow/noticepresenter.h"
+#include "widgets/noticebar.h"
+
+#include "support/testmain.h"
+#include "widgets/widgetfixture.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QToolButton>
+
+namespace {
+
+const QString kDbusDaemon = QStringLiteral("/usr/bin/dbus-daemon");
+
+// The desktop's notification service as the freedesktop specification describes it; it records
+// every notice it is given.
+class NotificationService : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    struct Notice
+    {
+        QString app;
+        QString icon;
+        QString summary;
+        QString body;
+        int timeout;
+    };
+    QStringList capabilities;
+    QList<Notice> notices;
+
+public slots:
+    QStringList GetCapabilities() { return capabilities; }
+    uint Notify(const QString& app, uint, const QString& icon, const QString& summary, const QString& body,
+        const QStringList&, const QVariantMap&, int timeout)
+    {
+        notices.append({ app, icon, summary, body, timeout });
+        return uint(notices.size());
+    }
+};
+
+// A session bus of the test's own: dbus-daemon with the session configuration.
+class PrivateBus
+{
+public:
+    bool start()
+    {
+        m_daemon.start(kDbusDaemon,
+            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
+        if (!m_daemon.waitForStarted(30000))
+            return false;
+        while (!m_daemon.canReadLine()) {
+            if (!m_daemon.waitForReadyRead(30000))
+                return false;
+        }
+        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        return !m_address.isEmpty();
+    }
+    ~PrivateBus()
+    {
+        for (const QString& name : m_names)
+            QDBusConnection::disconnectFromBus(name);
+        m_daemon.terminate();
+        m_daemon.waitForFinished(10000);
+    }
+
+    QDBusConnection connect(const QString& name)
+    {
+        m_names.append(name);
+        return QDBusConnection::connectToBus(m_address, name);
+    }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+    QStringList m_names;
+};
+
+} // namespace
+
+class TestNoticePresenter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!QFileInfo(kDbusDaemon).isExecutable())
+            QSKIP("dbus-daemon is not installed");
+    }
+
+    void routes_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<bool>("bus");
+        QTest::addColumn<QStringList>("capabilities"); // empty: no notification service on the bus
+        QTest::addColumn<NoticePresenter::Route>("route");
+        QTest::addColumn<QString>("body"); // what the service is given
+        const QString text = QStringLiteral("report <1> & notes.pdf was not downloaded");
+        const QStringList plain { QStringLiteral("body") };
+        QTest::newRow("tray") << true << true << plain << NoticePresenter::Route::Tray << QString();
+        QTest::newRow("no tray: notification service")
+            << false << true << plain << NoticePresenter::Route::NotificationService << text;
+        QTest::newRow("no tray: notification service reading markup")
+            << false << true << QStringList { QStringLiteral("body"), QStringLiteral("body-markup") }
+            << NoticePresenter::Route::NotificationService
+            << QStringLiteral("report &lt;1&gt; &amp; notes.pdf was not downloaded");
+        QTest::newRow("neither: a bus without the service")
+            << false << true << QStringList() << NoticePresenter::Route::Window << QString();
+        QTest::newRow("neither: no bus") << false << false << QStringList() << NoticePresenter::Route::Window
+                                         << QString();
+    }
+    void routes()
+    {
+        QFETCH(bool, tray);
+        QFETCH(bool, bus);
+        QFETCH(QStringList, capabilities);
+        QFETCH(NoticePresenter::Route, route);
+        QFETCH(QString, body);
+        const QString title = QStringLiteral("Download failed");
+        const QString text = QStringLiteral("report <1> & notes.pdf was not downloaded");
+
+        WidgetFixture f;
+        QWidget window;
+        window.resize(600, 400);
+        auto* bar = new NoticeBar(*f.theme, f.language.get(), &window);
+        window.show();
+        QSystemTrayIcon trayIcon;
+        trayIcon.setVisible(true);
+        NoticePresenter presenter(&trayIcon, bar);
+        presenter.setTrayAvailable([tray] { return tray; });
+
+        PrivateBus privateBus;
+        NotificationService service;
+        service.capabilities = capabilities;
+        if (bus) {
+            QVERIFY(privateBus.start());
+            if (!capabilities.isEmpty()) {
+                QDBusConnection serviceSide = privateBus.connect(QStringLiteral("service"));
+                QVERIFY(serviceSide.registerObject(
+                    QStringLiteral("/org/freedesktop/Notifications"), &service, QDBusConnection::ExportAllSlots));
+                QVERIFY(serviceSide.registerService(QStringLiteral("org.freedesktop.Notifications")));
+            }
+            presenter.setBus(privateBus.connect(QStringLiteral("console")));
+        } else {
+            presenter.setBus(QDBusConnection(QStringLiteral("no bus")));
+        }
+
+        QSignalSpy presented(&presenter, &NoticePresenter::presented);
+        presenter.show(title, text, QSystemTrayIcon::Warning, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(presented.size(), 1, 30000);
+        QCOMPARE(presented.first().at(0).value<NoticePresenter::Route>(), route);
+
+        QCOMPARE(bar->isVisible(), route == NoticePresenter::Route::Window);
+        if (route == NoticePresenter::Route::Window) {
+            // Across the top of the window, the texts as they are, and closed by its button.
+            QCOMPARE(bar->geometry(), QRect(0, 0, window.width(), bar->height()));
+            QCOMPARE(bar->title(), title);
+            QCOMPARE(bar->text(), text);
+            QCOMPARE(bar->findChild<QLabel*>(QStringLiteral("noticeText"))->textFormat(), Qt::PlainText);
+            bar->closeButton()->click();
+            QVERIFY(!bar->isVisible());
+        }
+        if (route == NoticePresenter::Route::NotificationService) {
+            QCOMPARE(service.notices.size(), 1);
+            QCOMPARE(service.notices.first().summary, title);
+            QCOMPARE(service.notices.first().body, body);
+            QCOMPARE(service.notices.first().icon, QStringLiteral("dialog-warning"));
+            QCOMPARE(service.notices.first().timeout, 10000);
+            QCOMPARE(service.notices.first().app, QGuiApplication::applicationDisplayName());
+        } else {
+            QVERIFY(service.notices.isEmpty());
+        }
+    }
+
+    // A notice in the window goes once its time is up, and follows the window's width meanwhile.
+    void windowNoticeEndsWithItsTime()
+    {
+        WidgetFixture f;
+        QWidget window;
+        window.resize(600, 400);
+        NoticeBar bar(*f.theme, f.language.get(), &window);
+        window.show();
+        bar.showNotice(QStringLiteral("Signed out"), QStringLiteral("Your sign-in has expired."), 200);
+        QVERIFY(bar.isVisible());
+        window.resize(800, 400);
+        QTRY_COMPARE(bar.width(), 800);
+        QTRY_VERIFY_WITH_TIMEOUT(!bar.isVisible(), 10000);
+    }
+};
+
+HALVARD_TEST_MAIN(TestNoticePresenter)
+#include "test_noticepresenter.moc"
