@@ -1,6 +1,7 @@
 #include "login/loginorchestrator.h"
 
 #include "core/appsettings.h"
+#include "core/logratelimiter.h"
 #include "devbackendfixture.h"
 #include "login/credentialstorage.h"
 #include "login/loginreplyhandler.h"
@@ -501,37 +502,58 @@ private slots:
         QVERIFY(browserCompletes(granted));
     }
 
-    // Only so many connections are kept open at once; the one beyond is closed at once, and the
-    // browser gets in once places are free again.
-    void listenerCapsOpenConnections()
+    // Only so many connections are kept open at once. While another local process holds them all, each
+    // new connection makes room by closing the oldest that has not sent a whole request, so the
+    // browser's redirect, which comes whole at once, still signs in; and however many connections the
+    // other process makes, the listener writes only a few lines about them.
+    void listenerMakesRoomForTheRedirect()
     {
         auto login = waitingSignIn(120000);
         QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
-        std::vector<std::unique_ptr<QTcpSocket>> held;
-        for (int i = 0; i < LoginReplyHandler::kMaxConnections; ++i) {
-            held.push_back(std::make_unique<QTcpSocket>());
-            held.back()->connectToHost(QHostAddress::LocalHost, listenerPort());
-            QVERIFY(held.back()->waitForConnected(kWait));
-        }
+        TestSupport::LogCapture log;
         const auto serverSide = [&] {
             int open = 0;
             for (const QTcpSocket* socket : login->findChildren<QTcpSocket*>())
                 open += socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
             return open;
         };
+        const auto hold = [&](std::vector<std::unique_ptr<QTcpSocket>>& held, int count) {
+            for (int i = 0; i < count; ++i) {
+                held.push_back(std::make_unique<QTcpSocket>());
+                held.back()->connectToHost(QHostAddress::LocalHost, listenerPort());
+                if (!held.back()->waitForConnected(kWait))
+                    return false;
+                // The listener accepts as it goes, as it would beside another process.
+                QCoreApplication::processEvents();
+            }
+            return true;
+        };
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        QVERIFY(hold(held, LoginReplyHandler::kMaxConnections));
         QVERIFY(QTest::qWaitFor([&] { return serverSide() == LoginReplyHandler::kMaxConnections; }, kWait));
 
-        QTcpSocket beyond;
-        beyond.connectToHost(QHostAddress::LocalHost, listenerPort());
-        QVERIFY(beyond.waitForConnected(kWait));
-        QVERIFY(QTest::qWaitFor([&] { return beyond.state() == QAbstractSocket::UnconnectedState; }, kWait));
+        // A new connection takes the place of the oldest.
+        QVERIFY(hold(held, 1));
+        QVERIFY(QTest::qWaitFor([&] { return held.front()->state() == QAbstractSocket::UnconnectedState; }, kWait));
         QCOMPARE(serverSide(), LoginReplyHandler::kMaxConnections);
-        for (const auto& socket : held)
-            QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+        for (std::size_t i = 1; i < held.size(); ++i)
+            QCOMPARE(held[i]->state(), QAbstractSocket::ConnectedState);
 
-        held.clear();
-        QVERIFY(QTest::qWaitFor([&] { return serverSide() == 0; }, kWait));
+        // Many more, and all places still held when the browser comes back.
+        QVERIFY(hold(held, 200));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return std::count_if(held.begin(), held.end(),
+                           [](const auto& s) { return s->state() == QAbstractSocket::ConnectedState; })
+                    == LoginReplyHandler::kMaxConnections;
+            },
+            kWait));
         QVERIFY(browserCompletes(granted));
+        QCOMPARE(m_browser.pageStatus, QList<int> { 200 });
+
+        const QStringList lines = log.messages().filter(QStringLiteral("redirect listener"));
+        QVERIFY2(lines.size() <= 2 * Logging::RateLimiter::DefaultBurst, qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY(!lines.isEmpty());
     }
 
     // A sign-in left open in the browser ends after the time-out; meanwhile another is refused,
