@@ -688,6 +688,70 @@ private slots:
         QCOMPARE(login->accessToken().has_value(), signedIn);
     }
 
+    // The code exchange and the refresh carry the refresh token or the verifier in their body: they
+    // follow a redirect only within the identity service's origin, as the exchange check does.
+    void tokenRedirects_data()
+    {
+        QTest::addColumn<bool>("refresh");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("target"); // %1 the second server's port, %2 the identity service's own
+        QTest::addColumn<bool>("followed");
+        for (const bool refresh : { false, true }) {
+            const char* operation = refresh ? "refresh" : "code exchange";
+            QTest::addRow("%s: 307 to another host", operation) << refresh << 307 << "http://localhost:%1/oauth/token" << false;
+            QTest::addRow("%s: 308 to another port", operation) << refresh << 308 << "http://127.0.0.1:%1/oauth/token" << false;
+            QTest::addRow("%s: 302 to another host", operation) << refresh << 302 << "http://localhost:%1/oauth/token" << false;
+            QTest::addRow("%s: 307 with user information", operation)
+                << refresh << 307 << "http://u:p@127.0.0.1:%2/oauth/token/moved" << false;
+            QTest::addRow("%s: 307 within the identity service", operation)
+                << refresh << 307 << "http://127.0.0.1:%2/oauth/token/moved" << true;
+        }
+    }
+
+    void tokenRedirects()
+    {
+        QFETCH(bool, refresh);
+        QFETCH(int, status);
+        QFETCH(QString, target);
+        QFETCH(bool, followed);
+        TestSupport::TestHttpServer second;
+        QVERIFY(second.listen());
+        second.setHandler([](const TestSupport::HttpRequest&) { return TestSupport::HttpResponse::json("{}"); });
+        const QString redirect = QStringLiteral("token=redirect-%1&tokenTo=%2")
+                                     .arg(status)
+                                     .arg(QString::fromLatin1(QUrl::toPercentEncoding(
+                                         target.replace(QLatin1String("%1"), QString::number(second.port()))
+                                             .replace(QLatin1String("%2"), QString::number(m_backend.port())))));
+        m_now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+        auto login = orchestrator();
+        QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
+        QSignalSpy refreshed(login.get(), &LoginOrchestrator::tokenRefreshed);
+        QSignalSpy failed(login.get(), &LoginOrchestrator::errorOccurred);
+        TestSupport::LogCapture log;
+        if (refresh) {
+            login->initiateGrantFlow();
+            QVERIFY(QTest::qWaitFor([&] { return granted.size() == 1; }, kWait));
+            configure(redirect);
+            m_now = m_now.addSecs(1800);
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return refreshed.size() == 1
+                        || log.messages().filter(QStringLiteral("Retrying last operation")).size() >= 1;
+                },
+                kWait));
+            QCOMPARE(refreshed.size(), followed ? 1 : 0);
+        } else {
+            configure(redirect);
+            login->initiateGrantFlow();
+            QVERIFY(QTest::qWaitFor([&] { return granted.size() + failed.size() > 0; }, kWait));
+            QCOMPARE(granted.size(), followed ? 1 : 0);
+        }
+        QCOMPARE(second.requestCount(), 0);
+        QCOMPARE(log.contains(QStringLiteral("Refusing a redirect to an address that may not receive the token")),
+            !followed);
+        configure(QStringLiteral("token=normal"));
+    }
+
     // What the start finds stored decides whether the technician is signed in.
     void startup_data()
     {
