@@ -2,6 +2,7 @@
 
 #include "core/appsettings.h"
 #include "core/logratelimiter.h"
+#include "core/redirectpolicy.h"
 #include "devbackendfixture.h"
 #include "login/credentialstorage.h"
 #include "login/loginreplyhandler.h"
@@ -750,6 +751,28 @@ private slots:
         QCOMPARE(log.contains(QStringLiteral("Refusing a redirect to an address that may not receive the token")),
             !followed);
         configure(QStringLiteral("token=normal"));
+    }
+
+    // The token endpoint's rule for each hop, where the stand-in cannot serve it (it speaks http only).
+    void tokenRedirectRule_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("same origin, another path") << "https://identity.example.invalid/oauth/token/v2" << true;
+        QTest::newRow("host in another case") << "https://IDENTITY.example.invalid/oauth/token" << true;
+        QTest::newRow("https to http") << "http://identity.example.invalid/oauth/token" << false;
+        QTest::newRow("another host") << "https://example.invalid/oauth/token" << false;
+        QTest::newRow("another port") << "https://identity.example.invalid:8443/oauth/token" << false;
+        QTest::newRow("user information") << "https://u:p@identity.example.invalid/oauth/token" << false;
+        QTest::newRow("relative") << "/oauth/token" << false;
+    }
+
+    void tokenRedirectRule()
+    {
+        QFETCH(QString, to);
+        QFETCH(bool, allowed);
+        const QUrl endpoint(QStringLiteral("https://identity.example.invalid/oauth/token"));
+        QCOMPARE(RedirectPolicy::isAllowed(endpoint, QUrl(to), RedirectPolicy::sameOrigin(endpoint)), allowed);
     }
 
     // What the start finds stored decides whether the technician is signed in.
