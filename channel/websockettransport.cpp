@@ -89,14 +89,15 @@ void WebSocketTransport::textMessageReceived(const QString& message)
     const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
         if (m_inputLog && m_inputLog->admit())
-            qCWarning(lcWebSocketTransport) << "Failed to parse text message as JSON object:"
-                                            << ChannelLog::shortText(message) << "Error is:" << error.errorString();
+            qCWarning(lcWebSocketTransport)
+                << "Failed to parse text message as JSON object:" << ChannelLog::shortText(message)
+                << "Error is:" << error.errorString();
         return;
     }
     if (!document.isObject()) {
         if (m_inputLog && m_inputLog->admit())
-            qCWarning(lcWebSocketTransport) << "Received JSON message that is not an object: "
-                                            << ChannelLog::shortText(message);
+            qCWarning(lcWebSocketTransport)
+                << "Received JSON message that is not an object: " << ChannelLog::shortText(message);
         return;
     }
     receiveMessage(document.object());

@@ -483,8 +483,9 @@ QString sanitizeTextForLog(const QString& text)
         return text;
     // An absolute URL (its scheme may be cut off), or a query written on its own ("?vrm-token=..."), up
     // to a blank, a control character or a quote; punctuation that ends a sentence is not part of it.
-    thread_local const QRegularExpression url(QStringLiteral(
-        "(?:(?:[A-Za-z][A-Za-z0-9+.-]*)?://|\\?)(?:[^\\s\\x00-\\x1f\\x7f\"'<>`]*[^\\s\\x00-\\x1f\\x7f\"'<>`,.;:)\\]])?"));
+    thread_local const QRegularExpression url(
+        QStringLiteral("(?:(?:[A-Za-z][A-Za-z0-9+.-]*)?://"
+                       "|\\?)(?:[^\\s\\x00-\\x1f\\x7f\"'<>`]*[^\\s\\x00-\\x1f\\x7f\"'<>`,.;:)\\]])?"));
     QString out;
     qsizetype last = 0;
     QRegularExpressionMatchIterator matches = url.globalMatch(text);

@@ -25,8 +25,8 @@ constexpr qsizetype kMaxHeadBytes = 16 * 1024;
 
 LoginReplyHandler::LoginReplyHandler(QObject* parent)
     : QAbstractOAuthReplyHandler(parent)
-    , m_connectionLog(new Logging::RateLimiter(
-          lcLoginReplyHandler(), QStringLiteral("connections to the redirect listener"), this))
+    , m_connectionLog(
+          new Logging::RateLimiter(lcLoginReplyHandler(), QStringLiteral("connections to the redirect listener"), this))
 {
 }
 
@@ -92,8 +92,8 @@ void LoginReplyHandler::onNewConnection()
         if (openConnections() >= kMaxConnections) {
             QTcpSocket* oldest = oldestWaitingConnection();
             if (m_connectionLog->admit()) {
-                qCWarning(lcLoginReplyHandler)
-                    << "Too many connections to the redirect listener; closing the oldest that has not sent a whole request";
+                qCWarning(lcLoginReplyHandler) << "Too many connections to the redirect listener; closing the oldest "
+                                                  "that has not sent a whole request";
             }
             if (!oldest) {
                 socket->abort();
@@ -111,7 +111,8 @@ void LoginReplyHandler::onNewConnection()
         idle->setSingleShot(true);
         connect(idle, &QTimer::timeout, socket, [this, socket] {
             if (m_connectionLog->admit())
-                qCDebug(lcLoginReplyHandler) << "Closing a connection to the redirect listener that sent no whole request";
+                qCDebug(lcLoginReplyHandler)
+                    << "Closing a connection to the redirect listener that sent no whole request";
             socket->abort();
             socket->deleteLater();
         });
@@ -136,7 +137,8 @@ void LoginReplyHandler::onReadyRead(QTcpSocket* socket)
     if (!redirect || !isListening()) {
         // The sign-in goes on: only the browser's own redirect may end it.
         if (m_connectionLog->admit())
-            qCWarning(lcLoginReplyHandler) << "Ignoring a request on the redirect listener that is not the expected redirect";
+            qCWarning(lcLoginReplyHandler)
+                << "Ignoring a request on the redirect listener that is not the expected redirect";
         answer(socket, "400 Bad Request", m_errorPage);
         return;
     }

@@ -18,6 +18,7 @@
 #include <QWebChannel>
 #include <QWebSocket>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -116,6 +117,23 @@ QString publishedPropertyObjectId(const QJsonObject& published, const QString& p
             return description.at(3).toObject().value(QStringLiteral("id")).toString();
     }
     return QString();
+}
+
+// The lines about channel input so far: those written, and those the rate limit's count lines say were
+// left out. Only the lines that `relevant` picks count as written.
+void tallyInputLines(const TestSupport::LogCapture& log,
+    const std::function<bool(const TestSupport::LogLine&)>& relevant, qint64* written, qint64* counted)
+{
+    static const QRegularExpression countLine(
+        QStringLiteral("^refused or unidentified channel input: (\\d+) more lines not logged"));
+    *written = 0;
+    *counted = 0;
+    for (const TestSupport::LogLine& line : log.lines()) {
+        if (const QRegularExpressionMatch match = countLine.match(line.message); match.hasMatch())
+            *counted += match.captured(1).toLongLong();
+        else if (relevant(line))
+            ++*written;
+    }
 }
 
 } // namespace
@@ -405,21 +423,12 @@ private slots:
             QVERIFY(!foreign.connectTo(port()));
         }
 
-        static const QRegularExpression countLine(
-            QStringLiteral("^refused or unidentified channel input: (\\d+) more lines not logged"));
         qint64 written = 0;
         qint64 counted = 0;
         const auto tally = [&] {
-            written = 0;
-            counted = 0;
-            for (const TestSupport::LogLine& line : log.lines()) {
-                if (line.category != QLatin1String("SessionManager"))
-                    continue;
-                if (const QRegularExpressionMatch match = countLine.match(line.message); match.hasMatch())
-                    counted += match.captured(1).toLongLong();
-                else
-                    ++written;
-            }
+            tallyInputLines(
+                log, [](const TestSupport::LogLine& line) { return line.category == QLatin1String("SessionManager"); },
+                &written, &counted);
         };
         constexpr qint64 Events = Sockets * (PerSocket + 1) + Refused;
         QVERIFY(QTest::qWaitFor(
@@ -455,7 +464,8 @@ private slots:
         TestSupport::LogCapture log;
         QElapsedTimer elapsed;
         elapsed.start();
-        const QJsonObject refusedCall { { QStringLiteral("type"), 6 }, { QStringLiteral("object"), QStringLiteral("probe") },
+        const QJsonObject refusedCall { { QStringLiteral("type"), 6 },
+            { QStringLiteral("object"), QStringLiteral("probe") },
             { QStringLiteral("method"), QStringLiteral("deleteLater") }, { QStringLiteral("args"), QJsonArray {} },
             { QStringLiteral("id"), 2 } };
         const QStringList kinds { QStringLiteral("garbage"), QStringLiteral("[1,2]"), json(refusedCall),
@@ -469,19 +479,11 @@ private slots:
         client.send(recordCall(QStringLiteral("after"), 3));
         QVERIFY(waitForCalls({ QStringLiteral("before"), QStringLiteral("after") }));
 
-        static const QRegularExpression countLine(
-            QStringLiteral("^refused or unidentified channel input: (\\d+) more lines not logged"));
         qint64 written = 0;
         qint64 counted = 0;
         const auto tally = [&] {
-            written = 0;
-            counted = 0;
-            for (const TestSupport::LogLine& line : log.lines()) {
-                if (const QRegularExpressionMatch match = countLine.match(line.message); match.hasMatch())
-                    counted += match.captured(1).toLongLong();
-                else if (line.type != QtDebugMsg)
-                    ++written;
-            }
+            tallyInputLines(
+                log, [](const TestSupport::LogLine& line) { return line.type != QtDebugMsg; }, &written, &counted);
         };
         QVERIFY(QTest::qWaitFor(
             [&] {

@@ -541,7 +541,8 @@ private slots:
             QVERIFY2(line.endsWith('\r'), line.constData());
             QVERIFY2(kLine.match(QString::fromUtf8(line.chopped(1))).hasMatch(), line.constData());
         }
-        const QByteArray told = "The log file has reached its size limit of 65536 bytes; no more lines are written to it";
+        const QByteArray told
+            = "The log file has reached its size limit of 65536 bytes; no more lines are written to it";
         QCOMPARE(text.count(told), 1);
         QVERIFY(lines.last().contains(told));
         QVERIFY(lines.at(lines.size() - 2).contains("line"));

@@ -671,8 +671,10 @@ private slots:
             qInstallMessageHandler(previous);
             Logging::setRemoteRecordSink(nullptr);
         });
-        qCInfo(lcTestSession).noquote() << Logging::SessionContext(QStringLiteral("s-1?code=SECRET1"), QStringLiteral("Chat"))
-                                        << Logging::Attributes { { QStringLiteral("Link"), QStringLiteral("https://h.invalid/cb?state=SECRET2&x=1") } }
+        qCInfo(lcTestSession).noquote() << Logging::SessionContext(
+            QStringLiteral("s-1?code=SECRET1"), QStringLiteral("Chat"))
+                                        << Logging::Attributes { { QStringLiteral("Link"),
+                                               QStringLiteral("https://h.invalid/cb?state=SECRET2&x=1") } }
                                         << "opened https://h.invalid/?code=SECRET3";
         QTRY_COMPARE(logger->pendingCount(), 1);
         logger->requestUpload();

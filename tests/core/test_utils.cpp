@@ -242,9 +242,11 @@ private slots:
                                           << "search: ?vrm-token=---REDACTED---&tab=2";
         QTest::newRow("user info") << "proxy http://u:SECRET1@h.invalid/p failed"
                                    << "proxy http://---REDACTED---@h.invalid/p failed";
-        QTest::newRow("user info of a nested URL") << "go https://h.invalid/?next=https%3A%2F%2Fu%3ASECRET1%40g.invalid%2F"
-                                                   << "go https://h.invalid/?next=https%3A%2F%2F---REDACTED---%40g.invalid%2F";
-        QTest::newRow("scheme cut off") << "at ://h.invalid/cb?code=SECRET1 now" << "at ://h.invalid/cb?code=---REDACTED--- now";
+        QTest::newRow("user info of a nested URL")
+            << "go https://h.invalid/?next=https%3A%2F%2Fu%3ASECRET1%40g.invalid%2F"
+            << "go https://h.invalid/?next=https%3A%2F%2F---REDACTED---%40g.invalid%2F";
+        QTest::newRow("scheme cut off") << "at ://h.invalid/cb?code=SECRET1 now"
+                                        << "at ://h.invalid/cb?code=---REDACTED--- now";
         QTest::newRow("encoded twice, in a path") << "e:///a/token%2536token%253DSECRET1/p;v=2"
                                                   << "e:///a/token%2536token%253D---REDACTED---;v=2";
         QTest::newRow("control character ends a URL")

@@ -544,9 +544,9 @@ private slots:
         QVERIFY(hold(held, 200));
         QVERIFY(QTest::qWaitFor(
             [&] {
-                return std::count_if(held.begin(), held.end(),
-                           [](const auto& s) { return s->state() == QAbstractSocket::ConnectedState; })
-                    == LoginReplyHandler::kMaxConnections;
+                return std::count_if(held.begin(), held.end(), [](const auto& s) {
+                    return s->state() == QAbstractSocket::ConnectedState;
+                }) == LoginReplyHandler::kMaxConnections;
             },
             kWait));
         QVERIFY(browserCompletes(granted));
@@ -699,9 +699,12 @@ private slots:
         QTest::addColumn<bool>("followed");
         for (const bool refresh : { false, true }) {
             const char* operation = refresh ? "refresh" : "code exchange";
-            QTest::addRow("%s: 307 to another host", operation) << refresh << 307 << "http://localhost:%1/oauth/token" << false;
-            QTest::addRow("%s: 308 to another port", operation) << refresh << 308 << "http://127.0.0.1:%1/oauth/token" << false;
-            QTest::addRow("%s: 302 to another host", operation) << refresh << 302 << "http://localhost:%1/oauth/token" << false;
+            QTest::addRow("%s: 307 to another host", operation)
+                << refresh << 307 << "http://localhost:%1/oauth/token" << false;
+            QTest::addRow("%s: 308 to another port", operation)
+                << refresh << 308 << "http://127.0.0.1:%1/oauth/token" << false;
+            QTest::addRow("%s: 302 to another host", operation)
+                << refresh << 302 << "http://localhost:%1/oauth/token" << false;
             QTest::addRow("%s: 307 with user information", operation)
                 << refresh << 307 << "http://u:p@127.0.0.1:%2/oauth/token/moved" << false;
             QTest::addRow("%s: 307 within the identity service", operation)

@@ -347,8 +347,8 @@ void registerIdentityProviderTokenEndpoint(QHttpServer& server)
         }
         write(responder, token(request, false));
     });
-    server.route(kTokenPath + QStringLiteral("/moved"),
-        [](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+    server.route(
+        kTokenPath + QStringLiteral("/moved"), [](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
             write(responder, token(request, true));
         });
 }
