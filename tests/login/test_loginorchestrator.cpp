@@ -16,6 +16,7 @@
 
 #include <QCryptographicHash>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -512,6 +513,8 @@ private slots:
         auto login = waitingSignIn(120000);
         QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
         TestSupport::LogCapture log;
+        QElapsedTimer elapsed;
+        elapsed.start();
         const auto serverSide = [&] {
             int open = 0;
             for (const QTcpSocket* socket : login->findChildren<QTcpSocket*>())
@@ -553,7 +556,11 @@ private slots:
         QCOMPARE(m_browser.pageStatus, QList<int> { 200 });
 
         const QStringList lines = log.messages().filter(QStringLiteral("redirect listener"));
-        QVERIFY2(lines.size() <= 2 * Logging::RateLimiter::DefaultBurst, qPrintable(lines.join(QLatin1Char('\n'))));
+        // A few lines and a count for each interval the test took, where a line each connection would be
+        // well over two hundred.
+        const qint64 intervals = elapsed.elapsed() / Logging::RateLimiter::DefaultInterval.count() + 1;
+        QVERIFY2(lines.size() <= intervals * (Logging::RateLimiter::DefaultBurst + 1),
+            qPrintable(lines.join(QLatin1Char('\n'))));
         QVERIFY(!lines.isEmpty());
     }
 
