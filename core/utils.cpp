@@ -54,10 +54,12 @@ const QRegularExpression& tokenShape()
     return shape;
 }
 
-// A JSON web token: its header is base64url of a JSON object, so it starts with "eyJ".
+// A JSON web token: its header is base64url of a JSON object, so it starts with "eyJ". Dotted parts
+// that follow are taken with it, so that none is left to look like a token of its own.
 const QRegularExpression& jwtShape()
 {
-    thread_local const QRegularExpression shape(QStringLiteral("eyJ[A-Za-z0-9_-]*\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]*"));
+    thread_local const QRegularExpression shape(
+        QStringLiteral("eyJ[A-Za-z0-9_-]*\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]*(?:\\.+[A-Za-z0-9_-]+)*"));
     return shape;
 }
 

@@ -261,6 +261,8 @@ private slots:
                                                   << "go https://h.invalid/?next=a%26code%3D---REDACTED---";
         QTest::newRow("JSON web token outside a URL") << "bearer eyJhbGciOi.eyJzdWIi.SECRET1 given"
                                                       << "bearer ---REDACTED--- given";
+        QTest::newRow("JSON web token with dotted parts after it") << "at https://h.invalid/#eyJa.SECRET1..c.d now"
+                                                                   << "at https://h.invalid/#---REDACTED--- now";
         QTest::newRow("two URLs") << "http://a.invalid/?code=SECRET1 -> http://b.invalid/?ticket=SECRET2"
                                   << "http://a.invalid/?code=---REDACTED--- -> http://b.invalid/?ticket=---REDACTED---";
         QTest::newRow("masked once stays") << "url=https://h.invalid/?code=---REDACTED---, type=1"
