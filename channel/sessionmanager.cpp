@@ -307,7 +307,7 @@ void SessionManager::connectSocketToChannel(const QString& connectionId, QPointe
     // The channel's own messages may be large; the pending bound no longer applies.
     socket->setMaxAllowedIncomingMessageSize(QWebSocket::maxIncomingMessageSize());
     socket->setMaxAllowedIncomingFrameSize(QWebSocket::maxIncomingFrameSize());
-    auto* transport = new WebSocketTransport(socket);
+    auto* transport = new WebSocketTransport(socket, m_inputLog);
     channel->connectTo(transport);
     for (const QJsonDocument& document : cached) {
         if (document.isObject())

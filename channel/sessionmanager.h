@@ -74,8 +74,9 @@ public:
     quint16 serverPort() const;
     qsizetype pendingSocketCount() const { return m_pendingSockets.size(); }
     void setIdentificationTimeout(std::chrono::milliseconds timeout) { m_identificationTimeout = timeout; }
-    // Lines about refused or not yet identified sockets and their messages: any local process can make
-    // them, so of each interval's only the first few are written and the rest counted.
+    // Lines about refused or not yet identified sockets and their messages, and about what bound
+    // sockets send that cannot be delivered: any local process or page can make them, so of each
+    // interval's only the first few are written and the rest counted.
     void setInputLogInterval(std::chrono::milliseconds interval) { m_inputLog->setInterval(interval); }
 
     // Takes an accepted socket as pending: it has a few seconds and a few messages to name its id.

@@ -2,6 +2,7 @@
 
 #include "channel/channellog.h"
 #include "channel/connectionid.h"
+#include "core/logratelimiter.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,16 +10,61 @@
 #include <QMetaMethod>
 #include <QWebSocket>
 
+#include <atomic>
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcWebSocketTransport, "WebSocketTransport")
 
 namespace {
 // The web channel's message type of a method call.
 constexpr int InvokeMethodType = 6;
+
+// While a page's message is handed to the web channel, on the thread that hands it over: the bound
+// of the lines about refused input, and the handler that was installed before.
+thread_local Logging::RateLimiter* t_deliveryLog = nullptr;
+std::atomic<QtMessageHandler> g_outerHandler { nullptr };
+
+void deliveryMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    // The web channel's own lines about a message it cannot handle (an unknown object, method or
+    // property, a missing member) come in the default category, one per message.
+    const bool channelLine = type != QtDebugMsg && (!context.category || qstrcmp(context.category, "default") == 0);
+    if (channelLine && t_deliveryLog && !t_deliveryLog->admit())
+        return;
+    if (const QtMessageHandler outer = g_outerHandler.load())
+        outer(type, context, message);
+}
+
+// Routes the lines written while a message is delivered through the bound; nests.
+class DeliveryLines
+{
+public:
+    explicit DeliveryLines(Logging::RateLimiter* log)
+        : m_savedLog(std::exchange(t_deliveryLog, log))
+    {
+        m_previous = qInstallMessageHandler(deliveryMessageHandler);
+        if (m_previous != deliveryMessageHandler)
+            g_outerHandler.store(m_previous);
+    }
+    ~DeliveryLines()
+    {
+        qInstallMessageHandler(m_previous);
+        t_deliveryLog = m_savedLog;
+    }
+    DeliveryLines(const DeliveryLines&) = delete;
+    DeliveryLines& operator=(const DeliveryLines&) = delete;
+
+private:
+    Logging::RateLimiter* m_savedLog;
+    QtMessageHandler m_previous = nullptr;
+};
+
 } // namespace
 
-WebSocketTransport::WebSocketTransport(QWebSocket* socket)
+WebSocketTransport::WebSocketTransport(QWebSocket* socket, Logging::RateLimiter* inputLog)
     : QWebChannelAbstractTransport(socket)
     , m_socket(socket)
+    , m_inputLog(inputLog)
 {
     qCDebug(lcWebSocketTransport) << "created: socket=" << socket;
     connect(socket, &QWebSocket::textMessageReceived, this, &WebSocketTransport::textMessageReceived);
@@ -42,13 +88,16 @@ void WebSocketTransport::textMessageReceived(const QString& message)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
-        qCWarning(lcWebSocketTransport) << "Failed to parse text message as JSON object:"
-                                        << ChannelLog::shortText(message) << "Error is:" << error.errorString();
+        if (m_inputLog && m_inputLog->admit())
+            qCWarning(lcWebSocketTransport)
+                << "Failed to parse text message as JSON object:" << ChannelLog::shortText(message)
+                << "Error is:" << error.errorString();
         return;
     }
     if (!document.isObject()) {
-        qCWarning(lcWebSocketTransport) << "Received JSON message that is not an object: "
-                                        << ChannelLog::shortText(message);
+        if (m_inputLog && m_inputLog->admit())
+            qCWarning(lcWebSocketTransport)
+                << "Received JSON message that is not an object: " << ChannelLog::shortText(message);
         return;
     }
     receiveMessage(document.object());
@@ -63,10 +112,12 @@ void WebSocketTransport::receiveMessage(const QJsonObject& message)
         return;
     }
     if (isRefusedCall(message)) {
-        qCWarning(lcWebSocketTransport) << "refusing a call of a QObject method from the page:"
-                                        << ChannelLog::valueForLog(message.value(QLatin1String("method")));
+        if (m_inputLog && m_inputLog->admit())
+            qCWarning(lcWebSocketTransport) << "refusing a call of a QObject method from the page:"
+                                            << ChannelLog::valueForLog(message.value(QLatin1String("method")));
         return;
     }
+    const DeliveryLines lines(m_inputLog);
     emit messageReceived(message, this);
 }
 

@@ -5,6 +5,10 @@
 
 class QWebSocket;
 
+namespace Logging {
+class RateLimiter;
+}
+
 // Carries one bound WebSocket's messages to and from a web channel. The transport is a child of its
 // socket; when the socket disconnects the transport goes, and takes the socket with it.
 class WebSocketTransport : public QWebChannelAbstractTransport
@@ -12,7 +16,9 @@ class WebSocketTransport : public QWebChannelAbstractTransport
     Q_OBJECT
 
 public:
-    explicit WebSocketTransport(QWebSocket* socket);
+    // The lines about what the page sends that cannot be delivered go through inputLog, as the session
+    // manager's own lines about refused input do: a page can send them as fast as it likes.
+    WebSocketTransport(QWebSocket* socket, Logging::RateLimiter* inputLog);
     ~WebSocketTransport() override;
 
     void sendMessage(const QJsonObject& message) override;
@@ -32,4 +38,5 @@ signals:
 private:
     // Guarded: when the socket itself is being deleted, this transport goes with it as its child.
     QPointer<QWebSocket> m_socket;
+    QPointer<Logging::RateLimiter> m_inputLog;
 };

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -193,6 +194,10 @@ struct LogRing
     std::atomic<bool> writerStopped { false };
     std::atomic<bool> wakeRequested { false };
     std::atomic<int> writeError { 0 };
+    // What the current file holds, and what it may hold: past the limit it takes no more lines.
+    std::atomic<uint64_t> fileBytes { 0 };
+    std::atomic<uint64_t> fileLimit { uint64_t(kLogFolderCeiling) };
+    std::atomic<bool> fileFull { false };
     char* data = nullptr;
     char* batch = nullptr; // belongs to the drain holder
     std::mutex wakeMutex;
@@ -278,6 +283,53 @@ void mirrorBatch(char* batch, size_t size)
     Platform::DebugOutput::writeBatch(batch, kept);
 }
 
+// The one line that ends a full file. Async-signal-safe.
+size_t formatLimitLine(char* out, uint64_t limit)
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    char* p = out;
+    *p++ = '[';
+    p = appendUtcTimestamp(p, qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+    static const char kText[] = "][Warning][Logging]: The log file has reached its size limit of ";
+    p = appendText(p, kText, sizeof kText - 1);
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + limit % 10);
+        limit /= 10;
+    } while (limit > 0);
+    while (count > 0)
+        *p++ = digits[--count];
+    static const char kEnd[] = " bytes; no more lines are written to it\r\n";
+    p = appendText(p, kEnd, sizeof kEnd - 1);
+    return size_t(p - out);
+}
+
+// Writes the batch to the file as far as the file's limit allows: whole lines only, and, when the
+// limit is reached, the line that says so. The caller holds drainBusy. Async-signal-safe.
+bool writeToFile(LogRing& r, int fd, size_t batchSize, size_t fileCut)
+{
+    if (fd < 0 || r.fileFull.load(std::memory_order_relaxed))
+        return true;
+    const size_t size = std::min(batchSize, fileCut);
+    if (!writeAll(fd, r.batch, size))
+        return false;
+    r.fileBytes.fetch_add(size, std::memory_order_relaxed);
+    if (fileCut >= batchSize)
+        return true;
+    char line[256];
+    const size_t lineSize = formatLimitLine(line, r.fileLimit.load(std::memory_order_relaxed));
+    r.fileFull.store(true, std::memory_order_relaxed);
+    if (!writeAll(fd, line, lineSize))
+        return false;
+    r.fileBytes.fetch_add(lineSize, std::memory_order_relaxed);
+    return true;
+}
+
+// Room for the line that ends a full file.
+constexpr uint64_t kLimitLineRoom = 256;
+
 // Collects the lines from consumed on into one batch, writes it, and frees their space. The
 // caller holds drainBusy. A signal handler also skips lines that another thread is still copying
 // in, since nobody will come back for later ones. Async-signal-safe.
@@ -287,6 +339,10 @@ bool drainHeld(LogRing& r, bool skipIncomplete)
     const uint64_t end = std::min(r.reserved.load(std::memory_order_acquire), start + kRingSize);
     uint64_t position = start;
     size_t batchSize = 0;
+    // Where the lines that no longer fit into the file begin.
+    const uint64_t fileBytes = r.fileBytes.load(std::memory_order_relaxed);
+    const uint64_t fileLimit = r.fileLimit.load(std::memory_order_relaxed);
+    size_t fileCut = SIZE_MAX;
     while (position < end) {
         uint32_t header = headerAt(r, position).load(std::memory_order_acquire);
         // Another thread has reserved the place and is filling it in: a signal handler waits a
@@ -300,6 +356,8 @@ bool drainHeld(LogRing& r, bool skipIncomplete)
         if (header == 0 || (!(header & kComplete) && !skipIncomplete))
             break;
         if (header & kComplete) {
+            if (fileCut == SIZE_MAX && fileBytes + batchSize + lineSize + kLimitLineRoom > fileLimit)
+                fileCut = batchSize;
             copyOut(r, position + 4, r.batch + batchSize, lineSize);
             batchSize += lineSize;
         }
@@ -308,7 +366,7 @@ bool drainHeld(LogRing& r, bool skipIncomplete)
     if (position == start)
         return true;
     const int fd = r.fd.load(std::memory_order_acquire);
-    const bool written = fd < 0 || writeAll(fd, r.batch, batchSize);
+    const bool written = writeToFile(r, fd, batchSize, fileCut);
     if (!written)
         r.writeError.store(errno, std::memory_order_relaxed);
     if (r.mirror.load(std::memory_order_relaxed))
@@ -523,6 +581,11 @@ bool flushLogFile()
     return drainAll();
 }
 
+void setLogFileSizeLimit(qint64 bytes)
+{
+    ring().fileLimit.store(uint64_t(std::max<qint64>(bytes, 0)), std::memory_order_relaxed);
+}
+
 QString severityText(QtMsgType type)
 {
     return QString::fromLatin1(severityLatin1(type));
@@ -682,6 +745,8 @@ QString initLogFile(const QString& dataPath, AppSettings* settings)
     lockDrain(r);
     drainHeld(r, false);
     const int previous = r.fd.exchange(fd, std::memory_order_acq_rel);
+    r.fileBytes.store(0, std::memory_order_relaxed);
+    r.fileFull.store(false, std::memory_order_relaxed);
     unlockDrain(r);
     if (previous >= 0)
         ::close(previous);

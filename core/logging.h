@@ -50,6 +50,9 @@ constexpr int kKeptLogFiles = 10;
 constexpr qint64 kLogFolderCeiling = qint64(100) << 20;
 // Writes the lines that wait for the writer thread now; false when the file write failed.
 bool flushLogFile();
+// A log file that reaches this size while the console runs takes no more lines, after one that says
+// so; the next start opens a new file as always. The folder's ceiling unless set (tests set less).
+void setLogFileSizeLimit(qint64 bytes);
 // Lets SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT write the waiting lines before the process
 // ends, then hands the signal to the handler that was there before (a crash handler then finds
 // the log complete). initLogFile installs them; call it again after installing another handler

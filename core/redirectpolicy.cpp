@@ -17,6 +17,14 @@ bool isAllowed(const QUrl& from, const QUrl& to, const EndpointCheck& endpointAl
     return endpointAllowed(to);
 }
 
+EndpointCheck sameOrigin(const QUrl& origin)
+{
+    return [origin](const QUrl& to) {
+        return to.scheme() == origin.scheme() && to.host().compare(origin.host(), Qt::CaseInsensitive) == 0
+            && to.port(-1) == origin.port(-1);
+    };
+}
+
 void stopAtRedirects(QNetworkRequest& request)
 {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);

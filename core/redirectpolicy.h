@@ -16,6 +16,8 @@ namespace RedirectPolicy {
 using EndpointCheck = std::function<bool(const QUrl&)>;
 
 bool isAllowed(const QUrl& from, const QUrl& to, const EndpointCheck& endpointAllowed);
+// The check of a client that may talk to one service only: the scheme, host and port of its address.
+EndpointCheck sameOrigin(const QUrl& origin);
 // Makes the request stop at each redirect, so that nothing reaches the next address before the
 // rule has passed it; followAllowed then decides each hop of its reply.
 void stopAtRedirects(QNetworkRequest& request);

@@ -47,16 +47,19 @@ bool isMaskedItemName(const QString& key)
 }
 
 // Per thread: the message handler masks lines on whichever thread logs them.
+// A bare token of dotted parts, taken whole however many parts it has.
 const QRegularExpression& tokenShape()
 {
-    thread_local const QRegularExpression shape(QStringLiteral("([A-Za-z0-9_-]+)\\.([A-Za-z0-9_-]+)\\.([A-Za-z0-9_-]+)"));
+    thread_local const QRegularExpression shape(QStringLiteral("[A-Za-z0-9_-]+(?:\\.[A-Za-z0-9_-]+){2,}"));
     return shape;
 }
 
-// A JSON web token: its header is base64url of a JSON object, so it starts with "eyJ".
+// A JSON web token: its header is base64url of a JSON object, so it starts with "eyJ". Dotted parts
+// that follow are taken with it, so that none is left to look like a token of its own.
 const QRegularExpression& jwtShape()
 {
-    thread_local const QRegularExpression shape(QStringLiteral("eyJ[A-Za-z0-9_-]*\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]*"));
+    thread_local const QRegularExpression shape(
+        QStringLiteral("eyJ[A-Za-z0-9_-]*\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]*(?:\\.+[A-Za-z0-9_-]+)*"));
     return shape;
 }
 
@@ -119,37 +122,174 @@ QString sanitizeText(const QString& text, int depth)
     return maskJwts(out);
 }
 
-// A URL written in free text, masked as sanitizeUrl masks a parsed one but in place, so that the
-// text around the secrets stays as it was written.
-QString sanitizeUrlText(const QString& url)
+// A character of a URL as free text spells it: as itself (depth 0), percent-encoded (depth 1, "%3D"),
+// or encoded once more for each URL it is nested in (depth 2, "%253D", and so on).
+struct Spelled
 {
-    qsizetype pathStart = 0;
+    char16_t c = 0;
+    int depth = 0;
+    qsizetype length = 1;
+};
+
+bool isHexDigit(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+        || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+}
+
+Spelled spelledAt(QStringView text, qsizetype at)
+{
+    const char16_t c = text[at].unicode();
+    if (c != u'%')
+        return { c, 0, 1 };
+    const qsizetype size = text.size();
+    qsizetype p = at + 1;
+    int depth = 1;
+    while (p + 3 < size && text[p] == QLatin1Char('2') && text[p + 1] == QLatin1Char('5') && isHexDigit(text[p + 2])
+        && isHexDigit(text[p + 3])) {
+        p += 2;
+        ++depth;
+    }
+    // As deep as URLs are followed into one another, and no deeper: the scans stay linear.
+    if (depth > kMaxNestedUrls || p + 1 >= size || !isHexDigit(text[p]) || !isHexDigit(text[p + 1]))
+        return { c, 0, 1 };
+    return { char16_t(text.mid(p, 2).toUShort(nullptr, 16)), depth, p + 2 - at };
+}
+
+bool isItemSeparator(char16_t c)
+{
+    return c == u'&' || c == u';' || c == u'#';
+}
+
+// Where an item's value ends: at a separator spelled at the value's own depth or a shallower one.
+qsizetype valueEnd(QStringView text, qsizetype from, int depth)
+{
+    for (qsizetype at = from; at < text.size();) {
+        const Spelled s = spelledAt(text, at);
+        if (isItemSeparator(s.c) && s.depth <= depth)
+            return at;
+        at += s.length;
+    }
+    return text.size();
+}
+
+bool isSecretItemName(QStringView name)
+{
+    QByteArray bytes = name.toUtf8();
+    for (int round = 0; round < kMaxNestedUrls && bytes.contains('%'); ++round)
+        bytes = QByteArray::fromPercentEncoding(bytes);
+    return isMaskedItemName(QString::fromUtf8(bytes));
+}
+
+// The user information of every authority, after a "://" spelled at any depth, is masked.
+QString maskUserInfo(QStringView text)
+{
     QString out;
-    if (const qsizetype scheme = url.indexOf(QLatin1String("://")); scheme >= 0) {
-        const qsizetype authorityStart = scheme + 3;
-        thread_local const QRegularExpression authorityEnd(QStringLiteral("[/?#]"));
-        pathStart = url.indexOf(authorityEnd, authorityStart);
-        if (pathStart < 0)
-            pathStart = url.size();
-        const QStringView authority = QStringView(url).mid(authorityStart, pathStart - authorityStart);
-        const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
-        out = url.left(authorityStart) + authority.mid(at + 1).toString();
+    qsizetype copied = 0;
+    for (qsizetype at = 0; at < text.size();) {
+        const Spelled colon = spelledAt(text, at);
+        at += colon.length;
+        if (colon.c != u':' || at >= text.size())
+            continue;
+        const Spelled slash = spelledAt(text, at);
+        if (slash.c != u'/' || slash.depth != colon.depth || at + slash.length >= text.size())
+            continue;
+        const Spelled second = spelledAt(text, at + slash.length);
+        if (second.c != u'/' || second.depth != colon.depth)
+            continue;
+        const qsizetype authority = at + slash.length + second.length;
+        qsizetype userInfoEnd = -1;
+        for (qsizetype end = authority; end < text.size();) {
+            const Spelled s = spelledAt(text, end);
+            if (s.depth <= colon.depth && (s.c == u'/' || s.c == u'?' || isItemSeparator(s.c)))
+                break;
+            if (s.c == u'@' && s.depth <= colon.depth)
+                userInfoEnd = end;
+            end += s.length;
+        }
+        at = authority;
+        if (userInfoEnd > authority) {
+            out += text.mid(copied, authority - copied);
+            out += kRedacted;
+            copied = at = userInfoEnd;
+        }
     }
-    qsizetype fragmentStart = url.indexOf(QLatin1Char('#'), pathStart);
-    if (fragmentStart < 0)
-        fragmentStart = url.size();
-    qsizetype queryStart = url.indexOf(QLatin1Char('?'), pathStart);
-    if (queryStart < 0 || queryStart > fragmentStart)
-        queryStart = fragmentStart;
-    out += sanitizeItems(url.mid(pathStart, queryStart - pathStart), 0);
-    if (queryStart < fragmentStart)
-        out += QLatin1Char('?') + sanitizeItems(url.mid(queryStart + 1, fragmentStart - queryStart - 1), 0);
-    if (fragmentStart < url.size()) {
-        QString fragment = url.mid(fragmentStart + 1);
-        fragment.replace(tokenShape(), kRedacted);
-        out += QLatin1Char('#') + sanitizeItems(fragment, 0);
-    }
+    out += text.mid(copied);
     return out;
+}
+
+// Each "name=value" item whose name is a credential's has its value masked, at whichever depth it is
+// spelled: the items of a URL nested in another's value are masked as if they stood in the open.
+QString maskItemValues(QStringView text)
+{
+    QString out;
+    qsizetype copied = 0;
+    qsizetype nameStart = 0;
+    for (qsizetype at = 0; at < text.size();) {
+        const Spelled s = spelledAt(text, at);
+        const qsizetype next = at + s.length;
+        if (s.c == u'=' && isSecretItemName(text.mid(nameStart, at - nameStart))) {
+            const qsizetype end = valueEnd(text, next, s.depth);
+            if (end > next) {
+                out += text.mid(copied, next - copied);
+                out += kRedacted;
+                copied = end;
+            }
+            at = nameStart = end;
+            continue;
+        }
+        if (s.c == u'=' || s.c == u'/' || s.c == u'?' || s.c == u'@' || isItemSeparator(s.c))
+            nameStart = next;
+        at = next;
+    }
+    out += text.mid(copied);
+    return out;
+}
+
+bool isTokenCharacter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-'
+        || c == u'.';
+}
+
+// A fragment may be a bare token ("#a.b.c"): after the first "#", at any depth, every dotted run of
+// three parts or more is masked. Runs are of characters written as they are, so that no escape loses
+// its digits.
+QString maskFragmentTokens(const QString& text)
+{
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const Spelled s = spelledAt(text, at);
+        at += s.length;
+        if (s.c == u'#')
+            break;
+    }
+    QString out = text.left(at);
+    qsizetype runStart = at;
+    const auto endRun = [&](qsizetype runEnd) {
+        QString run = text.mid(runStart, runEnd - runStart);
+        out += run.contains(QLatin1Char('.')) ? run.replace(tokenShape(), kRedacted) : run;
+    };
+    while (at < text.size()) {
+        const Spelled s = spelledAt(text, at);
+        if (s.length != 1 || !isTokenCharacter(s.c)) {
+            endRun(at);
+            out += QStringView(text).mid(at, s.length);
+            runStart = at + s.length;
+        }
+        at += s.length;
+    }
+    endRun(at);
+    return out;
+}
+
+// A URL, or a query on its own, written in free text: masked in place, so that every character that is
+// not part of a secret stays as it was written.
+QString maskUrlText(QStringView url)
+{
+    // Values first: a value may run past the end of an authority, and the authority is then read as
+    // its masked form will be read again.
+    return maskFragmentTokens(maskUserInfo(maskItemValues(url)));
 }
 
 // Both caches live for the process; icons are few, so they stay small.
@@ -343,17 +483,18 @@ QString sanitizeTextForLog(const QString& text)
     if (!Logging::containsText(text, QLatin1String("://")) && !text.contains(QLatin1Char('?'))
         && !Logging::containsText(text, QLatin1String("eyJ")))
         return text;
-    // An absolute URL, or a query written on its own ("?vrm-token=..."), up to a blank or a quote;
-    // punctuation that ends a sentence is not part of it.
+    // An absolute URL (its scheme may be cut off), or a query written on its own ("?vrm-token=..."), up
+    // to a blank, a control character or a quote; punctuation that ends a sentence is not part of it.
     thread_local const QRegularExpression url(
-        QStringLiteral("(?:[A-Za-z][A-Za-z0-9+.-]*://|\\?)(?:[^\\s\"'<>`]*[^\\s\"'<>`,.;:)\\]])?"));
+        QStringLiteral("(?:(?:[A-Za-z][A-Za-z0-9+.-]*)?://"
+                       "|\\?)(?:[^\\s\\x00-\\x1f\\x7f\"'<>`]*[^\\s\\x00-\\x1f\\x7f\"'<>`,.;:)\\]])?"));
     QString out;
     qsizetype last = 0;
     QRegularExpressionMatchIterator matches = url.globalMatch(text);
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
         out += QStringView(text).mid(last, match.capturedStart() - last);
-        out += sanitizeUrlText(match.captured());
+        out += maskUrlText(match.capturedView());
         last = match.capturedEnd();
     }
     out += QStringView(text).mid(last);

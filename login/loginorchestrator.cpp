@@ -38,7 +38,9 @@ public:
 };
 
 // The sign-in's requests: the token endpoint's requests carry the client's Basic header when the
-// client has a secret, and can be abandoned at sign-out.
+// client has a secret, follow a redirect only within the token endpoint's origin (the code exchange
+// and the refresh carry the refresh token and the verifier in their body), and can be abandoned at
+// sign-out.
 class LoginNetworkManager : public QNetworkAccessManager
 {
 public:
@@ -68,10 +70,14 @@ protected:
         const bool toTokenEndpoint = !m_tokenUrl.isEmpty()
             && original.url().adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment) == m_tokenUrl;
         QNetworkRequest request(original);
-        if (toTokenEndpoint && !m_authorization.isEmpty())
-            request.setRawHeader("Authorization", m_authorization);
+        if (toTokenEndpoint) {
+            if (!m_authorization.isEmpty())
+                request.setRawHeader("Authorization", m_authorization);
+            RedirectPolicy::stopAtRedirects(request);
+        }
         QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, data);
         if (toTokenEndpoint) {
+            RedirectPolicy::followAllowed(reply, RedirectPolicy::sameOrigin(m_tokenUrl), lcLoginOrchestrator());
             std::erase_if(m_tokenReplies, [](const QPointer<QNetworkReply>& r) { return r.isNull(); });
             m_tokenReplies.emplace_back(reply);
         }
@@ -433,13 +439,7 @@ void LoginOrchestrator::requestTalvernToken(const QString& accessToken)
     RedirectPolicy::stopAtRedirects(request);
     QNetworkReply* reply = m_networkManager->get(request);
     // The exchange service is the one host of this installation that may see the token.
-    RedirectPolicy::followAllowed(
-        reply,
-        [origin](const QUrl& to) {
-            return to.scheme() == origin.scheme() && to.host().compare(origin.host(), Qt::CaseInsensitive) == 0
-                && to.port(-1) == origin.port(-1);
-        },
-        lcLoginOrchestrator());
+    RedirectPolicy::followAllowed(reply, RedirectPolicy::sameOrigin(origin), lcLoginOrchestrator());
     m_exchangeReply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply, accessToken] { onExchangeFinished(reply, accessToken); });
 }

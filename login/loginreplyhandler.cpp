@@ -1,5 +1,7 @@
 #include "login/loginreplyhandler.h"
 
+#include "core/logratelimiter.h"
+
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +25,8 @@ constexpr qsizetype kMaxHeadBytes = 16 * 1024;
 
 LoginReplyHandler::LoginReplyHandler(QObject* parent)
     : QAbstractOAuthReplyHandler(parent)
+    , m_connectionLog(
+          new Logging::RateLimiter(lcLoginReplyHandler(), QStringLiteral("connections to the redirect listener"), this))
 {
 }
 
@@ -69,16 +73,35 @@ qsizetype LoginReplyHandler::openConnections() const
     return open;
 }
 
+// The server's sockets are in the order they were accepted; one that has sent its whole request has
+// been answered and is no longer the server's.
+QTcpSocket* LoginReplyHandler::oldestWaitingConnection() const
+{
+    for (QTcpSocket* socket : m_server->findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly)) {
+        if (socket->property("accepted").toBool() && socket->state() == QAbstractSocket::ConnectedState)
+            return socket;
+    }
+    return nullptr;
+}
+
 void LoginReplyHandler::onNewConnection()
 {
     while (m_server && m_server->hasPendingConnections()) {
         QTcpSocket* socket = m_server->nextPendingConnection();
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         if (openConnections() >= kMaxConnections) {
-            qCWarning(lcLoginReplyHandler) << "Closing a connection to the redirect listener: too many are open";
-            socket->abort();
-            socket->deleteLater();
-            continue;
+            QTcpSocket* oldest = oldestWaitingConnection();
+            if (m_connectionLog->admit()) {
+                qCWarning(lcLoginReplyHandler) << "Too many connections to the redirect listener; closing the oldest "
+                                                  "that has not sent a whole request";
+            }
+            if (!oldest) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            oldest->abort();
+            oldest->deleteLater();
         }
         socket->setProperty("accepted", true);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
@@ -86,8 +109,10 @@ void LoginReplyHandler::onNewConnection()
         auto* idle = new QTimer(socket);
         idle->setObjectName(QStringLiteral("requestTimer"));
         idle->setSingleShot(true);
-        connect(idle, &QTimer::timeout, socket, [socket] {
-            qCDebug(lcLoginReplyHandler) << "Closing a connection to the redirect listener that sent no whole request";
+        connect(idle, &QTimer::timeout, socket, [this, socket] {
+            if (m_connectionLog->admit())
+                qCDebug(lcLoginReplyHandler)
+                    << "Closing a connection to the redirect listener that sent no whole request";
             socket->abort();
             socket->deleteLater();
         });
@@ -111,7 +136,9 @@ void LoginReplyHandler::onReadyRead(QTcpSocket* socket)
     const std::optional<QVariantMap> redirect = readRedirectRequest(head, m_expectedState);
     if (!redirect || !isListening()) {
         // The sign-in goes on: only the browser's own redirect may end it.
-        qCWarning(lcLoginReplyHandler) << "Ignoring a request on the redirect listener that is not the expected redirect";
+        if (m_connectionLog->admit())
+            qCWarning(lcLoginReplyHandler)
+                << "Ignoring a request on the redirect listener that is not the expected redirect";
         answer(socket, "400 Bad Request", m_errorPage);
         return;
     }

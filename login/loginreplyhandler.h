@@ -12,11 +12,18 @@
 class QTcpServer;
 class QTcpSocket;
 
+namespace Logging {
+class RateLimiter;
+}
+
 // The sign-in flow's reply handler. It listens on 127.0.0.1 for the browser's redirect during an
 // interactive sign-in, answers only the redirect path with the expected state (anything else gets
 // an error page and the sign-in goes on), and reads the token endpoint's replies. A redirect with
 // the expected state but without a code ends the sign-in. A connection that has not sent a whole
-// request in time is closed, and only so many are kept open at once.
+// request in time is closed, and only so many are kept open at once: when they are all taken, the
+// oldest that has not sent a whole request makes room for a new one, so that the browser's redirect,
+// which comes whole at once, gets through. Any local process can connect: of its lines about them only
+// a few are written.
 class LoginReplyHandler : public QAbstractOAuthReplyHandler
 {
     Q_OBJECT
@@ -71,6 +78,7 @@ private:
     void onReadyRead(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const QByteArray& status, const QByteArray& html);
     qsizetype openConnections() const;
+    QTcpSocket* oldestWaitingConnection() const;
 
     QPointer<QTcpServer> m_server;
     quint16 m_port = 0;
@@ -80,4 +88,5 @@ private:
     QByteArray m_refusedPage;
     int m_requestTimeoutMs = kDefaultRequestTimeoutMs;
     std::optional<qint64> m_lastExpiresIn;
+    Logging::RateLimiter* m_connectionLog;
 };

@@ -18,6 +18,7 @@
 #include <QWebChannel>
 #include <QWebSocket>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -116,6 +117,23 @@ QString publishedPropertyObjectId(const QJsonObject& published, const QString& p
             return description.at(3).toObject().value(QStringLiteral("id")).toString();
     }
     return QString();
+}
+
+// The lines about channel input so far: those written, and those the rate limit's count lines say were
+// left out. Only the lines that `relevant` picks count as written.
+void tallyInputLines(const TestSupport::LogCapture& log,
+    const std::function<bool(const TestSupport::LogLine&)>& relevant, qint64* written, qint64* counted)
+{
+    static const QRegularExpression countLine(
+        QStringLiteral("^refused or unidentified channel input: (\\d+) more lines not logged"));
+    *written = 0;
+    *counted = 0;
+    for (const TestSupport::LogLine& line : log.lines()) {
+        if (const QRegularExpressionMatch match = countLine.match(line.message); match.hasMatch())
+            *counted += match.captured(1).toLongLong();
+        else if (relevant(line))
+            ++*written;
+    }
 }
 
 } // namespace
@@ -405,21 +423,12 @@ private slots:
             QVERIFY(!foreign.connectTo(port()));
         }
 
-        static const QRegularExpression countLine(
-            QStringLiteral("^refused or unidentified channel input: (\\d+) more lines not logged"));
         qint64 written = 0;
         qint64 counted = 0;
         const auto tally = [&] {
-            written = 0;
-            counted = 0;
-            for (const TestSupport::LogLine& line : log.lines()) {
-                if (line.category != QLatin1String("SessionManager"))
-                    continue;
-                if (const QRegularExpressionMatch match = countLine.match(line.message); match.hasMatch())
-                    counted += match.captured(1).toLongLong();
-                else
-                    ++written;
-            }
+            tallyInputLines(
+                log, [](const TestSupport::LogLine& line) { return line.category == QLatin1String("SessionManager"); },
+                &written, &counted);
         };
         constexpr qint64 Events = Sockets * (PerSocket + 1) + Refused;
         QVERIFY(QTest::qWaitFor(
@@ -436,6 +445,57 @@ private slots:
         QVERIFY2(written <= intervals * Logging::RateLimiter::DefaultBurst,
             qPrintable(QStringLiteral("%1 lines in %2 intervals").arg(written).arg(intervals)));
         QVERIFY(counted > 0);
+    }
+
+    // A bound socket may send what the channel cannot take as fast as it likes: unreadable text, arrays,
+    // refused calls, messages the web channel itself cannot handle. Those lines, ours and the web
+    // channel's, are bounded by the same interval as the others, every one is written or counted, and
+    // the channel keeps working.
+    void boundSocketInputIsLoggedAtABoundedRate()
+    {
+        constexpr auto Interval = std::chrono::milliseconds(1000);
+        m_manager->setInputLogInterval(Interval);
+        Client client;
+        QVERIFY(client.connectTo(port()));
+        client.send(identify(m_connectionId));
+        client.send(recordCall(QStringLiteral("before"), 1));
+        QVERIFY(waitForCalls({ QStringLiteral("before") }));
+
+        TestSupport::LogCapture log;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const QJsonObject refusedCall { { QStringLiteral("type"), 6 },
+            { QStringLiteral("object"), QStringLiteral("probe") },
+            { QStringLiteral("method"), QStringLiteral("deleteLater") }, { QStringLiteral("args"), QJsonArray {} },
+            { QStringLiteral("id"), 2 } };
+        const QStringList kinds { QStringLiteral("garbage"), QStringLiteral("[1,2]"), json(refusedCall),
+            QStringLiteral("{}"),
+            QStringLiteral("{\"type\":6,\"object\":\"nope\",\"method\":\"record\",\"args\":[],\"id\":4}"),
+            QStringLiteral("{\"type\":6,\"object\":\"probe\",\"method\":\"nothere\",\"args\":[],\"id\":5}"),
+            QStringLiteral("{\"type\":6,\"object\":\"probe\",\"method\":\"record\",\"args\":[\"no id\"]}") };
+        constexpr int Messages = 3500;
+        for (int n = 0; n < Messages; ++n)
+            client.send(kinds.at(n % kinds.size()));
+        client.send(recordCall(QStringLiteral("after"), 3));
+        QVERIFY(waitForCalls({ QStringLiteral("before"), QStringLiteral("after") }));
+
+        qint64 written = 0;
+        qint64 counted = 0;
+        const auto tally = [&] {
+            tallyInputLines(
+                log, [](const TestSupport::LogLine& line) { return line.type != QtDebugMsg; }, &written, &counted);
+        };
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                tally();
+                return written + counted >= Messages;
+            },
+            60000));
+        QTest::qWait(int(Interval.count()) * 2); // nothing more comes
+        tally();
+        const qint64 intervals = elapsed.elapsed() / Interval.count() + 2;
+        QVERIFY2(written <= intervals * Logging::RateLimiter::DefaultBurst,
+            qPrintable(QStringLiteral("%1 lines in %2 intervals").arg(written).arg(intervals)));
     }
 
     // The console's channel object is published as "nativeChannel" and its API answers the page.

@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -517,6 +518,41 @@ private slots:
         Logging::pruneLogFiles(QDir(dir.path()), Logging::kKeptLogFiles, paths.last(), 1000);
         for (int i = 0; i < paths.size(); ++i)
             QVERIFY2(QFile::exists(paths.at(i)) == left.at(i), qPrintable(QString::number(i)));
+    }
+
+    // A log file that reaches its limit while the console runs takes no more lines: it ends with whole
+    // lines and one that says so, within the limit. The next start writes a new file as usual.
+    void liveLogFileStopsAtItsLimit()
+    {
+        constexpr qint64 Limit = 64 * 1024;
+        const auto restore = qScopeGuard([] { Logging::setLogFileSizeLimit(Logging::kLogFolderCeiling); });
+        Logging::setLogFileSizeLimit(Limit);
+        openLogFile(m_services);
+        const QString full = m_services.logFilePath;
+        const QString filler(100, QLatin1Char('x'));
+        for (int i = 0; i < 2000; ++i)
+            qCInfo(lcTestApp).noquote() << "line" << i << filler;
+        Logging::flushLogFile();
+        const QByteArray text = readAll(full);
+        QVERIFY2(text.size() <= Limit, qPrintable(QString::number(text.size())));
+        QVERIFY(text.size() > Limit / 2);
+        QList<QByteArray> lines = text.split('\n');
+        QCOMPARE(lines.takeLast(), QByteArray());
+        for (const QByteArray& line : std::as_const(lines)) {
+            QVERIFY2(line.endsWith('\r'), line.constData());
+            QVERIFY2(kLine.match(QString::fromUtf8(line.chopped(1))).hasMatch(), line.constData());
+        }
+        const QByteArray told
+            = "The log file has reached its size limit of 65536 bytes; no more lines are written to it";
+        QCOMPARE(text.count(told), 1);
+        QVERIFY(lines.last().contains(told));
+        QVERIFY(lines.at(lines.size() - 2).contains("line"));
+
+        openLogFile(m_services);
+        QVERIFY(m_services.logFilePath != full);
+        qCInfo(lcTestApp) << "after the next start";
+        QVERIFY(logText().contains("after the next start"));
+        QCOMPARE(readAll(full), text);
     }
 
     // Launch URLs and action arguments as the start-up logs them: no secret reaches the file, and

@@ -14,12 +14,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QNetworkProxy>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <memory>
+
+Q_LOGGING_CATEGORY(lcTestSession, "Session")
 
 using Logging::RemoteLogger;
 using TestSupport::HttpResponse;
@@ -654,6 +658,34 @@ private slots:
         // Unanswered, the authenticator stays as it was, which is what makes Qt fail the request.
         QCOMPARE(authenticator.user(), answered ? QStringLiteral("proxy-user") : QStringLiteral("stale"));
         QCOMPARE(authenticator.password(), answered ? QStringLiteral("proxy-secret") : QStringLiteral("stale"));
+    }
+
+    // Attribute values are masked as the line is: a session id that holds a URL's secret reaches the
+    // uploaded record masked, as the message does, and the rest of both as they were.
+    void attributeValuesAreMaskedInTheUpload()
+    {
+        auto logger = makeLogger(config());
+        Logging::setRemoteRecordSink(logger.get());
+        const QtMessageHandler previous = qInstallMessageHandler(Logging::messageHandler);
+        const auto restore = qScopeGuard([previous] {
+            qInstallMessageHandler(previous);
+            Logging::setRemoteRecordSink(nullptr);
+        });
+        qCInfo(lcTestSession).noquote() << Logging::SessionContext(
+            QStringLiteral("s-1?code=SECRET1"), QStringLiteral("Chat"))
+                                        << Logging::Attributes { { QStringLiteral("Link"),
+                                               QStringLiteral("https://h.invalid/cb?state=SECRET2&x=1") } }
+                                        << "opened https://h.invalid/?code=SECRET3";
+        QTRY_COMPARE(logger->pendingCount(), 1);
+        logger->requestUpload();
+        QVERIFY(m_server->waitForRequests(1));
+        const TestSupport::HttpRequest request = m_server->requests().first();
+        QVERIFY2(!request.body.contains("SECRET"), request.body.constData());
+        const QJsonObject event = payloadOf(request).value("events").toArray().first().toObject();
+        QCOMPARE(event.value("SessionId").toString(), QStringLiteral("s-1?code=---REDACTED---"));
+        QCOMPARE(event.value("SupportType").toString(), QStringLiteral("Chat"));
+        QCOMPARE(event.value("Link").toString(), QStringLiteral("https://h.invalid/cb?state=---REDACTED---&x=1"));
+        QCOMPARE(event.value("Message").toString(), QStringLiteral("opened https://h.invalid/?code=---REDACTED---"));
     }
 
     void registersWithTheBroker()

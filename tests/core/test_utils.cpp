@@ -240,7 +240,19 @@ private slots:
                                                  << "failed at http://h.invalid/?code=---REDACTED---.";
         QTest::newRow("query on its own") << "search: ?vrm-token=SECRET1&tab=2"
                                           << "search: ?vrm-token=---REDACTED---&tab=2";
-        QTest::newRow("user info") << "proxy http://u:SECRET1@h.invalid/p failed" << "proxy http://h.invalid/p failed";
+        QTest::newRow("user info") << "proxy http://u:SECRET1@h.invalid/p failed"
+                                   << "proxy http://---REDACTED---@h.invalid/p failed";
+        QTest::newRow("user info of a nested URL")
+            << "go https://h.invalid/?next=https%3A%2F%2Fu%3ASECRET1%40g.invalid%2F"
+            << "go https://h.invalid/?next=https%3A%2F%2F---REDACTED---%40g.invalid%2F";
+        QTest::newRow("scheme cut off") << "at ://h.invalid/cb?code=SECRET1 now"
+                                        << "at ://h.invalid/cb?code=---REDACTED--- now";
+        QTest::newRow("encoded twice, in a path") << "e:///a/token%2536token%253DSECRET1/p;v=2"
+                                                  << "e:///a/token%2536token%253D---REDACTED---;v=2";
+        QTest::newRow("control character ends a URL")
+            << QStringLiteral("v://u\x04i@d/?code=SECRET1") << QStringLiteral("v://u\x04i@d/?code=---REDACTED---");
+        QTest::newRow("token of many parts") << "at https://h.invalid/#a1.b2.c3.d4.SECRET1 now"
+                                             << "at https://h.invalid/#---REDACTED--- now";
         QTest::newRow("fragment") << "at https://h.invalid/cb#access_token=SECRET1&expires_in=1, done"
                                   << "at https://h.invalid/cb#access_token=---REDACTED---&expires_in=1, done";
         QTest::newRow("token-shaped fragment") << "at https://h.invalid/#a1.SECRET1.c3 now"
@@ -249,6 +261,8 @@ private slots:
                                                   << "go https://h.invalid/?next=a%26code%3D---REDACTED---";
         QTest::newRow("JSON web token outside a URL") << "bearer eyJhbGciOi.eyJzdWIi.SECRET1 given"
                                                       << "bearer ---REDACTED--- given";
+        QTest::newRow("JSON web token with dotted parts after it") << "at https://h.invalid/#eyJa.SECRET1..c.d now"
+                                                                   << "at https://h.invalid/#---REDACTED--- now";
         QTest::newRow("two URLs") << "http://a.invalid/?code=SECRET1 -> http://b.invalid/?ticket=SECRET2"
                                   << "http://a.invalid/?code=---REDACTED--- -> http://b.invalid/?ticket=---REDACTED---";
         QTest::newRow("masked once stays") << "url=https://h.invalid/?code=---REDACTED---, type=1"
@@ -260,6 +274,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         QCOMPARE(Utils::sanitizeTextForLog(text), expected);
+        // Masked once, a line is masked for good: a second pass changes nothing.
+        QCOMPARE(Utils::sanitizeTextForLog(expected), expected);
     }
 
     void formatByteSize_data()

@@ -1,6 +1,8 @@
 #include "login/loginorchestrator.h"
 
 #include "core/appsettings.h"
+#include "core/logratelimiter.h"
+#include "core/redirectpolicy.h"
 #include "devbackendfixture.h"
 #include "login/credentialstorage.h"
 #include "login/loginreplyhandler.h"
@@ -14,6 +16,7 @@
 
 #include <QCryptographicHash>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -501,37 +504,64 @@ private slots:
         QVERIFY(browserCompletes(granted));
     }
 
-    // Only so many connections are kept open at once; the one beyond is closed at once, and the
-    // browser gets in once places are free again.
-    void listenerCapsOpenConnections()
+    // Only so many connections are kept open at once. While another local process holds them all, each
+    // new connection makes room by closing the oldest that has not sent a whole request, so the
+    // browser's redirect, which comes whole at once, still signs in; and however many connections the
+    // other process makes, the listener writes only a few lines about them.
+    void listenerMakesRoomForTheRedirect()
     {
         auto login = waitingSignIn(120000);
         QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
-        std::vector<std::unique_ptr<QTcpSocket>> held;
-        for (int i = 0; i < LoginReplyHandler::kMaxConnections; ++i) {
-            held.push_back(std::make_unique<QTcpSocket>());
-            held.back()->connectToHost(QHostAddress::LocalHost, listenerPort());
-            QVERIFY(held.back()->waitForConnected(kWait));
-        }
+        TestSupport::LogCapture log;
+        QElapsedTimer elapsed;
+        elapsed.start();
         const auto serverSide = [&] {
             int open = 0;
             for (const QTcpSocket* socket : login->findChildren<QTcpSocket*>())
                 open += socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
             return open;
         };
+        const auto hold = [&](std::vector<std::unique_ptr<QTcpSocket>>& held, int count) {
+            for (int i = 0; i < count; ++i) {
+                held.push_back(std::make_unique<QTcpSocket>());
+                held.back()->connectToHost(QHostAddress::LocalHost, listenerPort());
+                if (!held.back()->waitForConnected(kWait))
+                    return false;
+                // The listener accepts as it goes, as it would beside another process.
+                QCoreApplication::processEvents();
+            }
+            return true;
+        };
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        QVERIFY(hold(held, LoginReplyHandler::kMaxConnections));
         QVERIFY(QTest::qWaitFor([&] { return serverSide() == LoginReplyHandler::kMaxConnections; }, kWait));
 
-        QTcpSocket beyond;
-        beyond.connectToHost(QHostAddress::LocalHost, listenerPort());
-        QVERIFY(beyond.waitForConnected(kWait));
-        QVERIFY(QTest::qWaitFor([&] { return beyond.state() == QAbstractSocket::UnconnectedState; }, kWait));
+        // A new connection takes the place of the oldest.
+        QVERIFY(hold(held, 1));
+        QVERIFY(QTest::qWaitFor([&] { return held.front()->state() == QAbstractSocket::UnconnectedState; }, kWait));
         QCOMPARE(serverSide(), LoginReplyHandler::kMaxConnections);
-        for (const auto& socket : held)
-            QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+        for (std::size_t i = 1; i < held.size(); ++i)
+            QCOMPARE(held[i]->state(), QAbstractSocket::ConnectedState);
 
-        held.clear();
-        QVERIFY(QTest::qWaitFor([&] { return serverSide() == 0; }, kWait));
+        // Many more, and all places still held when the browser comes back.
+        QVERIFY(hold(held, 200));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return std::count_if(held.begin(), held.end(), [](const auto& s) {
+                    return s->state() == QAbstractSocket::ConnectedState;
+                }) == LoginReplyHandler::kMaxConnections;
+            },
+            kWait));
         QVERIFY(browserCompletes(granted));
+        QCOMPARE(m_browser.pageStatus, QList<int> { 200 });
+
+        const QStringList lines = log.messages().filter(QStringLiteral("redirect listener"));
+        // A few lines and a count for each interval the test took, where a line each connection would be
+        // well over two hundred.
+        const qint64 intervals = elapsed.elapsed() / Logging::RateLimiter::DefaultInterval.count() + 1;
+        QVERIFY2(lines.size() <= intervals * (Logging::RateLimiter::DefaultBurst + 1),
+            qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY(!lines.isEmpty());
     }
 
     // A sign-in left open in the browser ends after the time-out; meanwhile another is refused,
@@ -664,6 +694,95 @@ private slots:
         QCOMPARE(log.contains(QStringLiteral("Refusing a redirect to an address that may not receive the token")),
             !signedIn);
         QCOMPARE(login->accessToken().has_value(), signedIn);
+    }
+
+    // The code exchange and the refresh carry the refresh token or the verifier in their body: they
+    // follow a redirect only within the identity service's origin, as the exchange check does.
+    void tokenRedirects_data()
+    {
+        QTest::addColumn<bool>("refresh");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("target"); // %1 the second server's port, %2 the identity service's own
+        QTest::addColumn<bool>("followed");
+        for (const bool refresh : { false, true }) {
+            const char* operation = refresh ? "refresh" : "code exchange";
+            QTest::addRow("%s: 307 to another host", operation)
+                << refresh << 307 << "http://localhost:%1/oauth/token" << false;
+            QTest::addRow("%s: 308 to another port", operation)
+                << refresh << 308 << "http://127.0.0.1:%1/oauth/token" << false;
+            QTest::addRow("%s: 302 to another host", operation)
+                << refresh << 302 << "http://localhost:%1/oauth/token" << false;
+            QTest::addRow("%s: 307 with user information", operation)
+                << refresh << 307 << "http://u:p@127.0.0.1:%2/oauth/token/moved" << false;
+            QTest::addRow("%s: 307 within the identity service", operation)
+                << refresh << 307 << "http://127.0.0.1:%2/oauth/token/moved" << true;
+        }
+    }
+
+    void tokenRedirects()
+    {
+        QFETCH(bool, refresh);
+        QFETCH(int, status);
+        QFETCH(QString, target);
+        QFETCH(bool, followed);
+        TestSupport::TestHttpServer second;
+        QVERIFY(second.listen());
+        second.setHandler([](const TestSupport::HttpRequest&) { return TestSupport::HttpResponse::json("{}"); });
+        const QString redirect = QStringLiteral("token=redirect-%1&tokenTo=%2")
+                                     .arg(status)
+                                     .arg(QString::fromLatin1(QUrl::toPercentEncoding(
+                                         target.replace(QLatin1String("%1"), QString::number(second.port()))
+                                             .replace(QLatin1String("%2"), QString::number(m_backend.port())))));
+        m_now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+        auto login = orchestrator();
+        QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
+        QSignalSpy refreshed(login.get(), &LoginOrchestrator::tokenRefreshed);
+        QSignalSpy failed(login.get(), &LoginOrchestrator::errorOccurred);
+        TestSupport::LogCapture log;
+        if (refresh) {
+            login->initiateGrantFlow();
+            QVERIFY(QTest::qWaitFor([&] { return granted.size() == 1; }, kWait));
+            configure(redirect);
+            m_now = m_now.addSecs(1800);
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return refreshed.size() == 1
+                        || log.messages().filter(QStringLiteral("Retrying last operation")).size() >= 1;
+                },
+                kWait));
+            QCOMPARE(refreshed.size(), followed ? 1 : 0);
+        } else {
+            configure(redirect);
+            login->initiateGrantFlow();
+            QVERIFY(QTest::qWaitFor([&] { return granted.size() + failed.size() > 0; }, kWait));
+            QCOMPARE(granted.size(), followed ? 1 : 0);
+        }
+        QCOMPARE(second.requestCount(), 0);
+        QCOMPARE(log.contains(QStringLiteral("Refusing a redirect to an address that may not receive the token")),
+            !followed);
+        configure(QStringLiteral("token=normal"));
+    }
+
+    // The token endpoint's rule for each hop, where the stand-in cannot serve it (it speaks http only).
+    void tokenRedirectRule_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("same origin, another path") << "https://identity.example.invalid/oauth/token/v2" << true;
+        QTest::newRow("host in another case") << "https://IDENTITY.example.invalid/oauth/token" << true;
+        QTest::newRow("https to http") << "http://identity.example.invalid/oauth/token" << false;
+        QTest::newRow("another host") << "https://example.invalid/oauth/token" << false;
+        QTest::newRow("another port") << "https://identity.example.invalid:8443/oauth/token" << false;
+        QTest::newRow("user information") << "https://u:p@identity.example.invalid/oauth/token" << false;
+        QTest::newRow("relative") << "/oauth/token" << false;
+    }
+
+    void tokenRedirectRule()
+    {
+        QFETCH(QString, to);
+        QFETCH(bool, allowed);
+        const QUrl endpoint(QStringLiteral("https://identity.example.invalid/oauth/token"));
+        QCOMPARE(RedirectPolicy::isAllowed(endpoint, QUrl(to), RedirectPolicy::sameOrigin(endpoint)), allowed);
     }
 
     // What the start finds stored decides whether the technician is signed in.

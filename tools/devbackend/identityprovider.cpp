@@ -5,10 +5,12 @@
 //                           percent-encoding) and the state
 //   POST /oauth/token       authorization_code (code_verifier checked) or refresh_token grant;
 //                           a JWT-shaped access token, a refresh token and expires_in
+//   POST /oauth/token/moved the same, where the token redirect modes send it
 //   GET  /api/token/agent/exchange-vrm-token   checks a bearer access token issued here
 //   GET  /api/token/agent/exchange-vrm-token/moved   the same check, where the redirect modes send it
 //   GET  /oauth/standin     sets the answers for the tests (query items, all optional):
-//                             token=normal|error|no-expires-in|short|revoked|hang
+//                             token=normal|error|no-expires-in|short|revoked|hang|redirect-<status>
+//                             tokenTo=<where the token redirect modes send the token requests>
 //                             exchange=ok|empty|insufficient-loa|other-reason|empty-401|redirect-<status>
 //                             exchangeTo=<where the redirect modes send the exchange>
 //                             secret=<client secret; empty: public client>  lifetime=<seconds>
@@ -57,6 +59,7 @@ struct State
     QString exchangeMode = QStringLiteral("ok");
     QString clientSecret;
     QString exchangeTo;
+    QString tokenTo;
     QList<int> redirectPorts;
     qint64 lifetime = 3600;
     QByteArray signingKey;
@@ -219,9 +222,14 @@ Reply refresh(const QUrlQuery& form)
     return tokens(highLoa);
 }
 
-Reply token(const QHttpServerRequest& request)
+Reply token(const QHttpServerRequest& request, bool moved)
 {
     State& s = state();
+    if (s.tokenMode.startsWith(QLatin1String("redirect-")) && !moved) {
+        Reply reply = Reply::text("moved\n", s.tokenMode.mid(9).toInt());
+        reply.headers << qMakePair(QByteArray("Location"), s.tokenTo.toUtf8());
+        return reply;
+    }
     if (request.method() != QHttpServerRequest::Method::Post)
         return Reply::text("method not allowed\n", 405);
     if (s.tokenMode == QLatin1String("error"))
@@ -286,6 +294,7 @@ Reply control(const QHttpServerRequest& request)
     set("exchange", s.exchangeMode);
     set("secret", s.clientSecret);
     set("exchangeTo", s.exchangeTo);
+    set("tokenTo", s.tokenTo);
     if (query.hasQueryItem(QStringLiteral("redirectPorts"))) {
         s.redirectPorts.clear();
         for (const QString& port :
@@ -336,8 +345,12 @@ void registerIdentityProviderTokenEndpoint(QHttpServer& server)
             state().held.push_back(std::make_unique<QHttpServerResponder>(std::move(responder)));
             return;
         }
-        write(responder, token(request));
+        write(responder, token(request, false));
     });
+    server.route(
+        kTokenPath + QStringLiteral("/moved"), [](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+            write(responder, token(request, true));
+        });
 }
 
 } // namespace DevBackend
