@@ -132,11 +132,11 @@ class TestWebZeruvevViewServices : public QObject
         return console;
     }
 
-    static void clickLink(WebZeruvevView* view, Qt::MouseButton button)
+    static void clickLink(WebZeruvevView* view, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {})
     {
         QVERIFY(QTest::qWaitForWindowExposed(view->window()));
         QVERIFY(waitFor(view->page(), QStringLiteral("document.readyState"), QStringLiteral("complete")));
-        QTest::mouseClick(view->focusProxy(), button, {}, QPoint(200, 200));
+        QTest::mouseClick(view->focusProxy(), button, modifiers, QPoint(200, 200));
     }
 
     // How often the stand-in served the cache probe's script of that name.
@@ -532,7 +532,8 @@ private slots:
         QTest::addColumn<QString>("window"); // "dialog", "ownerless" or "none"
         QTest::newRow("dialog: owned by the top-level window") << "/action/open-dialog" << "dialog";
         QTest::newRow("tab: ownerless") << "/action/open-tab" << "ownerless";
-        QTest::newRow("window: ownerless") << "/action/open-window" << "ownerless";
+        QTest::newRow("shift-clicked link: ownerless") << "/action/open-window?manual&shift"
+                                                       << "ownerless";
         QTest::newRow("target=_blank link: ownerless") << "/action/open-window?manual" << "ownerless";
     }
 
@@ -543,8 +544,8 @@ private slots:
         auto console = makeConsole();
         WebZeruvevView* view = console->view;
         QVERIFY(loadAndWait(*view, m_backend.siteUrl(path)));
-        if (path.endsWith(QLatin1String("manual")))
-            clickLink(view, Qt::LeftButton);
+        if (path.contains(QLatin1String("manual")))
+            clickLink(view, Qt::LeftButton, path.endsWith(QLatin1String("shift")) ? Qt::ShiftModifier : Qt::NoModifier);
         QTRY_COMPARE_WITH_TIMEOUT(console->registry.windows().size(), size_t(1), 30000);
         auto* webWindow = qobject_cast<WebWindow*>(*console->registry.windows().begin());
         QVERIFY(webWindow);
