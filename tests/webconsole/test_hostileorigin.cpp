@@ -428,7 +428,13 @@ private slots:
         const QString script = QStringLiteral(
             "(function () { var t = document.getElementById('t'); t.focus();"
             " return document.execCommand('paste') + ':' + t.value; })()");
-        if (allowed)
+        if (!leave.isEmpty()) {
+            // The switches as the navigation left them: the engine applies a change of them after a
+            // turn of the event loop, so two round trips through the renderer come first.
+            QVERIFY(run(m_view->page(), QStringLiteral("1")).isValid());
+            QVERIFY(run(m_view->page(), QStringLiteral("2")).isValid());
+            QCOMPARE(run(m_view->page(), script).toString(), QStringLiteral("true:") + secret);
+        } else if (allowed)
             QVERIFY(waitFor(m_view->page(), script, QStringLiteral("true:") + secret));
         else
             QCOMPARE(run(m_view->page(), script).toString(), QStringLiteral("false:"));
