@@ -12,15 +12,14 @@
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"
+#include "desktopurlhandler.h"
 #include "twooriginserver.h"
 #include "webconsolefixture.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -38,18 +37,6 @@ QString standInPdfBase64()
     QFile file(qEnvironmentVariable("HALVARD_SOURCE_DIR") + QStringLiteral("/tools/devbackend/site/document.pdf"));
     return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().toBase64()) : QString();
 }
-
-// Receives what the console hands to the desktop's URL handlers.
-class UrlHandler : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 QList<WebWindow*> webWindows(const WebWindowRegistry& registry)
 {
@@ -284,13 +271,7 @@ private slots:
         QFETCH(QString, target);
         QFETCH(bool, click);
         QFETCH(bool, handedOut);
-        UrlHandler handler;
-        for (const char* scheme : { "https", "http" })
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), &handler, "open");
-        const auto unset = qScopeGuard([] {
-            for (const char* scheme : { "https", "http" })
-                QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-        });
+        DesktopUrlHandler handler({QStringLiteral("https"), QStringLiteral("http")});
         m_server.setPage(kConsolePath,
             QStringLiteral("<title>console</title><body style=\"margin:0\"><a id=\"l\" href=\"%1\""
                            " style=\"display:block;width:100%;height:100vh\">link</a><script>"

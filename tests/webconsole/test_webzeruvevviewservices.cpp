@@ -5,6 +5,7 @@
 #include "webconsole/webzeruvevview.h"
 
 #include "core/appsettings.h"
+#include "desktopurlhandler.h"
 #include "devbackendfixture.h"
 #include "login/proxyauthenticator.h"
 #include "support/dialoganswerer.h"
@@ -19,7 +20,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMessageBox>
@@ -48,18 +48,6 @@ class DeveloperMode
 public:
     explicit DeveloperMode(bool on) { qputenv("HLVD_DEVELOPER_MODE", on ? "1" : "0"); }
     ~DeveloperMode() { qunsetenv("HLVD_DEVELOPER_MODE"); }
-};
-
-// Receives what the view hands to the desktop's URL handlers.
-class UrlHandler : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
 };
 
 // The visible entries of a menu, separators as "-".
@@ -600,13 +588,7 @@ private slots:
         QFETCH(bool, handedOut);
         if (target.contains(QLatin1String("%1")))
             target = target.arg(m_backend.port());
-        UrlHandler handler;
-        for (const char* scheme : {"https", "http", "file"})
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), &handler, "open");
-        const auto unset = qScopeGuard([] {
-            for (const char* scheme : {"https", "http", "file"})
-                QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-        });
+        DesktopUrlHandler handler({QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("file")});
         auto console = makeConsole(WebZeruvevPage::Master, false);
         TestSupport::LogCapture log;
         QVERIFY(loadAndWait(*console->view,
