@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QUrl url(QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size)));
     NavigationFilter::firstMatch(url);
+    NavigationFilter::isMakerHost(url);
     SiteOrigin::same(url, QUrl(QStringLiteral("https://console.production.invalid")));
     SiteOrigin::jsStringLiteral(SiteOrigin::of(url));
     WebZeruvevView::classifyLoadedUrl(url);

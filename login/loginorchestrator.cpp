@@ -233,6 +233,11 @@ void LoginOrchestrator::modifyParameters(QAbstractOAuth::Stage stage, QMultiMap<
     }
 }
 
+QUrl LoginOrchestrator::identityService() const
+{
+    return QUrl(m_environmentSource(m_settings->environment.value()).authorizationUrl).adjusted(QUrl::RemovePath);
+}
+
 bool LoginOrchestrator::setupEnvironment()
 {
     const LoginEnvironment row = m_environmentSource(m_settings->environment.value());

@@ -81,6 +81,8 @@ public:
     void setRedirectPorts(const QList<quint16>& ports);
     QList<quint16> redirectPorts() const { return m_redirectPorts; }
     void setEnvironmentSource(EnvironmentSource source);
+    // The identity service of the current environment's sign-in row: where its sign-in pages are.
+    QUrl identityService() const;
 
     // The page the browser shows after the redirect, in the current language.
     QByteArray replyPage() const;

@@ -13,6 +13,7 @@
 #include "login/permissioncontroller.h"
 #include "menus/menucontrollerhub.h"
 #include "theme/themecontroller.h"
+#include "webconsole/navigationfilter.h"
 #include "webconsole/webzeruvevview.h"
 #include "webconsole/webzeruvevwidget.h"
 #include "webconsole/zeruvev.h"
@@ -267,6 +268,8 @@ void MainWindow::startSignIn()
     if (m_signInStarted)
         return;
     m_signInStarted = true;
+    // The console's page takes the sign-in pages only from the service it signs in with.
+    NavigationFilter::setSignInService(m_loginOrchestrator->identityService());
     m_loginOrchestrator->startup();
 }
 

@@ -1,5 +1,7 @@
 #include "webconsole/mdmpushcertdownloadpage.h"
 
+#include "webconsole/clipboardgate.h"
+#include "webconsole/mdmtenanturl.h"
 #include "webconsole/webwindowregistry.h"
 
 #include <QTimer>
@@ -14,6 +16,16 @@ MdmPushCertDownloadPage::MdmPushCertDownloadPage(
     , m_registry(registry)
 {
     connect(profile, &QWebEngineProfile::downloadRequested, this, &MdmPushCertDownloadPage::onDownloadRequested);
+    // The MDM console's scripts may use the clipboard; a document of any other origin may not.
+    m_clipboardGate = new ClipboardGate(this, &MdmTenantUrl::isServiceUrl);
+}
+
+bool MdmPushCertDownloadPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    const bool accepted = QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    if (accepted)
+        m_clipboardGate->onAcceptedNavigation(url, isMainFrame);
+    return accepted;
 }
 
 MdmPushCertDownloadPage::~MdmPushCertDownloadPage() = default;

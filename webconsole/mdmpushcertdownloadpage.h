@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 
+class ClipboardGate;
 class WebWindowRegistry;
 
 Q_DECLARE_LOGGING_CATEGORY(lcMdmPushCertDownloadPage)
@@ -30,6 +31,9 @@ public:
     // How long an invisible view waits for a download to start; views created later inherit it.
     void setIdleTimeout(std::chrono::milliseconds timeout) { m_idleTimeout = timeout; }
 
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+
 private:
     void onCsrDownloadStateChanged(QWebEngineDownloadRequest* download, QWebEngineDownloadRequest::DownloadState state);
     void startIdleTimer();
@@ -39,5 +43,6 @@ private:
     std::optional<quint32> m_csrDownloadId = 0;
     QPointer<QWebEngineDownloadRequest> m_csrDownload;
     WebWindowRegistry* m_registry;
+    ClipboardGate* m_clipboardGate;
     std::chrono::milliseconds m_idleTimeout = std::chrono::seconds(60);
 };

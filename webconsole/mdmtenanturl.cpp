@@ -45,6 +45,18 @@ std::optional<QString> tenantOf(const QString& host)
 
 } // namespace
 
+bool isServiceUrl(const QUrl& url)
+{
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.port(443) != 443)
+        return false;
+    const QString host = url.host(QUrl::FullyEncoded).toLower();
+    for (const QString& domain : domains()) {
+        if (host == domain || host.endsWith(QLatin1Char('.') + domain))
+            return true;
+    }
+    return false;
+}
+
 std::optional<Match> match(const QUrl& url)
 {
     if (!url.isValid() || url.scheme() != QLatin1String("https") || !isWelcomePath(url.path()))

@@ -20,6 +20,10 @@ struct Match
 // The MDM service's domains, from the build configuration.
 const QStringList& domains();
 
+// A page of the MDM service: https, on its default port, on one of its domains or a tenant's host
+// under one.
+bool isServiceUrl(const QUrl& url);
+
 // The address is a tenant's welcome page: "https://<tenant labels>.<MDM domain>" followed by
 // "/Welcome" or "/WelcomeBack", optionally after "/Login".
 std::optional<Match> match(const QUrl& url);

@@ -2,6 +2,8 @@
 
 #include "webconsole/webconsolehosts.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isUnder(const QString& host, const QString& domain)
@@ -131,6 +133,12 @@ bool UrlFilterRule::matches(const QUrl& url) const
     return pattern.pattern().isEmpty() || pattern.match(path).hasMatch();
 }
 
+bool UrlFilterRule::namesHost(const QUrl& url) const
+{
+    return hostMatch != HostMatch::Any && (scheme.isEmpty() || url.scheme() == scheme)
+        && hostMatches(*this, url.host(QUrl::FullyDecoded).toLower());
+}
+
 namespace NavigationFilter {
 
 const std::vector<UrlFilterRule>& rules()
@@ -148,9 +156,30 @@ const UrlFilterRule* firstMatch(const QUrl& url)
     return nullptr;
 }
 
+namespace {
+QUrl& signInService()
+{
+    static QUrl service(QStringLiteral("https:"));
+    return service;
+}
+
+int defaultPort(const QString& scheme)
+{
+    return scheme == QLatin1String("http") ? 80 : scheme == QLatin1String("https") ? 443 : -1;
+}
+} // namespace
+
+void setSignInService(const QUrl& service)
+{
+    signInService() = service;
+}
+
 bool isSignInPage(const QUrl& url)
 {
-    if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))
+    const QUrl& service = signInService();
+    const QString scheme = service.scheme();
+    if ((scheme != QLatin1String("https") && scheme != QLatin1String("http")) || url.scheme() != scheme
+        || url.port(defaultPort(scheme)) != service.port(defaultPort(scheme)))
         return false;
     const QString host = url.host(QUrl::FullyDecoded).toLower();
     for (const char* identityHost :
@@ -159,6 +188,14 @@ bool isSignInPage(const QUrl& url)
             return true;
     }
     return false;
+}
+
+bool isMakerHost(const QUrl& url)
+{
+    if (isSignInPage(url))
+        return true;
+    const std::vector<UrlFilterRule>& table = rules();
+    return std::any_of(table.cbegin(), table.cend(), [&](const UrlFilterRule& rule) { return rule.namesHost(url); });
 }
 
 bool isLocalScheme(const QUrl& url)

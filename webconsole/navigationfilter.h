@@ -50,6 +50,8 @@ struct UrlFilterRule
     UrlFilterWindowType windowType = UrlFilterWindowType::Respect;
 
     bool matches(const QUrl& url) const;
+    // The scheme and host conditions alone; false for a rule without a host condition.
+    bool namesHost(const QUrl& url) const;
 };
 
 namespace NavigationFilter {
@@ -59,8 +61,14 @@ const std::vector<UrlFilterRule>& rules();
 // The first rule that matches, or null: the URL then loads in the page with its errors reported.
 const UrlFilterRule* firstMatch(const QUrl& url);
 // A page of the maker's identity services, where the console signs in: its host is one of them or
-// lies under one, compared by whole labels.
+// lies under one, compared by whole labels, and its scheme and port are the configured identity
+// service's.
 bool isSignInPage(const QUrl& url);
+// The identity service the console signs in with, for its scheme and port; https on its default
+// port until set.
+void setSignInService(const QUrl& service);
+// A host that a rule of the table names, or a sign-in page's: one of the maker's own.
+bool isMakerHost(const QUrl& url);
 // Schemes of the program's own resources and of local files, which no web document may open.
 bool isLocalScheme(const QUrl& url);
 

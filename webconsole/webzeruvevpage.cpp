@@ -4,7 +4,9 @@
 #include "core/logattributes.h"
 #include "core/utils.h"
 #include "telemetry/eventtracker.h"
+#include "webconsole/clipboardgate.h"
 #include "webconsole/desktopmediarequest.h"
+#include "webconsole/externallinks.h"
 #include "webconsole/navigationfilter.h"
 #include "webconsole/siteorigin.h"
 #include "webconsole/tokenrequestinterceptor.h"
@@ -13,13 +15,14 @@
 
 #include <QAbstractListModel>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
-#include <QWebEngineSettings>
 #include <QWebEngineScript>
+#include <QWebEngineSettings>
 
 #include <utility>
 
@@ -62,6 +65,14 @@ QWebEnginePage::WebWindowType windowTypeFor(QWebEngineNewWindowRequest::Destinat
     return QWebEnginePage::WebBrowserWindow;
 }
 
+// No address, or one of the engine's blank documents ("about:blank", "about:blank#blocked" for a
+// window.open() without a URL, "about:srcdoc"), or a script to run in such a document.
+bool isBlankAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isEmpty() || scheme == QLatin1String("about") || scheme == QLatin1String("javascript");
+}
+
 bool isCaptureFeature(QWebEnginePage::Feature feature)
 {
     switch (feature) {
@@ -99,7 +110,8 @@ WebZeruvevPage::WebZeruvevPage(QWebEnginePage::WebWindowType windowType, TabType
     connect(this, &QWebEnginePage::fileSystemAccessRequested, this, &WebZeruvevPage::onFileSystemAccessRequested);
     connect(this, &QWebEnginePage::loadingChanged, this, &WebZeruvevPage::onLoadingChanged);
     connect(this, &QWebEnginePage::lifecycleStateChanged, this, &WebZeruvevPage::onLifecycleStateChanged);
-    connect(this, &QWebEnginePage::urlChanged, this, &WebZeruvevPage::updateClipboardAccess);
+    m_clipboardGate = new ClipboardGate(this,
+        [this](const QUrl& mainFrameUrl) { return m_clipboardForSite && SiteOrigin::same(mainFrameUrl, siteUrl()); });
     connect(this, &QWebEnginePage::newWindowRequested, this, &WebZeruvevPage::onNewWindowRequested);
     setUrlRequestInterceptor(new TokenRequestInterceptor(this));
     profile->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
@@ -144,7 +156,7 @@ QUrl WebZeruvevPage::siteUrl() const
 void WebZeruvevPage::setClipboardForSite(bool enabled)
 {
     m_clipboardForSite = enabled;
-    updateClipboardAccess(url());
+    m_clipboardGate->update();
 }
 
 void WebZeruvevPage::markAsPopUp()
@@ -152,20 +164,16 @@ void WebZeruvevPage::markAsPopUp()
     m_popUp = true;
 }
 
-void WebZeruvevPage::updateClipboardAccess(const QUrl& mainFrameUrl)
-{
-    // The engine's switches hold for every frame of the page; the main frame's origin decides. A
-    // frame of another origin inside the site's page cannot be told apart by the engine's API.
-    const bool allowed = m_clipboardForSite && SiteOrigin::same(mainFrameUrl, siteUrl());
-    settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, allowed);
-    settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, allowed);
-}
-
 bool WebZeruvevPage::acceptNavigationRequest(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame)
 {
-    // Off before another origin's document can run; back on when the site's document is shown.
-    if (isMainFrame && !SiteOrigin::same(url, siteUrl()))
-        updateClipboardAccess(url);
+    const bool accepted = decideNavigation(url, type, isMainFrame);
+    if (accepted)
+        m_clipboardGate->onAcceptedNavigation(url, isMainFrame);
+    return accepted;
+}
+
+bool WebZeruvevPage::decideNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame)
+{
     if (url.toString().startsWith(QLatin1String("data:")))
         return true;
 
@@ -192,6 +200,11 @@ bool WebZeruvevPage::acceptNavigationRequest(const QUrl& url, QWebEnginePage::Na
         return false;
     }
     const UrlFilterRule* rule = NavigationFilter::firstMatch(url);
+    // Rules that name only a path are meant for the site's documents and the maker's hosts; on any
+    // other host they are no reason to load, open a window or hand the address out.
+    if (rule && rule->hostMatch == UrlFilterRule::HostMatch::Any && !SiteOrigin::same(url, siteUrl())
+        && !NavigationFilter::isMakerHost(url))
+        rule = nullptr;
     if (rule) {
         qCDebug(lcWebZeruvevPage).nospace()
             << Logging::SessionContext(m_sessionId, m_supportType)
@@ -209,18 +222,17 @@ bool WebZeruvevPage::acceptNavigationRequest(const QUrl& url, QWebEnginePage::Na
     if (!m_openedExternally && isMainFrame && m_tabType == Master && !staysInConsole(url, rule)) {
         // The console's own window shows only the site and its sign-in: a frame, a pop-up or a
         // script of another site must not replace it. A download address of the rules leaves it
-        // the way the rules' other addresses do.
-        if (!rule) {
-            qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
-                                                  << "refusing to leave the console for another site: "
-                                                  << SiteOrigin::of(url);
-            m_ignoreErrors = true;
-            return false;
-        }
+        // the way the rules' other addresses do; a link the user clicked goes to the browser.
+        if (!rule)
+            return refuseOrOpenInBrowser(url, type);
         m_openedExternally = true;
     }
 
     if (m_openedExternally) {
+        if (opensWindow() && !mayOpenWindowFor(type, isMainFrame)) {
+            m_ignoreErrors = true;
+            return false;
+        }
         qCDebug(lcWebZeruvevPage) << "opening external URL in default browser:" << logUrl.toString();
         emit newWindowRequested(url);
         if (m_windowType == QWebEnginePage::WebBrowserBackgroundTab || (closeAfterHandOut && m_tabType == Child)) {
@@ -231,6 +243,52 @@ bool WebZeruvevPage::acceptNavigationRequest(const QUrl& url, QWebEnginePage::Na
     }
     emit navigated(url);
     return true;
+}
+
+bool WebZeruvevPage::refuseOrOpenInBrowser(const QUrl& url, QWebEnginePage::NavigationType type)
+{
+    m_ignoreErrors = true;
+    if (type == QWebEnginePage::NavigationTypeLinkClicked && ExternalLinks::mayOpen(url) && takeUserAction()) {
+        qCInfo(lcWebZeruvevPage).nospace()
+            << Logging::SessionContext(m_sessionId, m_supportType)
+            << "opening a clicked link of another site in the default browser: " << SiteOrigin::of(url);
+        m_openedExternally = true;
+        QDesktopServices::openUrl(url);
+        return false;
+    }
+    qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
+                                          << "refusing to leave the console for another site: " << SiteOrigin::of(url);
+    return false;
+}
+
+bool WebZeruvevPage::opensWindow() const
+{
+    // A background tab's hand-outs have no receiver; every other page's open a window.
+    return m_windowType != QWebEnginePage::WebBrowserBackgroundTab;
+}
+
+bool WebZeruvevPage::mayOpenWindowFor(QWebEnginePage::NavigationType type, bool isMainFrame)
+{
+    // The main frame's own loads, history steps and server redirects are no document's doing; any
+    // other navigation that would open a window needs a user action of its own.
+    const bool byTheConsole = isMainFrame
+        && (type == QWebEnginePage::NavigationTypeTyped || type == QWebEnginePage::NavigationTypeReload
+            || type == QWebEnginePage::NavigationTypeBackForward || type == QWebEnginePage::NavigationTypeRedirect);
+    if (byTheConsole || takeUserAction())
+        return true;
+    qCWarning(lcWebZeruvevPage).nospace()
+        << Logging::SessionContext(m_sessionId, m_supportType) << "refusing a window without a user action of its own";
+    return false;
+}
+
+void WebZeruvevPage::noteUserAction()
+{
+    m_userActionPending = true;
+}
+
+bool WebZeruvevPage::takeUserAction()
+{
+    return std::exchange(m_userActionPending, false);
 }
 
 bool WebZeruvevPage::mayShowScriptDialog(const QUrl& securityOrigin, const char* kind) const
@@ -247,9 +305,23 @@ bool WebZeruvevPage::mayShowScriptDialog(const QUrl& securityOrigin, const char*
 
 void WebZeruvevPage::onNewWindowRequested(QWebEngineNewWindowRequest& request)
 {
+    // The engine itself crashes when the opener writes into a window whose first document is
+    // blank; a window with an address to load is all the console opens.
+    if (isBlankAddress(request.requestedUrl())) {
+        qCWarning(lcWebZeruvevPage).nospace()
+            << Logging::SessionContext(m_sessionId, m_supportType)
+            << "refusing a window without an address, opened from " << SiteOrigin::of(url());
+        return;
+    }
     // Windows that open by themselves come only from the site's own page; the frame that opened
     // one is checked in the window itself, since a frame of another origin may sit in that page.
+    // A user's action opens one window.
     const bool userAction = request.isUserInitiated();
+    if (userAction && !takeUserAction()) {
+        qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
+                                              << "refusing a window without a user action of its own";
+        return;
+    }
     if (!userAction && !SiteOrigin::same(url(), siteUrl())) {
         qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
                                               << "refusing a window opened without a user action by a document of "
@@ -279,14 +351,15 @@ bool WebZeruvevPage::holdForOpenerCheck(const QUrl& url)
 {
     // The engine names the frame that opened a window nowhere; the window's first, empty document
     // has that frame's origin, so it is asked before the window loads anything. A window opened
-    // without an opener (a "_blank" link, "noopener") has an opaque origin there: nothing to judge.
+    // without an opener ("noopener", "noreferrer") has an opaque origin there: nothing shows that
+    // the site opened it, so it is closed too. A user's click on a "_blank" link never comes here.
     m_openerUnchecked = false;
     const QPointer<WebZeruvevPage> self(this);
     const QString site = SiteOrigin::of(siteUrl());
     runJavaScript(QStringLiteral("self.origin"), QWebEngineScript::MainWorld, [self, url, site](const QVariant& origin) {
         if (!self)
             return;
-        if ((!site.isEmpty() && origin.toString() == site) || origin.toString() == QLatin1String("null")) {
+        if (!site.isEmpty() && origin.toString() == site) {
             self->load(url);
             return;
         }

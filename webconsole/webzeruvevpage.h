@@ -10,6 +10,7 @@
 
 
 class AppSettings;
+class ClipboardGate;
 class DesktopMediaRequest;
 class IDialogFactory;
 class QAbstractListModel;
@@ -52,6 +53,8 @@ public:
     void setClipboardForSite(bool enabled);
     // A page of a pop-up window: the pages the rules hand out load in it.
     void markAsPopUp();
+    // The user pressed a key or a button in the page's view: one window may open for it.
+    void noteUserAction();
 
     // Offers the request's screens in the dialog factory's screen-choosing dialog.
     void handleDesktopMediaRequest(DesktopMediaRequest& request);
@@ -78,7 +81,12 @@ protected:
 
 private:
     void onNewWindowRequested(QWebEngineNewWindowRequest& request);
-    void updateClipboardAccess(const QUrl& mainFrameUrl);
+    bool decideNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
+    bool refuseOrOpenInBrowser(const QUrl& url, QWebEnginePage::NavigationType type);
+    bool opensWindow() const;
+    bool mayOpenWindowFor(QWebEnginePage::NavigationType type, bool isMainFrame);
+    // Spends the user's last action; false when there was none since the last spent one.
+    bool takeUserAction();
     void requireSiteOpener();
     bool holdForOpenerCheck(const QUrl& url);
     void onFeaturePermissionRequested(const QUrl& origin, QWebEnginePage::Feature feature);
@@ -96,7 +104,9 @@ private:
     IDialogFactory* m_dialogFactory;
     bool m_popUp = false;
     bool m_clipboardForSite = false;
+    ClipboardGate* m_clipboardGate = nullptr;
     bool m_openerUnchecked = false;
+    bool m_userActionPending = false;
     bool m_openedExternally = false;
     bool m_ignoreErrors = false;
     QUrl m_lastRequestedUrl;

@@ -7,6 +7,7 @@
 #include "core/logattributes.h"
 #include "core/utils.h"
 #include "telemetry/eventtracker.h"
+#include "webconsole/externallinks.h"
 #include "webconsole/siteorigin.h"
 #include "webconsole/webconsolehosts.h"
 #include "webconsole/webwindow.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QAuthenticator>
+#include <QChildEvent>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -60,12 +62,6 @@ QDebug operator<<(QDebug debug, const std::optional<int>& value)
     else
         debug << "nullopt";
     return debug;
-}
-
-// Only the links that a user would expect a browser to open leave an unintegrated view.
-bool mayOpenExternally(const QUrl& url)
-{
-    return url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("mailto"));
 }
 } // namespace
 
@@ -389,7 +385,7 @@ QWebEngineView* WebZeruvevView::createExternalLinkView()
     view->hide();
     connect(view, &QWebEngineView::urlChanged, view, [view](const QUrl& url) {
         qCDebug(lcWebZeruvev) << "background view URL changed: " << Utils::sanitizeUrlForLog(url).toDisplayString();
-        if (mayOpenExternally(url))
+        if (ExternalLinks::mayOpen(url))
             QDesktopServices::openUrl(url);
         else if (!url.isEmpty())
             qCWarning(lcWebZeruvev) << "not handing out a link of scheme" << url.scheme();
@@ -565,8 +561,31 @@ void WebZeruvevView::openDevTools()
     m_devToolsView->show();
 }
 
+void WebZeruvevView::childEvent(QChildEvent* event)
+{
+    // The engine's render widget, the view's focus proxy, gets the user's input; it is made anew
+    // with each renderer.
+    if (event->type() == QEvent::ChildAdded && event->child()->isWidgetType())
+        event->child()->installEventFilter(this);
+    QWebEngineView::childEvent(event);
+}
+
+bool WebZeruvevView::isUserAction(const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin: return true;
+    default: return false;
+    }
+}
+
 bool WebZeruvevView::eventFilter(QObject* watched, QEvent* event)
 {
+    // The input type first: the view's own children send events here while it is being made.
+    if (isUserAction(event) && watched == focusProxy() && m_page)
+        m_page->noteUserAction();
     // The event type first: while the developer window is being destroyed it still sends events
     // here, and reading the guarded pointer would cast what is no longer a web view.
     if (event->type() == QEvent::Close && watched == m_devToolsView) {

@@ -130,6 +130,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     QWebEngineView* createWindow(QWebEnginePage::WebWindowType type) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void childEvent(QChildEvent* event) override;
 
 private:
     struct PrintDialogDeleter
@@ -152,6 +153,8 @@ private:
     // The Site setting's address followed by the path.
     QUrl siteAddress(const QString& path) const;
 
+    // Input through which a user asks the page for something: a press of a key, a button or a touch.
+    static bool isUserAction(const QEvent* event);
     QWebEngineScript openerGuardScript() const;
     QWebEngineView* createBackgroundTab();
     QWebEngineView* createExternalLinkView();

@@ -12,6 +12,7 @@
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"
+#include "desktopurlhandler.h"
 #include "twooriginserver.h"
 #include "webconsolefixture.h"
 
@@ -75,6 +76,20 @@ class TestHostileOrigin : public QObject
         QSignalSpy loaded(m_view->page(), &QWebEnginePage::loadFinished);
         m_view->load(url);
         return loaded.wait(30000) && loaded.first().first().toBool();
+    }
+
+    // A user's click at the point, repeated until the document there reports the press (a request
+    // for "/pressed"): a document takes input only once the engine hit-tests it. Presses before any
+    // window opens are one user action.
+    bool clickUntilPressed(const QPoint& point)
+    {
+        const int before = m_server.requestsFor(QStringLiteral("/pressed"));
+        return QTest::qWaitFor(
+            [&] {
+                QTest::mouseClick(m_view->focusProxy(), Qt::LeftButton, {}, point);
+                return QTest::qWaitFor([&] { return m_server.requestsFor(QStringLiteral("/pressed")) > before; }, 5000);
+            },
+            30000);
     }
 
     // The first pop-up window whose page shows the title, once it does.
@@ -156,19 +171,26 @@ private slots:
     void popUpsWithoutAUserAction_data()
     {
         QTest::addColumn<QString>("consoleHtml");
+        QTest::addColumn<QString>("features");
         QTest::addColumn<bool>("opens");
 
-        QTest::newRow("the site's page") << "<script>window.open('%SITE%/child');</script>" << true;
-        QTest::newRow("a foreign frame of the site's page")
-            << "<iframe src=\"%EVIL%/opener-frame\"></iframe>" << false;
+        const QString frame = QStringLiteral("<iframe src=\"%EVIL%/opener-frame\"></iframe>");
+        QTest::newRow("the site's page") << "<script>window.open('%SITE%/child');</script>"
+                                         << "" << true;
+        QTest::newRow("a foreign frame of the site's page") << frame << "" << false;
+        // Without an opener the window's first document tells nothing of who opened it.
+        QTest::newRow("a foreign frame, noopener") << frame << "noopener" << false;
+        QTest::newRow("a foreign frame, noreferrer") << frame << "noreferrer" << false;
     }
 
     void popUpsWithoutAUserAction()
     {
         QFETCH(QString, consoleHtml);
+        QFETCH(QString, features);
         QFETCH(bool, opens);
         m_server.setPage(kConsolePath, QStringLiteral("<title>console</title>") + consoleHtml);
-        m_server.setPage(QStringLiteral("/opener-frame"), QStringLiteral("<script>window.open('%EVIL%/child');</script>"));
+        m_server.setPage(QStringLiteral("/opener-frame"),
+            QStringLiteral("<script>window.open('%EVIL%/child', '_blank', '%1');</script>").arg(features));
         m_server.setPage(QStringLiteral("/child"), QStringLiteral("<title>child</title>"));
         makeView();
         TestSupport::LogCapture log;
@@ -182,6 +204,96 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("closing a window opened without a user action")), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(webWindows(*m_registry).isEmpty(), 30000);
         QCOMPARE(m_server.requestsFor(QStringLiteral("/child")), childBefore);
+    }
+
+    void oneClickOpensOneWindow_data()
+    {
+        QTest::addColumn<QStringList>("targets");
+        QTest::addColumn<int>("windows");
+        QTest::addColumn<QString>("refusal");
+
+        // Rules that name only a path are the site's: on the frame's own host they open nothing.
+        QTest::newRow("path rules on the frame's host")
+            << QStringList { "%EVIL%/oauth/logout", "%EVIL%/files/video_20240101_120000", "%EVIL%/oauth/logout?2" } << 0
+            << "refusing to leave the console for another site";
+        // The maker's own pages are handed out, one for the click.
+        const QString help = QStringLiteral("https://help.brand.invalid/");
+        QTest::newRow("the maker's help pages")
+            << QStringList { help + "a", help + "b", help + "c" } << 1
+            << "refusing a window without a user action of its own";
+    }
+
+    // One real click in a frame of another origin, then the frame moves the console's page again
+    // and again.
+    void oneClickOpensOneWindow()
+    {
+        QFETCH(QStringList, targets);
+        QFETCH(int, windows);
+        QFETCH(QString, refusal);
+        m_server.setPage(QStringLiteral("/clicked-frame"),
+            QStringLiteral(
+                "<body style=\"margin:0;height:100vh\"><script>var targets = ['%1'];"
+                "document.addEventListener('mousedown', function () { new Image().src = '/pressed';"
+                " targets.forEach(function (t, i) { setTimeout(function () { top.location = t; }, 150 * i); });"
+                "});</script></body>")
+                .arg(targets.join(QStringLiteral("', '"))));
+        m_server.setPage(kConsolePath,
+            QStringLiteral("<title>console</title><body style=\"margin:0\">"
+                           "<iframe onload=\"window.frameLoaded = true\" src=\"%EVIL%/clicked-frame\""
+                           " style=\"border:0;position:fixed;left:0;top:0;width:100%;height:100%\"></iframe></body>"));
+        makeView();
+        TestSupport::LogCapture log;
+        QVERIFY(load(m_server.site(kConsolePath)));
+        QVERIFY(waitFor(m_view->page(), QStringLiteral("window.frameLoaded === true"), true));
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+
+        QVERIFY(clickUntilPressed(QPoint(200, 200)));
+        QTRY_COMPARE_WITH_TIMEOUT(WebConsoleTest::countLines(log, refusal), int(targets.size()) - windows, 30000);
+        QCOMPARE(WebConsoleTest::countLines(log, QStringLiteral("opening external URL in default browser")), windows);
+        QCOMPARE(int(webWindows(*m_registry).size()), windows);
+        QCOMPARE(m_view->url(), m_server.site(kConsolePath));
+    }
+
+    void clickedLinkToAnotherSite_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("click");
+        QTest::addColumn<bool>("handedOut");
+        QTest::newRow("clicked") << "https://example.invalid/article" << true << true;
+        QTest::newRow("followed by a script, no click") << "https://example.invalid/article" << false << false;
+        QTest::newRow("clicked, plain http") << "%EVIL%/article" << true << false;
+    }
+
+    // A link of the site's page to a site no rule names goes to the desktop's browser when the user
+    // clicked it; a script's navigation there is refused.
+    void clickedLinkToAnotherSite()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, click);
+        QFETCH(bool, handedOut);
+        DesktopUrlHandler handler({QStringLiteral("https"), QStringLiteral("http")});
+        m_server.setPage(kConsolePath,
+            QStringLiteral("<title>console</title><body style=\"margin:0\"><a id=\"l\" href=\"%1\""
+                           " style=\"display:block;width:100%;height:100vh\">link</a><script>"
+                           "document.addEventListener('mousedown', function () { new Image().src = '/pressed'; });"
+                           "</script></body>")
+                .arg(target));
+        makeView();
+        TestSupport::LogCapture log;
+        QVERIFY(load(m_server.site(kConsolePath)));
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+
+        if (click)
+            QVERIFY(clickUntilPressed(QPoint(200, 200)));
+        else
+            run(m_view->page(), QStringLiteral("document.getElementById('l').click(); true"));
+        const QString outcome = handedOut
+            ? QStringLiteral("opening a clicked link of another site in the default browser")
+            : QStringLiteral("refusing to leave the console for another site");
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(outcome), 30000);
+        QCOMPARE(handler.opened, handedOut ? QList<QUrl> { QUrl(m_server.expand(target)) } : QList<QUrl> {});
+        QCOMPARE(m_view->url(), m_server.site(kConsolePath));
+        QVERIFY(webWindows(*m_registry).isEmpty());
     }
 
     void popUpNeverLoadsLocalResources()
@@ -254,25 +366,56 @@ private slots:
 
     void clipboardOnlyForTheSite_data()
     {
-        QTest::addColumn<bool>("fromSite");
-        QTest::newRow("the site") << true;
-        QTest::newRow("another origin") << false;
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("tabType");
+        QTest::addColumn<QString>("leave"); // the log line of a navigation away that did not happen
+        QTest::addColumn<bool>("allowed");
+        // A child view may show any origin in its main frame; the switches follow that origin.
+        QTest::newRow("the site") << "%SITE%/paste" << int(WebZeruvevPage::Child) << "" << true;
+        QTest::newRow("another origin") << "%EVIL%/paste" << int(WebZeruvevPage::Child) << "" << false;
+        // The console's window stays on the site: its switches stay on.
+        QTest::newRow("the site, after a refused navigation")
+            << "%SITE%/paste?to=%EVIL%/elsewhere" << int(WebZeruvevPage::Master)
+            << "refusing to leave the console for another site" << true;
+        QTest::newRow("the site, after a handed-out navigation")
+            << "%SITE%/paste?to=https://help.brand.invalid/article" << int(WebZeruvevPage::Master)
+            << "opening external URL in default browser" << true;
     }
 
     void clipboardOnlyForTheSite()
     {
-        QFETCH(bool, fromSite);
+        QFETCH(QString, page);
+        QFETCH(int, tabType);
+        QFETCH(QString, leave);
+        QFETCH(bool, allowed);
         const QString secret = QStringLiteral("clip-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         QGuiApplication::clipboard()->setText(secret);
-        m_server.setPage(QStringLiteral("/paste"), QStringLiteral("<textarea id=\"t\"></textarea>"));
-        // A child view may show any origin in its main frame; the switches follow that origin.
-        makeView(WebZeruvevPage::Child);
-        QVERIFY(load(fromSite ? m_server.site(QStringLiteral("/paste")) : m_server.evil(QStringLiteral("/paste"))));
+        // The whole page is a link to the address in "to", which a user's click follows.
+        m_server.setPage(QStringLiteral("/paste"),
+            QStringLiteral(
+                "<body style=\"margin:0\"><a id=\"l\" style=\"display:block;height:50vh\">leave</a>"
+                "<textarea id=\"t\"></textarea><script>var to = new URLSearchParams(location.search).get('to');"
+                "document.addEventListener('mousedown', function () { new Image().src = '/pressed'; });"
+                "if (to) document.getElementById('l').href = to;</script></body>"));
+        makeView(WebZeruvevPage::TabType(tabType));
+        TestSupport::LogCapture log;
+        QVERIFY(load(QUrl(m_server.expand(page))));
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        if (!leave.isEmpty()) {
+            QVERIFY(clickUntilPressed(QPoint(200, 100)));
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(leave), 30000);
+        }
         m_view->setFocus();
         const QString script = QStringLiteral(
             "(function () { var t = document.getElementById('t'); t.focus();"
             " return document.execCommand('paste') + ':' + t.value; })()");
-        if (fromSite)
+        if (!leave.isEmpty()) {
+            // The switches as the navigation left them: the engine applies a change of them after a
+            // turn of the event loop, so two round trips through the renderer come first.
+            QVERIFY(run(m_view->page(), QStringLiteral("1")).isValid());
+            QVERIFY(run(m_view->page(), QStringLiteral("2")).isValid());
+            QCOMPARE(run(m_view->page(), script).toString(), QStringLiteral("true:") + secret);
+        } else if (allowed)
             QVERIFY(waitFor(m_view->page(), script, QStringLiteral("true:") + secret));
         else
             QCOMPARE(run(m_view->page(), script).toString(), QStringLiteral("false:"));

@@ -12,12 +12,16 @@
 #include "support/testmain.h"
 #include "webconsolefixture.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QWebEngineCertificateError>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 using namespace std::chrono_literals;
@@ -148,6 +152,37 @@ private slots:
         QVERIFY(load(QUrl(url)));
         QCOMPARE(window->view()->url(), QUrl(url));
         QCOMPARE(f->settings->mdmCustomUrl.value(), remembered ? url : QString());
+    }
+
+    void clipboardOnlyForTheMdmService_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("a tenant's page") << tenantUrl("acme", "/Welcome") << true;
+        QTest::newRow("a tenant's host on another port")
+            << m_site.urlWithPort(QStringLiteral("acme.") + kMdm, QStringLiteral("/Welcome")).toString() << false;
+        QTest::newRow("another site") << m_site.backend().siteUrl(QStringLiteral("/editor")).toString() << false;
+    }
+
+    // The profile lets every page's scripts use the clipboard; the MDM window's only for the service.
+    void clipboardOnlyForTheMdmService()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        const QString secret = QStringLiteral("clip-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QGuiApplication::clipboard()->setText(secret);
+        f->profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, true);
+        f->profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+        window->show();
+        QVERIFY(load(QUrl(url)));
+        window->view()->setFocus();
+        const QString paste = QStringLiteral(
+            "(function () { var t = document.createElement('textarea'); document.body.appendChild(t); t.focus();"
+            " return document.execCommand('paste') + ':' + t.value; })()");
+        if (allowed)
+            QVERIFY(WebConsoleTest::waitFor(window->view()->page(), paste, QStringLiteral("true:") + secret));
+        else
+            QCOMPARE(WebConsoleTest::run(window->view()->page(), paste).toString(), QStringLiteral("false:"));
     }
 
     void untrustedCertificateShowsNoPage()

@@ -1,6 +1,7 @@
 // The console page: its navigation filter, closing after handing a URL out, script dialogs,
 // permissions, lifecycle forcing and load reports.
 #include "webconsole/desktopmediarequest.h"
+#include "webconsole/navigationfilter.h"
 #include "webconsole/webconsolehosts.h"
 #include "webconsole/webzeruvevpage.h"
 #include "widgets/idialogfactory.h"
@@ -11,6 +12,7 @@
 #include "support/testmain.h"
 #include "webconsolefixture.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTcpServer>
@@ -150,6 +152,7 @@ private slots:
         WebConsoleFixture fixture;
         // The table alone: a child page's main frame is not bound to the site.
         auto page = makePage(fixture, WebZeruvevPage::Child);
+        page->noteUserAction(); // the user clicked the link
         QSignalSpy navigated(page.get(), &WebZeruvevPage::navigated);
         QSignalSpy handedOut(page.get(), &WebZeruvevPage::newWindowRequested);
 
@@ -179,16 +182,28 @@ private slots:
         QTest::newRow("sign-in, longer label") << "https://evil" + signIn + "/" << master << true << false << false;
         QTest::newRow("sign-in as a prefix") << "https://" + signIn + ".evil.test/" << master << true << false << false;
         QTest::newRow("sign-in, other scheme") << "ftp://" + signIn + "/" << master << true << false << false;
+        // Only where the identity service is: https on its default port here.
+        QTest::newRow("sign-in, plain http") << "http://" + signIn + "/login" << master << true << false << false;
+        QTest::newRow("sign-in, other port") << "https://" + signIn + ":8443/login" << master << true << false << false;
+        QTest::newRow("sign-in, default port written")
+            << "https://" + signIn + ":443/login" << master << true << true << false;
         QTest::newRow("foreign") << "http://evil.localhost/" << master << true << false << false;
         QTest::newRow("blank") << "about:blank" << master << true << false << false;
         QTest::newRow("maker's host of the rules") << "https://app.inst1.devtest.invalid/console" << master << true
                                                    << true << false;
+        // A rule that names only a path is no reason to hand another site's address out.
         QTest::newRow("download path, foreign host")
-            << "http://evil.localhost/download/unattended" << master << true << false << true;
+            << "http://evil.localhost/download/unattended" << master << true << false << false;
         QTest::newRow("download path, site") << "http://site.localhost/download/unattended" << master << true << true
                                              << false;
-        QTest::newRow("logout path, foreign host") << "http://evil.localhost/oauth/logout" << master << true << false
-                                                   << true;
+        QTest::newRow("download path, maker's host")
+            << "https://help.brand.invalid/download/unattended" << master << true << false << true;
+        QTest::newRow("logout path, foreign host")
+            << "http://evil.localhost/oauth/logout" << master << true << false << false;
+        QTest::newRow("video path, foreign host")
+            << "http://evil.localhost/video_20240101_120000" << master << true << false << false;
+        QTest::newRow("logout path, foreign frame")
+            << "http://evil.localhost/oauth/logout" << master << false << true << false;
         QTest::newRow("foreign frame") << "http://evil.localhost/" << master << false << true << false;
         QTest::newRow("foreign, child page") << "http://evil.localhost/" << child << true << true << false;
         QTest::newRow("qrc, child page") << "qrc:/IntegrationApi/blobInterceptor.js" << child << true << false << false;
@@ -210,12 +225,85 @@ private slots:
         QSignalSpy navigated(page.get(), &WebZeruvevPage::navigated);
         QSignalSpy handOuts(page.get(), &WebZeruvevPage::newWindowRequested);
 
-        QCOMPARE(page->acceptNavigationRequest(QUrl(url), QWebEnginePage::NavigationTypeLinkClicked, isMainFrame), loads);
+        // A script's navigation, with a user action for the hand-outs it may make.
+        page->noteUserAction();
+        QCOMPARE(page->acceptNavigationRequest(QUrl(url), QWebEnginePage::NavigationTypeOther, isMainFrame), loads);
         QCOMPARE(navigated.size(), loads ? 1 : 0);
         QCOMPARE(handOuts.size(), handedOut ? 1 : 0);
         // A refusal is the filter's doing, never a load error to show.
         if (!loads)
             QVERIFY(page->ignoresNavigationErrors());
+    }
+
+    void handOutsNeedAUserActionEach_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("isMainFrame");
+        QTest::addColumn<int>("windows"); // of three hand-outs after one user action
+
+        const int link = QWebEnginePage::NavigationTypeLinkClicked;
+        QTest::newRow("clicked link or script") << link << true << 1;
+        QTest::newRow("form") << int(QWebEnginePage::NavigationTypeFormSubmitted) << true << 1;
+        QTest::newRow("frame") << link << false << 1;
+        QTest::newRow("frame, redirect") << int(QWebEnginePage::NavigationTypeRedirect) << false << 1;
+        // The main frame's own steps are the console's or the server's, never a document's.
+        QTest::newRow("typed") << int(QWebEnginePage::NavigationTypeTyped) << true << 3;
+        QTest::newRow("redirect") << int(QWebEnginePage::NavigationTypeRedirect) << true << 3;
+    }
+
+    // One user action opens one window, however often a document hands an address out after it.
+    void handOutsNeedAUserActionEach()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, isMainFrame);
+        QFETCH(int, windows);
+        WebConsoleFixture fixture;
+        auto page = makePage(fixture);
+        QSignalSpy handOuts(page.get(), &WebZeruvevPage::newWindowRequested);
+        TestSupport::LogCapture log;
+
+        page->noteUserAction();
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(!page->acceptNavigationRequest(QUrl(QStringLiteral("https://help.brand.invalid/a%1").arg(i)),
+                QWebEnginePage::NavigationType(type), isMainFrame));
+        }
+        QCOMPARE(handOuts.size(), windows);
+        QCOMPARE(WebConsoleTest::countLines(log, QStringLiteral("refusing a window without a user action of its own")),
+            3 - windows);
+        page->noteUserAction();
+        QVERIFY(!page->acceptNavigationRequest(
+            QUrl(QStringLiteral("https://help.brand.invalid/b")), QWebEnginePage::NavigationTypeLinkClicked, true));
+        QCOMPARE(handOuts.size(), windows + 1);
+    }
+
+    void signInPagesFollowTheConfiguredService_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("signIn");
+        const QString host = QStringLiteral(HALVARD_IDENTITY_HOST_STAGE);
+        QTest::newRow("http service, its port") << "http://127.0.0.1:8080"
+                                                << "http://" + host + ":8080/" << true;
+        QTest::newRow("http service, another port") << "http://127.0.0.1:8080"
+                                                    << "http://" + host + ":8081/" << false;
+        QTest::newRow("http service, https page") << "http://127.0.0.1:8080"
+                                                  << "https://" + host + ":8080/" << false;
+        QTest::newRow("https service with a port") << "https://id.test:8443"
+                                                   << "https://" + host + ":8443/" << true;
+        QTest::newRow("https service with a port, default port") << "https://id.test:8443"
+                                                                 << "https://" + host + "/" << false;
+        QTest::newRow("service of another scheme") << "ftp://id.test"
+                                                   << "ftp://" + host + "/" << false;
+    }
+
+    void signInPagesFollowTheConfiguredService()
+    {
+        QFETCH(QString, service);
+        QFETCH(QString, page);
+        QFETCH(bool, signIn);
+        NavigationFilter::setSignInService(QUrl(service));
+        const auto reset = qScopeGuard([] { NavigationFilter::setSignInService(QUrl(QStringLiteral("https:"))); });
+        QCOMPARE(NavigationFilter::isSignInPage(QUrl(page)), signIn);
     }
 
     void handedOutPagesLoadInAPopUp()
@@ -310,6 +398,7 @@ private slots:
         QSignalSpy closeRequested(page.get(), &QWebEnginePage::windowCloseRequested);
         TestSupport::LogCapture log;
 
+        page->noteUserAction();
         page->acceptNavigationRequest(QUrl(url), QWebEnginePage::NavigationTypeLinkClicked, true);
         QCOMPARE(log.contains(QStringLiteral("closing page after opening external browser")), closes);
         if (closes)

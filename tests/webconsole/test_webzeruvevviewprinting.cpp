@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -158,6 +159,8 @@ private slots:
         QTest::newRow("no extension") << "report" << "report.pdf";
         QTest::newRow("upper-case extension kept") << "report.PDF" << "report.PDF";
         QTest::newRow("another extension kept") << "a.b" << "a.b";
+        // Only the file's name is looked at, never the folders above it.
+        QTest::newRow("dotted folder") << "v1.2/report" << "v1.2/report.pdf";
     }
 
     void savedNameGetsPdfExtension()
@@ -165,13 +168,15 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, written);
         QTemporaryDir folder;
+        const QDir target(QFileInfo(folder.filePath(written)).path());
+        QVERIFY(target.mkpath(QStringLiteral(".")));
         QVERIFY(openPrintPage());
         m_answers << folder.filePath(typed);
         QVERIFY(printAndWaitForDialog(QStringLiteral("printDocument(); true")));
         auto* button = m_view->printDialog()->findChild<QPushButton*>(QStringLiteral("printButton"));
         QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
         button->click();
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList { written });
+        QCOMPARE(target.entryList(QDir::Files), QStringList { QFileInfo(written).fileName() });
         QCOMPARE(readAll(folder.filePath(written)), standInDocument());
     }
 

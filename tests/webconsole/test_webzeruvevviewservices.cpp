@@ -5,6 +5,7 @@
 #include "webconsole/webzeruvevview.h"
 
 #include "core/appsettings.h"
+#include "desktopurlhandler.h"
 #include "devbackendfixture.h"
 #include "login/proxyauthenticator.h"
 #include "support/dialoganswerer.h"
@@ -19,7 +20,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMessageBox>
@@ -48,18 +48,6 @@ class DeveloperMode
 public:
     explicit DeveloperMode(bool on) { qputenv("HLVD_DEVELOPER_MODE", on ? "1" : "0"); }
     ~DeveloperMode() { qunsetenv("HLVD_DEVELOPER_MODE"); }
-};
-
-// Receives what the view hands to the desktop's URL handlers.
-class UrlHandler : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
 };
 
 // The visible entries of a menu, separators as "-".
@@ -132,11 +120,11 @@ class TestWebZeruvevViewServices : public QObject
         return console;
     }
 
-    static void clickLink(WebZeruvevView* view, Qt::MouseButton button)
+    static void clickLink(WebZeruvevView* view, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {})
     {
         QVERIFY(QTest::qWaitForWindowExposed(view->window()));
         QVERIFY(waitFor(view->page(), QStringLiteral("document.readyState"), QStringLiteral("complete")));
-        QTest::mouseClick(view->focusProxy(), button, {}, QPoint(200, 200));
+        QTest::mouseClick(view->focusProxy(), button, modifiers, QPoint(200, 200));
     }
 
     // How often the stand-in served the cache probe's script of that name.
@@ -532,7 +520,8 @@ private slots:
         QTest::addColumn<QString>("window"); // "dialog", "ownerless" or "none"
         QTest::newRow("dialog: owned by the top-level window") << "/action/open-dialog" << "dialog";
         QTest::newRow("tab: ownerless") << "/action/open-tab" << "ownerless";
-        QTest::newRow("window: ownerless") << "/action/open-window" << "ownerless";
+        QTest::newRow("shift-clicked link: ownerless") << "/action/open-window?manual&shift"
+                                                       << "ownerless";
         QTest::newRow("target=_blank link: ownerless") << "/action/open-window?manual" << "ownerless";
     }
 
@@ -543,8 +532,8 @@ private slots:
         auto console = makeConsole();
         WebZeruvevView* view = console->view;
         QVERIFY(loadAndWait(*view, m_backend.siteUrl(path)));
-        if (path.endsWith(QLatin1String("manual")))
-            clickLink(view, Qt::LeftButton);
+        if (path.contains(QLatin1String("manual")))
+            clickLink(view, Qt::LeftButton, path.endsWith(QLatin1String("shift")) ? Qt::ShiftModifier : Qt::NoModifier);
         QTRY_COMPARE_WITH_TIMEOUT(console->registry.windows().size(), size_t(1), 30000);
         auto* webWindow = qobject_cast<WebWindow*>(*console->registry.windows().begin());
         QVERIFY(webWindow);
@@ -599,13 +588,7 @@ private slots:
         QFETCH(bool, handedOut);
         if (target.contains(QLatin1String("%1")))
             target = target.arg(m_backend.port());
-        UrlHandler handler;
-        for (const char* scheme : {"https", "http", "file"})
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), &handler, "open");
-        const auto unset = qScopeGuard([] {
-            for (const char* scheme : {"https", "http", "file"})
-                QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-        });
+        DesktopUrlHandler handler({QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("file")});
         auto console = makeConsole(WebZeruvevPage::Master, false);
         TestSupport::LogCapture log;
         QVERIFY(loadAndWait(*console->view,

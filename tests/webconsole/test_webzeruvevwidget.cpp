@@ -1,5 +1,6 @@
 // The console widget's pages against the stand-in site: view, loading, error and sign-in pages, the
 // session-creation loading text and the requests the widget passes on.
+#include "webconsole/navigationfilter.h"
 #include "webconsole/webzeruvevwidget.h"
 
 #include "core/appsettings.h"
@@ -54,6 +55,8 @@ private slots:
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
             QByteArray("\"--host-resolver-rules=MAP " HALVARD_IDENTITY_HOST_STAGE " 127.0.0.1\""));
         QVERIFY(m_backend.start());
+        // The stand-in is the identity service the console signs in with.
+        NavigationFilter::setSignInService(m_backend.siteUrl());
     }
 
     void isUrlLoginRelated_data()

@@ -35,11 +35,14 @@ public:
     }
 
     // The page at the path; "%SITE%" and "%EVIL%" in it stand for the two origins.
-    void setPage(const QString& path, QString html)
+    void setPage(const QString& path, const QString& html) { m_pages.insert(path, expand(html)); }
+
+    // The text with "%SITE%" and "%EVIL%" replaced by the two origins.
+    QString expand(QString text) const
     {
-        html.replace(QStringLiteral("%SITE%"), origin(QStringLiteral("site.localhost")));
-        html.replace(QStringLiteral("%EVIL%"), origin(QStringLiteral("evil.localhost")));
-        m_pages.insert(path, html);
+        text.replace(QStringLiteral("%SITE%"), origin(QStringLiteral("site.localhost")));
+        text.replace(QStringLiteral("%EVIL%"), origin(QStringLiteral("evil.localhost")));
+        return text;
     }
 
     QUrl site(const QString& pathAndQuery = QStringLiteral("/")) const
