@@ -152,11 +152,15 @@ private slots:
         QFETCH(QString, path);
         WebConsoleFixture fixture(m_backend.siteUrl());
         auto widget = makeWidget(fixture);
-        QSignalSpy started(widget->view(), &WebZeruvevView::manualLoadStarted);
+        // The text is read when the load starts: under load the page may finish in the same turn of
+        // the event loop, after which the text has already moved on.
+        QList<LoadingType> typeAtStart;
+        connect(widget->view(), &WebZeruvevView::manualLoadStarted, widget.get(),
+            [&] { typeAtStart.append(widget->loadingWidget()->loadingType()); });
         widget->load(m_backend.siteUrl(path));
         QCOMPARE(widget->loadingWidget()->loadingType(), LoadingType::CreatingSession);
-        QVERIFY(started.wait(30000));
-        QCOMPARE(widget->loadingWidget()->loadingType(), LoadingType::CreatingSession);
+        QTRY_VERIFY_WITH_TIMEOUT(!typeAtStart.isEmpty(), 30000);
+        QCOMPARE(typeAtStart.first(), LoadingType::CreatingSession);
         QTRY_COMPARE_WITH_TIMEOUT(widget->currentPage(), int(WebZeruvevWidget::ViewPage), 30000);
         QCOMPARE(widget->loadingWidget()->loadingType(), LoadingType::LoadingApplication);
 
