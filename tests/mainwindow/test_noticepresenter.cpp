@@ -20,7 +20,7 @@ namespace {
 
 const QString kDbusDaemon = QStringLiteral("/usr/bin/dbus-daemon");
 
-// The desktop's notification service as the freedesktop specification describes it; it records
+// The desktop's notification service as freedesktop desktops provide it; it records
 // every notice it is given.
 class NotificationService : public QObject
 {
