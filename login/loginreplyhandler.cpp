@@ -36,7 +36,8 @@ bool LoginReplyHandler::listen(quint16 port)
 {
     close();
     m_server = new QTcpServer(this);
-    connect(m_server, &QTcpServer::newConnection, this, &LoginReplyHandler::onNewConnection);
+    m_server->setListenBacklogSize(kListenBacklog);
+    connect(m_server, &QTcpServer::newConnection, this, &LoginReplyHandler::takeConnections);
     // Loopback only: nobody else on the network may hand this process a code.
     if (!m_server->listen(QHostAddress(QHostAddress::LocalHost), port)) {
         delete m_server;
@@ -53,6 +54,7 @@ void LoginReplyHandler::close()
         m_server->deleteLater();
     }
     m_server = nullptr;
+    m_waiting.clear();
 }
 
 bool LoginReplyHandler::isListening() const
@@ -65,58 +67,73 @@ QString LoginReplyHandler::callback() const
     return m_port == 0 ? QString() : QStringLiteral("http://127.0.0.1:%1/").arg(m_port);
 }
 
-qsizetype LoginReplyHandler::openConnections() const
+void LoginReplyHandler::takeConnections()
 {
-    qsizetype open = 0;
-    for (const QTcpSocket* socket : m_server->findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly))
-        open += socket->property("accepted").toBool() && socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
-    return open;
-}
-
-// The server's sockets are in the order they were accepted; one that has sent its whole request has
-// been answered and is no longer the server's.
-QTcpSocket* LoginReplyHandler::oldestWaitingConnection() const
-{
-    for (QTcpSocket* socket : m_server->findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly)) {
-        if (socket->property("accepted").toBool() && socket->state() == QAbstractSocket::ConnectedState)
-            return socket;
-    }
-    return nullptr;
-}
-
-void LoginReplyHandler::onNewConnection()
-{
-    while (m_server && m_server->hasPendingConnections()) {
-        QTcpSocket* socket = m_server->nextPendingConnection();
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        if (openConnections() >= kMaxConnections) {
-            QTcpSocket* oldest = oldestWaitingConnection();
-            if (m_connectionLog->admit()) {
-                qCWarning(lcLoginReplyHandler) << "Too many connections to the redirect listener; closing the oldest "
-                                                  "that has not sent a whole request";
-            }
-            if (!oldest) {
-                socket->abort();
-                socket->deleteLater();
-                continue;
-            }
-            oldest->abort();
-            oldest->deleteLater();
+    while (m_server && m_server->hasPendingConnections() && m_takenThisTurn < kConnectionsPerTurn) {
+        if (m_takenThisTurn++ == 0 && !m_turnScheduled) {
+            m_turnScheduled = true;
+            QTimer::singleShot(0, this, &LoginReplyHandler::nextTurn);
         }
-        socket->setProperty("accepted", true);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-        // A connection that keeps silent, or sends its request piece by piece, must not hold a place for long.
-        auto* idle = new QTimer(socket);
-        idle->setObjectName(QStringLiteral("requestTimer"));
-        idle->setSingleShot(true);
-        connect(idle, &QTimer::timeout, socket, [this, socket] {
-            if (m_connectionLog->admit())
-                qCDebug(lcLoginReplyHandler)
-                    << "Closing a connection to the redirect listener that sent no whole request";
-            socket->abort();
-            socket->deleteLater();
-        });
-        idle->start(m_requestTimeoutMs);
+        admit(m_server->nextPendingConnection());
+    }
+    // The rest wait in the queue; the server stops accepting once it holds a few untaken.
+}
+
+void LoginReplyHandler::nextTurn()
+{
+    m_turnScheduled = false;
+    m_takenThisTurn = 0;
+    takeConnections();
+}
+
+void LoginReplyHandler::admit(QTcpSocket* socket)
+{
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+    // A connection that keeps silent, or sends its request piece by piece, must not hold a place for long.
+    auto* idle = new QTimer(socket);
+    idle->setObjectName(QStringLiteral("requestTimer"));
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, socket, [this, socket] {
+        if (m_connectionLog->admit())
+            qCDebug(lcLoginReplyHandler) << "Closing a connection to the redirect listener that sent no whole request";
+        socket->abort();
+        socket->deleteLater();
+    });
+    idle->start(m_requestTimeoutMs);
+    // A request that came with the connection, as the browser's does, is answered at once and takes no place.
+    socket->waitForReadyRead(0);
+    if (!isWaiting(socket))
+        return;
+    m_waiting.emplace_back(socket);
+    makeRoom();
+}
+
+// Open, not answered yet, and of the current listener.
+bool LoginReplyHandler::isWaiting(const QTcpSocket* socket) const
+{
+    return socket && m_server && socket->parent() == m_server && socket->state() == QAbstractSocket::ConnectedState;
+}
+
+void LoginReplyHandler::makeRoom()
+{
+    std::erase_if(m_waiting, [this](const QPointer<QTcpSocket>& socket) { return !isWaiting(socket); });
+    while (qsizetype(m_waiting.size()) > kMaxConnections) {
+        const QPointer<QTcpSocket> oldest = m_waiting.front();
+        m_waiting.pop_front();
+        if (!isWaiting(oldest))
+            continue;
+        // What it has sent is read before anything is decided: a whole request is answered, a connection
+        // its peer has closed goes by itself, and none is closed with bytes waiting.
+        oldest->waitForReadyRead(0);
+        if (!isWaiting(oldest))
+            continue;
+        if (m_connectionLog->admit()) {
+            qCWarning(lcLoginReplyHandler)
+                << "Too many connections to the redirect listener; closing the oldest that has not sent a whole request";
+        }
+        oldest->abort();
+        oldest->deleteLater();
     }
 }
 

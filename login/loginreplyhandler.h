@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <deque>
 #include <optional>
 
 class QTcpServer;
@@ -19,11 +20,12 @@ class RateLimiter;
 // The sign-in flow's reply handler. It listens on 127.0.0.1 for the browser's redirect during an
 // interactive sign-in, answers only the redirect path with the expected state (anything else gets
 // an error page and the sign-in goes on), and reads the token endpoint's replies. A redirect with
-// the expected state but without a code ends the sign-in. A connection that has not sent a whole
-// request in time is closed, and only so many are kept open at once: when they are all taken, the
-// oldest that has not sent a whole request makes room for a new one, so that the browser's redirect,
-// which comes whole at once, gets through. Any local process can connect: of its lines about them only
-// a few are written.
+// the expected state but without a code ends the sign-in. Any local process can connect, as fast as
+// it likes, so the browser's redirect, which comes whole at once, must get through beside it: the listen
+// queue holds a burst, a request that has arrived is read and answered before its connection could be
+// closed, a connection that has not sent a whole request in time is closed, and only so many are kept
+// open at once: when they are all taken, the oldest that has not sent a whole request makes room. Of the
+// lines about such connections and requests only a few are written.
 class LoginReplyHandler : public QAbstractOAuthReplyHandler
 {
     Q_OBJECT
@@ -31,6 +33,12 @@ class LoginReplyHandler : public QAbstractOAuthReplyHandler
 public:
     static constexpr int kDefaultRequestTimeoutMs = 5000;
     static constexpr int kMaxConnections = 16;
+    // Connections that wait in the kernel's queue until they are taken: room for a burst, so that the
+    // browser's connection is queued rather than refused.
+    static constexpr int kListenBacklog = 4096;
+    // Connections taken from the queue in one turn of the event loop, which writes the answers and carries
+    // the sign-in on: a flood of them must not hold it.
+    static constexpr int kConnectionsPerTurn = 64;
 
     explicit LoginReplyHandler(QObject* parent = nullptr);
     ~LoginReplyHandler() override;
@@ -74,13 +82,19 @@ signals:
     void authorizationRefused(const QString& error);
 
 private:
-    void onNewConnection();
+    void takeConnections();
+    void nextTurn();
+    void admit(QTcpSocket* socket);
+    bool isWaiting(const QTcpSocket* socket) const;
+    void makeRoom();
     void onReadyRead(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const QByteArray& status, const QByteArray& html);
-    qsizetype openConnections() const;
-    QTcpSocket* oldestWaitingConnection() const;
 
     QPointer<QTcpServer> m_server;
+    // The open connections that have not sent a whole request, in the order they were accepted.
+    std::deque<QPointer<QTcpSocket>> m_waiting;
+    int m_takenThisTurn = 0;
+    bool m_turnScheduled = false;
     quint16 m_port = 0;
     QString m_expectedState;
     QByteArray m_replyPage;

@@ -17,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -33,9 +34,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -79,6 +88,83 @@ QByteArray exchangeOnListener(quint16 port, const QByteArray& request)
         kWait);
     return closed ? answer + socket.readAll() : QByteArray("not closed");
 }
+
+// Waits as QTest::qWaitFor does, but in an event loop of its own that never pauses, as the program's does:
+// a listener under a flood of connections must keep up with it.
+bool spinUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// Another local process at full speed: threads that open non-blocking connections to a port as fast as they
+// can, never sending a byte, and keep the newest of them open.
+class ConnectionFlood
+{
+public:
+    ConnectionFlood(quint16 port, int threads, std::size_t keep)
+    {
+        m_lifetime.start();
+        for (int i = 0; i < threads; ++i)
+            m_threads.emplace_back([this, port, keep] { run(port, keep); });
+    }
+    ~ConnectionFlood()
+    {
+        m_stop = true;
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    quint64 attempts() const { return m_attempts; }
+    // A flood that outlives what the test waits for: a listener that loses to it does not hold the test.
+    bool ranOut() const { return m_lifetime.hasExpired(kLifetimeMs); }
+
+private:
+    void run(quint16 port, std::size_t keep)
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        std::deque<int> open;
+        const auto closeOldest = [&] {
+            // Reset rather than closed: no local port waits out its time, so the flood never runs dry of them.
+            const linger reset { 1, 0 };
+            ::setsockopt(open.front(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            ::close(open.front());
+            open.pop_front();
+        };
+        while (!m_stop && !ranOut()) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0) {
+                if (!open.empty())
+                    closeOldest();
+                continue;
+            }
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+            ++m_attempts;
+            open.push_back(fd);
+            if (open.size() > keep)
+                closeOldest();
+        }
+        while (!open.empty())
+            closeOldest();
+    }
+
+    static constexpr qint64 kLifetimeMs = 3 * kWait;
+    QElapsedTimer m_lifetime;
+    std::atomic<bool> m_stop { false };
+    std::atomic<quint64> m_attempts { 0 };
+    std::vector<std::thread> m_threads;
+};
 
 } // namespace
 
@@ -458,6 +544,28 @@ private slots:
         QCOMPARE(failed.size(), 0);
     }
 
+    // Many whole requests that are not the redirect: each is answered, the log holds only a few lines about
+    // them, and the sign-in goes on.
+    void listenerLogsStrangersBriefly()
+    {
+        auto login = waitingSignIn(LoginReplyHandler::kDefaultRequestTimeoutMs);
+        QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
+        TestSupport::LogCapture log;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const std::array<QByteArray, 3> strangers { "GET /?code=abc&state=forged HTTP/1.1\r\n\r\n",
+            "GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "HEAD / HTTP/1.0\r\n\r\n" };
+        for (int i = 0; i < 60; ++i) {
+            const QByteArray answer = exchangeOnListener(listenerPort(), strangers[i % strangers.size()]);
+            QVERIFY2(answer.startsWith("HTTP/1.1 400 "), answer.constData());
+        }
+        const QStringList lines = log.messages().filter(QStringLiteral("Ignoring a request"));
+        const qint64 intervals = elapsed.elapsed() / Logging::RateLimiter::DefaultInterval.count() + 1;
+        QVERIFY(!lines.isEmpty());
+        QVERIFY2(lines.size() <= intervals * Logging::RateLimiter::DefaultBurst, qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY(browserCompletes(granted));
+    }
+
     // The listener is reachable on 127.0.0.1 alone, not on any other address of this machine.
     void listenerBindsLoopbackOnly_data()
     {
@@ -562,6 +670,27 @@ private slots:
         QVERIFY2(lines.size() <= intervals * (Logging::RateLimiter::DefaultBurst + 1),
             qPrintable(lines.join(QLatin1Char('\n'))));
         QVERIFY(!lines.isEmpty());
+    }
+
+    // Another local process floods the listener's port from several threads at full speed, keeping many
+    // connections open, while the technician signs in: the browser's redirect is still read and answered,
+    // and the sign-in completes.
+    void listenerServesTheRedirectThroughAFlood()
+    {
+        auto login = waitingSignIn(LoginReplyHandler::kDefaultRequestTimeoutMs);
+        QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
+        QSignalSpy failed(login.get(), &LoginOrchestrator::errorOccurred);
+        TestSupport::LogCapture log;
+        ConnectionFlood flood(listenerPort(), 1, 800);
+        QVERIFY(spinUntil([&] { return flood.attempts() > 20000; }, kWait));
+        m_browser.follow = true;
+        m_browser.openUrl(m_browser.opened[0]);
+        QVERIFY(spinUntil([&] { return granted.size() == 1; }, kWait));
+        QVERIFY(!flood.ranOut());
+        QCOMPARE(m_browser.pageStatus, QList<int> { 200 });
+        QCOMPARE(failed.size(), 0);
+        // The flood did take every place the listener keeps.
+        QVERIFY(log.contains(QStringLiteral("Too many connections to the redirect listener")));
     }
 
     // A sign-in left open in the browser ends after the time-out; meanwhile another is refused,
