@@ -258,7 +258,6 @@ void LoginOrchestrator::initiateGrantFlow()
         qCWarning(lcLoginOrchestrator) << "Can't initiate Grant flow while another is in progress";
         return;
     }
-    const quint16 port = m_redirectPorts.at(QRandomGenerator::system()->bounded(int(m_redirectPorts.size())));
     const QString state = QString::fromLatin1(base64Url(randomBytes(24)));
     m_flow->setState(state);
     m_replyHandler->setExpectedState(state);
@@ -267,7 +266,17 @@ void LoginOrchestrator::initiateGrantFlow()
         tr("This is not the sign-in reply the console is waiting for. Return to the console and sign in again.")));
     m_replyHandler->setRefusedPage(
         messagePage(tr("The sign-in was not completed. Return to the console and sign in again.")));
-    const bool listening = m_replyHandler->listen(port);
+    // The first port is drawn at random; when another program holds it, the others are tried in turn.
+    const int count = int(m_redirectPorts.size());
+    const int first = QRandomGenerator::system()->bounded(count);
+    quint16 port = 0;
+    bool listening = false;
+    for (int i = 0; i < count && !listening; ++i) {
+        port = m_redirectPorts.at((first + i) % count);
+        listening = m_replyHandler->listen(port);
+        if (!listening)
+            qCInfo(lcLoginOrchestrator).nospace() << "initiateGrantFlow: port " << port << " is taken";
+    }
     qCDebug(lcLoginOrchestrator).nospace() << "initiateGrantFlow: reply handler port=" << port
                                            << ", mfaNeeded=" << m_mfaNeeded;
     qCDebug(lcLoginOrchestrator).nospace().noquote()

@@ -62,7 +62,8 @@ public:
     using Clock = std::function<QDateTime()>;
     using EnvironmentSource = std::function<LoginEnvironment(const QString& environmentName)>;
 
-    // The redirect ports registered with the identity service; each sign-in draws one of them.
+    // The redirect ports registered with the identity service; each sign-in draws one of them and takes
+    // the others in turn when it is held.
     static constexpr std::array<quint16, 3> kRedirectPorts { 65434, 65435, 65436 };
 
     // The sign-in's network manager registers with the proxy broker when one is given.

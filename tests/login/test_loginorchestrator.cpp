@@ -724,8 +724,7 @@ private slots:
         QCOMPARE(failed.size(), 1);
     }
 
-    // The redirect port is one of three, drawn anew each time; when it is taken the sign-in fails
-    // at once and the next one draws again.
+    // The redirect port is one of three, drawn anew each time.
     void redirectPorts()
     {
         m_browser.follow = false;
@@ -743,21 +742,66 @@ private slots:
         QCOMPARE(seen.keys(), expected);
         for (int count : seen)
             QVERIFY(count >= 5);
+    }
 
-        std::array<QTcpServer, 3> taken;
-        for (int i = 0; i < 3; ++i)
-            QVERIFY(taken[i].listen(QHostAddress::LocalHost, m_ports[i]));
-        QSignalSpy failed(login.get(), &LoginOrchestrator::errorOccurred);
-        m_browser.opened.clear();
-        login->initiateGrantFlow();
-        QCOMPARE(failed.size(), 1);
-        QVERIFY(m_browser.opened.isEmpty());
-        for (QTcpServer& server : taken)
-            server.close();
+    // When another program listens on the drawn port, the sign-in takes one of the other two; only when it
+    // holds all three does the sign-in fail, once, and the next one after they are free goes through.
+    void redirectPortHeld_data()
+    {
+        QTest::addColumn<QList<int>>("held");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("one") << QList<int> { 1 } << "127.0.0.1";
+        QTest::newRow("two") << QList<int> { 0, 2 } << "127.0.0.1";
+        QTest::newRow("two, on every address") << QList<int> { 0, 1 } << "0.0.0.0";
+        QTest::newRow("all three") << QList<int> { 0, 1, 2 } << "127.0.0.1";
+        QTest::newRow("all three, on every address") << QList<int> { 0, 1, 2 } << "0.0.0.0";
+    }
+
+    void redirectPortHeld()
+    {
+        QFETCH(QList<int>, held);
+        QFETCH(QString, address);
+        std::array<QTcpServer, 3> holders;
+        QList<int> free;
+        for (int i = 0; i < 3; ++i) {
+            if (held.contains(i))
+                QVERIFY(holders[i].listen(QHostAddress(address), m_ports[i]));
+            else
+                free << m_ports[i];
+        }
+        m_browser.follow = false;
+        auto login = orchestrator();
         QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
+        QSignalSpy failed(login.get(), &LoginOrchestrator::errorOccurred);
+        TestSupport::LogCapture log;
+        if (free.isEmpty()) {
+            login->initiateGrantFlow();
+            QCOMPARE(failed.size(), 1);
+            QVERIFY(m_browser.opened.isEmpty());
+            QVERIFY(log.contains(QStringLiteral("initiateGrantFlow: failed to start reply handler")));
+            // Each of the three was tried once.
+            for (quint16 port : m_ports)
+                QCOMPARE(log.messages().filter(QStringLiteral("port %1 is taken").arg(port)).size(), 1);
+            for (QTcpServer& holder : holders)
+                holder.close();
+        } else {
+            // Whichever is drawn, the listener is on a free port; the held ones are met along the way.
+            for (int i = 0; i < 30; ++i) {
+                login->initiateGrantFlow();
+                QCOMPARE(failed.size(), 0);
+                QCOMPARE(m_browser.opened.size(), i + 1);
+                const int port = redirectUri(m_browser.opened.last()).port();
+                QVERIFY2(free.contains(port), qPrintable(QString::number(port)));
+                login->clearTokens();
+            }
+            QVERIFY(log.contains(QStringLiteral(" is taken")));
+        }
+        // And a whole sign-in goes through, with no further error.
         m_browser.follow = true;
         login->initiateGrantFlow();
         QVERIFY(QTest::qWaitFor([&] { return granted.size() == 1; }, kWait));
+        QVERIFY(free.isEmpty() || free.contains(redirectUri(m_browser.opened.last()).port()));
+        QCOMPARE(failed.size(), free.isEmpty() ? 1 : 0);
     }
 
     // What the program runs with when nothing is set: the three registered ports and its intervals.
