@@ -12,7 +12,11 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <cerrno>
 #include <cmath>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcLoginReplyHandler, "LoginOrchestrator")
 
@@ -20,6 +24,28 @@ namespace {
 
 // A browser's redirect is one short request line and a few headers.
 constexpr qsizetype kMaxHeadBytes = 16 * 1024;
+
+// The listener's server. Most of a flood's connections have been given up by their peer by the time they
+// are taken from the queue: such a connection is closed at once, without the cost of a socket object, so
+// that the queue drains faster than a flood fills it.
+class RedirectServer : public QTcpServer
+{
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        char byte = 0;
+        const ssize_t peeked = ::recv(int(descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        const bool gone = peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+        if (gone) {
+            ::close(int(descriptor));
+            return;
+        }
+        QTcpServer::incomingConnection(descriptor);
+    }
+};
 
 } // namespace
 
@@ -35,7 +61,7 @@ LoginReplyHandler::~LoginReplyHandler() = default;
 bool LoginReplyHandler::listen(quint16 port)
 {
     close();
-    m_server = new QTcpServer(this);
+    m_server = new RedirectServer(this);
     m_server->setListenBacklogSize(kListenBacklog);
     connect(m_server, &QTcpServer::newConnection, this, &LoginReplyHandler::takeConnections);
     // Loopback only: nobody else on the network may hand this process a code.

@@ -685,9 +685,10 @@ private slots:
         QVERIFY(spinUntil([&] { return flood.attempts() > 20000; }, kWait));
         m_browser.follow = true;
         m_browser.openUrl(m_browser.opened[0]);
+        QVERIFY(spinUntil([&] { return !m_browser.pageStatus.isEmpty(); }, kWait));
+        QCOMPARE(m_browser.pageStatus, QList<int> { 200 });
         QVERIFY(spinUntil([&] { return granted.size() == 1; }, kWait));
         QVERIFY(!flood.ranOut());
-        QCOMPARE(m_browser.pageStatus, QList<int> { 200 });
         QCOMPARE(failed.size(), 0);
         // The flood did take every place the listener keeps.
         QVERIFY(log.contains(QStringLiteral("Too many connections to the redirect listener")));
