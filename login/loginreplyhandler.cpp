@@ -155,8 +155,8 @@ void LoginReplyHandler::makeRoom()
         if (!isWaiting(oldest))
             continue;
         if (m_connectionLog->admit()) {
-            qCWarning(lcLoginReplyHandler)
-                << "Too many connections to the redirect listener; closing the oldest that has not sent a whole request";
+            qCWarning(lcLoginReplyHandler) << "Too many connections to the redirect listener; closing the oldest that "
+                                              "has not sent a whole request";
         }
         oldest->abort();
         oldest->deleteLater();

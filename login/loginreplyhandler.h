@@ -21,12 +21,13 @@ class RateLimiter;
 // interactive sign-in, answers only the redirect path with the expected state (anything else gets
 // an error page and the sign-in goes on), and reads the token endpoint's replies. A redirect with
 // the expected state but without a code ends the sign-in. Any local process can connect, as fast as
-// it likes, so the browser's redirect, which comes whole at once, must get through beside it: the listen
-// queue holds a burst and is drained faster than such a process fills it (a connection its peer has
-// already given up is closed at once), a request that has arrived is read and answered before its
-// connection could be closed, a connection that has not sent a whole request in time is closed, and only so many are kept
-// open at once: when they are all taken, the oldest that has not sent a whole request makes room. Of the
-// lines about such connections and requests only a few are written.
+// it likes, so the browser's redirect, which comes whole at once, must get through beside it: the
+// listen queue holds a burst and is drained faster than such a process fills it (a connection its
+// peer has already given up is closed at once), a request that has arrived is read and answered
+// before its connection could be closed, a connection that has not sent a whole request in time is
+// closed, and only so many are kept open at once: when they are all taken, the oldest that has not
+// sent a whole request makes room. Of the lines about such connections and requests only a few are
+// written.
 class LoginReplyHandler : public QAbstractOAuthReplyHandler
 {
     Q_OBJECT

@@ -562,7 +562,8 @@ private slots:
         const QStringList lines = log.messages().filter(QStringLiteral("Ignoring a request"));
         const qint64 intervals = elapsed.elapsed() / Logging::RateLimiter::DefaultInterval.count() + 1;
         QVERIFY(!lines.isEmpty());
-        QVERIFY2(lines.size() <= intervals * Logging::RateLimiter::DefaultBurst, qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY2(
+            lines.size() <= intervals * Logging::RateLimiter::DefaultBurst, qPrintable(lines.join(QLatin1Char('\n'))));
         QVERIFY(browserCompletes(granted));
     }
 
