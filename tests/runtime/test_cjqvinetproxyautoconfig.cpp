@@ -523,6 +523,39 @@ private slots:
             QVERIFY2(name == "inside.test" || name == "nx.test", name.constData());
     }
 
+    // A name is looked up only once the network and the mask are addresses: one written with a
+    // prefix length, or missing, costs no look-up.
+    void isInNetLooksUpOnlyForAValidNetwork_data()
+    {
+        QTest::addColumn<QByteArray>("call");
+        QTest::addColumn<QByteArray>("result");
+        QTest::addColumn<int>("lookups");
+        QTest::newRow("network with a prefix length")
+            << QByteArray("isInNet('inside.test', '10.0.0.0/8', '255.0.0.0')") << QByteArray("false") << 0;
+        QTest::newRow("mask as a prefix length") << QByteArray("isInNet('inside.test', '10.0.0.0', '/8')")
+                                                 << QByteArray("false") << 0;
+        QTest::newRow("no network") << QByteArray("isInNet('inside.test', null, '255.0.0.0')") << QByteArray("false")
+                                    << 0;
+        QTest::newRow("no mask") << QByteArray("isInNet('inside.test', '10.0.0.0')") << QByteArray("false") << 0;
+        QTest::newRow("network and mask") << QByteArray("isInNet('inside.test', '10.0.0.0', '255.0.0.0')")
+                                          << QByteArray("true") << 1;
+    }
+    void isInNetLooksUpOnlyForAValidNetwork()
+    {
+        QFETCH(QByteArray, call);
+        QFETCH(QByteArray, result);
+        QFETCH(int, lookups);
+        {
+            std::lock_guard<std::mutex> guard(g_askedMutex);
+            g_asked.clear();
+        }
+        QCOMPARE(evaluate("function FindProxyForURL(url, host) { return String(" + call + "); }", nullptr,
+                     &kLocalHelpers),
+            result);
+        std::lock_guard<std::mutex> guard(g_askedMutex);
+        QCOMPARE(g_asked.size(), lookups);
+    }
+
     void unresolvedHost_data()
     {
         QTest::addColumn<QByteArray>("url");
@@ -578,6 +611,15 @@ private slots:
                                      << R"(FindProxyForURL is not a function\.)";
         QTest::newRow("number") << head + "  return 42;\n}\n"
                                 << R"(FindProxyForURL answered with no string\.)";
+        QTest::newRow("tokens in the message")
+            << head + "  throw new Error(url + '?code=SECRET-CODE&a#access_token=SECRET-FRAGMENT; '"
+                      " + 'https://u:SECRET-PASS@idp.test/cb?ticket=SECRET-T '"
+                      " + 'eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJTRUNSRVQifQ.c2lnbmF0dXJl ?sid=SECRET-SID.');\n}\n"
+            << R"(Error: http://h\.test/x\?code=\*{5}&\*{5}#access_token=\*{5}; https://idp\.test/cb\?ticket=\*{5} )"
+               R"(\*{5} \?sid=\*{5} \(line 3\))";
+        QTest::newRow("password cut off")
+            << head + "  throw new Error(new Array(180).join('m') + ' http://user:SECRET-PASSWORD@h.test/');\n}\n"
+            << R"(Error: m{179} http://\*{5} \(line 3\))";
     }
 
     // A failing script's own error is logged once, on one line, without the script's text and with
@@ -599,7 +641,11 @@ private slots:
         const QString text = lines.first().mid(prefix.size());
         QVERIFY2(QRegularExpression("^" + logged + "$").match(text).hasMatch(), qPrintable(text));
         QVERIFY(!all.contains("SCRIPT-TEXT-MARK"));
-        QVERIFY(!all.contains("secret"));
+        QVERIFY(!all.contains("secret", Qt::CaseInsensitive));
+        // The code of a broken script, with the system's text for it.
+        QVERIFY2(all.contains("InternetGetProxyInfo failed. There was an error in the automatic proxy configuration "
+                              "script. (12166)"),
+            qPrintable(all));
     }
 
     // Debian gives the host name the address 127.0.1.1: the script sees the default route's address.
