@@ -11,6 +11,7 @@
 #include "support/testmain.h"
 
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -669,33 +670,39 @@ private slots:
     void hostileScripts_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("endless loop") << QByteArray("while (true) {}");
-        QTest::newRow("endless recursion") << QByteArray("function f(n) { return f(n + 1) + 1; } return f(0);");
-        QTest::newRow("huge string") << QByteArray("var s = 'x'; for (;;) s = s + s; return s;");
+        QTest::addColumn<int>("memoryMb");
+        QTest::newRow("endless loop") << QByteArray("while (true) {}") << 16;
+        QTest::newRow("endless recursion") << QByteArray("function f(n) { return f(n + 1) + 1; } return f(0);") << 16;
+        QTest::newRow("huge string") << QByteArray("var s = 'x'; for (;;) s = s + s; return s;") << 16;
         QTest::newRow("huge array") << QByteArray(
-            "var a = []; for (var i = 0;; ++i) a.push([i, i, i]); return 'DIRECT';");
+            "var a = []; for (var i = 0;; ++i) a.push([i, i, i]); return 'DIRECT';") << 16;
         QTest::newRow("catastrophic regexp") << QByteArray(
-            "return /^(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!') ? 'DIRECT' : 'DIRECT';");
-        QTest::newRow("caught timeouts") << QByteArray("for (;;) { try { while (true) {} } catch (e) {} }");
+            "return /^(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!') ? 'DIRECT' : 'DIRECT';") << 16;
+        QTest::newRow("caught timeouts") << QByteArray("for (;;) { try { while (true) {} } catch (e) {} }") << 16;
         // Built-ins that do their work without running script code.
-        QTest::newRow("join of 2e6") << QByteArray("return Array(2e6).join('abcdefgh');");
-        QTest::newRow("join of 1e7") << QByteArray("return Array(1e7).join('x');");
-        QTest::newRow("joins caught") << QByteArray("for (;;) { try { Array(1e7).join('x'); } catch (e) {} }");
+        QTest::newRow("join of 2e6") << QByteArray("return Array(2e6).join('abcdefgh');") << 16;
+        QTest::newRow("join of 1e7") << QByteArray("return Array(1e7).join('x');") << 16;
+        QTest::newRow("joins caught") << QByteArray("for (;;) { try { Array(1e7).join('x'); } catch (e) {} }") << 16;
         QTest::newRow("shell matches") << QByteArray(
             "var s = 'a'; while (s.length < 1000000) s += s; var p = '*' + s.substring(0, 500000) + '?b*';"
-            " for (;;) shExpMatch(s, p);");
-        QTest::newRow("throws") << QByteArray("throw new Error('no');");
-        QTest::newRow("number") << QByteArray("return 42;");
-        QTest::newRow("object") << QByteArray("return { toString: function() { return 'DIRECT'; } };");
-        QTest::newRow("syntax error") << QByteArray("return 'DIRECT';;; }}}");
-        QTest::newRow("no function") << QByteArray();
+            " for (;;) shExpMatch(s, p);") << 16;
+        QTest::newRow("throws") << QByteArray("throw new Error('no');") << 16;
+        QTest::newRow("number") << QByteArray("return 42;") << 16;
+        QTest::newRow("object") << QByteArray("return { toString: function() { return 'DIRECT'; } };") << 16;
+        QTest::newRow("syntax error") << QByteArray("return 'DIRECT';;; }}}") << 16;
+        QTest::newRow("no function") << QByteArray() << 16;
+        // Room for a heap of many small objects that the deadline, not the bound, ends: given up then,
+        // the evaluation stops at once instead of collecting that heap again for every block it asks for.
+        QTest::newRow("huge array, large heap")
+            << QByteArray("var a = []; for (var i = 0;; ++i) a.push([i, i, i]); return 'DIRECT';") << 128;
     }
 
     // A hostile script ends in the failure path within its bounds, and the next evaluation works.
     void hostileScripts()
     {
         QFETCH(QByteArray, body);
-        JQVAutoProxySetLimits(1000, 16 * 1024 * 1024);
+        QFETCH(int, memoryMb);
+        JQVAutoProxySetLimits(1000, size_t(memoryMb) * 1024 * 1024);
         const QByteArray script = body.isEmpty() ? QByteArray("var FindProxyForUrl = 1;")
                                                  : "function FindProxyForURL(url, host) {\n" + body + "\n}\n";
         CJQVINetProxy proxy;
@@ -800,8 +807,12 @@ private slots:
     // refused at once until they end.
     void lingeringEvaluationsBounded()
     {
-        JQVAutoProxySetLimits(200, 0);
+        // Time enough to reach the held look-up however loaded the machine: one that is given up
+        // before it gets there ends at once and does not linger.
+        JQVAutoProxySetLimits(1000, 0);
         g_lookupsHeld = true;
+        // Held look-ups left behind by a failed check would hold up the tests after this one.
+        const auto release = qScopeGuard([] { g_lookupsHeld = false; });
         const QByteArray blocked = "function FindProxyForURL(url, host) { dnsResolve('held.test'); return 'DIRECT'; }";
         int error = 0;
         for (int i = 0; i < 4; ++i) {
