@@ -133,15 +133,17 @@ DumpStore::Listing DumpStore::list() const
             ::close(listFd);
         return listing;
     }
-    int looked = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
         const DumpFileName kind = DumpFileName::classify(name);
         if (kind.kind == DumpFileName::Kind::Foreign)
             continue;
-        if (looked++ == m_limits.listedEntries) {
-            listing.cut = true;
-            break;
+        // What is never used (links, other kinds of file, files over the bound) stays in the folder
+        // for good: it does not count towards the cut, or enough of it would hold every dump back.
+        // The folder's own record tells most of it without a look at the file.
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) {
+            ++listing.skipped;
+            continue;
         }
         struct stat info;
         if (::fstatat(m_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
@@ -149,6 +151,10 @@ DumpStore::Listing DumpStore::list() const
         if (!isOwnRegularWithinBound(info)) {
             ++listing.skipped;
             continue;
+        }
+        if (listing.entries.size() == m_limits.listedEntries) {
+            listing.cut = true;
+            break;
         }
         listing.entries.append({QFile::decodeName(name), kind, modifiedNs(info), qint64(info.st_size)});
     }
@@ -199,8 +205,11 @@ QList<DumpStore::Dump> DumpStore::tidy()
     for (const Entry& entry : listing.entries) {
         if (kept.contains(entry.name.id))
             continue;
-        // After a cut listing, an attachment whose dump was not seen may still belong to a kept one.
-        if (listing.cut && entry.name.kind == DumpFileName::Kind::Attachment && !byId.contains(entry.name.id))
+        // After a cut listing, an attachment whose dump was not seen may belong to one further on: it
+        // stays while that dump is there. One that belongs to no dump goes, as it would after a whole
+        // listing, so that such files cannot keep every listing cut.
+        if (listing.cut && entry.name.kind == DumpFileName::Kind::Attachment && !byId.contains(entry.name.id)
+            && hasDump(entry.name.id))
             continue;
         removeOne(entry.fileName);
     }
@@ -254,6 +263,13 @@ std::optional<QByteArray> DumpStore::read(const QString& fileName) const
     }
     ::close(fd);
     return content;
+}
+
+bool DumpStore::hasDump(const QByteArray& id) const
+{
+    struct stat info;
+    return ::fstatat(m_fd, (id + ".dmp").constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+        && isOwnRegularWithinBound(info);
 }
 
 bool DumpStore::removeFile(const QString& fileName) const

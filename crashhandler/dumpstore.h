@@ -39,7 +39,8 @@ public:
 
     struct Limits
     {
-        // Entries of the writer's names looked at per start.
+        // Files of the writer's names taken into one start's work; links and files over the size
+        // bound, which are never used, are not counted.
         int listedEntries = 4096;
         // Files removed per start.
         int removals = 1000;
@@ -99,6 +100,8 @@ private:
         bool cut = false;
     };
     Listing list() const;
+    // Whether "<id>.dmp" is there as a dump that may be sent.
+    bool hasDump(const QByteArray& id) const;
     bool removeFile(const QString& fileName) const;
 
     Limits m_limits;

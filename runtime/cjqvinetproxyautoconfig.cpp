@@ -33,6 +33,8 @@ namespace {
 
 constexpr uint32_t kInternetInternalError = 12004;
 constexpr uint32_t kNameNotResolved = 12007;
+// The script itself failed: it threw, has no FindProxyForURL or answered with no string.
+constexpr uint32_t kBadProxyScript = 12166;
 constexpr uint32_t kInsufficientBuffer = 122;
 constexpr size_t kMaxHost = 255;
 
@@ -406,11 +408,16 @@ bool CJQVINetProxy::EvaluateWithLibrary(
         entries.scriptError(scriptError, sizeof scriptError);
     entries.deInitialize(nullptr, 0);
     if (!ok) {
-        JQVSetLastErrorFromErrno(error);
+        // A script that failed in itself is told as what it is, not as a failed device.
+        if (error == ENOEXEC)
+            JQVSetLastError(kBadProxyScript);
+        else
+            JQVSetLastErrorFromErrno(error);
         Log(JQV_LOG_ERROR, u"InternetGetProxyInfo failed. %s", JQVGetLastErrorTextW());
-        // The script's own words, so that a broken script can be told what is wrong with it.
+        // The script's own words, so that a broken script can be told what is wrong with it; they may
+        // quote a URL with its tokens, masked like every line.
         if (scriptError[0])
-            Log(JQV_LOG_ERROR, u"Proxy config script error: %S", jqvhttp::withoutUserInfoInText(scriptError).c_str());
+            Log(JQV_LOG_ERROR, u"Proxy config script error: %S", jqvhttp::maskedInText(scriptError).c_str());
         return false;
     }
     *list = JQVStrAssignA(*list, buffer, JQV_COUNT_ALL);

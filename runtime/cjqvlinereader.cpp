@@ -1,5 +1,8 @@
 #include "runtime/cjqvlinereader.h"
 
+#include "runtime/jqvtime.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -18,6 +21,8 @@ bool CJQVLineReader::ReadLine(JQVStringA* line, bool keepLineEnd, bool append)
     const size_t start = *line ? size_t((*line)->length) : 0;
     bool readAny = false;
     for (;;) {
+        if (m_deadline != 0 && !WaitBeforeDeadline(inner))
+            return false;
         const size_t length = *line ? size_t((*line)->length) : 0;
         char* buffer = JQVStrGetBufferA(line, length + kPeekSize + 1);
         if (!buffer) {
@@ -62,4 +67,19 @@ bool CJQVLineReader::ReadLine(JQVStringA* line, bool keepLineEnd, bool append)
         if (lf)
             return true;
     }
+}
+
+// A peer that sends a byte now and then never lets one receive time out: the wait for each piece
+// ends at the deadline.
+bool CJQVLineReader::WaitBeforeDeadline(CJQVStream* inner)
+{
+    for (uint64_t now = JQVGetTickCount64(); now < m_deadline; now = JQVGetTickCount64()) {
+        if (inner->WaitAvailable(uint32_t(std::min<uint64_t>(m_deadline - now, 0x7fffffff))))
+            return true;
+        // A stream that cannot wait (one in memory, one that has ended) says so at once: its read tells.
+        if (JQVGetTickCount64() < m_deadline)
+            return true;
+    }
+    SetError(JQV_E_TIMEOUT, m_deadlineText, u"ReadLine");
+    return false;
 }

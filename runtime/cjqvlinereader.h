@@ -22,6 +22,18 @@ public:
     // with JQV_E_BUFFERTOOSMALL, so that a peer cannot make it grow without end.
     bool ReadLine(JQVStringA* line, bool keepLineEnd, bool append);
 
+    // From now on ReadLine fails with JQV_E_TIMEOUT and the text (not copied) once the tick count
+    // (JQVGetTickCount64) reaches the deadline, however slowly the bytes come; 0: no deadline.
+    void SetReadDeadline(uint64_t tick, const char16_t* text)
+    {
+        m_deadline = tick;
+        m_deadlineText = text;
+    }
+
 private:
+    bool WaitBeforeDeadline(CJQVStream* inner);
+
     const size_t m_maxLineLength;
+    uint64_t m_deadline = 0;
+    const char16_t* m_deadlineText = nullptr;
 };

@@ -25,6 +25,9 @@ constexpr size_t kBodyBlock = 16384;
 constexpr int kMaxHeaderBlockLines = 50;
 // A server may send a few interim 100 answers before the real one, never an endless row.
 constexpr int kMaxInterimAnswers = 3;
+// The status line and the headers together may take this many receive timeouts: a server that sends
+// a byte now and then never lets one receive time out.
+constexpr uint64_t kHeaderDeadlineFactor = 3;
 // 2^63 has 19 digits; anything longer cannot be a length we accept.
 constexpr size_t kMaxLengthDigits = 19;
 constexpr int32_t kMethodHead = 7;
@@ -542,6 +545,7 @@ bool CJQVPlainHTTPQuery::AwaitContinue(bool wait)
             return true;
         }
     }
+    ArmHeaderDeadline();
     if (!ReadHeaderText(&m_statusLine, false, false)) {
         if (GetError() == 0)
             StoreError(JQV_E_STREAMCLOSED);
@@ -551,14 +555,14 @@ bool CJQVPlainHTTPQuery::AwaitContinue(bool wait)
     const bool continueLine = lengthOf(m_statusLine) >= 12 && std::memcmp(JQVStrCStrA(&m_statusLine), "HTTP/1.1 100", 12) == 0;
     if (continueLine) {
         m_expectOutstanding = false;
-        return SkipHeaderBlock(true);
+        return SkipHeaderBlock(true) && DisarmHeaderDeadline();
     }
     if (!ParseStatusLine())
         return false;
     // An interim answer that was not asked for: the body still goes out.
     if (m_status == 100) {
         m_status = 0;
-        return SkipHeaderBlock(true);
+        return SkipHeaderBlock(true) && DisarmHeaderDeadline();
     }
     m_earlyResponse = true;
     return true;
@@ -765,6 +769,17 @@ void CJQVPlainHTTPQuery::ResetResponse()
     m_length = 0;
     m_headerLines = 0;
     m_headerBytes = 0;
+    SetReadDeadline(0, nullptr);
+}
+
+void CJQVPlainHTTPQuery::ArmHeaderDeadline()
+{
+    if (m_timeout == 0 || m_timeout == 0xFFFFFFFFu) {
+        SetReadDeadline(0, nullptr);
+        return;
+    }
+    SetReadDeadline(JQVGetTickCount64() + kHeaderDeadlineFactor * m_timeout,
+        u"The response's status line and headers did not come within three receive timeouts.");
 }
 
 bool CJQVPlainHTTPQuery::GetResponseHeader(const char* name, JQVStringA* value) const
@@ -798,6 +813,7 @@ bool CJQVPlainHTTPQuery::GetResponseDate(JQVFileTime* date) const
 }
 bool CJQVPlainHTTPQuery::ReadStatus()
 {
+    ArmHeaderDeadline();
     for (int interim = 0;; ++interim) {
         if (!ReadHeaderText(&m_statusLine, false, false)) {
             // A peer that closes before answering must not look like a failure without a cause.
@@ -1003,6 +1019,8 @@ bool CJQVPlainHTTPQuery::SkipHeaderBlock(bool logJunk)
 
 void CJQVPlainHTTPQuery::ReadBody(CJQVStream* response)
 {
+    // A body may take long; its receives have their timeout.
+    SetReadDeadline(0, nullptr);
     if (m_method == kMethodHead || m_status == 204 || m_status == 304) {
         Log(JQV_LOG_DEBUG, u"No response body.");
         return;

@@ -160,6 +160,14 @@ private:
     friend class _CJQVHTTPStream_Chunked;
     friend class _CJQVHTTPStream_Close;
 
+    // The status line and the headers that follow get one deadline from now on.
+    void ArmHeaderDeadline();
+    // After an interim answer the body goes out: the final answer gets a deadline of its own.
+    bool DisarmHeaderDeadline()
+    {
+        SetReadDeadline(0, nullptr);
+        return true;
+    }
     // Stores the code without the stream's log line and abort; the request engine aborts.
     void StoreError(JQVError code) { RecordError(code); }
     bool ParseStatusLine();

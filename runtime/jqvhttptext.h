@@ -118,4 +118,68 @@ inline std::string withoutUserInfoInText(const char* text)
     return out;
 }
 
+// Free text from outside for a log line (a script's error, say), which may have been cut short: as
+// withoutUserInfoInText, with every value of a query or fragment in it masked, after a "?" or "#" of
+// a URL or of a query written on its own, and every JSON web token, wherever it stands, masked whole.
+inline std::string maskedInText(const char* text)
+{
+    const std::string in = withoutUserInfoInText(text);
+    const auto ends = [](char c) {
+        return static_cast<unsigned char>(c) <= ' ' || c == 0x7f || c == '"' || c == '\'' || c == '<' || c == '>'
+            || c == '`';
+    };
+    const auto tokenCharacter = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+            || c == '.';
+    };
+    std::string out;
+    bool inQuery = false;
+    for (size_t at = 0; at < in.size();) {
+        const char c = in[at];
+        // An authority still holding a colon with more than a port after it is what is left of user
+        // information that the text's end cut off before its "@".
+        if (!inQuery && in.compare(at, 3, "://") == 0) {
+            size_t end = at + 3;
+            while (end < in.size() && !ends(in[end]) && in[end] != '/' && in[end] != '?' && in[end] != '#')
+                ++end;
+            const std::string authority = in.substr(at + 3, end - at - 3);
+            const size_t colon = authority.find(':');
+            const bool port = colon == std::string::npos
+                || authority.find_first_not_of("0123456789", colon + 1) == std::string::npos;
+            out += "://" + (port ? authority : std::string("*****"));
+            at = end;
+            continue;
+        }
+        if (c == '?' || c == '#' || ends(c) || (inQuery && (c == '&' || c == ';'))) {
+            inQuery = c == '?' || c == '#' || (inQuery && !ends(c));
+            out += c;
+            ++at;
+            continue;
+        }
+        if (inQuery) {
+            size_t end = at;
+            while (end < in.size() && !ends(in[end]) && in[end] != '&' && in[end] != ';' && in[end] != '#')
+                ++end;
+            const size_t equals = in.find('=', at);
+            // "name=value" keeps its name; a bare item may be a token itself.
+            out += equals < end ? in.substr(at, equals + 1 - at) + (equals + 1 < end ? "*****" : "") : "*****";
+            at = end;
+            continue;
+        }
+        // A web token's header is base64url of a JSON object: it starts with "eyJ".
+        const bool boundary = at == 0 || !tokenCharacter(in[at - 1]);
+        if (boundary && in.compare(at, 3, "eyJ") == 0) {
+            size_t end = at;
+            while (end < in.size() && tokenCharacter(in[end]))
+                ++end;
+            out += "*****";
+            at = end;
+            continue;
+        }
+        out += c;
+        ++at;
+    }
+    return out;
+}
+
 } // namespace jqvhttp

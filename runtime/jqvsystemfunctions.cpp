@@ -340,6 +340,7 @@ const SystemMessage kSystemMessages[] = {
         u"time, or established connection failed because connected host has failed to respond." },
     { 10061, u"No connection could be made because the target machine actively refused it." },
     { 11001, u"No such host is known." },
+    { 12166, u"There was an error in the automatic proxy configuration script." },
     { 17, u"The system cannot move the file to a different disk drive." },
     { 19, u"The media is write protected." },
     { 31, u"A device attached to the system is not functioning." },

@@ -5,17 +5,22 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStorageInfo>
 #include <QUuid>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcTelemetryDatabase, "TelemetryDatabase")
 
@@ -26,6 +31,8 @@ namespace {
 const QString kDriver = QStringLiteral("QSQLITE");
 // Runs kept at start-up besides the one that is starting.
 constexpr qint64 kKeptCorrelations = 10;
+// Below this much free room a write that SQLite finds the file full for is taken for a full disk.
+constexpr qint64 kRoomForWrites = 1024 * 1024;
 
 QVariant optionalInteger(const std::optional<qint64>& value)
 {
@@ -45,6 +52,11 @@ std::optional<qint64> optionalColumn(const QSqlQuery& query, int column)
 QString Database::databaseFileName()
 {
     return QStringLiteral("telemetry.db");
+}
+
+QString Database::damagedFileName()
+{
+    return QStringLiteral("telemetry-damaged.db");
 }
 
 QString Database::snapshotFileName()
@@ -168,11 +180,14 @@ bool Database::commitWrites()
     if (!m_inWrites)
         return false;
     m_inWrites = false;
+    // A failed write may have ended the transaction already: SQLite rolls it back on a full file.
+    if (sqlite3* connection = handle(); connection && sqlite3_get_autocommit(connection))
+        return false;
     if (m_database.commit())
         return true;
-    qCWarning(lcTelemetryDatabase).nospace().noquote()
-        << "commitWrites: failed, error=" << m_database.lastError().text();
-    noteWriteFailure(m_database.lastError());
+    if (noteWriteFailure(m_database.lastError()) != WriteFault::Damaged)
+        qCWarning(lcTelemetryDatabase).nospace().noquote()
+            << "commitWrites: failed, error=" << m_database.lastError().text();
     m_database.rollback();
     return false;
 }
@@ -196,20 +211,44 @@ QString Database::databaseFilePath() const
     return m_database.databaseName();
 }
 
-void Database::noteWriteFailure(const QSqlError& error) const
+Database::WriteFault Database::classifyWriteFailure(int sqliteCode, bool roomOnDisk)
+{
+    // Extended codes carry their primary code in the low byte.
+    switch (sqliteCode & 0xff) {
+    case SQLITE_FULL:
+        return roomOnDisk ? WriteFault::Damaged : WriteFault::Disk;
+    case SQLITE_IOERR:
+        // Memory, not the disk.
+        return sqliteCode == SQLITE_IOERR_NOMEM ? WriteFault::Other : WriteFault::Disk;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+        return WriteFault::Disk;
+    default:
+        return WriteFault::Other;
+    }
+}
+
+bool Database::roomOnDisk() const
+{
+    const QStorageInfo storage(m_directory.isEmpty() ? QFileInfo(databaseFilePath()).absolutePath() : m_directory);
+    return storage.isValid() && storage.bytesAvailable() >= kRoomForWrites;
+}
+
+Database::WriteFault Database::noteWriteFailure(const QSqlError& error)
 {
     if (m_readOnly)
-        return;
+        return WriteFault::Other;
     bool numeric = false;
     int code = error.nativeErrorCode().toInt(&numeric);
     // A failed commit comes without the driver's code: the connection still holds it.
     if (!numeric) {
         sqlite3* connection = handle();
-        code = connection ? sqlite3_errcode(connection) : SQLITE_OK;
+        code = connection ? sqlite3_extended_errcode(connection) : SQLITE_OK;
     }
-    code &= 0xff;
-    if (code == SQLITE_FULL || code == SQLITE_IOERR || code == SQLITE_READONLY || code == SQLITE_CANTOPEN)
+    m_lastFault = classifyWriteFailure(code, (code & 0xff) == SQLITE_FULL && roomOnDisk());
+    if (m_lastFault == WriteFault::Disk)
         StorageAlert::report(StorageAlert::Storage::DataFolder, databaseFilePath(), error.text());
+    return m_lastFault;
 }
 
 bool Database::checkReady(const char* operation) const
@@ -232,10 +271,10 @@ bool Database::run(QSqlQuery& query, const char* operation, const QString& state
     for (const auto& [name, value] : bindings)
         query.bindValue(name, value);
     if (!query.exec()) {
-        qCWarning(lcTelemetryDatabase).nospace().noquote()
-            << operation << ": query execution failed, error=" << query.lastError().text();
+        if (noteWriteFailure(query.lastError()) != WriteFault::Damaged)
+            qCWarning(lcTelemetryDatabase).nospace().noquote()
+                << operation << ": query execution failed, error=" << query.lastError().text();
         m_readFailed = true;
-        noteWriteFailure(query.lastError());
         return false;
     }
     return true;
@@ -296,13 +335,30 @@ std::pair<bool, qint64> Database::addCorrelation(const QString& guid)
     }
     if (!checkReady("addCorrelation"))
         return { false, 0 };
+    std::pair<bool, qint64> added = insertCorrelation(guid, std::nullopt, std::nullopt);
+    if (!added.first && setAsideAndStartAnew())
+        added = insertCorrelation(guid, std::nullopt, std::nullopt);
+    if (!added.first)
+        return added;
+    m_runGuid = guid;
+    m_runId = added.second;
+    qCDebug(lcTelemetryDatabase).nospace().noquote() << "addCorrelation: correlation added, guid=" << guid;
+    return added;
+}
+
+// A run of the next id, or with its id and start given again in a database started anew.
+std::pair<bool, qint64> Database::insertCorrelation(
+    const QString& guid, std::optional<qint64> id, std::optional<qint64> started)
+{
     // The run is marked as running before its row is committed: another console's retention, which
     // needs the write lock, never sees it unmarked.
     const bool batched = beginWrites();
     QSqlQuery query(m_database);
     if (!run(query, "addCorrelation",
-            QStringLiteral("INSERT INTO correlations (id, guid, timestamp) VALUES (NULL, :guid, unixepoch());"),
-            { { QStringLiteral(":guid"), guid } })) {
+            QStringLiteral("INSERT INTO correlations (id, guid, timestamp) VALUES (:id, :guid, "
+                           "coalesce(:timestamp, unixepoch()));"),
+            { { QStringLiteral(":id"), optionalInteger(id) }, { QStringLiteral(":guid"), guid },
+                { QStringLiteral(":timestamp"), optionalInteger(started) } })) {
         if (batched)
             commitWrites();
         return { false, 0 };
@@ -313,7 +369,6 @@ std::pair<bool, qint64> Database::addCorrelation(const QString& guid)
         m_runLocks->hold(rowId);
     if (batched && !commitWrites())
         return { false, 0 };
-    qCDebug(lcTelemetryDatabase).nospace().noquote() << "addCorrelation: correlation added, guid=" << guid;
     return { true, rowId };
 }
 
@@ -326,6 +381,14 @@ bool Database::addEvent(qint64 correlationId, EventType eventType, std::optional
     }
     if (!checkReady("addEvent"))
         return false;
+    if (insertEvent(correlationId, eventType, value, pid, processType, metadata))
+        return true;
+    return setAsideAndStartAnew() && insertEvent(correlationId, eventType, value, pid, processType, metadata);
+}
+
+bool Database::insertEvent(qint64 correlationId, EventType eventType, std::optional<qint64> value,
+    std::optional<qint64> pid, std::optional<ProcessType> processType, const Metadata& metadata)
+{
     QSqlQuery* event = prepared(m_insertEvent,
         QStringLiteral("INSERT INTO events VALUES (NULL, ?, unixepoch(), ?, ?, ?, ?);"));
     if (!event)
@@ -337,9 +400,9 @@ bool Database::addEvent(qint64 correlationId, EventType eventType, std::optional
     event->bindValue(3, optionalInteger(pid));
     event->bindValue(4, optionalInteger(type));
     if (!event->exec()) {
-        qCWarning(lcTelemetryDatabase).nospace().noquote()
-            << "addEvent: query execution failed, error=" << event->lastError().text();
-        noteWriteFailure(event->lastError());
+        if (noteWriteFailure(event->lastError()) != WriteFault::Damaged)
+            qCWarning(lcTelemetryDatabase).nospace().noquote()
+                << "addEvent: query execution failed, error=" << event->lastError().text();
         return false;
     }
     const qlonglong eventId = event->lastInsertId().toLongLong();
@@ -354,13 +417,78 @@ bool Database::addEvent(qint64 correlationId, EventType eventType, std::optional
         row->bindValue(1, key);
         row->bindValue(2, text);
         if (!row->exec()) {
-            qCWarning(lcTelemetryDatabase).nospace().noquote()
-                << "addEvent: meta-data insertion failed, error=" << row->lastError().text() << ", key=" << key;
-            noteWriteFailure(row->lastError());
+            if (noteWriteFailure(row->lastError()) != WriteFault::Damaged)
+                qCWarning(lcTelemetryDatabase).nospace().noquote()
+                    << "addEvent: meta-data insertion failed, error=" << row->lastError().text() << ", key=" << key;
             return false;
         }
         row->finish();
     }
+    return true;
+}
+
+// SQLite refuses a write as if the file were full while the disk has room: the file is damaged (a
+// table has used its largest id, say, in a file copied in). Retrying cannot mend it, and a full disk
+// it is not. When no other console uses the file, it is kept under another name for a look and a
+// new one takes its place, with this console's run under its id so that its events go on; said once.
+bool Database::setAsideAndStartAnew()
+{
+    if (m_lastFault != WriteFault::Damaged || m_readOnly || m_damageTold)
+        return false;
+    m_damageTold = true;
+    const QString path = databaseFilePath();
+    if (!m_runLocks || !m_runLocks->isAlone()) {
+        qCWarning(lcTelemetryDatabase).nospace().noquote()
+            << "the database is damaged (a write refused while the disk has room) and another console uses it: "
+               "kept as it is until a start finds it alone, path="
+            << path;
+        return false;
+    }
+    std::optional<qint64> runStarted;
+    if (m_runId > 0) {
+        QSqlQuery started(m_database);
+        if (run(started, "setAside", QStringLiteral("SELECT timestamp FROM correlations WHERE id = :id;"),
+                { { QStringLiteral(":id"), qlonglong(m_runId) } })
+            && started.next())
+            runStarted = started.value(0).toLongLong();
+    }
+    const bool inWrites = m_inWrites;
+    if (m_inWrites) {
+        m_inWrites = false;
+        m_database.rollback();
+    }
+    m_insertEvent.reset();
+    m_insertMetadata.reset();
+    m_database.close();
+    const bool moved = moveAside();
+    m_ready = open(path);
+    if (m_ready) {
+        useWriteAheadLog();
+        m_ready = createTables();
+    }
+    const bool restored = m_ready && (m_runId <= 0 || insertCorrelation(m_runGuid, m_runId, runStarted).first);
+    qCWarning(lcTelemetryDatabase).nospace().noquote()
+        << "the database is damaged (a write refused while the disk has room): "
+        << (moved ? QStringLiteral("set aside as %1, started anew").arg(damagedFileName())
+                  : QStringLiteral("it cannot be set aside"))
+        << ", path=" << path;
+    if (inWrites && m_ready)
+        beginWrites();
+    return moved && restored;
+}
+
+// The file with its write-ahead log and index under the damaged name; an earlier one's go.
+bool Database::moveAside()
+{
+    const QByteArray from = QFile::encodeName(databaseFilePath());
+    const QByteArray to = QFile::encodeName(m_directory + QLatin1Char('/') + damagedFileName());
+    const char* const companions[] = { "-wal", "-shm", "-journal" };
+    for (const char* suffix : companions)
+        ::unlink((to + suffix).constData());
+    if (::rename(from.constData(), to.constData()) != 0)
+        return false;
+    for (const char* suffix : companions)
+        ::rename((from + suffix).constData(), (to + suffix).constData());
     return true;
 }
 

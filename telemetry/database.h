@@ -87,6 +87,20 @@ public:
 
     static QString snapshotFileName();
     static QString databaseFileName();
+    // Where a damaged database is set aside, beside the live one.
+    static QString damagedFileName();
+
+    // What a failed write says, from SQLite's result code (extended codes included) and whether the
+    // disk still has room: a fault of the disk that the user is told of, a damaged database (SQLite
+    // says the file is full while the disk has room, as when a table has used its largest id), or
+    // neither.
+    enum class WriteFault
+    {
+        Other,
+        Disk,
+        Damaged,
+    };
+    static WriteFault classifyWriteFailure(int sqliteCode, bool roomOnDisk);
 
 private:
     bool createTables();
@@ -101,8 +115,18 @@ private:
         const char* operation, const QString& statement, const QString& guid);
     bool checkReady(const char* operation) const;
     // A write of the live database that failed for want of room or of a writable file is told to
-    // the user, once per run.
-    void noteWriteFailure(const QSqlError& error) const;
+    // the user, once per run. A damaged database is told once, where it is set aside: its failed
+    // writes write no line of their own.
+    WriteFault noteWriteFailure(const QSqlError& error);
+    bool roomOnDisk() const;
+    std::pair<bool, qint64> insertCorrelation(
+        const QString& guid, std::optional<qint64> id, std::optional<qint64> started);
+    bool insertEvent(qint64 correlationId, EventType eventType, std::optional<qint64> value, std::optional<qint64> pid,
+        std::optional<ProcessType> processType, const Metadata& metadata);
+    // After a write failed on a damaged database: the file is set aside and a new one takes its
+    // place, with this console's run under its id; false when that cannot be done now.
+    bool setAsideAndStartAnew();
+    bool moveAside();
     bool rowsEnded(const QSqlQuery& query, const char* operation);
     bool run(QSqlQuery& query, const char* operation, const QString& statement,
         const std::vector<std::pair<QString, QVariant>>& bindings);
@@ -119,6 +143,11 @@ private:
     std::unique_ptr<QSqlQuery> m_insertEvent;
     std::unique_ptr<QSqlQuery> m_insertMetadata;
     bool m_inWrites = false;
+    // This console's run, so that a database started anew still has it.
+    QString m_runGuid;
+    qint64 m_runId = 0;
+    WriteFault m_lastFault = WriteFault::Other;
+    bool m_damageTold = false;
     // Read-write instances on the data folder: the runs of consoles still running.
     std::unique_ptr<RunLocks> m_runLocks;
 };

@@ -36,8 +36,13 @@ RunLocks::RunLocks(const QString& directory)
     do {
         m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     } while (m_fd < 0 && errno == EINTR);
-    if (m_fd < 0)
+    if (m_fd < 0) {
         qCWarning(lcTelemetryRunLocks).nospace() << "open: failed, error=" << ::strerror(errno);
+        return;
+    }
+    flock shared = runByte(0, F_RDLCK);
+    while (::fcntl(m_fd, F_OFD_SETLK, &shared) != 0 && errno == EINTR) {
+    }
 }
 
 RunLocks::~RunLocks()
@@ -73,6 +78,18 @@ bool RunLocks::isRunning(qint64 runId) const
     if (::fcntl(m_fd, F_OFD_GETLK, &lock) != 0)
         return true;
     return lock.l_type != F_UNLCK;
+}
+
+bool RunLocks::isAlone() const
+{
+    if (m_fd < 0)
+        return false;
+    // The whole file: any lock of another holder conflicts with this one.
+    flock lock = runByte(0, F_WRLCK);
+    lock.l_len = 0;
+    if (::fcntl(m_fd, F_OFD_GETLK, &lock) != 0)
+        return false;
+    return lock.l_type == F_UNLCK;
 }
 
 } // namespace Telemetry

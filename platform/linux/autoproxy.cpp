@@ -110,11 +110,23 @@ void linkBlock(Evaluation* e, BlockHeader* b)
     e->blocks = b;
 }
 
+// Past the deadline the heap is given up at its next allocation: a refused block would only make
+// the engine collect its whole heap again and again (ten full collections per block, each of them
+// long for a heap full of small objects) before it gives up, long after the caller has.
+// The evaluation leaves through the fatal path, which frees the heap block by block.
+[[noreturn]] void abandonAtDeadline(Evaluation* e)
+{
+    std::snprintf(e->error, sizeof e->error, "Out of time.");
+    std::longjmp(e->fatal, 1);
+}
+
 void* heapAlloc(void* udata, duk_size_t size)
 {
     auto* e = static_cast<Evaluation*>(udata);
     // Past the deadline nothing more is handed out, so that built-ins that allocate as they go end too.
-    if (size == 0 || size > e->cap - e->used || pastDeadline(e))
+    if (size != 0 && pastDeadline(e))
+        abandonAtDeadline(e);
+    if (size == 0 || size > e->cap - e->used)
         return nullptr;
     auto* b = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
     if (!b)
@@ -147,7 +159,9 @@ void* heapRealloc(void* udata, void* pointer, duk_size_t size)
     auto* e = static_cast<Evaluation*>(udata);
     BlockHeader* b = static_cast<BlockHeader*>(pointer) - 1;
     const size_t old = b->link.size;
-    if (size > old && (size - old > e->cap - e->used || pastDeadline(e)))
+    if (size > old && pastDeadline(e))
+        abandonAtDeadline(e);
+    if (size > old && size - old > e->cap - e->used)
         return nullptr;
     unlinkBlock(e, b);
     auto* moved = static_cast<BlockHeader*>(std::realloc(b, sizeof(BlockHeader) + size));

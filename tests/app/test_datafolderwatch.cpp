@@ -75,6 +75,47 @@ private slots:
         QVERIFY(log.contains(folder));
     }
 
+    // Each folder is judged by the disk it is on, or will be on when it does not exist yet: a disk
+    // that is full or read-only is told, one with room is not.
+    void eachFolderIsJudgedByItsDisk_data()
+    {
+        QTest::addColumn<QString>("disk");
+        QTest::addColumn<bool>("folderMade");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only") << "read-only" << true << "the disk is read-only";
+        QTest::newRow("read-only, folder not made yet") << "read-only" << false << "the disk is read-only";
+        QTest::newRow("full, folder not made yet") << "full" << false << "bytes free";
+        QTest::newRow("room, folder not made yet") << "room" << false << QString();
+    }
+    void eachFolderIsJudgedByItsDisk()
+    {
+        QFETCH(QString, disk);
+        QFETCH(bool, folderMade);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString mountPoint = dir.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(mountPoint));
+        TestSupport::SmallFilesystem filesystem(mountPoint);
+        // Room enough for the watch where the disk is not filled.
+        if (!filesystem.mount(4 * DataFolderWatch::kMinimumRoom))
+            QSKIP("this process may not mount a small file system");
+        const QString folder = mountPoint + QStringLiteral("/QtWebEngine/Default");
+        if (folderMade)
+            QVERIFY(QDir().mkpath(folder));
+        if (disk == QLatin1String("full"))
+            QVERIFY(filesystem.fill());
+        if (disk == QLatin1String("read-only"))
+            QVERIFY(filesystem.makeReadOnly());
+        TestSupport::LogCapture log;
+        DataFolderWatch watch({ folder }, 1h);
+        QCOMPARE(watch.check(), reason.isEmpty());
+        QCOMPARE(StorageAlert::reported(Storage::DataFolder), !reason.isEmpty());
+        if (!reason.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(reason), 20000);
+            QVERIFY(log.contains(folder));
+        }
+    }
+
     // One full disk under the settings and the data: each is told once in the same run, whichever
     // writer finds the data folder full, and however often both fail after.
     void settingsAndDataAreToldApart_data()

@@ -676,6 +676,103 @@ private slots:
         QCOMPARE(toSend.first().attachments.size(), 1);
     }
 
+    // Entries that stay in the folder for good, or that only removals clear, never hold a real dump
+    // back for more than a few starts, however many of them there are beyond the listing's cut.
+    void dumpsAreSentWhateverElseTheFolderHolds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("staysForGood");
+        QTest::newRow("hard links") << "hard link" << true;
+        QTest::newRow("symbolic links") << "symbolic link" << true;
+        QTest::newRow("files over the bound") << "oversized" << true;
+        QTest::newRow("attachments of no dump") << "orphan attachment" << false;
+    }
+    void dumpsAreSentWhateverElseTheFolderHolds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, staysForGood);
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QString crashes = dir.filePath(QStringLiteral("crashes"));
+        QVERIFY(QDir().mkpath(crashes));
+        const QString target = elsewhere.filePath(QStringLiteral("user-file"));
+        writeFile(target, storedDump("SOMEONE-ELSES"));
+        CrashHandler::DumpStore::Limits limits;
+        limits.listedEntries = 16;
+        limits.removals = 10;
+        constexpr int kJunk = 40;
+        for (int n = 0; n < kJunk; ++n) {
+            const QByteArray path = QFile::encodeName(
+                crashes + QLatin1Char('/') + dumpId(100 + n)
+                + (kind == QLatin1String("orphan attachment") ? QStringLiteral(".halvard.log") : QStringLiteral(".dmp")));
+            if (kind == QLatin1String("hard link")) {
+                QCOMPARE(::link(QFile::encodeName(target).constData(), path.constData()), 0);
+            } else if (kind == QLatin1String("symbolic link")) {
+                QCOMPARE(::symlink(QFile::encodeName(target).constData(), path.constData()), 0);
+            } else {
+                QFile file(QFile::decodeName(path));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(kLogContent);
+                // Sparse: over the bound without taking room.
+                if (kind == QLatin1String("oversized"))
+                    QVERIFY(file.resize(CrashHandler::DumpStore::kMaximumFileSize + 1));
+            }
+        }
+        // The real dump comes last, after everything else.
+        const QString real = dumpId(1);
+        writeFile(crashes + QLatin1Char('/') + real + QStringLiteral(".dmp"), storedDump("real"));
+        writeFile(crashes + QLatin1Char('/') + real + QStringLiteral(".halvard.log"), kLogContent);
+
+        int starts = 0;
+        QList<CrashHandler::DumpStore::Dump> toSend;
+        while (toSend.isEmpty() && starts < 5) {
+            ++starts;
+            CrashHandler::DumpStore store(crashes, limits);
+            QVERIFY(store.open());
+            toSend = store.tidy();
+        }
+        QCOMPARE(toSend.size(), 1);
+        QCOMPARE(toSend.first().fileName, real + QStringLiteral(".dmp"));
+        QCOMPARE(toSend.first().attachments.size(), 1);
+        // Never used, never counted: the first start sends it.
+        if (staysForGood)
+            QCOMPARE(starts, 1);
+        const int left = QDir(crashes).entryList(QDir::Files | QDir::System | QDir::Hidden).size() - 2;
+        QCOMPARE(left, staysForGood ? kJunk : 0);
+        QCOMPARE(readFile(target), storedDump("SOMEONE-ELSES"));
+    }
+
+    // After a cut listing, an attachment seen without its dump stays when the dump is there, further
+    // on in the folder: no dump loses its attachments to the cut.
+    void cutListingKeepsTheAttachmentsOfUnseenDumps()
+    {
+        QTemporaryDir dir;
+        const QString crashes = dir.filePath(QStringLiteral("crashes"));
+        QVERIFY(QDir().mkpath(crashes));
+        QStringList written;
+        for (int n = 0; n < CrashHandler::DumpStore::kMaximumDumps; ++n) {
+            // Each dump before its attachments, so that a folder that lists the newest first shows
+            // attachments whose dump lies beyond the cut.
+            written << dumpId(n) + QStringLiteral(".dmp");
+            writeFile(crashes + QLatin1Char('/') + written.last(), storedDump(QByteArray::number(n)));
+            for (int a = 0; a < 4; ++a) {
+                written << dumpId(n) + QStringLiteral(".part%1").arg(a);
+                writeFile(crashes + QLatin1Char('/') + written.last(), kLogContent);
+            }
+        }
+        written.sort();
+        CrashHandler::DumpStore::Limits limits;
+        limits.listedEntries = 12;
+        TestSupport::LogCapture log;
+        for (int start = 0; start < 3; ++start) {
+            CrashHandler::DumpStore store(crashes, limits);
+            QVERIFY(store.open());
+            QVERIFY(store.tidy().isEmpty());
+            QCOMPARE(QDir(crashes).entryList(QDir::Files | QDir::Hidden, QDir::Name), written);
+        }
+        QCOMPARE(log.messages().filter(QStringLiteral("listing cut")).size(), 3);
+    }
+
     void refusedSetupShowsTheBoxAndGoesOn()
     {
         QTemporaryDir dir;

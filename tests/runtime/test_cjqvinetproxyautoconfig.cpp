@@ -11,6 +11,7 @@
 #include "support/testmain.h"
 
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -523,6 +524,39 @@ private slots:
             QVERIFY2(name == "inside.test" || name == "nx.test", name.constData());
     }
 
+    // A name is looked up only once the network and the mask are addresses: one written with a
+    // prefix length, or missing, costs no look-up.
+    void isInNetLooksUpOnlyForAValidNetwork_data()
+    {
+        QTest::addColumn<QByteArray>("call");
+        QTest::addColumn<QByteArray>("result");
+        QTest::addColumn<int>("lookups");
+        QTest::newRow("network with a prefix length")
+            << QByteArray("isInNet('inside.test', '10.0.0.0/8', '255.0.0.0')") << QByteArray("false") << 0;
+        QTest::newRow("mask as a prefix length") << QByteArray("isInNet('inside.test', '10.0.0.0', '/8')")
+                                                 << QByteArray("false") << 0;
+        QTest::newRow("no network") << QByteArray("isInNet('inside.test', null, '255.0.0.0')") << QByteArray("false")
+                                    << 0;
+        QTest::newRow("no mask") << QByteArray("isInNet('inside.test', '10.0.0.0')") << QByteArray("false") << 0;
+        QTest::newRow("network and mask") << QByteArray("isInNet('inside.test', '10.0.0.0', '255.0.0.0')")
+                                          << QByteArray("true") << 1;
+    }
+    void isInNetLooksUpOnlyForAValidNetwork()
+    {
+        QFETCH(QByteArray, call);
+        QFETCH(QByteArray, result);
+        QFETCH(int, lookups);
+        {
+            std::lock_guard<std::mutex> guard(g_askedMutex);
+            g_asked.clear();
+        }
+        QCOMPARE(evaluate("function FindProxyForURL(url, host) { return String(" + call + "); }", nullptr,
+                     &kLocalHelpers),
+            result);
+        std::lock_guard<std::mutex> guard(g_askedMutex);
+        QCOMPARE(g_asked.size(), lookups);
+    }
+
     void unresolvedHost_data()
     {
         QTest::addColumn<QByteArray>("url");
@@ -578,6 +612,15 @@ private slots:
                                      << R"(FindProxyForURL is not a function\.)";
         QTest::newRow("number") << head + "  return 42;\n}\n"
                                 << R"(FindProxyForURL answered with no string\.)";
+        QTest::newRow("tokens in the message")
+            << head + "  throw new Error(url + '?code=SECRET-CODE&a#access_token=SECRET-FRAGMENT; '"
+                      " + 'https://u:SECRET-PASS@idp.test/cb?ticket=SECRET-T '"
+                      " + 'eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJTRUNSRVQifQ.c2lnbmF0dXJl ?sid=SECRET-SID.');\n}\n"
+            << R"(Error: http://h\.test/x\?code=\*{5}&\*{5}#access_token=\*{5}; https://idp\.test/cb\?ticket=\*{5} )"
+               R"(\*{5} \?sid=\*{5} \(line 3\))";
+        QTest::newRow("password cut off")
+            << head + "  throw new Error(new Array(180).join('m') + ' http://user:SECRET-PASSWORD@h.test/');\n}\n"
+            << R"(Error: m{179} http://\*{5} \(line 3\))";
     }
 
     // A failing script's own error is logged once, on one line, without the script's text and with
@@ -599,7 +642,11 @@ private slots:
         const QString text = lines.first().mid(prefix.size());
         QVERIFY2(QRegularExpression("^" + logged + "$").match(text).hasMatch(), qPrintable(text));
         QVERIFY(!all.contains("SCRIPT-TEXT-MARK"));
-        QVERIFY(!all.contains("secret"));
+        QVERIFY(!all.contains("secret", Qt::CaseInsensitive));
+        // The code of a broken script, with the system's text for it.
+        QVERIFY2(all.contains("InternetGetProxyInfo failed. There was an error in the automatic proxy configuration "
+                              "script. (12166)"),
+            qPrintable(all));
     }
 
     // Debian gives the host name the address 127.0.1.1: the script sees the default route's address.
@@ -623,33 +670,39 @@ private slots:
     void hostileScripts_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("endless loop") << QByteArray("while (true) {}");
-        QTest::newRow("endless recursion") << QByteArray("function f(n) { return f(n + 1) + 1; } return f(0);");
-        QTest::newRow("huge string") << QByteArray("var s = 'x'; for (;;) s = s + s; return s;");
+        QTest::addColumn<int>("memoryMb");
+        QTest::newRow("endless loop") << QByteArray("while (true) {}") << 16;
+        QTest::newRow("endless recursion") << QByteArray("function f(n) { return f(n + 1) + 1; } return f(0);") << 16;
+        QTest::newRow("huge string") << QByteArray("var s = 'x'; for (;;) s = s + s; return s;") << 16;
         QTest::newRow("huge array") << QByteArray(
-            "var a = []; for (var i = 0;; ++i) a.push([i, i, i]); return 'DIRECT';");
+            "var a = []; for (var i = 0;; ++i) a.push([i, i, i]); return 'DIRECT';") << 16;
         QTest::newRow("catastrophic regexp") << QByteArray(
-            "return /^(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!') ? 'DIRECT' : 'DIRECT';");
-        QTest::newRow("caught timeouts") << QByteArray("for (;;) { try { while (true) {} } catch (e) {} }");
+            "return /^(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!') ? 'DIRECT' : 'DIRECT';") << 16;
+        QTest::newRow("caught timeouts") << QByteArray("for (;;) { try { while (true) {} } catch (e) {} }") << 16;
         // Built-ins that do their work without running script code.
-        QTest::newRow("join of 2e6") << QByteArray("return Array(2e6).join('abcdefgh');");
-        QTest::newRow("join of 1e7") << QByteArray("return Array(1e7).join('x');");
-        QTest::newRow("joins caught") << QByteArray("for (;;) { try { Array(1e7).join('x'); } catch (e) {} }");
+        QTest::newRow("join of 2e6") << QByteArray("return Array(2e6).join('abcdefgh');") << 16;
+        QTest::newRow("join of 1e7") << QByteArray("return Array(1e7).join('x');") << 16;
+        QTest::newRow("joins caught") << QByteArray("for (;;) { try { Array(1e7).join('x'); } catch (e) {} }") << 16;
         QTest::newRow("shell matches") << QByteArray(
             "var s = 'a'; while (s.length < 1000000) s += s; var p = '*' + s.substring(0, 500000) + '?b*';"
-            " for (;;) shExpMatch(s, p);");
-        QTest::newRow("throws") << QByteArray("throw new Error('no');");
-        QTest::newRow("number") << QByteArray("return 42;");
-        QTest::newRow("object") << QByteArray("return { toString: function() { return 'DIRECT'; } };");
-        QTest::newRow("syntax error") << QByteArray("return 'DIRECT';;; }}}");
-        QTest::newRow("no function") << QByteArray();
+            " for (;;) shExpMatch(s, p);") << 16;
+        QTest::newRow("throws") << QByteArray("throw new Error('no');") << 16;
+        QTest::newRow("number") << QByteArray("return 42;") << 16;
+        QTest::newRow("object") << QByteArray("return { toString: function() { return 'DIRECT'; } };") << 16;
+        QTest::newRow("syntax error") << QByteArray("return 'DIRECT';;; }}}") << 16;
+        QTest::newRow("no function") << QByteArray() << 16;
+        // Room for a heap of many small objects that the deadline, not the bound, ends: given up then,
+        // the evaluation stops at once instead of collecting that heap again for every block it asks for.
+        QTest::newRow("huge array, large heap")
+            << QByteArray("var a = []; for (var i = 0;; ++i) a.push([i, i, i]); return 'DIRECT';") << 128;
     }
 
     // A hostile script ends in the failure path within its bounds, and the next evaluation works.
     void hostileScripts()
     {
         QFETCH(QByteArray, body);
-        JQVAutoProxySetLimits(1000, 16 * 1024 * 1024);
+        QFETCH(int, memoryMb);
+        JQVAutoProxySetLimits(1000, size_t(memoryMb) * 1024 * 1024);
         const QByteArray script = body.isEmpty() ? QByteArray("var FindProxyForUrl = 1;")
                                                  : "function FindProxyForURL(url, host) {\n" + body + "\n}\n";
         CJQVINetProxy proxy;
@@ -754,8 +807,12 @@ private slots:
     // refused at once until they end.
     void lingeringEvaluationsBounded()
     {
-        JQVAutoProxySetLimits(200, 0);
+        // Time enough to reach the held look-up however loaded the machine: one that is given up
+        // before it gets there ends at once and does not linger.
+        JQVAutoProxySetLimits(1000, 0);
         g_lookupsHeld = true;
+        // Held look-ups left behind by a failed check would hold up the tests after this one.
+        const auto release = qScopeGuard([] { g_lookupsHeld = false; });
         const QByteArray blocked = "function FindProxyForURL(url, host) { dnsResolve('held.test'); return 'DIRECT'; }";
         int error = 0;
         for (int i = 0; i < 4; ++i) {

@@ -13,6 +13,10 @@
 
 #include <zlib.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QThread>
@@ -141,6 +145,78 @@ public:
 private:
     ProbedQuery* m_query;
     int m_reads = 0;
+};
+
+// Answers one request on a real socket: the head at once, then the slow part a byte at a time, then
+// the rest; the connection stays open until the server goes.
+class TrickleServer
+{
+public:
+    TrickleServer(QByteArray head, QByteArray slow, int stepMs, QByteArray rest)
+        : m_head(std::move(head))
+        , m_slow(std::move(slow))
+        , m_stepMs(stepMs)
+        , m_rest(std::move(rest))
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in in {};
+        in.sin_family = AF_INET;
+        in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof in;
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&in), size);
+        ::listen(m_listener, 1);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&in), &size);
+        m_port = ntohs(in.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~TrickleServer()
+    {
+        m_stop = true;
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+    }
+    QByteArray url() const { return "http://127.0.0.1:" + QByteArray::number(m_port) + "/"; }
+    // Whether the whole slow part went out.
+    bool trickledAll() const { return m_trickled == m_slow.size(); }
+
+private:
+    void serve()
+    {
+        const int connection = ::accept(m_listener, nullptr, nullptr);
+        if (connection < 0)
+            return;
+        QByteArray request;
+        char buffer[4096];
+        while (!request.contains("\r\n\r\n")) {
+            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            request.append(buffer, n);
+        }
+        ::send(connection, m_head.constData(), size_t(m_head.size()), MSG_NOSIGNAL);
+        for (qsizetype i = 0; i < m_slow.size() && !m_stop; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_stepMs));
+            if (::send(connection, m_slow.constData() + i, 1, MSG_NOSIGNAL) != 1)
+                break;
+            m_trickled = i + 1;
+        }
+        if (trickledAll())
+            ::send(connection, m_rest.constData(), size_t(m_rest.size()), MSG_NOSIGNAL);
+        while (!m_stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::close(connection);
+    }
+
+    QByteArray m_head;
+    QByteArray m_slow;
+    int m_stepMs;
+    QByteArray m_rest;
+    int m_listener = -1;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_stop { false };
+    std::atomic<qsizetype> m_trickled { 0 };
+    std::thread m_thread;
 };
 
 // The owner's answer for proxy credentials, to a proxy object that names no proxy itself.
@@ -436,6 +512,61 @@ private slots:
               "3ff8\r\n"
             + data.left(16376) + "\r\n0e28\r\n" + data.mid(16376) + "\r\n0\r\n\r\n";
         QCOMPARE(server.requests().value(0).second, expected);
+    }
+
+    // The status line and the headers have one deadline (three receive timeouts) however slowly
+    // their bytes come: a server that sends a byte before each receive times out cannot hold the
+    // query. A slow answer within it reads as usual.
+    void headerBlockHasOneDeadline_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("slow");
+        QTest::addColumn<int>("status");
+        const QByteArray endless(500, 'x');
+        QTest::newRow("status line") << QByteArray() << "HTTP/1.1 200 " + endless << 0;
+        QTest::newRow("one header") << kOk << "X-Slow: " + endless << 0;
+        QTest::newRow("many headers") << kOk << headers(40) << 0;
+        QTest::newRow("after an interim answer") << QByteArray("HTTP/1.1 100 Continue\r\n\r\n") << kOk + "X-Slow: " + endless
+                                                 << 0;
+        QTest::newRow("slow, within the deadline") << kOk << QByteArray("X-Slow: 0123\r\n") << 200;
+    }
+    void headerBlockHasOneDeadline()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, slow);
+        QFETCH(int, status);
+        TrickleServer server(head, slow, 40, "Content-Length: 2\r\n\r\nok");
+        CJQVPlainHTTPQuery query;
+        query.SetTimeout(1000);
+        m_runtime->log().take();
+        QCOMPARE(query.ExecuteToString(server.url().constData(), nullptr, 0, nullptr, 1), status);
+        const QString log = m_runtime->log().messages().join('\n');
+        if (status == 0) {
+            QCOMPARE(query.GetError(), JQV_E_TIMEOUT);
+            QVERIFY2(log.contains("did not come within three receive timeouts"), qPrintable(log));
+            QVERIFY(!server.trickledAll());
+        } else {
+            QCOMPARE(query.GetError(), JQVError(0));
+            QCOMPARE(QByteArray(query.GetResponseText()), QByteArray("ok"));
+        }
+    }
+
+    // The bounds on header text hold per response: one query reads the same large header block twice.
+    void headerBoundsHoldPerResponse()
+    {
+        QByteArray block;
+        for (int i = 0; i < 4; ++i)
+            block += "X-Large-" + QByteArray::number(i) + ": " + QByteArray(60 * 1000, 'v') + "\r\n";
+        const QByteArray reply = kOk + block + headers(30) + "Content-Length: 2\r\n\r\nok";
+        RawServer server({ { reply, false }, { reply, false } });
+        CJQVPlainHTTPQuery query;
+        query.SetKeepAlive(true);
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(query.ExecuteToString(server.url("/").constData(), nullptr, 0, nullptr, 1), 200);
+            QCOMPARE(query.GetError(), JQVError(0));
+            QCOMPARE(QByteArray(query.GetResponseText()), QByteArray("ok"));
+        }
+        QCOMPARE(server.requests().size(), 2);
     }
 
     // A kept connection carries the next request; once the server has closed it, a fresh one is made.

@@ -1,9 +1,13 @@
+#include "core/storagealert.h"
 #include "telemetry/database.h"
+#include "telemetry/runlocks.h"
 
 #include "support/logcapture.h"
 #include "support/testmain.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -11,9 +15,15 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <sqlite3.h>
+
+#include <limits>
+
 using Telemetry::Database;
 using Telemetry::EventType;
 using Telemetry::ProcessType;
+
+Q_DECLARE_METATYPE(Telemetry::Database::WriteFault)
 
 class TestDatabase : public QObject
 {
@@ -25,15 +35,17 @@ private:
     QString folder() const { return m_dir->path(); }
     QString guid(int n) const { return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')); }
 
-    qint64 count(const QString& table)
+    // The first column of the first row of a statement on a file of the folder, as a number; -1 when
+    // it gives none.
+    qint64 rawValue(const QString& statement, const QString& file = QStringLiteral("telemetry.db"))
     {
         QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-        raw.setDatabaseName(folder() + QStringLiteral("/telemetry.db"));
+        raw.setDatabaseName(folder() + QLatin1Char('/') + file);
         raw.open();
         qint64 result = -1;
         {
             QSqlQuery query(raw);
-            if (query.exec(QStringLiteral("SELECT count(*) FROM ") + table) && query.next())
+            if (query.exec(statement) && query.next())
                 result = query.value(0).toLongLong();
         }
         raw.close();
@@ -41,6 +53,8 @@ private:
         QSqlDatabase::removeDatabase(QStringLiteral("raw"));
         return result;
     }
+
+    qint64 count(const QString& table) { return rawValue(QStringLiteral("SELECT count(*) FROM ") + table); }
 
     // n runs, each with one event that carries one metadata row.
     void fillRuns(int n)
@@ -168,6 +182,138 @@ private slots:
         QCOMPARE(db.getCorrelationIds().size(), 10);
         QVERIFY(!db.getCorrelationIds().contains(guid(1)));
         QCOMPARE(count(QStringLiteral("events")), 0);
+    }
+
+    // Whether the lock file tells which runs are running cannot be known: every run counts as
+    // running, so that a running console's run is never taken away.
+    void unusableLockFileKeepsEveryRun()
+    {
+        fillRuns(12);
+        QVERIFY(QFile::remove(folder() + QLatin1Char('/') + Telemetry::RunLocks::fileName()));
+        QVERIFY(QDir(folder()).mkdir(Telemetry::RunLocks::fileName()));
+        {
+            TestSupport::LogCapture log;
+            Database db(folder(), 0);
+            QCOMPARE(db.getCorrelationIds().size(), 12);
+            QVERIFY(log.contains(QStringLiteral("cleanUpCorrelations: count=0, running=2")));
+        }
+        QVERIFY(QDir(folder()).rmdir(Telemetry::RunLocks::fileName()));
+        Database db(folder(), 0);
+        QCOMPARE(db.getCorrelationIds().size(), 10);
+    }
+
+    // SQLite's extended result codes carry the primary code in their low byte: a failed write to
+    // the disk is told whichever detail it comes with, and the file said full while the disk has
+    // room is a damaged database.
+    void writeFailuresAreClassified_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("room");
+        QTest::addColumn<Database::WriteFault>("fault");
+        using Fault = Database::WriteFault;
+        QTest::newRow("full, disk full") << SQLITE_FULL << false << Fault::Disk;
+        QTest::newRow("full, room on the disk") << SQLITE_FULL << true << Fault::Damaged;
+        QTest::newRow("I/O error") << SQLITE_IOERR << true << Fault::Disk;
+        QTest::newRow("write error") << SQLITE_IOERR_WRITE << true << Fault::Disk;
+        QTest::newRow("fsync error") << SQLITE_IOERR_FSYNC << true << Fault::Disk;
+        QTest::newRow("short read") << SQLITE_IOERR_SHORT_READ << true << Fault::Disk;
+        QTest::newRow("out of memory while reading") << SQLITE_IOERR_NOMEM << true << Fault::Other;
+        QTest::newRow("read-only") << SQLITE_READONLY << true << Fault::Disk;
+        QTest::newRow("read-only, file moved") << SQLITE_READONLY_DBMOVED << true << Fault::Disk;
+        QTest::newRow("read-only folder") << SQLITE_READONLY_DIRECTORY << true << Fault::Disk;
+        QTest::newRow("cannot open") << SQLITE_CANTOPEN << true << Fault::Disk;
+        QTest::newRow("cannot open, a folder") << SQLITE_CANTOPEN_ISDIR << true << Fault::Disk;
+        QTest::newRow("unique constraint") << SQLITE_CONSTRAINT_UNIQUE << false << Fault::Other;
+        QTest::newRow("busy") << SQLITE_BUSY_SNAPSHOT << false << Fault::Other;
+        QTest::newRow("corrupt") << SQLITE_CORRUPT << false << Fault::Other;
+        QTest::newRow("no error") << SQLITE_OK << false << Fault::Other;
+    }
+    void writeFailuresAreClassified()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, room);
+        QFETCH(Database::WriteFault, fault);
+        QCOMPARE(Database::classifyWriteFailure(code, room), fault);
+    }
+
+    // A table at the end of its ids (a database copied in or damaged) makes SQLite refuse every row
+    // as if the file were full. That is no full disk: the file is set aside, kept for a look, and a
+    // new one takes its place with the console's run, said once in the log. While another console
+    // uses the file it stays, and the next start that finds it alone sets it aside.
+    void damagedDatabaseIsSetAsideAndStartedAnew_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<bool>("otherConsole");
+        const QString top = QString::number(std::numeric_limits<qint64>::max());
+        const QString run = QStringLiteral("(%1, 'ffffffff-0000-4000-8000-000000000000', 0)").arg(top);
+        QTest::newRow("runs") << "correlations" << run << false;
+        QTest::newRow("events") << "events" << QStringLiteral("(%1, 1, 0, 0, NULL, NULL, NULL)").arg(top) << false;
+        QTest::newRow("metadata") << "metadata" << QStringLiteral("(%1, 1, 'k', 'v')").arg(top) << false;
+        QTest::newRow("runs, another console running") << "correlations" << run << true;
+    }
+    void damagedDatabaseIsSetAsideAndStartedAnew()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, row);
+        QFETCH(bool, otherConsole);
+        fillRuns(2);
+        QProcess other;
+        if (otherConsole) {
+            other.start(QStringLiteral(TELEMETRY_KILL_CHILD), { folder(), guid(50), QStringLiteral("hold") });
+            QVERIFY(other.waitForReadyRead(60000));
+            QCOMPARE(other.readLine().trimmed(), QByteArray("held"));
+        }
+        QCOMPARE(rawValue(QStringLiteral("INSERT INTO %1 VALUES %2 RETURNING id").arg(table, row)),
+            std::numeric_limits<qint64>::max());
+        const QString damaged = folder() + QLatin1Char('/') + Database::damagedFileName();
+        StorageAlert::reset();
+        TestSupport::LogCapture log;
+        {
+            Database db(folder(), 0);
+            const auto [ok, id] = db.addCorrelation(guid(9));
+            const Telemetry::Metadata metadata { { QStringLiteral("states"), QStringLiteral("Activated") } };
+            if (otherConsole) {
+                QVERIFY(!ok);
+                QVERIFY(!db.addCorrelation(guid(10)).first);
+            } else {
+                QVERIFY2(ok, qPrintable(log.messages().join(QLatin1Char('\n'))));
+                QVERIFY(db.beginWrites());
+                QVERIFY(db.addEvent(id, EventType::ApplicationEvent, 7, 1, ProcessType::Main, metadata));
+                QVERIFY(db.commitWrites());
+                QCOMPARE(db.getCorrelationIds(), QStringList { guid(9) });
+                QCOMPARE(db.getEventsByCorrelationId(guid(9)).size(), std::size_t(1));
+                QCOMPARE(db.getMetaDataForEventType(EventType::ApplicationEvent).size(), std::size_t(1));
+            }
+        }
+        const QStringList lines = log.messages().filter(QStringLiteral("damaged"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(otherConsole ? QStringLiteral("another console uses it")
+                                                     : QStringLiteral("set aside as telemetry-damaged.db")),
+            qPrintable(lines.first()));
+        QVERIFY2(log.messages().filter(QStringLiteral("full"), Qt::CaseInsensitive).isEmpty(),
+            qPrintable(log.messages().join(QLatin1Char('\n'))));
+        QVERIFY(!StorageAlert::reported(StorageAlert::Storage::DataFolder));
+        QCOMPARE(QFileInfo::exists(damaged), !otherConsole);
+
+        if (otherConsole) {
+            other.closeWriteChannel();
+            QVERIFY(other.waitForFinished(60000));
+            Database db(folder(), 0);
+            QVERIFY(db.addCorrelation(guid(9)).first);
+            QVERIFY(QFileInfo::exists(damaged));
+        }
+        // Kept as it was, the row at the end of its ids and the runs before it included.
+        QCOMPARE(rawValue(QStringLiteral("SELECT max(id) FROM %1").arg(table), Database::damagedFileName()),
+            std::numeric_limits<qint64>::max());
+        QCOMPARE(rawValue(QStringLiteral("SELECT count(*) FROM correlations WHERE guid IN ('%1', '%2')")
+                              .arg(guid(1), guid(2)),
+                     Database::damagedFileName()),
+            2);
+        // The next start goes on with the new file.
+        Database next(folder(), 0);
+        QVERIFY(next.addCorrelation(guid(11)).first);
+        QCOMPARE(next.getCorrelationIds(), QStringList({ guid(9), guid(11) }));
     }
 
     void addCorrelationLimits_data()
