@@ -296,6 +296,7 @@ private slots:
         // The engine gives it a clicked link's type; the user clicked no link to it.
         QTest::newRow("script after a click") << article << "script after a click" << "";
         QTest::newRow("clicked form") << "https://example.invalid/submit" << "form" << "";
+        QTest::newRow("form sent by a clicked link") << "https://example.invalid/submit" << "link sends a form" << "";
         // What the desktop's handler gets: no credentials, no attachments.
         QTest::newRow("clicked, user info") << "https://user:secret@example.invalid/article" << "click" << article;
         QTest::newRow("clicked, user name") << "https://user@example.invalid/article?q=1" << "click"
@@ -327,6 +328,9 @@ private slots:
         if (how == QLatin1String("form"))
             body = QStringLiteral("<form action=\"%1\"><input type=\"hidden\" name=\"q\" value=\"1\">"
                                   "<button style=\"%2\">go</button></form>");
+        else if (how == QLatin1String("link sends a form"))
+            body = QStringLiteral("<form id=\"f\" method=\"post\" action=\"%1\"></form><a href=\"%1\" style=\"%2\""
+                                  " onclick=\"event.preventDefault(); document.getElementById('f').submit();\">go</a>");
         else if (how == QLatin1String("script after a click"))
             body = QStringLiteral("<div style=\"%2\"></div><script>document.addEventListener('mousedown',"
                                   " function () { location = '%1'; });</script>");
