@@ -390,6 +390,7 @@ void WebZeruvevPage::onNewWindowRequested(QWebEngineNewWindowRequest& request)
 {
     const QUrl url = request.requestedUrl();
     const QWebEnginePage::WebWindowType type = windowTypeFor(request.destination());
+    const QRect geometry = request.requestedGeometry();
     // The engine itself crashes when the opener writes into a window whose first document is
     // blank; a window with an address to load is all the console opens.
     if (isBlankAddress(url)) {
@@ -420,7 +421,7 @@ void WebZeruvevPage::onNewWindowRequested(QWebEngineNewWindowRequest& request)
         return;
     }
     if (userAction) {
-        openWindow(type, url);
+        openWindow(type, url, geometry);
         return;
     }
     if (!SiteOrigin::same(this->url(), siteUrl())) {
@@ -429,7 +430,7 @@ void WebZeruvevPage::onNewWindowRequested(QWebEngineNewWindowRequest& request)
                                               << SiteOrigin::of(this->url());
         return;
     }
-    openIfTheSiteAsked(type, url);
+    openIfTheSiteAsked(type, url, geometry);
 }
 
 QWebEngineScript WebZeruvevPage::siteWindowOpensScript() const
@@ -446,7 +447,8 @@ QWebEngineScript WebZeruvevPage::siteWindowOpensScript() const
         " window.open = function (url) {"
         "  try { opens.push(new URL(url === undefined ? '' : String(url), document.baseURI).href); } catch (e) {}"
         "  return open.apply(window, arguments); }; })();")
-                             .arg(SiteOrigin::jsStringLiteral(SiteOrigin::of(siteUrl())), QLatin1String(kSiteOpensName)));
+                             .arg(SiteOrigin::jsStringLiteral(SiteOrigin::of(siteUrl())),
+                                 QLatin1String(kSiteOpensName)));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(true);
@@ -465,17 +467,21 @@ void WebZeruvevPage::refuseWindow(const QUrl& url)
                                                     << "refusing a window of scheme " << url.scheme();
 }
 
-void WebZeruvevPage::openWindow(QWebEnginePage::WebWindowType type, const QUrl& url)
+void WebZeruvevPage::openWindow(QWebEnginePage::WebWindowType type, const QUrl& url, const QRect& geometry)
 {
     // The engine's own new contents are never taken: until their first load commits, a write of
     // the opener into them crashes the engine. The console's window gets a page of its own that
     // loads the address; the opener keeps a closed window and no link to the new one.
     QWebEnginePage* page = QWebEnginePage::createWindow(type);
-    if (page)
-        page->load(url);
+    if (!page)
+        return;
+    // The size and place the opener asked for, as the engine would give them to its own contents.
+    if (!geometry.isEmpty())
+        emit page->geometryChangeRequested(geometry);
+    page->load(url);
 }
 
-void WebZeruvevPage::openIfTheSiteAsked(QWebEnginePage::WebWindowType type, const QUrl& url)
+void WebZeruvevPage::openIfTheSiteAsked(QWebEnginePage::WebWindowType type, const QUrl& url, const QRect& geometry)
 {
     // The engine names the frame that opened a window nowhere. The site's own documents note each
     // address they open in the top document (siteWindowOpensScript); a frame of another origin can
@@ -484,13 +490,14 @@ void WebZeruvevPage::openIfTheSiteAsked(QWebEnginePage::WebWindowType type, cons
     const QString script = QStringLiteral(
         "(function (u) { var r = window.%1; if (!r || window.location.origin !== %2) return false;"
         " var i = r.indexOf(u); if (i < 0) return false; r.splice(i, 1); return true; })(%3)")
-                               .arg(QLatin1String(kSiteOpensName), SiteOrigin::jsStringLiteral(SiteOrigin::of(siteUrl())),
+                               .arg(QLatin1String(kSiteOpensName),
+                                   SiteOrigin::jsStringLiteral(SiteOrigin::of(siteUrl())),
                                    SiteOrigin::jsStringLiteral(url.toString(QUrl::FullyEncoded)));
-    runJavaScript(script, QWebEngineScript::MainWorld, [self, type, url](const QVariant& asked) {
+    runJavaScript(script, QWebEngineScript::MainWorld, [self, type, url, geometry](const QVariant& asked) {
         if (!self)
             return;
         if (asked.toBool()) {
-            self->openWindow(type, url);
+            self->openWindow(type, url, geometry);
             return;
         }
         qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(self->m_sessionId, self->m_supportType)

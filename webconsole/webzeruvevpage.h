@@ -99,8 +99,8 @@ private:
     // Spends the user's last action; false when there was none since the last spent one.
     bool takeUserAction();
     void refuseWindow(const QUrl& url);
-    void openWindow(QWebEnginePage::WebWindowType type, const QUrl& url);
-    void openIfTheSiteAsked(QWebEnginePage::WebWindowType type, const QUrl& url);
+    void openWindow(QWebEnginePage::WebWindowType type, const QUrl& url, const QRect& geometry);
+    void openIfTheSiteAsked(QWebEnginePage::WebWindowType type, const QUrl& url, const QRect& geometry);
     QWebEngineScript siteWindowOpensScript() const;
     void closeIfNothingShown(bool accepted, bool isMainFrame);
     void onFeaturePermissionRequested(const QUrl& origin, QWebEnginePage::Feature feature);

@@ -18,7 +18,6 @@
 #include <QChildEvent>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMenu>

@@ -338,7 +338,8 @@ private slots:
             body = QStringLiteral("<a id=\"l\" href=\"%1\" style=\"%2\">link</a>");
         m_server.setPage(kConsolePath,
             QStringLiteral("<title>console</title><body style=\"margin:0\">%1<script>"
-                           "document.addEventListener('mousedown', function () { new Image().src = '/pressed'; }, true);"
+                           "document.addEventListener('mousedown',"
+                           " function () { new Image().src = '/pressed'; }, true);"
                            "</script></body>")
                 .arg(body.arg(target, full)));
         makeView();
@@ -545,7 +546,8 @@ private slots:
                 "document.addEventListener('mousedown', function () { new Image().src = '/pressed'; });"
                 "if (to) document.getElementById('l').href = to;"
                 "var frame = new URLSearchParams(location.search).get('frame');"
-                "if (frame) { var f = document.createElement('iframe'); f.onload = function () { window.frameLoaded = true; };"
+                "if (frame) { var f = document.createElement('iframe');"
+                " f.onload = function () { window.frameLoaded = true; };"
                 " f.src = frame; document.body.appendChild(f); }</script></body>"));
         makeView(WebZeruvevPage::TabType(tabType));
         TestSupport::LogCapture log;
