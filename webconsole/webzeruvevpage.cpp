@@ -471,7 +471,7 @@ void WebZeruvevPage::openWindow(QWebEnginePage::WebWindowType type, const QUrl& 
 {
     // The engine's own new contents are never taken: until their first load commits, a write of
     // the opener into them crashes the engine. The console's window gets a page of its own that
-    // loads the address; the opener keeps a closed window and no link to the new one.
+    // loads the address; the opener gets no window it can reach.
     QWebEnginePage* page = QWebEnginePage::createWindow(type);
     if (!page)
         return;
