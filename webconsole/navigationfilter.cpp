@@ -63,6 +63,7 @@ std::vector<UrlFilterRule> buildRules()
 
     auto help = hostRule(HM::FirstLabel, QStringLiteral(HALVARD_NAV_HELP_LABEL), Out, AnyWindow);
     help.scheme = https;
+    help.domains = makerDomains;
     rules.push_back(help);
     auto vindle = hostRule(HM::Exact, QStringLiteral(HALVARD_NAV_VINDLE_LINK_HOST), Out, Respect);
     vindle.scheme = https;
@@ -202,6 +203,23 @@ bool isLocalScheme(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     return scheme == QLatin1String("qrc") || scheme == QLatin1String("file");
+}
+
+bool leavesEngine(const QUrl& url)
+{
+    static const QStringList engineSchemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ws"),
+        QStringLiteral("wss"), QStringLiteral("data"), QStringLiteral("blob"), QStringLiteral("about"),
+        QStringLiteral("javascript"), QStringLiteral("filesystem"), QStringLiteral("file"), QStringLiteral("qrc"),
+        QStringLiteral("chrome"), QStringLiteral("chrome-error"), QStringLiteral("devtools"),
+        QStringLiteral("view-source")};
+    const QString scheme = url.scheme().toLower();
+    return !scheme.isEmpty() && !engineSchemes.contains(scheme);
+}
+
+bool isWebWindowScheme(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("blob");
 }
 
 } // namespace NavigationFilter

@@ -71,5 +71,12 @@ void setSignInService(const QUrl& service);
 bool isMakerHost(const QUrl& url);
 // Schemes of the program's own resources and of local files, which no web document may open.
 bool isLocalScheme(const QUrl& url);
+// An address the engine does not show itself but passes to a program of the desktop (mail, other
+// programs' own schemes).
+bool leavesEngine(const QUrl& url);
+// An address a window of the console may load for a page that asked for one: a web page, or a
+// page's blob. The engine keeps pages from opening its other schemes; a load by the console would
+// not be held to that.
+bool isWebWindowScheme(const QUrl& url);
 
 } // namespace NavigationFilter

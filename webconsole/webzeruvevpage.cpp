@@ -15,15 +15,16 @@
 
 #include <QAbstractListModel>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
+#include <algorithm>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcWebZeruvevPage, "WebZeruvevPage")
@@ -73,6 +74,11 @@ bool isBlankAddress(const QUrl& url)
     return url.isEmpty() || scheme == QLatin1String("about") || scheme == QLatin1String("javascript");
 }
 
+// The list of window addresses that the site's documents opened, in the site's top document.
+constexpr char kSiteOpensName[] = "__consoleSiteWindowOpens";
+// The links the user clicked in the top document, in the console's own script world.
+constexpr char kClickedLinksName[] = "__consoleClickedLinks";
+
 bool isCaptureFeature(QWebEnginePage::Feature feature)
 {
     switch (feature) {
@@ -113,6 +119,8 @@ WebZeruvevPage::WebZeruvevPage(QWebEnginePage::WebWindowType windowType, TabType
     m_clipboardGate = new ClipboardGate(this,
         [this](const QUrl& mainFrameUrl) { return m_clipboardForSite && SiteOrigin::same(mainFrameUrl, siteUrl()); });
     connect(this, &QWebEnginePage::newWindowRequested, this, &WebZeruvevPage::onNewWindowRequested);
+    scripts().insert(siteWindowOpensScript());
+    scripts().insert(clickedLinksScript());
     setUrlRequestInterceptor(new TokenRequestInterceptor(this));
     profile->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
     profile->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
@@ -169,7 +177,21 @@ bool WebZeruvevPage::acceptNavigationRequest(const QUrl& url, QWebEnginePage::Na
     const bool accepted = decideNavigation(url, type, isMainFrame);
     if (accepted)
         m_clipboardGate->onAcceptedNavigation(url, isMainFrame);
+    closeIfNothingShown(accepted, isMainFrame);
     return accepted;
+}
+
+void WebZeruvevPage::closeIfNothingShown(bool accepted, bool isMainFrame)
+{
+    if (!m_popUp || !isMainFrame || m_showsDocument)
+        return;
+    if (accepted) {
+        m_showsDocument = true;
+        return;
+    }
+    // A pop-up window whose first load is refused or handed out would stay open, empty.
+    qCDebug(lcWebZeruvevPage) << "closing a window whose first load was not accepted";
+    triggerAction(QWebEnginePage::RequestClose);
 }
 
 bool WebZeruvevPage::decideNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame)
@@ -177,8 +199,6 @@ bool WebZeruvevPage::decideNavigation(const QUrl& url, QWebEnginePage::Navigatio
     if (url.toString().startsWith(QLatin1String("data:")))
         return true;
 
-    if (m_openerUnchecked && isMainFrame)
-        return holdForOpenerCheck(url);
     m_lastRequestedUrl = url;
     const QUrl logUrl = Utils::sanitizeUrlForLog(url);
     qCDebug(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
@@ -193,6 +213,8 @@ bool WebZeruvevPage::decideNavigation(const QUrl& url, QWebEnginePage::Navigatio
     m_ignoreErrors = false;
     bool closeAfterHandOut = false;
 
+    if (NavigationFilter::leavesEngine(url))
+        return refuseOrOpenInBrowser(url, type, isMainFrame);
     if (NavigationFilter::isLocalScheme(url)) {
         qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
                                               << "refusing a navigation to a local resource: scheme=" << url.scheme();
@@ -224,7 +246,7 @@ bool WebZeruvevPage::decideNavigation(const QUrl& url, QWebEnginePage::Navigatio
         // script of another site must not replace it. A download address of the rules leaves it
         // the way the rules' other addresses do; a link the user clicked goes to the browser.
         if (!rule)
-            return refuseOrOpenInBrowser(url, type);
+            return refuseOrOpenInBrowser(url, type, isMainFrame);
         m_openedExternally = true;
     }
 
@@ -245,20 +267,73 @@ bool WebZeruvevPage::decideNavigation(const QUrl& url, QWebEnginePage::Navigatio
     return true;
 }
 
-bool WebZeruvevPage::refuseOrOpenInBrowser(const QUrl& url, QWebEnginePage::NavigationType type)
+bool WebZeruvevPage::refuseOrOpenInBrowser(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame)
 {
     m_ignoreErrors = true;
     if (type == QWebEnginePage::NavigationTypeLinkClicked && ExternalLinks::mayOpen(url) && takeUserAction()) {
-        qCInfo(lcWebZeruvevPage).nospace()
-            << Logging::SessionContext(m_sessionId, m_supportType)
-            << "opening a clicked link of another site in the default browser: " << SiteOrigin::of(url);
         m_openedExternally = true;
-        QDesktopServices::openUrl(url);
+        if (isMainFrame)
+            openIfTheUserClickedIt(url);
+        else
+            openInBrowser(url);
         return false;
     }
+    refuseToLeave(url);
+    return false;
+}
+
+void WebZeruvevPage::refuseToLeave(const QUrl& url) const
+{
     qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
                                           << "refusing to leave the console for another site: " << SiteOrigin::of(url);
-    return false;
+}
+
+void WebZeruvevPage::openInBrowser(const QUrl& url) const
+{
+    qCInfo(lcWebZeruvevPage).nospace()
+        << Logging::SessionContext(m_sessionId, m_supportType)
+        << "opening a clicked link of another site in the default browser: " << SiteOrigin::of(url);
+    ExternalLinks::open(url);
+}
+
+void WebZeruvevPage::openIfTheUserClickedIt(const QUrl& url)
+{
+    // The engine gives a script's navigation the type of a clicked link and names no frame that
+    // started it: a frame of another origin may move the top document right after the user's input
+    // in another part of the page. The top document's own list of the links the user clicked
+    // (clickedLinksScript, in a world the page's scripts cannot reach) tells them apart.
+    const QPointer<WebZeruvevPage> self(this);
+    const QString take = QStringLiteral("(function () { var r = window.%1 || []; window.%1 = []; return r; })()")
+                             .arg(QLatin1String(kClickedLinksName));
+    runJavaScript(take, QWebEngineScript::ApplicationWorld, [self, url](const QVariant& clicked) {
+        if (!self)
+            return;
+        const QStringList links = clicked.toStringList();
+        const bool wasClicked = std::any_of(
+            links.cbegin(), links.cend(), [&](const QString& link) { return QUrl(link) == url; });
+        if (wasClicked)
+            self->openInBrowser(url);
+        else
+            self->refuseToLeave(url);
+    });
+}
+
+QWebEngineScript WebZeruvevPage::clickedLinksScript()
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("ClickedLinks"));
+    script.setSourceCode(QStringLiteral(
+        "(function () { window.%1 = [];"
+        " window.addEventListener('click', function (e) { if (!e.isTrusted) return;"
+        "  var path = e.composedPath();"
+        "  for (var i = 0; i < path.length; ++i) { var n = path[i];"
+        "   if ((n.localName === 'a' || n.localName === 'area') && typeof n.href === 'string' && n.href) {"
+        "    window.%1.push(n.href); return; } } }, true); })();")
+                             .arg(QLatin1String(kClickedLinksName)));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    return script;
 }
 
 bool WebZeruvevPage::opensWindow() const
@@ -284,11 +359,19 @@ bool WebZeruvevPage::mayOpenWindowFor(QWebEnginePage::NavigationType type, bool 
 void WebZeruvevPage::noteUserAction()
 {
     m_userActionPending = true;
+    m_sinceUserAction.start();
+}
+
+void WebZeruvevPage::setUserActionLifetime(std::chrono::milliseconds lifetime)
+{
+    m_userActionLifetime = lifetime;
 }
 
 bool WebZeruvevPage::takeUserAction()
 {
-    return std::exchange(m_userActionPending, false);
+    // An action is for what follows it at once: a document that waits for input meant for another
+    // part of the page, and acts on it later, finds none.
+    return std::exchange(m_userActionPending, false) && !m_sinceUserAction.hasExpired(m_userActionLifetime.count());
 }
 
 bool WebZeruvevPage::mayShowScriptDialog(const QUrl& securityOrigin, const char* kind) const
@@ -305,35 +388,71 @@ bool WebZeruvevPage::mayShowScriptDialog(const QUrl& securityOrigin, const char*
 
 void WebZeruvevPage::onNewWindowRequested(QWebEngineNewWindowRequest& request)
 {
+    const QUrl url = request.requestedUrl();
+    const QWebEnginePage::WebWindowType type = windowTypeFor(request.destination());
+    const QRect geometry = request.requestedGeometry();
     // The engine itself crashes when the opener writes into a window whose first document is
     // blank; a window with an address to load is all the console opens.
-    if (isBlankAddress(request.requestedUrl())) {
+    if (isBlankAddress(url)) {
         qCWarning(lcWebZeruvevPage).nospace()
             << Logging::SessionContext(m_sessionId, m_supportType)
-            << "refusing a window without an address, opened from " << SiteOrigin::of(url());
+            << "refusing a window without an address, opened from " << SiteOrigin::of(this->url());
         return;
     }
-    // Windows that open by themselves come only from the site's own page; the frame that opened
-    // one is checked in the window itself, since a frame of another origin may sit in that page.
-    // A user's action opens one window.
+    // A user's action opens one window; windows that open by themselves come only from the site.
     const bool userAction = request.isUserInitiated();
     if (userAction && !takeUserAction()) {
         qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
                                               << "refusing a window without a user action of its own";
         return;
     }
-    if (!userAction && !SiteOrigin::same(url(), siteUrl())) {
-        qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
-                                              << "refusing a window opened without a user action by a document of "
-                                              << SiteOrigin::of(url());
+    if (NavigationFilter::leavesEngine(url)) {
+        // Nothing for a window to show: with the user's action the desktop's handler gets it.
+        if (userAction && ExternalLinks::open(url))
+            qCInfo(lcWebZeruvevPage).nospace().noquote() << Logging::SessionContext(m_sessionId, m_supportType)
+                                               << "handing a window's address of scheme " << url.scheme()
+                                               << " to the desktop";
+        else
+            refuseWindow(url);
         return;
     }
-    QWebEnginePage* page = QWebEnginePage::createWindow(windowTypeFor(request.destination()));
-    if (!page)
+    if (!NavigationFilter::isWebWindowScheme(url)) {
+        refuseWindow(url);
         return;
-    if (auto* window = qobject_cast<WebZeruvevPage*>(page); window && !userAction)
-        window->requireSiteOpener();
-    request.openIn(page);
+    }
+    if (userAction) {
+        openWindow(type, url, geometry);
+        return;
+    }
+    if (!SiteOrigin::same(this->url(), siteUrl())) {
+        qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
+                                              << "refusing a window opened without a user action by a document of "
+                                              << SiteOrigin::of(this->url());
+        return;
+    }
+    openIfTheSiteAsked(type, url, geometry);
+}
+
+QWebEngineScript WebZeruvevPage::siteWindowOpensScript() const
+{
+    // In every document of the site: the address of each window.open() goes into a list in the
+    // site's top document before the engine asks for the window.
+    QWebEngineScript script;
+    script.setName(QStringLiteral("SiteWindowOpens"));
+    script.setSourceCode(QStringLiteral(
+        "(function () { var site = %1; var top;"
+        " try { if (window.location.origin !== site || window.top.location.origin !== site) return; top = window.top; }"
+        " catch (e) { return; }"
+        " var opens = top.%2 || (top.%2 = []); var open = window.open;"
+        " window.open = function (url) {"
+        "  try { opens.push(new URL(url === undefined ? '' : String(url), document.baseURI).href); } catch (e) {}"
+        "  return open.apply(window, arguments); }; })();")
+                             .arg(SiteOrigin::jsStringLiteral(SiteOrigin::of(siteUrl())),
+                                 QLatin1String(kSiteOpensName)));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(true);
+    return script;
 }
 
 QWebEnginePage* WebZeruvevPage::createWindow(QWebEnginePage::WebWindowType)
@@ -342,33 +461,49 @@ QWebEnginePage* WebZeruvevPage::createWindow(QWebEnginePage::WebWindowType)
     return nullptr;
 }
 
-void WebZeruvevPage::requireSiteOpener()
+void WebZeruvevPage::refuseWindow(const QUrl& url)
 {
-    m_openerUnchecked = true;
+    qCWarning(lcWebZeruvevPage).nospace().noquote() << Logging::SessionContext(m_sessionId, m_supportType)
+                                                    << "refusing a window of scheme " << url.scheme();
 }
 
-bool WebZeruvevPage::holdForOpenerCheck(const QUrl& url)
+void WebZeruvevPage::openWindow(QWebEnginePage::WebWindowType type, const QUrl& url, const QRect& geometry)
 {
-    // The engine names the frame that opened a window nowhere; the window's first, empty document
-    // has that frame's origin, so it is asked before the window loads anything. A window opened
-    // without an opener ("noopener", "noreferrer") has an opaque origin there: nothing shows that
-    // the site opened it, so it is closed too. A user's click on a "_blank" link never comes here.
-    m_openerUnchecked = false;
+    // The engine's own new contents are never taken: until their first load commits, a write of
+    // the opener into them crashes the engine. The console's window gets a page of its own that
+    // loads the address; the opener gets no window it can reach.
+    QWebEnginePage* page = QWebEnginePage::createWindow(type);
+    if (!page)
+        return;
+    // The size and place the opener asked for, as the engine would give them to its own contents.
+    if (!geometry.isEmpty())
+        emit page->geometryChangeRequested(geometry);
+    page->load(url);
+}
+
+void WebZeruvevPage::openIfTheSiteAsked(QWebEnginePage::WebWindowType type, const QUrl& url, const QRect& geometry)
+{
+    // The engine names the frame that opened a window nowhere. The site's own documents note each
+    // address they open in the top document (siteWindowOpensScript); a frame of another origin can
+    // neither reach that list nor add to it, so an address the site did not note opens nothing.
     const QPointer<WebZeruvevPage> self(this);
-    const QString site = SiteOrigin::of(siteUrl());
-    runJavaScript(QStringLiteral("self.origin"), QWebEngineScript::MainWorld, [self, url, site](const QVariant& origin) {
+    const QString script = QStringLiteral(
+        "(function (u) { var r = window.%1; if (!r || window.location.origin !== %2) return false;"
+        " var i = r.indexOf(u); if (i < 0) return false; r.splice(i, 1); return true; })(%3)")
+                               .arg(QLatin1String(kSiteOpensName),
+                                   SiteOrigin::jsStringLiteral(SiteOrigin::of(siteUrl())),
+                                   SiteOrigin::jsStringLiteral(url.toString(QUrl::FullyEncoded)));
+    runJavaScript(script, QWebEngineScript::MainWorld, [self, type, url, geometry](const QVariant& asked) {
         if (!self)
             return;
-        if (!site.isEmpty() && origin.toString() == site) {
-            self->load(url);
+        if (asked.toBool()) {
+            self->openWindow(type, url, geometry);
             return;
         }
         qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(self->m_sessionId, self->m_supportType)
-                                              << "closing a window opened without a user action by a document of "
-                                              << origin.toString();
-        self->triggerAction(QWebEnginePage::RequestClose);
+                                              << "refusing a window opened without a user action by a frame of "
+                                                 "another origin";
     });
-    return false;
 }
 
 bool WebZeruvevPage::staysInConsole(const QUrl& url, const UrlFilterRule* rule) const

@@ -3,10 +3,14 @@
 #include "telemetry/eventtypes.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QUrl>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+
+#include <chrono>
 
 
 class AppSettings;
@@ -53,8 +57,11 @@ public:
     void setClipboardForSite(bool enabled);
     // A page of a pop-up window: the pages the rules hand out load in it.
     void markAsPopUp();
-    // The user pressed a key or a button in the page's view: one window may open for it.
+    // The user pressed a key or a button in the page's view: one window or hand-out may follow it,
+    // soon after; a later one finds no action to spend.
     void noteUserAction();
+    // How long a user's action may be spent.
+    void setUserActionLifetime(std::chrono::milliseconds lifetime);
 
     // Offers the request's screens in the dialog factory's screen-choosing dialog.
     void handleDesktopMediaRequest(DesktopMediaRequest& request);
@@ -82,13 +89,20 @@ protected:
 private:
     void onNewWindowRequested(QWebEngineNewWindowRequest& request);
     bool decideNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
-    bool refuseOrOpenInBrowser(const QUrl& url, QWebEnginePage::NavigationType type);
+    bool refuseOrOpenInBrowser(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
+    void refuseToLeave(const QUrl& url) const;
+    void openInBrowser(const QUrl& url) const;
+    void openIfTheUserClickedIt(const QUrl& url);
+    static QWebEngineScript clickedLinksScript();
     bool opensWindow() const;
     bool mayOpenWindowFor(QWebEnginePage::NavigationType type, bool isMainFrame);
     // Spends the user's last action; false when there was none since the last spent one.
     bool takeUserAction();
-    void requireSiteOpener();
-    bool holdForOpenerCheck(const QUrl& url);
+    void refuseWindow(const QUrl& url);
+    void openWindow(QWebEnginePage::WebWindowType type, const QUrl& url, const QRect& geometry);
+    void openIfTheSiteAsked(QWebEnginePage::WebWindowType type, const QUrl& url, const QRect& geometry);
+    QWebEngineScript siteWindowOpensScript() const;
+    void closeIfNothingShown(bool accepted, bool isMainFrame);
     void onFeaturePermissionRequested(const QUrl& origin, QWebEnginePage::Feature feature);
     void onFileSystemAccessRequested(QWebEngineFileSystemAccessRequest request);
     void onLifecycleStateChanged(QWebEnginePage::LifecycleState state);
@@ -105,8 +119,10 @@ private:
     bool m_popUp = false;
     bool m_clipboardForSite = false;
     ClipboardGate* m_clipboardGate = nullptr;
-    bool m_openerUnchecked = false;
     bool m_userActionPending = false;
+    QElapsedTimer m_sinceUserAction;
+    std::chrono::milliseconds m_userActionLifetime{3000};
+    bool m_showsDocument = false;
     bool m_openedExternally = false;
     bool m_ignoreErrors = false;
     QUrl m_lastRequestedUrl;

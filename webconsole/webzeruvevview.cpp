@@ -18,7 +18,7 @@
 #include <QChildEvent>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDesktopServices>
+#include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
@@ -386,7 +386,7 @@ QWebEngineView* WebZeruvevView::createExternalLinkView()
     connect(view, &QWebEngineView::urlChanged, view, [view](const QUrl& url) {
         qCDebug(lcWebZeruvev) << "background view URL changed: " << Utils::sanitizeUrlForLog(url).toDisplayString();
         if (ExternalLinks::mayOpen(url))
-            QDesktopServices::openUrl(url);
+            ExternalLinks::open(url);
         else if (!url.isEmpty())
             qCWarning(lcWebZeruvev) << "not handing out a link of scheme" << url.scheme();
         view->close();
@@ -400,14 +400,13 @@ QWebEngineView* WebZeruvevView::createWebWindow(QWidget* parent)
 {
     qCDebug(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType) << "creating new web window";
     auto* webWindow = new WebWindow(m_profile, languageController, m_themeController, m_webWindowRegistry, parent);
-    // The window's page follows the console's navigation rules, and a document of another site in
-    // it loses its hold on the console's window.
+    // The window's page follows the console's navigation rules. It loads its first address itself,
+    // so its documents have no opener to reach back to.
     auto* page = new WebZeruvevPage(
         QWebEnginePage::WebBrowserWindow, WebZeruvevPage::Child, m_profile, m_settings, m_dialogFactory, webWindow->view());
     page->markAsPopUp();
     if (m_eventTracker)
         page->setTelemetryCollector(m_eventTracker);
-    page->scripts().insert(openerGuardScript());
     webWindow->setPage(page);
     connect(webWindow, &WebWindow::systemMenuActionTriggered, this,
         [this](IMenuActionController::Action action, const QVariantMap& arguments) {
@@ -415,18 +414,6 @@ QWebEngineView* WebZeruvevView::createWebWindow(QWidget* parent)
         });
     webWindow->show();
     return webWindow->view();
-}
-
-QWebEngineScript WebZeruvevView::openerGuardScript() const
-{
-    QWebEngineScript script;
-    script.setName(QStringLiteral("OpenerGuard"));
-    script.setSourceCode(QStringLiteral("if (window.opener !== null && window.location.origin !== %1) { window.opener = null; }")
-                             .arg(SiteOrigin::jsStringLiteral(SiteOrigin::of(siteUrl()))));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    return script;
 }
 
 void WebZeruvevView::openInWebWindow(const QUrl& url)
@@ -572,11 +559,11 @@ void WebZeruvevView::childEvent(QChildEvent* event)
 
 bool WebZeruvevView::isUserAction(const QEvent* event)
 {
+    // One press is one action: a double click's second press and a held key's repeats add none.
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
     case QEvent::TouchBegin: return true;
+    case QEvent::KeyPress: return !static_cast<const QKeyEvent*>(event)->isAutoRepeat();
     default: return false;
     }
 }

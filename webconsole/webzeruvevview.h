@@ -155,7 +155,6 @@ private:
 
     // Input through which a user asks the page for something: a press of a key, a button or a touch.
     static bool isUserAction(const QEvent* event);
-    QWebEngineScript openerGuardScript() const;
     QWebEngineView* createBackgroundTab();
     QWebEngineView* createExternalLinkView();
     void setupContextMenu();

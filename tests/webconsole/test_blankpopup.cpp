@@ -1,6 +1,7 @@
-// A window opened without an address and written into by its opener. Qt WebEngine 6.4 itself
-// crashes on such a window, so this test runs in a process of its own: without the console's
-// refusal it ends with the crash, and no other test's rows go with it.
+// Windows that a document opens and at once writes into. Qt WebEngine 6.4 itself crashes when an
+// opener writes into a window before the window's first load commits, so this test runs in a
+// process of its own: without the console's mend it ends with the crash, and no other test's rows
+// go with it.
 #include "webconsole/webwindow.h"
 #include "webconsole/webwindowregistry.h"
 #include "webconsole/webzeruvevview.h"
@@ -8,15 +9,28 @@
 #include "core/appsettings.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"
+#include "realinput.h"
 #include "twooriginserver.h"
 #include "webconsolefixture.h"
 
 #include <QSignalSpy>
 
+#include <memory>
+
 using WebConsoleTest::run;
 
 namespace {
 const QString kConsolePath = QStringLiteral("/console");
+
+QStringList windowTitles(const WebWindowRegistry& registry)
+{
+    QStringList titles;
+    for (QWidget* widget : registry.windows()) {
+        if (auto* window = qobject_cast<WebWindow*>(widget))
+            titles.append(window->view()->title());
+    }
+    return titles;
+}
 } // namespace
 
 class TestBlankPopUp : public QObject
@@ -24,50 +38,155 @@ class TestBlankPopUp : public QObject
     Q_OBJECT
 
     TwoOriginServer m_server;
+    // One console for all rows: each row loads its page anew, and a crash ends the process anyway.
+    std::unique_ptr<WebConsoleFixture> m_fixture;
+    std::unique_ptr<WebWindowRegistry> m_registry;
+    std::unique_ptr<WebZeruvevView> m_view;
 
 private slots:
-    void initTestCase() { QVERIFY(m_server.start()); }
-
-    void blankWindowIsRefused_data()
+    void initTestCase()
     {
-        QTest::addColumn<QString>("consoleHtml");
-
-        // The opener writes into the window at once, as the attack does.
-        const QString write = QStringLiteral(
-            "<script>var w = window.open(%1); w.document.write('<p>written</p>'); w.document.close();</script>");
-        m_server.setPage(QStringLiteral("/writer"), write.arg(QString()));
-        m_server.setPage(QStringLiteral("/writer-blank"), write.arg(QStringLiteral("'about:blank'")));
-        QTest::newRow("the site's page, no address") << write.arg(QString());
-        QTest::newRow("the site's page, about:blank") << write.arg(QStringLiteral("'about:blank'"));
-        QTest::newRow("a foreign frame, no address") << "<iframe src=\"%EVIL%/writer\"></iframe>";
-        QTest::newRow("a foreign frame, about:blank") << "<iframe src=\"%EVIL%/writer-blank\"></iframe>";
+        QVERIFY(m_server.start());
+        m_server.setPage(QStringLiteral("/p.html"), QStringLiteral("<title>p</title>"));
+        m_server.setPage(QStringLiteral("/slow.html"), QStringLiteral("<title>slow</title>"));
+        m_server.setDelay(QStringLiteral("/slow.html"), 1500);
+        m_server.setPage(QStringLiteral("/after"), QStringLiteral("<title>after</title>"));
+        m_fixture = std::make_unique<WebConsoleFixture>(m_server.site());
+        m_registry = std::make_unique<WebWindowRegistry>(nullptr);
+        m_view = std::make_unique<WebZeruvevView>(
+            WebZeruvevView::IntegrationSettings { true, 0, QString(), WebZeruvevPage::Master },
+            m_fixture->profile.get(), QPointer<AppSettings>(m_fixture->settings.get()), nullptr,
+            m_fixture->language.get(), m_fixture->theme.get(), nullptr, m_registry.get(), nullptr);
+        m_view->resize(800, 600);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
     }
 
-    // No window is made; the console lives on, its page still answers and still loads the site.
-    void blankWindowIsRefused()
+    void cleanup() { m_registry->closeAll(); }
+
+    void cleanupTestCase()
     {
-        QFETCH(QString, consoleHtml);
-        m_server.setPage(kConsolePath, QStringLiteral("<title>console</title>") + consoleHtml);
-        m_server.setPage(QStringLiteral("/after"), QStringLiteral("<title>after</title>"));
-        WebConsoleFixture fixture(m_server.site());
-        WebWindowRegistry registry(nullptr);
-        WebZeruvevView view(WebZeruvevView::IntegrationSettings { true, 0, QString(), WebZeruvevPage::Master },
-            fixture.profile.get(), QPointer<AppSettings>(fixture.settings.get()), nullptr, fixture.language.get(),
-            fixture.theme.get(), nullptr, &registry, nullptr);
-        view.resize(800, 600);
-        view.show();
+        m_view.reset();
+        m_registry.reset();
+        m_fixture.reset();
+    }
+
+    void writtenWindowCannotCrashTheConsole_data()
+    {
+        QTest::addColumn<bool>("fromFrame");
+        QTest::addColumn<bool>("click");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("writeAfterMs");
+        QTest::addColumn<QString>("shows"); // the window's title, or empty for no window
+        QTest::addColumn<QString>("refusal");
+
+        struct Address
+        {
+            const char* name;
+            QString script;
+            int writeAfterMs;
+            QString shows; // with a user action, or from the site's own page
+        };
+        const QList<Address> addresses{
+            {"no address", QString(), 0, QString()},
+            {"about:blank", QStringLiteral("'about:blank'"), 0, QString()},
+            {"same origin", QStringLiteral("'/p.html'"), 0, QStringLiteral("p")},
+            {"the site", QStringLiteral("'%SITE%/p.html'"), 0, QStringLiteral("p")},
+            {"data", QStringLiteral("'data:text/html,<title>data</title>'"), 0, QString()},
+            {"blob",
+                QStringLiteral("URL.createObjectURL(new Blob(['<title>blob</title>'], {type: 'text/html'}))"), 0,
+                QStringLiteral("blob")},
+            {"slow address", QStringLiteral("'/slow.html'"), 0, QStringLiteral("slow")},
+            {"slow address, written later", QStringLiteral("'/slow.html'"), 300, QStringLiteral("slow")},
+        };
+        for (const bool fromFrame : {false, true}) {
+            for (const bool click : {false, true}) {
+                for (const Address& address : addresses) {
+                    // The windows without an address are refused before any user action counts.
+                    if (click && (address.script.isEmpty() || address.script.contains(QLatin1String("about:"))))
+                        continue;
+                    // Without a user action only the site's own page opens a window.
+                    const bool opens = !address.shows.isEmpty() && (click || !fromFrame);
+                    QString refusal;
+                    if (address.script.isEmpty() || address.script.contains(QLatin1String("about:")))
+                        refusal = QStringLiteral("refusing a window without an address");
+                    else if (address.script.contains(QLatin1String("data:")))
+                        refusal = QStringLiteral("refusing a window of scheme data");
+                    else if (!opens)
+                        refusal = QStringLiteral("refusing a window opened without a user action");
+                    const QString name = QStringLiteral("%1, %2, %3")
+                                             .arg(fromFrame ? QStringLiteral("foreign frame") : QStringLiteral("site"),
+                                                 click ? QStringLiteral("click") : QStringLiteral("no click"),
+                                                 QLatin1String(address.name));
+                    QTest::newRow(qPrintable(name)) << fromFrame << click << address.script << address.writeAfterMs
+                                                    << (opens ? address.shows : QString()) << refusal;
+                }
+            }
+        }
+    }
+
+    // The console lives on, its page still answers and still loads the site; a window that opens
+    // shows the address asked for, never what the opener wrote.
+    void writtenWindowCannotCrashTheConsole()
+    {
+        QFETCH(bool, fromFrame);
+        QFETCH(bool, click);
+        QFETCH(QString, address);
+        QFETCH(int, writeAfterMs);
+        QFETCH(QString, shows);
+        QFETCH(QString, refusal);
+        RealInput input;
+        if (click && !input.isAvailable())
+            QSKIP("no X server with the XTest extension");
+
+        const QString attack = QStringLiteral(
+            "function attack() { var w = window.open(%1);"
+            " function write() { w.document.write('<title>written</title><p>written</p>'); w.document.close(); }"
+            " if (%2 > 0) setTimeout(write, %2); else write(); }")
+                                   .arg(address)
+                                   .arg(writeAfterMs);
+        const QString trigger = click ? QStringLiteral(
+                                    "document.addEventListener('mousedown', function () {"
+                                    " new Image().src = '/pressed'; attack(); });")
+                                      : QStringLiteral("attack();");
+        const QString writer = QStringLiteral("<body style=\"margin:0;height:100vh\"><script>%1 %2</script></body>")
+                                   .arg(attack, trigger);
+        m_server.setPage(QStringLiteral("/writer"), writer);
+        m_server.setPage(kConsolePath,
+            QStringLiteral("<title>console</title>")
+                + (fromFrame ? QStringLiteral("<body style=\"margin:0\"><iframe src=\"%EVIL%/writer\" style=\"border:0;"
+                                              "position:fixed;left:0;top:0;width:100%;height:100%\"></iframe></body>")
+                             : writer));
+        WebZeruvevView& view = *m_view;
+        WebWindowRegistry& registry = *m_registry;
         QSignalSpy ended(&view, &QWebEngineView::renderProcessTerminated);
         TestSupport::LogCapture log;
 
         QVERIFY(load(view, m_server.site(kConsolePath)));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("refusing a window without an address")), 30000);
-        QVERIFY(registry.windows().empty());
+        if (click) {
+            const int before = m_server.requestsFor(QStringLiteral("/pressed"));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    input.click(view.mapToGlobal(QPoint(400, 300)));
+                    return QTest::qWaitFor(
+                        [&] { return m_server.requestsFor(QStringLiteral("/pressed")) > before; }, 5000);
+                },
+                30000));
+        }
+        if (shows.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(refusal), 30000);
+            QVERIFY(registry.windows().empty());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(windowTitles(registry).contains(shows), 30000);
+        }
+        // Past the opener's late write.
+        QTest::qWait(writeAfterMs + 200);
+        QVERIFY(!windowTitles(registry).contains(QStringLiteral("written")));
         QCOMPARE(run(view.page(), QStringLiteral("document.title")).toString(), QStringLiteral("console"));
 
         QVERIFY(load(view, m_server.site(QStringLiteral("/after"))));
         QCOMPARE(view.title(), QStringLiteral("after"));
         QVERIFY(ended.isEmpty());
-        registry.closeAll();
     }
 
 private:

@@ -107,6 +107,36 @@ private slots:
         if (url)
             QCOMPARE(url->toDisplayString(), text);
     }
+
+    // Addresses of the MDM service: its domains and their subdomains, by whole labels, over https
+    // on the default port.
+    void isServiceUrl_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("service");
+
+        QTest::newRow("the domain") << "https://" + kMdm + "/" << true;
+        QTest::newRow("a tenant") << "https://acme." + kMdm + "/Welcome" << true;
+        QTest::newRow("stage, two labels deep") << "https://a.b." + kMdmStage + "/" << true;
+        QTest::newRow("dev, label joined") << "https://acme." + kMdmDev + "/" << true;
+        QTest::newRow("the firm's online domain") << "https://acme." + kOnline + "/" << true;
+        QTest::newRow("upper case") << "https://ACME." + kMdm.toUpper() + "/" << true;
+        QTest::newRow("look-alike of the domain") << "https://evil" + kMdm + "/" << false;
+        QTest::newRow("look-alike of dev") << "https://x" + kMdmDev + "/" << false;
+        QTest::newRow("look-alike of online") << "https://not" + kOnline + "/" << false;
+        QTest::newRow("domain as a prefix") << "https://" + kMdm + ".evil.test/" << false;
+        QTest::newRow("domain in the path") << "https://evil.test/" + kMdm << false;
+        QTest::newRow("domain in the user info") << "https://" + kMdm + "@evil.test/" << false;
+        QTest::newRow("http") << "http://acme." + kMdm + "/" << false;
+        QTest::newRow("another port") << "https://acme." + kMdm + ":8443/" << false;
+    }
+
+    void isServiceUrl()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, service);
+        QCOMPARE(MdmTenantUrl::isServiceUrl(QUrl(url)), service);
+    }
 };
 
 HALVARD_TEST_MAIN(TestMdmTenantUrl)

@@ -120,6 +120,10 @@ private slots:
         QTest::newRow("4 help centre") << "https://help.brand.invalid/article" << false << true;
         QTest::newRow("4 before 13") << "https://help.brand.invalid/oauth/logout" << false << true;
         QTest::newRow("4 needs https") << "http://help.brand.invalid/article" << true << false;
+        QTest::newRow("4 company help centre") << "https://helpdesk.company.invalid/" << false << true;
+        QTest::newRow("4 help host of another domain") << "https://help.evil.test/" << true << false;
+        QTest::newRow("4 help label before the maker's domain") << "https://help.brand.invalid.evil.test/" << true
+                                                                << false;
         QTest::newRow("5 vindle link") << "https://link.vindle.invalid/x" << false << true;
         QTest::newRow("6 account site") << "https://account-eu.brand.invalid/profile" << false << true;
         QTest::newRow("6 company account site") << "https://accounts.company.invalid/" << false << true;
@@ -274,6 +278,60 @@ private slots:
         QVERIFY(!page->acceptNavigationRequest(
             QUrl(QStringLiteral("https://help.brand.invalid/b")), QWebEnginePage::NavigationTypeLinkClicked, true));
         QCOMPARE(handOuts.size(), windows + 1);
+    }
+
+    // An action is spent on what follows it at once, or not at all.
+    void userActionsExpire()
+    {
+        WebConsoleFixture fixture;
+        auto page = makePage(fixture);
+        page->setUserActionLifetime(std::chrono::milliseconds(50));
+        QSignalSpy handOuts(page.get(), &WebZeruvevPage::newWindowRequested);
+        const QUrl help(QStringLiteral("https://help.brand.invalid/a"));
+
+        page->noteUserAction();
+        QTest::qWait(300);
+        QVERIFY(!page->acceptNavigationRequest(help, QWebEnginePage::NavigationTypeLinkClicked, true));
+        QCOMPARE(handOuts.size(), 0);
+        page->setUserActionLifetime(std::chrono::minutes(1));
+        page->noteUserAction();
+        QVERIFY(!page->acceptNavigationRequest(help, QWebEnginePage::NavigationTypeLinkClicked, true));
+        QCOMPARE(handOuts.size(), 1);
+    }
+
+    void popUpWithNothingToShowCloses_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<bool>("isMainFrame");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("a local file") << "file:///etc/passwd" << true << true;
+        QTest::newRow("a program's resource") << "qrc:/IntegrationApi/blobInterceptor.js" << true << true;
+        QTest::newRow("mail, no user action") << "mailto:a@b.invalid" << true << true;
+        QTest::newRow("another program's scheme") << "ms-settings:privacy" << true << true;
+        QTest::newRow("a web page") << "https://example.invalid/" << true << false;
+        QTest::newRow("a frame's refused load") << "file:///etc/passwd" << false << false;
+    }
+
+    // A pop-up window whose first load is refused or handed out has nothing to show: it closes.
+    void popUpWithNothingToShowCloses()
+    {
+        QFETCH(QString, first);
+        QFETCH(bool, isMainFrame);
+        QFETCH(bool, closes);
+        WebConsoleFixture fixture;
+        auto page = makePage(fixture, WebZeruvevPage::Child, QWebEnginePage::WebBrowserWindow);
+        page->markAsPopUp();
+        QSignalSpy closeRequested(page.get(), &QWebEnginePage::windowCloseRequested);
+        page->acceptNavigationRequest(QUrl(first), QWebEnginePage::NavigationTypeLinkClicked, isMainFrame);
+        if (closes)
+            QTRY_COMPARE_WITH_TIMEOUT(closeRequested.size(), 1, 10000);
+        // Once a document shows, a later refusal leaves the window as it is.
+        page->acceptNavigationRequest(QUrl(QStringLiteral("https://example.invalid/")),
+            QWebEnginePage::NavigationTypeLinkClicked, true);
+        page->acceptNavigationRequest(QUrl(QStringLiteral("file:///etc/passwd")),
+            QWebEnginePage::NavigationTypeLinkClicked, true);
+        QTest::qWait(300);
+        QCOMPARE(closeRequested.size(), closes ? 1 : 0);
     }
 
     void signInPagesFollowTheConfiguredService_data()

@@ -29,6 +29,7 @@ public:
             TestSupport::HttpResponse response;
             response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
             response.body = page->toUtf8();
+            response.delayMs = m_delays.value(request.path());
             return response;
         });
         return m_server.listen();
@@ -36,6 +37,8 @@ public:
 
     // The page at the path; "%SITE%" and "%EVIL%" in it stand for the two origins.
     void setPage(const QString& path, const QString& html) { m_pages.insert(path, expand(html)); }
+    // The page at the path answers only after the delay.
+    void setDelay(const QString& path, int milliseconds) { m_delays.insert(path, milliseconds); }
 
     // The text with "%SITE%" and "%EVIL%" replaced by the two origins.
     QString expand(QString text) const
@@ -68,4 +71,5 @@ private:
 
     TestSupport::TestHttpServer m_server;
     QHash<QString, QString> m_pages;
+    QHash<QString, int> m_delays;
 };
