@@ -2,6 +2,7 @@
 
 #include "widgets/noticebar.h"
 
+#include <QApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -41,7 +42,13 @@ NoticePresenter::NoticePresenter(QSystemTrayIcon* trayIcon, NoticeBar* windowBar
     , m_windowBar(windowBar)
     , m_trayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); })
     , m_bus(QDBusConnection::sessionBus())
+    , m_requestAttention([](QWidget* window) { QApplication::alert(window); })
 {
+    if (m_windowBar)
+        connect(m_windowBar, &NoticeBar::seen, this, [](const QString& title, qint64 msecsWaited) {
+            qCInfo(lcNoticePresenter).nospace().noquote()
+                << "notice seen: route=Window, title=" << title << ", waited=" << msecsWaited << "ms";
+        });
 }
 
 NoticePresenter::~NoticePresenter() = default;
@@ -111,6 +118,8 @@ void NoticePresenter::callService(
     });
 }
 
+// The window may be minimised, hidden, behind others or on another desktop: the notice waits there
+// until the window is in view, and the window asks the desktop for the technician's attention.
 void NoticePresenter::showInWindow(const Notice& notice, const QString& why)
 {
     qCDebug(lcNoticePresenter).noquote() << "no tray and no notification service, the notice shows in the window:"
@@ -118,7 +127,14 @@ void NoticePresenter::showInWindow(const Notice& notice, const QString& why)
     if (!m_windowBar)
         return;
     m_windowBar->showNotice(notice.title, notice.text, notice.msecs);
-    shown(Route::Window, notice);
+    const bool inView = m_windowBar->isInView();
+    qCInfo(lcNoticePresenter).nospace().noquote()
+        << "notice routed: route=Window, title=" << notice.title
+        << (inView ? QStringLiteral(", the window is in view")
+                   : QStringLiteral(", waiting for the window to come into view"));
+    // Does nothing for the active window.
+    m_requestAttention(m_windowBar->window());
+    emit presented(Route::Window, notice.title, notice.text);
 }
 
 // The text may quote a file name or a server's answer: only the title reaches the log.
