@@ -768,6 +768,24 @@ QString currentLogFilePath()
     return g_logFilePath;
 }
 
+namespace {
+
+// Tells the outcome of an export with the file's path on a line of its own that never wraps (a
+// path broken at a hyphen or a slash reads as two names), and the system's reason when there is one.
+void tellExport(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text, const QString& path,
+    const QString& reason = QString())
+{
+    QString html = QStringLiteral("<p>%1</p><p style=\"white-space:pre\">%2</p>")
+                       .arg(text.toHtmlEscaped(), path.toHtmlEscaped());
+    if (!reason.isEmpty())
+        html += QStringLiteral("<p>%1</p>").arg(reason.toHtmlEscaped());
+    QMessageBox box(icon, title, html, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::RichText);
+    box.exec();
+}
+
+} // namespace
+
 QString exportLogFile(QWidget* parent, const QString& folder)
 {
     qDebug() << "Log file export started";
@@ -789,7 +807,8 @@ QString exportLogFile(QWidget* parent, const QString& folder)
         if (!QFileInfo::exists(target))
             break;
         qWarning() << "Log file export: the chosen file exists, asking for another name";
-        QMessageBox::warning(parent, QCoreApplication::translate("Logging", "Log not exported"),
+        // The export goes on with the next name: the box says so in its title.
+        QMessageBox::warning(parent, QCoreApplication::translate("Logging", "Name already taken"),
             QCoreApplication::translate(
                 "Logging", "A file named \"%1\" already exists in that folder. Please choose another name.")
                 .arg(QFileInfo(target).fileName()));
@@ -800,17 +819,19 @@ QString exportLogFile(QWidget* parent, const QString& folder)
         qWarning() << "Log file export: failed to flush logFile";
 
     // Copied by path: our descriptor, and with it the in-use mark, stays open.
-    if (!QFile::copy(g_logFilePath, target)) {
-        qWarning() << "Log file export failed: can't copy to target path";
-        QMessageBox::warning(parent, QCoreApplication::translate("Logging", "Log not exported"),
-            QCoreApplication::translate("Logging", "The log could not be saved as %1.").arg(target));
+    QFile source(g_logFilePath);
+    if (!source.copy(target)) {
+        const QString reason = source.errorString();
+        qWarning().nospace().noquote() << "Log file export failed: can't copy to target path: " << reason;
+        tellExport(parent, QMessageBox::Warning, QCoreApplication::translate("Logging", "Log not exported"),
+            QCoreApplication::translate("Logging", "The log could not be saved as:"), target, reason);
         return target;
     }
     qDebug().nospace().noquote() << "Log file export succeeded, opening containing directory: saveFileDir="
                                  << QDir::toNativeSeparators(QFileInfo(target).absolutePath());
     Utils::Platform::revealFileInFileExplorer(target);
-    QMessageBox::information(parent, QCoreApplication::translate("Logging", "Log exported"),
-        QCoreApplication::translate("Logging", "The log was saved as %1.").arg(target));
+    tellExport(parent, QMessageBox::Information, QCoreApplication::translate("Logging", "Log exported"),
+        QCoreApplication::translate("Logging", "The log was saved as:"), target);
     return target;
 }
 
