@@ -766,8 +766,8 @@ private slots:
                 expected.prepend(QStringLiteral("Name already taken: A file named \"exported.log\" already exists in "
                                                 "that folder. Please choose another name."));
             }
-            QCOMPARE(told, expected);
             QCOMPARE(pathFits, QList<bool> { true });
+            QCOMPARE(told, expected);
             QVERIFY(log.contains(QStringLiteral("Exporting logs: saveFilePath=") + target));
             QVERIFY(readAll(target).contains("before export"));
             QTRY_COMPARE_WITH_TIMEOUT(files.urls.size(), 1, TestSupport::stateTimeout());
