@@ -126,12 +126,11 @@ void NoticePresenter::showInWindow(const Notice& notice, const QString& why)
                                          << why;
     if (!m_windowBar)
         return;
+    qCInfo(lcNoticePresenter).nospace().noquote() << "notice routed: route=Window, title=" << notice.title;
     m_windowBar->showNotice(notice.title, notice.text, notice.msecs);
-    const bool inView = m_windowBar->isInView();
-    qCInfo(lcNoticePresenter).nospace().noquote()
-        << "notice routed: route=Window, title=" << notice.title
-        << (inView ? QStringLiteral(", the window is in view")
-                   : QStringLiteral(", waiting for the window to come into view"));
+    if (!m_windowBar->isInView())
+        qCInfo(lcNoticePresenter).nospace().noquote()
+            << "notice waits for the window to come into view: title=" << notice.title;
     // Does nothing for the active window.
     m_requestAttention(m_windowBar->window());
     emit presented(Route::Window, notice.title, notice.text);

@@ -651,8 +651,8 @@ private slots:
         QSignalSpy seen(bar, &NoticeBar::seen);
         presenter->show(title, QStringLiteral("File successfully downloaded: report.pdf"), QSystemTrayIcon::Information,
             noticeMs);
-        QVERIFY(log.contains(
-            QStringLiteral("notice routed: route=Window, title=Download finished, waiting for the window to come into view")));
+        QVERIFY(log.contains(QStringLiteral("notice routed: route=Window, title=Download finished")));
+        QVERIFY(log.contains(QStringLiteral("notice waits for the window to come into view: title=Download finished")));
         QCOMPARE(attentionAskedFor, QList<QWidget*> { w.window.data() });
         // Out of view for longer than the notice's time: nothing of it has run.
         QTest::qWait(noticeMs + 1000);
