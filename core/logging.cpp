@@ -784,6 +784,34 @@ void tellExport(QWidget* parent, QMessageBox::Icon icon, const QString& title, c
     box.exec();
 }
 
+// Copies a file to a new one, never over an existing file; a copy that fails midway is removed. The
+// system's reason for a failure (as "Read-only file system"), or nothing on success.
+QString copyNewFile(const QString& from, const QString& to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return source.errorString();
+    QFile copy(to);
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return copy.errorString();
+    QByteArray block;
+    while (!(block = source.read(64 * 1024)).isEmpty()) {
+        if (copy.write(block) != block.size())
+            break;
+    }
+    QString reason;
+    if (source.error() != QFileDevice::NoError)
+        reason = source.errorString();
+    else if (copy.error() != QFileDevice::NoError || !copy.flush())
+        reason = copy.errorString();
+    copy.close();
+    if (reason.isEmpty() && copy.error() != QFileDevice::NoError)
+        reason = copy.errorString();
+    if (!reason.isEmpty())
+        copy.remove();
+    return reason;
+}
+
 } // namespace
 
 QString exportLogFile(QWidget* parent, const QString& folder)
@@ -819,9 +847,7 @@ QString exportLogFile(QWidget* parent, const QString& folder)
         qWarning() << "Log file export: failed to flush logFile";
 
     // Copied by path: our descriptor, and with it the in-use mark, stays open.
-    QFile source(g_logFilePath);
-    if (!source.copy(target)) {
-        const QString reason = source.errorString();
+    if (const QString reason = copyNewFile(g_logFilePath, target); !reason.isEmpty()) {
         qWarning().nospace().noquote() << "Log file export failed: can't copy to target path: " << reason;
         tellExport(parent, QMessageBox::Warning, QCoreApplication::translate("Logging", "Log not exported"),
             QCoreApplication::translate("Logging", "The log could not be saved as:"), target, reason);

@@ -751,14 +751,14 @@ private slots:
             QVERIFY(told.isEmpty());
         } else if (unwritable) {
             QVERIFY(log.contains(QStringLiteral("Log file export failed: can't copy to target path")));
-            QCOMPARE(told.size(), 1);
-            const QString head = QStringLiteral("Log not exported: The log could not be saved as:\n") + target;
-            QVERIFY2(told.first().startsWith(head + QLatin1Char('\n')), qPrintable(told.first()));
-            // The reason the system gave, as a file written there meets it.
+            // The reason the system gives, as a file written there meets it, and nothing left behind.
             QFile probe(QDir(folder).filePath(QStringLiteral("probe")));
             QVERIFY(!probe.open(QIODevice::WriteOnly));
-            QVERIFY2(told.first().mid(head.size()).contains(probe.errorString()), qPrintable(told.first()));
             QCOMPARE(pathFits, QList<bool> { true });
+            QCOMPARE(told,
+                QStringList { QStringLiteral("Log not exported: The log could not be saved as:\n") + target
+                    + QLatin1Char('\n') + probe.errorString() });
+            QVERIFY(!QFile::exists(target));
         } else {
             QStringList expected { QStringLiteral("Log exported: The log was saved as:\n") + target };
             if (targetExists) {
