@@ -211,6 +211,7 @@ void MainWindow::signOut()
         return;
     }
     m_loginOrchestrator->clearTokens();
+    m_signedOutHere = true;
     enterLoggedOutState();
     leaveThroughSiteSignOut();
 }
@@ -296,8 +297,17 @@ void MainWindow::onTokenRefreshed(const QString& token)
 // then lands where a start without a stored sign-in lands: on the sign-in page.
 void MainWindow::connectSignInToChannelApi(FrontendChannelApiV2* api)
 {
-    connect(api, &FrontendChannelApiV2::loggedOut, m_loginOrchestrator, &LoginOrchestrator::clearTokens);
-    connect(api, &FrontendChannelApiV2::loggedOut, this, &MainWindow::showSignInPage);
+    connect(api, &FrontendChannelApiV2::loggedOut, this, &MainWindow::onPageLoggedOut);
+}
+
+// After a sign-out of the window's own the stored sign-in is gone already, and the Site's sign-out
+// page reports it once more when its channel connects: a sign-in started from the card meanwhile
+// goes on.
+void MainWindow::onPageLoggedOut()
+{
+    if (!m_signedOutHere)
+        m_loginOrchestrator->clearTokens();
+    showSignInPage();
 }
 
 void MainWindow::showSignInPage()
@@ -334,6 +344,7 @@ void MainWindow::onLoginGranted()
     m_signInHeld = true;
     // The home page with the new token replaces the sign-out page, loaded or not.
     m_siteSignOutLoading = false;
+    m_signedOutHere = false;
     raise();
     activateWindow();
     loadHomePage();
@@ -355,6 +366,7 @@ void MainWindow::onLoginLoggedOut()
     if (m_signInHeld) {
         enterLoggedOutState();
         qCWarning(lcMainWindow) << "the sign-in has expired, signed out";
+        m_signedOutHere = true;
         leaveThroughSiteSignOut();
         showNotice(
             tr("Signed out"), tr("Your sign-in has expired. Please sign in again."), QSystemTrayIcon::Warning, 10000);

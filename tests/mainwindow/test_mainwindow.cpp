@@ -402,6 +402,9 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(WebConsoleTest::countLines(log, QStringLiteral("signed out, showing the sign-in page"))
                     == (fromTray ? 2 : 1),
                 30000);
+            // The window's own sign-out ended the stored sign-in once: the page's report of it
+            // abandons nothing begun since (a sign-in started from the card).
+            QCOMPARE(WebConsoleTest::countLines(log, QStringLiteral("Clearing tokens")), 1);
             signedOutHere();
         }
         for (const QJsonObject& command : sent.commands)
