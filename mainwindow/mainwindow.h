@@ -268,7 +268,7 @@ private:
     // whatever the load does, and no token goes to a page.
     bool m_siteSignOutLoading = false;
     // The window itself ended the stored sign-in (a sign-out, or a refused refresh) and no sign-in
-    // has been granted since.
+    // has been granted or reported by the page since.
     bool m_signedOutHere = false;
     // A document began loading in the console since its channel last connected.
     bool m_pageDocumentReplaced = true;

@@ -103,6 +103,7 @@ void MainWindow::enterLoggedInState()
         return;
     qCDebug(lcMainWindow) << "going to logged in state";
     m_loggedIn = true;
+    m_signedOutHere = false;
     using A = IMenuActionController;
     for (A::Action action : { A::Session_SupportHome, A::View_Support, A::View_Devices, A::View_Helpdesk,
              A::View_Reporting, A::SignOut, A::Session_CreateNewSession, A::ViewUnattendedDevices })
