@@ -768,6 +768,52 @@ QString currentLogFilePath()
     return g_logFilePath;
 }
 
+namespace {
+
+// Tells the outcome of an export with the file's path on a line of its own that never wraps (a
+// path broken at a hyphen or a slash reads as two names), and the system's reason when there is one.
+void tellExport(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text, const QString& path,
+    const QString& reason = QString())
+{
+    QString html = QStringLiteral("<p>%1</p><p style=\"white-space:pre\">%2</p>")
+                       .arg(text.toHtmlEscaped(), path.toHtmlEscaped());
+    if (!reason.isEmpty())
+        html += QStringLiteral("<p>%1</p>").arg(reason.toHtmlEscaped());
+    QMessageBox box(icon, title, html, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::RichText);
+    box.exec();
+}
+
+// Copies a file to a new one, never over an existing file; a copy that fails midway is removed. The
+// system's reason for a failure (as "Read-only file system"), or nothing on success.
+QString copyNewFile(const QString& from, const QString& to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return source.errorString();
+    QFile copy(to);
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return copy.errorString();
+    QByteArray block;
+    while (!(block = source.read(64 * 1024)).isEmpty()) {
+        if (copy.write(block) != block.size())
+            break;
+    }
+    QString reason;
+    if (source.error() != QFileDevice::NoError)
+        reason = source.errorString();
+    else if (copy.error() != QFileDevice::NoError || !copy.flush())
+        reason = copy.errorString();
+    copy.close();
+    if (reason.isEmpty() && copy.error() != QFileDevice::NoError)
+        reason = copy.errorString();
+    if (!reason.isEmpty())
+        copy.remove();
+    return reason;
+}
+
+} // namespace
+
 QString exportLogFile(QWidget* parent, const QString& folder)
 {
     qDebug() << "Log file export started";
@@ -789,7 +835,8 @@ QString exportLogFile(QWidget* parent, const QString& folder)
         if (!QFileInfo::exists(target))
             break;
         qWarning() << "Log file export: the chosen file exists, asking for another name";
-        QMessageBox::warning(parent, QCoreApplication::translate("Logging", "Log not exported"),
+        // The export goes on with the next name: the box says so in its title.
+        QMessageBox::warning(parent, QCoreApplication::translate("Logging", "Name already taken"),
             QCoreApplication::translate(
                 "Logging", "A file named \"%1\" already exists in that folder. Please choose another name.")
                 .arg(QFileInfo(target).fileName()));
@@ -800,17 +847,17 @@ QString exportLogFile(QWidget* parent, const QString& folder)
         qWarning() << "Log file export: failed to flush logFile";
 
     // Copied by path: our descriptor, and with it the in-use mark, stays open.
-    if (!QFile::copy(g_logFilePath, target)) {
-        qWarning() << "Log file export failed: can't copy to target path";
-        QMessageBox::warning(parent, QCoreApplication::translate("Logging", "Log not exported"),
-            QCoreApplication::translate("Logging", "The log could not be saved as %1.").arg(target));
+    if (const QString reason = copyNewFile(g_logFilePath, target); !reason.isEmpty()) {
+        qWarning().nospace().noquote() << "Log file export failed: can't copy to target path: " << reason;
+        tellExport(parent, QMessageBox::Warning, QCoreApplication::translate("Logging", "Log not exported"),
+            QCoreApplication::translate("Logging", "The log could not be saved as:"), target, reason);
         return target;
     }
     qDebug().nospace().noquote() << "Log file export succeeded, opening containing directory: saveFileDir="
                                  << QDir::toNativeSeparators(QFileInfo(target).absolutePath());
     Utils::Platform::revealFileInFileExplorer(target);
-    QMessageBox::information(parent, QCoreApplication::translate("Logging", "Log exported"),
-        QCoreApplication::translate("Logging", "The log was saved as %1.").arg(target));
+    tellExport(parent, QMessageBox::Information, QCoreApplication::translate("Logging", "Log exported"),
+        QCoreApplication::translate("Logging", "The log was saved as:"), target);
     return target;
 }
 

@@ -125,6 +125,8 @@ MainWindow::MainWindow(QPointer<KeyboardClient> keyboardClient, QPointer<AppSett
     auto* clientAreaLayout = new QVBoxLayout(m_clientAreaContainer);
     clientAreaLayout->setContentsMargins(0, 0, 0, 0);
     clientAreaLayout->setSpacing(0);
+    // A notice in the window sits above the console and moves it down, covering none of it.
+    clientAreaLayout->addWidget(m_noticeBar);
     m_clientAreaContainer->setObjectName(QStringLiteral("ClientAreaContainer"));
     centralLayout->addWidget(m_windowChrome->headerWidget());
     m_windowChrome->setSystemMenu(m_systemMenu);
@@ -427,14 +429,14 @@ void MainWindow::onDownloadStarted(DownloadItemModel* item)
     if (item->state() == QWebEngineDownloadRequest::DownloadInterrupted)
         return;
     showNotice(tr("Download started"),
-        tr("File will be saved at: %1.").arg(QDir::toNativeSeparators(QFileInfo(item->filePath()).absoluteFilePath())),
+        tr("File will be saved at: %1").arg(QDir::toNativeSeparators(QFileInfo(item->filePath()).absoluteFilePath())),
         QSystemTrayIcon::Information, 10000);
 }
 
 void MainWindow::onDownloadFinished(DownloadItemModel* item)
 {
     showNotice(tr("Download finished"),
-        tr("File successfully downloaded: %1.").arg(QFileInfo(item->filePath()).fileName()),
+        tr("File successfully downloaded: %1").arg(QFileInfo(item->filePath()).fileName()),
         QSystemTrayIcon::Information, 10000);
 }
 

@@ -232,6 +232,10 @@ private:
     void onLoginGranted();
     void onLoginError();
     void onLoginLoggedOut();
+    void leaveThroughSiteSignOut();
+    void keepSignInCardDuringSignOut(const QWebEngineLoadingInfo& info);
+    bool tokenWithheldFromPage() const;
+    void onPageLoggedOut();
     void onTokenRefreshed(const QString& token);
 
     QWidget* m_clientAreaContainer;
@@ -260,6 +264,12 @@ private:
     // ends on its own, the technician is told.
     bool m_signInHeld = false;
     bool m_signInStarted = false;
+    // Signed out here, the Site's sign-out page is loading behind the sign-in card: the card stays
+    // whatever the load does, and no token goes to a page.
+    bool m_siteSignOutLoading = false;
+    // The window itself ended the stored sign-in (a sign-out, or a refused refresh) and no sign-in
+    // has been granted or reported by the page since.
+    bool m_signedOutHere = false;
     // A document began loading in the console since its channel last connected.
     bool m_pageDocumentReplaced = true;
     MenuControllerHub* m_menuHub;

@@ -261,7 +261,8 @@ void MainWindow::launchUrlNotOpened(LaunchUrlRefusal reason)
     switch (reason) {
     case LaunchUrlRefusal::NotAllowed: why = tr("The link does not lead to the console's site."); break;
     case LaunchUrlRefusal::SignedOut:
-        why = tr("Links open only while you are signed in. Please sign in and open it again.");
+        why = tr("The console does not open links from outside in it, even once you are signed in. Please sign in "
+                 "and find the page in the console.");
         break;
     case LaunchUrlRefusal::ConsoleOpen:
         why = tr("The console is already open and does not open links from outside in it. Please find the page in "

@@ -410,6 +410,7 @@ void MainWindow::onSessionCreated(const QString& sessionId)
 
 void MainWindow::onConsolePageLoadingChanged(const QWebEngineLoadingInfo& info)
 {
+    keepSignInCardDuringSignOut(info);
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus: m_pageDocumentReplaced = true; break;
     // The error page is shown in place of the console: no session of the last page is reachable.

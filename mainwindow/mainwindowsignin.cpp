@@ -20,6 +20,8 @@
 #include "widgets/settingsdialog.h"
 
 #include <QUrlQuery>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 
 namespace {
 
@@ -101,6 +103,7 @@ void MainWindow::enterLoggedInState()
         return;
     qCDebug(lcMainWindow) << "going to logged in state";
     m_loggedIn = true;
+    m_signedOutHere = false;
     using A = IMenuActionController;
     for (A::Action action : { A::Session_SupportHome, A::View_Support, A::View_Devices, A::View_Helpdesk,
              A::View_Reporting, A::SignOut, A::Session_CreateNewSession, A::ViewUnattendedDevices })
@@ -199,15 +202,56 @@ void MainWindow::setApplicationLocale(const QString& locale)
         m_appSettings->language.setValue(languageCode(languageController->language()));
 }
 
+// Sign-out ends the sign-in on this machine whatever the Site's page does or whether it can be
+// reached at all: on a shared machine an unreachable Site must not leave the stored sign-in behind.
 void MainWindow::signOut()
 {
     qCInfo(lcMainWindow) << "signing out";
-    if (!isLoggedIn()) {
+    if (!isLoggedIn() && !m_signInHeld) {
         qCWarning(lcMainWindow) << "already signed out";
         return;
     }
-    if (m_appSettings)
-        loadUrlInZeruvev(signOutUrl(m_appSettings->site.value()));
+    m_loginOrchestrator->clearTokens();
+    m_signedOutHere = true;
+    enterLoggedOutState();
+    leaveThroughSiteSignOut();
+}
+
+// The sign-in card shows at once, and the Site's sign-out page loads behind it so that the Site's
+// own session ends too where the Site can be reached. However that load ends, the card stays.
+void MainWindow::leaveThroughSiteSignOut()
+{
+    if (!m_zeruvev || !m_zeruvev->widget)
+        return;
+    qCInfo(lcMainWindow) << "signed out, showing the sign-in page";
+    m_zeruvev->widget->showLoginPage();
+    if (!m_appSettings)
+        return;
+    m_siteSignOutLoading = true;
+    // Loaded by the page, not by the view: a load of the view's own puts the loading page up.
+    m_zeruvev->widget->view()->page()->load(signOutUrl(m_appSettings->site.value()));
+}
+
+// The widget shows the loaded page or the error page when a load ends; a load that ends during the
+// sign-out puts the card back up (in the same turn, so the page never shows). The sign-out page's
+// own end, loaded or failed, ends the sign-out.
+void MainWindow::keepSignInCardDuringSignOut(const QWebEngineLoadingInfo& info)
+{
+    if (!m_siteSignOutLoading || info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+        return;
+    if (m_zeruvev && m_zeruvev->widget)
+        m_zeruvev->widget->showLoginPage();
+    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
+        qCInfo(lcMainWindow) << "the Site's sign-out page has loaded";
+        m_siteSignOutLoading = false;
+        return;
+    }
+    // An earlier load that the sign-out cut short ends here too: only the sign-out page's own failure counts.
+    if (m_appSettings
+        && info.url().matches(signOutUrl(m_appSettings->site.value()), QUrl::RemoveQuery | QUrl::RemoveFragment)) {
+        qCWarning(lcMainWindow).nospace() << "the Site's sign-out page failed to load: error=" << info.errorCode();
+        m_siteSignOutLoading = false;
+    }
 }
 
 std::optional<QString> MainWindow::storedAccessToken() const
@@ -215,10 +259,22 @@ std::optional<QString> MainWindow::storedAccessToken() const
     return m_loginOrchestrator->accessToken();
 }
 
+// The Site's sign-out page, however it was reached, is the Site signed out: a token handed to it
+// would arrive before its own sign-out event and outlive it in the page.
+bool MainWindow::tokenWithheldFromPage() const
+{
+    if (m_siteSignOutLoading)
+        return true;
+    if (!m_appSettings || !m_zeruvev || !m_zeruvev->widget)
+        return false;
+    return m_zeruvev->widget->view()->url().matches(
+        signOutUrl(m_appSettings->site.value()), QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
 void MainWindow::sendStoredTokenToPage()
 {
     FrontendChannelApiV2* api = channelApi();
-    if (!api)
+    if (!api || tokenWithheldFromPage())
         return;
     if (const std::optional<QString> token = storedAccessToken())
         api->updateAccessToken(*token);
@@ -232,6 +288,8 @@ void MainWindow::onUpdateAccessTokenRequested()
 void MainWindow::onTokenRefreshed(const QString& token)
 {
     m_signInHeld = true;
+    if (tokenWithheldFromPage())
+        return;
     if (FrontendChannelApiV2* api = channelApi())
         api->updateAccessToken(token);
 }
@@ -240,8 +298,17 @@ void MainWindow::onTokenRefreshed(const QString& token)
 // then lands where a start without a stored sign-in lands: on the sign-in page.
 void MainWindow::connectSignInToChannelApi(FrontendChannelApiV2* api)
 {
-    connect(api, &FrontendChannelApiV2::loggedOut, m_loginOrchestrator, &LoginOrchestrator::clearTokens);
-    connect(api, &FrontendChannelApiV2::loggedOut, this, &MainWindow::showSignInPage);
+    connect(api, &FrontendChannelApiV2::loggedOut, this, &MainWindow::onPageLoggedOut);
+}
+
+// After a sign-out of the window's own the stored sign-in is gone already, and the Site's sign-out
+// page reports it once more when its channel connects: a sign-in started from the card meanwhile
+// goes on.
+void MainWindow::onPageLoggedOut()
+{
+    if (!m_signedOutHere)
+        m_loginOrchestrator->clearTokens();
+    showSignInPage();
 }
 
 void MainWindow::showSignInPage()
@@ -276,6 +343,9 @@ void MainWindow::startSignIn()
 void MainWindow::onLoginGranted()
 {
     m_signInHeld = true;
+    // The home page with the new token replaces the sign-out page, loaded or not.
+    m_siteSignOutLoading = false;
+    m_signedOutHere = false;
     raise();
     activateWindow();
     loadHomePage();
@@ -290,21 +360,20 @@ void MainWindow::onLoginError()
 }
 
 // Either nothing was stored at start, or the sign-in service gave up a sign-in it held (its refresh
-// was refused). Then the menus follow, the page that was handed the old token is left through the
-// Site's own sign-out (its session ends with it), and the technician is told why the sign-in page is
-// back.
+// was refused). Then the menus follow, the technician is told, and the card shows at once; the page
+// that was handed the old token is left through the Site's own sign-out behind it.
 void MainWindow::onLoginLoggedOut()
 {
-    const bool hasConsole = m_zeruvev && m_zeruvev->widget;
     if (m_signInHeld) {
         enterLoggedOutState();
         qCWarning(lcMainWindow) << "the sign-in has expired, signed out";
+        m_signedOutHere = true;
+        leaveThroughSiteSignOut();
         showNotice(
             tr("Signed out"), tr("Your sign-in has expired. Please sign in again."), QSystemTrayIcon::Warning, 10000);
-        if (hasConsole && m_appSettings)
-            loadUrlInZeruvev(signOutUrl(m_appSettings->site.value()));
+        return;
     }
-    if (!hasConsole)
+    if (!m_zeruvev || !m_zeruvev->widget)
         return;
     qCWarning(lcMainWindow) << "Starting in logged out state";
     m_zeruvev->widget->showLoginPage();

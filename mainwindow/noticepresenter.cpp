@@ -2,6 +2,7 @@
 
 #include "widgets/noticebar.h"
 
+#include <QApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -41,7 +42,13 @@ NoticePresenter::NoticePresenter(QSystemTrayIcon* trayIcon, NoticeBar* windowBar
     , m_windowBar(windowBar)
     , m_trayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); })
     , m_bus(QDBusConnection::sessionBus())
+    , m_requestAttention([](QWidget* window) { QApplication::alert(window); })
 {
+    if (m_windowBar)
+        connect(m_windowBar, &NoticeBar::seen, this, [](const QString& title, qint64 msecsWaited) {
+            qCInfo(lcNoticePresenter).nospace().noquote()
+                << "notice seen: route=Window, title=" << title << ", waited=" << msecsWaited << "ms";
+        });
 }
 
 NoticePresenter::~NoticePresenter() = default;
@@ -111,14 +118,22 @@ void NoticePresenter::callService(
     });
 }
 
+// The window may be minimised, hidden, behind others or on another desktop: the notice waits there
+// until the window is in view, and the window asks the desktop for the technician's attention.
 void NoticePresenter::showInWindow(const Notice& notice, const QString& why)
 {
     qCDebug(lcNoticePresenter).noquote() << "no tray and no notification service, the notice shows in the window:"
                                          << why;
     if (!m_windowBar)
         return;
+    qCInfo(lcNoticePresenter).nospace().noquote() << "notice routed: route=Window, title=" << notice.title;
     m_windowBar->showNotice(notice.title, notice.text, notice.msecs);
-    shown(Route::Window, notice);
+    if (!m_windowBar->isInView())
+        qCInfo(lcNoticePresenter).nospace().noquote()
+            << "notice waits for the window to come into view: title=" << notice.title;
+    // Does nothing for the active window.
+    m_requestAttention(m_windowBar->window());
+    emit presented(Route::Window, notice.title, notice.text);
 }
 
 // The text may quote a file name or a server's answer: only the title reaches the log.

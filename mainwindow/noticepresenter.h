@@ -12,12 +12,14 @@
 #include <optional>
 
 class NoticeBar;
+class QWidget;
 
 Q_DECLARE_LOGGING_CATEGORY(lcNoticePresenter)
 
 // Shows the window's notices where the desktop can show them: as a balloon of the tray icon; where
 // there is no system tray, through the desktop's notification service (org.freedesktop.Notifications
-// on the session bus); where there is none either, or it refuses, in the window itself.
+// on the session bus); where there is none either, or it refuses, in the window itself, where it
+// waits for the window to be in view.
 class NoticePresenter : public QObject
 {
     Q_OBJECT
@@ -43,9 +45,12 @@ public:
     void setTrayAvailable(std::function<bool()> available) { m_trayAvailable = std::move(available); }
     void setBus(const QDBusConnection& bus);
     void setSink(Sink sink) { m_sink = std::move(sink); }
+    // How the window asks the desktop for the technician's attention (QApplication::alert).
+    void setAttentionRequest(std::function<void(QWidget* window)> request) { m_requestAttention = std::move(request); }
 
 signals:
-    // Once the notice is shown; for the notification service, once the service has taken it.
+    // Once the notice is shown; for the notification service, once the service has taken it; for
+    // the window, once it is up there, whether or not the window is in view yet.
     void presented(NoticePresenter::Route route, const QString& title, const QString& text);
 
 private:
@@ -70,4 +75,5 @@ private:
     // What the notification service said it can do, once asked.
     std::optional<QStringList> m_capabilities;
     Sink m_sink;
+    std::function<void(QWidget* window)> m_requestAttention;
 };

@@ -8,6 +8,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
 
 NoticeBar::NoticeBar(ThemeController& themeController, LanguageController* languageController, QWidget* parent)
     : QFrame(parent)
@@ -46,13 +49,8 @@ NoticeBar::NoticeBar(ThemeController& themeController, LanguageController* langu
     layout->addWidget(m_closeButton, 0, Qt::AlignTop);
 
     m_hideTimer->setSingleShot(true);
-    connect(m_hideTimer, &QTimer::timeout, this, &QWidget::hide);
-    connect(m_closeButton, &QToolButton::clicked, this, [this] {
-        m_hideTimer->stop();
-        hide();
-    });
-    if (parent)
-        parent->installEventFilter(this);
+    connect(m_hideTimer, &QTimer::timeout, this, &NoticeBar::dismiss);
+    connect(m_closeButton, &QToolButton::clicked, this, &NoticeBar::dismiss);
     retranslate();
     hide();
 }
@@ -65,13 +63,73 @@ void NoticeBar::showNotice(const QString& title, const QString& text, int msecs)
     m_text->setText(text);
     setAccessibleName(title);
     setAccessibleDescription(text);
-    placeOnParent();
+    m_hideTimer->stop();
+    m_remainingMs = std::max(msecs, 0);
+    m_inView = false;
+    m_seen = false;
+    m_raised.start();
+    watchWindow();
     show();
-    raise();
-    if (msecs > 0)
-        m_hideTimer->start(msecs);
-    else
+    followWindow();
+}
+
+void NoticeBar::dismiss()
+{
+    m_hideTimer->stop();
+    m_inView = false;
+    hide();
+}
+
+// The window and its platform window are watched for what takes it out of view and brings it back:
+// shown and hidden, minimised and restored, mapped and unmapped (another desktop) by the window manager.
+void NoticeBar::watchWindow()
+{
+    QWidget* top = window();
+    if (top != this && top != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = top;
+        top->installEventFilter(this);
+    }
+    QWindow* handle = m_watchedWindow ? m_watchedWindow->windowHandle() : nullptr;
+    if (handle != m_watchedHandle) {
+        if (m_watchedHandle)
+            m_watchedHandle->removeEventFilter(this);
+        m_watchedHandle = handle;
+        if (handle)
+            handle->installEventFilter(this);
+    }
+}
+
+bool NoticeBar::windowInView() const
+{
+    const QWidget* top = window();
+    if (!top->isVisible() || top->isMinimized())
+        return false;
+    const QWindow* handle = top->windowHandle();
+    return handle && handle->isExposed();
+}
+
+// The notice's time runs only while its window is in view; out of view the rest of it is kept.
+void NoticeBar::followWindow()
+{
+    const bool inView = !isHidden() && windowInView();
+    if (inView == m_inView)
+        return;
+    m_inView = inView;
+    if (inView) {
+        if (!std::exchange(m_seen, true))
+            emit seen(title(), m_raised.elapsed());
+        if (m_remainingMs > 0) {
+            m_inViewSince.start();
+            m_hideTimer->start(int(m_remainingMs));
+        }
+        return;
+    }
+    if (m_hideTimer->isActive()) {
         m_hideTimer->stop();
+        m_remainingMs = std::max<qint64>(m_remainingMs - m_inViewSince.elapsed(), 1);
+    }
 }
 
 QString NoticeBar::title() const
@@ -103,16 +161,18 @@ void NoticeBar::retranslate()
 
 bool NoticeBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parent() && event->type() == QEvent::Resize && isVisible())
-        placeOnParent();
+    if ((watched == m_watchedWindow || watched == m_watchedHandle) && !isHidden()) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::WinIdChange:
+            watchWindow();
+            followWindow();
+            break;
+        case QEvent::Hide:
+        case QEvent::WindowStateChange:
+        case QEvent::Expose: followWindow(); break;
+        default: break;
+        }
+    }
     return QFrame::eventFilter(watched, event);
-}
-
-void NoticeBar::placeOnParent()
-{
-    auto* area = parentWidget();
-    if (!area)
-        return;
-    const int width = area->width();
-    setGeometry(0, 0, width, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
 }

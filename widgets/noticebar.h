@@ -3,15 +3,20 @@
 #include "core/localizedobject.h"
 #include "theme/themedobject.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
+#include <QPointer>
 
 class QLabel;
 class QTimer;
 class QToolButton;
+class QWindow;
 
-// A notice shown across the top of its parent, for a desktop that has neither a system tray nor a
-// notification service to show it: a title and a text, until it is closed or its time is up. It
-// follows its parent's width and stays above the parent's other children.
+// A notice shown across the top of its window's content, for a desktop that has neither a system
+// tray nor a notification service to show it: a title and a text, until it is closed or has been in
+// view for its time. Its owner places it in a layout above the content, which moves down while the
+// notice shows. A notice raised while its window is minimised, hidden or on another desktop waits:
+// its time counts only while the window is in view.
 class NoticeBar : public QFrame, public ThemedObject, public LocalizedObject
 {
     Q_OBJECT
@@ -26,18 +31,36 @@ public:
     QString title() const;
     QString text() const;
     QToolButton* closeButton() const { return m_closeButton; }
+    // A notice is up and its window is on screen, not minimised, hidden or on another desktop.
+    bool isInView() const { return m_inView; }
 
     void applyTheme() override;
     void retranslate() override;
+
+signals:
+    // The notice's window came into view with the notice up (at once when it already was): the
+    // technician can see it from now on.
+    void seen(const QString& title, qint64 msecsWaited);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void placeOnParent();
+    void watchWindow();
+    void followWindow();
+    bool windowInView() const;
+    void dismiss();
 
     QLabel* m_title;
     QLabel* m_text;
     QToolButton* m_closeButton;
     QTimer* m_hideTimer;
+    QPointer<QWidget> m_watchedWindow;
+    QPointer<QWindow> m_watchedHandle;
+    // The notice's time still to be shown in view; <= 0 when it stays until closed.
+    qint64 m_remainingMs = 0;
+    bool m_inView = false;
+    bool m_seen = false;
+    QElapsedTimer m_raised;
+    QElapsedTimer m_inViewSince;
 };

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -27,6 +28,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 
 #include <csignal>
 #include <memory>
@@ -664,22 +666,28 @@ private slots:
     }
 
     // The dialog never offers to replace a file (the copy would not): a name that is taken is said so
-    // and asked for again. Every outcome is told, a saved log with where it went.
+    // and asked for again. Every outcome is told, a saved log with where it went, a failed copy with
+    // the system's reason; the path is never broken across lines.
     void exportLogFile_data()
     {
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<bool>("targetExists");
         QTest::addColumn<bool>("unwritable");
-        QTest::newRow("exported") << false << false << false;
-        QTest::newRow("canceled") << true << false << false;
-        QTest::newRow("name taken, asked again") << false << true << false;
-        QTest::newRow("folder refuses the copy") << false << false << true;
+        QTest::addColumn<QString>("name");
+        const QString shortName = QStringLiteral("exported.log");
+        QTest::newRow("exported") << false << false << false << shortName;
+        QTest::newRow("exported, a long name full of hyphens")
+            << false << false << false << QStringLiteral("exported-console-log-of-the-technician-workstation.log");
+        QTest::newRow("canceled") << true << false << false << shortName;
+        QTest::newRow("name taken, asked again") << false << true << false << shortName;
+        QTest::newRow("folder refuses the copy") << false << false << true << shortName;
     }
     void exportLogFile()
     {
         QFETCH(bool, cancel);
         QFETCH(bool, targetExists);
         QFETCH(bool, unwritable);
+        QFETCH(QString, name);
         if (Logging::currentLogFilePath().isEmpty())
             openLogFile(m_services);
         QTemporaryDir dir;
@@ -687,7 +695,7 @@ private slots:
         if (unwritable && !readOnly.ready())
             QSKIP("no folder here refuses a new file");
         const QString folder = unwritable ? readOnly.path() : dir.path();
-        const QString taken = QDir(folder).filePath(QStringLiteral("exported.log"));
+        const QString taken = QDir(folder).filePath(name);
         const QString target = targetExists ? dir.filePath(QStringLiteral("exported-2.log")) : taken;
         if (targetExists)
             QVERIFY(touch(taken, "keep me"));
@@ -701,8 +709,13 @@ private slots:
         QStringList typed { QFileInfo(taken).fileName(), QFileInfo(target).fileName() };
         bool offersToReplace = false;
         TestSupport::DialogAnswerer answerer;
+        // Whether each box that names the path gives it a line as wide as the path.
+        QList<bool> pathFits;
         answerer.setAnswer([&](QWidget* dialog) {
             if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+                const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                if (label && box->text().contains(target.toHtmlEscaped()))
+                    pathFits.append(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(target));
                 box->accept();
             } else if (auto* fileDialog = qobject_cast<QFileDialog*>(dialog)) {
                 parent = fileDialog->parentWidget();
@@ -731,23 +744,29 @@ private slots:
         QStringList told;
         for (const TestSupport::DialogAnswerer::Seen& seen : answerer.seen())
             if (seen.className == QLatin1String("QMessageBox"))
-                told.append(seen.title + QStringLiteral(": ") + seen.text);
+                told.append(seen.title + QStringLiteral(": ") + QTextDocumentFragment::fromHtml(seen.text).toPlainText());
         if (cancel) {
             QVERIFY(log.contains(QStringLiteral("Log file export canceled")));
             QVERIFY(!QFile::exists(target));
             QVERIFY(told.isEmpty());
         } else if (unwritable) {
             QVERIFY(log.contains(QStringLiteral("Log file export failed: can't copy to target path")));
+            // The reason the system gives, as a file written there meets it, and nothing left behind.
+            QFile probe(QDir(folder).filePath(QStringLiteral("probe")));
+            QVERIFY(!probe.open(QIODevice::WriteOnly));
+            QCOMPARE(pathFits, QList<bool> { true });
             QCOMPARE(told,
-                QStringList {
-                    QStringLiteral("Log not exported: The log could not be saved as ") + target + QLatin1Char('.') });
+                QStringList { QStringLiteral("Log not exported: The log could not be saved as:\n") + target
+                    + QLatin1Char('\n') + probe.errorString() });
+            QVERIFY(!QFile::exists(target));
         } else {
-            QStringList expected { QStringLiteral("Log exported: The log was saved as ") + target + QLatin1Char('.') };
+            QStringList expected { QStringLiteral("Log exported: The log was saved as:\n") + target };
             if (targetExists) {
                 QCOMPARE(readAll(taken), QByteArray("keep me"));
-                expected.prepend(QStringLiteral("Log not exported: A file named \"exported.log\" already exists in "
+                expected.prepend(QStringLiteral("Name already taken: A file named \"exported.log\" already exists in "
                                                 "that folder. Please choose another name."));
             }
+            QCOMPARE(pathFits, QList<bool> { true });
             QCOMPARE(told, expected);
             QVERIFY(log.contains(QStringLiteral("Exporting logs: saveFilePath=") + target));
             QVERIFY(readAll(target).contains("before export"));

@@ -676,10 +676,17 @@ void TestConsoleE2e::exportsLogs()
             && copied.contains(QStringLiteral("Exporting logs: saveFilePath=") + target),
         qPrintable(copied.right(2000)));
     QVERIFY2(isPrefixOfALogFile(copied), "the copy is not the start of the console's log file");
-    // The console says where the copy went; the technician closes the message.
-    STEP_VERIFY(Desktop::waitForAccessible(consolePid(), QStringLiteral("label"),
-                    QStringLiteral("The log was saved as %1.").arg(target), nullptr, 60000),
-        QStringLiteral("06-export-logs"), QStringLiteral("no message saying where the log was saved"));
+    // The console says where the copy went, the path on a line of its own; the technician closes the
+    // message.
+    STEP_VERIFY(QTest::qWaitFor(
+                    [&] {
+                        return Desktop::showingNames(consolePid(), QStringLiteral("label"))
+                            .contains(QStringLiteral("The log was saved as:\n") + target);
+                    },
+                    60000),
+        QStringLiteral("06-export-logs"),
+        QStringLiteral("no message saying where the log was saved; labels shown: ")
+            + Desktop::showingNames(consolePid(), QStringLiteral("label")).join(QStringLiteral(" | ")));
     Desktop::screenshot(QStringLiteral("06-logs-exported"));
     STEP_VERIFY(Desktop::clickAccessible(consolePid(), QStringLiteral("push button"), QStringLiteral("OK")),
         QStringLiteral("06-export-logs"), QStringLiteral("the message has no OK button"));

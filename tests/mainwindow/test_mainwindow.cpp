@@ -51,6 +51,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QUrlQuery>
 #include <QWebEnginePage>
@@ -143,13 +144,15 @@ private slots:
         QCOMPARE(central->objectName(), QStringLiteral("CentralWidget"));
         auto* container = central->findChild<QWidget*>(QStringLiteral("ClientAreaContainer"));
         QVERIFY(container);
-        // The chrome's header first, then the client area, which holds the console area.
+        // The chrome's header first, then the client area, which holds the notice bar above the
+        // console area.
         QLayout* layout = central->layout();
         QCOMPARE(layout->count(), 2);
         QVERIFY(qobject_cast<WindowHeaderWidget*>(layout->itemAt(0)->widget()));
         QCOMPARE(layout->itemAt(1)->widget(), container);
-        QCOMPARE(container->layout()->count(), 1);
-        QWidget* area = container->layout()->itemAt(0)->widget();
+        QCOMPARE(container->layout()->count(), 2);
+        QCOMPARE(container->layout()->itemAt(0)->widget(), window->noticeBar());
+        QWidget* area = container->layout()->itemAt(1)->widget();
         QCOMPARE(area->parentWidget(), container);
         QCOMPARE(area->layout()->contentsMargins(), QMargins());
     }
@@ -283,11 +286,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
         QVERIFY(c.w->actionEnabled(IMenuActionController::Session_CreateNewSession));
 
-        c.w->window->signOut();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !c.w->window->isLoggedIn() && c.console()->currentPage() == int(WebZeruvevWidget::LoginPage), 60000);
-        QCOMPARE(c.console()->view()->url().path(), QStringLiteral("/oauth/logout"));
         TestSupport::LogCapture log;
+        c.w->window->signOut();
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("the Site's sign-out page has loaded")), 60000);
+        QVERIFY(!c.w->window->isLoggedIn());
+        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
+        QCOMPARE(c.console()->view()->url().path(), QStringLiteral("/oauth/logout"));
+        QVERIFY(WebConsoleTest::waitFor(c.page(), QStringLiteral("__standin.connected()"), true, 60000));
         WebConsoleTest::run(c.page(),
             QStringLiteral("__standin.emit('frame', {type: 'user-info', userInfo: {id: 'standin-user', "
                            "companyId: 'c', name: 'n', email: 'technician@site.localhost', avatarUrl: "
@@ -307,24 +312,139 @@ private slots:
         QVERIFY(!log.contains(QStringLiteral("createSession: type=")));
     }
 
-    // A start whose stored sign-in is refused: the page that was handed the stored token at start is
-    // left through the Site's sign-out, and the console ends signed out on its sign-in page, as the
-    // one notice says.
+    // "Sign out" in the tray ends the sign-in on this machine whatever the Site's sign-out page does:
+    // with the Site gone the stored tokens go all the same, the signed-in actions go off and the
+    // sign-in card shows; with the Site there, its sign-out page loads behind the card and its
+    // channel is handed no token. The Site's own sign-out link, followed in the page, hands its
+    // sign-out page no token either.
+    void signOutEndsTheSignInWhateverThePageDoes_data()
+    {
+        QTest::addColumn<bool>("siteReachable");
+        QTest::addColumn<bool>("fromTray");
+        QTest::newRow("tray, site unreachable") << false << true;
+        QTest::newRow("tray, site reachable") << true << true;
+        QTest::newRow("the Site's own sign-out link") << true << false;
+    }
+    void signOutEndsTheSignInWhateverThePageDoes()
+    {
+        QFETCH(bool, siteReachable);
+        QFETCH(bool, fromTray);
+        StandInConsole c;
+        LoginTokenStore store(c.w->settings.get());
+        QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
+        QVERIFY(c.open());
+        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
+        // Stored as a sign-in with the service stores it; the page's own copy of the token too.
+        QVERIFY(store.saveRefreshToken(QStringLiteral("stored-refresh-token")));
+        QTRY_VERIFY_WITH_TIMEOUT(!c.w->settings->accessToken.value().isEmpty(), 30000);
+        if (!siteReachable) {
+            c.backend.process().terminate();
+            QVERIFY(c.backend.process().waitForFinished());
+        }
+        Api* api = c.w->window->activeZeruvev()->frontendChannel->apiV2();
+        CommandRecorder sent(api);
+        TestSupport::LogCapture log;
+
+        if (fromTray) {
+            QAction* signOutEntry = nullptr;
+            for (QAction* entry : c.w->window->trayMenu()->actions())
+                if (taggedAction(entry) == IMenuActionController::SignOut)
+                    signOutEntry = entry;
+            QVERIFY(signOutEntry && signOutEntry->isEnabled());
+            signOutEntry->trigger();
+        } else {
+            WebConsoleTest::run(c.page(), QStringLiteral("location.assign('/oauth/logout')"));
+        }
+
+        const auto signedOutHere = [&] {
+            QVERIFY(!c.w->window->isLoggedIn());
+            QVERIFY(!store.loadAccessToken().has_value());
+            QVERIFY(!store.loadRefreshToken().has_value());
+            QVERIFY(c.w->settings->accessToken.value().isEmpty());
+            QVERIFY(c.w->settings->cachedAccessToken.value().isEmpty());
+            QVERIFY(c.w->settings->cachedRefreshToken.value().isEmpty());
+            QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
+            int signedInEntries = 0;
+            for (QAction* entry : c.w->window->trayMenu()->actions()) {
+                const auto action = taggedAction(entry);
+                if (action == IMenuActionController::SignOut
+                    || action == IMenuActionController::Session_CreateNewSession) {
+                    ++signedInEntries;
+                    QVERIFY2(!entry->isEnabled(), qPrintable(entry->text()));
+                }
+            }
+            QCOMPARE(signedInEntries, 2);
+        };
+        if (fromTray) {
+            // At once, before the sign-out page has answered or failed.
+            signedOutHere();
+            if (QTest::currentTestFailed())
+                return;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                log.contains(siteReachable ? QStringLiteral("the Site's sign-out page has loaded")
+                                           : QStringLiteral("the Site's sign-out page failed to load")),
+                60000);
+            signedOutHere();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        if (siteReachable) {
+            // The sign-out page connects its channel and reports the sign-out; it was never handed a token.
+            QVERIFY(WebConsoleTest::waitFor(c.page(),
+                QStringLiteral("!!window.__standin && __standin.page === 'logout' && __standin.connected()"), true,
+                60000));
+            QTRY_VERIFY_WITH_TIMEOUT(sent.types().contains(QStringLiteral("get-user-info")), 30000);
+            QCOMPARE(WebConsoleTest::run(c.page(),
+                         QStringLiteral("__standin.commands.filter(function (c) { return 'token' in c; }).length"))
+                         .toInt(),
+                0);
+            // Once at the sign-out from the tray, once at the page's own.
+            QTRY_VERIFY_WITH_TIMEOUT(WebConsoleTest::countLines(log, QStringLiteral("signed out, showing the sign-in page"))
+                    == (fromTray ? 2 : 1),
+                30000);
+            // The window's own sign-out ended the stored sign-in once: the page's report of it
+            // abandons nothing begun since (a sign-in started from the card).
+            QCOMPARE(WebConsoleTest::countLines(log, QStringLiteral("Clearing tokens")), 1);
+            signedOutHere();
+        }
+        for (const QJsonObject& command : sent.commands)
+            QVERIFY2(!command.contains(QStringLiteral("token")), qPrintable(command.value("type").toString()));
+    }
+
+    // A start whose stored sign-in is refused: the console ends signed out on its sign-in card, shown
+    // at once with the one notice, while the page that was handed the stored token at start is left
+    // through the Site's sign-out behind it.
     void refusedStoredSignInEndsSignedOut()
     {
         StandInConsole c;
         QStringList notices;
-        recordTrayMessages(*c.w, notices);
+        int pageAtNotice = -1;
+        c.w->window->setNoticeSink([&](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon, int) {
+            notices.append(title + QStringLiteral(": ") + text);
+            pageAtNotice = c.console()->currentPage();
+        });
         LoginTokenStore store(c.w->settings.get());
         QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
         QVERIFY(store.saveRefreshToken(QStringLiteral("refresh-token-the-service-refuses")));
         TestSupport::LogCapture log;
         QVERIFY(c.open());
+        // Every page the console shows from the notice on.
+        QList<int> pagesAfterNotice;
+        auto* stack = c.console()->findChild<QStackedWidget*>(QStringLiteral("WebZeruvevWidget_StackedWidget"));
+        QVERIFY(stack);
+        connect(stack, &QStackedWidget::currentChanged, this, [&](int page) {
+            if (!notices.isEmpty())
+                pagesAfterNotice.append(page);
+        });
 
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("signed out, showing the sign-in page")), 60000);
-        QCOMPARE(c.console()->view()->url().path(), QStringLiteral("/oauth/logout"));
+        QTRY_VERIFY_WITH_TIMEOUT(!notices.isEmpty(), 60000);
+        QCOMPARE(pageAtNotice, int(WebZeruvevWidget::LoginPage));
         QVERIFY(log.contains(QStringLiteral("The refresh token was refused")));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("the Site's sign-out page has loaded")), 60000);
+        QCOMPARE(c.console()->view()->url().path(), QStringLiteral("/oauth/logout"));
         QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
+        QVERIFY2(!pagesAfterNotice.contains(int(WebZeruvevWidget::LoadingPage)),
+            "the loading page showed while the sign-out page loaded");
         QVERIFY(!c.w->window->isLoggedIn());
         QVERIFY(!c.w->actionEnabled(IMenuActionController::Session_CreateNewSession));
         QCOMPARE(
@@ -384,8 +504,8 @@ private slots:
                                               << "Link not opened: The console is already open and does not open "
                                                  "links from outside in it. Please find the page in the console.";
         QTest::newRow("signed out") << false << "hlvd://console.production.invalid/session"
-                                    << "Link not opened: Links open only while you are signed in. Please sign in "
-                                       "and open it again.";
+                                    << "Link not opened: The console does not open links from outside in it, even "
+                                       "once you are signed in. Please sign in and find the page in the console.";
         QTest::newRow("another site") << true << "hlvd://example.com/session"
                                       << "Link not opened: The link does not lead to the console's site.";
     }
@@ -716,8 +836,8 @@ private slots:
         QVERIFY(QFileInfo::exists(saved));
         // The tray announces the download's start with the full path and its end with the name.
         QCOMPARE(trayMessages,
-            (QStringList { QStringLiteral("Download started: File will be saved at: %1.").arg(saved),
-                QStringLiteral("Download finished: File successfully downloaded: report.txt.") }));
+            (QStringList { QStringLiteral("Download started: File will be saved at: %1").arg(saved),
+                QStringLiteral("Download finished: File successfully downloaded: report.txt") }));
 
         entry()->trigger();
         QCOMPARE(recorder.urls, QList<QUrl> { QUrl::fromLocalFile(saved) });
@@ -763,7 +883,7 @@ private slots:
             return;
         }
         QCOMPARE(trayMessages,
-            (QStringList { QStringLiteral("Download started: File will be saved at: %1.").arg(saved),
+            (QStringList { QStringLiteral("Download started: File will be saved at: %1").arg(saved),
                 QStringLiteral("Download failed: broken.bin was not downloaded: ") + model->failureReason() }));
     }
 

@@ -10,11 +10,13 @@
 #include "keyboard/keyboardclient.h"
 #include "login/permissioncontroller.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/noticepresenter.h"
 #include "menus/menuactions.h"
 #include "webconsole/webzeruvevview.h"
 #include "webconsole/webzeruvevwidget.h"
 #include "widgets/developersettingsdialog.h"
 #include "widgets/dialogfactory.h"
+#include "widgets/noticebar.h"
 #include "widgets/settingsdialog.h"
 #include "widgets/windowheaderwidget.h"
 
@@ -26,6 +28,7 @@
 #include "webconsole/webconsolefixture.h"
 
 #include <QAction>
+#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QPaintEvent>
@@ -41,6 +44,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -157,6 +161,16 @@ struct FirstPaintProbe : QObject
 private:
     QWidget* m_window;
 };
+
+// Runs one X tool with its arguments; its standard output, or nothing when it failed.
+std::optional<QByteArray> runXTool(const QString& tool, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/") + tool, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput();
+}
 
 QAction* exitFullScreenAction(WebZeruvevView* view)
 {
@@ -593,6 +607,76 @@ private slots:
         }
         QVERIFY(w.waitForState(Qt::WindowStates(after)));
         QVERIFY(QTest::qWaitForWindowActive(w.window, 20000));
+    }
+
+    // With neither a tray nor a notification service, a notice goes to the window's bar. Raised while
+    // the window is out of view it waits there: its time counts only once the window is back, the
+    // window asks for attention meanwhile, and the log says where it went and when it was seen. The
+    // bar moves the console down rather than covering it.
+    void windowNoticeWaitsForTheWindow_data()
+    {
+        QTest::addColumn<bool>("otherDesktop");
+        QTest::newRow("minimised") << false;
+        QTest::newRow("on another desktop") << true;
+    }
+    void windowNoticeWaitsForTheWindow()
+    {
+        QFETCH(bool, otherDesktop);
+        constexpr int noticeMs = 3000;
+        const QString title = QStringLiteral("Download finished");
+        Window w;
+        w.create();
+        QVERIFY(w.show());
+        w.openConsole();
+        NoticePresenter* presenter = w.window->noticePresenter();
+        presenter->setTrayAvailable([] { return false; });
+        presenter->setBus(QDBusConnection(QStringLiteral("no bus")));
+        // Qt's request (a _NET_WM_STATE message to the root window) leaves no mark that openbox shows
+        // here: the request itself is what is checked.
+        QList<QWidget*> attentionAskedFor;
+        presenter->setAttentionRequest([&](QWidget* window) {
+            attentionAskedFor.append(window);
+            QApplication::alert(window);
+        });
+        NoticeBar* bar = w.window->noticeBar();
+        const QString windowId = QString::number(w.window->winId());
+        if (otherDesktop)
+            QVERIFY(runXTool(QStringLiteral("xdotool"),
+                { QStringLiteral("set_desktop_for_window"), windowId, QStringLiteral("1") }));
+        else
+            w.window->showMinimized();
+        QVERIFY(QTest::qWaitFor([&] { return !w.window->windowHandle()->isExposed(); }, 20000));
+
+        TestSupport::LogCapture log;
+        QSignalSpy seen(bar, &NoticeBar::seen);
+        presenter->show(title, QStringLiteral("File successfully downloaded: report.pdf"), QSystemTrayIcon::Information,
+            noticeMs);
+        QVERIFY(log.contains(QStringLiteral("notice routed: route=Window, title=Download finished")));
+        QVERIFY(log.contains(QStringLiteral("notice waits for the window to come into view: title=Download finished")));
+        QCOMPARE(attentionAskedFor, QList<QWidget*> { w.window.data() });
+        // Out of view for longer than the notice's time: nothing of it has run.
+        QTest::qWait(noticeMs + 1000);
+        QVERIFY(seen.isEmpty());
+        QVERIFY(!bar->isHidden());
+
+        if (otherDesktop)
+            QVERIFY(runXTool(QStringLiteral("xdotool"),
+                { QStringLiteral("set_desktop_for_window"), windowId, QStringLiteral("0") }));
+        else
+            w.window->showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(w.window, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 20000);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->title(), title);
+        QVERIFY(log.contains(QStringLiteral("notice seen: route=Window, title=Download finished, waited=")));
+        // Above the console, not over it: the console starts below the bar.
+        const QRect barArea = bar->geometry();
+        for (QWidget* sibling : bar->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (sibling != bar && sibling->isVisible())
+                QVERIFY2(sibling->y() > barArea.bottom(), qPrintable(sibling->objectName()));
+        }
+        // Its time in view ends it.
+        QTRY_VERIFY_WITH_TIMEOUT(bar->isHidden(), 30000);
     }
 
     // A user's close runs the shut-down to its end and deletes the window. With an update found it

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -134,7 +135,14 @@ private slots:
         QWidget window;
         window.resize(600, 400);
         auto* bar = new NoticeBar(*f.theme, f.language.get(), &window);
+        auto* content = new QWidget(&window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(bar);
+        layout->addWidget(content, 1);
         window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QSystemTrayIcon trayIcon;
         trayIcon.setVisible(true);
         NoticePresenter presenter(&trayIcon, bar);
@@ -163,13 +171,16 @@ private slots:
 
         QCOMPARE(bar->isVisible(), route == NoticePresenter::Route::Window);
         if (route == NoticePresenter::Route::Window) {
-            // Across the top of the window, the texts as they are, and closed by its button.
-            QCOMPARE(bar->geometry(), QRect(0, 0, window.width(), bar->height()));
+            // Across the top of the window, the content moved down below it, the texts as they are,
+            // and closed by its button.
+            QTRY_COMPARE(bar->geometry(), QRect(0, 0, window.width(), bar->height()));
+            QTRY_COMPARE(content->y(), bar->height());
             QCOMPARE(bar->title(), title);
             QCOMPARE(bar->text(), text);
             QCOMPARE(bar->findChild<QLabel*>(QStringLiteral("noticeText"))->textFormat(), Qt::PlainText);
             bar->closeButton()->click();
             QVERIFY(!bar->isVisible());
+            QTRY_COMPARE(content->y(), 0);
         }
         if (route == NoticePresenter::Route::NotificationService) {
             QCOMPARE(service.notices.size(), 1);
@@ -183,19 +194,32 @@ private slots:
         }
     }
 
-    // A notice in the window goes once its time is up, and follows the window's width meanwhile.
-    void windowNoticeEndsWithItsTime()
+    // A notice in the window goes once it has been in view for its time, and follows the window's
+    // width meanwhile. Raised in a window that is not shown, it waits: its time starts when the
+    // window shows, which is when it is seen.
+    void windowNoticeEndsWithItsTimeInView()
     {
         WidgetFixture f;
         QWidget window;
         window.resize(600, 400);
-        NoticeBar bar(*f.theme, f.language.get(), &window);
+        auto* bar = new NoticeBar(*f.theme, f.language.get(), &window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(bar);
+        layout->addStretch();
+        QSignalSpy seen(bar, &NoticeBar::seen);
+        bar->showNotice(QStringLiteral("Signed out"), QStringLiteral("Your sign-in has expired."), 200);
+        QVERIFY(!bar->isInView());
+        QTest::qWait(600);
+        QVERIFY(seen.isEmpty());
+        QVERIFY(!bar->isHidden());
+
         window.show();
-        bar.showNotice(QStringLiteral("Signed out"), QStringLiteral("Your sign-in has expired."), 200);
-        QVERIFY(bar.isVisible());
+        QTRY_COMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().at(0).toString(), QStringLiteral("Signed out"));
+        QVERIFY(seen.first().at(1).toLongLong() >= 600);
         window.resize(800, 400);
-        QTRY_COMPARE(bar.width(), 800);
-        QTRY_VERIFY_WITH_TIMEOUT(!bar.isVisible(), 10000);
+        QTRY_COMPARE(bar->width(), 800 - layout->contentsMargins().left() - layout->contentsMargins().right());
+        QTRY_VERIFY_WITH_TIMEOUT(bar->isHidden(), 10000);
     }
 };
 

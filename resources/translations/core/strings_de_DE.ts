@@ -69,20 +69,24 @@
         <translation>Protokoll nicht exportiert</translation>
     </message>
     <message>
+        <source>Name already taken</source>
+        <translation>Name bereits vergeben</translation>
+    </message>
+    <message>
         <source>A file named &quot;%1&quot; already exists in that folder. Please choose another name.</source>
         <translation>In diesem Ordner gibt es bereits eine Datei namens „%1“. Bitte wählen Sie einen anderen Namen.</translation>
     </message>
     <message>
-        <source>The log could not be saved as %1.</source>
-        <translation>Das Protokoll konnte nicht als %1 gespeichert werden.</translation>
+        <source>The log could not be saved as:</source>
+        <translation>Das Protokoll konnte nicht gespeichert werden unter:</translation>
     </message>
     <message>
         <source>Log exported</source>
         <translation>Protokoll exportiert</translation>
     </message>
     <message>
-        <source>The log was saved as %1.</source>
-        <translation>Das Protokoll wurde als %1 gespeichert.</translation>
+        <source>The log was saved as:</source>
+        <translation>Das Protokoll wurde gespeichert unter:</translation>
     </message>
 </context>
 </TS>

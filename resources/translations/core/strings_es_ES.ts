@@ -69,20 +69,24 @@
         <translation>Registro no exportado</translation>
     </message>
     <message>
+        <source>Name already taken</source>
+        <translation>El nombre ya existe</translation>
+    </message>
+    <message>
         <source>A file named &quot;%1&quot; already exists in that folder. Please choose another name.</source>
         <translation>Ya existe un archivo llamado «%1» en esa carpeta. Elija otro nombre.</translation>
     </message>
     <message>
-        <source>The log could not be saved as %1.</source>
-        <translation>No se pudo guardar el registro como %1.</translation>
+        <source>The log could not be saved as:</source>
+        <translation>No se pudo guardar el registro como:</translation>
     </message>
     <message>
         <source>Log exported</source>
         <translation>Registro exportado</translation>
     </message>
     <message>
-        <source>The log was saved as %1.</source>
-        <translation>El registro se guardó como %1.</translation>
+        <source>The log was saved as:</source>
+        <translation>El registro se guardó como:</translation>
     </message>
 </context>
 </TS>

@@ -69,20 +69,24 @@
         <translation>Journal non exporté</translation>
     </message>
     <message>
+        <source>Name already taken</source>
+        <translation>Nom déjà utilisé</translation>
+    </message>
+    <message>
         <source>A file named &quot;%1&quot; already exists in that folder. Please choose another name.</source>
         <translation>Un fichier nommé « %1 » existe déjà dans ce dossier. Veuillez choisir un autre nom.</translation>
     </message>
     <message>
-        <source>The log could not be saved as %1.</source>
-        <translation>Le journal n’a pas pu être enregistré sous %1.</translation>
+        <source>The log could not be saved as:</source>
+        <translation>Le journal n’a pas pu être enregistré sous :</translation>
     </message>
     <message>
         <source>Log exported</source>
         <translation>Journal exporté</translation>
     </message>
     <message>
-        <source>The log was saved as %1.</source>
-        <translation>Le journal a été enregistré sous %1.</translation>
+        <source>The log was saved as:</source>
+        <translation>Le journal a été enregistré sous :</translation>
     </message>
 </context>
 </TS>

@@ -69,20 +69,24 @@
         <translation>Registro non esportato</translation>
     </message>
     <message>
+        <source>Name already taken</source>
+        <translation>Nome già in uso</translation>
+    </message>
+    <message>
         <source>A file named &quot;%1&quot; already exists in that folder. Please choose another name.</source>
         <translation>In quella cartella esiste già un file denominato «%1». Scegli un altro nome.</translation>
     </message>
     <message>
-        <source>The log could not be saved as %1.</source>
-        <translation>Impossibile salvare il registro come %1.</translation>
+        <source>The log could not be saved as:</source>
+        <translation>Impossibile salvare il registro come:</translation>
     </message>
     <message>
         <source>Log exported</source>
         <translation>Registro esportato</translation>
     </message>
     <message>
-        <source>The log was saved as %1.</source>
-        <translation>Il registro è stato salvato come %1.</translation>
+        <source>The log was saved as:</source>
+        <translation>Il registro è stato salvato come:</translation>
     </message>
 </context>
 </TS>

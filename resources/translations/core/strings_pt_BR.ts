@@ -69,20 +69,24 @@
         <translation>Log não exportado</translation>
     </message>
     <message>
+        <source>Name already taken</source>
+        <translation>Nome já em uso</translation>
+    </message>
+    <message>
         <source>A file named &quot;%1&quot; already exists in that folder. Please choose another name.</source>
         <translation>Já existe um arquivo chamado “%1” nessa pasta. Escolha outro nome.</translation>
     </message>
     <message>
-        <source>The log could not be saved as %1.</source>
-        <translation>Não foi possível salvar o log como %1.</translation>
+        <source>The log could not be saved as:</source>
+        <translation>Não foi possível salvar o log como:</translation>
     </message>
     <message>
         <source>Log exported</source>
         <translation>Log exportado</translation>
     </message>
     <message>
-        <source>The log was saved as %1.</source>
-        <translation>O log foi salvo como %1.</translation>
+        <source>The log was saved as:</source>
+        <translation>O log foi salvo como:</translation>
     </message>
 </context>
 </TS>

@@ -8,16 +8,16 @@
         <translation>Download gestartet</translation>
     </message>
     <message>
-        <source>File will be saved at: %1.</source>
-        <translation>Die Datei wird gespeichert unter: %1.</translation>
+        <source>File will be saved at: %1</source>
+        <translation>Die Datei wird gespeichert unter: %1</translation>
     </message>
     <message>
         <source>Download finished</source>
         <translation>Download abgeschlossen</translation>
     </message>
     <message>
-        <source>File successfully downloaded: %1.</source>
-        <translation>Datei erfolgreich heruntergeladen: %1.</translation>
+        <source>File successfully downloaded: %1</source>
+        <translation>Datei erfolgreich heruntergeladen: %1</translation>
     </message>
     <message>
         <source>Session not created</source>
@@ -80,8 +80,8 @@
         <translation>Der Link führt nicht zur Website der Konsole.</translation>
     </message>
     <message>
-        <source>Links open only while you are signed in. Please sign in and open it again.</source>
-        <translation>Links werden nur geöffnet, während Sie angemeldet sind. Bitte melden Sie sich an und öffnen Sie den Link erneut.</translation>
+        <source>The console does not open links from outside in it, even once you are signed in. Please sign in and find the page in the console.</source>
+        <translation>Die Konsole öffnet keine Links von außerhalb, auch nicht, wenn Sie angemeldet sind. Bitte melden Sie sich an und suchen Sie die Seite in der Konsole.</translation>
     </message>
     <message>
         <source>The console is already open and does not open links from outside in it. Please find the page in the console.</source>

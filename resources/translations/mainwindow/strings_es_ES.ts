@@ -8,16 +8,16 @@
         <translation>Descarga iniciada</translation>
     </message>
     <message>
-        <source>File will be saved at: %1.</source>
-        <translation>El archivo se guardará en: %1.</translation>
+        <source>File will be saved at: %1</source>
+        <translation>El archivo se guardará en: %1</translation>
     </message>
     <message>
         <source>Download finished</source>
         <translation>Descarga finalizada</translation>
     </message>
     <message>
-        <source>File successfully downloaded: %1.</source>
-        <translation>Archivo descargado correctamente: %1.</translation>
+        <source>File successfully downloaded: %1</source>
+        <translation>Archivo descargado correctamente: %1</translation>
     </message>
     <message>
         <source>Session not created</source>
@@ -80,8 +80,8 @@
         <translation>El enlace no lleva al sitio de la consola.</translation>
     </message>
     <message>
-        <source>Links open only while you are signed in. Please sign in and open it again.</source>
-        <translation>Los enlaces solo se abren mientras tiene la sesión iniciada. Inicie sesión y vuelva a abrirlo.</translation>
+        <source>The console does not open links from outside in it, even once you are signed in. Please sign in and find the page in the console.</source>
+        <translation>La consola no abre enlaces externos en ella, ni siquiera con la sesión iniciada. Inicie sesión y busque la página en la consola.</translation>
     </message>
     <message>
         <source>The console is already open and does not open links from outside in it. Please find the page in the console.</source>

@@ -8,16 +8,16 @@
         <translation>Téléchargement commencé</translation>
     </message>
     <message>
-        <source>File will be saved at: %1.</source>
-        <translation>Le fichier sera enregistré dans : %1.</translation>
+        <source>File will be saved at: %1</source>
+        <translation>Le fichier sera enregistré dans : %1</translation>
     </message>
     <message>
         <source>Download finished</source>
         <translation>Téléchargement terminé</translation>
     </message>
     <message>
-        <source>File successfully downloaded: %1.</source>
-        <translation>Fichier téléchargé avec succès : %1.</translation>
+        <source>File successfully downloaded: %1</source>
+        <translation>Fichier téléchargé avec succès : %1</translation>
     </message>
     <message>
         <source>Session not created</source>
@@ -80,8 +80,8 @@
         <translation>Le lien ne mène pas au site de la console.</translation>
     </message>
     <message>
-        <source>Links open only while you are signed in. Please sign in and open it again.</source>
-        <translation>Les liens ne s’ouvrent que lorsque vous êtes connecté. Veuillez vous connecter et l’ouvrir à nouveau.</translation>
+        <source>The console does not open links from outside in it, even once you are signed in. Please sign in and find the page in the console.</source>
+        <translation>La console n’ouvre pas de liens venant de l’extérieur, même une fois que vous êtes connecté. Veuillez vous connecter et trouver la page dans la console.</translation>
     </message>
     <message>
         <source>The console is already open and does not open links from outside in it. Please find the page in the console.</source>

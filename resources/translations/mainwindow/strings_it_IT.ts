@@ -8,16 +8,16 @@
         <translation>Download avviato</translation>
     </message>
     <message>
-        <source>File will be saved at: %1.</source>
-        <translation>Il file verrà salvato in: %1.</translation>
+        <source>File will be saved at: %1</source>
+        <translation>Il file verrà salvato in: %1</translation>
     </message>
     <message>
         <source>Download finished</source>
         <translation>Download completato</translation>
     </message>
     <message>
-        <source>File successfully downloaded: %1.</source>
-        <translation>File scaricato correttamente: %1.</translation>
+        <source>File successfully downloaded: %1</source>
+        <translation>File scaricato correttamente: %1</translation>
     </message>
     <message>
         <source>Session not created</source>
@@ -80,8 +80,8 @@
         <translation>Il collegamento non porta al sito della console.</translation>
     </message>
     <message>
-        <source>Links open only while you are signed in. Please sign in and open it again.</source>
-        <translation>I collegamenti si aprono solo quando hai effettuato l’accesso. Accedi e aprilo di nuovo.</translation>
+        <source>The console does not open links from outside in it, even once you are signed in. Please sign in and find the page in the console.</source>
+        <translation>La console non apre collegamenti dall’esterno, nemmeno dopo l’accesso. Accedi e cerca la pagina nella console.</translation>
     </message>
     <message>
         <source>The console is already open and does not open links from outside in it. Please find the page in the console.</source>

@@ -8,16 +8,16 @@
         <translation>Download iniciado</translation>
     </message>
     <message>
-        <source>File will be saved at: %1.</source>
-        <translation>O arquivo será salvo em: %1.</translation>
+        <source>File will be saved at: %1</source>
+        <translation>O arquivo será salvo em: %1</translation>
     </message>
     <message>
         <source>Download finished</source>
         <translation>Download concluído</translation>
     </message>
     <message>
-        <source>File successfully downloaded: %1.</source>
-        <translation>Arquivo baixado com sucesso: %1.</translation>
+        <source>File successfully downloaded: %1</source>
+        <translation>Arquivo baixado com sucesso: %1</translation>
     </message>
     <message>
         <source>Session not created</source>
@@ -80,8 +80,8 @@
         <translation>O link não leva ao site do console.</translation>
     </message>
     <message>
-        <source>Links open only while you are signed in. Please sign in and open it again.</source>
-        <translation>Os links só são abertos enquanto você está conectado. Entre e abra-o novamente.</translation>
+        <source>The console does not open links from outside in it, even once you are signed in. Please sign in and find the page in the console.</source>
+        <translation>O console não abre nele links externos, nem mesmo depois que você entra. Entre e encontre a página no console.</translation>
     </message>
     <message>
         <source>The console is already open and does not open links from outside in it. Please find the page in the console.</source>
