@@ -2,6 +2,7 @@
 
 #include "core/appsettings.h"
 #include "core/logattributes.h"
+#include "core/logratelimiter.h"
 #include "core/utils.h"
 #include "telemetry/eventtracker.h"
 #include "webconsole/clipboardgate.h"
@@ -18,6 +19,7 @@
 #include <QDesktopServices>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPointer>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
@@ -71,6 +73,17 @@ bool isBlankAddress(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     return url.isEmpty() || scheme == QLatin1String("about") || scheme == QLatin1String("javascript");
+}
+
+// Shared by every page of the console, created on first use.
+Logging::RateLimiter* leaveRefusals()
+{
+    static QPointer<Logging::RateLimiter> limiter;
+    if (!limiter) {
+        limiter = new Logging::RateLimiter(lcWebZeruvevPage(),
+            QStringLiteral("refusing to leave the console for another site"), QCoreApplication::instance());
+    }
+    return limiter;
 }
 
 bool isCaptureFeature(QWebEnginePage::Feature feature)
@@ -181,13 +194,13 @@ bool WebZeruvevPage::decideNavigation(const QUrl& url, QWebEnginePage::Navigatio
         return holdForOpenerCheck(url);
     m_lastRequestedUrl = url;
     const QUrl logUrl = Utils::sanitizeUrlForLog(url);
+    // The address masked and encoded, and no part of it decoded: a decoded part can hide a secret from
+    // the masking, and a blank ends what the masking reads as one address.
     qCDebug(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
-                                        << "acceptNavigationRequest: " << "url=" << logUrl.toDisplayString()
-                                        << ", type=" << type << ", isMainFrame=" << isMainFrame
-                                        << ", fragment=" << logUrl.fragment() << ", path=" << url.path(QUrl::FullyDecoded)
-                                        << ", host=" << url.host(QUrl::FullyDecoded)
-                                        << ", authority=" << url.adjusted(QUrl::RemovePassword).authority()
-                                        << ", site=" << siteUrl().toDisplayString() << ", windowType=" << m_windowType
+                                        << "acceptNavigationRequest: " << "url=" << logUrl.toString(QUrl::FullyEncoded)
+                                        << ", type=" << type << ", isMainFrame=" << isMainFrame << ", site="
+                                        << Utils::sanitizeUrlForLog(siteUrl()).toString(QUrl::FullyEncoded)
+                                        << ", windowType=" << m_windowType
                                         << ", masterTab=" << (m_tabType == Master ? "master" : "child");
     m_openedExternally = false;
     m_ignoreErrors = false;
@@ -233,7 +246,7 @@ bool WebZeruvevPage::decideNavigation(const QUrl& url, QWebEnginePage::Navigatio
             m_ignoreErrors = true;
             return false;
         }
-        qCDebug(lcWebZeruvevPage) << "opening external URL in default browser:" << logUrl.toString();
+        qCDebug(lcWebZeruvevPage) << "opening external URL in default browser:" << logUrl.toString(QUrl::FullyEncoded);
         emit newWindowRequested(url);
         if (m_windowType == QWebEnginePage::WebBrowserBackgroundTab || (closeAfterHandOut && m_tabType == Child)) {
             qCDebug(lcWebZeruvevPage) << "closing page after opening external browser";
@@ -256,8 +269,11 @@ bool WebZeruvevPage::refuseOrOpenInBrowser(const QUrl& url, QWebEnginePage::Navi
         QDesktopServices::openUrl(url);
         return false;
     }
-    qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
-                                          << "refusing to leave the console for another site: " << SiteOrigin::of(url);
+    // A frame that polls the top window's address is refused many times a second.
+    if (leaveRefusals()->admit()) {
+        qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
+                                              << "refusing to leave the console for another site: " << SiteOrigin::of(url);
+    }
     return false;
 }
 
