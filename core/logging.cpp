@@ -35,6 +35,7 @@
 #include <mutex>
 #include <thread>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <time.h>
@@ -870,8 +871,36 @@ QString initLogFile(const QString& dataPath, AppSettings* settings)
     if (!Platform::markInUse(fd))
         qWarning() << "Cannot mark the log file in use";
     installFatalSignalHandlers();
-    pruneLogFiles(folder, kKeptLogFiles, path, kLogFolderCeiling);
     return path;
+}
+
+void pruneLogFolder()
+{
+    if (g_logFilePath.isEmpty())
+        return;
+    pruneLogFiles(QFileInfo(g_logFilePath).absoluteDir(), kKeptLogFiles, g_logFilePath, kLogFolderCeiling);
+}
+
+QString keepLogFileApart()
+{
+    if (g_logFilePath.isEmpty())
+        return QString();
+    const QFileInfo current(g_logFilePath);
+    const QDir apart(current.absolutePath() + QLatin1Char('/') + QLatin1String(kHandOverLogFolder));
+    if (!QDir().mkpath(apart.absolutePath())) {
+        qWarning() << "Cannot create the folder of hand-over logs:" << apart.absolutePath();
+        return g_logFilePath;
+    }
+    const QString target = apart.absoluteFilePath(current.fileName());
+    // Renamed while open: the lines still to come follow it, and so does its in-use mark.
+    if (::rename(QFile::encodeName(g_logFilePath).constData(), QFile::encodeName(target).constData()) != 0) {
+        qWarning() << "Cannot move the log file of a hand-over start, error:" << qt_error_string(errno);
+        return g_logFilePath;
+    }
+    g_logFilePath = target;
+    qDebug() << "Log file of this hand-over start moved to:" << target;
+    pruneLogFiles(apart, kKeptLogFiles, target, kHandOverLogCeiling);
+    return target;
 }
 
 QString currentLogFilePath()

@@ -51,6 +51,16 @@ QString logFileName(const QDateTime& utcStartTime);
 // Opens this run's log file in dataPath/Logs and returns its path, empty when none could be opened.
 // With settings, the old log files are cleaned up once (their cleanup status).
 QString initLogFile(const QString& dataPath, AppSettings* settings);
+// Once this start is known to be the console: keeps the newest files of the log folder, this one
+// among them, and deletes the older ones (pruneLogFiles). A start that only hands its command line
+// to the running console does not, so that it takes none of the kept places of consoles' logs.
+void pruneLogFolder();
+// A start that only hands its command line over moves its log file, lines still to come included,
+// into a folder of its own beside the consoles' logs, which keeps the newest few. Returns the
+// current path (unchanged when the file cannot be moved). Main thread.
+QString keepLogFileApart();
+constexpr const char* kHandOverLogFolder = "HandOver";
+constexpr qint64 kHandOverLogCeiling = qint64(8) << 20;
 bool deleteOldLogFiles(const QDir& folder);
 // Keeps the newest log files of this program in the folder, at most keep of them and at most maxBytes
 // together, and deletes the older ones. The current file and files that another console still

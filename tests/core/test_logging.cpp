@@ -474,6 +474,9 @@ private slots:
             QVERIFY(Platform::markInUse(live.handle()));
         }
         openLogFile(m_services);
+        // Opening the file takes no kept place: a start that only hands over prunes nothing.
+        QCOMPARE(folder.entryList({ QStringLiteral("hlvd-*.log") }, QDir::Files).size(), old.size() + 1);
+        Logging::pruneLogFolder();
         const QStringList left = folder.entryList({ QStringLiteral("hlvd-*.log") }, QDir::Files, QDir::Name);
         QCOMPARE(left.size(), Logging::kKeptLogFiles + (oldestInUse ? 1 : 0));
         QVERIFY(left.contains(QFileInfo(Logging::currentLogFilePath()).fileName()));
