@@ -810,6 +810,45 @@ private slots:
         openLogFile(m_services); // back on a disk with room, before the small one goes
     }
 
+    // Each kind of storage is told once, whichever was told first: the log file's fault does not
+    // silence the data folder's, and a second report of a kind says nothing more.
+    void eachStorageKindIsToldOnce_data()
+    {
+        using Storage = StorageAlert::Storage;
+        QTest::addColumn<QList<Storage>>("order");
+        QTest::newRow("log file, then data folder") << QList<Storage> { Storage::LogFile, Storage::DataFolder };
+        QTest::newRow("data folder, then log file") << QList<Storage> { Storage::DataFolder, Storage::LogFile };
+        QTest::newRow("settings, log file, data folder")
+            << QList<Storage> { Storage::Settings, Storage::LogFile, Storage::DataFolder };
+    }
+    void eachStorageKindIsToldOnce()
+    {
+        using Storage = StorageAlert::Storage;
+        QFETCH(QList<Storage>, order);
+        StorageAlert::reset();
+        TestSupport::LogCapture log;
+        for (int round = 0; round < 2; ++round) {
+            for (const Storage storage : order)
+                StorageAlert::report(storage, QStringLiteral("/told/%1").arg(int(storage)), QStringLiteral("No space"));
+        }
+        const QList<std::pair<Storage, QString>> texts { { Storage::Settings, QStringLiteral("settings cannot be saved") },
+            { Storage::LogFile, QStringLiteral("log file cannot be written") },
+            { Storage::DataFolder, QStringLiteral("data folder cannot be written") } };
+        // The lines are told on the main thread, posted by the reports.
+        QCoreApplication::processEvents();
+        QCOMPARE(log.messages().filter(QStringLiteral(", reason=No space")).size(), order.size());
+        for (const auto& [storage, text] : texts) {
+            const bool told = order.contains(storage);
+            QCOMPARE(StorageAlert::reported(storage), told);
+            QCOMPARE(log.messages().filter(text).size(), told ? 1 : 0);
+        }
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMessageBox*>(widget))
+                widget->close();
+        }
+        StorageAlert::reset();
+    }
+
     void logFolderThatCannotBeCreated()
     {
         QTemporaryDir dir;
