@@ -19,7 +19,6 @@
 #include <QDesktopServices>
 #include <QLoggingCategory>
 #include <QMessageBox>
-#include <QPointer>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
@@ -75,13 +74,15 @@ bool isBlankAddress(const QUrl& url)
     return url.isEmpty() || scheme == QLatin1String("about") || scheme == QLatin1String("javascript");
 }
 
-// Shared by every page of the console, created on first use.
-Logging::RateLimiter* leaveRefusals()
+// The page's own, created with its first refusal.
+Logging::RateLimiter* leaveRefusals(QObject* page)
 {
-    static QPointer<Logging::RateLimiter> limiter;
+    const QString name = QStringLiteral("leaveRefusals");
+    auto* limiter = page->findChild<Logging::RateLimiter*>(name, Qt::FindDirectChildrenOnly);
     if (!limiter) {
-        limiter = new Logging::RateLimiter(lcWebZeruvevPage(),
-            QStringLiteral("refusing to leave the console for another site"), QCoreApplication::instance());
+        limiter = new Logging::RateLimiter(
+            lcWebZeruvevPage(), QStringLiteral("refusing to leave the console for another site"), page);
+        limiter->setObjectName(name);
     }
     return limiter;
 }
@@ -270,7 +271,7 @@ bool WebZeruvevPage::refuseOrOpenInBrowser(const QUrl& url, QWebEnginePage::Navi
         return false;
     }
     // A frame that polls the top window's address is refused many times a second.
-    if (leaveRefusals()->admit()) {
+    if (leaveRefusals(this)->admit()) {
         qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
                                               << "refusing to leave the console for another site: " << SiteOrigin::of(url);
     }
