@@ -238,6 +238,8 @@ namespace {
 
 void startPrimaryInstance(ApplicationServices& services)
 {
+    // This start is the console: its log takes one of the kept places.
+    Logging::pruneLogFolder();
     if (!services.start())
         QCoreApplication::exit(0);
 }
@@ -245,6 +247,14 @@ void startPrimaryInstance(ApplicationServices& services)
 void queueQuit()
 {
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+// The command line went to the running console: this start's few lines stay apart from the consoles'
+// logs.
+void endHandOver()
+{
+    Logging::keepLogFileApart();
+    queueQuit();
 }
 
 // The registration pages open in the user's browser: only on the console's own site.
@@ -293,7 +303,7 @@ void handOverToRunningInstance(ApplicationServices& services, IpcClient* client)
         qDebug() << "Sending sticky URL to the other instance";
         if (client->send(IpcProtocol::StickyLaunch{services.stickyUrl}, options)) {
             qDebug() << "Sticky URL has been sent, exiting";
-            queueQuit();
+            endHandOver();
         } else {
             qWarning() << "Cannot send sticky launch packet to the other instance, doing normal startup";
             startPrimaryInstance(services);
@@ -303,7 +313,7 @@ void handOverToRunningInstance(ApplicationServices& services, IpcClient* client)
     if (!client->send(IpcProtocol::Activation{}, options))
         qWarning() << "Activation request can't be sent to the other instance";
     qDebug() << "Exiting";
-    queueQuit();
+    endHandOver();
 }
 
 void ApplicationServices::runRegistrationFlow()

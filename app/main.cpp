@@ -134,7 +134,10 @@ int main(int argc, char** argv)
     CliActionController cliActionController;
     switch (cliActionController.run(services.action, services.actionArgs)) {
     case CliActionController::InvalidAction: return 1;
-    case CliActionController::ActionQueued: return QApplication::exec();
+    case CliActionController::ActionQueued:
+        // An action start never becomes the console: it only hands the action over.
+        Logging::keepLogFileApart();
+        return QApplication::exec();
     default: break;
     }
 

@@ -1,7 +1,9 @@
 // Log throughput: lines per second through qInfo into the console's log file (until they are in the
 // file), side by side in the same rounds with qInfo into a handler that does nothing (the most any
 // handler can reach) and with a plain buffered write of the same lines (the file's own ceiling).
-// Then what a process leaves in its log file when a signal ends it right after writing.
+// Then lines of 100 KB and 1 MB of letters ending in a query, as a page may write them: through the
+// handler until written, side by side in alternating order with a plain write of the same line as the
+// file stores it. Then what a process leaves in its log file when a signal ends it right after writing.
 //
 // bench_logthroughput [rounds]     the figures; the last line is "RESULT key=value ..."
 // bench_logthroughput child <folder> <signal>   (used by the benchmark itself)
@@ -32,6 +34,14 @@ namespace {
 constexpr int kLinesPerRound = 100000;
 constexpr int kChildLines = 100000;
 constexpr int kKillRuns = 5;
+
+// Long lines: their length in letters and how many go into one round.
+const struct
+{
+    const char* key;
+    int letters;
+    int lines;
+} kLongLines[] = { { "letters_100k", 100000, 20 }, { "letters_1m", 1000000, 5 } };
 
 const QString kText = QStringLiteral("Session state changed: session=%1 state=Connected peer=workstation-042");
 
@@ -129,6 +139,8 @@ int main(int argc, char** argv)
         std::printf("bench_logthroughput: no log file\n");
         return 1;
     }
+    // The rounds write more than the live file's ceiling: the figures are of writing, not of a full file.
+    Logging::setLogFileSizeLimit(qint64(8) << 30);
 
     // The same lines as the handler writes them, for the plain write.
     QList<QByteArray> plainLines;
@@ -201,6 +213,71 @@ int main(int argc, char** argv)
     BenchStats::print("ratio handler / plain buffered write", ofPlain, "");
     std::printf("lines in the log file: %lld of %lld\n", qint64(written), qint64(expected));
 
+    // Long lines: the handler (cut to the stored length, masked, written) against a plain write of the
+    // line as stored, read back from the log file.
+    QString longResult;
+    for (const auto& row : kLongLines) {
+        const QString text = QString(row.letters, QLatin1Char('a')) + QStringLiteral("?x=1");
+        const QString longPath = dir.filePath(QStringLiteral("long-%1.log").arg(QLatin1String(row.key)));
+        QByteArray stored;
+        const auto runLongHandler = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            for (int i = 0; i < row.lines; ++i)
+                qInfo().noquote() << text;
+            Logging::flushLogFile();
+            return timer.nsecsElapsed();
+        };
+        const auto runLongPlain = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            QFile file(longPath);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return qint64(-1);
+            for (int i = 0; i < row.lines; ++i)
+                file.write(stored);
+            file.close();
+            return timer.nsecsElapsed();
+        };
+        runLongHandler(); // warm-up, and the line as the file stores it
+        {
+            QFile file(logFilePath);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray all = file.readAll();
+                const qsizetype start = all.lastIndexOf("\n", all.size() - 2) + 1;
+                stored = all.mid(start);
+            }
+        }
+        if (!stored.contains("aaaa")) {
+            std::printf("bench_logthroughput: the long line is not in the log file\n");
+            return 1;
+        }
+        std::vector<double> handlerMs, plainMs, ratio;
+        for (int round = 0; round < rounds; ++round) {
+            qint64 handlerNs = 0, plainNs = 0;
+            if (round % 2 == 0) {
+                handlerNs = runLongHandler();
+                plainNs = runLongPlain();
+            } else {
+                plainNs = runLongPlain();
+                handlerNs = runLongHandler();
+            }
+            handlerMs.push_back(double(handlerNs) / 1e6 / row.lines);
+            plainMs.push_back(double(plainNs) / 1e6 / row.lines);
+            ratio.push_back(double(handlerNs) / double(std::max<qint64>(plainNs, 1)));
+        }
+        std::printf("%s: %d letters, stored as %lld bytes, %d lines per round\n", row.key, row.letters,
+            qint64(stored.size()), row.lines);
+        BenchStats::print("  qInfo into the log file, until written (ms/line)", handlerMs, "ms");
+        BenchStats::print("  plain buffered write of the stored line (ms/line)", plainMs, "ms");
+        BenchStats::print("  ratio handler / plain buffered write", ratio, "");
+        longResult += QStringLiteral(" %1_handler_ms=%2 %1_plain_ms=%3 %1_ratio=%4 %1_ratio_max=%5")
+                          .arg(QLatin1String(row.key))
+                          .arg(BenchStats::median(handlerMs), 0, 'f', 3)
+                          .arg(BenchStats::median(plainMs), 0, 'f', 3)
+                          .arg(BenchStats::median(ratio), 0, 'f', 1)
+                          .arg(*std::max_element(ratio.begin(), ratio.end()), 0, 'f', 1);
+    }
     const struct
     {
         const char* name;
@@ -219,6 +296,7 @@ int main(int argc, char** argv)
                          .arg(*std::min_element(ofPlain.begin(), ofPlain.end()), 0, 'f', 3)
                          .arg(*std::max_element(ofPlain.begin(), ofPlain.end()), 0, 'f', 3)
                          .arg(expected - written);
+    result += longResult;
     for (const auto& end : ends) {
         std::vector<double> found, lostLines, lostMs;
         for (int run = 0; run < kKillRuns; ++run) {

@@ -1,6 +1,7 @@
 #include "core/logging.h"
 
 #include "core/appsettings.h"
+#include "core/logratelimiter.h"
 #include "core/platformutils.h"
 #include "core/storagealert.h"
 #include "core/utils.h"
@@ -14,8 +15,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStringEncoder>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -32,10 +35,13 @@
 #include <mutex>
 #include <thread>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcLogging, "Logging")
 
 namespace Logging {
 
@@ -175,12 +181,15 @@ char* formatInto(char* out, qint64 msecsSinceEpoch, QtMsgType type, const char* 
 namespace {
 
 // Lines wait in one ring of bytes until the writer thread writes them, a batch per system call.
-// A record is a 32-bit header (the line's length, its top bit set once the line is complete)
-// followed by the line with its CR LF, padded to 8 bytes so that a header never wraps.
+// A record is a 32-bit header (the line's length, its top bit set once the line is complete, the
+// next one for a line that may use the full file's reserve) followed by the line with its CR LF,
+// padded to 8 bytes so that a header never wraps.
 constexpr uint64_t kRingSize = uint64_t(4) << 20;
 constexpr uint64_t kRingMask = kRingSize - 1;
 constexpr size_t kMaxLine = kRingSize / 8;
 constexpr uint32_t kComplete = 0x80000000u;
+constexpr uint32_t kMayUseReserve = 0x40000000u;
+constexpr uint32_t kLengthMask = ~(kComplete | kMayUseReserve);
 constexpr auto kWriterPeriod = std::chrono::milliseconds(20);
 
 struct LogRing
@@ -283,7 +292,14 @@ void mirrorBatch(char* batch, size_t size)
     Platform::DebugOutput::writeBatch(batch, kept);
 }
 
-// The one line that ends a full file. Async-signal-safe.
+// Of a full file's limit, the part kept for the console's own warnings and errors: the reason a run
+// went wrong is in its log, however much a page wrote before.
+uint64_t reserveOf(uint64_t limit)
+{
+    return std::min<uint64_t>(limit / 8, uint64_t(1) << 20);
+}
+
+// The one line that says the file is full. Async-signal-safe.
 size_t formatLimitLine(char* out, uint64_t limit)
 {
     timespec now {};
@@ -301,34 +317,95 @@ size_t formatLimitLine(char* out, uint64_t limit)
     } while (limit > 0);
     while (count > 0)
         *p++ = digits[--count];
-    static const char kEnd[] = " bytes; no more lines are written to it\r\n";
+    static const char kEnd[]
+        = " bytes; only the console's own warnings and errors are written to it now, while its reserve lasts\r\n";
     p = appendText(p, kEnd, sizeof kEnd - 1);
     return size_t(p - out);
 }
 
-// Writes the batch to the file as far as the file's limit allows: whole lines only, and, when the
-// limit is reached, the line that says so. The caller holds drainBusy. Async-signal-safe.
-bool writeToFile(LogRing& r, int fd, size_t batchSize, size_t fileCut)
-{
-    if (fd < 0 || r.fileFull.load(std::memory_order_relaxed))
-        return true;
-    const size_t size = std::min(batchSize, fileCut);
-    if (!writeAll(fd, r.batch, size))
-        return false;
-    r.fileBytes.fetch_add(size, std::memory_order_relaxed);
-    if (fileCut >= batchSize)
-        return true;
-    char line[256];
-    const size_t lineSize = formatLimitLine(line, r.fileLimit.load(std::memory_order_relaxed));
-    r.fileFull.store(true, std::memory_order_relaxed);
-    if (!writeAll(fd, line, lineSize))
-        return false;
-    r.fileBytes.fetch_add(lineSize, std::memory_order_relaxed);
-    return true;
-}
-
-// Room for the line that ends a full file.
+// Room for the line that says the file is full.
 constexpr uint64_t kLimitLineRoom = 256;
+
+// Takes the lines of one batch for the file, in order, as far as its limit allows: whole lines only;
+// when the limit less the reserve is reached, the line that says so, and from then on the lines that
+// may use the reserve, up to the limit itself. Runs of lines go to the file in one write each. The
+// caller holds drainBusy. Async-signal-safe.
+class FileBatch
+{
+public:
+    FileBatch(LogRing& r, int fd)
+        : m_r(r)
+        , m_fd(fd)
+        , m_bytes(r.fileBytes.load(std::memory_order_relaxed))
+        , m_limit(r.fileLimit.load(std::memory_order_relaxed))
+        , m_full(r.fileFull.load(std::memory_order_relaxed))
+    {
+    }
+
+    // The line at `offset` of the batch.
+    void offer(size_t offset, size_t size, bool mayUseReserve)
+    {
+        if (m_fd < 0 || m_failed)
+            return;
+        const uint64_t ordinary = m_limit - std::min(m_limit, reserveOf(m_limit) + kLimitLineRoom);
+        if (!m_full && m_bytes + size <= ordinary) {
+            take(offset, size);
+            return;
+        }
+        if (!m_full) {
+            flush(offset);
+            char line[256];
+            const size_t lineSize = formatLimitLine(line, m_limit);
+            m_full = true;
+            if (!writeAll(m_fd, line, lineSize)) {
+                m_failed = true;
+                return;
+            }
+            m_bytes += lineSize;
+        }
+        if (mayUseReserve && m_bytes + size <= m_limit)
+            take(offset, size);
+        else
+            flush(offset);
+    }
+
+    // Writes what is left; false when a write failed.
+    bool finish(size_t batchSize)
+    {
+        flush(batchSize);
+        if (m_fd >= 0) {
+            m_r.fileBytes.store(m_bytes, std::memory_order_relaxed);
+            m_r.fileFull.store(m_full, std::memory_order_relaxed);
+        }
+        return !m_failed;
+    }
+
+private:
+    void take(size_t offset, size_t size)
+    {
+        if (m_runStart == SIZE_MAX)
+            m_runStart = offset;
+        m_bytes += size;
+    }
+
+    // Writes the run of lines taken so far, up to `offset`.
+    void flush(size_t offset)
+    {
+        if (m_runStart == SIZE_MAX)
+            return;
+        if (!writeAll(m_fd, m_r.batch + m_runStart, offset - m_runStart))
+            m_failed = true;
+        m_runStart = SIZE_MAX;
+    }
+
+    LogRing& m_r;
+    const int m_fd;
+    uint64_t m_bytes;
+    const uint64_t m_limit;
+    bool m_full;
+    bool m_failed = false;
+    size_t m_runStart = SIZE_MAX;
+};
 
 // Collects the lines from consumed on into one batch, writes it, and frees their space. The
 // caller holds drainBusy. A signal handler also skips lines that another thread is still copying
@@ -339,10 +416,7 @@ bool drainHeld(LogRing& r, bool skipIncomplete)
     const uint64_t end = std::min(r.reserved.load(std::memory_order_acquire), start + kRingSize);
     uint64_t position = start;
     size_t batchSize = 0;
-    // Where the lines that no longer fit into the file begin.
-    const uint64_t fileBytes = r.fileBytes.load(std::memory_order_relaxed);
-    const uint64_t fileLimit = r.fileLimit.load(std::memory_order_relaxed);
-    size_t fileCut = SIZE_MAX;
+    FileBatch file(r, r.fd.load(std::memory_order_acquire));
     while (position < end) {
         uint32_t header = headerAt(r, position).load(std::memory_order_acquire);
         // Another thread has reserved the place and is filling it in: a signal handler waits a
@@ -352,21 +426,19 @@ bool drainHeld(LogRing& r, bool skipIncomplete)
             ::nanosleep(&pause, nullptr);
             header = headerAt(r, position).load(std::memory_order_acquire);
         }
-        const size_t lineSize = header & ~kComplete;
+        const size_t lineSize = header & kLengthMask;
         if (header == 0 || (!(header & kComplete) && !skipIncomplete))
             break;
         if (header & kComplete) {
-            if (fileCut == SIZE_MAX && fileBytes + batchSize + lineSize + kLimitLineRoom > fileLimit)
-                fileCut = batchSize;
             copyOut(r, position + 4, r.batch + batchSize, lineSize);
+            file.offer(batchSize, lineSize, header & kMayUseReserve);
             batchSize += lineSize;
         }
         position += recordSize(lineSize);
     }
     if (position == start)
         return true;
-    const int fd = r.fd.load(std::memory_order_acquire);
-    const bool written = writeToFile(r, fd, batchSize, fileCut);
+    const bool written = file.finish(batchSize);
     if (!written)
         r.writeError.store(errno, std::memory_order_relaxed);
     if (r.mirror.load(std::memory_order_relaxed))
@@ -451,7 +523,7 @@ void startWriterOnce(LogRing& r)
 
 // No lock and no system call, unless the ring is full: then the caller waits for the writer.
 // Returns the end of the line's record.
-uint64_t appendLine(const char* line, size_t size)
+uint64_t appendLine(const char* line, size_t size, bool mayUseReserve)
 {
     LogRing& r = ring();
     startWriterOnce(r);
@@ -471,9 +543,10 @@ uint64_t appendLine(const char* line, size_t size)
         std::this_thread::yield();
         consumed = r.consumed.load(std::memory_order_acquire);
     }
-    headerAt(r, start).store(uint32_t(lineSize), std::memory_order_relaxed);
+    const uint32_t flags = mayUseReserve ? kMayUseReserve : 0;
+    headerAt(r, start).store(uint32_t(lineSize) | flags, std::memory_order_relaxed);
     copyIn(r, start + 4, line, lineSize);
-    headerAt(r, start).store(uint32_t(lineSize) | kComplete, std::memory_order_release);
+    headerAt(r, start).store(uint32_t(lineSize) | flags | kComplete, std::memory_order_release);
     // After the exit routine nobody else writes.
     if (r.writerStopped.load(std::memory_order_acquire))
         drainNow();
@@ -620,12 +693,50 @@ QJsonObject buildRemoteRecord(const QString& severity, const QString& category, 
     return record;
 }
 
+namespace {
+
+bool isPageCategory(const char* category)
+{
+    return category && std::strcmp(category, "js") == 0;
+}
+
+bool isOnMainThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// The pages' console messages pass a rate limit: a frame of another origin writes them at will.
+bool admitPageMessage(const char* category, const QString& text)
+{
+    if (!isPageCategory(category) || !isOnMainThread())
+        return true;
+    return pageMessageLimiter()->admit(text.size());
+}
+
+} // namespace
+
+RateLimiter* pageMessageLimiter()
+{
+    static QPointer<RateLimiter> limiter;
+    if (!limiter && isOnMainThread()) {
+        limiter = new RateLimiter(lcLogging(), QStringLiteral("page console messages"), QCoreApplication::instance());
+        limiter->setBudget(kPageMessageLines, kPageMessageBytes);
+    }
+    return limiter;
+}
+
 void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     try {
+        auto [text, attributes] = extractAttributes(message);
+        // What the file cannot hold is not masked first: the cost of a line stays bounded.
+        if (text.size() > qsizetype(kMaxLine))
+            text.truncate(kMaxLine);
+        if (!admitPageMessage(context.category, text))
+            return;
         // The engine and the pages log too (refused navigations quote the page's URL, a page may log
         // its own address): every line is masked as the console's own URLs are.
-        auto [text, attributes] = extractAttributes(message);
         text = Utils::sanitizeTextForLog(text);
         for (auto& attribute : attributes)
             attribute.second = Utils::sanitizeTextForLog(attribute.second);
@@ -647,7 +758,8 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
             // A line longer than the ring can take keeps its start and its line end.
             end = std::min(end, line + kMaxLine - 2);
             end = appendText(end, "\r\n", 2);
-            const uint64_t recordEnd = appendLine(line, size_t(end - line));
+            const bool mayUseReserve = type != QtDebugMsg && type != QtInfoMsg && !isPageCategory(category);
+            const uint64_t recordEnd = appendLine(line, size_t(end - line), mayUseReserve);
             // Qt aborts when we return: the line that says why must be in the file first.
             if (type == QtFatalMsg)
                 drainThrough(recordEnd);
@@ -759,8 +871,36 @@ QString initLogFile(const QString& dataPath, AppSettings* settings)
     if (!Platform::markInUse(fd))
         qWarning() << "Cannot mark the log file in use";
     installFatalSignalHandlers();
-    pruneLogFiles(folder, kKeptLogFiles, path, kLogFolderCeiling);
     return path;
+}
+
+void pruneLogFolder()
+{
+    if (g_logFilePath.isEmpty())
+        return;
+    pruneLogFiles(QFileInfo(g_logFilePath).absoluteDir(), kKeptLogFiles, g_logFilePath, kLogFolderCeiling);
+}
+
+QString keepLogFileApart()
+{
+    if (g_logFilePath.isEmpty())
+        return QString();
+    const QFileInfo current(g_logFilePath);
+    const QDir apart(current.absolutePath() + QLatin1Char('/') + QLatin1String(kHandOverLogFolder));
+    if (!QDir().mkpath(apart.absolutePath())) {
+        qWarning() << "Cannot create the folder of hand-over logs:" << apart.absolutePath();
+        return g_logFilePath;
+    }
+    const QString target = apart.absoluteFilePath(current.fileName());
+    // Renamed while open: the lines still to come follow it, and so does its in-use mark.
+    if (::rename(QFile::encodeName(g_logFilePath).constData(), QFile::encodeName(target).constData()) != 0) {
+        qWarning() << "Cannot move the log file of a hand-over start, error:" << qt_error_string(errno);
+        return g_logFilePath;
+    }
+    g_logFilePath = target;
+    qDebug() << "Log file of this hand-over start moved to:" << target;
+    pruneLogFiles(apart, kKeptLogFiles, target, kHandOverLogCeiling);
+    return target;
 }
 
 QString currentLogFilePath()

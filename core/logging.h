@@ -10,6 +10,10 @@
 
 class AppSettings;
 
+namespace Logging {
+class RateLimiter;
+}
+
 // The console's log: one message handler for every Qt message, the log file, and the hand-off of
 // every message as a record to the remote logger.
 class QWidget;
@@ -26,6 +30,12 @@ public:
 
 // Installed with qInstallMessageHandler; may run on any thread.
 void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
+// The pages' console messages (the engine's "js" category, from every frame) that one interval
+// writes; the rest are counted, and the count is logged when the interval ends.
+constexpr int kPageMessageLines = 50;
+constexpr qint64 kPageMessageBytes = qint64(256) << 10;
+// Their rate limit; created with the first message, on the main thread (null on another thread).
+RateLimiter* pageMessageLimiter();
 
 // The parts of the handler, for its users and tests.
 QString severityText(QtMsgType type);
@@ -41,6 +51,16 @@ QString logFileName(const QDateTime& utcStartTime);
 // Opens this run's log file in dataPath/Logs and returns its path, empty when none could be opened.
 // With settings, the old log files are cleaned up once (their cleanup status).
 QString initLogFile(const QString& dataPath, AppSettings* settings);
+// Once this start is known to be the console: keeps the newest files of the log folder, this one
+// among them, and deletes the older ones (pruneLogFiles). A start that only hands its command line
+// to the running console does not, so that it takes none of the kept places of consoles' logs.
+void pruneLogFolder();
+// A start that only hands its command line over moves its log file, lines still to come included,
+// into a folder of its own beside the consoles' logs, which keeps the newest few. Returns the
+// current path (unchanged when the file cannot be moved). Main thread.
+QString keepLogFileApart();
+constexpr const char* kHandOverLogFolder = "HandOver";
+constexpr qint64 kHandOverLogCeiling = qint64(8) << 20;
 bool deleteOldLogFiles(const QDir& folder);
 // Keeps the newest log files of this program in the folder, at most keep of them and at most maxBytes
 // together, and deletes the older ones. The current file and files that another console still
@@ -50,8 +70,9 @@ constexpr int kKeptLogFiles = 10;
 constexpr qint64 kLogFolderCeiling = qint64(100) << 20;
 // Writes the lines that wait for the writer thread now; false when the file write failed.
 bool flushLogFile();
-// A log file that reaches this size while the console runs takes no more lines, after one that says
-// so; the next start opens a new file as always. The folder's ceiling unless set (tests set less).
+// A log file that reaches this size, less a small reserve, while the console runs takes no more lines
+// after one that says so, but the console's own warnings and errors, until the reserve is used up;
+// the next start opens a new file as always. The folder's ceiling unless set (tests set less).
 void setLogFileSizeLimit(qint64 bytes);
 // Lets SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT write the waiting lines before the process
 // ends, then hands the signal to the handler that was there before (a crash handler then finds

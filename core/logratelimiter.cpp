@@ -12,13 +12,20 @@ RateLimiter::RateLimiter(const QLoggingCategory& category, QString what, QObject
     connect(&m_timer, &QTimer::timeout, this, &RateLimiter::endInterval);
 }
 
-bool RateLimiter::admit()
+void RateLimiter::setBudget(int lines, qint64 bytes)
+{
+    m_burst = lines;
+    m_byteBudget = bytes;
+}
+
+bool RateLimiter::admit(qint64 bytes)
 {
     // An interval starts with the first line after a quiet one.
     if (!m_timer.isActive())
         m_timer.start();
-    if (m_admitted < DefaultBurst) {
+    if (m_admitted < m_burst && (m_byteBudget < 0 || m_admittedBytes < m_byteBudget)) {
         ++m_admitted;
+        m_admittedBytes += bytes;
         return true;
     }
     ++m_suppressed;
@@ -32,6 +39,7 @@ void RateLimiter::endInterval()
                                                   << m_timer.interval() << " ms";
     }
     m_admitted = 0;
+    m_admittedBytes = 0;
     m_suppressed = 0;
 }
 

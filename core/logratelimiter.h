@@ -23,9 +23,12 @@ public:
     // "what" names the lines in the count's warning, e.g. "refused channel input".
     RateLimiter(const QLoggingCategory& category, QString what, QObject* parent = nullptr);
 
-    // True when the caller may write its line now; false when it was counted instead.
-    bool admit();
+    // True when the caller may write its line now; false when it was counted instead. Where a budget
+    // of bytes is set, lines are written while the interval's bytes are below it.
+    bool admit(qint64 bytes = 0);
     void setInterval(std::chrono::milliseconds interval) { m_timer.setInterval(interval); }
+    // The lines, and the bytes (-1: any), written in one interval.
+    void setBudget(int lines, qint64 bytes = -1);
 
 private:
     void endInterval();
@@ -33,7 +36,10 @@ private:
     const QLoggingCategory& m_category;
     const QString m_what;
     QTimer m_timer;
+    int m_burst = DefaultBurst;
+    qint64 m_byteBudget = -1;
     int m_admitted = 0;
+    qint64 m_admittedBytes = 0;
     qint64 m_suppressed = 0;
 };
 

@@ -27,48 +27,147 @@ namespace {
 
 const QString kRedacted = QStringLiteral("---REDACTED---");
 
-// Item names whose values never reach the log, after normalising (lower case, letters and digits
-// only, so that "Access_Token[]" and "client secret" are caught): anything that names a
-// credential, and the sign-in round trip's ticket and state.
-bool isMaskedItemName(const QString& key)
+// A name as the lists below compare it: decoded, lower case, letters and digits only, so that
+// "Access_Token[]" and "client secret" are caught.
+QString normalisedName(const QString& key)
 {
     QString name;
     for (const QChar c : QUrl::fromPercentEncoding(key.toUtf8()).toLower()) {
         if (c.isLetterOrNumber())
             name += c;
     }
-    static const char* const parts[]
-        = { "token", "secret", "password", "pwd", "key", "sig", "auth", "code", "session", "ticket" };
+    return name;
+}
+
+bool containsAnyOf(const QString& name, std::initializer_list<const char*> parts)
+{
     for (const char* part : parts) {
         if (name.contains(QLatin1String(part)))
             return true;
     }
-    return name == QLatin1String("state");
+    return false;
 }
 
-// Per thread: the message handler masks lines on whichever thread logs them.
-// A bare token of dotted parts, taken whole however many parts it has.
-const QRegularExpression& tokenShape()
+// Names that say a credential follows, wherever they stand: free text uses them for nothing else.
+bool isCredentialName(const QString& name)
 {
-    thread_local const QRegularExpression shape(QStringLiteral("[A-Za-z0-9_-]+(?:\\.[A-Za-z0-9_-]+){2,}"));
-    return shape;
+    return containsAnyOf(name, { "token", "secret", "password", "passwd", "pwd", "authorization", "apikey", "credential" });
 }
 
-// A JSON web token: its header is base64url of a JSON object, so it starts with "eyJ". Dotted parts
-// that follow are taken with it, so that none is left to look like a token of its own.
-const QRegularExpression& jwtShape()
+// Item names of a URL or a query whose values never reach the log: anything that names a
+// credential, and the sign-in round trip's ticket, code and state. Free text uses the looser of
+// these ("key", "code", "session", "state") for much else, so they count only in a query.
+bool isMaskedItemName(const QString& key)
 {
-    thread_local const QRegularExpression shape(
-        QStringLiteral("eyJ[A-Za-z0-9_-]*\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]*(?:\\.+[A-Za-z0-9_-]+)*"));
-    return shape;
+    const QString name = normalisedName(key);
+    return isCredentialName(name)
+        || containsAnyOf(name, { "key", "sig", "auth", "code", "session", "ticket" })
+        || name == QLatin1String("state");
 }
 
-// Every token starts with "eyJ": without it the expression cannot match, and the text is not searched.
-QString maskJwts(QString text)
+bool isTokenPartCharacter(QChar c)
 {
-    if (Logging::containsText(text, QLatin1String("eyJ")))
-        text.replace(jwtShape(), kRedacted);
-    return text;
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
+}
+
+// Every bare token of dotted parts ("a.b.c", three parts or more, however many) is masked whole. One
+// pass: each run of parts is split at its dots, so that no text is searched twice.
+QString maskDottedTokens(const QString& text)
+{
+    if (!text.contains(QLatin1Char('.')))
+        return text;
+    QString out;
+    qsizetype copied = 0;
+    const qsizetype size = text.size();
+    qsizetype at = 0;
+    while (at < size) {
+        if (!isTokenPartCharacter(text[at])) {
+            ++at;
+            continue;
+        }
+        // Parts joined by single dots, from here on.
+        const qsizetype start = at;
+        int parts = 0;
+        qsizetype end = at;
+        while (at < size && isTokenPartCharacter(text[at])) {
+            while (at < size && isTokenPartCharacter(text[at]))
+                ++at;
+            ++parts;
+            end = at;
+            if (at + 1 < size && text[at] == QLatin1Char('.') && isTokenPartCharacter(text[at + 1]))
+                ++at;
+            else
+                break;
+        }
+        if (parts >= 3) {
+            out += QStringView(text).mid(copied, start - copied);
+            out += kRedacted;
+            copied = end;
+        }
+        at = end;
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+// Where a JSON web token that starts at `start` ("eyJ", the base64url of a JSON object's start) ends,
+// with the dotted parts that follow it, so that none is left to look like a token of its own; -1 when
+// none starts there. `resume` is where the next one may start.
+qsizetype jwtEnd(QStringView text, qsizetype start, qsizetype* resume)
+{
+    const qsizetype size = text.size();
+    const auto run = [&](qsizetype at) {
+        while (at < size && isTokenPartCharacter(text[at]))
+            ++at;
+        return at;
+    };
+    const qsizetype header = run(start + 3);
+    // Any "eyJ" up to here shares this header's end, and fails or succeeds with it.
+    *resume = header;
+    if (header >= size || text[header] != QLatin1Char('.'))
+        return -1;
+    const qsizetype payload = run(header + 1);
+    if (payload == header + 1 || payload >= size || text[payload] != QLatin1Char('.'))
+        return -1;
+    qsizetype end = run(payload + 1);
+    for (;;) {
+        qsizetype dots = end;
+        while (dots < size && text[dots] == QLatin1Char('.'))
+            ++dots;
+        const qsizetype next = run(dots);
+        if (dots == end || next == dots)
+            break;
+        end = next;
+    }
+    *resume = end;
+    return end;
+}
+
+// JSON web tokens are masked wherever they stand.
+QString maskJwts(const QString& text)
+{
+    const QLatin1String mark("eyJ");
+    if (!Logging::containsText(text, mark))
+        return text;
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype at = text.indexOf(mark); at >= 0;) {
+        qsizetype resume = at + 3;
+        const qsizetype end = jwtEnd(text, at, &resume);
+        if (end >= 0) {
+            out += QStringView(text).mid(copied, at - copied);
+            out += kRedacted;
+            copied = end;
+        }
+        at = text.indexOf(mark, resume);
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
 }
 
 constexpr int kMaxNestedUrls = 4;
@@ -173,12 +272,18 @@ qsizetype valueEnd(QStringView text, qsizetype from, int depth)
     return text.size();
 }
 
-bool isSecretItemName(QStringView name)
+// The name as written, with its escapes as deep as URLs are followed.
+QString decodedName(QStringView name)
 {
     QByteArray bytes = name.toUtf8();
     for (int round = 0; round < kMaxNestedUrls && bytes.contains('%'); ++round)
         bytes = QByteArray::fromPercentEncoding(bytes);
-    return isMaskedItemName(QString::fromUtf8(bytes));
+    return QString::fromUtf8(bytes);
+}
+
+bool isSecretItemName(QStringView name)
+{
+    return isMaskedItemName(decodedName(name));
 }
 
 // The user information of every authority, after a "://" spelled at any depth, is masked.
@@ -268,7 +373,7 @@ QString maskFragmentTokens(const QString& text)
     qsizetype runStart = at;
     const auto endRun = [&](qsizetype runEnd) {
         QString run = text.mid(runStart, runEnd - runStart);
-        out += run.contains(QLatin1Char('.')) ? run.replace(tokenShape(), kRedacted) : run;
+        out += maskDottedTokens(run);
     };
     while (at < text.size()) {
         const Spelled s = spelledAt(text, at);
@@ -290,6 +395,379 @@ QString maskUrlText(QStringView url)
     // Values first: a value may run past the end of an authority, and the authority is then read as
     // its masked form will be read again.
     return maskFragmentTokens(maskUserInfo(maskItemValues(url)));
+}
+
+// What ends a URL or a value in free text: a blank, a control character or a quote.
+bool endsFreeTextValue(char16_t c)
+{
+    return c <= 0x20 || c == 0x7f || c == u'"' || c == u'\'' || c == u'<' || c == u'>' || c == u'`';
+}
+
+bool endsSentence(char16_t c)
+{
+    return c == u',' || c == u'.' || c == u';' || c == u':' || c == u')' || c == u']';
+}
+
+bool isAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool isSchemeCharacter(char16_t c)
+{
+    return isAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'+' || c == u'.' || c == u'-';
+}
+
+bool isBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+struct Span
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+// The URLs of free text: an absolute URL (its scheme may be cut off), or a query written on its own
+// ("?vrm-token=..."), up to a blank, a control character or a quote; punctuation that ends a sentence
+// is not part of it. The marks are found by a plain search and the scheme by walking back from its
+// "://", so that the cost stays linear in the length of the text, however it is made.
+QList<Span> urlSpans(QStringView text)
+{
+    QList<Span> spans;
+    const qsizetype size = text.size();
+    qsizetype query = -2; // the next mark at or after `from`; -1 when there is none, -2 before the search
+    qsizetype authority = -2;
+    for (qsizetype from = 0; from < size;) {
+        if (query != -1 && query < from)
+            query = text.indexOf(u'?', from);
+        if (authority != -1 && authority < from)
+            authority = text.indexOf(u"://", from);
+        qsizetype start = -1;
+        qsizetype markEnd = -1;
+        if (authority >= 0) {
+            start = authority;
+            while (start > from && isSchemeCharacter(text[start - 1].unicode()))
+                --start;
+            while (start < authority && !isAsciiLetter(text[start].unicode()))
+                ++start;
+            markEnd = authority + 3;
+        }
+        if (query >= 0 && (start < 0 || query < start)) {
+            start = query;
+            markEnd = query + 1;
+        }
+        if (start < 0)
+            break;
+        qsizetype end = markEnd;
+        while (end < size && !endsFreeTextValue(text[end].unicode()))
+            ++end;
+        while (end > markEnd && endsSentence(text[end - 1].unicode()))
+            --end;
+        spans.append({ start, end });
+        from = end;
+    }
+    return spans;
+}
+
+// The text with each span replaced by what `mask` makes of it.
+template<typename Mask>
+QString replaceSpans(const QString& text, const QList<Span>& spans, Mask mask)
+{
+    if (spans.isEmpty())
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    for (const Span& span : spans) {
+        out += QStringView(text).mid(copied, span.start - copied);
+        out += mask(QStringView(text).mid(span.start, span.end - span.start));
+        copied = span.end;
+    }
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+QString maskUrls(const QString& text)
+{
+    if (!text.contains(QLatin1Char('?')) && !Logging::containsText(text, QLatin1String("://")))
+        return text;
+    return replaceSpans(text, urlSpans(text), [](QStringView url) { return maskUrlText(url); });
+}
+
+// An authority written without its scheme ("//user:password@host/"): its user information is masked.
+QString maskBareAuthorities(const QString& text)
+{
+    if (!text.contains(QLatin1Char('@')) || !Logging::containsText(text, QLatin1String("//")))
+        return text;
+    QList<Span> spans;
+    const qsizetype size = text.size();
+    for (qsizetype at = text.indexOf(u"//"); at >= 0; at = text.indexOf(u"//", at)) {
+        const qsizetype authority = at + 2;
+        qsizetype end = authority;
+        qsizetype userInfoEnd = -1;
+        for (; end < size; ++end) {
+            const char16_t c = text[end].unicode();
+            if (c == u'/' || c == u'?' || c == u'#' || endsFreeTextValue(c))
+                break;
+            if (c == u'@')
+                userInfoEnd = end;
+        }
+        if (userInfoEnd > authority)
+            spans.append({ authority, userInfoEnd });
+        at = std::max(end, authority);
+    }
+    return replaceSpans(text, spans, [](QStringView) { return kRedacted; });
+}
+
+// A character that may be part of an item's name in free text ("client_secret", "access_token[]").
+bool isNameCharacter(char16_t c)
+{
+    return QChar(c).isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.' || c == u'[' || c == u']';
+}
+
+bool isRawNameCharacter(char16_t c)
+{
+    return isNameCharacter(c) || c == u'%';
+}
+
+// Where a value of free text ends: at a separator of its own depth or a shallower one, or at a blank,
+// a control character or a quote.
+qsizetype freeTextValueEnd(QStringView text, qsizetype from, int depth)
+{
+    for (qsizetype at = from; at < text.size();) {
+        const Spelled s = spelledAt(text, at);
+        if ((isItemSeparator(s.c) && s.depth <= depth) || endsFreeTextValue(text[at].unicode()))
+            return at;
+        at += s.length;
+    }
+    return text.size();
+}
+
+// Where the values of free text end, without the punctuation that ends a sentence. A value that
+// starts inside one already read ends where that one ends: each text is read once, however many
+// items it holds.
+class FreeTextValues
+{
+public:
+    explicit FreeTextValues(QStringView text)
+        : m_text(text)
+    {
+    }
+
+    qsizetype end(qsizetype from, int depth)
+    {
+        Known& known = m_known[std::clamp(depth, 0, kMaxNestedUrls)];
+        if (from < known.from || from > known.end) {
+            known.from = from;
+            known.end = freeTextValueEnd(m_text, from, depth);
+            known.trimmed = known.end;
+            while (known.trimmed > from && endsSentence(m_text[known.trimmed - 1].unicode()))
+                --known.trimmed;
+        }
+        return std::max(from, known.trimmed);
+    }
+
+    // The value that follows an item's "=": in quotes, or up to the end of the item; when nothing
+    // follows on the line, the next word (a value written on the next line).
+    Span after(qsizetype from, int depth)
+    {
+        const qsizetype size = m_text.size();
+        const qsizetype valueEnd = end(from, depth);
+        const bool blankOrQuote = from < size
+            && (m_text[from].unicode() <= 0x20 || m_text[from] == QLatin1Char('"') || m_text[from] == QLatin1Char('\''));
+        if (valueEnd > from || !blankOrQuote)
+            return { from, valueEnd };
+        qsizetype start = from;
+        while (start < size && m_text[start].unicode() <= 0x20)
+            ++start;
+        if (start < size && (m_text[start] == QLatin1Char('"') || m_text[start] == QLatin1Char('\''))) {
+            const qsizetype close = m_text.indexOf(m_text[start], start + 1);
+            return { start + 1, close < 0 ? size : close };
+        }
+        return { start, end(start, depth) };
+    }
+
+private:
+    struct Known
+    {
+        qsizetype from = -1;
+        qsizetype end = -1;
+        qsizetype trimmed = -1;
+    };
+    QStringView m_text;
+    Known m_known[kMaxNestedUrls + 1];
+};
+
+// "name=value" items of free text, spelled at any depth ("access_token%3D..."): the value of a name
+// that says a credential follows is masked, and in a query-like list ("state=1&code=...",
+// "#access_token=...", "/cb;code=...") every name that a URL's items mask.
+QString maskTextItems(const QString& text)
+{
+    if (!text.contains(QLatin1Char('=')) && !text.contains(QLatin1String("3D"), Qt::CaseInsensitive))
+        return text;
+    QList<Span> spans;
+    FreeTextValues values(text);
+    const qsizetype size = text.size();
+    qsizetype floor = 0; // no name starts before it: each text is read once
+    for (qsizetype at = 0; at < size;) {
+        const Spelled s = spelledAt(text, at);
+        const qsizetype next = at + s.length;
+        if (s.c != u'=') {
+            at = next;
+            continue;
+        }
+        qsizetype nameStart = at;
+        while (nameStart > floor && isRawNameCharacter(text[nameStart - 1].unicode()))
+            --nameStart;
+        char16_t before = nameStart > 0 ? text[nameStart - 1].unicode() : 0;
+        for (qsizetype p = nameStart; p < at;) {
+            const Spelled n = spelledAt(text, p);
+            p += n.length;
+            if (!isNameCharacter(n.c)) {
+                nameStart = p;
+                before = n.c;
+            }
+        }
+        const QString name = decodedName(QStringView(text).mid(nameStart, at - nameStart));
+        floor = at = next;
+        if (name.isEmpty() || !isMaskedItemName(name))
+            continue;
+        const Span value = values.after(next, s.depth);
+        const bool inQuery = isItemSeparator(before) || before == u'?'
+            || (value.end < size && isItemSeparator(spelledAt(text, value.end).c));
+        if (value.end > value.start && (inQuery || isCredentialName(normalisedName(name)))) {
+            spans.append(value);
+            at = floor = value.end;
+        }
+    }
+    return replaceSpans(text, spans, [](QStringView) { return kRedacted; });
+}
+
+// A quote at `at`, written plainly or escaped once (the JSON of a JSON string: \"...\").
+bool isQuoteAt(QStringView text, qsizetype at, bool escaped)
+{
+    if (at >= text.size() || text[at] != QLatin1Char('"'))
+        return false;
+    qsizetype backslashes = 0;
+    while (at - backslashes > 0 && text[at - backslashes - 1] == QLatin1Char('\\'))
+        ++backslashes;
+    return escaped ? backslashes == 1 : backslashes % 2 == 0;
+}
+
+// JSON members of free text whose name says a credential follows ({"password":"..."}, also in JSON
+// that is itself in a JSON string): the value is masked.
+QString maskJsonMembers(const QString& text)
+{
+    if (!text.contains(QLatin1Char('"')))
+        return text;
+    QList<Span> spans;
+    const qsizetype size = text.size();
+    const auto skipBlanks = [&](qsizetype at) {
+        while (at < size && isBlank(text[at].unicode()))
+            ++at;
+        return at;
+    };
+    for (qsizetype open = text.indexOf(u'"'); open >= 0;) {
+        const qsizetype close = text.indexOf(u'"', open + 1);
+        if (close < 0)
+            break;
+        const bool escaped = open > 0 && text[open - 1] == QLatin1Char('\\');
+        const qsizetype nameEnd = escaped && close > open + 1 && text[close - 1] == QLatin1Char('\\') ? close - 1 : close;
+        const qsizetype colon = skipBlanks(close + 1);
+        if (colon >= size || text[colon] != QLatin1Char(':')
+            || !isCredentialName(normalisedName(text.mid(open + 1, nameEnd - open - 1)))) {
+            open = close; // the closing quote may open the next string
+            continue;
+        }
+        qsizetype valueStart = skipBlanks(colon + 1);
+        if (escaped && valueStart + 1 < size && text[valueStart] == QLatin1Char('\\'))
+            ++valueStart;
+        qsizetype valueEnd = valueStart;
+        if (valueStart < size && text[valueStart] == QLatin1Char('"')) {
+            ++valueStart;
+            valueEnd = valueStart;
+            while (valueEnd < size && !isQuoteAt(text, valueEnd, escaped) && text[valueEnd] != QLatin1Char('\n'))
+                ++valueEnd;
+            if (escaped && valueEnd < size && text[valueEnd] == QLatin1Char('"') && valueEnd > valueStart)
+                --valueEnd; // before the closing quote's backslash
+        } else {
+            while (valueEnd < size && !endsFreeTextValue(text[valueEnd].unicode()) && text[valueEnd] != QLatin1Char(',')
+                && text[valueEnd] != QLatin1Char('}') && text[valueEnd] != QLatin1Char(']'))
+                ++valueEnd;
+        }
+        if (valueEnd > valueStart)
+            spans.append({ valueStart, valueEnd });
+        open = text.indexOf(u'"', std::max(valueEnd, close) + 1);
+    }
+    return replaceSpans(text, spans, [](QStringView) { return kRedacted; });
+}
+
+bool isCredentialCharacter(char16_t c)
+{
+    return !endsFreeTextValue(c) && c != u',' && c != u';';
+}
+
+// "Bearer <token>" and the value of an "Authorization:" header, in any case: the credential is masked.
+QString maskAuthorizationCredentials(const QString& text)
+{
+    QList<Span> spans;
+    const qsizetype size = text.size();
+    const auto credentialAfter = [&](qsizetype at) {
+        qsizetype end = at;
+        while (end < size && isCredentialCharacter(text[end].unicode()))
+            ++end;
+        if (end > at)
+            spans.append({ at, end });
+        return end;
+    };
+    const QLatin1String bearer("bearer");
+    for (qsizetype at = text.indexOf(bearer, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(bearer, at, Qt::CaseInsensitive)) {
+        const bool word = at == 0 || !text[at - 1].isLetterOrNumber();
+        qsizetype after = at + bearer.size();
+        const qsizetype blanks = after;
+        while (after < size && isBlank(text[after].unicode()))
+            ++after;
+        at = word && after > blanks ? credentialAfter(after) : at + bearer.size();
+    }
+    const QLatin1String header("authorization");
+    for (qsizetype at = text.indexOf(header, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(header, at, Qt::CaseInsensitive)) {
+        qsizetype after = at + header.size();
+        while (after < size && (text[after] == QLatin1Char('"') || text[after] == QLatin1Char('\\')))
+            ++after;
+        while (after < size && isBlank(text[after].unicode()))
+            ++after;
+        if (after >= size || text[after] != QLatin1Char(':')) {
+            at += header.size();
+            continue;
+        }
+        ++after;
+        while (after < size && isBlank(text[after].unicode()))
+            ++after;
+        // The scheme's name ("Basic") stays.
+        qsizetype scheme = after;
+        while (scheme < size && isAsciiLetter(text[scheme].unicode()))
+            ++scheme;
+        if (scheme > after && scheme + 1 < size && isBlank(text[scheme].unicode())) {
+            after = scheme;
+            while (after < size && isBlank(text[after].unicode()))
+                ++after;
+        }
+        at = std::max(credentialAfter(after), at + header.size());
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    // A credential found by both rules is masked once.
+    QList<Span> merged;
+    for (const Span& span : std::as_const(spans)) {
+        if (!merged.isEmpty() && span.start < merged.last().end)
+            merged.last().end = std::max(merged.last().end, span.end);
+        else
+            merged.append(span);
+    }
+    return replaceSpans(text, merged, [](QStringView) { return kRedacted; });
 }
 
 // Both caches live for the process; icons are few, so they stay small.
@@ -479,26 +957,9 @@ QUrl sanitizeUrlForLog(const QUrl& url)
 
 QString sanitizeTextForLog(const QString& text)
 {
-    // Most lines hold no URL and no token: they pass without a copy.
-    if (!Logging::containsText(text, QLatin1String("://")) && !text.contains(QLatin1Char('?'))
-        && !Logging::containsText(text, QLatin1String("eyJ")))
-        return text;
-    // An absolute URL (its scheme may be cut off), or a query written on its own ("?vrm-token=..."), up
-    // to a blank, a control character or a quote; punctuation that ends a sentence is not part of it.
-    thread_local const QRegularExpression url(
-        QStringLiteral("(?:(?:[A-Za-z][A-Za-z0-9+.-]*)?://"
-                       "|\\?)(?:[^\\s\\x00-\\x1f\\x7f\"'<>`]*[^\\s\\x00-\\x1f\\x7f\"'<>`,.;:)\\]])?"));
-    QString out;
-    qsizetype last = 0;
-    QRegularExpressionMatchIterator matches = url.globalMatch(text);
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        out += QStringView(text).mid(last, match.capturedStart() - last);
-        out += maskUrlText(match.capturedView());
-        last = match.capturedEnd();
-    }
-    out += QStringView(text).mid(last);
-    return maskJwts(out);
+    // Each pass is one plain reading of the line, and a line without its marks passes without a copy.
+    return maskJwts(
+        maskAuthorizationCredentials(maskJsonMembers(maskTextItems(maskBareAuthorities(maskUrls(text))))));
 }
 
 namespace {
@@ -518,9 +979,8 @@ QUrl sanitizeUrl(const QUrl& url, int depth)
         result.setQuery(sanitizeItems(result.query(QUrl::FullyEncoded), depth), QUrl::TolerantMode);
 
     if (result.hasFragment()) {
-        QString fragment = result.fragment(QUrl::PrettyDecoded);
-        fragment.replace(tokenShape(), kRedacted);
-        result.setFragment(sanitizeItems(fragment, depth), QUrl::TolerantMode);
+        const QString fragment = result.fragment(QUrl::PrettyDecoded);
+        result.setFragment(sanitizeItems(maskDottedTokens(fragment), depth), QUrl::TolerantMode);
     }
     return result;
 }

@@ -35,7 +35,7 @@ void MdmWebWindow::loadWithDefaultUrl(const QUrl& defaultUrl)
             url = *tenantUrl;
     }
     qCDebug(lcMdmWebWindow).nospace().noquote() << "loadWithDefaultUrl"
-                                                << ": url=" << Utils::sanitizeUrlForLog(url).toDisplayString();
+                                                << ": url=" << Utils::sanitizeUrlForLog(url).toString(QUrl::FullyEncoded);
     view()->load(url);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/appsettings.h"
 #include "core/logattributes.h"
+#include "core/logratelimiter.h"
 #include "core/utils.h"
 #include "telemetry/eventtracker.h"
 #include "webconsole/clipboardgate.h"
@@ -39,14 +40,10 @@ Telemetry::ApplicationEventType eventTypeFor(QWebEngineLoadingInfo::LoadStatus s
 {
     using Type = Telemetry::ApplicationEventType;
     switch (status) {
-    case QWebEngineLoadingInfo::LoadStartedStatus:
-        return Type::WebView_LoadStarted;
-    case QWebEngineLoadingInfo::LoadStoppedStatus:
-        return Type::WebView_LoadStopped;
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
-        return Type::WebView_LoadSucceeded;
-    case QWebEngineLoadingInfo::LoadFailedStatus:
-        return Type::WebView_LoadFailed;
+    case QWebEngineLoadingInfo::LoadStartedStatus: return Type::WebView_LoadStarted;
+    case QWebEngineLoadingInfo::LoadStoppedStatus: return Type::WebView_LoadStopped;
+    case QWebEngineLoadingInfo::LoadSucceededStatus: return Type::WebView_LoadSucceeded;
+    case QWebEngineLoadingInfo::LoadFailedStatus: return Type::WebView_LoadFailed;
     }
     return Type::WebView_UnknownLoadEvent;
 }
@@ -54,14 +51,10 @@ Telemetry::ApplicationEventType eventTypeFor(QWebEngineLoadingInfo::LoadStatus s
 QWebEnginePage::WebWindowType windowTypeFor(QWebEngineNewWindowRequest::DestinationType destination)
 {
     switch (destination) {
-    case QWebEngineNewWindowRequest::InNewTab:
-        return QWebEnginePage::WebBrowserTab;
-    case QWebEngineNewWindowRequest::InNewBackgroundTab:
-        return QWebEnginePage::WebBrowserBackgroundTab;
-    case QWebEngineNewWindowRequest::InNewDialog:
-        return QWebEnginePage::WebDialog;
-    case QWebEngineNewWindowRequest::InNewWindow:
-        break;
+    case QWebEngineNewWindowRequest::InNewTab: return QWebEnginePage::WebBrowserTab;
+    case QWebEngineNewWindowRequest::InNewBackgroundTab: return QWebEnginePage::WebBrowserBackgroundTab;
+    case QWebEngineNewWindowRequest::InNewDialog: return QWebEnginePage::WebDialog;
+    case QWebEngineNewWindowRequest::InNewWindow: break;
     }
     return QWebEnginePage::WebBrowserWindow;
 }
@@ -85,10 +78,8 @@ bool isCaptureFeature(QWebEnginePage::Feature feature)
     case QWebEnginePage::DesktopAudioVideoCapture:
     case QWebEnginePage::DesktopVideoCapture:
     case QWebEnginePage::MediaVideoCapture:
-    case QWebEnginePage::MediaAudioCapture:
-        return true;
-    default:
-        return false;
+    case QWebEnginePage::MediaAudioCapture: return true;
+    default: return false;
     }
 }
 } // namespace
@@ -100,8 +91,8 @@ QDebug operator<<(QDebug debug, WebZeruvevPage::TabType type)
     return debug;
 }
 
-WebZeruvevPage::WebZeruvevPage(QWebEnginePage::WebWindowType windowType, TabType tabType,
-    QWebEngineProfile* profile, QPointer<AppSettings> settings, IDialogFactory* dialogFactory, QObject* parent)
+WebZeruvevPage::WebZeruvevPage(QWebEnginePage::WebWindowType windowType, TabType tabType, QWebEngineProfile* profile,
+    QPointer<AppSettings> settings, IDialogFactory* dialogFactory, QObject* parent)
     : QWebEnginePage(profile, parent)
     , m_windowType(windowType)
     , m_tabType(tabType)
@@ -119,6 +110,13 @@ WebZeruvevPage::WebZeruvevPage(QWebEnginePage::WebWindowType windowType, TabType
     m_clipboardGate = new ClipboardGate(this,
         [this](const QUrl& mainFrameUrl) { return m_clipboardForSite && SiteOrigin::same(mainFrameUrl, siteUrl()); });
     connect(this, &QWebEnginePage::newWindowRequested, this, &WebZeruvevPage::onNewWindowRequested);
+    m_leaveRefusals = new Logging::RateLimiter(
+        lcWebZeruvevPage(), QStringLiteral("refusing to leave the console for another site"), this);
+    m_requestLines = new Logging::RateLimiter(
+        lcWebZeruvevPage(), QStringLiteral("refused windows, dialogs, permissions and local resources"), this);
+    m_requestLines->setBudget(50);
+    m_navigationLines = new Logging::RateLimiter(lcWebZeruvevPage(), QStringLiteral("navigation requests"), this);
+    m_navigationLines->setBudget(50);
     scripts().insert(siteWindowOpensScript());
     scripts().insert(clickedLinksScript());
     setUrlRequestInterceptor(new TokenRequestInterceptor(this));
@@ -201,14 +199,15 @@ bool WebZeruvevPage::decideNavigation(const QUrl& url, QWebEnginePage::Navigatio
 
     m_lastRequestedUrl = url;
     const QUrl logUrl = Utils::sanitizeUrlForLog(url);
-    qCDebug(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
-                                        << "acceptNavigationRequest: " << "url=" << logUrl.toDisplayString()
-                                        << ", type=" << type << ", isMainFrame=" << isMainFrame
-                                        << ", fragment=" << logUrl.fragment() << ", path=" << url.path(QUrl::FullyDecoded)
-                                        << ", host=" << url.host(QUrl::FullyDecoded)
-                                        << ", authority=" << url.adjusted(QUrl::RemovePassword).authority()
-                                        << ", site=" << siteUrl().toDisplayString() << ", windowType=" << m_windowType
-                                        << ", masterTab=" << (m_tabType == Master ? "master" : "child");
+    // The address masked and encoded, and no part of it decoded: a decoded part can hide a secret from
+    // the masking, and a blank ends what the masking reads as one address. A document may ask for
+    // navigations many times a second (a frame polling the top window's address): they are counted.
+    if (m_navigationLines->admit())
+        qCDebug(lcWebZeruvevPage).nospace()
+            << Logging::SessionContext(m_sessionId, m_supportType) << "acceptNavigationRequest: "
+            << "url=" << logUrl.toString(QUrl::FullyEncoded) << ", type=" << type << ", isMainFrame=" << isMainFrame
+            << ", site=" << Utils::sanitizeUrlForLog(siteUrl()).toString(QUrl::FullyEncoded)
+            << ", windowType=" << m_windowType << ", masterTab=" << (m_tabType == Master ? "master" : "child");
     m_openedExternally = false;
     m_ignoreErrors = false;
     bool closeAfterHandOut = false;
@@ -216,8 +215,10 @@ bool WebZeruvevPage::decideNavigation(const QUrl& url, QWebEnginePage::Navigatio
     if (NavigationFilter::leavesEngine(url))
         return refuseOrOpenInBrowser(url, type, isMainFrame);
     if (NavigationFilter::isLocalScheme(url)) {
-        qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
-                                              << "refusing a navigation to a local resource: scheme=" << url.scheme();
+        if (admitsRequestLine())
+            qCWarning(lcWebZeruvevPage).nospace()
+                << Logging::SessionContext(m_sessionId, m_supportType)
+                << "refusing a navigation to a local resource: scheme=" << url.scheme();
         m_ignoreErrors = true;
         return false;
     }
@@ -255,7 +256,7 @@ bool WebZeruvevPage::decideNavigation(const QUrl& url, QWebEnginePage::Navigatio
             m_ignoreErrors = true;
             return false;
         }
-        qCDebug(lcWebZeruvevPage) << "opening external URL in default browser:" << logUrl.toString();
+        qCDebug(lcWebZeruvevPage) << "opening external URL in default browser:" << logUrl.toString(QUrl::FullyEncoded);
         emit newWindowRequested(url);
         if (m_windowType == QWebEnginePage::WebBrowserBackgroundTab || (closeAfterHandOut && m_tabType == Child)) {
             qCDebug(lcWebZeruvevPage) << "closing page after opening external browser";
@@ -284,15 +285,18 @@ bool WebZeruvevPage::refuseOrOpenInBrowser(const QUrl& url, QWebEnginePage::Navi
 
 void WebZeruvevPage::refuseToLeave(const QUrl& url) const
 {
+    // A frame that polls the top window's address is refused many times a second.
+    if (!m_leaveRefusals->admit())
+        return;
     qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
                                           << "refusing to leave the console for another site: " << SiteOrigin::of(url);
 }
 
 void WebZeruvevPage::openInBrowser(const QUrl& url) const
 {
-    qCInfo(lcWebZeruvevPage).nospace()
-        << Logging::SessionContext(m_sessionId, m_supportType)
-        << "opening a clicked link of another site in the default browser: " << SiteOrigin::of(url);
+    qCInfo(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
+                                       << "opening a clicked link of another site in the default browser: "
+                                       << SiteOrigin::of(url);
     ExternalLinks::open(url);
 }
 
@@ -309,8 +313,8 @@ void WebZeruvevPage::openIfTheUserClickedIt(const QUrl& url)
         if (!self)
             return;
         const QStringList links = clicked.toStringList();
-        const bool wasClicked = std::any_of(
-            links.cbegin(), links.cend(), [&](const QString& link) { return QUrl(link) == url; });
+        const bool wasClicked
+            = std::any_of(links.cbegin(), links.cend(), [&](const QString& link) { return QUrl(link) == url; });
         if (wasClicked)
             self->openInBrowser(url);
         else
@@ -336,6 +340,11 @@ QWebEngineScript WebZeruvevPage::clickedLinksScript()
     return script;
 }
 
+bool WebZeruvevPage::admitsRequestLine() const
+{
+    return m_requestLines->admit();
+}
+
 bool WebZeruvevPage::opensWindow() const
 {
     // A background tab's hand-outs have no receiver; every other page's open a window.
@@ -351,8 +360,9 @@ bool WebZeruvevPage::mayOpenWindowFor(QWebEnginePage::NavigationType type, bool 
             || type == QWebEnginePage::NavigationTypeBackForward || type == QWebEnginePage::NavigationTypeRedirect);
     if (byTheConsole || takeUserAction())
         return true;
-    qCWarning(lcWebZeruvevPage).nospace()
-        << Logging::SessionContext(m_sessionId, m_supportType) << "refusing a window without a user action of its own";
+    if (admitsRequestLine())
+        qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
+                                              << "refusing a window without a user action of its own";
     return false;
 }
 
@@ -380,9 +390,10 @@ bool WebZeruvevPage::mayShowScriptDialog(const QUrl& securityOrigin, const char*
     // page among them, must not raise what looks like the console's own question.
     if (SiteOrigin::same(securityOrigin, siteUrl()))
         return true;
-    qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
-                                          << "suppressing a JS " << kind << " window of another origin: "
-                                          << SiteOrigin::of(securityOrigin);
+    if (admitsRequestLine())
+        qCWarning(lcWebZeruvevPage).nospace()
+            << Logging::SessionContext(m_sessionId, m_supportType) << "suppressing a JS " << kind
+            << " window of another origin: " << SiteOrigin::of(securityOrigin);
     return false;
 }
 
@@ -394,24 +405,26 @@ void WebZeruvevPage::onNewWindowRequested(QWebEngineNewWindowRequest& request)
     // The engine itself crashes when the opener writes into a window whose first document is
     // blank; a window with an address to load is all the console opens.
     if (isBlankAddress(url)) {
-        qCWarning(lcWebZeruvevPage).nospace()
-            << Logging::SessionContext(m_sessionId, m_supportType)
-            << "refusing a window without an address, opened from " << SiteOrigin::of(this->url());
+        if (admitsRequestLine())
+            qCWarning(lcWebZeruvevPage).nospace()
+                << Logging::SessionContext(m_sessionId, m_supportType)
+                << "refusing a window without an address, opened from " << SiteOrigin::of(this->url());
         return;
     }
     // A user's action opens one window; windows that open by themselves come only from the site.
     const bool userAction = request.isUserInitiated();
     if (userAction && !takeUserAction()) {
-        qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
-                                              << "refusing a window without a user action of its own";
+        if (admitsRequestLine())
+            qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
+                                                  << "refusing a window without a user action of its own";
         return;
     }
     if (NavigationFilter::leavesEngine(url)) {
         // Nothing for a window to show: with the user's action the desktop's handler gets it.
         if (userAction && ExternalLinks::open(url))
-            qCInfo(lcWebZeruvevPage).nospace().noquote() << Logging::SessionContext(m_sessionId, m_supportType)
-                                               << "handing a window's address of scheme " << url.scheme()
-                                               << " to the desktop";
+            qCInfo(lcWebZeruvevPage).nospace().noquote()
+                << Logging::SessionContext(m_sessionId, m_supportType) << "handing a window's address of scheme "
+                << url.scheme() << " to the desktop";
         else
             refuseWindow(url);
         return;
@@ -425,9 +438,10 @@ void WebZeruvevPage::onNewWindowRequested(QWebEngineNewWindowRequest& request)
         return;
     }
     if (!SiteOrigin::same(this->url(), siteUrl())) {
-        qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
-                                              << "refusing a window opened without a user action by a document of "
-                                              << SiteOrigin::of(this->url());
+        if (admitsRequestLine())
+            qCWarning(lcWebZeruvevPage).nospace()
+                << Logging::SessionContext(m_sessionId, m_supportType)
+                << "refusing a window opened without a user action by a document of " << SiteOrigin::of(this->url());
         return;
     }
     openIfTheSiteAsked(type, url, geometry);
@@ -463,8 +477,9 @@ QWebEnginePage* WebZeruvevPage::createWindow(QWebEnginePage::WebWindowType)
 
 void WebZeruvevPage::refuseWindow(const QUrl& url)
 {
-    qCWarning(lcWebZeruvevPage).nospace().noquote() << Logging::SessionContext(m_sessionId, m_supportType)
-                                                    << "refusing a window of scheme " << url.scheme();
+    if (admitsRequestLine())
+        qCWarning(lcWebZeruvevPage).nospace().noquote()
+            << Logging::SessionContext(m_sessionId, m_supportType) << "refusing a window of scheme " << url.scheme();
 }
 
 void WebZeruvevPage::openWindow(QWebEnginePage::WebWindowType type, const QUrl& url, const QRect& geometry)
@@ -487,12 +502,11 @@ void WebZeruvevPage::openIfTheSiteAsked(QWebEnginePage::WebWindowType type, cons
     // address they open in the top document (siteWindowOpensScript); a frame of another origin can
     // neither reach that list nor add to it, so an address the site did not note opens nothing.
     const QPointer<WebZeruvevPage> self(this);
-    const QString script = QStringLiteral(
-        "(function (u) { var r = window.%1; if (!r || window.location.origin !== %2) return false;"
-        " var i = r.indexOf(u); if (i < 0) return false; r.splice(i, 1); return true; })(%3)")
-                               .arg(QLatin1String(kSiteOpensName),
-                                   SiteOrigin::jsStringLiteral(SiteOrigin::of(siteUrl())),
-                                   SiteOrigin::jsStringLiteral(url.toString(QUrl::FullyEncoded)));
+    const QString script
+        = QStringLiteral("(function (u) { var r = window.%1; if (!r || window.location.origin !== %2) return false;"
+                         " var i = r.indexOf(u); if (i < 0) return false; r.splice(i, 1); return true; })(%3)")
+              .arg(QLatin1String(kSiteOpensName), SiteOrigin::jsStringLiteral(SiteOrigin::of(siteUrl())),
+                  SiteOrigin::jsStringLiteral(url.toString(QUrl::FullyEncoded)));
     runJavaScript(script, QWebEngineScript::MainWorld, [self, type, url, geometry](const QVariant& asked) {
         if (!self)
             return;
@@ -500,9 +514,10 @@ void WebZeruvevPage::openIfTheSiteAsked(QWebEnginePage::WebWindowType type, cons
             self->openWindow(type, url, geometry);
             return;
         }
-        qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(self->m_sessionId, self->m_supportType)
-                                              << "refusing a window opened without a user action by a frame of "
-                                                 "another origin";
+        if (self->admitsRequestLine())
+            qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(self->m_sessionId, self->m_supportType)
+                                                  << "refusing a window opened without a user action by a frame of "
+                                                     "another origin";
     });
 }
 
@@ -517,18 +532,20 @@ bool WebZeruvevPage::staysInConsole(const QUrl& url, const UrlFilterRule* rule) 
 
 void WebZeruvevPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg)
 {
-    qCDebug(lcWebZeruvevPage) << Logging::SessionContext(m_sessionId, m_supportType)
-                              << "JS alert window requested from" << securityOrigin.toDisplayString();
+    if (admitsRequestLine())
+        qCDebug(lcWebZeruvevPage) << Logging::SessionContext(m_sessionId, m_supportType)
+                                  << "JS alert window requested from" << securityOrigin.toDisplayString();
     if (!mayShowScriptDialog(securityOrigin, "alert"))
         return;
-    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), msg,
-        QMessageBox::Ok, QMessageBox::NoButton);
+    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), msg, QMessageBox::Ok,
+        QMessageBox::NoButton);
 }
 
 bool WebZeruvevPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg)
 {
-    qCDebug(lcWebZeruvevPage) << Logging::SessionContext(m_sessionId, m_supportType)
-                              << "JS confirmation window requested from" << securityOrigin.toDisplayString();
+    if (admitsRequestLine())
+        qCDebug(lcWebZeruvevPage) << Logging::SessionContext(m_sessionId, m_supportType)
+                                  << "JS confirmation window requested from" << securityOrigin.toDisplayString();
     if (!mayShowScriptDialog(securityOrigin, "confirmation"))
         return false;
     return QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), msg,
@@ -554,7 +571,7 @@ QWebEnginePage::PermissionPolicy WebZeruvevPage::permissionFor(
 void WebZeruvevPage::onFeaturePermissionRequested(const QUrl& origin, QWebEnginePage::Feature feature)
 {
     const PermissionPolicy policy = permissionFor(feature, origin, siteUrl());
-    if (policy == PermissionDeniedByUser)
+    if (policy == PermissionDeniedByUser && admitsRequestLine())
         qCWarning(lcWebZeruvevPage) << Logging::SessionContext(m_sessionId, m_supportType)
                                     << "denying feature permission request:" << feature;
     setFeaturePermission(origin, feature, policy);
@@ -579,7 +596,8 @@ bool WebZeruvevPage::mayAccessFileSystem(const QUrl& origin, const QUrl& site)
 
 void WebZeruvevPage::onFileSystemAccessRequested(QWebEngineFileSystemAccessRequest request)
 {
-    qCDebug(lcWebZeruvevPage).nospace() << "onFileSystemAccessRequested" << ": accessFlags=" << request.accessFlags()
+    qCDebug(lcWebZeruvevPage).nospace() << "onFileSystemAccessRequested"
+                                        << ": accessFlags=" << request.accessFlags()
                                         << ", filePath=" << request.filePath() << ", origin" << request.origin();
     if (mayAccessFileSystem(request.origin(), siteUrl()))
         request.accept();
@@ -589,12 +607,14 @@ void WebZeruvevPage::onFileSystemAccessRequested(QWebEngineFileSystemAccessReque
 
 void WebZeruvevPage::onLifecycleStateChanged(QWebEnginePage::LifecycleState state)
 {
-    qCInfo(lcWebZeruvevPage).nospace() << "onLifecycleStateChanged" << ": state=" << state;
+    qCInfo(lcWebZeruvevPage).nospace() << "onLifecycleStateChanged"
+                                       << ": state=" << state;
     if (state == QWebEnginePage::LifecycleState::Active)
         return;
     if (m_settings && m_settings->disableLifecycleStateEnforcement.value())
         return;
-    qCInfo(lcWebZeruvevPage).nospace() << "onLifecycleStateChanged" << ": forcing Active state";
+    qCInfo(lcWebZeruvevPage).nospace() << "onLifecycleStateChanged"
+                                       << ": forcing Active state";
     setLifecycleState(QWebEnginePage::LifecycleState::Active);
 }
 
@@ -603,7 +623,7 @@ void WebZeruvevPage::onLoadingChanged(const QWebEngineLoadingInfo& info)
     if (!m_eventTracker)
         return;
     m_eventTracker->track(eventTypeFor(info.status()),
-        {{QStringLiteral("url"), Utils::sanitizeUrlForLog(info.url()).toDisplayString()}});
+        { { QStringLiteral("url"), Utils::sanitizeUrlForLog(info.url()).toDisplayString() } });
 
     if (m_tabType == Child && m_windowType == QWebEnginePage::WebBrowserBackgroundTab) {
         triggerAction(QWebEnginePage::RequestClose);
@@ -617,7 +637,8 @@ void WebZeruvevPage::onLoadingChanged(const QWebEngineLoadingInfo& info)
         return;
     m_tabLoadLogged = true;
     const bool successful = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
-    qCInfo(lcWebZeruvevPage) << Logging::Attributes{{Logging::Attr::ApplicationEvent, Logging::Attr::TabLoadFinished},
-        {Logging::Attr::TabType, QString::fromLatin1(tabTypeName(m_tabType))},
-        {Logging::Attr::TabLoadSuccessful, successful ? QStringLiteral("1") : QStringLiteral("0")}};
+    qCInfo(lcWebZeruvevPage) << Logging::Attributes { { Logging::Attr::ApplicationEvent,
+                                                          Logging::Attr::TabLoadFinished },
+        { Logging::Attr::TabType, QString::fromLatin1(tabTypeName(m_tabType)) },
+        { Logging::Attr::TabLoadSuccessful, successful ? QStringLiteral("1") : QStringLiteral("0") } };
 }

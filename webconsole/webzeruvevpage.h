@@ -12,11 +12,13 @@
 
 #include <chrono>
 
-
 class AppSettings;
 class ClipboardGate;
 class DesktopMediaRequest;
 class IDialogFactory;
+namespace Logging {
+class RateLimiter;
+}
 class QAbstractListModel;
 class QWebEngineFileSystemAccessRequest;
 class QWebEngineNewWindowRequest;
@@ -39,7 +41,6 @@ public:
         Child = 1,
     };
     Q_ENUM(TabType)
-
 
     WebZeruvevPage(QWebEnginePage::WebWindowType windowType, TabType tabType, QWebEngineProfile* profile,
         QPointer<AppSettings> settings, IDialogFactory* dialogFactory, QObject* parent);
@@ -91,6 +92,8 @@ private:
     bool decideNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
     bool refuseOrOpenInBrowser(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
     void refuseToLeave(const QUrl& url) const;
+    // False when a line that a document's request makes is to be counted instead of written.
+    bool admitsRequestLine() const;
     void openInBrowser(const QUrl& url) const;
     void openIfTheUserClickedIt(const QUrl& url);
     static QWebEngineScript clickedLinksScript();
@@ -119,9 +122,13 @@ private:
     bool m_popUp = false;
     bool m_clipboardForSite = false;
     ClipboardGate* m_clipboardGate = nullptr;
+    // Documents, frames of other origins among them, make these lines at will.
+    Logging::RateLimiter* m_leaveRefusals = nullptr;
+    Logging::RateLimiter* m_requestLines = nullptr;
+    Logging::RateLimiter* m_navigationLines = nullptr;
     bool m_userActionPending = false;
     QElapsedTimer m_sinceUserAction;
-    std::chrono::milliseconds m_userActionLifetime{3000};
+    std::chrono::milliseconds m_userActionLifetime { 3000 };
     bool m_showsDocument = false;
     bool m_openedExternally = false;
     bool m_ignoreErrors = false;

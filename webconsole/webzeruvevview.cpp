@@ -254,7 +254,7 @@ void WebZeruvevView::onLoadFinished(const QWebEngineLoadingInfo& info)
     const QUrl lastRequested = m_page ? m_page->lastRequestedUrl() : QUrl();
     qCDebug(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType)
                           << "load finished, error code: " << info.errorCode()
-                          << ", last page URL: " << Utils::sanitizeUrlForLog(lastRequested).toDisplayString();
+                          << ", last page URL: " << Utils::sanitizeUrlForLog(lastRequested).toString(QUrl::FullyEncoded);
 
     if (!success && m_page && m_page->ignoresNavigationErrors()) {
         qCDebug(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType)
@@ -273,8 +273,7 @@ void WebZeruvevView::onLoadFinished(const QWebEngineLoadingInfo& info)
         const QString fragment = current.fragment(QUrl::FullyDecoded);
         const QString path = current.path(QUrl::FullyDecoded);
         qCDebug(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType) << "onLoadFinished: "
-                              << "url=" << Utils::sanitizeUrlForLog(current).toDisplayString()
-                              << ", fragment=" << Utils::sanitizeUrlForLog(current).fragment() << ", path=" << path;
+                              << "url=" << Utils::sanitizeUrlForLog(current).toString(QUrl::FullyEncoded);
         if (fragment.isEmpty() && path == QLatin1String("/"))
             emit homePageLoaded();
     }
@@ -384,7 +383,7 @@ QWebEngineView* WebZeruvevView::createExternalLinkView()
     auto* view = new QWebEngineView(m_profile, this);
     view->hide();
     connect(view, &QWebEngineView::urlChanged, view, [view](const QUrl& url) {
-        qCDebug(lcWebZeruvev) << "background view URL changed: " << Utils::sanitizeUrlForLog(url).toDisplayString();
+        qCDebug(lcWebZeruvev) << "background view URL changed: " << Utils::sanitizeUrlForLog(url).toString(QUrl::FullyEncoded);
         if (ExternalLinks::mayOpen(url))
             ExternalLinks::open(url);
         else if (!url.isEmpty())
@@ -673,7 +672,7 @@ void WebZeruvevView::onProxyAuthenticationRequired(
 {
     qCDebug(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType)
                           << "proxy authentication required: requestUrl="
-                          << Utils::sanitizeUrlForLog(requestUrl).toDisplayString();
+                          << Utils::sanitizeUrlForLog(requestUrl).toString(QUrl::FullyEncoded);
     // Once cancelled, the rest of the load (the proxy's own error page and its images) asks no more.
     if (m_proxySignInCancelled) {
         qCDebug(lcWebZeruvev) << "proxy sign-in cancelled in this load, not asking again";

@@ -179,6 +179,6 @@ bool WebZeruvevWidget::isUrlLoginRelated(const QUrl& url)
         }
     }
     qCDebug(lcWebZeruvevWidget).nospace() << "isUrlLoginRelated" << ": url="
-                                          << Utils::sanitizeUrlForLog(url).toDisplayString() << ", matches=" << matches;
+                                          << Utils::sanitizeUrlForLog(url).toString(QUrl::FullyEncoded) << ", matches=" << matches;
     return matches;
 }

@@ -1,6 +1,7 @@
 #include "core/appsettings.h"
 #include "core/commandline.h"
 #include "core/logging.h"
+#include "core/logratelimiter.h"
 #include "core/storagealert.h"
 #include "core/winutils.h"
 #include "platform/fileinuse.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonObject>
@@ -36,6 +38,8 @@
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcTestApp, "App")
+// The category under which the web engine logs the pages' console messages.
+Q_LOGGING_CATEGORY(lcPage, "js")
 
 namespace {
 
@@ -472,6 +476,9 @@ private slots:
             QVERIFY(Platform::markInUse(live.handle()));
         }
         openLogFile(m_services);
+        // Opening the file takes no kept place: a start that only hands over prunes nothing.
+        QCOMPARE(folder.entryList({ QStringLiteral("hlvd-*.log") }, QDir::Files).size(), old.size() + 1);
+        Logging::pruneLogFolder();
         const QStringList left = folder.entryList({ QStringLiteral("hlvd-*.log") }, QDir::Files, QDir::Name);
         QCOMPARE(left.size(), Logging::kKeptLogFiles + (oldestInUse ? 1 : 0));
         QVERIFY(left.contains(QFileInfo(Logging::currentLogFilePath()).fileName()));
@@ -544,8 +551,8 @@ private slots:
             QVERIFY2(line.endsWith('\r'), line.constData());
             QVERIFY2(kLine.match(QString::fromUtf8(line.chopped(1))).hasMatch(), line.constData());
         }
-        const QByteArray told
-            = "The log file has reached its size limit of 65536 bytes; no more lines are written to it";
+        const QByteArray told = "The log file has reached its size limit of 65536 bytes; only the console's own "
+                                "warnings and errors are written to it now, while its reserve lasts";
         QCOMPARE(text.count(told), 1);
         QVERIFY(lines.last().contains(told));
         QVERIFY(lines.at(lines.size() - 2).contains("line"));
@@ -555,6 +562,160 @@ private slots:
         qCInfo(lcTestApp) << "after the next start";
         QVERIFY(logText().contains("after the next start"));
         QCOMPARE(readAll(full), text);
+    }
+
+    // Once the live file is full, the console's own warnings and errors still reach it, in a reserve
+    // of their own, whatever a page wrote before; the file never grows past its limit.
+    void ownWarningsHaveAReserve()
+    {
+        constexpr qint64 Limit = 64 * 1024;
+        const auto restore = qScopeGuard([] { Logging::setLogFileSizeLimit(Logging::kLogFolderCeiling); });
+        Logging::setLogFileSizeLimit(Limit);
+        openLogFile(m_services);
+        const QString filler(200, QLatin1Char('x'));
+        for (int i = 0; i < 1000; ++i)
+            qCInfo(lcTestApp).noquote() << "filler" << i << filler;
+        qCWarning(lcTestApp) << "own warning after the limit";
+        qCCritical(lcTestApp) << "own error after the limit";
+        qCInfo(lcTestApp) << "own information after the limit";
+        // The page's lines are no reason of the console's: a warning of a page takes no reserve.
+        Logging::pageMessageLimiter()->setBudget(1000);
+        qCWarning(lcPage) << "page warning after the limit";
+        Logging::pageMessageLimiter()->setBudget(Logging::kPageMessageLines, Logging::kPageMessageBytes);
+        QByteArray text = logText();
+        const qsizetype told = text.indexOf("The log file has reached its size limit");
+        QVERIFY(told > 0);
+        QVERIFY(text.indexOf("own warning after the limit") > told);
+        QVERIFY(text.indexOf("own error after the limit") > told);
+        QVERIFY(!text.contains("own information after the limit"));
+        QVERIFY(!text.contains("page warning after the limit"));
+
+        for (int i = 0; i < 1000; ++i)
+            qCWarning(lcTestApp).noquote() << "warning" << i << filler;
+        text = logText();
+        QVERIFY2(text.size() <= Limit, qPrintable(QString::number(text.size())));
+        QVERIFY(text.contains("warning 1 "));
+        QVERIFY(!text.contains("warning 999 "));
+        QVERIFY(text.endsWith("\r\n"));
+        openLogFile(m_services);
+    }
+
+    // A page's console messages, from every frame, pass a rate limit: of each interval the first lines
+    // and bytes are written, the rest counted, and the count is told when the interval ends.
+    void pageMessagesAreRateLimited_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("written");
+        QTest::newRow("short lines") << 100 << Logging::kPageMessageLines;
+        // Lines are written while the interval's bytes are below the budget.
+        QTest::newRow("long lines") << 100000 << int((Logging::kPageMessageBytes + 100005) / 100006);
+    }
+    void pageMessagesAreRateLimited()
+    {
+        QFETCH(int, length);
+        QFETCH(int, written);
+        if (Logging::currentLogFilePath().isEmpty())
+            openLogFile(m_services);
+        Logging::RateLimiter* limiter = Logging::pageMessageLimiter();
+        QVERIFY(limiter);
+        limiter->setInterval(std::chrono::milliseconds(300));
+        const auto restore = qScopeGuard([limiter] { limiter->setInterval(Logging::RateLimiter::DefaultInterval); });
+        // One interval ends before this one starts.
+        QTest::qWait(400);
+        Logging::setRemoteRecordSink(&m_sink);
+        m_sink.records.clear();
+        const qsizetype before = logText().size();
+        const QString text = QStringLiteral("flood ") + QString(length, QLatin1Char('e'));
+        constexpr int Sent = 300;
+        for (int i = 0; i < Sent; ++i)
+            qCCritical(lcPage).noquote() << text;
+        qCWarning(lcTestApp) << "the console's own line after the flood";
+        const QByteArray count = QByteArray("page console messages: ") + QByteArray::number(Sent - written)
+            + " more lines not logged in 300 ms";
+        QTRY_VERIFY_WITH_TIMEOUT(logText().mid(before).contains(count), TestSupport::stateTimeout());
+        const QByteArray logged = logText().mid(before);
+        QCOMPARE(logged.count("[Critical][js]: flood "), written);
+        QVERIFY(logged.contains("the console's own line after the flood"));
+        QCoreApplication::processEvents();
+        int records = 0;
+        for (const QJsonObject& record : std::as_const(m_sink.records))
+            records += record.value(QStringLiteral("Category")).toString() == QLatin1String("js");
+        QCOMPARE(records, written);
+    }
+
+    // The spellings in which pages and engine lines carry secrets, through the real message handler:
+    // neither the file nor the remote logger's record holds the secret, and the rest of the line stays.
+    void secretSpellingsAreMasked_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("JSON member") << "{\"access_token\":\"SECRET1\",\"expires_in\":3600}"
+                                     << QStringList { "{\"access_token\":\"", "\",\"expires_in\":3600}" };
+        QTest::newRow("JSON member with a blank") << "{\"refresh_token\": \"SECRET1\"}"
+                                                  << QStringList { "{\"refresh_token\": \"" };
+        QTest::newRow("JSON password") << "sent {\"user\":\"bob\",\"password\":\"SECRET1\"}"
+                                       << QStringList { "\"user\":\"bob\",\"password\":\"" };
+        QTest::newRow("JSON inside a JSON string") << "\"{\\\"password\\\":\\\"SECRET1\\\"}\""
+                                                   << QStringList { "{\\\"password\\\":\\\"" };
+        QTest::newRow("bearer credential") << "Authorization: Bearer SECRET1opaque.x-y" << QStringList { "Authorization: Bearer" };
+        QTest::newRow("basic credential") << "Authorization: Basic U0VDUkVUMQ==" << QStringList { "Authorization: Basic" };
+        QTest::newRow("item in free text") << "signed in with id_token=SECRET1 at last"
+                                           << QStringList { "signed in with id_token=", " at last" };
+        QTest::newRow("round trip items") << "redirected state=SECRET1&code=SECRET2 ok"
+                                          << QStringList { "redirected state=", "&code=", " ok" };
+        QTest::newRow("fragment items") << "back at #access_token=SECRET1&expires_in=3600"
+                                        << QStringList { "back at #access_token=", "&expires_in=3600" };
+        QTest::newRow("encoded item in free text") << "next access_token%3DSECRET1%26x%3D1 done"
+                                                   << QStringList { "next access_token%3D", "%26x%3D1 done" };
+        QTest::newRow("value on the next line") << "cb https://h.invalid/cb?code=\nSECRET1\nend"
+                                                << QStringList { "https://h.invalid/cb?code=", "end" };
+        QTest::newRow("authority without a scheme") << "proxy //bob:SECRET1@proxy.invalid:3128/ refused"
+                                                    << QStringList { "proxy //", "@proxy.invalid:3128/ refused" };
+        QTest::newRow("path parameter") << "path=/cb;code=SECRET1;x=1" << QStringList { "path=/cb;code=", ";x=1" };
+        QTest::newRow("item in a path") << "path=/cb/access_token=SECRET1/next" << QStringList { "path=/cb/access_token=" };
+        QTest::newRow("encoded address after a blank")
+            << "at https://h.invalid/?q=a b%3Fcode%3DSECRET1 x" << QStringList { "https://h.invalid/?q=a", " x" };
+        QTest::newRow("what is no secret") << "Session state changed: session=5 state=Connected key=F5"
+                                           << QStringList { "session=5 state=Connected key=F5" };
+    }
+    void secretSpellingsAreMasked()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, kept);
+        if (Logging::currentLogFilePath().isEmpty())
+            openLogFile(m_services);
+        Logging::setRemoteRecordSink(&m_sink);
+        m_sink.records.clear();
+        const qsizetype before = logText().size();
+        qCInfo(lcPage).noquote() << text;
+        const QString written = QString::fromUtf8(logText().mid(before));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_sink.records.size(), 1);
+        const QString message = m_sink.records.first().value(QStringLiteral("Message")).toString();
+        QVERIFY2(written.contains(QLatin1String("[Info][js]: ")), qPrintable(written));
+        for (const QString& logged : { written, message }) {
+            QVERIFY2(!logged.contains(QLatin1String("SECRET")), qPrintable(logged));
+            for (const QString& part : kept)
+                QVERIFY2(logged.contains(part), qPrintable(part + QStringLiteral(" in ") + logged));
+        }
+    }
+
+    // A line as long as a page likes to make it is cut to what the file keeps before it is masked:
+    // the console's thread is not held, and the cut line ends as every line does.
+    void longPageLinesAreCutBeforeMasking()
+    {
+        if (Logging::currentLogFilePath().isEmpty())
+            openLogFile(m_services);
+        const qsizetype before = logText().size();
+        QElapsedTimer timer;
+        timer.start();
+        qCCritical(lcTestApp).noquote() << QString(4000000, QLatin1Char('a')) + QStringLiteral("?code=SECRET1");
+        QVERIFY2(timer.elapsed() < 20000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        const QByteArray written = logText().mid(before);
+        QVERIFY(written.startsWith("["));
+        QVERIFY(written.endsWith("aaaa\r\n"));
+        QVERIFY(written.size() <= 512 * 1024);
+        QVERIFY(!written.contains("SECRET1"));
     }
 
     // Launch URLs and action arguments as the start-up logs them: no secret reaches the file, and
@@ -649,6 +810,45 @@ private slots:
                 widget->close();
         }
         openLogFile(m_services); // back on a disk with room, before the small one goes
+    }
+
+    // Each kind of storage is told once, whichever was told first: the log file's fault does not
+    // silence the data folder's, and a second report of a kind says nothing more.
+    void eachStorageKindIsToldOnce_data()
+    {
+        using Storage = StorageAlert::Storage;
+        QTest::addColumn<QList<Storage>>("order");
+        QTest::newRow("log file, then data folder") << QList<Storage> { Storage::LogFile, Storage::DataFolder };
+        QTest::newRow("data folder, then log file") << QList<Storage> { Storage::DataFolder, Storage::LogFile };
+        QTest::newRow("settings, log file, data folder")
+            << QList<Storage> { Storage::Settings, Storage::LogFile, Storage::DataFolder };
+    }
+    void eachStorageKindIsToldOnce()
+    {
+        using Storage = StorageAlert::Storage;
+        QFETCH(QList<Storage>, order);
+        StorageAlert::reset();
+        TestSupport::LogCapture log;
+        for (int round = 0; round < 2; ++round) {
+            for (const Storage storage : order)
+                StorageAlert::report(storage, QStringLiteral("/told/%1").arg(int(storage)), QStringLiteral("No space"));
+        }
+        const QList<std::pair<Storage, QString>> texts { { Storage::Settings, QStringLiteral("settings cannot be saved") },
+            { Storage::LogFile, QStringLiteral("log file cannot be written") },
+            { Storage::DataFolder, QStringLiteral("data folder cannot be written") } };
+        // The lines are told on the main thread, posted by the reports.
+        QCoreApplication::processEvents();
+        QCOMPARE(log.messages().filter(QStringLiteral(", reason=No space")).size(), order.size());
+        for (const auto& [storage, text] : texts) {
+            const bool told = order.contains(storage);
+            QCOMPARE(StorageAlert::reported(storage), told);
+            QCOMPARE(log.messages().filter(text).size(), told ? 1 : 0);
+        }
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMessageBox*>(widget))
+                widget->close();
+        }
+        StorageAlert::reset();
     }
 
     void logFolderThatCannotBeCreated()

@@ -3,6 +3,7 @@
 #include "support/logcapture.h"
 #include "support/testmain.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPainterPath>
 #include <QSvgRenderer>
@@ -218,6 +219,10 @@ private slots:
             << "https://h.invalid/?next=a%2526code%253DSECRET1" << "https://h.invalid/?next=a%2526code%253D---REDACTED---";
         QTest::newRow("encoded relative link") << "https://h.invalid/?next=%2Fcb%3Fx%3D1%26code%3DSECRET1"
                                                << "https://h.invalid/?next=%2Fcb%3Fx%3D1%26code%3D---REDACTED---";
+        // As deep as URLs are followed into one another.
+        QTest::newRow("key behind an & encoded four times")
+            << "https://h.invalid/?next=a%25252526code%2525253DSECRET1"
+            << "https://h.invalid/?next=a%25252526code%2525253D---REDACTED---";
     }
     void sanitizeUrlForLog()
     {
@@ -259,6 +264,9 @@ private slots:
                                                << "at https://h.invalid/#---REDACTED--- now";
         QTest::newRow("encoded & inside a value") << "go https://h.invalid/?next=a%26code%3DSECRET1"
                                                   << "go https://h.invalid/?next=a%26code%3D---REDACTED---";
+        QTest::newRow("separators encoded four times")
+            << "go https://h.invalid/?next=a%25252526code%2525253DSECRET1 now"
+            << "go https://h.invalid/?next=a%25252526code%2525253D---REDACTED--- now";
         QTest::newRow("JSON web token outside a URL") << "bearer eyJhbGciOi.eyJzdWIi.SECRET1 given"
                                                       << "bearer ---REDACTED--- given";
         QTest::newRow("JSON web token with dotted parts after it") << "at https://h.invalid/#eyJa.SECRET1..c.d now"
@@ -276,6 +284,39 @@ private slots:
         QCOMPARE(Utils::sanitizeTextForLog(text), expected);
         // Masked once, a line is masked for good: a second pass changes nothing.
         QCOMPARE(Utils::sanitizeTextForLog(expected), expected);
+    }
+
+    // A page writes what it likes: no shape of a long line makes the masking's cost grow faster than
+    // its length. The bound is far above what a loaded machine needs and far below what a cost that
+    // grows with the square of the length takes (well over a minute for the first row).
+    void maskingCostStaysLinear_data()
+    {
+        QTest::addColumn<QString>("text");
+        constexpr int n = 400000;
+        const auto repeated = [](const char* part, int count) { return QString::fromLatin1(part).repeated(count); };
+        QTest::newRow("letters, then a query") << QString(n, QLatin1Char('a')) + QStringLiteral("?x=1");
+        QTest::newRow("letters, then an address") << QString(n, QLatin1Char('a')) + QStringLiteral("://h/?x=1");
+        QTest::newRow("token starts") << repeated("eyJ", n / 3);
+        QTest::newRow("a long dotted run") << QStringLiteral("http://h/#") + QString(n, QLatin1Char('a')) + ".b";
+        QTest::newRow("many short parts") << QStringLiteral("http://h/#") + repeated("a.", n / 2);
+        QTest::newRow("addresses") << repeated("a://", n / 4);
+        QTest::newRow("nested addresses") << QStringLiteral("http://h/?") + repeated("a%3A%2F%2F", n / 10);
+        QTest::newRow("escapes") << QStringLiteral("http://h/?") + repeated("%25", n / 3);
+        QTest::newRow("items") << repeated("a=", n / 2);
+        QTest::newRow("items of a query name") << repeated("code=", n / 5);
+        QTest::newRow("encoded items") << repeated("a%3D", n / 4);
+        QTest::newRow("JSON names") << repeated("\"a\":", n / 4);
+        QTest::newRow("bearer") << repeated("bearer ", n / 7);
+        QTest::newRow("authorities without a scheme") << repeated("//a@", n / 4);
+    }
+    void maskingCostStaysLinear()
+    {
+        QFETCH(QString, text);
+        QElapsedTimer timer;
+        timer.start();
+        const QString masked = Utils::sanitizeTextForLog(text);
+        QVERIFY2(timer.elapsed() < 20000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        QVERIFY(!masked.isEmpty());
     }
 
     void formatByteSize_data()

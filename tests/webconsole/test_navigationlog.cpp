@@ -1,0 +1,171 @@
+// What the web console writes about navigations, when a page of another origin moves frames at will:
+// the navigation lines carry the address masked and encoded only, and the refusals of a frame that
+// polls the top window's address are counted rather than written each time.
+#include "webconsole/webzeruvevview.h"
+
+#include "core/appsettings.h"
+#include "core/logratelimiter.h"
+#include "support/logcapture.h"
+#include "support/testmain.h"
+#include "twooriginserver.h"
+#include "webconsolefixture.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+constexpr int WaitMs = 30000;
+
+class TestNavigationLog : public QObject
+{
+    Q_OBJECT
+
+    TwoOriginServer m_server;
+    std::unique_ptr<WebConsoleFixture> m_fixture;
+    std::unique_ptr<WebZeruvevView> m_view;
+
+    void makeView()
+    {
+        m_fixture = std::make_unique<WebConsoleFixture>(m_server.site());
+        m_view = std::make_unique<WebZeruvevView>(
+            WebZeruvevView::IntegrationSettings { false, 0, QString(), WebZeruvevPage::Master },
+            m_fixture->profile.get(), QPointer<AppSettings>(m_fixture->settings.get()), nullptr,
+            m_fixture->language.get(), m_fixture->theme.get(), nullptr, nullptr, nullptr);
+        m_view->resize(800, 600);
+        m_view->show();
+    }
+
+    bool load(const QUrl& url)
+    {
+        QSignalSpy loaded(m_view->page(), &QWebEnginePage::loadFinished);
+        m_view->load(url);
+        return loaded.wait(WaitMs) && loaded.first().first().toBool();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_server.start()); }
+
+    void cleanup()
+    {
+        m_view.reset();
+        m_fixture.reset();
+    }
+
+    // Frames of the site's page go to addresses whose secrets hide in path parameters, in a path
+    // segment and behind an encoded blank: the lines hold the masked, encoded address and nothing
+    // decoded from it.
+    void navigationLinesHoldTheMaskedAddressOnly()
+    {
+        const QStringList targets { QStringLiteral("/cb;code=SECRET1;x=1"),
+            QStringLiteral("/cb/access_token=SECRET2/next"), QStringLiteral("/p?q=a%20b%3Fcode%3DSECRET3"),
+            QStringLiteral("/p#access_token=SECRET4&n=1") };
+        QString frames;
+        for (const QString& target : targets)
+            frames += QStringLiteral("<iframe src=\"%1\"></iframe>").arg(target);
+        m_server.setPage(QStringLiteral("/frames"), QStringLiteral("<title>frames</title>") + frames);
+        makeView();
+        TestSupport::LogCapture log;
+        QVERIFY(load(m_server.site(QStringLiteral("/frames"))));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.messages().filter(QStringLiteral("acceptNavigationRequest")).size() >= targets.size() + 1, WaitMs);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !log.messages().filter(QStringLiteral("onLoadFinished")).isEmpty(); }, WaitMs));
+        const QStringList lines = log.messages().filter(
+            QRegularExpression(QStringLiteral("acceptNavigationRequest|onLoadFinished|last page URL")));
+        for (const QString& line : lines)
+            QVERIFY2(!line.contains(QLatin1String("SECRET")), qPrintable(line));
+        const QString all = lines.join(QLatin1Char('\n'));
+        QVERIFY2(all.contains(QLatin1String("/cb;code=---REDACTED---;x=1")), qPrintable(all));
+        QVERIFY2(all.contains(QLatin1String("/cb/access_token=---REDACTED---")), qPrintable(all));
+        QVERIFY2(all.contains(QLatin1String("/p?q=a%20b")), qPrintable(all));
+        QVERIFY2(all.contains(QLatin1String("#access_token=---REDACTED---&n=1")), qPrintable(all));
+        QVERIFY(!all.contains(QLatin1String("path=")));
+    }
+
+    // A frame tries to move the console's page to another site a hundred times a second (the engine
+    // lets a frame of another origin do so once the user has clicked in it): a few refusals of each
+    // interval are written, and the rest are counted in one line when it ends.
+    void pollingFrameIsCountedNotWritten()
+    {
+        m_server.setPage(QStringLiteral("/poller"),
+            QStringLiteral(
+                "<script>setInterval(function () { try { top.location = '%EVIL%/away'; } catch (e) {} }, 10);"
+                "</script>"));
+        m_server.setPage(QStringLiteral("/console"),
+            QStringLiteral("<title>console</title><iframe src=\"%SITE%/poller\"></iframe>"));
+        makeView();
+        TestSupport::LogCapture log;
+        QVERIFY(load(m_server.site(QStringLiteral("/console"))));
+        static const QRegularExpression counted(QStringLiteral(
+            "refusing to leave the console for another site: (\\d+) more lines not logged in 10000 ms$"));
+        int countLine = -1;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QStringList messages = log.messages();
+                for (int i = 0; i < messages.size() && countLine < 0; ++i)
+                    countLine = messages.at(i).contains(counted) ? i : -1;
+                return countLine >= 0;
+            },
+            WaitMs));
+        const QStringList messages = log.messages();
+        const QStringList before = messages.mid(0, countLine).filter(QStringLiteral("refusing to leave the console"));
+        // The refusals themselves, without the console's other lines about the attempts.
+        QCOMPARE(before.size(), Logging::RateLimiter::DefaultBurst);
+        QVERIFY(counted.match(messages.at(countLine)).captured(1).toInt() > 0);
+        QCOMPARE(m_view->url(), m_server.site(QStringLiteral("/console")));
+        QCOMPARE(m_server.requestsFor(QStringLiteral("/away")), 0);
+        // Each attempt is a navigation request of its own, and those lines are bounded too.
+        static const QRegularExpression navigation(QStringLiteral("acceptNavigationRequest: "));
+        QVERIFY(linesBeforeCount(log, navigation, QStringLiteral("navigation requests")) <= kRequestBudget);
+    }
+
+    // A frame of another origin asks for what it will not get, as fast as it can: windows, boxes,
+    // permissions, local files. Of each interval's refusals a bounded number is written.
+    void refusedRequestsAreCountedNotWritten()
+    {
+        m_server.setPage(QStringLiteral("/asker"),
+            QStringLiteral("<script>setInterval(function () { window.open('/w'); window.open('data:text/html,x');"
+                           " alert('a'); confirm('c'); navigator.geolocation.getCurrentPosition(function () {});"
+                           " }, 1);</script>"));
+        m_server.setPage(
+            QStringLiteral("/console"), QStringLiteral("<title>console</title><iframe src=\"%EVIL%/asker\"></iframe>"));
+        makeView();
+        TestSupport::LogCapture log;
+        QVERIFY(load(m_server.site(QStringLiteral("/console"))));
+        static const QRegularExpression refused(
+            QStringLiteral("refusing a window|suppressing a JS|denying feature|JS alert|JS confirmation"));
+        const int written = linesBeforeCount(
+            log, refused, QStringLiteral("refused windows, dialogs, permissions and local resources"));
+        QVERIFY(written > 0);
+        QVERIFY2(written <= kRequestBudget, qPrintable(QString::number(written)));
+        QCOMPARE(m_view->url(), m_server.site(QStringLiteral("/console")));
+    }
+
+private:
+    static constexpr int kRequestBudget = 50;
+
+    // The lines matching "kind" that were written before the first count line of "what"; -1 when no
+    // count line came.
+    static int linesBeforeCount(const TestSupport::LogCapture& log, const QRegularExpression& kind, const QString& what)
+    {
+        const QRegularExpression counted(
+            QRegularExpression::escape(what) + QStringLiteral(": \\d+ more lines not logged in \\d+ ms$"));
+        int countLine = -1;
+        if (!QTest::qWaitFor(
+                [&] {
+                    const QStringList messages = log.messages();
+                    for (int i = 0; i < messages.size() && countLine < 0; ++i)
+                        countLine = messages.at(i).contains(counted) ? i : -1;
+                    return countLine >= 0;
+                },
+                WaitMs))
+            return -1;
+        const QStringList before = log.messages().mid(0, countLine);
+        int lines = 0;
+        for (const QString& line : before)
+            lines += line.contains(kind) ? 1 : 0;
+        return lines;
+    }
+};
+
+HALVARD_WEBENGINE_TEST_MAIN(TestNavigationLog)
+#include "test_navigationlog.moc"
