@@ -126,6 +126,9 @@ WebZeruvevPage::WebZeruvevPage(QWebEnginePage::WebWindowType windowType, TabType
 
 WebZeruvevPage::~WebZeruvevPage()
 {
+    // The engine answers the scripts still running with an empty result from its own destructor,
+    // when this part of the page is already gone.
+    *m_alive = false;
     qCDebug(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
                                         << "destroying: this=" << static_cast<void*>(this)
                                         << ", windowType=" << m_windowType
@@ -309,8 +312,8 @@ void WebZeruvevPage::openIfTheUserClickedIt(const QUrl& url)
     const QPointer<WebZeruvevPage> self(this);
     const QString take = QStringLiteral("(function () { var r = window.%1 || []; window.%1 = []; return r; })()")
                              .arg(QLatin1String(kClickedLinksName));
-    runJavaScript(take, QWebEngineScript::ApplicationWorld, [self, url](const QVariant& clicked) {
-        if (!self)
+    runJavaScript(take, QWebEngineScript::ApplicationWorld, [self, alive = m_alive, url](const QVariant& clicked) {
+        if (!self || !*alive)
             return;
         const QStringList links = clicked.toStringList();
         const bool wasClicked
@@ -507,18 +510,19 @@ void WebZeruvevPage::openIfTheSiteAsked(QWebEnginePage::WebWindowType type, cons
                          " var i = r.indexOf(u); if (i < 0) return false; r.splice(i, 1); return true; })(%3)")
               .arg(QLatin1String(kSiteOpensName), SiteOrigin::jsStringLiteral(SiteOrigin::of(siteUrl())),
                   SiteOrigin::jsStringLiteral(url.toString(QUrl::FullyEncoded)));
-    runJavaScript(script, QWebEngineScript::MainWorld, [self, type, url, geometry](const QVariant& asked) {
-        if (!self)
-            return;
-        if (asked.toBool()) {
-            self->openWindow(type, url, geometry);
-            return;
-        }
-        if (self->admitsRequestLine())
-            qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(self->m_sessionId, self->m_supportType)
-                                                  << "refusing a window opened without a user action by a frame of "
-                                                     "another origin";
-    });
+    runJavaScript(
+        script, QWebEngineScript::MainWorld, [self, alive = m_alive, type, url, geometry](const QVariant& asked) {
+            if (!self || !*alive)
+                return;
+            if (asked.toBool()) {
+                self->openWindow(type, url, geometry);
+                return;
+            }
+            if (self->admitsRequestLine())
+                qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(self->m_sessionId, self->m_supportType)
+                                                      << "refusing a window opened without a user action by a frame of "
+                                                         "another origin";
+        });
 }
 
 bool WebZeruvevPage::staysInConsole(const QUrl& url, const UrlFilterRule* rule) const

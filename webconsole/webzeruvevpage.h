@@ -11,6 +11,7 @@
 #include <QWebEngineScript>
 
 #include <chrono>
+#include <memory>
 
 class AppSettings;
 class ClipboardGate;
@@ -136,6 +137,8 @@ private:
     QString m_sessionId;
     QString m_supportType;
     bool m_tabLoadLogged = false;
+    // False once the page's own destructor has run; the answers of its scripts check it.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 QDebug operator<<(QDebug debug, WebZeruvevPage::TabType type);
