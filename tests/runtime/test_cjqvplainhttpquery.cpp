@@ -20,6 +20,7 @@
 #include <thread>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -513,6 +514,54 @@ private slots:
         QCOMPARE(query.ExecuteToString(server.url().constData(), nullptr, 0, nullptr, 1), 200);
         QCOMPARE(query.GetError(), JQVError(0));
         QCOMPARE(QByteArray(query.GetResponseText()), body);
+    }
+
+    // A deadline for the whole answer bounds the body too, whichever part comes slowly; an answer
+    // that comes whole within it reads as usual.
+    void responseDeadlineBoundsTheWholeAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("slow");
+        QTest::addColumn<QByteArray>("rest");
+        QTest::addColumn<int>("status");
+        const QByteArray endless(400, 'x');
+        QByteArray chunks;
+        for (int i = 0; i < 70; ++i)
+            chunks += "1\r\nc\r\n";
+        QTest::newRow("status line") << QByteArray() << "HTTP/1.1 200 " + endless << QByteArray() << 0;
+        QTest::newRow("headers") << kOk << "X-Slow: " + endless << QByteArray() << 0;
+        QTest::newRow("fixed-length body") << kOk + "Content-Length: 400\r\n\r\n" << endless << QByteArray() << 0;
+        QTest::newRow("chunked body") << kOk + "Transfer-Encoding: chunked\r\n\r\n"
+                                      << chunks << QByteArray("0\r\n\r\n") << 0;
+        QTest::newRow("chunk size line") << kOk + "Transfer-Encoding: chunked\r\n\r\n"
+                                         << "1" + QByteArray(300, ';') << QByteArray("\r\nc\r\n0\r\n\r\n") << 0;
+        QTest::newRow("within the deadline") << kOk + "Content-Length: 6\r\n\r\n"
+                                             << QByteArray("abc") << QByteArray("def") << 200;
+    }
+    void responseDeadlineBoundsTheWholeAnswer()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, slow);
+        QFETCH(QByteArray, rest);
+        QFETCH(int, status);
+        TrickleServer server(head, slow, 40, rest);
+        CJQVPlainHTTPQuery query;
+        query.SetResponseDeadline(1500);
+        m_runtime->log().take();
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(query.ExecuteToString(server.url().constData(), nullptr, 0, nullptr, 1), status);
+        if (status == 0) {
+            QCOMPARE(query.GetError(), JQV_E_TIMEOUT);
+            const QString log = m_runtime->log().messages().join('\n');
+            QVERIFY2(log.contains("did not come whole within its deadline"), qPrintable(log));
+            QVERIFY(!server.trickledAll());
+            // Generous: the trickle alone would take many times as long.
+            QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        } else {
+            QCOMPARE(query.GetError(), JQVError(0));
+            QCOMPARE(QByteArray(query.GetResponseText()), QByteArray("abcdef"));
+        }
     }
 
     // The bounds on header text hold per response: one query reads the same large header block twice.
