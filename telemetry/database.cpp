@@ -269,15 +269,19 @@ Database::WriteFault Database::classifyWriteFailure(int sqliteCode, bool roomOnD
 {
     // Extended codes carry their primary code in the low byte.
     switch (sqliteCode & 0xff) {
-    case SQLITE_FULL: return roomOnDisk ? WriteFault::Damaged : WriteFault::Disk;
+    case SQLITE_FULL:
+        return roomOnDisk ? WriteFault::Damaged : WriteFault::Disk;
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return WriteFault::Damaged;
+    case SQLITE_NOTADB:
+        return WriteFault::Damaged;
     case SQLITE_IOERR:
         // Memory, not the disk.
         return sqliteCode == SQLITE_IOERR_NOMEM ? WriteFault::Other : WriteFault::Disk;
     case SQLITE_READONLY:
-    case SQLITE_CANTOPEN: return WriteFault::Disk;
-    default: return WriteFault::Other;
+    case SQLITE_CANTOPEN:
+        return WriteFault::Disk;
+    default:
+        return WriteFault::Other;
     }
 }
 
@@ -300,11 +304,10 @@ Database::WriteFault Database::noteWriteFailure(const QSqlError& error)
     }
     m_lastFault = classifyWriteFailure(code, (code & 0xff) == SQLITE_FULL && roomOnDisk());
     if (m_lastFault == WriteFault::Damaged && m_damage.isEmpty()) {
-        switch (code & 0xff) {
-        case SQLITE_FULL: m_damage = QStringLiteral("a write refused while the disk has room"); break;
-        case SQLITE_NOTADB: m_damage = QStringLiteral("the file is no database"); break;
-        default: m_damage = QStringLiteral("SQLite finds it corrupt"); break;
-        }
+        const int primary = code & 0xff;
+        m_damage = primary == SQLITE_FULL ? QStringLiteral("a write refused while the disk has room")
+            : primary == SQLITE_NOTADB    ? QStringLiteral("the file is no database")
+                                          : QStringLiteral("SQLite finds it corrupt");
     }
     if (m_lastFault == WriteFault::Disk)
         StorageAlert::report(StorageAlert::Storage::DataFolder, databaseFilePath(), error.text());
