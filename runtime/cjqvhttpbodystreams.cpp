@@ -40,7 +40,7 @@ bool _CJQVHTTPStream_Fixed::Read(void* buffer, size_t size, size_t* transferred)
         return true;
     }
     const size_t wanted = size_t(std::min<uint64_t>(size, m_remaining));
-    if (!CJQVFilterStream::Read(buffer, wanted, transferred))
+    if (!m_query->AwaitBytes(u"Read") || !CJQVFilterStream::Read(buffer, wanted, transferred))
         return false;
     if (*transferred == 0) {
         m_query->StoreError(JQV_E_UNEXPECTED);
@@ -99,7 +99,7 @@ bool _CJQVHTTPStream_Chunked::Read(void* buffer, size_t size, size_t* transferre
         m_query->Log(JQV_LOG_TRACE, u"Reading chunk (%llu bytes).", (unsigned long long)m_remaining);
     }
     const size_t wanted = size_t(std::min<uint64_t>(size, uint64_t(m_remaining)));
-    if (!CJQVFilterStream::Read(buffer, wanted, transferred))
+    if (!m_query->AwaitBytes(u"Read") || !CJQVFilterStream::Read(buffer, wanted, transferred))
         return false;
     if (*transferred == 0) {
         m_query->StoreError(JQV_E_UNEXPECTED);
@@ -111,7 +111,7 @@ bool _CJQVHTTPStream_Chunked::Read(void* buffer, size_t size, size_t* transferre
     if (m_remaining > 0)
         return true;
     unsigned char end[2] = {};
-    if (!Inner()->ReadAll(end, 2))
+    if (!m_query->AwaitBytes(u"Read") || !Inner()->ReadAll(end, 2))
         return false;
     if (end[0] == '\r' && end[1] == '\n')
         return true;
@@ -129,7 +129,7 @@ _CJQVHTTPStream_Close::_CJQVHTTPStream_Close(CJQVPlainHTTPQuery* query)
 bool _CJQVHTTPStream_Close::Read(void* buffer, size_t size, size_t* transferred)
 {
     *transferred = 0;
-    if (!CJQVFilterStream::Read(buffer, size, transferred))
+    if (!m_query->AwaitBytes(u"Read") || !CJQVFilterStream::Read(buffer, size, transferred))
         return false;
     m_query->m_length += *transferred;
     if (*transferred == 0)

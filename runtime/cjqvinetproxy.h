@@ -106,6 +106,10 @@ public:
     // script that fails (at its deadline, say) is not tried again on every connect.
     static constexpr uint32_t kAutoConfigRetryDelayMs = 30000;
     void SetAutoConfigRetryDelay(uint32_t milliseconds) { m_retryDelayMs = milliseconds; }
+    // One deadline for the whole download of a script (status line, headers and body), so that a
+    // server that sends a byte now and then cannot hold the connect that waits for it.
+    static constexpr uint32_t kScriptDownloadDeadlineMs = 60000;
+    void SetScriptDownloadDeadline(uint32_t milliseconds) { m_downloadDeadlineMs = milliseconds; }
 
 private:
     struct ManualProxy
@@ -140,6 +144,7 @@ private:
     // Keys whose script failed, with the tick count (ms) until which it is not tried again.
     std::map<std::string, uint64_t> m_failures;
     std::atomic<uint32_t> m_retryDelayMs { kAutoConfigRetryDelayMs };
+    std::atomic<uint32_t> m_downloadDeadlineMs { kScriptDownloadDeadlineMs };
     CJQVProxyBypassList m_autoConfigBypassList;
 };
 

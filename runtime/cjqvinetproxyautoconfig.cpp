@@ -365,6 +365,7 @@ uint32_t CJQVINetProxy::DownloadURLToFile(const char* url, const char* path)
     CJQVPlainHTTPQuery query;
     // The script comes straight from its server, never through a proxy it may name itself.
     query.SetProxy(nullptr);
+    query.SetResponseDeadline(m_downloadDeadlineMs);
     const int32_t status = query.Execute(url, nullptr, &body, 0, nullptr, 1);
     file.Close();
     if (body.Exceeded())

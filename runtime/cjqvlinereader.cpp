@@ -21,7 +21,7 @@ bool CJQVLineReader::ReadLine(JQVStringA* line, bool keepLineEnd, bool append)
     const size_t start = *line ? size_t((*line)->length) : 0;
     bool readAny = false;
     for (;;) {
-        if (m_deadline != 0 && !WaitBeforeDeadline(inner))
+        if (m_deadline != 0 && !WaitBeforeDeadline(inner, u"ReadLine"))
             return false;
         const size_t length = *line ? size_t((*line)->length) : 0;
         char* buffer = JQVStrGetBufferA(line, length + kPeekSize + 1);
@@ -71,7 +71,7 @@ bool CJQVLineReader::ReadLine(JQVStringA* line, bool keepLineEnd, bool append)
 
 // A peer that sends a byte now and then never lets one receive time out: the wait for each piece
 // ends at the deadline.
-bool CJQVLineReader::WaitBeforeDeadline(CJQVStream* inner)
+bool CJQVLineReader::WaitBeforeDeadline(CJQVStream* inner, const char16_t* operation)
 {
     for (uint64_t now = JQVGetTickCount64(); now < m_deadline; now = JQVGetTickCount64()) {
         if (inner->WaitAvailable(uint32_t(std::min<uint64_t>(m_deadline - now, 0x7fffffff))))
@@ -80,6 +80,6 @@ bool CJQVLineReader::WaitBeforeDeadline(CJQVStream* inner)
         if (JQVGetTickCount64() < m_deadline)
             return true;
     }
-    SetError(JQV_E_TIMEOUT, m_deadlineText, u"ReadLine");
+    SetError(JQV_E_TIMEOUT, m_deadlineText, operation);
     return false;
 }

@@ -30,8 +30,15 @@ public:
         m_deadlineText = text;
     }
 
+    // Waits until the inner stream has bytes, up to the read deadline: false with JQV_E_TIMEOUT past
+    // it, true at once without one. For reads that do not go through ReadLine (a body's).
+    bool AwaitBytes(const char16_t* operation)
+    {
+        return m_deadline == 0 || !Inner() || WaitBeforeDeadline(Inner(), operation);
+    }
+
 private:
-    bool WaitBeforeDeadline(CJQVStream* inner);
+    bool WaitBeforeDeadline(CJQVStream* inner, const char16_t* operation);
 
     const size_t m_maxLineLength;
     uint64_t m_deadline = 0;

@@ -386,6 +386,7 @@ int32_t CJQVPlainHTTPQuery::RunRequest(
     if (single)
         return RunEngine(body, bodyLength, response, contentType, true);
     m_redirectsLeft = int32_t(m_maxRedirects);
+    m_responseDeadline = m_responseDeadlineMs != 0 ? JQVGetTickCount64() + m_responseDeadlineMs : 0;
     drop(&m_requestOrigin);
     m_requestOrigin = Origin();
     const int32_t status = RunEngine(body, bodyLength, response, contentType, false);
@@ -769,17 +770,24 @@ void CJQVPlainHTTPQuery::ResetResponse()
     m_length = 0;
     m_headerLines = 0;
     m_headerBytes = 0;
-    SetReadDeadline(0, nullptr);
+    ApplyDeadline(0);
 }
 
 void CJQVPlainHTTPQuery::ArmHeaderDeadline()
 {
-    if (m_timeout == 0 || m_timeout == 0xFFFFFFFFu) {
+    const bool unbounded = m_timeout == 0 || m_timeout == 0xFFFFFFFFu;
+    ApplyDeadline(unbounded ? 0 : JQVGetTickCount64() + kHeaderDeadlineFactor * m_timeout);
+}
+
+void CJQVPlainHTTPQuery::ApplyDeadline(uint64_t headerDeadline)
+{
+    if (m_responseDeadline != 0 && (headerDeadline == 0 || m_responseDeadline <= headerDeadline))
+        SetReadDeadline(m_responseDeadline, u"The response did not come whole within its deadline.");
+    else if (headerDeadline != 0)
+        SetReadDeadline(
+            headerDeadline, u"The response's status line and headers did not come within three receive timeouts.");
+    else
         SetReadDeadline(0, nullptr);
-        return;
-    }
-    SetReadDeadline(JQVGetTickCount64() + kHeaderDeadlineFactor * m_timeout,
-        u"The response's status line and headers did not come within three receive timeouts.");
 }
 
 bool CJQVPlainHTTPQuery::GetResponseHeader(const char* name, JQVStringA* value) const
@@ -1019,8 +1027,8 @@ bool CJQVPlainHTTPQuery::SkipHeaderBlock(bool logJunk)
 
 void CJQVPlainHTTPQuery::ReadBody(CJQVStream* response)
 {
-    // A body may take long; its receives have their timeout.
-    SetReadDeadline(0, nullptr);
+    // A body may take long; its receives have their timeout, and the whole answer its deadline.
+    ApplyDeadline(0);
     if (m_method == kMethodHead || m_status == 204 || m_status == 304) {
         Log(JQV_LOG_DEBUG, u"No response body.");
         return;

@@ -74,6 +74,11 @@ public:
     static constexpr uint64_t kOpenLength = ~uint64_t(0);
 
     void SetTimeout(uint32_t ms) { m_timeout = ms; }
+    // Each request, its redirects and authentication legs included, reads its whole answer (status
+    // line, headers and body) within this many milliseconds of its start, however slowly the bytes
+    // come; past it the read fails with JQV_E_TIMEOUT. 0 (the default): the receive timeouts and the
+    // headers' deadline alone bound it.
+    void SetResponseDeadline(uint32_t ms) { m_responseDeadlineMs = ms; }
     void SetBufferSizes(uint32_t receive, uint32_t send)
     {
         m_receiveBuffer = receive;
@@ -165,9 +170,11 @@ private:
     // After an interim answer the body goes out: the final answer gets a deadline of its own.
     bool DisarmHeaderDeadline()
     {
-        SetReadDeadline(0, nullptr);
+        ApplyDeadline(0);
         return true;
     }
+    // The earlier of the headers' deadline (0: none) and the whole answer's.
+    void ApplyDeadline(uint64_t headerDeadline);
     // Stores the code without the stream's log line and abort; the request engine aborts.
     void StoreError(JQVError code) { RecordError(code); }
     bool ParseStatusLine();
@@ -225,6 +232,9 @@ private:
     bool m_tunnel = false;
     JQVStringW m_objectName = nullptr;
     uint32_t m_timeout = 20000;
+    uint32_t m_responseDeadlineMs = 0;
+    // The tick count at which the current request's answer must be in; 0: none.
+    uint64_t m_responseDeadline = 0;
     uint32_t m_receiveBuffer = 0;
     uint32_t m_sendBuffer = 0;
     JQVStringA m_userAgent = nullptr;

@@ -66,6 +66,7 @@ Collector::Collector(const QString& dataFolder, bool collect, Timing timing, QOb
         [this, &context, origin] {
             Platform::lowerCurrentThreadPriority();
             m_database = new Database(m_dataFolder, 0);
+            watchRetention();
             context.moveToThread(origin);
         },
         Qt::BlockingQueuedConnection);
@@ -129,6 +130,20 @@ void Collector::setupDatabase()
     m_correlationRowId = rowId;
     qCDebug(lcTelemetryCollector).nospace() << "setupDatabase"
                                             << ": correlation added, rowId=" << rowId;
+}
+
+// A retention that could not tell whether some runs' consoles still run kept them: it is tried again
+// while this console runs, until it can tell, so that the file keeps to its number of runs.
+void Collector::watchRetention()
+{
+    if (!m_database->retentionPending())
+        return;
+    auto* retry = new QTimer(m_database);
+    connect(retry, &QTimer::timeout, m_database, [this, retry] {
+        if (!m_database->retryRetention())
+            retry->deleteLater();
+    });
+    retry->start(m_timing.retentionRetry);
 }
 
 void Collector::onCollectionTimerTimeout()

@@ -36,6 +36,8 @@ public:
         std::chrono::milliseconds interval { 5000 };
         // Monotonic milliseconds for timing the runs; empty for the steady clock.
         std::function<qint64()> clock;
+        // How often a retention that had to keep runs it could not judge is tried again.
+        std::chrono::milliseconds retentionRetry { 60000 };
     };
 
     Collector(const QString& dataFolder, bool collect, QObject* parent = nullptr);
@@ -71,6 +73,7 @@ private:
 
     void setupCollectionTimer();
     void setupDatabase();
+    void watchRetention();
     void onCollectionTimerTimeout();
     void collectData();
     bool collectGlobalMemoryData();

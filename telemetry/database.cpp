@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -20,6 +21,9 @@
 #include <cstdio>
 #include <memory>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcTelemetryDatabase, "TelemetryDatabase")
@@ -54,9 +58,36 @@ QString Database::databaseFileName()
     return QStringLiteral("telemetry.db");
 }
 
-QString Database::damagedFileName()
+namespace {
+
+const char* const kCompanions[] = { "-wal", "-shm", "-journal" };
+
+// The number of a set-aside file's name, 0 for the one name of earlier versions; -1 for any other.
+qint64 setAsideNumber(const QString& name)
 {
-    return QStringLiteral("telemetry-damaged.db");
+    static const QRegularExpression pattern(QStringLiteral("^telemetry-damaged(?:-([1-9][0-9]{0,17}))?\\.db$"));
+    const QRegularExpressionMatch match = pattern.match(name);
+    if (!match.hasMatch())
+        return -1;
+    return match.captured(1).isEmpty() ? 0 : match.captured(1).toLongLong();
+}
+
+QString setAsideName(qint64 number)
+{
+    return QStringLiteral("telemetry-damaged-%1.db").arg(number);
+}
+
+} // namespace
+
+QStringList Database::setAsideFiles(const QString& directory)
+{
+    QStringList names;
+    for (const QString& name : QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System))
+        if (setAsideNumber(name) >= 0)
+            names << name;
+    std::sort(names.begin(), names.end(),
+        [](const QString& a, const QString& b) { return setAsideNumber(a) < setAsideNumber(b); });
+    return names;
 }
 
 QString Database::snapshotFileName()
@@ -71,25 +102,27 @@ Database::Database(const QString& directory, int readOnly, QObject* parent)
     , m_database(QSqlDatabase::addDatabase(kDriver, m_connectionName))
     , m_directory(directory)
 {
-    m_ready = open(QStringLiteral("%1/%2.db").arg(m_directory, QStringLiteral("telemetry")));
-    if (m_ready && !m_readOnly) {
-        useWriteAheadLog();
-        m_ready = createTables();
+    const QString path = QStringLiteral("%1/%2.db").arg(m_directory, QStringLiteral("telemetry"));
+    if (m_readOnly) {
+        m_ready = open(path);
+    } else {
+        // Marked as a user of the database before it is opened: a console that finds the file damaged
+        // meanwhile does not move it away from under this one.
+        m_runLocks = std::make_unique<RunLocks>(m_directory);
+        if (placeHoldsAFile()) {
+            m_ready = open(path) && prepareForWrites();
+        } else {
+            m_database.setDatabaseName(path);
+            m_lastFault = WriteFault::Damaged;
+            m_damage = QStringLiteral("no file but a folder or another kind of entry is in its place");
+        }
+        if (!m_ready && m_lastFault == WriteFault::Damaged)
+            setAsideAndStartAnew();
     }
     qCInfo(lcTelemetryDatabase).nospace().noquote()
         << "database is " << (m_ready ? "ready" : "not ready") << ", connectionName=" << m_connectionName;
-    if (!m_readOnly) {
-        m_runLocks = std::make_unique<RunLocks>(m_directory);
-        // The runs go first, then every row of no kept run, so the file stays bounded; one commit.
-        const bool batched = beginWrites();
-        const bool correlations = cleanUpCorrelations();
-        const bool events = cleanUpEvents();
-        const bool metadata = cleanUpMetadata();
-        if (batched)
-            commitWrites();
-        if (events || correlations || metadata)
-            vacuum();
-    }
+    if (!m_readOnly && applyRetention())
+        vacuum();
 }
 
 Database::Database(const QString& filePath, QObject* parent)
@@ -154,14 +187,35 @@ void Database::close()
 // A commit appends to the log instead of rewriting pages and waits for no fsync: a run's samples
 // cost one write. A crash of the program loses nothing committed; a power loss may lose the last
 // commits, and the file stays valid either way.
-void Database::useWriteAheadLog()
+// False when the file turned out to be damaged: the first statement is the first read of it.
+bool Database::useWriteAheadLog()
 {
     QSqlQuery pragma(m_database);
-    if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL;")) || !pragma.next()
-        || pragma.value(0).toString() != QLatin1String("wal"))
+    const bool executed = pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL;"));
+    if (!executed && noteWriteFailure(pragma.lastError()) == WriteFault::Damaged)
+        return false;
+    if (!executed || !pragma.next() || pragma.value(0).toString() != QLatin1String("wal"))
         qCWarning(lcTelemetryDatabase).nospace().noquote()
             << "open: write-ahead log not available, error=" << pragma.lastError().text();
     pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL;"));
+    return true;
+}
+
+bool Database::prepareForWrites()
+{
+    return useWriteAheadLog() && createTables();
+}
+
+bool Database::placeHoldsAFile() const
+{
+    struct stat status
+    {
+    };
+    const QByteArray path = QFile::encodeName(m_directory + QLatin1Char('/') + databaseFileName());
+    // Nothing there yet, or what stands in the way is the disk's to tell.
+    if (::stat(path.constData(), &status) != 0)
+        return true;
+    return S_ISREG(status.st_mode);
 }
 
 bool Database::beginWrites()
@@ -217,6 +271,9 @@ Database::WriteFault Database::classifyWriteFailure(int sqliteCode, bool roomOnD
     switch (sqliteCode & 0xff) {
     case SQLITE_FULL:
         return roomOnDisk ? WriteFault::Damaged : WriteFault::Disk;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return WriteFault::Damaged;
     case SQLITE_IOERR:
         // Memory, not the disk.
         return sqliteCode == SQLITE_IOERR_NOMEM ? WriteFault::Other : WriteFault::Disk;
@@ -246,6 +303,12 @@ Database::WriteFault Database::noteWriteFailure(const QSqlError& error)
         code = connection ? sqlite3_extended_errcode(connection) : SQLITE_OK;
     }
     m_lastFault = classifyWriteFailure(code, (code & 0xff) == SQLITE_FULL && roomOnDisk());
+    if (m_lastFault == WriteFault::Damaged && m_damage.isEmpty()) {
+        const int primary = code & 0xff;
+        m_damage = primary == SQLITE_FULL ? QStringLiteral("a write refused while the disk has room")
+            : primary == SQLITE_NOTADB    ? QStringLiteral("the file is no database")
+                                          : QStringLiteral("SQLite finds it corrupt");
+    }
     if (m_lastFault == WriteFault::Disk)
         StorageAlert::report(StorageAlert::Storage::DataFolder, databaseFilePath(), error.text());
     return m_lastFault;
@@ -313,9 +376,9 @@ bool Database::createTables()
     for (const Table& table : tables) {
         QSqlQuery query(m_database);
         if (!query.exec(table.statement)) {
-            qCCritical(lcTelemetryDatabase).nospace().noquote()
-                << "createTables: failed to create " << table.name << " table, error=" << query.lastError().text();
-            noteWriteFailure(query.lastError());
+            if (noteWriteFailure(query.lastError()) != WriteFault::Damaged)
+                qCCritical(lcTelemetryDatabase).nospace().noquote()
+                    << "createTables: failed to create " << table.name << " table, error=" << query.lastError().text();
             return false;
         }
         qCDebug(lcTelemetryDatabase).nospace() << "createTables: " << table.name << " table created";
@@ -342,6 +405,7 @@ std::pair<bool, qint64> Database::addCorrelation(const QString& guid)
         return added;
     m_runGuid = guid;
     m_runId = added.second;
+    m_fileRunId = added.second;
     qCDebug(lcTelemetryDatabase).nospace().noquote() << "addCorrelation: correlation added, guid=" << guid;
     return added;
 }
@@ -394,7 +458,8 @@ bool Database::insertEvent(qint64 correlationId, EventType eventType, std::optio
     if (!event)
         return false;
     const std::optional<qint64> type = processType ? std::optional<qint64>(qint64(*processType)) : std::nullopt;
-    event->bindValue(0, qlonglong(correlationId));
+    // The caller keeps the run's first id; a database started anew knows the run by another.
+    event->bindValue(0, qlonglong(m_runId > 0 && correlationId == m_runId ? m_fileRunId : correlationId));
     event->bindValue(1, qlonglong(eventType));
     event->bindValue(2, optionalInteger(value));
     event->bindValue(3, optionalInteger(pid));
@@ -427,28 +492,30 @@ bool Database::insertEvent(qint64 correlationId, EventType eventType, std::optio
     return true;
 }
 
-// SQLite refuses a write as if the file were full while the disk has room: the file is damaged (a
-// table has used its largest id, say, in a file copied in). Retrying cannot mend it, and a full disk
-// it is not. When no other console uses the file, it is kept under another name for a look and a
-// new one takes its place, with this console's run under its id so that its events go on; said once.
+// The file is damaged: SQLite finds it corrupt or no database, or refuses a write as if it were full
+// while the disk has room (a table has used its largest id, say, in a file copied in). Retrying
+// cannot mend it, and a full disk it is not. When no other console uses the file, it is kept under
+// a name of its own for a look, earlier ones kept too, and a new file takes its place, with this
+// console's run under a new id of that file so that its events go on; nothing else of the damaged
+// file is carried over. Said once.
 bool Database::setAsideAndStartAnew()
 {
     if (m_lastFault != WriteFault::Damaged || m_readOnly || m_damageTold)
         return false;
     m_damageTold = true;
-    const QString path = databaseFilePath();
+    const QString path = QStringLiteral("%1/%2").arg(m_directory, databaseFileName());
+    const QString damage = m_damage.isEmpty() ? QStringLiteral("SQLite finds it corrupt") : m_damage;
     if (!m_runLocks || !m_runLocks->isAlone()) {
         qCWarning(lcTelemetryDatabase).nospace().noquote()
-            << "the database is damaged (a write refused while the disk has room) and another console uses it: "
-               "kept as it is until a start finds it alone, path="
-            << path;
+            << "the database is damaged (" << damage
+            << ") and another console may use it: kept as it is until a start finds it alone, path=" << path;
         return false;
     }
     std::optional<qint64> runStarted;
-    if (m_runId > 0) {
+    if (m_fileRunId > 0 && m_database.isOpen()) {
         QSqlQuery started(m_database);
         if (run(started, "setAside", QStringLiteral("SELECT timestamp FROM correlations WHERE id = :id;"),
-                { { QStringLiteral(":id"), qlonglong(m_runId) } })
+                { { QStringLiteral(":id"), qlonglong(m_fileRunId) } })
             && started.next())
             runStarted = started.value(0).toLongLong();
     }
@@ -460,36 +527,136 @@ bool Database::setAsideAndStartAnew()
     m_insertEvent.reset();
     m_insertMetadata.reset();
     m_database.close();
-    const bool moved = moveAside();
-    m_ready = open(path);
-    if (m_ready) {
-        useWriteAheadLog();
-        m_ready = createTables();
+    const QString movedTo = moveAside();
+    m_ready = !movedTo.isEmpty() && open(path) && prepareForWrites();
+    bool restored = m_ready;
+    if (m_ready && m_fileRunId > 0) {
+        const qint64 before = m_fileRunId;
+        const auto [added, id] = insertCorrelation(m_runGuid, std::nullopt, runStarted);
+        restored = added;
+        if (added) {
+            m_fileRunId = id;
+            m_runLocks->release(before);
+        }
     }
-    const bool restored = m_ready && (m_runId <= 0 || insertCorrelation(m_runGuid, m_runId, runStarted).first);
     qCWarning(lcTelemetryDatabase).nospace().noquote()
-        << "the database is damaged (a write refused while the disk has room): "
-        << (moved ? QStringLiteral("set aside as %1, started anew").arg(damagedFileName())
-                  : QStringLiteral("it cannot be set aside"))
+        << "the database is damaged (" << damage << "): "
+        << (movedTo.isEmpty() ? QStringLiteral("it cannot be set aside")
+                              : QStringLiteral("set aside as %1, started anew").arg(movedTo))
         << ", path=" << path;
+    if (!movedTo.isEmpty())
+        pruneSetAsides(movedTo);
+    if (m_ready)
+        m_lastFault = WriteFault::Other;
     if (inWrites && m_ready)
         beginWrites();
-    return moved && restored;
+    return m_ready && restored;
 }
 
-// The file with its write-ahead log and index under the damaged name; an earlier one's go.
-bool Database::moveAside()
+namespace {
+
+// Renames without replacing what is there; false with EEXIST when the name is taken.
+bool renameAside(const QByteArray& from, const QByteArray& to)
 {
-    const QByteArray from = QFile::encodeName(databaseFilePath());
-    const QByteArray to = QFile::encodeName(m_directory + QLatin1Char('/') + damagedFileName());
-    const char* const companions[] = { "-wal", "-shm", "-journal" };
-    for (const char* suffix : companions)
-        ::unlink((to + suffix).constData());
-    if (::rename(from.constData(), to.constData()) != 0)
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
         return false;
-    for (const char* suffix : companions)
-        ::rename((from + suffix).constData(), (to + suffix).constData());
+    // A file system that cannot refuse to replace: look first.
+    struct stat status
+    {
+    };
+    if (::lstat(to.constData(), &status) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+bool nameIsFree(const QString& directory, const QString& name)
+{
+    struct stat status
+    {
+    };
+    const QByteArray path = QFile::encodeName(directory + QLatin1Char('/') + name);
+    if (::lstat(path.constData(), &status) == 0)
+        return false;
+    for (const char* suffix : kCompanions)
+        if (::lstat((path + suffix).constData(), &status) == 0)
+            return false;
     return true;
+}
+
+} // namespace
+
+// The file with its write-ahead log and journal under the next free set-aside name, above every
+// earlier one, so that none is replaced.
+QString Database::moveAside()
+{
+    qint64 number = 0;
+    for (const QString& name : setAsideFiles(m_directory))
+        number = std::max(number, setAsideNumber(name));
+    const QByteArray from = QFile::encodeName(m_directory + QLatin1Char('/') + databaseFileName());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = setAsideName(++number);
+        if (!nameIsFree(m_directory, name))
+            continue;
+        const QByteArray to = QFile::encodeName(m_directory + QLatin1Char('/') + name);
+        if (!renameAside(from, to)) {
+            if (errno == EEXIST)
+                continue;
+            qCWarning(lcTelemetryDatabase).nospace().noquote()
+                << "setAside: failed, error=" << ::strerror(errno) << ", to=" << name;
+            return {};
+        }
+        for (const char* suffix : kCompanions)
+            renameAside(from + suffix, to + suffix);
+        return name;
+    }
+    return {};
+}
+
+// The oldest set-aside files go while there are more than a few or they take too much room; the one
+// just set aside always stays. Only plain files are removed, with their companions: a folder that
+// was set aside is the user's to remove.
+void Database::pruneSetAsides(const QString& newest) const
+{
+    struct Kept
+    {
+        QString name;
+        qint64 bytes;
+    };
+    std::vector<Kept> kept;
+    qint64 total = 0;
+    for (const QString& name : setAsideFiles(m_directory)) {
+        const QByteArray path = QFile::encodeName(m_directory + QLatin1Char('/') + name);
+        struct stat status
+        {
+        };
+        if (::lstat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        qint64 bytes = status.st_size;
+        for (const char* suffix : kCompanions)
+            if (::lstat((path + suffix).constData(), &status) == 0 && S_ISREG(status.st_mode))
+                bytes += status.st_size;
+        kept.push_back({ name, bytes });
+        total += bytes;
+    }
+    auto count = qint64(kept.size());
+    for (const Kept& file : kept) {
+        if (count <= kKeptSetAsides && total <= kSetAsideBytes)
+            break;
+        if (file.name == newest)
+            continue;
+        const QByteArray path = QFile::encodeName(m_directory + QLatin1Char('/') + file.name);
+        if (::unlink(path.constData()) != 0)
+            continue;
+        for (const char* suffix : kCompanions)
+            ::unlink((path + suffix).constData());
+        --count;
+        total -= file.bytes;
+        qCInfo(lcTelemetryDatabase).nospace().noquote() << "setAside: an earlier one removed, path=" << file.name;
+    }
 }
 
 std::pair<bool, QByteArray> Database::makeSnapshot()
@@ -784,6 +951,36 @@ bool Database::checkIntegrity()
     return ok;
 }
 
+// The runs go first, then every row of no kept run, so the file stays bounded; one commit. A file
+// found damaged on the way is set aside.
+bool Database::applyRetention()
+{
+    m_lastFault = WriteFault::Other;
+    const bool batched = beginWrites();
+    const bool correlations = cleanUpCorrelations();
+    const bool events = cleanUpEvents();
+    const bool metadata = cleanUpMetadata();
+    if (batched)
+        commitWrites();
+    if (m_lastFault == WriteFault::Damaged) {
+        setAsideAndStartAnew();
+        return false;
+    }
+    return events || correlations || metadata;
+}
+
+bool Database::retryRetention()
+{
+    if (!m_retentionPending || m_readOnly || !m_ready)
+        return m_retentionPending;
+    // This console's own marks first, so that a console that asks next sees its run as running.
+    if (m_runLocks)
+        m_runLocks->retake();
+    if (applyRetention())
+        vacuum();
+    return m_retentionPending;
+}
+
 bool Database::cleanUp(const char* operation, const QString& statement, const char* failureText)
 {
     if (!checkReady(operation))
@@ -795,9 +992,9 @@ bool Database::cleanUp(const char* operation, const QString& statement, const ch
         return false;
     }
     if (!query.exec()) {
-        qCWarning(lcTelemetryDatabase).nospace().noquote()
-            << operation << ": " << failureText << ", error=" << query.lastError().text();
-        noteWriteFailure(query.lastError());
+        if (noteWriteFailure(query.lastError()) != WriteFault::Damaged)
+            qCWarning(lcTelemetryDatabase).nospace().noquote()
+                << operation << ": " << failureText << ", error=" << query.lastError().text();
         return false;
     }
     const int count = query.numRowsAffected();
@@ -816,6 +1013,8 @@ bool Database::cleanUpEvents()
 
 // All but the newest runs, except those whose console is still running: a console that starts
 // while another runs (or many that start after it) must not take the running one's events away.
+// Runs of which that cannot be told now are kept too, and the rule is tried again later. This
+// console's own run is not counted among the newest, so that a retry keeps as many as the start.
 bool Database::cleanUpCorrelations()
 {
     constexpr const char* kOperation = "cleanUpCorrelations";
@@ -824,19 +1023,28 @@ bool Database::cleanUpCorrelations()
     QSqlQuery older(m_database);
     older.setForwardOnly(true);
     if (!run(older, kOperation,
-            QStringLiteral("SELECT id FROM correlations ORDER BY id DESC LIMIT -1 OFFSET :offset;"),
-            { { QStringLiteral(":offset"), qlonglong(kKeptCorrelations) } }))
+            QStringLiteral("SELECT id FROM correlations WHERE id <> :own ORDER BY id DESC LIMIT -1 OFFSET :offset;"),
+            { { QStringLiteral(":own"), qlonglong(m_fileRunId) },
+                { QStringLiteral(":offset"), qlonglong(kKeptCorrelations) } }))
         return false;
     std::vector<qint64> removable;
     int running = 0;
+    int unknown = 0;
     while (older.next()) {
         const qint64 id = older.value(0).toLongLong();
-        if (m_runLocks && m_runLocks->isRunning(id))
-            ++running;
-        else
-            removable.push_back(id);
+        switch (m_runLocks ? m_runLocks->runState(id) : RunLocks::RunState::Unknown) {
+        case RunLocks::RunState::Ended: removable.push_back(id); break;
+        case RunLocks::RunState::Running: ++running; break;
+        case RunLocks::RunState::Unknown: ++unknown; break;
+        }
+    }
+    if (older.lastError().isValid()) {
+        noteWriteFailure(older.lastError());
+        return false;
     }
     older.finish();
+    const bool wasPending = m_retentionPending;
+    m_retentionPending = unknown > 0;
     QSqlQuery remove(m_database);
     if (!removable.empty() && !remove.prepare(QStringLiteral("DELETE FROM correlations WHERE id = ?;"))) {
         qCWarning(lcTelemetryDatabase).nospace().noquote()
@@ -847,13 +1055,19 @@ bool Database::cleanUpCorrelations()
     for (const qint64 id : removable) {
         remove.bindValue(0, qlonglong(id));
         if (!remove.exec()) {
-            qCWarning(lcTelemetryDatabase).nospace().noquote()
-                << kOperation << ": failed to clean up correlations, error=" << remove.lastError().text();
+            if (noteWriteFailure(remove.lastError()) != WriteFault::Damaged)
+                qCWarning(lcTelemetryDatabase).nospace().noquote()
+                    << kOperation << ": failed to clean up correlations, error=" << remove.lastError().text();
             return count > 0;
         }
         count += remove.numRowsAffected();
     }
-    qCDebug(lcTelemetryDatabase).nospace() << kOperation << ": count=" << count << ", running=" << running;
+    qCDebug(lcTelemetryDatabase).nospace()
+        << kOperation << ": count=" << count << ", running=" << running << ", unknown=" << unknown;
+    if (m_retentionPending && !wasPending)
+        qCInfo(lcTelemetryDatabase).nospace()
+            << kOperation << ": " << unknown
+            << " older runs kept, as whether their consoles still run cannot be told now; tried again later";
     return count > 0;
 }
 

@@ -87,13 +87,24 @@ public:
 
     static QString snapshotFileName();
     static QString databaseFileName();
-    // Where a damaged database is set aside, beside the live one.
-    static QString damagedFileName();
+    // The damaged databases set aside in directory, the oldest first: "telemetry-damaged-<n>.db",
+    // numbered on, after the one name ("telemetry-damaged.db") that earlier versions used.
+    static QStringList setAsideFiles(const QString& directory);
+    // At most this many set-aside files are kept, together at most this many bytes; the oldest go
+    // first, but never the newest, nor anything that is not a plain file.
+    static constexpr int kKeptSetAsides = 5;
+    static constexpr qint64 kSetAsideBytes = 256 * 1024 * 1024;
+
+    // Whether the start's retention had to keep runs of which it could not tell whether their
+    // console still runs (their locks could not be asked); retryRetention tries again and says
+    // whether that is still so.
+    bool retentionPending() const { return m_retentionPending; }
+    bool retryRetention();
 
     // What a failed write says, from SQLite's result code (extended codes included) and whether the
     // disk still has room: a fault of the disk that the user is told of, a damaged database (SQLite
-    // says the file is full while the disk has room, as when a table has used its largest id), or
-    // neither.
+    // finds the file corrupt or no database, or says it is full while the disk has room, as when a
+    // table has used its largest id), or neither.
     enum class WriteFault
     {
         Other,
@@ -104,6 +115,9 @@ public:
 
 private:
     bool createTables();
+    bool prepareForWrites();
+    // The retention rule, in one commit; true when it removed anything.
+    bool applyRetention();
     bool cleanUpEvents();
     bool cleanUpCorrelations();
     bool cleanUpMetadata();
@@ -124,13 +138,18 @@ private:
     bool insertEvent(qint64 correlationId, EventType eventType, std::optional<qint64> value, std::optional<qint64> pid,
         std::optional<ProcessType> processType, const Metadata& metadata);
     // After a write failed on a damaged database: the file is set aside and a new one takes its
-    // place, with this console's run under its id; false when that cannot be done now.
+    // place, with this console's run under a new id of that file; false when that cannot be done now.
     bool setAsideAndStartAnew();
-    bool moveAside();
+    // The file and its companions under the next free set-aside name; that name, or empty.
+    QString moveAside();
     bool rowsEnded(const QSqlQuery& query, const char* operation);
     bool run(QSqlQuery& query, const char* operation, const QString& statement,
         const std::vector<std::pair<QString, QVariant>>& bindings);
-    void useWriteAheadLog();
+    bool useWriteAheadLog();
+    // Whether the place of the database file holds a file (or nothing yet): a folder or a pipe
+    // there is no database.
+    bool placeHoldsAFile() const;
+    void pruneSetAsides(const QString& newest) const;
     QSqlQuery* prepared(std::unique_ptr<QSqlQuery>& query, const QString& statement);
 
     int m_readOnly = 0;
@@ -143,11 +162,16 @@ private:
     std::unique_ptr<QSqlQuery> m_insertEvent;
     std::unique_ptr<QSqlQuery> m_insertMetadata;
     bool m_inWrites = false;
-    // This console's run, so that a database started anew still has it.
+    // This console's run, so that a database started anew still has it: the id its caller knows it
+    // by, and its id in the file now written (another after a start anew).
     QString m_runGuid;
     qint64 m_runId = 0;
+    qint64 m_fileRunId = 0;
     WriteFault m_lastFault = WriteFault::Other;
+    // What is wrong with a damaged database, for the one line that tells it.
+    QString m_damage;
     bool m_damageTold = false;
+    bool m_retentionPending = false;
     // Read-write instances on the data folder: the runs of consoles still running.
     std::unique_ptr<RunLocks> m_runLocks;
 };

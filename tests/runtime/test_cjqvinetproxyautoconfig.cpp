@@ -9,6 +9,7 @@
 #include "jqvtestfixture.h"
 #include "rawhttpserver.h"
 #include "support/testmain.h"
+#include "trickleserver.h"
 
 #include <QDeadlineTimer>
 #include <QScopeGuard>
@@ -921,6 +922,57 @@ private slots:
         file.close();
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("copied"));
+    }
+
+    // The whole download of a script has one deadline: a server that sends a byte now and then, well
+    // within each receive timeout, cannot hold it past it, in the status line, the headers or the
+    // body, whatever its framing. A script that comes whole within it is downloaded as usual.
+    void scriptDownloadHasOneDeadline_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("slow");
+        QTest::addColumn<QByteArray>("rest");
+        QTest::addColumn<bool>("downloaded");
+        const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+        const QByteArray script
+            = "function FindProxyForURL(url, host) { return 'DIRECT'; }                                ";
+        QByteArray chunks;
+        for (const char c : script)
+            chunks += "1\r\n" + QByteArray(1, c) + "\r\n";
+        QTest::newRow("status line") << QByteArray() << "HTTP/1.1 200 " + QByteArray(300, 'x') << QByteArray() << false;
+        QTest::newRow("headers") << ok << "X-Slow: " + QByteArray(300, 'x') << QByteArray() << false;
+        QTest::newRow("body of a given length")
+            << ok + "Content-Length: " + QByteArray::number(script.size()) + "\r\n\r\n"
+            << script << QByteArray() << false;
+        QTest::newRow("chunked body") << ok + "Transfer-Encoding: chunked\r\n\r\n"
+                                      << chunks << QByteArray("0\r\n\r\n") << false;
+        QTest::newRow("within the deadline") << ok + "Content-Length: " + QByteArray::number(script.size()) + "\r\n\r\n"
+                                             << script.left(4) << script.mid(4) << true;
+    }
+    void scriptDownloadHasOneDeadline()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, slow);
+        QFETCH(QByteArray, rest);
+        QFETCH(bool, downloaded);
+        TrickleServer server(head, slow, 40, rest);
+        CJQVINetProxy proxy;
+        proxy.SetScriptDownloadDeadline(1500);
+        const QByteArray target = m_dir.filePath("trickled.pac").toUtf8();
+        QElapsedTimer clock;
+        clock.start();
+        const uint32_t code = proxy.DownloadURLToFile(server.url().constData(), target.constData());
+        if (!downloaded) {
+            QCOMPARE(code, uint32_t(JQV_E_TIMEOUT));
+            QVERIFY(!server.trickledAll());
+            // Generous: the trickle alone takes many times as long.
+            QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+            return;
+        }
+        QCOMPARE(code, 0u);
+        QFile file(QString::fromUtf8(target));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), slow + rest);
     }
 
     // Without a script address the script is looked for only when detection is switched on.

@@ -10,14 +10,17 @@
 #include "jqvtestfixture.h"
 #include "rawhttpserver.h"
 #include "support/testmain.h"
+#include "trickleserver.h"
 
 #include <zlib.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -145,78 +148,6 @@ public:
 private:
     ProbedQuery* m_query;
     int m_reads = 0;
-};
-
-// Answers one request on a real socket: the head at once, then the slow part a byte at a time, then
-// the rest; the connection stays open until the server goes.
-class TrickleServer
-{
-public:
-    TrickleServer(QByteArray head, QByteArray slow, int stepMs, QByteArray rest)
-        : m_head(std::move(head))
-        , m_slow(std::move(slow))
-        , m_stepMs(stepMs)
-        , m_rest(std::move(rest))
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in in {};
-        in.sin_family = AF_INET;
-        in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof in;
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&in), size);
-        ::listen(m_listener, 1);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&in), &size);
-        m_port = ntohs(in.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~TrickleServer()
-    {
-        m_stop = true;
-        ::shutdown(m_listener, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_listener);
-    }
-    QByteArray url() const { return "http://127.0.0.1:" + QByteArray::number(m_port) + "/"; }
-    // Whether the whole slow part went out.
-    bool trickledAll() const { return m_trickled == m_slow.size(); }
-
-private:
-    void serve()
-    {
-        const int connection = ::accept(m_listener, nullptr, nullptr);
-        if (connection < 0)
-            return;
-        QByteArray request;
-        char buffer[4096];
-        while (!request.contains("\r\n\r\n")) {
-            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            request.append(buffer, n);
-        }
-        ::send(connection, m_head.constData(), size_t(m_head.size()), MSG_NOSIGNAL);
-        for (qsizetype i = 0; i < m_slow.size() && !m_stop; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(m_stepMs));
-            if (::send(connection, m_slow.constData() + i, 1, MSG_NOSIGNAL) != 1)
-                break;
-            m_trickled = i + 1;
-        }
-        if (trickledAll())
-            ::send(connection, m_rest.constData(), size_t(m_rest.size()), MSG_NOSIGNAL);
-        while (!m_stop)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ::close(connection);
-    }
-
-    QByteArray m_head;
-    QByteArray m_slow;
-    int m_stepMs;
-    QByteArray m_rest;
-    int m_listener = -1;
-    uint16_t m_port = 0;
-    std::atomic<bool> m_stop { false };
-    std::atomic<qsizetype> m_trickled { 0 };
-    std::thread m_thread;
 };
 
 // The owner's answer for proxy credentials, to a proxy object that names no proxy itself.
@@ -548,6 +479,88 @@ private slots:
         } else {
             QCOMPARE(query.GetError(), JQVError(0));
             QCOMPARE(QByteArray(query.GetResponseText()), QByteArray("ok"));
+        }
+    }
+
+    // The headers' deadline ends with the headers: a body whose bytes keep coming within each
+    // receive timeout may take longer than three of them, whatever its framing.
+    void bodyIsNotHeldToTheHeadersDeadline_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("slow");
+        QTest::addColumn<QByteArray>("body");
+        QByteArray chunked;
+        QByteArray whole;
+        for (const char* piece : { "abc", "defgh", "ij" }) {
+            chunked += QByteArray::number(qsizetype(std::strlen(piece)), 16) + "\r\n" + piece + "\r\n";
+            whole += piece;
+        }
+        chunked += "0\r\n\r\n";
+        QTest::newRow("chunked") << kOk + "Transfer-Encoding: chunked\r\n\r\n" << chunked << whole;
+        const QByteArray fixed(24, 'f');
+        QTest::newRow("fixed length") << kOk + "Content-Length: 24\r\n\r\n" << fixed << fixed;
+    }
+    void bodyIsNotHeldToTheHeadersDeadline()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, slow);
+        QFETCH(QByteArray, body);
+        // A byte every 150 ms: well within the receive timeout, past three of them in all.
+        const int step = std::max(150, int(3500 / slow.size()) + 1);
+        QVERIFY(slow.size() * step > 3000);
+        TrickleServer server(head, slow, step, QByteArray());
+        CJQVPlainHTTPQuery query;
+        query.SetTimeout(1000);
+        QCOMPARE(query.ExecuteToString(server.url().constData(), nullptr, 0, nullptr, 1), 200);
+        QCOMPARE(query.GetError(), JQVError(0));
+        QCOMPARE(QByteArray(query.GetResponseText()), body);
+    }
+
+    // A deadline for the whole answer bounds the body too, whichever part comes slowly; an answer
+    // that comes whole within it reads as usual.
+    void responseDeadlineBoundsTheWholeAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("slow");
+        QTest::addColumn<QByteArray>("rest");
+        QTest::addColumn<int>("status");
+        const QByteArray endless(400, 'x');
+        QByteArray chunks;
+        for (int i = 0; i < 70; ++i)
+            chunks += "1\r\nc\r\n";
+        QTest::newRow("status line") << QByteArray() << "HTTP/1.1 200 " + endless << QByteArray() << 0;
+        QTest::newRow("headers") << kOk << "X-Slow: " + endless << QByteArray() << 0;
+        QTest::newRow("fixed-length body") << kOk + "Content-Length: 400\r\n\r\n" << endless << QByteArray() << 0;
+        QTest::newRow("chunked body") << kOk + "Transfer-Encoding: chunked\r\n\r\n"
+                                      << chunks << QByteArray("0\r\n\r\n") << 0;
+        QTest::newRow("chunk size line") << kOk + "Transfer-Encoding: chunked\r\n\r\n"
+                                         << "1" + QByteArray(300, ';') << QByteArray("\r\nc\r\n0\r\n\r\n") << 0;
+        QTest::newRow("within the deadline") << kOk + "Content-Length: 6\r\n\r\n"
+                                             << QByteArray("abc") << QByteArray("def") << 200;
+    }
+    void responseDeadlineBoundsTheWholeAnswer()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, slow);
+        QFETCH(QByteArray, rest);
+        QFETCH(int, status);
+        TrickleServer server(head, slow, 40, rest);
+        CJQVPlainHTTPQuery query;
+        query.SetResponseDeadline(1500);
+        m_runtime->log().take();
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(query.ExecuteToString(server.url().constData(), nullptr, 0, nullptr, 1), status);
+        if (status == 0) {
+            QCOMPARE(query.GetError(), JQV_E_TIMEOUT);
+            const QString log = m_runtime->log().messages().join('\n');
+            QVERIFY2(log.contains("did not come whole within its deadline"), qPrintable(log));
+            QVERIFY(!server.trickledAll());
+            // Generous: the trickle alone would take many times as long.
+            QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        } else {
+            QCOMPARE(query.GetError(), JQVError(0));
+            QCOMPARE(QByteArray(query.GetResponseText()), QByteArray("abcdef"));
         }
     }
 

@@ -10,6 +10,7 @@
 #include "support/logcapture.h"
 #include "support/testmain.h"
 
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
@@ -68,6 +69,21 @@ private:
         return count;
     }
 
+    qint64 runCount()
+    {
+        qint64 count = -1;
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+            raw.setDatabaseName(m_data->path() + QStringLiteral("/telemetry.db"));
+            raw.open();
+            QSqlQuery query(raw);
+            if (query.exec(QStringLiteral("SELECT count(*) FROM correlations")) && query.next())
+                count = query.value(0).toLongLong();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+        return count;
+    }
+
     static int countOf(const std::vector<Database::EventDto>& events, EventType type)
     {
         return int(std::count_if(events.begin(), events.end(), [type](const auto& e) { return e.eventType == type; }));
@@ -112,6 +128,31 @@ private slots:
         SystemInfo::resetKeptState();
         Platform::PerfCounters::setSource(nullptr);
         Platform::ProcessStatistics::setProcRoot(QString());
+    }
+
+    // Another program holds the run lock file when the console starts: the start keeps the runs it
+    // cannot judge, and the collector tries again while the console runs, so that once the program
+    // lets go the file is back to its number of runs without another start.
+    void retentionIsTriedAgainWhileTheConsoleRuns()
+    {
+        {
+            Database db(m_data->path(), 0);
+            for (int i = 1; i <= 12; ++i)
+                QVERIFY(db.addCorrelation(QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')))
+                            .first);
+        }
+        QProcess holder;
+        holder.start(
+            QStringLiteral(TELEMETRY_KILL_CHILD), { m_data->path(), QStringLiteral("x"), QStringLiteral("lock") });
+        QVERIFY(holder.waitForReadyRead(60000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
+        TestSupport::LogCapture log;
+        Collector collector(m_data->path(), false, Collector::Timing { 1h, {}, 20ms });
+        QVERIFY(log.contains(QStringLiteral("older runs kept")));
+        QCOMPARE(runCount(), 12);
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(60000));
+        QTRY_COMPARE_WITH_TIMEOUT(runCount(), 10, 60000);
     }
 
     void workerThreadAndTimer()

@@ -12,10 +12,12 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <limits>
 
@@ -55,6 +57,86 @@ private:
     }
 
     qint64 count(const QString& table) { return rawValue(QStringLiteral("SELECT count(*) FROM ") + table); }
+
+    // Every row of a statement on a file of the folder; empty when it gives none or fails.
+    QList<QVariantList> rawRows(const QString& statement, const QString& file)
+    {
+        QList<QVariantList> rows;
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+            raw.setDatabaseName(folder() + QLatin1Char('/') + file);
+            raw.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (raw.open()) {
+                QSqlQuery query(raw);
+                if (query.exec(statement))
+                    while (query.next()) {
+                        QVariantList row;
+                        for (int i = 0; i < query.record().count(); ++i)
+                            row << query.value(i);
+                        rows << row;
+                    }
+            }
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+        return rows;
+    }
+
+    // Where the table's next id would come from, as another program may set it.
+    void setSequence(const QString& table, qint64 value, const QString& file = QStringLiteral("telemetry.db"))
+    {
+        rawValue(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = '%1'").arg(table), file);
+        QCOMPARE(rawValue(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES ('%1', %2) RETURNING seq")
+                              .arg(table)
+                              .arg(value),
+                     file),
+            value);
+    }
+
+    // Every run found in the live file and the set-aside ones, with the number of its events.
+    QMap<QString, qint64> runsInEveryFile()
+    {
+        QMap<QString, qint64> runs;
+        for (const QString& file : QStringList { Database::databaseFileName() } + Database::setAsideFiles(folder()))
+            for (const QVariantList& row : rawRows(QStringLiteral("SELECT c.guid, (SELECT count(*) FROM events e "
+                                                                  "WHERE e.correlation_id = c.id) FROM correlations c"),
+                     file))
+                runs[row[0].toString()] += row[1].toLongLong();
+        return runs;
+    }
+
+    // Another process in the folder: "hold" a console with its run, "open" one that has opened the
+    // database but not added its run yet, "lock" a program that locks the whole run lock file.
+    bool startOther(QProcess& other, const QString& mode, int run)
+    {
+        other.start(QStringLiteral(TELEMETRY_KILL_CHILD), { folder(), guid(run), mode });
+        if (!other.waitForReadyRead(60000))
+            return false;
+        const QByteArray said = other.readLine().trimmed();
+        return said == (mode == QLatin1String("hold") ? "held" : mode == QLatin1String("open") ? "opened" : "locked");
+    }
+    bool endOther(QProcess& other)
+    {
+        other.closeWriteChannel();
+        return other.waitForFinished(60000) && other.exitCode() == 0;
+    }
+
+    static QByteArray randomBytes(qsizetype size, quint32 seed)
+    {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            bytes[i] = char(seed >> 24);
+        }
+        return bytes;
+    }
+
+    // Writes bytes over part of a file of the folder.
+    bool overwrite(const QString& file, qint64 offset, const QByteArray& bytes)
+    {
+        QFile target(folder() + QLatin1Char('/') + file);
+        return target.open(QIODevice::ReadWrite) && target.seek(offset) && target.write(bytes) == bytes.size();
+    }
 
     // n runs, each with one event that carries one metadata row.
     void fillRuns(int n)
@@ -184,22 +266,62 @@ private slots:
         QCOMPARE(count(QStringLiteral("events")), 0);
     }
 
-    // Whether the lock file tells which runs are running cannot be known: every run counts as
-    // running, so that a running console's run is never taken away.
-    void unusableLockFileKeepsEveryRun()
+    // Whether the lock file tells which runs are running cannot be known: every run is kept, so that a
+    // running console's run is never taken away, and the rule is tried again once it can be told.
+    void unusableLockFileKeepsEveryRunUntilItCanBeTold()
     {
         fillRuns(12);
         QVERIFY(QFile::remove(folder() + QLatin1Char('/') + Telemetry::RunLocks::fileName()));
         QVERIFY(QDir(folder()).mkdir(Telemetry::RunLocks::fileName()));
-        {
-            TestSupport::LogCapture log;
-            Database db(folder(), 0);
-            QCOMPARE(db.getCorrelationIds().size(), 12);
-            QVERIFY(log.contains(QStringLiteral("cleanUpCorrelations: count=0, running=2")));
-        }
-        QVERIFY(QDir(folder()).rmdir(Telemetry::RunLocks::fileName()));
+        TestSupport::LogCapture log;
         Database db(folder(), 0);
+        QCOMPARE(db.getCorrelationIds().size(), 12);
+        QVERIFY(log.contains(QStringLiteral("cleanUpCorrelations: count=0, running=0, unknown=2")));
+        QVERIFY(db.retentionPending());
+        QVERIFY(db.retryRetention());
+        QCOMPARE(db.getCorrelationIds().size(), 12);
+        QVERIFY(QDir(folder()).rmdir(Telemetry::RunLocks::fileName()));
+        QVERIFY(!db.retryRetention());
         QCOMPARE(db.getCorrelationIds().size(), 10);
+        QCOMPARE(count(QStringLiteral("events")), 10);
+    }
+
+    // Another program holds the whole run lock file over several starts: no start can tell whether
+    // the older runs' consoles still run, so each keeps them. Once it lets go, a console still
+    // running brings the file back to its number of runs (its own and the ten before it), and so
+    // does the next start.
+    void heldLockFileDefersRetentionUntilItIsFree()
+    {
+        fillRuns(12);
+        QProcess holder;
+        QVERIFY(startOther(holder, QStringLiteral("lock"), 0));
+        for (int start = 1; start <= 3; ++start) {
+            Database db(folder(), 0);
+            QVERIFY(db.retentionPending());
+            QVERIFY(db.addCorrelation(guid(100 + start)).first);
+        }
+        QCOMPARE(count(QStringLiteral("correlations")), 15);
+        {
+            Database running(folder(), 0);
+            QVERIFY(running.retentionPending());
+            const auto [ok, own] = running.addCorrelation(guid(200));
+            QVERIFY(ok);
+            QVERIFY(running.addEvent(own, EventType::ApplicationEvent, 1, 1, ProcessType::Main, {}));
+            QVERIFY(running.retryRetention());
+            QCOMPARE(running.getCorrelationIds().size(), 16);
+
+            QVERIFY(endOther(holder));
+            QVERIFY(!running.retryRetention());
+            const QStringList kept = running.getCorrelationIds();
+            QCOMPARE(kept.size(), 11);
+            QCOMPARE(kept.last(), guid(200));
+            QCOMPARE(running.getEventsByCorrelationId(guid(200)).size(), std::size_t(1));
+        }
+        // The start after it keeps the ten newest, nothing pending.
+        Database next(folder(), 0);
+        QVERIFY(!next.retentionPending());
+        QCOMPARE(next.getCorrelationIds().size(), 10);
+        QVERIFY(next.getCorrelationIds().contains(guid(200)));
     }
 
     // SQLite's extended result codes carry the primary code in their low byte: a failed write to
@@ -225,7 +347,10 @@ private slots:
         QTest::newRow("cannot open, a folder") << SQLITE_CANTOPEN_ISDIR << true << Fault::Disk;
         QTest::newRow("unique constraint") << SQLITE_CONSTRAINT_UNIQUE << false << Fault::Other;
         QTest::newRow("busy") << SQLITE_BUSY_SNAPSHOT << false << Fault::Other;
-        QTest::newRow("corrupt") << SQLITE_CORRUPT << false << Fault::Other;
+        QTest::newRow("corrupt") << SQLITE_CORRUPT << false << Fault::Damaged;
+        QTest::newRow("corrupt index") << SQLITE_CORRUPT_INDEX << true << Fault::Damaged;
+        QTest::newRow("corrupt sequence") << SQLITE_CORRUPT_SEQUENCE << false << Fault::Damaged;
+        QTest::newRow("not a database") << SQLITE_NOTADB << false << Fault::Damaged;
         QTest::newRow("no error") << SQLITE_OK << false << Fault::Other;
     }
     void writeFailuresAreClassified()
@@ -239,41 +364,47 @@ private slots:
     // A table at the end of its ids (a database copied in or damaged) makes SQLite refuse every row
     // as if the file were full. That is no full disk: the file is set aside, kept for a look, and a
     // new one takes its place with the console's run, said once in the log. While another console
-    // uses the file it stays, and the next start that finds it alone sets it aside.
+    // uses the file (with its run, or opened before adding it), or while that cannot be told (the
+    // lock file is unusable), it stays, and the next start that finds it alone sets it aside.
     void damagedDatabaseIsSetAsideAndStartedAnew_data()
     {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("row");
-        QTest::addColumn<bool>("otherConsole");
+        QTest::addColumn<QString>("other");
         const QString top = QString::number(std::numeric_limits<qint64>::max());
         const QString run = QStringLiteral("(%1, 'ffffffff-0000-4000-8000-000000000000', 0)").arg(top);
-        QTest::newRow("runs") << "correlations" << run << false;
-        QTest::newRow("events") << "events" << QStringLiteral("(%1, 1, 0, 0, NULL, NULL, NULL)").arg(top) << false;
-        QTest::newRow("metadata") << "metadata" << QStringLiteral("(%1, 1, 'k', 'v')").arg(top) << false;
-        QTest::newRow("runs, another console running") << "correlations" << run << true;
+        QTest::newRow("runs") << "correlations" << run << QString();
+        QTest::newRow("events") << "events" << QStringLiteral("(%1, 1, 0, 0, NULL, NULL, NULL)").arg(top) << QString();
+        QTest::newRow("metadata") << "metadata" << QStringLiteral("(%1, 1, 'k', 'v')").arg(top) << QString();
+        QTest::newRow("runs, another console running") << "correlations" << run << "hold";
+        QTest::newRow("runs, another console opened it, no run yet") << "correlations" << run << "open";
+        QTest::newRow("runs, lock file unusable") << "correlations" << run << "unusable";
     }
     void damagedDatabaseIsSetAsideAndStartedAnew()
     {
         QFETCH(QString, table);
         QFETCH(QString, row);
-        QFETCH(bool, otherConsole);
+        QFETCH(QString, other);
         fillRuns(2);
-        QProcess other;
-        if (otherConsole) {
-            other.start(QStringLiteral(TELEMETRY_KILL_CHILD), { folder(), guid(50), QStringLiteral("hold") });
-            QVERIFY(other.waitForReadyRead(60000));
-            QCOMPARE(other.readLine().trimmed(), QByteArray("held"));
+        QProcess otherConsole;
+        const QString locks = folder() + QLatin1Char('/') + Telemetry::RunLocks::fileName();
+        if (other == QLatin1String("unusable")) {
+            QVERIFY(QFile::remove(locks));
+            QVERIFY(QDir(folder()).mkdir(Telemetry::RunLocks::fileName()));
+        } else if (!other.isEmpty()) {
+            QVERIFY(startOther(otherConsole, other, 50));
         }
         QCOMPARE(rawValue(QStringLiteral("INSERT INTO %1 VALUES %2 RETURNING id").arg(table, row)),
             std::numeric_limits<qint64>::max());
-        const QString damaged = folder() + QLatin1Char('/') + Database::damagedFileName();
+        const QString damaged = QStringLiteral("telemetry-damaged-1.db");
+        const bool kept = !other.isEmpty();
         StorageAlert::reset();
         TestSupport::LogCapture log;
         {
             Database db(folder(), 0);
             const auto [ok, id] = db.addCorrelation(guid(9));
             const Telemetry::Metadata metadata { { QStringLiteral("states"), QStringLiteral("Activated") } };
-            if (otherConsole) {
+            if (kept) {
                 QVERIFY(!ok);
                 QVERIFY(!db.addCorrelation(guid(10)).first);
             } else {
@@ -288,32 +419,257 @@ private slots:
         }
         const QStringList lines = log.messages().filter(QStringLiteral("damaged"));
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().contains(otherConsole ? QStringLiteral("another console uses it")
-                                                     : QStringLiteral("set aside as telemetry-damaged.db")),
+        QVERIFY2(lines.first().contains(kept ? QStringLiteral("another console may use it")
+                                             : QStringLiteral("set aside as telemetry-damaged-1.db")),
             qPrintable(lines.first()));
         QVERIFY2(log.messages().filter(QStringLiteral("full"), Qt::CaseInsensitive).isEmpty(),
             qPrintable(log.messages().join(QLatin1Char('\n'))));
         QVERIFY(!StorageAlert::reported(StorageAlert::Storage::DataFolder));
-        QCOMPARE(QFileInfo::exists(damaged), !otherConsole);
+        QCOMPARE(Database::setAsideFiles(folder()), kept ? QStringList() : QStringList { damaged });
 
-        if (otherConsole) {
-            other.closeWriteChannel();
-            QVERIFY(other.waitForFinished(60000));
+        if (kept) {
+            // The damaged file is still the live one, as it was.
+            QCOMPARE(rawValue(QStringLiteral("SELECT max(id) FROM %1").arg(table)), std::numeric_limits<qint64>::max());
+            if (other == QLatin1String("unusable"))
+                QVERIFY(QDir(folder()).rmdir(Telemetry::RunLocks::fileName()));
+            else
+                QVERIFY(endOther(otherConsole));
             Database db(folder(), 0);
             QVERIFY(db.addCorrelation(guid(9)).first);
-            QVERIFY(QFileInfo::exists(damaged));
+            QCOMPARE(Database::setAsideFiles(folder()), QStringList { damaged });
         }
         // Kept as it was, the row at the end of its ids and the runs before it included.
-        QCOMPARE(rawValue(QStringLiteral("SELECT max(id) FROM %1").arg(table), Database::damagedFileName()),
-            std::numeric_limits<qint64>::max());
-        QCOMPARE(rawValue(QStringLiteral("SELECT count(*) FROM correlations WHERE guid IN ('%1', '%2')")
-                              .arg(guid(1), guid(2)),
-                     Database::damagedFileName()),
+        QCOMPARE(
+            rawValue(QStringLiteral("SELECT max(id) FROM %1").arg(table), damaged), std::numeric_limits<qint64>::max());
+        QCOMPARE(
+            rawValue(
+                QStringLiteral("SELECT count(*) FROM correlations WHERE guid IN ('%1', '%2')").arg(guid(1), guid(2)),
+                damaged),
             2);
-        // The next start goes on with the new file.
+        // The next start goes on with the new file, whose ids start over.
         Database next(folder(), 0);
         QVERIFY(next.addCorrelation(guid(11)).first);
         QCOMPARE(next.getCorrelationIds(), QStringList({ guid(9), guid(11) }));
+        QVERIFY(rawValue(QStringLiteral("SELECT max(seq) FROM sqlite_sequence")) < 100);
+    }
+
+    // Another program sets a table's next id to the end of its range, at one start or at several: the
+    // runs and events before each set-aside stay in a file of their own, none replaced by a later one,
+    // and the new file takes nothing of what made the old one fail (the run that was under way goes
+    // on under a new id), so a start without new damage sets nothing aside.
+    void everyEarlierRunStaysInSomeFile_data()
+    {
+        QTest::addColumn<qint64>("runsSequence");
+        QTest::addColumn<qint64>("eventsSequence");
+        QTest::addColumn<QList<int>>("damagedAt");
+        constexpr qint64 top = std::numeric_limits<qint64>::max();
+        QTest::newRow("runs at their end, at two starts") << top << qint64(0) << QList<int> { 1, 3 };
+        QTest::newRow("runs at their end, at every start") << top << qint64(0) << QList<int> { 1, 2, 3, 4 };
+        QTest::newRow("runs one below, events at their end, once") << top - 1 << top << QList<int> { 1 };
+        QTest::newRow("runs one below, events at their end, at every start")
+            << top - 1 << top << QList<int> { 1, 2, 3, 4 };
+    }
+    void everyEarlierRunStaysInSomeFile()
+    {
+        QFETCH(qint64, runsSequence);
+        QFETCH(qint64, eventsSequence);
+        QFETCH(QList<int>, damagedAt);
+        {
+            Database db(folder(), 0);
+            for (int run = 1; run <= 3; ++run) {
+                const auto [ok, id] = db.addCorrelation(guid(run));
+                QVERIFY(ok);
+                for (int i = 0; i < 40; ++i)
+                    QVERIFY(db.addEvent(id, EventType::ProcessWorkingSetBytes, i, 1, ProcessType::Main, {}));
+            }
+        }
+        for (int start = 1; start <= 4; ++start) {
+            if (damagedAt.contains(start)) {
+                setSequence(QStringLiteral("correlations"), runsSequence);
+                if (eventsSequence != 0)
+                    setSequence(QStringLiteral("events"), eventsSequence);
+            }
+            TestSupport::LogCapture log;
+            {
+                Database db(folder(), 0);
+                const auto [ok, id] = db.addCorrelation(guid(10 + start));
+                QVERIFY2(ok, qPrintable(log.messages().join(QLatin1Char('\n'))));
+                QVERIFY(db.beginWrites());
+                for (int i = 0; i < 30; ++i)
+                    QVERIFY(db.addEvent(id, EventType::ProcessWorkingSetBytes, i, 1, ProcessType::Main,
+                        { { QStringLiteral("n"), QString::number(i) } }));
+                QVERIFY(db.commitWrites());
+                QCOMPARE(db.getEventsByCorrelationId(guid(10 + start)).size(), std::size_t(30));
+            }
+            QCOMPARE(log.messages().filter(QStringLiteral("damaged")).size(), damagedAt.contains(start) ? 1 : 0);
+            QCOMPARE(Database::setAsideFiles(folder()).size(),
+                qsizetype(std::count_if(damagedAt.begin(), damagedAt.end(), [start](int at) { return at <= start; })));
+        }
+        const QMap<QString, qint64> runs = runsInEveryFile();
+        for (int run = 1; run <= 3; ++run)
+            QCOMPARE(runs.value(guid(run), -1), 40);
+        for (int start = 1; start <= 4; ++start)
+            QVERIFY2(runs.value(guid(10 + start), -1) >= 30, qPrintable(guid(10 + start)));
+        QVERIFY(rawValue(QStringLiteral("SELECT max(seq) FROM sqlite_sequence")) < 1000);
+    }
+
+    // A file that SQLite finds damaged or that is no database, and anything else in the database's
+    // place, is set aside like a file whose ids ran out: telemetry starts anew, said once, no
+    // storage notice, and the next start says nothing. An empty file is what SQLite makes of a new
+    // database before its first write: it is used as one.
+    void unusableFileIsSetAsideOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("setAside");
+        for (const char* table : { "events", "correlations", "metadata" })
+            QTest::addRow("a damaged page of %s", table) << QStringLiteral("page") << QByteArray(table) << true;
+        for (const qsizetype size : { 2, 100, 4096, 70000 })
+            QTest::addRow("%lld random bytes", qlonglong(size))
+                << QStringLiteral("file") << randomBytes(size, quint32(size)) << true;
+        QTest::newRow("zeros") << QStringLiteral("file") << QByteArray(8192, '\0') << true;
+        QTest::newRow("a folder") << QStringLiteral("folder") << QByteArray() << true;
+        QTest::newRow("a pipe") << QStringLiteral("pipe") << QByteArray() << true;
+        QTest::newRow("an empty file") << QStringLiteral("file") << QByteArray() << false;
+        // SQLite takes a file of one byte for an empty one: it writes that byte itself on some systems.
+        QTest::newRow("one byte") << QStringLiteral("file") << randomBytes(1, 1) << false;
+    }
+    void unusableFileIsSetAsideOnce()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, setAside);
+        const QString live = folder() + QStringLiteral("/telemetry.db");
+        if (kind == QLatin1String("page")) {
+            {
+                Database db(folder(), 0);
+                for (int run = 1; run <= 3; ++run) {
+                    const auto [ok, id] = db.addCorrelation(guid(run));
+                    QVERIFY(ok);
+                    QVERIFY(db.beginWrites());
+                    for (int i = 0; i < 400; ++i)
+                        QVERIFY(db.addEvent(id, EventType::ApplicationEvent, i, 1, ProcessType::Main,
+                            { { QStringLiteral("k"), QString(40, QLatin1Char('v')) } }));
+                    QVERIFY(db.commitWrites());
+                }
+            }
+            const qint64 page = rawValue(QStringLiteral("PRAGMA page_size"));
+            const qint64 root
+                = rawValue(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = '%1'").arg(bytes));
+            QVERIFY(root > 1);
+            QVERIFY(overwrite(QStringLiteral("telemetry.db"), (root - 1) * page, randomBytes(page, 7)));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir(folder()).mkpath(QStringLiteral("telemetry.db/inside")));
+            QVERIFY(overwrite(QStringLiteral("telemetry.db/inside/note.txt"), 0, "kept"));
+        } else if (kind == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(live).constData(), 0600), 0);
+        } else {
+            QFile file(live);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+        StorageAlert::reset();
+        TestSupport::LogCapture log;
+        {
+            Database db(folder(), 0);
+            QVERIFY(db.isReady());
+            const auto [ok, id] = db.addCorrelation(guid(9));
+            QVERIFY2(ok, qPrintable(log.messages().join(QLatin1Char('\n'))));
+            QVERIFY(db.addEvent(id, EventType::ApplicationEvent, 7, 1, ProcessType::Main, {}));
+            QCOMPARE(db.getCorrelationIds(), QStringList { guid(9) });
+        }
+        const QStringList told = log.messages().filter(QStringLiteral("damaged"));
+        QCOMPARE(told.size(), setAside ? 1 : 0);
+        if (setAside)
+            QVERIFY2(told.first().contains(QStringLiteral("set aside as telemetry-damaged-1.db, started anew")),
+                qPrintable(told.first()));
+        for (const TestSupport::LogLine& line : log.lines())
+            QVERIFY2(line.type != QtCriticalMsg && (line.type != QtWarningMsg || line.message.contains("damaged")),
+                qPrintable(line.message));
+        QVERIFY(!StorageAlert::reported(StorageAlert::Storage::DataFolder));
+        QCOMPARE(Database::setAsideFiles(folder()),
+            setAside ? QStringList { QStringLiteral("telemetry-damaged-1.db") } : QStringList());
+        const QString aside = folder() + QStringLiteral("/telemetry-damaged-1.db");
+        // Set aside as it was: the same bytes, the folder with what it held, the pipe.
+        struct stat status
+        {
+        };
+        if (kind == QLatin1String("file") && setAside) {
+            QFile file(aside);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), bytes);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QFileInfo::exists(aside + QStringLiteral("/inside/note.txt")));
+        } else if (kind == QLatin1String("pipe")) {
+            QVERIFY(::lstat(QFile::encodeName(aside).constData(), &status) == 0 && S_ISFIFO(status.st_mode));
+        } else if (kind == QLatin1String("page")) {
+            QCOMPARE(QFileInfo(aside).size() % rawValue(QStringLiteral("PRAGMA page_size")), 0);
+        }
+
+        log.clear();
+        Database next(folder(), 0);
+        QVERIFY(next.addCorrelation(guid(10)).first);
+        QCOMPARE(next.getCorrelationIds(), QStringList({ guid(9), guid(10) }));
+        QVERIFY(next.checkIntegrity());
+        for (const TestSupport::LogLine& line : log.lines())
+            QVERIFY2(line.type < QtWarningMsg || line.type == QtInfoMsg, qPrintable(line.message));
+    }
+
+    // Set-aside files stay a few and bounded in size, the oldest (the one name of earlier versions
+    // first) removed first; the one just set aside always stays, and a folder is never removed.
+    void setAsidesAreBoundedOldestFirst_data()
+    {
+        QTest::addColumn<QStringList>("earlier");
+        QTest::addColumn<qint64>("liveBytes");
+        QTest::addColumn<QStringList>("left");
+        const auto names = [](std::initializer_list<int> numbers) {
+            QStringList list;
+            for (const int n : numbers)
+                list << (n == 0 ? QStringLiteral("telemetry-damaged.db")
+                                : QStringLiteral("telemetry-damaged-%1.db").arg(n));
+            return list;
+        };
+        QTest::newRow("more than a few") << names({ 0, 1, 2, 3, 4, 5 }) << qint64(4096) << names({ 2, 3, 4, 5, 6 });
+        QTest::newRow("too large together")
+            << QStringList { QStringLiteral("telemetry-damaged-1.db:large"), QStringLiteral("telemetry-damaged-2.db") }
+            << qint64(4096) << names({ 2, 3 });
+        QTest::newRow("the newest alone too large") << names({ 1 }) << Database::kSetAsideBytes + 1 << names({ 2 });
+        QTest::newRow("a folder among them")
+            << QStringList { QStringLiteral("telemetry-damaged-1.db:folder") } + names({ 2, 3, 4, 5, 6 })
+            << qint64(4096) << names({ 1, 3, 4, 5, 6, 7 });
+    }
+    void setAsidesAreBoundedOldestFirst()
+    {
+        QFETCH(QStringList, earlier);
+        QFETCH(qint64, liveBytes);
+        QFETCH(QStringList, left);
+        for (const QString& entry : earlier) {
+            const QString name = entry.section(QLatin1Char(':'), 0, 0);
+            const QString kind = entry.section(QLatin1Char(':'), 1);
+            if (kind == QLatin1String("folder")) {
+                QVERIFY(QDir(folder()).mkpath(name));
+                QVERIFY(overwrite(name + QStringLiteral("/note.txt"), 0, "kept"));
+                continue;
+            }
+            QFile file(folder() + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write("x") == 1);
+            // Sparse: the size counts, the disk is spared.
+            if (kind == QLatin1String("large"))
+                QVERIFY(file.resize(Database::kSetAsideBytes));
+        }
+        QFile live(folder() + QStringLiteral("/telemetry.db"));
+        QVERIFY(live.open(QIODevice::WriteOnly));
+        QVERIFY(live.write(randomBytes(16, 3)) == 16);
+        QVERIFY(live.resize(liveBytes));
+        live.close();
+        {
+            Database db(folder(), 0);
+            QVERIFY(db.addCorrelation(guid(1)).first);
+        }
+        QCOMPARE(Database::setAsideFiles(folder()), left);
+        if (earlier.first().endsWith(QLatin1String(":folder")))
+            QVERIFY(QFileInfo::exists(folder() + QStringLiteral("/telemetry-damaged-1.db/note.txt")));
     }
 
     void addCorrelationLimits_data()
