@@ -127,8 +127,12 @@ void NoticePresenter::showInWindow(const Notice& notice, const QString& why)
     if (!m_windowBar)
         return;
     qCInfo(lcNoticePresenter).nospace().noquote() << "notice routed: route=Window, title=" << notice.title;
+    const int waitingBefore = m_windowBar->waitingCount();
     m_windowBar->showNotice(notice.title, notice.text, notice.msecs);
-    if (!m_windowBar->isInView())
+    if (m_windowBar->waitingCount() > waitingBefore)
+        qCInfo(lcNoticePresenter).nospace().noquote() << "notice waits behind the one shown: title=" << notice.title
+                                                      << ", waiting=" << m_windowBar->waitingCount();
+    else if (!m_windowBar->isInView())
         qCInfo(lcNoticePresenter).nospace().noquote()
             << "notice waits for the window to come into view: title=" << notice.title;
     // Does nothing for the active window.

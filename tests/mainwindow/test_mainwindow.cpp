@@ -52,6 +52,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QStandardPaths>
 #include <QUrlQuery>
 #include <QWebEngineHistory>
@@ -1016,6 +1017,10 @@ private slots:
         if (!recorded) {
             NoticeBar* bar = w.window->noticeBar();
             QTRY_VERIFY(bar->isVisible());
+            // In the order they came: the failure waits behind the start until that is closed.
+            QCOMPARE(bar->title(), QStringLiteral("Download started"));
+            QCOMPARE(bar->waitingCount(), 1);
+            QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
             QCOMPARE(bar->title(), QStringLiteral("Download failed"));
             QCOMPARE(bar->text(), QStringLiteral("broken.bin was not downloaded: ") + model->failureReason());
             QCOMPARE(bar->width(), bar->parentWidget()->width());
