@@ -66,12 +66,17 @@ void NoticePresenter::show(const QString& title, const QString& text, QSystemTra
         return;
     }
     const Notice notice { title, text, icon, msecs };
-    if (m_trayIcon && m_trayIcon->isVisible() && m_trayAvailable()) {
+    if (trayAvailable()) {
         m_trayIcon->showMessage(title, text, icon, msecs);
         shown(Route::Tray, notice);
         return;
     }
     notifyDesktop(notice);
+}
+
+bool NoticePresenter::trayAvailable() const
+{
+    return m_trayIcon && m_trayIcon->isVisible() && m_trayAvailable();
 }
 
 // The service is asked what it can do once: a service that reads markup in the text gets it escaped.

@@ -8,6 +8,7 @@
 #include "core/iupdater.h"
 #include "core/updatehelper.h"
 #include "keyboard/keyboardclient.h"
+#include "login/loginorchestrator.h"
 #include "login/permissioncontroller.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/noticepresenter.h"
@@ -18,6 +19,7 @@
 #include "webconsole/zeruvev.h"
 #include "widgets/developersettingsdialog.h"
 #include "widgets/dialogfactory.h"
+#include "widgets/iconbutton.h"
 #include "widgets/noticebar.h"
 #include "widgets/settingsdialog.h"
 #include "widgets/windowheaderwidget.h"
@@ -762,6 +764,65 @@ private slots:
         // The rest is at most noticeMs - inViewMs; the whole time again would be noticeMs.
         QVERIFY2(back.elapsed() < noticeMs - 1000, qPrintable(QString::number(back.elapsed())));
         QCOMPARE(seen.size(), 1);
+    }
+
+    // This desktop (Xvfb and openbox) has no tray: the window menu offers the tray menu's "Help" and
+    // "Sign out", the latter enabled while signed in, and signing out from there works. Where there is a
+    // tray they stay in the tray menu only.
+    void trayOnlyEntriesWithoutATray_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::newRow("no tray") << false;
+        QTest::newRow("tray") << true;
+    }
+    void trayOnlyEntriesWithoutATray()
+    {
+        QFETCH(bool, tray);
+        if (!tray)
+            QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        TestSupport::LogCapture log;
+        Window w;
+        w.create();
+        if (tray)
+            w.window->noticePresenter()->setTrayAvailable([] { return true; });
+        w.openConsole();
+        QVERIFY(w.show());
+        w.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.window, 20000));
+        // Signed in here: the sign-in card goes, and the page's report of its user is believed.
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Starting in logged out state")), 20000);
+        emit w.window->loginOrchestrator()->granted(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            w.window->activeZeruvev()->widget->currentPage() != int(WebZeruvevWidget::LoginPage), 20000);
+        auto* api = w.window->activeZeruvev()->frontendChannel->apiV2();
+        emit api->userInfoUpdated({ QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("n"),
+            QStringLiteral("tech@example.com"), QUrl(), {} });
+        QVERIFY(w.window->isLoggedIn());
+
+        QMenu* menu = w.window->systemMenu();
+        auto* header = w.window->findChild<WindowHeaderWidget*>();
+        QVERIFY(header);
+        QTest::mouseClick(header->menuButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowExposed(menu, 20000));
+        QMap<IMenuActionController::Action, QAction*> entries;
+        for (QAction* action : menu->actions())
+            if (const auto tagged = taggedAction(action))
+                entries.insert(*tagged, action);
+        for (auto action : { IMenuActionController::Help, IMenuActionController::SignOut }) {
+            QVERIFY2(entries.contains(action), qPrintable(actionName(action)));
+            QCOMPARE(entries.value(action)->isVisible(), !tray);
+        }
+        if (tray) {
+            menu->close();
+            return;
+        }
+        QAction* signOut = entries.value(IMenuActionController::SignOut);
+        QVERIFY(signOut->isEnabled());
+        QCOMPARE(signOut->text(), QStringLiteral("Sign out"));
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(signOut).center());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.window->isLoggedIn(), 20000);
+        QCOMPARE(w.window->activeZeruvev()->widget->currentPage(), int(WebZeruvevWidget::LoginPage));
+        QVERIFY(!signOut->isEnabled());
     }
 
     // A user's close runs the shut-down to its end and deletes the window. With an update found it
