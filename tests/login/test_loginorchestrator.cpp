@@ -673,6 +673,44 @@ private slots:
         QVERIFY(!lines.isEmpty());
     }
 
+    // The connection that makes room is the oldest that has not sent a whole request when room is made:
+    // one whose request has arrived meanwhile, though not read yet, is read and answered, not reset.
+    void listenerReadsTheOldestBeforeMakingRoom()
+    {
+        auto login = waitingSignIn(120000);
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        for (int i = 0; i < LoginReplyHandler::kMaxConnections; ++i) {
+            held.push_back(std::make_unique<QTcpSocket>());
+            held.back()->connectToHost(QHostAddress::LocalHost, listenerPort());
+            QVERIFY(held.back()->waitForConnected(kWait));
+            QCoreApplication::processEvents();
+        }
+        const auto accepted = [&] {
+            return login->findChildren<QTcpSocket*>().size() >= qsizetype(LoginReplyHandler::kMaxConnections);
+        };
+        QVERIFY(QTest::qWaitFor(accepted, kWait));
+
+        // The request and one more connection reach the listener in the same turn of its event loop.
+        QTcpSocket& oldest = *held.front();
+        oldest.write("GET /not-the-redirect HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QVERIFY(oldest.waitForBytesWritten(kWait));
+        QTcpSocket newest;
+        newest.connectToHost(QHostAddress::LocalHost, listenerPort());
+        QVERIFY(newest.waitForConnected(kWait));
+
+        QByteArray answer;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                answer += oldest.readAll();
+                return oldest.state() == QAbstractSocket::UnconnectedState;
+            },
+            kWait));
+        answer += oldest.readAll();
+        QVERIFY2(answer.startsWith("HTTP/1.1 400 "), answer.constData());
+        QCOMPARE(oldest.error(), QAbstractSocket::RemoteHostClosedError);
+        QCOMPARE(newest.state(), QAbstractSocket::ConnectedState);
+    }
+
     // Another local process floods the listener's port from several threads at full speed, keeping many
     // connections open, while the technician signs in: the browser's redirect is still read and answered,
     // and the sign-in completes.
