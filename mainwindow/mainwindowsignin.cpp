@@ -277,7 +277,8 @@ void MainWindow::forgetSignOutInHistory()
     history->clear();
 }
 
-// Once the window puts the sign-in card up, it stays up until a sign-in is granted: whatever the
+// Once the window puts the sign-in card up after ending a sign-in (a sign-out, the page's sign-out, a
+// refused stored sign-in), it stays up until a sign-in is granted: whatever the
 // view loads meanwhile (the Site's sign-out page, a home page queued before, a reload) shows behind
 // it. The widget switches its pages as its loads start and end; the switch is undone in the same
 // turn, before anything is painted.
@@ -438,6 +439,8 @@ void MainWindow::onLoginLoggedOut()
     }
     if (!m_zeruvev || !m_zeruvev->widget)
         return;
+    // The Site may still sign in on its own here (a session of its own): the card shows until a page
+    // replaces it. Only a sign-in that the window itself ended holds the card.
     qCWarning(lcMainWindow) << "Starting in logged out state";
-    holdSignInCard();
+    m_zeruvev->widget->showLoginPage();
 }

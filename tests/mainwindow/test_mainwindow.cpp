@@ -470,15 +470,16 @@ private slots:
         QVERIFY(!c.w->window->loginOrchestrator()->accessToken());
     }
 
-    // Once the window has put the sign-in card up, no load of the view puts another page over it, however
-    // late it comes: the card goes only with a granted sign-in, which shows the signed-in home page.
+    // Once the window has put the sign-in card up after ending a sign-in, no load of the view puts another
+    // page over it, however late it comes: the card goes only with a granted sign-in, which shows the
+    // signed-in home page.
     void signInCardStaysUpUntilGranted_data()
     {
         QTest::addColumn<QString>("cardBy");
         QTest::addColumn<QString>("lateLoad");
-        QTest::newRow("nothing stored, the view loads the Site") << "nothing stored" << "view";
-        QTest::newRow("nothing stored, the page loads the Site") << "nothing stored" << "page";
         QTest::newRow("stored sign-in refused, the view loads the Site") << "refused" << "view";
+        QTest::newRow("stored sign-in refused, the page loads the Site") << "refused" << "page";
+        QTest::newRow("signed out, the view loads the Site") << "signed out" << "view";
         QTest::newRow("signed out, a reload of the home page") << "signed out" << "reload";
     }
     void signInCardStaysUpUntilGranted()
@@ -487,8 +488,7 @@ private slots:
         QFETCH(QString, lateLoad);
         StandInConsole c;
         LoginTokenStore store(c.w->settings.get());
-        if (cardBy != QLatin1String("nothing stored"))
-            QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
+        QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
         if (cardBy == QLatin1String("refused"))
             QVERIFY(store.saveRefreshToken(QStringLiteral("refresh-token-the-service-refuses")));
         TestSupport::LogCapture log;
@@ -497,9 +497,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
             c.w->window->signOut();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Starting in logged out state"))
-                || log.contains(QStringLiteral("signed out, showing the sign-in page")),
-            60000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("signed out, showing the sign-in page")), 60000);
         QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
         PagesShown shown(c.console());
 
@@ -523,7 +521,7 @@ private slots:
         QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
         emit c.w->window->loginOrchestrator()->granted(QString());
         QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
-        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage));
+        QTRY_COMPARE_WITH_TIMEOUT(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage), 60000);
     }
 
     // A sign-in the page reports after a sign-out here (an auto-login link) ends that sign-out like a
