@@ -146,7 +146,10 @@ LoginOrchestrator::LoginOrchestrator(AppSettings* settings, IProxyCredentialsBro
 
     m_flow->setScope(kScope);
     m_flow->setReplyHandler(m_replyHandler);
-    connect(m_flow, &QAbstractOAuth::authorizeWithBrowser, this, [](const QUrl& url) { QDesktopServices::openUrl(url); });
+    connect(m_flow, &QAbstractOAuth::authorizeWithBrowser, this, [this](const QUrl& url) {
+        m_authorizationPage = url;
+        QDesktopServices::openUrl(url);
+    });
     connect(m_flow, &QAbstractOAuth::tokenChanged, this, &LoginOrchestrator::onTokenChanged);
     connect(m_flow, &QAbstractOAuth::statusChanged, this,
         [](QAbstractOAuth::Status status) { qCDebug(lcLoginOrchestrator) << "Status:" << int(status); });
@@ -254,6 +257,13 @@ bool LoginOrchestrator::setupEnvironment()
 
 void LoginOrchestrator::initiateGrantFlow()
 {
+    // A sign-in waiting in the browser goes on: its page opens again, in case its window was closed or
+    // lost, and no second sign-in starts beside it.
+    if (m_currentOperation == Operation::Grant && m_grantTimer->isActive() && m_authorizationPage.isValid()) {
+        qCInfo(lcLoginOrchestrator) << "initiateGrantFlow: a sign-in waits in the browser, opening its page again";
+        QDesktopServices::openUrl(m_authorizationPage);
+        return;
+    }
     if (m_currentOperation) {
         qCWarning(lcLoginOrchestrator) << "Can't initiate Grant flow while another is in progress";
         return;

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <array>
 #include <functional>
@@ -99,7 +100,8 @@ public:
 public slots:
     // Restores the sign-in at start; the main window queues it once after its own set-up.
     void startup();
-    // Starts an interactive sign-in in the browser; refused while another operation runs.
+    // Starts an interactive sign-in in the browser. While one waits in the browser, its page opens
+    // again instead; refused while another operation runs.
     void initiateGrantFlow();
     // Sign-out: forgets the tokens, stored and in memory, and abandons whatever is running.
     void clearTokens();
@@ -161,6 +163,8 @@ private:
     std::optional<Operation> m_retryOperation;
     std::optional<Operation> m_currentOperation;
     QPointer<QNetworkReply> m_exchangeReply;
+    // The identity service's sign-in page of the sign-in in progress, as the browser was sent to it.
+    QUrl m_authorizationPage;
     QByteArray m_codeVerifier;
     bool m_inStartup = false;
     // Counts sign-outs, so that work begun before one does not go on after it.

@@ -245,6 +245,13 @@ void MainWindow::setupMenuControllers()
         m_menuHub->setActionEnabled(action, false);
     m_menuHub->setActionVisible(A::Tools_ShowDashboard, false);
     m_menuHub->setActionVisible(A::Tools_ShowDeviceList, false);
+
+    // Where the desktop has no tray (or it went away), the window menu offers what only the tray
+    // menu would, as the notices fall back to the window.
+    connect(m_systemMenu, &QMenu::aboutToShow, this, [this] {
+        m_systemMenuController->setTrayStandInsShown(!m_noticePresenter->trayAvailable());
+    });
+    m_systemMenuController->setTrayStandInsShown(!m_noticePresenter->trayAvailable());
 }
 
 void MainWindow::setupIpcServer()

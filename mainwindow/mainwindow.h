@@ -233,7 +233,12 @@ private:
     void onLoginError();
     void onLoginLoggedOut();
     void leaveThroughSiteSignOut();
-    void keepSignInCardDuringSignOut(const QWebEngineLoadingInfo& info);
+    void followSiteSignOut(const QWebEngineLoadingInfo& info);
+    void forgetSignOutInHistory();
+    void holdSignInCard();
+    void releaseSignInCard();
+    void keepSignInCardUp(int page);
+    void watchConsolePages(WebZeruvevWidget* widget);
     bool tokenWithheldFromPage() const;
     void onPageLoggedOut();
     void onTokenRefreshed(const QString& token);
@@ -264,9 +269,10 @@ private:
     // ends on its own, the technician is told.
     bool m_signInHeld = false;
     bool m_signInStarted = false;
-    // Signed out here, the Site's sign-out page is loading behind the sign-in card: the card stays
-    // whatever the load does, and no token goes to a page.
+    // Signed out here, the Site's sign-out page is loading behind the sign-in card: no token goes to a page.
     bool m_siteSignOutLoading = false;
+    // The window put the sign-in card up: it stays up until a sign-in is granted.
+    bool m_signInCardHeld = false;
     // The window itself ended the stored sign-in (a sign-out, or a refused refresh) and no sign-in
     // has been granted or reported by the page since.
     bool m_signedOutHere = false;

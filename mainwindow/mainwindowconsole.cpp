@@ -176,6 +176,7 @@ void MainWindow::connectConsoleView(WebZeruvevWidget* widget)
     connect(view, &WebZeruvevView::webWindowSystemMenuActionTriggered, this, &MainWindow::onMenuActionTriggered);
     connect(m_repairController, &RepairController::repairStarted, widget, &WebZeruvevWidget::showLoadingPage);
     connect(view->page(), &QWebEnginePage::loadingChanged, this, &MainWindow::onConsolePageLoadingChanged);
+    watchConsolePages(widget);
 }
 
 FrontendChannelApiV2* MainWindow::channelApi() const
@@ -410,11 +411,15 @@ void MainWindow::onSessionCreated(const QString& sessionId)
 
 void MainWindow::onConsolePageLoadingChanged(const QWebEngineLoadingInfo& info)
 {
-    keepSignInCardDuringSignOut(info);
+    followSiteSignOut(info);
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus: m_pageDocumentReplaced = true; break;
+    case QWebEngineLoadingInfo::LoadSucceededStatus: forgetSignOutInHistory(); break;
     // The error page is shown in place of the console: no session of the last page is reachable.
-    case QWebEngineLoadingInfo::LoadFailedStatus: clearPageSessions(); break;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        clearPageSessions();
+        forgetSignOutInHistory();
+        break;
     default: break;
     }
 }

@@ -19,9 +19,13 @@
 #include "webconsole/zeruvev.h"
 #include "widgets/settingsdialog.h"
 
+#include <QStackedWidget>
 #include <QUrlQuery>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+
+#include <algorithm>
 
 namespace {
 
@@ -44,6 +48,8 @@ bool MainWindow::isLoggedIn() const
 void MainWindow::loginWithAutoLoginUrl(const QUrl& url)
 {
     qCInfo(lcMainWindow) << "logging in with auto-login URL";
+    // The link is a sign-in of its own: the page that takes it must be seen.
+    releaseSignInCard();
     loadUrlInZeruvev(url);
 }
 
@@ -224,7 +230,7 @@ void MainWindow::leaveThroughSiteSignOut()
     if (!m_zeruvev || !m_zeruvev->widget)
         return;
     qCInfo(lcMainWindow) << "signed out, showing the sign-in page";
-    m_zeruvev->widget->showLoginPage();
+    holdSignInCard();
     if (!m_appSettings)
         return;
     m_siteSignOutLoading = true;
@@ -232,15 +238,11 @@ void MainWindow::leaveThroughSiteSignOut()
     m_zeruvev->widget->view()->page()->load(signOutUrl(m_appSettings->site.value()));
 }
 
-// The widget shows the loaded page or the error page when a load ends; a load that ends during the
-// sign-out puts the card back up (in the same turn, so the page never shows). The sign-out page's
-// own end, loaded or failed, ends the sign-out.
-void MainWindow::keepSignInCardDuringSignOut(const QWebEngineLoadingInfo& info)
+// The sign-out page's own end, loaded or failed, ends the sign-out; the card stays up either way.
+void MainWindow::followSiteSignOut(const QWebEngineLoadingInfo& info)
 {
     if (!m_siteSignOutLoading || info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
         return;
-    if (m_zeruvev && m_zeruvev->widget)
-        m_zeruvev->widget->showLoginPage();
     if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
         qCInfo(lcMainWindow) << "the Site's sign-out page has loaded";
         m_siteSignOutLoading = false;
@@ -252,6 +254,67 @@ void MainWindow::keepSignInCardDuringSignOut(const QWebEngineLoadingInfo& info)
         qCWarning(lcMainWindow).nospace() << "the Site's sign-out page failed to load: error=" << info.errorCode();
         m_siteSignOutLoading = false;
     }
+}
+
+// Going back to the Site's sign-out page would sign the technician out again without a question,
+// and going back past it would show the pages of the sign-in it ended: once the sign-out page is in
+// the view's history, the history goes, up to the page now shown.
+void MainWindow::forgetSignOutInHistory()
+{
+    if (!m_appSettings || !m_zeruvev || !m_zeruvev->widget)
+        return;
+    QWebEngineHistory* history = m_zeruvev->widget->view()->page()->history();
+    if (history->count() < 2)
+        return;
+    const QUrl signOut = signOutUrl(m_appSettings->site.value());
+    const QList<QWebEngineHistoryItem> items = history->items();
+    const bool signOutInHistory = std::any_of(items.begin(), items.end(), [&](const QWebEngineHistoryItem& item) {
+        return item.url().matches(signOut, QUrl::RemoveQuery | QUrl::RemoveFragment);
+    });
+    if (!signOutInHistory)
+        return;
+    qCInfo(lcMainWindow) << "the Site's sign-out page leaves the view's history";
+    history->clear();
+}
+
+// Once the window puts the sign-in card up after ending a sign-in (a sign-out, the page's sign-out, a
+// refused stored sign-in), it stays up until a sign-in is granted: whatever the
+// view loads meanwhile (the Site's sign-out page, a home page queued before, a reload) shows behind
+// it. The widget switches its pages as its loads start and end; the switch is undone in the same
+// turn, before anything is painted.
+void MainWindow::holdSignInCard()
+{
+    if (!m_zeruvev || !m_zeruvev->widget)
+        return;
+    if (m_appSettings && m_appSettings->disableOAuthLogin.value()) {
+        // Developer mode's switch: the Site's own sign-in shows in place of the card.
+        m_zeruvev->widget->showLoginPage();
+        return;
+    }
+    m_signInCardHeld = true;
+    m_zeruvev->widget->showLoginPage();
+}
+
+void MainWindow::releaseSignInCard()
+{
+    m_signInCardHeld = false;
+}
+
+void MainWindow::keepSignInCardUp(int page)
+{
+    if (!m_signInCardHeld || page == WebZeruvevWidget::LoginPage || !m_zeruvev || !m_zeruvev->widget)
+        return;
+    qCDebug(lcMainWindow).nospace() << "the sign-in card stays up: page=" << page;
+    m_zeruvev->widget->showLoginPage();
+}
+
+void MainWindow::watchConsolePages(WebZeruvevWidget* widget)
+{
+    // The widget's one stack of pages: view, loading, error and sign-in card.
+    if (auto* pages = widget->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        connect(pages, &QStackedWidget::currentChanged, this, &MainWindow::keepSignInCardUp);
+    else
+        qCWarning(lcMainWindow) << "the console's pages cannot be followed";
 }
 
 std::optional<QString> MainWindow::storedAccessToken() const
@@ -316,7 +379,7 @@ void MainWindow::showSignInPage()
     if (!m_zeruvev || !m_zeruvev->widget)
         return;
     qCInfo(lcMainWindow) << "signed out, showing the sign-in page";
-    m_zeruvev->widget->showLoginPage();
+    holdSignInCard();
 }
 
 void MainWindow::setupLoginOrchestrator()
@@ -346,6 +409,7 @@ void MainWindow::onLoginGranted()
     // The home page with the new token replaces the sign-out page, loaded or not.
     m_siteSignOutLoading = false;
     m_signedOutHere = false;
+    releaseSignInCard();
     raise();
     activateWindow();
     loadHomePage();
@@ -375,6 +439,8 @@ void MainWindow::onLoginLoggedOut()
     }
     if (!m_zeruvev || !m_zeruvev->widget)
         return;
+    // The Site may still sign in on its own here (a session of its own): the card shows until a page
+    // replaces it. Only a sign-in that the window itself ended holds the card.
     qCWarning(lcMainWindow) << "Starting in logged out state";
     m_zeruvev->widget->showLoginPage();
 }

@@ -66,12 +66,17 @@ void NoticePresenter::show(const QString& title, const QString& text, QSystemTra
         return;
     }
     const Notice notice { title, text, icon, msecs };
-    if (m_trayIcon && m_trayIcon->isVisible() && m_trayAvailable()) {
+    if (trayAvailable()) {
         m_trayIcon->showMessage(title, text, icon, msecs);
         shown(Route::Tray, notice);
         return;
     }
     notifyDesktop(notice);
+}
+
+bool NoticePresenter::trayAvailable() const
+{
+    return m_trayIcon && m_trayIcon->isVisible() && m_trayAvailable();
 }
 
 // The service is asked what it can do once: a service that reads markup in the text gets it escaped.
@@ -127,8 +132,12 @@ void NoticePresenter::showInWindow(const Notice& notice, const QString& why)
     if (!m_windowBar)
         return;
     qCInfo(lcNoticePresenter).nospace().noquote() << "notice routed: route=Window, title=" << notice.title;
+    const int waitingBefore = m_windowBar->waitingCount();
     m_windowBar->showNotice(notice.title, notice.text, notice.msecs);
-    if (!m_windowBar->isInView())
+    if (m_windowBar->waitingCount() > waitingBefore)
+        qCInfo(lcNoticePresenter).nospace().noquote() << "notice waits behind the one shown: title=" << notice.title
+                                                      << ", waiting=" << m_windowBar->waitingCount();
+    else if (!m_windowBar->isInView())
         qCInfo(lcNoticePresenter).nospace().noquote()
             << "notice waits for the window to come into view: title=" << notice.title;
     // Does nothing for the active window.

@@ -37,6 +37,8 @@ public:
     ~NoticePresenter() override;
 
     void show(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int msecs);
+    // The window's tray icon is shown in a tray of the desktop.
+    bool trayAvailable() const;
 
     // Seams: whether the desktop has a system tray, the bus the notification service is looked for
     // on (the session bus), and a sink that takes every notice in place of the three routes.

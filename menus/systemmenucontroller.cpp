@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QShortcut>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcSystemMenu, "SystemMenuController")
 
 SystemMenuController::SystemMenuController(QMenu* menu, QPointer<PermissionController> permissions,
@@ -97,6 +99,41 @@ void SystemMenuController::buildFullVariant()
         addMenuAction(view, View_ToggleFullScreen, actionShortcut(View_ToggleFullScreen));
 
     m_downloadsMenu = addSubMenu(DownloadsMenu);
+    m_fullVariant = true;
+}
+
+// The tray menu's entries that no window menu offers, made on first need after the sub-menus, with
+// the states the hub asked for meanwhile.
+void SystemMenuController::setTrayStandInsShown(bool shown)
+{
+    if (!m_fullVariant || (m_trayStandIns.isEmpty() && !shown))
+        return;
+    if (m_trayStandIns.isEmpty()) {
+        // Before the separator that leads to "Repair...".
+        const QList<QAction*> top = m_menu->actions();
+        const auto repairSeparator = std::find_if(top.begin(), top.end(), [](QAction* a) { return a->isSeparator(); });
+        QAction* before = repairSeparator == top.end() ? nullptr : *repairSeparator;
+        auto* separator = new QAction(m_menu);
+        separator->setSeparator(true);
+        m_menu->insertAction(before, separator);
+        m_trayStandIns.append(separator);
+        for (Action action : { Help, SignOut }) {
+            QAction* entry = addMenuAction(m_menu, action, QKeySequence());
+            m_menu->removeAction(entry);
+            m_menu->insertAction(before, entry);
+            if (const auto enabled = m_requestedEnabled.find(action); enabled != m_requestedEnabled.end())
+                entry->setEnabled(*enabled);
+            m_trayStandIns.append(entry);
+        }
+    }
+    for (QAction* entry : std::as_const(m_trayStandIns))
+        if (entry)
+            entry->setVisible(shown);
+}
+
+bool SystemMenuController::trayStandInsShown() const
+{
+    return !m_trayStandIns.isEmpty() && m_trayStandIns.first() && m_trayStandIns.first()->isVisible();
 }
 
 QString SystemMenuController::menuTitle(int index)
@@ -166,6 +203,7 @@ void SystemMenuController::onPermissionChanged(PermissionController::Permission 
 
 void SystemMenuController::setActionEnabled(Action action, bool enabled)
 {
+    m_requestedEnabled.insert(action, enabled);
     if (QAction* qaction = m_actions.value(action))
         qaction->setEnabled(enabled);
 }

@@ -43,6 +43,11 @@ public:
     void clearSessions() override;
     bool hasSession(int id) const override;
 
+    // The full variant's stand-ins for the tray menu's own entries ("Help", "Sign out"), for a desktop
+    // that has no tray: shown or hidden together, after the sub-menus; made when first shown.
+    void setTrayStandInsShown(bool shown);
+    bool trayStandInsShown() const;
+
     // The empty Downloads sub-menu of the full variant, null in the small one.
     QMenu* downloadsMenu() const { return m_downloadsMenu; }
 
@@ -76,4 +81,8 @@ private:
     QMap<Action, QPointer<QAction>> m_actions;
     QMap<int, QPointer<QMenu>> m_menus;
     QMenu* m_downloadsMenu = nullptr;
+    QList<QPointer<QAction>> m_trayStandIns;
+    bool m_fullVariant = false;
+    // The enabled state last asked for each action, held or not.
+    QMap<Action, bool> m_requestedEnabled;
 };

@@ -52,6 +52,7 @@ NoticeBar::NoticeBar(ThemeController& themeController, LanguageController* langu
     connect(m_hideTimer, &QTimer::timeout, this, &NoticeBar::dismiss);
     connect(m_closeButton, &QToolButton::clicked, this, &NoticeBar::dismiss);
     retranslate();
+    m_clock.start();
     hide();
 }
 
@@ -59,24 +60,39 @@ NoticeBar::~NoticeBar() = default;
 
 void NoticeBar::showNotice(const QString& title, const QString& text, int msecs)
 {
-    m_title->setText(title);
-    m_text->setText(text);
-    setAccessibleName(title);
-    setAccessibleDescription(text);
+    const Notice notice { title, text, msecs, m_clock.elapsed() };
+    if (!isHidden()) {
+        m_waiting.append(notice);
+        return;
+    }
+    present(notice);
+}
+
+void NoticeBar::present(const Notice& notice)
+{
+    m_title->setText(notice.title);
+    m_text->setText(notice.text);
+    setAccessibleName(notice.title);
+    setAccessibleDescription(notice.text);
     m_hideTimer->stop();
-    m_remainingMs = std::max(msecs, 0);
+    m_remainingMs = std::max(notice.msecs, 0);
     m_inView = false;
     m_seen = false;
-    m_raised.start();
+    m_raisedAt = notice.raisedAt;
     watchWindow();
     show();
     followWindow();
 }
 
+// The next notice waiting takes the bar, and its own time starts once it is in view.
 void NoticeBar::dismiss()
 {
     m_hideTimer->stop();
     m_inView = false;
+    if (!m_waiting.isEmpty()) {
+        present(m_waiting.takeFirst());
+        return;
+    }
     hide();
 }
 
@@ -119,7 +135,7 @@ void NoticeBar::followWindow()
     m_inView = inView;
     if (inView) {
         if (!std::exchange(m_seen, true))
-            emit seen(title(), m_raised.elapsed());
+            emit seen(title(), m_clock.elapsed() - m_raisedAt);
         if (m_remainingMs > 0) {
             m_inViewSince.start();
             m_hideTimer->start(int(m_remainingMs));

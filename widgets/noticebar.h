@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QList>
 #include <QPointer>
 
 class QLabel;
@@ -16,7 +17,8 @@ class QWindow;
 // tray nor a notification service to show it: a title and a text, until it is closed or has been in
 // view for its time. Its owner places it in a layout above the content, which moves down while the
 // notice shows. A notice raised while its window is minimised, hidden or on another desktop waits:
-// its time counts only while the window is in view.
+// its time counts only while the window is in view. Notices raised while one shows wait behind it
+// and follow in the order they came, each for its own time.
 class NoticeBar : public QFrame, public ThemedObject, public LocalizedObject
 {
     Q_OBJECT
@@ -25,11 +27,14 @@ public:
     NoticeBar(ThemeController& themeController, LanguageController* languageController, QWidget* parent);
     ~NoticeBar() override;
 
-    // Shows the notice in place of the one shown before; msecs <= 0 keeps it until it is closed.
+    // Shows the notice, or queues it behind the one shown; msecs <= 0 keeps it until it is closed.
     // Both texts are shown as plain text, whatever they hold.
     void showNotice(const QString& title, const QString& text, int msecs);
+    // The notice shown.
     QString title() const;
     QString text() const;
+    // The notices waiting behind it.
+    int waitingCount() const { return int(m_waiting.size()); }
     QToolButton* closeButton() const { return m_closeButton; }
     // A notice is up and its window is on screen, not minimised, hidden or on another desktop.
     bool isInView() const { return m_inView; }
@@ -46,6 +51,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Notice
+    {
+        QString title;
+        QString text;
+        int msecs = 0;
+        // When it was raised, on m_clock.
+        qint64 raisedAt = 0;
+    };
+
+    void present(const Notice& notice);
     void watchWindow();
     void followWindow();
     bool windowInView() const;
@@ -61,6 +76,8 @@ private:
     qint64 m_remainingMs = 0;
     bool m_inView = false;
     bool m_seen = false;
-    QElapsedTimer m_raised;
+    qint64 m_raisedAt = 0;
+    QElapsedTimer m_clock;
     QElapsedTimer m_inViewSince;
+    QList<Notice> m_waiting;
 };

@@ -673,6 +673,44 @@ private slots:
         QVERIFY(!lines.isEmpty());
     }
 
+    // The connection that makes room is the oldest that has not sent a whole request when room is made:
+    // one whose request has arrived meanwhile, though not read yet, is read and answered, not reset.
+    void listenerReadsTheOldestBeforeMakingRoom()
+    {
+        auto login = waitingSignIn(120000);
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        for (int i = 0; i < LoginReplyHandler::kMaxConnections; ++i) {
+            held.push_back(std::make_unique<QTcpSocket>());
+            held.back()->connectToHost(QHostAddress::LocalHost, listenerPort());
+            QVERIFY(held.back()->waitForConnected(kWait));
+            QCoreApplication::processEvents();
+        }
+        const auto accepted = [&] {
+            return login->findChildren<QTcpSocket*>().size() >= qsizetype(LoginReplyHandler::kMaxConnections);
+        };
+        QVERIFY(QTest::qWaitFor(accepted, kWait));
+
+        // The request and one more connection reach the listener in the same turn of its event loop.
+        QTcpSocket& oldest = *held.front();
+        oldest.write("GET /not-the-redirect HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QVERIFY(oldest.waitForBytesWritten(kWait));
+        QTcpSocket newest;
+        newest.connectToHost(QHostAddress::LocalHost, listenerPort());
+        QVERIFY(newest.waitForConnected(kWait));
+
+        QByteArray answer;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                answer += oldest.readAll();
+                return oldest.state() == QAbstractSocket::UnconnectedState;
+            },
+            kWait));
+        answer += oldest.readAll();
+        QVERIFY2(answer.startsWith("HTTP/1.1 400 "), answer.constData());
+        QCOMPARE(oldest.error(), QAbstractSocket::RemoteHostClosedError);
+        QCOMPARE(newest.state(), QAbstractSocket::ConnectedState);
+    }
+
     // Another local process floods the listener's port from several threads at full speed, keeping many
     // connections open, while the technician signs in: the browser's redirect is still read and answered,
     // and the sign-in completes.
@@ -695,23 +733,40 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("Too many connections to the redirect listener")));
     }
 
-    // A sign-in left open in the browser ends after the time-out; meanwhile another is refused,
-    // afterwards one works.
+    // A sign-in left open in the browser, whose identity service never answers, ends after the time-out.
+    // Meanwhile "Sign in" again opens the same sign-in page in the browser once more and starts no second
+    // sign-in; afterwards one works.
     void abandonedSignInTimesOut()
     {
-        m_browser.follow = false;
+        // An identity service that takes the browser's connection and never answers.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket*> held;
+        connect(&silent, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* socket = silent.nextPendingConnection())
+                held.append(socket);
+        });
         auto login = orchestrator();
+        LoginEnvironment unanswered = standIn(QString(), QStringLiteral("127.0.0.1"));
+        unanswered.authorizationUrl = QStringLiteral("http://127.0.0.1:%1/oauth/authorize").arg(silent.serverPort());
+        login->setEnvironmentSource([unanswered](const QString&) { return unanswered; });
         LoginOrchestrator::Timing timing;
-        timing.grantTimeoutMs = 300;
+        timing.grantTimeoutMs = 2000;
         login->setTiming(timing);
         QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
         QSignalSpy failed(login.get(), &LoginOrchestrator::errorOccurred);
         TestSupport::LogCapture log;
+        m_browser.follow = true;
         login->initiateGrantFlow();
+        QVERIFY(QTest::qWaitFor([&] { return !held.isEmpty(); }, kWait));
         login->initiateGrantFlow();
-        QCOMPARE(m_browser.opened.size(), 1);
-        QVERIFY(log.contains(QStringLiteral("Can't initiate Grant flow while another is in progress")));
+        QCOMPARE(m_browser.opened.size(), 2);
+        QCOMPARE(m_browser.opened[1], m_browser.opened[0]);
+        QVERIFY(log.contains(QStringLiteral("a sign-in waits in the browser, opening its page again")));
+        QVERIFY(!log.contains(QStringLiteral("Can't initiate Grant flow")));
         QVERIFY(QTest::qWaitFor([&] { return failed.size() == 1; }, kWait));
+        QVERIFY(granted.isEmpty());
+        m_browser.follow = false;
 
         // The abandoned page's redirect no longer reaches anyone.
         QTcpSocket late;
@@ -720,9 +775,12 @@ private slots:
         QVERIFY(!late.waitForConnected(2000));
 
         m_browser.follow = true;
+        const LoginEnvironment answered = standIn(QString(), QStringLiteral("127.0.0.1"));
+        login->setEnvironmentSource([answered](const QString&) { return answered; });
         login->initiateGrantFlow();
         QVERIFY(QTest::qWaitFor([&] { return granted.size() == 1; }, kWait));
-        QCOMPARE(m_browser.opened.size(), 2);
+        QCOMPARE(m_browser.opened.size(), 3);
+        QVERIFY(m_browser.opened[2] != m_browser.opened[0]);
         QCOMPARE(failed.size(), 1);
     }
 

@@ -52,8 +52,10 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QStandardPaths>
 #include <QUrlQuery>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -115,6 +117,26 @@ struct StandInConsole
     bool started = false;
     std::unique_ptr<Window> w;
     std::unique_ptr<SessionManager> manager;
+};
+
+// The pages of the console as the technician can see them: each switch of the console's pages is
+// read back once the turn that made it is over, as nothing is painted before that.
+struct PagesShown : QObject
+{
+    explicit PagesShown(WebZeruvevWidget* console)
+    {
+        auto* stack = console->findChild<QStackedWidget*>(QStringLiteral("WebZeruvevWidget_StackedWidget"));
+        if (!stack)
+            return;
+        connect(stack, &QStackedWidget::currentChanged, this, [this, stack] {
+            QMetaObject::invokeMethod(this, [this, stack] { pages.append(stack->currentIndex()); }, Qt::QueuedConnection);
+        });
+    }
+    bool only(int page) const
+    {
+        return std::all_of(pages.begin(), pages.end(), [page](int shown) { return shown == page; });
+    }
+    QList<int> pages;
 };
 
 } // namespace
@@ -249,7 +271,9 @@ private slots:
         recordTrayMessages(w, notices);
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Starting in logged out state")), 20000);
         QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
-        // A page that is signed in replaces the sign-in page (a load does; here the loading page).
+        // A sign-in granted here; the signed-in page replaces the sign-in page (its load does; here
+        // the loading page).
+        emit w.window->loginOrchestrator()->granted(QString());
         w.window->activeZeruvev()->widget->showLoadingPage();
 
         emit api->userInfoUpdated({ QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("n"),
@@ -419,22 +443,17 @@ private slots:
         StandInConsole c;
         QStringList notices;
         int pageAtNotice = -1;
-        c.w->window->setNoticeSink([&](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon, int) {
-            notices.append(title + QStringLiteral(": ") + text);
-            pageAtNotice = c.console()->currentPage();
-        });
         LoginTokenStore store(c.w->settings.get());
         QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
         QVERIFY(store.saveRefreshToken(QStringLiteral("refresh-token-the-service-refuses")));
         TestSupport::LogCapture log;
         QVERIFY(c.open());
         // Every page the console shows from the notice on.
-        QList<int> pagesAfterNotice;
-        auto* stack = c.console()->findChild<QStackedWidget*>(QStringLiteral("WebZeruvevWidget_StackedWidget"));
-        QVERIFY(stack);
-        connect(stack, &QStackedWidget::currentChanged, this, [&](int page) {
-            if (!notices.isEmpty())
-                pagesAfterNotice.append(page);
+        std::unique_ptr<PagesShown> shown;
+        c.w->window->setNoticeSink([&](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon, int) {
+            notices.append(title + QStringLiteral(": ") + text);
+            pageAtNotice = c.console()->currentPage();
+            shown = std::make_unique<PagesShown>(c.console());
         });
 
         QTRY_VERIFY_WITH_TIMEOUT(!notices.isEmpty(), 60000);
@@ -443,8 +462,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("the Site's sign-out page has loaded")), 60000);
         QCOMPARE(c.console()->view()->url().path(), QStringLiteral("/oauth/logout"));
         QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
-        QVERIFY2(!pagesAfterNotice.contains(int(WebZeruvevWidget::LoadingPage)),
-            "the loading page showed while the sign-out page loaded");
+        QVERIFY2(shown->only(int(WebZeruvevWidget::LoginPage)), "another page showed while the sign-out page loaded");
         QVERIFY(!c.w->window->isLoggedIn());
         QVERIFY(!c.w->actionEnabled(IMenuActionController::Session_CreateNewSession));
         QCOMPARE(
@@ -452,11 +470,131 @@ private slots:
         QVERIFY(!c.w->window->loginOrchestrator()->accessToken());
     }
 
+    // Once the window has put the sign-in card up after ending a sign-in, no load of the view puts another
+    // page over it, however late it comes: the card goes only with a granted sign-in, which shows the
+    // signed-in home page.
+    void signInCardStaysUpUntilGranted_data()
+    {
+        QTest::addColumn<QString>("cardBy");
+        QTest::addColumn<QString>("lateLoad");
+        QTest::newRow("stored sign-in refused, the view loads the Site") << "refused" << "view";
+        QTest::newRow("stored sign-in refused, the page loads the Site") << "refused" << "page";
+        QTest::newRow("signed out, the view loads the Site") << "signed out" << "view";
+        QTest::newRow("signed out, a reload of the home page") << "signed out" << "reload";
+    }
+    void signInCardStaysUpUntilGranted()
+    {
+        QFETCH(QString, cardBy);
+        QFETCH(QString, lateLoad);
+        StandInConsole c;
+        LoginTokenStore store(c.w->settings.get());
+        QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
+        if (cardBy == QLatin1String("refused"))
+            QVERIFY(store.saveRefreshToken(QStringLiteral("refresh-token-the-service-refuses")));
+        TestSupport::LogCapture log;
+        QVERIFY(c.open());
+        if (cardBy == QLatin1String("signed out")) {
+            QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
+            c.w->window->signOut();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("signed out, showing the sign-in page")), 60000);
+        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
+        PagesShown shown(c.console());
+
+        QSignalSpy loaded(c.page(), &QWebEnginePage::loadFinished);
+        const QUrl site = c.backend.siteUrl();
+        if (lateLoad == QLatin1String("view"))
+            c.console()->view()->load(site);
+        else if (lateLoad == QLatin1String("page"))
+            c.page()->load(site);
+        else
+            emit c.console()->view()->reloadRequested();
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(loaded.begin(), loaded.end(),
+                                     [](const QList<QVariant>& call) { return call.at(0).toBool(); }),
+            60000);
+        QVERIFY(WebConsoleTest::waitFor(c.page(), QStringLiteral("!!window.__standin"), true, 60000));
+        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
+        QVERIFY2(shown.only(int(WebZeruvevWidget::LoginPage)), qPrintable(QString::number(shown.pages.value(0))));
+        QVERIFY(!c.w->window->isLoggedIn());
+
+        // A granted sign-in takes the card away.
+        QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
+        emit c.w->window->loginOrchestrator()->granted(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage), 60000);
+    }
+
+    // A sign-in the page reports after a sign-out here (an auto-login link) ends that sign-out like a
+    // granted one: the page's own sign-out afterwards ends the stored sign-in again.
+    void pageSignInAfterASignOutHere()
+    {
+        StandInConsole c;
+        LoginTokenStore store(c.w->settings.get());
+        QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
+        QVERIFY(c.open());
+        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
+        TestSupport::LogCapture log;
+        c.w->window->signOut();
+        QTRY_VERIFY_WITH_TIMEOUT(WebConsoleTest::countLines(log, QStringLiteral("signed out, showing the sign-in page")) == 2,
+            60000);
+
+        c.w->window->loginWithAutoLoginUrl(c.backend.siteUrl());
+        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
+        QVERIFY(WebConsoleTest::waitFor(
+            c.page(), QStringLiteral("!!window.__standin && __standin.page === 'home' && __standin.connected()"), true,
+            60000));
+        // Stored as the sign-in service stores a sign-in.
+        QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
+        QVERIFY(store.saveRefreshToken(QStringLiteral("stored-refresh-token")));
+
+        WebConsoleTest::run(c.page(), QStringLiteral("__standin.emit('frame', {type: 'logout'});"));
+        QTRY_VERIFY_WITH_TIMEOUT(WebConsoleTest::countLines(log, QStringLiteral("signed out, showing the sign-in page")) == 3,
+            30000);
+        QVERIFY(!c.w->window->isLoggedIn());
+        QVERIFY(!store.loadAccessToken().has_value());
+        QVERIFY(!store.loadRefreshToken().has_value());
+    }
+
+    // Back in the view never reaches the Site's sign-out page again: after a sign-out and a new sign-in,
+    // going back (the page's Back action, as the view's context menu offers it) leaves the technician
+    // signed in, and nothing is left to go back to.
+    void backAfterASignOutKeepsTheNewSignIn()
+    {
+        StandInConsole c;
+        LoginTokenStore store(c.w->settings.get());
+        QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
+        QVERIFY(c.open());
+        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
+        TestSupport::LogCapture log;
+        c.w->window->signOut();
+        // The sign-out page has loaded and reported the sign-out.
+        QTRY_VERIFY_WITH_TIMEOUT(WebConsoleTest::countLines(log, QStringLiteral("signed out, showing the sign-in page")) == 2,
+            60000);
+
+        QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
+        emit c.w->window->loginOrchestrator()->granted(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
+        QVERIFY(WebConsoleTest::waitFor(
+            c.page(), QStringLiteral("!!window.__standin && __standin.page === 'home' && __standin.connected()"), true,
+            60000));
+        QTRY_VERIFY_WITH_TIMEOUT(!c.w->settings->accessToken.value().isEmpty(), 30000);
+        QSignalSpy started(c.page(), &QWebEnginePage::loadStarted);
+        c.page()->triggerAction(QWebEnginePage::Back);
+        // Anything Back set off has begun once the page has answered a script after it.
+        WebConsoleTest::run(c.page(), QStringLiteral("1"));
+        QVERIFY(started.isEmpty());
+        QVERIFY(c.w->window->isLoggedIn());
+        QVERIFY(store.loadAccessToken().has_value());
+        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage));
+        QVERIFY(!c.page()->history()->canGoBack());
+    }
+
     // A console page that fails to load takes its sessions out of the menus; the same page
     // reconnecting its channel after a dropped socket keeps them, in the states they had.
     void sessionsFollowTheConsolePage()
     {
         StandInConsole c;
+        QVERIFY(LoginTokenStore(c.w->settings.get()).saveAccessToken(accessTokenValidFor(3600)));
         TestSupport::LogCapture log;
         QVERIFY(c.open());
         Api* api = c.w->window->activeZeruvev()->frontendChannel->apiV2();
@@ -877,6 +1015,10 @@ private slots:
         if (!recorded) {
             NoticeBar* bar = w.window->noticeBar();
             QTRY_VERIFY(bar->isVisible());
+            // In the order they came: the failure waits behind the start until that is closed.
+            QCOMPARE(bar->title(), QStringLiteral("Download started"));
+            QCOMPARE(bar->waitingCount(), 1);
+            QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
             QCOMPARE(bar->title(), QStringLiteral("Download failed"));
             QCOMPARE(bar->text(), QStringLiteral("broken.bin was not downloaded: ") + model->failureReason());
             QCOMPARE(bar->width(), bar->parentWidget()->width());

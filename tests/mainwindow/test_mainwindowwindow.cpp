@@ -8,14 +8,18 @@
 #include "core/iupdater.h"
 #include "core/updatehelper.h"
 #include "keyboard/keyboardclient.h"
+#include "login/loginorchestrator.h"
 #include "login/permissioncontroller.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/noticepresenter.h"
 #include "menus/menuactions.h"
 #include "webconsole/webzeruvevview.h"
 #include "webconsole/webzeruvevwidget.h"
+#include "channel/frontendchannelapiv2.h"
+#include "webconsole/zeruvev.h"
 #include "widgets/developersettingsdialog.h"
 #include "widgets/dialogfactory.h"
+#include "widgets/iconbutton.h"
 #include "widgets/noticebar.h"
 #include "widgets/settingsdialog.h"
 #include "widgets/windowheaderwidget.h"
@@ -677,6 +681,148 @@ private slots:
         }
         // Its time in view ends it.
         QTRY_VERIFY_WITH_TIMEOUT(bar->isHidden(), 30000);
+    }
+
+    // Notices raised while the window is minimised wait there one behind the other: after the restore each
+    // is seen, in the order they came, for its own time; none replaces another.
+    void windowNoticesQueueWhileMinimised()
+    {
+        constexpr int noticeMs = 1500;
+        Window w;
+        w.create();
+        QVERIFY(w.show());
+        w.openConsole();
+        NoticePresenter* presenter = w.window->noticePresenter();
+        presenter->setTrayAvailable([] { return false; });
+        presenter->setBus(QDBusConnection(QStringLiteral("no bus")));
+        NoticeBar* bar = w.window->noticeBar();
+        w.window->showMinimized();
+        QVERIFY(QTest::qWaitFor([&] { return !w.window->windowHandle()->isExposed(); }, 20000));
+
+        TestSupport::LogCapture log;
+        QSignalSpy seen(bar, &NoticeBar::seen);
+        QList<qint64> seenAt;
+        QElapsedTimer clock;
+        clock.start();
+        connect(bar, &NoticeBar::seen, this, [&] { seenAt.append(clock.elapsed()); });
+        presenter->show(QStringLiteral("Download failed"), QStringLiteral("report.pdf could not be downloaded."),
+            QSystemTrayIcon::Warning, noticeMs);
+        presenter->show(QStringLiteral("Download finished"), QStringLiteral("File successfully downloaded: b.pdf."),
+            QSystemTrayIcon::Information, noticeMs);
+        QCOMPARE(bar->title(), QStringLiteral("Download failed"));
+        QCOMPARE(bar->waitingCount(), 1);
+        QVERIFY(log.contains(QStringLiteral("notice waits behind the one shown: title=Download finished, waiting=1")));
+
+        w.window->showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(w.window, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 20000);
+        QCOMPARE(seen.at(0).at(0).toString(), QStringLiteral("Download failed"));
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 30000);
+        QCOMPARE(seen.at(1).at(0).toString(), QStringLiteral("Download finished"));
+        QCOMPARE(bar->title(), QStringLiteral("Download finished"));
+        QCOMPARE(bar->waitingCount(), 0);
+        // The first was in view for its whole time before the second took its place (timers may fire
+        // a little early).
+        QVERIFY2(seenAt.at(1) - seenAt.at(0) >= noticeMs * 9 / 10, qPrintable(QString::number(seenAt.at(1) - seenAt.at(0))));
+        QTRY_VERIFY_WITH_TIMEOUT(bar->isHidden(), 30000);
+        QVERIFY(log.contains(QStringLiteral("notice seen: route=Window, title=Download failed")));
+        QVERIFY(log.contains(QStringLiteral("notice seen: route=Window, title=Download finished")));
+    }
+
+    // A notice seen in view and then taken out of view keeps the rest of its time: minimised for longer
+    // than that rest, it is still up on the restore, and it goes after the rest only, not after its
+    // whole time again.
+    void windowNoticeKeepsTheRestOfItsTime()
+    {
+        constexpr int noticeMs = 6000;
+        constexpr int inViewMs = 3000;
+        Window w;
+        w.create();
+        QVERIFY(w.show());
+        w.openConsole();
+        NoticePresenter* presenter = w.window->noticePresenter();
+        presenter->setTrayAvailable([] { return false; });
+        presenter->setBus(QDBusConnection(QStringLiteral("no bus")));
+        NoticeBar* bar = w.window->noticeBar();
+        QSignalSpy seen(bar, &NoticeBar::seen);
+        presenter->show(QStringLiteral("Download finished"), QStringLiteral("File successfully downloaded: a.pdf."),
+            QSystemTrayIcon::Information, noticeMs);
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 20000);
+        QTest::qWait(inViewMs);
+        w.window->showMinimized();
+        QVERIFY(QTest::qWaitFor([&] { return !w.window->windowHandle()->isExposed(); }, 20000));
+        // Longer than the rest of its time.
+        QTest::qWait(noticeMs - inViewMs + 1000);
+        QVERIFY(!bar->isHidden());
+
+        w.window->showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(w.window, 20000));
+        QElapsedTimer back;
+        back.start();
+        QVERIFY(!bar->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(bar->isHidden(), 30000);
+        // The rest is at most noticeMs - inViewMs; the whole time again would be noticeMs.
+        QVERIFY2(back.elapsed() < noticeMs - 1000, qPrintable(QString::number(back.elapsed())));
+        QCOMPARE(seen.size(), 1);
+    }
+
+    // This desktop (Xvfb and openbox) has no tray: the window menu offers the tray menu's "Help" and
+    // "Sign out", the latter enabled while signed in, and signing out from there works. Where there is a
+    // tray they stay in the tray menu only.
+    void trayOnlyEntriesWithoutATray_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::newRow("no tray") << false;
+        QTest::newRow("tray") << true;
+    }
+    void trayOnlyEntriesWithoutATray()
+    {
+        QFETCH(bool, tray);
+        if (!tray)
+            QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        TestSupport::LogCapture log;
+        Window w;
+        w.create();
+        if (tray)
+            w.window->noticePresenter()->setTrayAvailable([] { return true; });
+        w.openConsole();
+        QVERIFY(w.show());
+        w.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.window, 20000));
+        // Signed in here: the sign-in card goes, and the page's report of its user is believed.
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Starting in logged out state")), 20000);
+        emit w.window->loginOrchestrator()->granted(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            w.window->activeZeruvev()->widget->currentPage() != int(WebZeruvevWidget::LoginPage), 20000);
+        auto* api = w.window->activeZeruvev()->frontendChannel->apiV2();
+        emit api->userInfoUpdated({ QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("n"),
+            QStringLiteral("tech@example.com"), QUrl(), {} });
+        QVERIFY(w.window->isLoggedIn());
+
+        QMenu* menu = w.window->systemMenu();
+        auto* header = w.window->findChild<WindowHeaderWidget*>();
+        QVERIFY(header);
+        QTest::mouseClick(header->menuButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowExposed(menu, 20000));
+        QMap<IMenuActionController::Action, QAction*> entries;
+        for (QAction* action : menu->actions())
+            if (const auto tagged = taggedAction(action))
+                entries.insert(*tagged, action);
+        for (auto action : { IMenuActionController::Help, IMenuActionController::SignOut }) {
+            QVERIFY2(entries.contains(action), qPrintable(actionName(action)));
+            QCOMPARE(entries.value(action)->isVisible(), !tray);
+        }
+        if (tray) {
+            menu->close();
+            return;
+        }
+        QAction* signOut = entries.value(IMenuActionController::SignOut);
+        QVERIFY(signOut->isEnabled());
+        QCOMPARE(signOut->text(), QStringLiteral("Sign out"));
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(signOut).center());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.window->isLoggedIn(), 20000);
+        QCOMPARE(w.window->activeZeruvev()->widget->currentPage(), int(WebZeruvevWidget::LoginPage));
+        QVERIFY(!signOut->isEnabled());
     }
 
     // A user's close runs the shut-down to its end and deletes the window. With an update found it

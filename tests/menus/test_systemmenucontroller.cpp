@@ -78,6 +78,46 @@ private slots:
     void initTestCase() { QGuiApplication::setApplicationDisplayName(QStringLiteral("Halvard")); }
     void cleanup() { qunsetenv("HLVD_DEVELOPER_MODE"); }
 
+    // For a desktop without a tray the full menu takes the tray menu's own entries, after its sub-menus and
+    // before "Repair...", in the state the menus were last given (the small menu never does); hidden again
+    // they stay out of sight.
+    void trayStandIns_data()
+    {
+        QTest::addColumn<bool>("developer");
+        QTest::newRow("user") << false;
+        QTest::newRow("developer") << true;
+    }
+    void trayStandIns()
+    {
+        QFETCH(bool, developer);
+        if (developer)
+            qputenv("HLVD_DEVELOPER_MODE", "1");
+        Window w(1);
+        w.controller->setActionEnabled(Action::SignOut, false);
+        w.controller->setTrayStandInsShown(true);
+        QStringList top = { "File", "Edit", "Session", "Tools", "View", "Downloads", "--", "Help", "Sign out", "--",
+            "Repair..." };
+        if (developer)
+            top << "--"
+                << "Developer";
+        QCOMPARE(texts(w.menu), top);
+        QVERIFY(!actionOf(w.menu, Action::SignOut)->isEnabled());
+        QVERIFY(actionOf(w.menu, Action::Help)->isEnabled());
+        QSignalSpy spy(w.controller, qOverload<Action, QVariantMap>(&SystemMenuController::actionTriggered));
+        w.controller->setActionEnabled(Action::SignOut, true);
+        actionOf(w.menu, Action::SignOut)->trigger();
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.first().at(0).value<Action>(), Action::SignOut);
+        w.controller->setTrayStandInsShown(false);
+        for (auto action : { Action::Help, Action::SignOut })
+            QVERIFY(!actionOf(w.menu, action)->isVisible());
+        qunsetenv("HLVD_DEVELOPER_MODE");
+
+        Window small(0);
+        small.controller->setTrayStandInsShown(true);
+        QVERIFY(!actionOf(small.menu, Action::SignOut));
+    }
+
     void fullVariantLayout_data()
     {
         QTest::addColumn<bool>("developer");
