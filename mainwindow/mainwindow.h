@@ -237,8 +237,6 @@ private:
     void forgetSignOutInHistory();
     void holdSignInCard();
     void releaseSignInCard();
-    void keepSignInCardUp(int page);
-    void watchConsolePages(WebZeruvevWidget* widget);
     bool tokenWithheldFromPage() const;
     void onPageLoggedOut();
     void onTokenRefreshed(const QString& token);
@@ -271,8 +269,6 @@ private:
     bool m_signInStarted = false;
     // Signed out here, the Site's sign-out page is loading behind the sign-in card: no token goes to a page.
     bool m_siteSignOutLoading = false;
-    // The window put the sign-in card up: it stays up until a sign-in is granted.
-    bool m_signInCardHeld = false;
     // The window itself ended the stored sign-in (a sign-out, or a refused refresh) and no sign-in
     // has been granted or reported by the page since.
     bool m_signedOutHere = false;

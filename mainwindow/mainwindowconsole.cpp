@@ -176,7 +176,6 @@ void MainWindow::connectConsoleView(WebZeruvevWidget* widget)
     connect(view, &WebZeruvevView::webWindowSystemMenuActionTriggered, this, &MainWindow::onMenuActionTriggered);
     connect(m_repairController, &RepairController::repairStarted, widget, &WebZeruvevWidget::showLoadingPage);
     connect(view->page(), &QWebEnginePage::loadingChanged, this, &MainWindow::onConsolePageLoadingChanged);
-    watchConsolePages(widget);
 }
 
 FrontendChannelApiV2* MainWindow::channelApi() const

@@ -19,7 +19,6 @@
 #include "webconsole/zeruvev.h"
 #include "widgets/settingsdialog.h"
 
-#include <QStackedWidget>
 #include <QUrlQuery>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -278,10 +277,8 @@ void MainWindow::forgetSignOutInHistory()
 }
 
 // Once the window puts the sign-in card up after ending a sign-in (a sign-out, the page's sign-out, a
-// refused stored sign-in), it stays up until a sign-in is granted: whatever the
-// view loads meanwhile (the Site's sign-out page, a home page queued before, a reload) shows behind
-// it. The widget switches its pages as its loads start and end; the switch is undone in the same
-// turn, before anything is painted.
+// refused stored sign-in), it stays up until a sign-in is granted: whatever the view loads meanwhile
+// (the Site's sign-out page, a home page queued before, a reload) shows behind it.
 void MainWindow::holdSignInCard()
 {
     if (!m_zeruvev || !m_zeruvev->widget)
@@ -291,30 +288,13 @@ void MainWindow::holdSignInCard()
         m_zeruvev->widget->showLoginPage();
         return;
     }
-    m_signInCardHeld = true;
-    m_zeruvev->widget->showLoginPage();
+    m_zeruvev->widget->setLoginPageHeld(true);
 }
 
 void MainWindow::releaseSignInCard()
 {
-    m_signInCardHeld = false;
-}
-
-void MainWindow::keepSignInCardUp(int page)
-{
-    if (!m_signInCardHeld || page == WebZeruvevWidget::LoginPage || !m_zeruvev || !m_zeruvev->widget)
-        return;
-    qCDebug(lcMainWindow).nospace() << "the sign-in card stays up: page=" << page;
-    m_zeruvev->widget->showLoginPage();
-}
-
-void MainWindow::watchConsolePages(WebZeruvevWidget* widget)
-{
-    // The widget's one stack of pages: view, loading, error and sign-in card.
-    if (auto* pages = widget->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        connect(pages, &QStackedWidget::currentChanged, this, &MainWindow::keepSignInCardUp);
-    else
-        qCWarning(lcMainWindow) << "the console's pages cannot be followed";
+    if (m_zeruvev && m_zeruvev->widget)
+        m_zeruvev->widget->setLoginPageHeld(false);
 }
 
 std::optional<QString> MainWindow::storedAccessToken() const

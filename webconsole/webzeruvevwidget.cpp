@@ -97,6 +97,13 @@ void WebZeruvevWidget::showLoginPage()
     showPage(LoginPage);
 }
 
+void WebZeruvevWidget::setLoginPageHeld(bool held)
+{
+    m_loginPageHeld = held;
+    if (held)
+        showPage(LoginPage);
+}
+
 void WebZeruvevWidget::resetLoginWidget()
 {
     if (m_loginWidget)
@@ -118,6 +125,10 @@ void WebZeruvevWidget::showPage(int index)
 {
     if (index < 0 || index >= m_stack->count()) {
         qCWarning(lcWebZeruvevWidget).nospace() << "trying to switch to an invalid page: page=" << index;
+        return;
+    }
+    if (m_loginPageHeld && index != LoginPage) {
+        qCDebug(lcWebZeruvevWidget).nospace() << "the sign-in card stays up: page=" << index;
         return;
     }
     m_stack->setCurrentIndex(index);

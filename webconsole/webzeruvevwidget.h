@@ -47,6 +47,9 @@ public:
     void setLoadingAnimationPaused(bool paused);
     void showLoadingPage();
     void showLoginPage();
+    // While held, the sign-in card stays up whatever the view loads; showLoginPage() goes on holding.
+    void setLoginPageHeld(bool held);
+    bool isLoginPageHeld() const { return m_loginPageHeld; }
     void resetLoginWidget();
 
     int currentPage() const;
@@ -72,6 +75,7 @@ private:
     IProxyCredentialsBroker* m_proxyAuthenticator;
     LanguageController* m_languageController;
     QStackedWidget* m_stack;
+    bool m_loginPageHeld = false;
     WebZeruvevView* m_view;
     BackgroundWidget* m_loadingOverlay;
     BackgroundWidget* m_errorOverlay;
