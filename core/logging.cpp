@@ -15,6 +15,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QFontMetrics>
+#include <QScreen>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStringEncoder>
@@ -912,15 +914,39 @@ namespace {
 
 // Tells the outcome of an export with the file's path on a line of its own that never wraps (a
 // path broken at a hyphen or a slash reads as two names), and the system's reason when there is one.
+// A path as one line no wider than the box can show: the folder part is shortened in the middle so
+// that the file name always shows whole. The whole path is the box's tool tip.
+QString shownPath(const QString& path, const QFontMetrics& metrics, const QWidget* box)
+{
+    const QScreen* screen = box->screen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 800;
+    const int room = std::min(metrics.averageCharWidth() * 80, screenWidth * 2 / 3);
+    if (metrics.horizontalAdvance(path) <= room)
+        return path;
+    const qsizetype cut = path.lastIndexOf(QDir::separator());
+    if (cut < 0)
+        return path;
+    const QString name = path.mid(cut);
+    const int folderRoom = std::max(0, room - metrics.horizontalAdvance(name));
+    QString folder = metrics.elidedText(path.left(cut), Qt::ElideMiddle, folderRoom);
+    if (folder.isEmpty())
+        folder = QString(QChar(0x2026));
+    return folder + name;
+}
+
 void tellExport(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text, const QString& path,
     const QString& reason = QString())
 {
+    QMessageBox box(icon, title, QString(), QMessageBox::Ok, parent);
+    const QString shown = shownPath(path, box.fontMetrics(), &box);
     QString html = QStringLiteral("<p>%1</p><p style=\"white-space:pre\">%2</p>")
-                       .arg(text.toHtmlEscaped(), path.toHtmlEscaped());
+                       .arg(text.toHtmlEscaped(), shown.toHtmlEscaped());
     if (!reason.isEmpty())
         html += QStringLiteral("<p>%1</p>").arg(reason.toHtmlEscaped());
-    QMessageBox box(icon, title, html, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::RichText);
+    box.setText(html);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.setToolTip(path);
     box.exec();
 }
 

@@ -867,20 +867,27 @@ private slots:
 
     // The dialog never offers to replace a file (the copy would not): a name that is taken is said so
     // and asked for again. Every outcome is told, a saved log with where it went, a failed copy with
-    // the system's reason; the path is never broken across lines.
+    // the system's reason; the path is never broken across lines, and however long its folder the
+    // file name shows whole, the whole path in the box's tool tip.
     void exportLogFile_data()
     {
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<bool>("targetExists");
         QTest::addColumn<bool>("unwritable");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("subfolder");
         const QString shortName = QStringLiteral("exported.log");
-        QTest::newRow("exported") << false << false << false << shortName;
+        QString deep;
+        while (deep.size() < 192)
+            deep += QStringLiteral("technician-workstation-exports/");
+        QTest::newRow("exported") << false << false << false << shortName << QString();
         QTest::newRow("exported, a long name full of hyphens")
-            << false << false << false << QStringLiteral("exported-console-log-of-the-technician-workstation.log");
-        QTest::newRow("canceled") << true << false << false << shortName;
-        QTest::newRow("name taken, asked again") << false << true << false << shortName;
-        QTest::newRow("folder refuses the copy") << false << false << true << shortName;
+            << false << false << false << QStringLiteral("exported-console-log-of-the-technician-workstation.log")
+            << QString();
+        QTest::newRow("exported into a long folder path") << false << false << false << shortName << deep;
+        QTest::newRow("canceled") << true << false << false << shortName << QString();
+        QTest::newRow("name taken, asked again") << false << true << false << shortName << QString();
+        QTest::newRow("folder refuses the copy") << false << false << true << shortName << QString();
     }
     void exportLogFile()
     {
@@ -888,9 +895,13 @@ private slots:
         QFETCH(bool, targetExists);
         QFETCH(bool, unwritable);
         QFETCH(QString, name);
+        QFETCH(QString, subfolder);
         if (Logging::currentLogFilePath().isEmpty())
             openLogFile(m_services);
-        QTemporaryDir dir;
+        QTemporaryDir top;
+        const QString dirPath = top.filePath(subfolder);
+        QVERIFY(QDir().mkpath(dirPath));
+        const QDir dir(dirPath);
         TestSupport::UnwritableFolder readOnly;
         if (unwritable && !readOnly.ready())
             QSKIP("no folder here refuses a new file");
@@ -909,13 +920,16 @@ private slots:
         QStringList typed { QFileInfo(taken).fileName(), QFileInfo(target).fileName() };
         bool offersToReplace = false;
         TestSupport::DialogAnswerer answerer;
-        // Whether each box that names the path gives it a line as wide as the path.
+        // Whether each box that names the path gives the line it shows room enough, and that line.
         QList<bool> pathFits;
+        QString shown;
         answerer.setAnswer([&](QWidget* dialog) {
             if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
                 const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-                if (label && box->text().contains(target.toHtmlEscaped()))
-                    pathFits.append(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(target));
+                if (label && box->toolTip() == target) {
+                    shown = QTextDocumentFragment::fromHtml(box->text()).toPlainText().split(QLatin1Char('\n')).value(1);
+                    pathFits.append(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(shown));
+                }
                 box->accept();
             } else if (auto* fileDialog = qobject_cast<QFileDialog*>(dialog)) {
                 parent = fileDialog->parentWidget();
@@ -945,6 +959,14 @@ private slots:
         for (const TestSupport::DialogAnswerer::Seen& seen : answerer.seen())
             if (seen.className == QLatin1String("QMessageBox"))
                 told.append(seen.title + QStringLiteral(": ") + QTextDocumentFragment::fromHtml(seen.text).toPlainText());
+        if (!cancel) {
+            // The file name whole; the path whole wherever it fits.
+            QVERIFY2(shown.endsWith(QLatin1Char('/') + QFileInfo(target).fileName()), qPrintable(shown));
+            if (subfolder.isEmpty())
+                QCOMPARE(shown, target);
+            else
+                QVERIFY2(shown.size() < target.size(), qPrintable(shown));
+        }
         if (cancel) {
             QVERIFY(log.contains(QStringLiteral("Log file export canceled")));
             QVERIFY(!QFile::exists(target));
@@ -956,11 +978,11 @@ private slots:
             QVERIFY(!probe.open(QIODevice::WriteOnly));
             QCOMPARE(pathFits, QList<bool> { true });
             QCOMPARE(told,
-                QStringList { QStringLiteral("Log not exported: The log could not be saved as:\n") + target
+                QStringList { QStringLiteral("Log not exported: The log could not be saved as:\n") + shown
                     + QLatin1Char('\n') + probe.errorString() });
             QVERIFY(!QFile::exists(target));
         } else {
-            QStringList expected { QStringLiteral("Log exported: The log was saved as:\n") + target };
+            QStringList expected { QStringLiteral("Log exported: The log was saved as:\n") + shown };
             if (targetExists) {
                 QCOMPARE(readAll(taken), QByteArray("keep me"));
                 expected.prepend(QStringLiteral("Name already taken: A file named \"exported.log\" already exists in "
