@@ -675,8 +675,54 @@ private slots:
         QTest::newRow("item in a path") << "path=/cb/access_token=SECRET1/next" << QStringList { "path=/cb/access_token=" };
         QTest::newRow("encoded address after a blank")
             << "at https://h.invalid/?q=a b%3Fcode%3DSECRET1 x" << QStringList { "https://h.invalid/?q=a", " x" };
+        // Names with blanks round "=" or a ":" after them, names of the wider list, XML elements, a
+        // path segment after a credential's name, and header values as pages log them.
+        QTest::newRow("code verifier") << "pkce code_verifier=SECRET1 sent" << QStringList { "code_verifier=", " sent" };
+        QTest::newRow("one-time password") << "otp=SECRET1" << QStringList { "otp=" };
+        QTest::newRow("one-time password, last word") << "user_otp=SECRET1 ok" << QStringList { "user_otp=", " ok" };
+        QTest::newRow("private key") << "private_key=SECRET1" << QStringList { "private_key=" };
+        QTest::newRow("passphrase") << "passphrase=SECRET1" << QStringList { "passphrase=" };
+        QTest::newRow("blanks round the equals sign") << "access_token = SECRET1 then"
+                                                      << QStringList { "access_token = ", " then" };
+        QTest::newRow("name and colon") << "apikey: SECRET1" << QStringList { "apikey: " };
+        QTest::newRow("password and colon") << "password: SECRET1 (typed)" << QStringList { "password: ", " (typed)" };
+        QTest::newRow("header name and colon") << "x-api-key:SECRET1" << QStringList { "x-api-key:" };
+        QTest::newRow("quoted name and colon") << "{'password': 'SECRET1', 'user': 'bob'}"
+                                               << QStringList { "{'password': '", "', 'user': 'bob'}" };
+        QTest::newRow("cookie header") << "Set-Cookie: sid=SECRET1; Path=/; HttpOnly"
+                                       << QStringList { "Set-Cookie: ", "; Path=/; HttpOnly" };
+        QTest::newRow("session cookie") << "cookie sid=SECRET1" << QStringList { "cookie sid=" };
+        QTest::newRow("path segment after a credential's name") << "GET /api/token/SECRET1/refresh failed"
+                                                                 << QStringList { "GET /api/token/", "/refresh failed" };
+        QTest::newRow("XML element") << "<login><user>bob</user><password>SECRET1</password></login>"
+                                     << QStringList { "<user>bob</user><password>", "</password></login>" };
+        QTest::newRow("XML element, hyphenated name") << "<api-key>SECRET1</api-key>"
+                                                      << QStringList { "<api-key>", "</api-key>" };
+        // "Bearer" as pages write it: capitalised, quoted after the header's name, or on its own.
+        QTest::newRow("quoted bearer header") << "Authorization: 'Bearer SECRET1'"
+                                              << QStringList { "Authorization: 'Bearer ", "'" };
+        QTest::newRow("bearer in a sentence") << "sent Bearer SECRET1" << QStringList { "sent Bearer " };
+        QTest::newRow("bearer in upper case") << "sent BEARER SECRET1 now" << QStringList { "sent BEARER ", " now" };
+        // Addresses as the navigation lines print them, encoded: what their values decode to is masked.
+        QTest::newRow("encoded JSON in a query value")
+            << "url=https://h.invalid/p?js=%7B%22password%22%3A%22SECRET1%22%7D&n=1, type=0"
+            << QStringList { "url=https://h.invalid/p?js=", "&n=1, type=0" };
+        QTest::newRow("encoded bearer header in a query value")
+            << "url=https://h.invalid/p?h=Authorization%3A%20Bearer%20SECRET1&n=1"
+            << QStringList { "url=https://h.invalid/p?h=", "&n=1" };
+        QTest::newRow("form-encoded bearer in a query value") << "url=https://h.invalid/p?h=Bearer+SECRET1&n=1"
+                                                              << QStringList { "url=https://h.invalid/p?h=", "&n=1" };
+        QTest::newRow("encoded user information in a query value")
+            << "url=https://h.invalid/p?u=%2F%2Fbob%3ASECRET1%40g.invalid%2F&n=1"
+            << QStringList { "url=https://h.invalid/p?u=", "&n=1" };
+        QTest::newRow("encoded XML in a fragment") << "url=https://h.invalid/p#x=%3Cpassword%3ESECRET1%3C%2Fpassword%3E"
+                                                   << QStringList { "url=https://h.invalid/p#x=" };
+        QTest::newRow("token in a path of an address") << "url=https://h.invalid/reset/token/SECRET1/done"
+                                                       << QStringList { "url=https://h.invalid/reset/token/", "/done" };
         QTest::newRow("what is no secret") << "Session state changed: session=5 state=Connected key=F5"
                                            << QStringList { "session=5 state=Connected key=F5" };
+        QTest::newRow("words that hold a short name") << "footprint: 3, spinner=on, https://token.example.invalid/a"
+                                                      << QStringList { "footprint: 3, spinner=on, https://token.example.invalid/a" };
     }
     void secretSpellingsAreMasked()
     {
