@@ -934,15 +934,25 @@ QString copyNewFile(const QString& from, const QString& to)
     QFile copy(to);
     if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return copy.errorString();
+    // A write that takes part of a block (the disk filled up) is written on until it takes none: that
+    // one says why.
+    const auto writeAll = [&copy](const QByteArray& block) {
+        for (qsizetype done = 0; done < block.size();) {
+            const qint64 written = copy.write(block.constData() + done, block.size() - done);
+            if (written <= 0)
+                return false;
+            done += written;
+        }
+        return true;
+    };
     QByteArray block;
-    while (!(block = source.read(64 * 1024)).isEmpty()) {
-        if (copy.write(block) != block.size())
-            break;
-    }
+    bool complete = true;
+    while (complete && !(block = source.read(64 * 1024)).isEmpty())
+        complete = writeAll(block);
     QString reason;
     if (source.error() != QFileDevice::NoError)
         reason = source.errorString();
-    else if (copy.error() != QFileDevice::NoError || !copy.flush())
+    else if (!complete || copy.error() != QFileDevice::NoError || !copy.flush())
         reason = copy.errorString();
     copy.close();
     if (reason.isEmpty() && copy.error() != QFileDevice::NoError)

@@ -1028,6 +1028,55 @@ private slots:
         QCOMPARE(Platform::removeUnlessInUse(Logging::currentLogFilePath()), Platform::RemoveResult::InUse);
     }
 
+    // An export to a small file system with less room than the log: the copy fails midway, the box
+    // says so with the system's reason, and no partial copy stays under the chosen name.
+    void exportThatFailsMidwayLeavesNoFile()
+    {
+        if (Logging::currentLogFilePath().isEmpty())
+            openLogFile(m_services);
+        QTemporaryDir dir;
+        TestSupport::SmallFilesystem filesystem(dir.path());
+        constexpr qint64 Room = 64 * 1024;
+        if (!filesystem.mount(Room))
+            QSKIP("this process may not mount a small file system");
+        // Nearly full already, and the log larger than what is left.
+        QFile taken(dir.filePath(QStringLiteral("taken")));
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+        QCOMPARE(taken.write(QByteArray(Room / 2, 'x')), Room / 2);
+        taken.close();
+        const QString filler(1000, QLatin1Char('x'));
+        for (int i = 0; i < 100; ++i)
+            qInfo().noquote() << "export filler" << i << filler;
+        QVERIFY(Logging::flushLogFile());
+        QVERIFY(QFileInfo(Logging::currentLogFilePath()).size() > Room);
+        const QString target = QDir::toNativeSeparators(dir.filePath(QStringLiteral("exported.log")));
+        QStringList told;
+        TestSupport::DialogAnswerer answerer;
+        answerer.setAnswer([&](QWidget* dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+                told << box->windowTitle() + QStringLiteral(": ")
+                        + QTextDocumentFragment::fromHtml(box->text()).toPlainText();
+                box->accept();
+            } else if (auto* fileDialog = qobject_cast<QFileDialog*>(dialog)) {
+                auto* nameEdit = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                QVERIFY(nameEdit);
+                nameEdit->setText(QStringLiteral("exported.log"));
+                static_cast<QDialog*>(fileDialog)->accept();
+            }
+        });
+        TestSupport::LogCapture log(true);
+        QWidget owner;
+        QCOMPARE(Logging::exportLogFile(&owner, dir.path()), target);
+        QVERIFY2(log.contains(QStringLiteral("Log file export failed: can't copy to target path")),
+            qPrintable(log.messages().join(QLatin1Char('\n'))));
+        QCOMPARE(told,
+            QStringList { QStringLiteral("Log not exported: The log could not be saved as:\n") + target
+                + QLatin1Char('\n') + qt_error_string(ENOSPC) });
+        QVERIFY(!QFile::exists(target));
+        qInfo() << "after the failed export";
+        QVERIFY(logText().endsWith("[Info][default]: after the failed export\r\n"));
+    }
+
     void writerWritesWithoutBeingAsked()
     {
         if (Logging::currentLogFilePath().isEmpty())
