@@ -2,6 +2,7 @@
 
 #include "core/appsettings.h"
 #include "core/logratelimiter.h"
+#include "core/pagelog.h"
 #include "core/platformutils.h"
 #include "core/storagealert.h"
 #include "core/utils.h"
@@ -731,7 +732,10 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
     try {
         auto [text, attributes] = extractAttributes(message);
         // What the file cannot hold is not masked first: the cost of a line stays bounded.
-        if (text.size() > qsizetype(kMaxLine))
+        // A page's console message is what the page makes it: cut as every piece a page controls.
+        if (isPageCategory(context.category))
+            text = pagePiece(text);
+        else if (text.size() > qsizetype(kMaxLine))
             text.truncate(kMaxLine);
         if (!admitPageMessage(context.category, text))
             return;
@@ -758,7 +762,9 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
             // A line longer than the ring can take keeps its start and its line end.
             end = std::min(end, line + kMaxLine - 2);
             end = appendText(end, "\r\n", 2);
-            const bool mayUseReserve = type != QtDebugMsg && type != QtInfoMsg && !isPageCategory(category);
+            // The reserve is for the console's own reasons, never for a page's doing.
+            const bool mayUseReserve = type != QtDebugMsg && type != QtInfoMsg && !isPageCategory(category)
+                && !PageCausedScope::active();
             const uint64_t recordEnd = appendLine(line, size_t(end - line), mayUseReserve);
             // Qt aborts when we return: the line that says why must be in the file first.
             if (type == QtFatalMsg)

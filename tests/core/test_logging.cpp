@@ -2,6 +2,7 @@
 #include "core/commandline.h"
 #include "core/logging.h"
 #include "core/logratelimiter.h"
+#include "core/pagelog.h"
 #include "core/storagealert.h"
 #include "core/winutils.h"
 #include "platform/fileinuse.h"
@@ -607,8 +608,8 @@ private slots:
         QTest::addColumn<int>("length");
         QTest::addColumn<int>("written");
         QTest::newRow("short lines") << 100 << Logging::kPageMessageLines;
-        // Lines are written while the interval's bytes are below the budget.
-        QTest::newRow("long lines") << 100000 << int((Logging::kPageMessageBytes + 100005) / 100006);
+        // Each is cut to a page's piece first, with the number of characters left out.
+        QTest::newRow("long lines") << 100000 << Logging::kPageMessageLines;
     }
     void pageMessagesAreRateLimited()
     {
@@ -635,12 +636,94 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(logText().mid(before).contains(count), TestSupport::stateTimeout());
         const QByteArray logged = logText().mid(before);
         QCOMPARE(logged.count("[Critical][js]: flood "), written);
+        for (const QByteArray& line : logged.split('\n')) {
+            if (line.contains("[js]: flood "))
+                QVERIFY2(line.size() < Logging::kPagePieceChars + 100, qPrintable(QString::number(line.size())));
+        }
+        if (length > Logging::kPagePieceChars)
+            QVERIFY(logged.contains(QByteArray("...[") + QByteArray::number(length + 6 - Logging::kPagePieceChars)
+                + " more characters]"));
         QVERIFY(logged.contains("the console's own line after the flood"));
         QCoreApplication::processEvents();
         int records = 0;
         for (const QJsonObject& record : std::as_const(m_sink.records))
             records += record.value(QStringLiteral("Category")).toString() == QLatin1String("js");
         QCOMPARE(records, written);
+    }
+
+    // The lines that a page causes share one byte budget per window, whatever their category, each
+    // counted whole; what the window leaves out is counted in one line when it ends.
+    void pageLinesShareOneBudget_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("short") << 200;
+        QTest::newRow("longer than a piece") << 500000;
+    }
+    void pageLinesShareOneBudget()
+    {
+        QFETCH(int, length);
+        if (Logging::currentLogFilePath().isEmpty())
+            openLogFile(m_services);
+        Logging::PageLog page;
+        page.setWindow(std::chrono::milliseconds(500));
+        // The engine's console lines of all pages have a limit of their own: its interval ends with
+        // this test, not ten seconds into the next ones.
+        Logging::RateLimiter* consoleLines = Logging::pageMessageLimiter();
+        consoleLines->setInterval(std::chrono::milliseconds(300));
+        const auto restore = qScopeGuard([consoleLines] {
+            QTest::qWait(400);
+            consoleLines->setInterval(Logging::RateLimiter::DefaultInterval);
+        });
+        QTest::qWait(400);
+        const qsizetype before = logText().size();
+        const QString text(length, QLatin1Char('p'));
+        QElapsedTimer window;
+        window.start();
+        for (int i = 0; i < 300; ++i) {
+            page.line(QtWarningMsg, lcTestApp()).nospace().noquote() << "refusing " << i << ": " << Logging::pagePiece(text);
+            page.consoleMessage(2, QStringLiteral("console ") + text);
+        }
+        const bool oneWindow = window.elapsed() < 500;
+        qCWarning(lcTestApp) << "the console's own line after the page's";
+        // The window is half a second: its count follows soon after.
+        QTRY_VERIFY_WITH_TIMEOUT(logText().mid(before).contains("lines a page caused: "), 20000);
+        const QByteArray logged = logText().mid(before);
+        qint64 pageBytes = 0;
+        int pageLines = 0;
+        for (const QByteArray& line : logged.split('\n')) {
+            if (line.contains("]: refusing ") || line.contains("[js]: console ")) {
+                pageBytes += line.size() + 1;
+                ++pageLines;
+            }
+        }
+        QVERIFY(pageLines > 0);
+        QVERIFY(logged.contains("]: refusing 0: ppp"));
+        if (oneWindow)
+            QVERIFY2(pageBytes <= Logging::kPageLogBudget, qPrintable(QString::number(pageBytes)));
+        QVERIFY(logged.contains("the console's own line after the page's"));
+    }
+
+    // A full live log keeps its reserve for the console's own warnings: a page's warning, in any
+    // category, takes none of it.
+    void pageLinesNeverUseTheReserve()
+    {
+        constexpr qint64 Limit = 64 * 1024;
+        const auto restore = qScopeGuard([] { Logging::setLogFileSizeLimit(Logging::kLogFolderCeiling); });
+        Logging::setLogFileSizeLimit(Limit);
+        openLogFile(m_services);
+        const QString filler(200, QLatin1Char('x'));
+        for (int i = 0; i < 500; ++i)
+            qCInfo(lcTestApp).noquote() << "filler" << i << filler;
+        Logging::PageLog page;
+        page.line(QtWarningMsg, lcTestApp()).nospace() << "page warning after the limit";
+        page.line(QtCriticalMsg, lcTestApp()).nospace() << "page error after the limit";
+        qCWarning(lcTestApp) << "own warning after the limit";
+        const QByteArray text = logText();
+        QVERIFY(text.contains("The log file has reached its size limit"));
+        QVERIFY(text.contains("own warning after the limit"));
+        QVERIFY(!text.contains("page warning after the limit"));
+        QVERIFY(!text.contains("page error after the limit"));
+        openLogFile(m_services);
     }
 
     // The spellings in which pages and engine lines carry secrets, through the real message handler:
