@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
+#include <string_view>
 
 Q_LOGGING_CATEGORY(lcUtils, "Utils")
 
@@ -57,32 +59,53 @@ constexpr const char* kCredentialParts[] = { "token", "secret", "password", "pas
     "assertion" };
 constexpr const char* kCredentialWords[] = { "otp", "totp", "hotp", "sid", "pin", "cvv", "jwt" };
 
-bool isCredentialName(const QString& name)
-{
-    for (const char* part : kCredentialParts) {
-        if (name.contains(QLatin1String(part)))
-            return true;
-    }
-    return false;
-}
-
-// The same, for a name as written ("Set-Cookie", "user_otp", "api key"): the short words count at its end.
+// The same, for a name as written ("Set-Cookie", "user_otp", "api key"): its letters and digits in
+// lower case, and the short words at its end. Every line's names pass here: no allocation for the
+// short ones, and each part is looked for only where its first letter stands.
 bool isCredentialNameAsWritten(QStringView written)
 {
-    QString name;
-    QString lastWord;
+    char small[128];
+    std::string large;
+    char* name = small;
+    if (written.size() > qsizetype(sizeof small)) {
+        large.resize(size_t(written.size()));
+        name = large.data();
+    }
+    size_t length = 0;
+    size_t lastWord = 0;
+    bool inWord = false;
     for (const QChar c : written) {
-        if (c.isLetterOrNumber()) {
-            name += c.toLower();
-            lastWord += c.toLower();
-        } else if (!lastWord.isEmpty()) {
-            lastWord.clear();
+        char16_t u = c.unicode();
+        if (u >= 0x80) {
+            if (!c.isLetterOrNumber()) {
+                inWord = false;
+                continue;
+            }
+            u = c.toLower().unicode();
+        }
+        if (u >= u'A' && u <= u'Z')
+            u = char16_t(u - u'A' + u'a');
+        const bool alnum = (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9');
+        if (!alnum && u < 0x80) {
+            inWord = false;
+            continue;
+        }
+        if (!inWord)
+            lastWord = length;
+        inWord = true;
+        // A letter outside ASCII is part of no name of the lists.
+        name[length++] = u < 0x80 ? char(u) : '\x01';
+    }
+    const std::string_view letters(name, length);
+    for (size_t at = 0; at < length; ++at) {
+        for (const char* part : kCredentialParts) {
+            if (part[0] == letters[at] && letters.substr(at).starts_with(part))
+                return true;
         }
     }
-    if (isCredentialName(name))
-        return true;
+    const std::string_view last = letters.substr(lastWord);
     for (const char* word : kCredentialWords) {
-        if (lastWord == QLatin1String(word) || name == QLatin1String(word))
+        if (last == word || letters == word)
             return true;
     }
     return false;
@@ -1160,17 +1183,34 @@ QString maskOnce(const QString& text, int depth)
 // of anyone's but an attack on the masking.
 constexpr int kMaskRounds = 4;
 
-// The name that ends at `end` (before blanks and a quote), as the item passes read it.
+// The name that ends at `end`, before blanks, as the passes read it: a run of name characters, or a
+// quoted string (JSON's "name": and its escaped form \"name\":, a script's 'name':).
 QStringView nameBefore(QStringView text, qsizetype end)
 {
     while (end > 0 && isBlank(text[end - 1].unicode()))
         --end;
-    if (end > 0 && text[end - 1] == QLatin1Char('\''))
-        --end;
+    if (end > 0 && (text[end - 1] == QLatin1Char('"') || text[end - 1] == QLatin1Char('\''))) {
+        const QChar quote = text[end - 1];
+        const qsizetype close = end - 1;
+        qsizetype open = close;
+        while (open > 0 && text[open - 1] != quote)
+            --open;
+        return text.mid(open, close - open);
+    }
     qsizetype start = end;
     while (start > 0 && isRawNameCharacter(text[start - 1].unicode()))
         --start;
     return text.mid(start, end - start);
+}
+
+// "<name>" at `at`: an XML element whose name says a credential follows.
+bool isCredentialElementAt(QStringView text, qsizetype at)
+{
+    qsizetype end = at + 1;
+    while (end < text.size() && isNameCharacter(text[end].unicode()))
+        ++end;
+    return end > at + 1 && end < text.size() && text[end] == QLatin1Char('>')
+        && isCredentialNameAsWritten(text.mid(at + 1, end - at - 1));
 }
 
 bool startsWithLatin1(QStringView text, qsizetype at, QLatin1String word, Qt::CaseSensitivity cs)
@@ -1191,10 +1231,16 @@ bool mayHoldSecret(QStringView text)
     for (qsizetype at = 0; at < size; ++at) {
         switch (text[at].unicode()) {
         case u'?':
-        case u'/':
-        case u'"':
-        case u'<':
         case u'%': return true;
+        case u'<':
+            if (isCredentialElementAt(text, at))
+                return true;
+            break;
+        case u'/':
+            // An authority ("//"), or a path segment named for a credential.
+            if ((at + 1 < size && text[at + 1] == QLatin1Char('/')) || isCredentialNameAsWritten(nameBefore(text, at)))
+                return true;
+            break;
         case u'&':
         case u';':
         case u'#': separator = true; break;
