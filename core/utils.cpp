@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -97,7 +98,16 @@ bool isCredentialNameAsWritten(QStringView written)
         name[length++] = u < 0x80 ? char(u) : '\x01';
     }
     const std::string_view letters(name, length);
+    // The letters that a part of the list starts with.
+    static const std::array<bool, 128> starts = [] {
+        std::array<bool, 128> table {};
+        for (const char* part : kCredentialParts)
+            table[size_t(part[0])] = true;
+        return table;
+    }();
     for (size_t at = 0; at < length; ++at) {
+        if (!starts[size_t(letters[at]) & 127])
+            continue;
         for (const char* part : kCredentialParts) {
             if (part[0] == letters[at] && letters.substr(at).starts_with(part))
                 return true;
@@ -1226,7 +1236,7 @@ bool mayHoldSecret(QStringView text)
     // that start a credential, and the names before "=" and ":". Names that only a query's items mask
     // count when the line holds a separator of items.
     bool separator = false;
-    bool queryName = false;
+    bool equals = false;
     const qsizetype size = text.size();
     for (qsizetype at = 0; at < size; ++at) {
         switch (text[at].unicode()) {
@@ -1251,7 +1261,7 @@ bool mayHoldSecret(QStringView text)
                 break;
             if (isCredentialNameAsWritten(name))
                 return true;
-            queryName = queryName || (text[at] == QLatin1Char('=') && isMaskedItemName(name.toString()));
+            equals = equals || text[at] == QLatin1Char('=');
             break;
         }
         case u'b':
@@ -1266,7 +1276,15 @@ bool mayHoldSecret(QStringView text)
         default: break;
         }
     }
-    return queryName && separator;
+    if (!separator || !equals)
+        return false;
+    // Only a line with a separator of items reads the names of the query's items at all.
+    for (qsizetype at = text.indexOf(u'='); at >= 0; at = text.indexOf(u'=', at + 1)) {
+        const QStringView name = nameBefore(text, at);
+        if (!name.isEmpty() && isMaskedItemName(name.toString()))
+            return true;
+    }
+    return false;
 }
 
 QString sanitizeTextForLog(const QString& text)
