@@ -3,7 +3,10 @@
 // handler can reach) and with a plain buffered write of the same lines (the file's own ceiling).
 // Then lines of 100 KB and 1 MB of letters ending in a query, as a page may write them: through the
 // handler until written, side by side in alternating order with a plain write of the same line as the
-// file stores it. Then what a process leaves in its log file when a signal ends it right after writing.
+// file stores it. Then the hostile shapes that cost the masking most (the reported ones, and the slowest
+// of the generated ones), at 100 KB and 1 MB: masked and written, against a plain write of the same
+// line; the ratio stays as the line grows tenfold. Then what a process leaves in its log file when a
+// signal ends it right after writing.
 //
 // bench_logthroughput [rounds]     the figures; the last line is "RESULT key=value ..."
 // bench_logthroughput child <folder> <signal>   (used by the benchmark itself)
@@ -11,6 +14,8 @@
 #include "benchstats.h"
 
 #include "core/logging.h"
+#include "core/utils.h"
+#include "support/hostilelines.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -278,6 +283,64 @@ int main(int argc, char** argv)
                           .arg(BenchStats::median(ratio), 0, 'f', 1)
                           .arg(*std::max_element(ratio.begin(), ratio.end()), 0, 'f', 1);
     }
+    // Hostile shapes: the masking's own cost on the whole line (the handler cuts a page's line before
+    // masking it), then the write, against the plain write of the same line.
+    const auto shapeRatios = [&](const QString& text, const QString& path) {
+        const QByteArray plain = text.toUtf8() + "\r\n";
+        // About 10 MB per measurement, in one open file, so that opening it weighs nothing.
+        const int lines = int(std::max<qsizetype>(1, 10000000 / plain.size()));
+        std::vector<double> maskedMs, plainMs, ratio;
+        const auto write = [&](bool mask) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return qint64(-1);
+            QElapsedTimer timer;
+            timer.start();
+            for (int i = 0; i < lines; ++i)
+                file.write(mask ? Utils::sanitizeTextForLog(text).toUtf8() + "\r\n" : plain);
+            file.flush();
+            return timer.nsecsElapsed();
+        };
+        for (int round = 0; round < rounds; ++round) {
+            const bool plainFirst = round % 2 == 0;
+            const qint64 first = write(!plainFirst);
+            const qint64 second = write(plainFirst);
+            const qint64 plainNs = plainFirst ? first : second;
+            const qint64 maskedNs = plainFirst ? second : first;
+            maskedMs.push_back(double(maskedNs) / 1e6 / lines);
+            plainMs.push_back(double(plainNs) / 1e6 / lines);
+            ratio.push_back(double(maskedNs) / double(std::max<qint64>(plainNs, 1)));
+        }
+        return std::tuple { BenchStats::median(maskedMs), BenchStats::median(plainMs), BenchStats::median(ratio) };
+    };
+    QList<TestSupport::HostileLines::Line> shapes100k = TestSupport::HostileLines::reported(100000);
+    QList<TestSupport::HostileLines::Line> shapes1m = TestSupport::HostileLines::reported(1000000);
+    const QStringList worstGenerated { QStringLiteral("'?' then '=' then '#a.b.c'"),
+        QStringLiteral("alternated 'a' '='"), QStringLiteral("alternated '%3D' '.'"),
+        QStringLiteral("'? ' then 'password' then '@'") };
+    for (const auto& line : TestSupport::HostileLines::generate(100000)) {
+        if (worstGenerated.contains(line.name))
+            shapes100k.append(line);
+    }
+    for (const auto& line : TestSupport::HostileLines::generate(1000000)) {
+        if (worstGenerated.contains(line.name))
+            shapes1m.append(line);
+    }
+    std::printf("hostile shapes: masked and written against a plain write of the same line (median of %d)\n", rounds);
+    QString shapeResult;
+    const QString shapePath = dir.filePath(QStringLiteral("shape.log"));
+    for (qsizetype i = 0; i < shapes100k.size() && i < shapes1m.size(); ++i) {
+        const auto [small, smallPlain, smallRatio] = shapeRatios(shapes100k[i].text, shapePath);
+        const auto [large, largePlain, largeRatio] = shapeRatios(shapes1m[i].text, shapePath);
+        std::printf("  %-34s 100 KB: %7.2f ms (plain %5.2f ms, ratio %6.1f)   1 MB: %8.2f ms (plain %5.2f ms, "
+                    "ratio %6.1f)\n",
+            qPrintable(shapes100k[i].name), small, smallPlain, smallRatio, large, largePlain, largeRatio);
+        shapeResult += QStringLiteral(" shape%1_ratio_100k=%2 shape%1_ratio_1m=%3")
+                           .arg(i)
+                           .arg(smallRatio, 0, 'f', 1)
+                           .arg(largeRatio, 0, 'f', 1);
+    }
+
     const struct
     {
         const char* name;
@@ -296,7 +359,7 @@ int main(int argc, char** argv)
                          .arg(*std::min_element(ofPlain.begin(), ofPlain.end()), 0, 'f', 3)
                          .arg(*std::max_element(ofPlain.begin(), ofPlain.end()), 0, 'f', 3)
                          .arg(expected - written);
-    result += longResult;
+    result += longResult + shapeResult;
     for (const auto& end : ends) {
         std::vector<double> found, lostLines, lostMs;
         for (int run = 0; run < kKillRuns; ++run) {

@@ -2,6 +2,7 @@
 
 #include "core/appsettings.h"
 #include "core/logratelimiter.h"
+#include "core/pagelog.h"
 #include "core/platformutils.h"
 #include "core/storagealert.h"
 #include "core/utils.h"
@@ -733,7 +734,10 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
     try {
         auto [text, attributes] = extractAttributes(message);
         // What the file cannot hold is not masked first: the cost of a line stays bounded.
-        if (text.size() > qsizetype(kMaxLine))
+        // A page's console message is what the page makes it: cut as every piece a page controls.
+        if (isPageCategory(context.category))
+            text = pagePiece(text);
+        else if (text.size() > qsizetype(kMaxLine))
             text.truncate(kMaxLine);
         if (!admitPageMessage(context.category, text))
             return;
@@ -760,7 +764,9 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
             // A line longer than the ring can take keeps its start and its line end.
             end = std::min(end, line + kMaxLine - 2);
             end = appendText(end, "\r\n", 2);
-            const bool mayUseReserve = type != QtDebugMsg && type != QtInfoMsg && !isPageCategory(category);
+            // The reserve is for the console's own reasons, never for a page's doing.
+            const bool mayUseReserve = type != QtDebugMsg && type != QtInfoMsg && !isPageCategory(category)
+                && !PageCausedScope::active();
             const uint64_t recordEnd = appendLine(line, size_t(end - line), mayUseReserve);
             // Qt aborts when we return: the line that says why must be in the file first.
             if (type == QtFatalMsg)
@@ -960,15 +966,25 @@ QString copyNewFile(const QString& from, const QString& to)
     QFile copy(to);
     if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return copy.errorString();
+    // A write that takes part of a block (the disk filled up) is written on until it takes none: that
+    // one says why.
+    const auto writeAll = [&copy](const QByteArray& block) {
+        for (qsizetype done = 0; done < block.size();) {
+            const qint64 written = copy.write(block.constData() + done, block.size() - done);
+            if (written <= 0)
+                return false;
+            done += written;
+        }
+        return true;
+    };
     QByteArray block;
-    while (!(block = source.read(64 * 1024)).isEmpty()) {
-        if (copy.write(block) != block.size())
-            break;
-    }
+    bool complete = true;
+    while (complete && !(block = source.read(64 * 1024)).isEmpty())
+        complete = writeAll(block);
     QString reason;
     if (source.error() != QFileDevice::NoError)
         reason = source.errorString();
-    else if (copy.error() != QFileDevice::NoError || !copy.flush())
+    else if (!complete || copy.error() != QFileDevice::NoError || !copy.flush())
         reason = copy.errorString();
     copy.close();
     if (reason.isEmpty() && copy.error() != QFileDevice::NoError)

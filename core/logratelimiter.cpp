@@ -1,5 +1,9 @@
 #include "core/logratelimiter.h"
 
+#include "core/pagelog.h"
+
+#include <optional>
+
 namespace Logging {
 
 RateLimiter::RateLimiter(const QLoggingCategory& category, QString what, QObject* parent)
@@ -23,7 +27,7 @@ bool RateLimiter::admit(qint64 bytes)
     // An interval starts with the first line after a quiet one.
     if (!m_timer.isActive())
         m_timer.start();
-    if (m_admitted < m_burst && (m_byteBudget < 0 || m_admittedBytes < m_byteBudget)) {
+    if (m_admitted < m_burst && (m_byteBudget < 0 || m_admittedBytes + bytes <= m_byteBudget)) {
         ++m_admitted;
         m_admittedBytes += bytes;
         return true;
@@ -35,6 +39,9 @@ bool RateLimiter::admit(qint64 bytes)
 void RateLimiter::endInterval()
 {
     if (m_suppressed > 0) {
+        std::optional<PageCausedScope> pageCaused;
+        if (m_pageCaused)
+            pageCaused.emplace();
         qCWarning(m_category).nospace().noquote() << m_what << ": " << m_suppressed << " more lines not logged in "
                                                   << m_timer.interval() << " ms";
     }

@@ -24,11 +24,14 @@ public:
     RateLimiter(const QLoggingCategory& category, QString what, QObject* parent = nullptr);
 
     // True when the caller may write its line now; false when it was counted instead. Where a budget
-    // of bytes is set, lines are written while the interval's bytes are below it.
+    // of bytes is set, a line is written when it fits whole in what the interval has left.
     bool admit(qint64 bytes = 0);
     void setInterval(std::chrono::milliseconds interval) { m_timer.setInterval(interval); }
     // The lines, and the bytes (-1: any), written in one interval.
     void setBudget(int lines, qint64 bytes = -1);
+    // The lines counted are a page's doing: the warning that counts them is one too, and never uses
+    // the reserve of a full log file.
+    void setPageCaused(bool pageCaused) { m_pageCaused = pageCaused; }
 
 private:
     void endInterval();
@@ -41,6 +44,7 @@ private:
     int m_admitted = 0;
     qint64 m_admittedBytes = 0;
     qint64 m_suppressed = 0;
+    bool m_pageCaused = false;
 };
 
 } // namespace Logging

@@ -16,8 +16,11 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <string>
+#include <string_view>
 
 Q_LOGGING_CATEGORY(lcUtils, "Utils")
 
@@ -48,10 +51,74 @@ bool containsAnyOf(const QString& name, std::initializer_list<const char*> parts
     return false;
 }
 
-// Names that say a credential follows, wherever they stand: free text uses them for nothing else.
-bool isCredentialName(const QString& name)
+// Names that say a credential follows, wherever they stand: free text uses them for nothing else. A
+// name holding one of the first is one ("client_secret", "x-api-key"); the short ones of the second
+// list say so only as the whole name or its last word ("otp", "user_otp"), since other words hold
+// their letters ("footprint").
+constexpr const char* kCredentialParts[] = { "token", "secret", "password", "passwd", "passphrase", "pwd",
+    "authorization", "apikey", "credential", "verifier", "privatekey", "cookie", "signature",
+    "assertion" };
+constexpr const char* kCredentialWords[] = { "otp", "totp", "hotp", "sid", "pin", "cvv", "jwt" };
+
+// The same, for a name as written ("Set-Cookie", "user_otp", "api key"): its letters and digits in
+// lower case, and the short words at its end. Every line's names pass here: no allocation for the
+// short ones, and each part is looked for only where its first letter stands.
+bool isCredentialNameAsWritten(QStringView written)
 {
-    return containsAnyOf(name, { "token", "secret", "password", "passwd", "pwd", "authorization", "apikey", "credential" });
+    char small[128];
+    std::string large;
+    char* name = small;
+    if (written.size() > qsizetype(sizeof small)) {
+        large.resize(size_t(written.size()));
+        name = large.data();
+    }
+    size_t length = 0;
+    size_t lastWord = 0;
+    bool inWord = false;
+    for (const QChar c : written) {
+        char16_t u = c.unicode();
+        if (u >= 0x80) {
+            if (!c.isLetterOrNumber()) {
+                inWord = false;
+                continue;
+            }
+            u = c.toLower().unicode();
+        }
+        if (u >= u'A' && u <= u'Z')
+            u = char16_t(u - u'A' + u'a');
+        const bool alnum = (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9');
+        if (!alnum && u < 0x80) {
+            inWord = false;
+            continue;
+        }
+        if (!inWord)
+            lastWord = length;
+        inWord = true;
+        // A letter outside ASCII is part of no name of the lists.
+        name[length++] = u < 0x80 ? char(u) : '\x01';
+    }
+    const std::string_view letters(name, length);
+    // The letters that a part of the list starts with.
+    static const std::array<bool, 128> starts = [] {
+        std::array<bool, 128> table {};
+        for (const char* part : kCredentialParts)
+            table[size_t(part[0])] = true;
+        return table;
+    }();
+    for (size_t at = 0; at < length; ++at) {
+        if (!starts[size_t(letters[at]) & 127])
+            continue;
+        for (const char* part : kCredentialParts) {
+            if (part[0] == letters[at] && letters.substr(at).starts_with(part))
+                return true;
+        }
+    }
+    const std::string_view last = letters.substr(lastWord);
+    for (const char* word : kCredentialWords) {
+        if (last == word || letters == word)
+            return true;
+    }
+    return false;
 }
 
 // Item names of a URL or a query whose values never reach the log: anything that names a
@@ -60,7 +127,7 @@ bool isCredentialName(const QString& name)
 bool isMaskedItemName(const QString& key)
 {
     const QString name = normalisedName(key);
-    return isCredentialName(name)
+    return isCredentialNameAsWritten(QUrl::fromPercentEncoding(key.toUtf8()))
         || containsAnyOf(name, { "key", "sig", "auth", "code", "session", "ticket" })
         || name == QLatin1String("state");
 }
@@ -439,6 +506,11 @@ QList<Span> urlSpans(QStringView text)
     const qsizetype size = text.size();
     qsizetype query = -2; // the next mark at or after `from`; -1 when there is none, -2 before the search
     qsizetype authority = -2;
+    // The scheme before the current "://" is read once: many queries may stand before one address, and
+    // each would otherwise walk back over the same run of scheme characters.
+    qsizetype schemeOf = -1; // the "://" that the two below belong to
+    qsizetype schemeRun = 0; // where the run of scheme characters before it starts
+    qsizetype firstLetter = 0; // the first letter of the run at or after the place it was looked for
     for (qsizetype from = 0; from < size;) {
         if (query != -1 && query < from)
             query = text.indexOf(u'?', from);
@@ -447,11 +519,22 @@ QList<Span> urlSpans(QStringView text)
         qsizetype start = -1;
         qsizetype markEnd = -1;
         if (authority >= 0) {
-            start = authority;
-            while (start > from && isSchemeCharacter(text[start - 1].unicode()))
-                --start;
-            while (start < authority && !isAsciiLetter(text[start].unicode()))
-                ++start;
+            if (schemeOf != authority) {
+                schemeOf = authority;
+                schemeRun = authority;
+                while (schemeRun > from && isSchemeCharacter(text[schemeRun - 1].unicode()))
+                    --schemeRun;
+                firstLetter = -1;
+            }
+            // A scheme starts with a letter. No letter stands between the last look and firstLetter, so
+            // a later `from` up to it finds the same one; past it, the look goes on from there.
+            const qsizetype lookFrom = std::max(schemeRun, from);
+            if (firstLetter < lookFrom) {
+                firstLetter = lookFrom;
+                while (firstLetter < authority && !isAsciiLetter(text[firstLetter].unicode()))
+                    ++firstLetter;
+            }
+            start = firstLetter;
             markEnd = authority + 3;
         }
         if (query >= 0 && (start < 0 || query < start)) {
@@ -489,11 +572,48 @@ QString replaceSpans(const QString& text, const QList<Span>& spans, Mask mask)
     return out;
 }
 
-QString maskUrls(const QString& text)
+QString maskOnce(const QString& text, int depth);
+
+// The "+" of a form's query is a blank; then every escape, as deep as URLs are followed.
+QString decodedValue(QStringView value)
+{
+    QByteArray bytes = value.toUtf8();
+    bytes.replace('+', ' ');
+    for (int round = 0; round < kMaxNestedUrls && bytes.contains('%'); ++round)
+        bytes = QByteArray::fromPercentEncoding(bytes);
+    return QString::fromUtf8(bytes);
+}
+
+// A value of a URL's items may hide what the masking finds only once it is decoded (JSON, a header, an
+// authority, all percent-encoded): the decoded value is masked as free text, and where that finds a
+// secret, the value is masked whole.
+QString maskEncodedValues(const QString& url, int depth)
+{
+    if (depth >= kMaxNestedUrls || (!url.contains(QLatin1Char('%')) && !url.contains(QLatin1Char('+'))))
+        return url;
+    QList<Span> spans;
+    const qsizetype size = url.size();
+    for (qsizetype at = url.indexOf(u'='); at >= 0 && at < size;) {
+        qsizetype end = at + 1;
+        while (end < size && !isItemSeparator(url[end].unicode()))
+            ++end;
+        const QStringView value = QStringView(url).mid(at + 1, end - at - 1);
+        if (value.contains(QLatin1Char('%')) || value.contains(QLatin1Char('+'))) {
+            const QString decoded = decodedValue(value);
+            if (decoded != value && maskOnce(decoded, depth + 1) != decoded)
+                spans.append({ at + 1, end });
+        }
+        at = url.indexOf(u'=', end);
+    }
+    return replaceSpans(url, spans, [](QStringView) { return kRedacted; });
+}
+
+QString maskUrls(const QString& text, int depth)
 {
     if (!text.contains(QLatin1Char('?')) && !Logging::containsText(text, QLatin1String("://")))
         return text;
-    return replaceSpans(text, urlSpans(text), [](QStringView url) { return maskUrlText(url); });
+    return replaceSpans(text, urlSpans(text),
+        [depth](QStringView url) { return maskEncodedValues(maskUrlText(url), depth); });
 }
 
 // An authority written without its scheme ("//user:password@host/"): its user information is masked.
@@ -600,12 +720,26 @@ private:
     Known m_known[kMaxNestedUrls + 1];
 };
 
+// Whether a ":" at `at` ends a credential's name ("password: x", "'apikey': x", "Set-Cookie: sid=x"):
+// then the value that follows is masked as an item's. An address's "://" is not one, nor a header
+// whose value names its scheme first: the authorization pass reads those.
+bool isCredentialColon(QStringView text, qsizetype at, qsizetype nameStart)
+{
+    if (at + 2 < text.size() && text[at + 1] == QLatin1Char('/') && text[at + 2] == QLatin1Char('/'))
+        return false;
+    const QStringView name = text.mid(nameStart, at - nameStart);
+    return !name.isEmpty() && !Logging::containsText(name.toString().toLower(), QLatin1String("authorization"))
+        && isCredentialNameAsWritten(name);
+}
+
 // "name=value" items of free text, spelled at any depth ("access_token%3D..."): the value of a name
 // that says a credential follows is masked, and in a query-like list ("state=1&code=...",
-// "#access_token=...", "/cb;code=...") every name that a URL's items mask.
+// "#access_token=...", "/cb;code=...") every name that a URL's items mask. Blanks may stand round
+// the "=", and a credential's name may end in ":" instead ("password: x").
 QString maskTextItems(const QString& text)
 {
-    if (!text.contains(QLatin1Char('=')) && !text.contains(QLatin1String("3D"), Qt::CaseInsensitive))
+    if (!text.contains(QLatin1Char('=')) && !text.contains(QLatin1Char(':'))
+        && !text.contains(QLatin1String("3D"), Qt::CaseInsensitive))
         return text;
     QList<Span> spans;
     FreeTextValues values(text);
@@ -614,15 +748,24 @@ QString maskTextItems(const QString& text)
     for (qsizetype at = 0; at < size;) {
         const Spelled s = spelledAt(text, at);
         const qsizetype next = at + s.length;
-        if (s.c != u'=') {
+        const bool colon = s.c == u':' && s.depth == 0;
+        if (s.c != u'=' && !colon) {
             at = next;
             continue;
         }
-        qsizetype nameStart = at;
+        qsizetype nameEnd = at;
+        // "access_token = x", "'password': x"
+        while (nameEnd > floor && isBlank(text[nameEnd - 1].unicode()))
+            --nameEnd;
+        if (colon && nameEnd > floor && (text[nameEnd - 1] == QLatin1Char('\'') || text[nameEnd - 1] == QLatin1Char('"')))
+            --nameEnd;
+        if (nameEnd < at && s.depth != 0)
+            nameEnd = at;
+        qsizetype nameStart = nameEnd;
         while (nameStart > floor && isRawNameCharacter(text[nameStart - 1].unicode()))
             --nameStart;
         char16_t before = nameStart > 0 ? text[nameStart - 1].unicode() : 0;
-        for (qsizetype p = nameStart; p < at;) {
+        for (qsizetype p = nameStart; p < nameEnd;) {
             const Spelled n = spelledAt(text, p);
             p += n.length;
             if (!isNameCharacter(n.c)) {
@@ -630,14 +773,19 @@ QString maskTextItems(const QString& text)
                 before = n.c;
             }
         }
-        const QString name = decodedName(QStringView(text).mid(nameStart, at - nameStart));
+        if (colon && !isCredentialColon(text, at, nameStart)) {
+            at = next;
+            continue;
+        }
+        const QString name = decodedName(QStringView(text).mid(nameStart, nameEnd - nameStart));
         floor = at = next;
         if (name.isEmpty() || !isMaskedItemName(name))
             continue;
         const Span value = values.after(next, s.depth);
-        const bool inQuery = isItemSeparator(before) || before == u'?'
-            || (value.end < size && isItemSeparator(spelledAt(text, value.end).c));
-        if (value.end > value.start && (inQuery || isCredentialName(normalisedName(name)))) {
+        const bool inQuery = !colon
+            && (isItemSeparator(before) || before == u'?'
+                || (value.end < size && isItemSeparator(spelledAt(text, value.end).c)));
+        if (value.end > value.start && (inQuery || isCredentialNameAsWritten(name))) {
             spans.append(value);
             at = floor = value.end;
         }
@@ -677,7 +825,7 @@ QString maskJsonMembers(const QString& text)
         const qsizetype nameEnd = escaped && close > open + 1 && text[close - 1] == QLatin1Char('\\') ? close - 1 : close;
         const qsizetype colon = skipBlanks(close + 1);
         if (colon >= size || text[colon] != QLatin1Char(':')
-            || !isCredentialName(normalisedName(text.mid(open + 1, nameEnd - open - 1)))) {
+            || !isCredentialNameAsWritten(QStringView(text).mid(open + 1, nameEnd - open - 1))) {
             open = close; // the closing quote may open the next string
             continue;
         }
@@ -768,6 +916,83 @@ QString maskAuthorizationCredentials(const QString& text)
             merged.append(span);
     }
     return replaceSpans(text, merged, [](QStringView) { return kRedacted; });
+}
+
+// XML elements named for a credential ("<password>x</password>", "<api-key>x</api-key>"): the content
+// up to the next tag is masked.
+QString maskXmlElements(const QString& text)
+{
+    if (!text.contains(QLatin1Char('<')))
+        return text;
+    QList<Span> spans;
+    const qsizetype size = text.size();
+    for (qsizetype open = text.indexOf(u'<'); open >= 0;) {
+        qsizetype nameEnd = open + 1;
+        while (nameEnd < size && isNameCharacter(text[nameEnd].unicode()) && text[nameEnd] != QLatin1Char('['))
+            ++nameEnd;
+        if (nameEnd == open + 1 || nameEnd >= size || text[nameEnd] != QLatin1Char('>')
+            || !isCredentialNameAsWritten(QStringView(text).mid(open + 1, nameEnd - open - 1))) {
+            open = text.indexOf(u'<', open + 1);
+            continue;
+        }
+        const qsizetype start = nameEnd + 1;
+        qsizetype end = text.indexOf(u'<', start);
+        if (end < 0)
+            end = size;
+        if (end > start)
+            spans.append({ start, end });
+        open = end < size ? end : -1;
+    }
+    return replaceSpans(text, spans, [](QStringView) { return kRedacted; });
+}
+
+// A path segment named for a credential is followed by the credential ("/token/<value>",
+// "/reset-password/<value>"): that next segment is masked. An address's host is no segment.
+QString maskPathSegments(const QString& text)
+{
+    if (!text.contains(QLatin1Char('/')))
+        return text;
+    QList<Span> spans;
+    const qsizetype size = text.size();
+    const auto endsSegment = [](char16_t c) {
+        return c == u'/' || c == u'?' || c == u'#' || c == u'&' || c == u';' || endsFreeTextValue(c);
+    };
+    qsizetype segmentStart = -1; // after the "/" that opened the segment being read; -1 outside a path
+    for (qsizetype at = 0; at < size; ++at) {
+        const char16_t c = text[at].unicode();
+        if (c != u'/') {
+            if (segmentStart >= 0 && endsSegment(c))
+                segmentStart = -1;
+            continue;
+        }
+        const bool authority = at + 1 < size && text[at + 1] == QLatin1Char('/');
+        if (authority) {
+            // "//host/": the host is not read as a segment; the path starts after it.
+            qsizetype hostEnd = at + 2;
+            while (hostEnd < size && !endsSegment(text[hostEnd].unicode()))
+                ++hostEnd;
+            at = hostEnd - 1;
+            segmentStart = -1;
+            continue;
+        }
+        const QStringView segment
+            = segmentStart >= 0 ? QStringView(text).mid(segmentStart, at - segmentStart) : QStringView();
+        if (!segment.isEmpty()
+            && std::all_of(segment.begin(), segment.end(), [](QChar n) { return isNameCharacter(n.unicode()); })
+            && isCredentialNameAsWritten(segment)) {
+            qsizetype end = at + 1;
+            while (end < size && !endsSegment(text[end].unicode()))
+                ++end;
+            if (end > at + 1) {
+                spans.append({ at + 1, end });
+                at = end - 1;
+                segmentStart = -1;
+                continue;
+            }
+        }
+        segmentStart = at + 1;
+    }
+    return replaceSpans(text, spans, [](QStringView) { return kRedacted; });
 }
 
 // Both caches live for the process; icons are few, so they stay small.
@@ -955,11 +1180,127 @@ QUrl sanitizeUrlForLog(const QUrl& url)
     return sanitizeUrl(url, 0);
 }
 
+namespace {
+
+// Each pass is one plain reading of the line, and a line without its marks passes without a copy.
+QString maskOnce(const QString& text, int depth)
+{
+    return maskJwts(maskPathSegments(maskXmlElements(maskJsonMembers(
+        maskTextItems(maskAuthorizationCredentials(maskBareAuthorities(maskUrls(text, depth))))))));
+}
+
+// Passes that see the line again after a mask are few: a line still changing after these is no line
+// of anyone's but an attack on the masking.
+constexpr int kMaskRounds = 4;
+
+// The name that ends at `end`, before blanks, as the passes read it: a run of name characters, or a
+// quoted string (JSON's "name": and its escaped form \"name\":, a script's 'name':).
+QStringView nameBefore(QStringView text, qsizetype end)
+{
+    while (end > 0 && isBlank(text[end - 1].unicode()))
+        --end;
+    if (end > 0 && (text[end - 1] == QLatin1Char('"') || text[end - 1] == QLatin1Char('\''))) {
+        const QChar quote = text[end - 1];
+        const qsizetype close = end - 1;
+        qsizetype open = close;
+        while (open > 0 && text[open - 1] != quote)
+            --open;
+        return text.mid(open, close - open);
+    }
+    qsizetype start = end;
+    while (start > 0 && isRawNameCharacter(text[start - 1].unicode()))
+        --start;
+    return text.mid(start, end - start);
+}
+
+// "<name>" at `at`: an XML element whose name says a credential follows.
+bool isCredentialElementAt(QStringView text, qsizetype at)
+{
+    qsizetype end = at + 1;
+    while (end < text.size() && isNameCharacter(text[end].unicode()))
+        ++end;
+    return end > at + 1 && end < text.size() && text[end] == QLatin1Char('>')
+        && isCredentialNameAsWritten(text.mid(at + 1, end - at - 1));
+}
+
+bool startsWithLatin1(QStringView text, qsizetype at, QLatin1String word, Qt::CaseSensitivity cs)
+{
+    return at + word.size() <= text.size() && text.mid(at, word.size()).compare(word, cs) == 0;
+}
+
+} // namespace
+
+bool mayHoldSecret(QStringView text)
+{
+    // One reading: the characters that start a URL, an escape, a JSON or XML name or a path, the words
+    // that start a credential, and the names before "=" and ":". Names that only a query's items mask
+    // count when the line holds a separator of items.
+    bool separator = false;
+    bool equals = false;
+    const qsizetype size = text.size();
+    for (qsizetype at = 0; at < size; ++at) {
+        switch (text[at].unicode()) {
+        case u'?':
+        case u'%': return true;
+        case u'<':
+            if (isCredentialElementAt(text, at))
+                return true;
+            break;
+        case u'/':
+            // An authority ("//"), or a path segment named for a credential.
+            if ((at + 1 < size && text[at + 1] == QLatin1Char('/')) || isCredentialNameAsWritten(nameBefore(text, at)))
+                return true;
+            break;
+        case u'&':
+        case u';':
+        case u'#': separator = true; break;
+        case u'=':
+        case u':': {
+            const QStringView name = nameBefore(text, at);
+            if (name.isEmpty())
+                break;
+            if (isCredentialNameAsWritten(name))
+                return true;
+            equals = equals || text[at] == QLatin1Char('=');
+            break;
+        }
+        case u'b':
+        case u'B':
+            if (startsWithLatin1(text, at + 1, QLatin1String("earer"), Qt::CaseInsensitive))
+                return true;
+            break;
+        case u'e':
+            if (startsWithLatin1(text, at + 1, QLatin1String("yJ"), Qt::CaseSensitive))
+                return true;
+            break;
+        default: break;
+        }
+    }
+    if (!separator || !equals)
+        return false;
+    // Only a line with a separator of items reads the names of the query's items at all.
+    for (qsizetype at = text.indexOf(u'='); at >= 0; at = text.indexOf(u'=', at + 1)) {
+        const QStringView name = nameBefore(text, at);
+        if (!name.isEmpty() && isMaskedItemName(name.toString()))
+            return true;
+    }
+    return false;
+}
+
 QString sanitizeTextForLog(const QString& text)
 {
-    // Each pass is one plain reading of the line, and a line without its marks passes without a copy.
-    return maskJwts(
-        maskAuthorizationCredentials(maskJsonMembers(maskTextItems(maskBareAuthorities(maskUrls(text))))));
+    if (!mayHoldSecret(text))
+        return text;
+    // A mask can remove what ended another secret's reach (the "/" that ended an authority): the line
+    // is read again until a reading changes nothing, so that one call masks all that a second would.
+    QString current = text;
+    for (int round = 0; round < kMaskRounds; ++round) {
+        QString next = maskOnce(current, 0);
+        if (next == current)
+            return current;
+        current = std::move(next);
+    }
+    return kRedacted;
 }
 
 namespace {

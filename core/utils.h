@@ -75,6 +75,9 @@ QUrl sanitizeUrlForLog(const QUrl& url);
 // Free text fit for the log: every URL in it masked as sanitizeUrlForLog masks it, and JSON web
 // tokens masked wherever they stand. Safe on any thread.
 QString sanitizeTextForLog(const QString& text);
+// Whether sanitizeTextForLog may change the text: one cheap reading for what can start a secret. Most
+// lines hold none of it and skip the masking's work.
+bool mayHoldSecret(QStringView text);
 
 QString formatByteSize(qint64 bytes);
 std::unique_ptr<QTimer> makeSingleShotTimer(int intervalMs);

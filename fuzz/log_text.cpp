@@ -40,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString masked = Utils::sanitizeTextForLog(text);
     if (!onlyMarksReplaced(text, masked))
         __builtin_trap();
+    // The cheap look that lets most lines pass unread never lets a secret through.
+    if (!Utils::mayHoldSecret(text) && masked != text)
+        __builtin_trap();
     // What is masked stays masked, and nothing else changes, when a line passes the mask again.
     if (Utils::sanitizeTextForLog(masked) != masked)
         __builtin_trap();

@@ -3,6 +3,7 @@
 #include "core/appsettings.h"
 #include "core/logattributes.h"
 #include "core/logratelimiter.h"
+#include "core/pagelog.h"
 #include "core/utils.h"
 #include "telemetry/eventtracker.h"
 #include "webconsole/clipboardgate.h"
@@ -110,6 +111,7 @@ WebZeruvevPage::WebZeruvevPage(QWebEnginePage::WebWindowType windowType, TabType
     m_clipboardGate = new ClipboardGate(this,
         [this](const QUrl& mainFrameUrl) { return m_clipboardForSite && SiteOrigin::same(mainFrameUrl, siteUrl()); });
     connect(this, &QWebEnginePage::newWindowRequested, this, &WebZeruvevPage::onNewWindowRequested);
+    m_pageLog = new Logging::PageLog(this);
     m_leaveRefusals = new Logging::RateLimiter(
         lcWebZeruvevPage(), QStringLiteral("refusing to leave the console for another site"), this);
     m_requestLines = new Logging::RateLimiter(
@@ -117,6 +119,8 @@ WebZeruvevPage::WebZeruvevPage(QWebEnginePage::WebWindowType windowType, TabType
     m_requestLines->setBudget(50);
     m_navigationLines = new Logging::RateLimiter(lcWebZeruvevPage(), QStringLiteral("navigation requests"), this);
     m_navigationLines->setBudget(50);
+    for (Logging::RateLimiter* limiter : { m_leaveRefusals, m_requestLines, m_navigationLines })
+        limiter->setPageCaused(true);
     scripts().insert(siteWindowOpensScript());
     scripts().insert(clickedLinksScript());
     setUrlRequestInterceptor(new TokenRequestInterceptor(this));
@@ -202,13 +206,16 @@ bool WebZeruvevPage::decideNavigation(const QUrl& url, QWebEnginePage::Navigatio
 
     m_lastRequestedUrl = url;
     const QUrl logUrl = Utils::sanitizeUrlForLog(url);
-    // The address masked and encoded, and no part of it decoded: a decoded part can hide a secret from
-    // the masking, and a blank ends what the masking reads as one address. A document may ask for
-    // navigations many times a second (a frame polling the top window's address): they are counted.
+    // The address and its parts taken from the masked address, each cut: a document may ask for an
+    // address as long as it likes, many times a second (a frame polling the top window's address).
     if (m_navigationLines->admit())
-        qCDebug(lcWebZeruvevPage).nospace()
+        m_pageLog->line(QtDebugMsg, lcWebZeruvevPage()).nospace()
             << Logging::SessionContext(m_sessionId, m_supportType) << "acceptNavigationRequest: "
-            << "url=" << logUrl.toString(QUrl::FullyEncoded) << ", type=" << type << ", isMainFrame=" << isMainFrame
+            << "url=" << Logging::pagePiece(logUrl.toString(QUrl::FullyEncoded)) << ", type=" << type
+            << ", isMainFrame=" << isMainFrame << ", fragment=" << Logging::pagePiece(logUrl.fragment())
+            << ", path=" << Logging::pagePiece(logUrl.path(QUrl::FullyDecoded))
+            << ", host=" << Logging::pagePiece(logUrl.host(QUrl::FullyDecoded))
+            << ", authority=" << Logging::pagePiece(logUrl.adjusted(QUrl::RemovePassword).authority())
             << ", site=" << Utils::sanitizeUrlForLog(siteUrl()).toString(QUrl::FullyEncoded)
             << ", windowType=" << m_windowType << ", masterTab=" << (m_tabType == Master ? "master" : "child");
     m_openedExternally = false;
@@ -219,9 +226,9 @@ bool WebZeruvevPage::decideNavigation(const QUrl& url, QWebEnginePage::Navigatio
         return refuseOrOpenInBrowser(url, type, isMainFrame);
     if (NavigationFilter::isLocalScheme(url)) {
         if (admitsRequestLine())
-            qCWarning(lcWebZeruvevPage).nospace()
+            m_pageLog->line(QtWarningMsg, lcWebZeruvevPage()).nospace()
                 << Logging::SessionContext(m_sessionId, m_supportType)
-                << "refusing a navigation to a local resource: scheme=" << url.scheme();
+                << "refusing a navigation to a local resource: scheme=" << Logging::pagePiece(url.scheme());
         m_ignoreErrors = true;
         return false;
     }
@@ -232,7 +239,7 @@ bool WebZeruvevPage::decideNavigation(const QUrl& url, QWebEnginePage::Navigatio
         && !NavigationFilter::isMakerHost(url))
         rule = nullptr;
     if (rule) {
-        qCDebug(lcWebZeruvevPage).nospace()
+        m_pageLog->line(QtDebugMsg, lcWebZeruvevPage()).nospace()
             << Logging::SessionContext(m_sessionId, m_supportType)
             << "regular expression filter list match, allow=" << (rule->action == UrlFilterAction::Allow)
             << ", ignoreErrors=" << (rule->errors == UrlFilterErrors::Ignore)
@@ -259,7 +266,8 @@ bool WebZeruvevPage::decideNavigation(const QUrl& url, QWebEnginePage::Navigatio
             m_ignoreErrors = true;
             return false;
         }
-        qCDebug(lcWebZeruvevPage) << "opening external URL in default browser:" << logUrl.toString(QUrl::FullyEncoded);
+        m_pageLog->line(QtDebugMsg, lcWebZeruvevPage())
+            << "opening external URL in default browser:" << Logging::pagePiece(logUrl.toString(QUrl::FullyEncoded));
         emit newWindowRequested(url);
         if (m_windowType == QWebEnginePage::WebBrowserBackgroundTab || (closeAfterHandOut && m_tabType == Child)) {
             qCDebug(lcWebZeruvevPage) << "closing page after opening external browser";
@@ -291,15 +299,16 @@ void WebZeruvevPage::refuseToLeave(const QUrl& url) const
     // A frame that polls the top window's address is refused many times a second.
     if (!m_leaveRefusals->admit())
         return;
-    qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
-                                          << "refusing to leave the console for another site: " << SiteOrigin::of(url);
+    m_pageLog->line(QtWarningMsg, lcWebZeruvevPage()).nospace()
+        << Logging::SessionContext(m_sessionId, m_supportType)
+        << "refusing to leave the console for another site: " << Logging::pagePiece(SiteOrigin::of(url));
 }
 
 void WebZeruvevPage::openInBrowser(const QUrl& url) const
 {
-    qCInfo(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
-                                       << "opening a clicked link of another site in the default browser: "
-                                       << SiteOrigin::of(url);
+    m_pageLog->line(QtInfoMsg, lcWebZeruvevPage()).nospace()
+        << Logging::SessionContext(m_sessionId, m_supportType)
+        << "opening a clicked link of another site in the default browser: " << Logging::pagePiece(SiteOrigin::of(url));
     ExternalLinks::open(url);
 }
 
@@ -364,8 +373,8 @@ bool WebZeruvevPage::mayOpenWindowFor(QWebEnginePage::NavigationType type, bool 
     if (byTheConsole || takeUserAction())
         return true;
     if (admitsRequestLine())
-        qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
-                                              << "refusing a window without a user action of its own";
+        m_pageLog->line(QtWarningMsg, lcWebZeruvevPage()).nospace()
+            << Logging::SessionContext(m_sessionId, m_supportType) << "refusing a window without a user action of its own";
     return false;
 }
 
@@ -394,9 +403,9 @@ bool WebZeruvevPage::mayShowScriptDialog(const QUrl& securityOrigin, const char*
     if (SiteOrigin::same(securityOrigin, siteUrl()))
         return true;
     if (admitsRequestLine())
-        qCWarning(lcWebZeruvevPage).nospace()
+        m_pageLog->line(QtWarningMsg, lcWebZeruvevPage()).nospace()
             << Logging::SessionContext(m_sessionId, m_supportType) << "suppressing a JS " << kind
-            << " window of another origin: " << SiteOrigin::of(securityOrigin);
+            << " window of another origin: " << Logging::pagePiece(SiteOrigin::of(securityOrigin));
     return false;
 }
 
@@ -409,25 +418,25 @@ void WebZeruvevPage::onNewWindowRequested(QWebEngineNewWindowRequest& request)
     // blank; a window with an address to load is all the console opens.
     if (isBlankAddress(url)) {
         if (admitsRequestLine())
-            qCWarning(lcWebZeruvevPage).nospace()
+            m_pageLog->line(QtWarningMsg, lcWebZeruvevPage()).nospace()
                 << Logging::SessionContext(m_sessionId, m_supportType)
-                << "refusing a window without an address, opened from " << SiteOrigin::of(this->url());
+                << "refusing a window without an address, opened from " << Logging::pagePiece(SiteOrigin::of(this->url()));
         return;
     }
     // A user's action opens one window; windows that open by themselves come only from the site.
     const bool userAction = request.isUserInitiated();
     if (userAction && !takeUserAction()) {
         if (admitsRequestLine())
-            qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
-                                                  << "refusing a window without a user action of its own";
+            m_pageLog->line(QtWarningMsg, lcWebZeruvevPage()).nospace()
+                << Logging::SessionContext(m_sessionId, m_supportType) << "refusing a window without a user action of its own";
         return;
     }
     if (NavigationFilter::leavesEngine(url)) {
         // Nothing for a window to show: with the user's action the desktop's handler gets it.
         if (userAction && ExternalLinks::open(url))
-            qCInfo(lcWebZeruvevPage).nospace().noquote()
+            m_pageLog->line(QtInfoMsg, lcWebZeruvevPage()).nospace().noquote()
                 << Logging::SessionContext(m_sessionId, m_supportType) << "handing a window's address of scheme "
-                << url.scheme() << " to the desktop";
+                << Logging::pagePiece(url.scheme()) << " to the desktop";
         else
             refuseWindow(url);
         return;
@@ -442,9 +451,10 @@ void WebZeruvevPage::onNewWindowRequested(QWebEngineNewWindowRequest& request)
     }
     if (!SiteOrigin::same(this->url(), siteUrl())) {
         if (admitsRequestLine())
-            qCWarning(lcWebZeruvevPage).nospace()
+            m_pageLog->line(QtWarningMsg, lcWebZeruvevPage()).nospace()
                 << Logging::SessionContext(m_sessionId, m_supportType)
-                << "refusing a window opened without a user action by a document of " << SiteOrigin::of(this->url());
+                << "refusing a window opened without a user action by a document of "
+                << Logging::pagePiece(SiteOrigin::of(this->url()));
         return;
     }
     openIfTheSiteAsked(type, url, geometry);
@@ -481,8 +491,9 @@ QWebEnginePage* WebZeruvevPage::createWindow(QWebEnginePage::WebWindowType)
 void WebZeruvevPage::refuseWindow(const QUrl& url)
 {
     if (admitsRequestLine())
-        qCWarning(lcWebZeruvevPage).nospace().noquote()
-            << Logging::SessionContext(m_sessionId, m_supportType) << "refusing a window of scheme " << url.scheme();
+        m_pageLog->line(QtWarningMsg, lcWebZeruvevPage()).nospace().noquote()
+            << Logging::SessionContext(m_sessionId, m_supportType) << "refusing a window of scheme "
+            << Logging::pagePiece(url.scheme());
 }
 
 void WebZeruvevPage::openWindow(QWebEnginePage::WebWindowType type, const QUrl& url, const QRect& geometry)
@@ -519,9 +530,9 @@ void WebZeruvevPage::openIfTheSiteAsked(QWebEnginePage::WebWindowType type, cons
                 return;
             }
             if (self->admitsRequestLine())
-                qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(self->m_sessionId, self->m_supportType)
-                                                      << "refusing a window opened without a user action by a frame of "
-                                                         "another origin";
+                self->m_pageLog->line(QtWarningMsg, lcWebZeruvevPage()).nospace()
+                    << Logging::SessionContext(self->m_sessionId, self->m_supportType)
+                    << "refusing a window opened without a user action by a frame of another origin";
         });
 }
 
@@ -537,8 +548,9 @@ bool WebZeruvevPage::staysInConsole(const QUrl& url, const UrlFilterRule* rule) 
 void WebZeruvevPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg)
 {
     if (admitsRequestLine())
-        qCDebug(lcWebZeruvevPage) << Logging::SessionContext(m_sessionId, m_supportType)
-                                  << "JS alert window requested from" << securityOrigin.toDisplayString();
+        m_pageLog->line(QtDebugMsg, lcWebZeruvevPage()) << Logging::SessionContext(m_sessionId, m_supportType)
+                                                        << "JS alert window requested from"
+                                                        << Logging::pagePiece(securityOrigin.toDisplayString());
     if (!mayShowScriptDialog(securityOrigin, "alert"))
         return;
     QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), msg, QMessageBox::Ok,
@@ -548,13 +560,21 @@ void WebZeruvevPage::javaScriptAlert(const QUrl& securityOrigin, const QString& 
 bool WebZeruvevPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg)
 {
     if (admitsRequestLine())
-        qCDebug(lcWebZeruvevPage) << Logging::SessionContext(m_sessionId, m_supportType)
-                                  << "JS confirmation window requested from" << securityOrigin.toDisplayString();
+        m_pageLog->line(QtDebugMsg, lcWebZeruvevPage()) << Logging::SessionContext(m_sessionId, m_supportType)
+                                                        << "JS confirmation window requested from"
+                                                        << Logging::pagePiece(securityOrigin.toDisplayString());
     if (!mayShowScriptDialog(securityOrigin, "confirmation"))
         return false;
     return QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), msg,
                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton)
         == QMessageBox::Ok;
+}
+
+void WebZeruvevPage::javaScriptConsoleMessage(
+    QWebEnginePage::JavaScriptConsoleMessageLevel level, const QString& message, int, const QString&)
+{
+    // Every frame's console, other origins' among them: through the page's own bounded road.
+    m_pageLog->consoleMessage(int(level), message);
 }
 
 bool WebZeruvevPage::javaScriptPrompt(
@@ -576,8 +596,8 @@ void WebZeruvevPage::onFeaturePermissionRequested(const QUrl& origin, QWebEngine
 {
     const PermissionPolicy policy = permissionFor(feature, origin, siteUrl());
     if (policy == PermissionDeniedByUser && admitsRequestLine())
-        qCWarning(lcWebZeruvevPage) << Logging::SessionContext(m_sessionId, m_supportType)
-                                    << "denying feature permission request:" << feature;
+        m_pageLog->line(QtWarningMsg, lcWebZeruvevPage()) << Logging::SessionContext(m_sessionId, m_supportType)
+                                                          << "denying feature permission request:" << feature;
     setFeaturePermission(origin, feature, policy);
 }
 
@@ -600,9 +620,10 @@ bool WebZeruvevPage::mayAccessFileSystem(const QUrl& origin, const QUrl& site)
 
 void WebZeruvevPage::onFileSystemAccessRequested(QWebEngineFileSystemAccessRequest request)
 {
-    qCDebug(lcWebZeruvevPage).nospace() << "onFileSystemAccessRequested"
-                                        << ": accessFlags=" << request.accessFlags()
-                                        << ", filePath=" << request.filePath() << ", origin" << request.origin();
+    m_pageLog->line(QtDebugMsg, lcWebZeruvevPage()).nospace()
+        << "onFileSystemAccessRequested" << ": accessFlags=" << request.accessFlags()
+        << ", filePath=" << Logging::pagePiece(request.filePath().toString())
+        << ", origin" << Logging::pagePiece(SiteOrigin::of(request.origin()));
     if (mayAccessFileSystem(request.origin(), siteUrl()))
         request.accept();
     else

@@ -18,6 +18,7 @@ class ClipboardGate;
 class DesktopMediaRequest;
 class IDialogFactory;
 namespace Logging {
+class PageLog;
 class RateLimiter;
 }
 class QAbstractListModel;
@@ -53,6 +54,8 @@ public:
     bool ignoresNavigationErrors() const;
 
     TabType tabType() const { return m_tabType; }
+    // The log of what this page's documents cause: one bounded road for their lines.
+    Logging::PageLog* pageLog() const { return m_pageLog; }
     QWebEnginePage::WebWindowType windowType() const { return m_windowType; }
 
     // The clipboard switches of the page follow its main frame: on only while it shows the site.
@@ -87,6 +90,8 @@ protected:
     QWebEnginePage* createWindow(QWebEnginePage::WebWindowType type) override;
     bool javaScriptPrompt(
         const QUrl& securityOrigin, const QString& msg, const QString& defaultValue, QString* result) override;
+    void javaScriptConsoleMessage(QWebEnginePage::JavaScriptConsoleMessageLevel level, const QString& message,
+        int lineNumber, const QString& sourceId) override;
 
 private:
     void onNewWindowRequested(QWebEngineNewWindowRequest& request);
@@ -124,6 +129,7 @@ private:
     bool m_clipboardForSite = false;
     ClipboardGate* m_clipboardGate = nullptr;
     // Documents, frames of other origins among them, make these lines at will.
+    Logging::PageLog* m_pageLog = nullptr;
     Logging::RateLimiter* m_leaveRefusals = nullptr;
     Logging::RateLimiter* m_requestLines = nullptr;
     Logging::RateLimiter* m_navigationLines = nullptr;

@@ -5,6 +5,7 @@
 #include "core/environment.h"
 #include "core/languagecontroller.h"
 #include "core/logattributes.h"
+#include "core/pagelog.h"
 #include "core/utils.h"
 #include "telemetry/eventtracker.h"
 #include "webconsole/externallinks.h"
@@ -33,6 +34,12 @@
 Q_LOGGING_CATEGORY(lcWebZeruvev, "WebZeruvev")
 
 namespace {
+
+// A line that carries what the page's documents made: it counts against that page's budget.
+Logging::PageLine pageLine(const WebZeruvevPage* page, QtMsgType type)
+{
+    return Logging::PageLine(page ? page->pageLog() : nullptr, type, lcWebZeruvev());
+}
 const QString kBlobInterceptorPath = QStringLiteral(":/IntegrationApi/blobInterceptor.js");
 const QString kQWebChannelPath = QStringLiteral(":/IntegrationApi/qwebchannel.js");
 const QString kKeyboardHandlerPath = QStringLiteral(":/IntegrationApi/keyboardHandler.js");
@@ -226,8 +233,8 @@ void WebZeruvevView::onSettingUpdated(const QString& key)
 
 void WebZeruvevView::onUrlChanged(const QUrl& url)
 {
-    qCDebug(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType) << "URL changed to"
-                          << Utils::sanitizeUrlForLog(url);
+    pageLine(m_page, QtDebugMsg) << Logging::SessionContext(m_sessionId, m_supportType) << "URL changed to"
+                                 << Logging::pageAddress(url);
 }
 
 void WebZeruvevView::onLoadStarted()
@@ -252,9 +259,9 @@ void WebZeruvevView::onLoadFinished(const QWebEngineLoadingInfo& info)
         return;
     const bool success = isSuccessfulLoad(info.status(), info.errorCode());
     const QUrl lastRequested = m_page ? m_page->lastRequestedUrl() : QUrl();
-    qCDebug(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType)
-                          << "load finished, error code: " << info.errorCode()
-                          << ", last page URL: " << Utils::sanitizeUrlForLog(lastRequested).toString(QUrl::FullyEncoded);
+    pageLine(m_page, QtDebugMsg).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
+                                 << "load finished, error code: " << info.errorCode()
+                                 << ", last page URL: " << Logging::pageAddress(lastRequested);
 
     if (!success && m_page && m_page->ignoresNavigationErrors()) {
         qCDebug(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType)
@@ -272,8 +279,12 @@ void WebZeruvevView::onLoadFinished(const QWebEngineLoadingInfo& info)
         const QUrl current = url();
         const QString fragment = current.fragment(QUrl::FullyDecoded);
         const QString path = current.path(QUrl::FullyDecoded);
-        qCDebug(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType) << "onLoadFinished: "
-                              << "url=" << Utils::sanitizeUrlForLog(current).toString(QUrl::FullyEncoded);
+        // The parts as the masked address has them, each cut.
+        const QUrl masked = Utils::sanitizeUrlForLog(current);
+        pageLine(m_page, QtDebugMsg).nospace() << Logging::SessionContext(m_sessionId, m_supportType) << "onLoadFinished: "
+                                     << "url=" << Logging::pagePiece(masked.toString(QUrl::FullyEncoded))
+                                     << ", fragment=" << Logging::pagePiece(masked.fragment(QUrl::FullyDecoded))
+                                     << ", path=" << Logging::pagePiece(masked.path(QUrl::FullyDecoded));
         if (fragment.isEmpty() && path == QLatin1String("/"))
             emit homePageLoaded();
     }
@@ -318,9 +329,9 @@ void WebZeruvevView::injectIntegrationScripts()
     // The scripts carry the connection id, the channel's only credential: no other site's document
     // may see them.
     if (!SiteOrigin::same(url(), siteUrl())) {
-        qCDebug(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType)
-                              << "not injecting the integration scripts into a document of another origin:"
-                              << SiteOrigin::of(url());
+        pageLine(m_page, QtDebugMsg) << Logging::SessionContext(m_sessionId, m_supportType)
+                                     << "not injecting the integration scripts into a document of another origin:"
+                                     << Logging::pagePiece(SiteOrigin::of(url()));
         return;
     }
     const QString initializer = prepareInitializer(
@@ -382,12 +393,12 @@ QWebEngineView* WebZeruvevView::createExternalLinkView()
     qCDebug(lcWebZeruvev) << "createWindow" << ": creating background view for external links";
     auto* view = new QWebEngineView(m_profile, this);
     view->hide();
-    connect(view, &QWebEngineView::urlChanged, view, [view](const QUrl& url) {
-        qCDebug(lcWebZeruvev) << "background view URL changed: " << Utils::sanitizeUrlForLog(url).toString(QUrl::FullyEncoded);
+    connect(view, &QWebEngineView::urlChanged, view, [this, view](const QUrl& url) {
+        pageLine(m_page, QtDebugMsg) << "background view URL changed: " << Logging::pageAddress(url);
         if (ExternalLinks::mayOpen(url))
             ExternalLinks::open(url);
         else if (!url.isEmpty())
-            qCWarning(lcWebZeruvev) << "not handing out a link of scheme" << url.scheme();
+            pageLine(m_page, QtWarningMsg) << "not handing out a link of scheme" << Logging::pagePiece(url.scheme());
         view->close();
         view->deleteLater();
     });
@@ -522,8 +533,8 @@ void WebZeruvevView::onContextMenuRequested(const QPoint& pos)
 
 void WebZeruvevView::onFullScreenRequested(QWebEngineFullScreenRequest request)
 {
-    qCDebug(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType) << "full screen requested from"
-                          << Utils::sanitizeUrlForLog(request.origin());
+    pageLine(m_page, QtDebugMsg) << Logging::SessionContext(m_sessionId, m_supportType) << "full screen requested from"
+                                 << Logging::pageAddress(request.origin());
     if (request.toggleOn()) {
         emit fullScreenRequested();
         m_exitFullScreenAction->setVisible(true);
@@ -670,9 +681,8 @@ void WebZeruvevView::onRenderProcessTerminated(QWebEnginePage::RenderProcessTerm
 void WebZeruvevView::onProxyAuthenticationRequired(
     const QUrl& requestUrl, QAuthenticator* authenticator, const QString& proxyHost)
 {
-    qCDebug(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType)
-                          << "proxy authentication required: requestUrl="
-                          << Utils::sanitizeUrlForLog(requestUrl).toString(QUrl::FullyEncoded);
+    pageLine(m_page, QtDebugMsg) << Logging::SessionContext(m_sessionId, m_supportType)
+                                 << "proxy authentication required: requestUrl=" << Logging::pageAddress(requestUrl);
     // Once cancelled, the rest of the load (the proxy's own error page and its images) asks no more.
     if (m_proxySignInCancelled) {
         qCDebug(lcWebZeruvev) << "proxy sign-in cancelled in this load, not asking again";

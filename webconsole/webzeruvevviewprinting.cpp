@@ -3,6 +3,7 @@
 #include "webconsole/webzeruvevview.h"
 
 #include "core/logattributes.h"
+#include "core/pagelog.h"
 #include "webconsole/printdialog.h"
 #include "webconsole/siteorigin.h"
 
@@ -62,7 +63,8 @@ void WebZeruvevView::onPrintRequestedByFrame(const QUrl& frameUrl)
         qCWarning(lcWebZeruvev) << "Another print is already in progress";
         return;
     }
-    qCDebug(lcWebZeruvev) << context << "print requested by frame:" << "url:" << frameUrl;
+    Logging::PageLine(m_page ? m_page->pageLog() : nullptr, QtDebugMsg, lcWebZeruvev())
+        << context << "print requested by frame:" << "url:" << Logging::pageAddress(frameUrl);
     if (!frameUrl.isValid() || frameUrl.isEmpty()) {
         qCWarning(lcWebZeruvev) << context << "cannot print frame with invalid URL";
         return;

@@ -2,6 +2,7 @@
 #include "core/commandline.h"
 #include "core/logging.h"
 #include "core/logratelimiter.h"
+#include "core/pagelog.h"
 #include "core/storagealert.h"
 #include "core/winutils.h"
 #include "platform/fileinuse.h"
@@ -607,8 +608,8 @@ private slots:
         QTest::addColumn<int>("length");
         QTest::addColumn<int>("written");
         QTest::newRow("short lines") << 100 << Logging::kPageMessageLines;
-        // Lines are written while the interval's bytes are below the budget.
-        QTest::newRow("long lines") << 100000 << int((Logging::kPageMessageBytes + 100005) / 100006);
+        // Each is cut to a page's piece first, with the number of characters left out.
+        QTest::newRow("long lines") << 100000 << Logging::kPageMessageLines;
     }
     void pageMessagesAreRateLimited()
     {
@@ -635,12 +636,94 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(logText().mid(before).contains(count), TestSupport::stateTimeout());
         const QByteArray logged = logText().mid(before);
         QCOMPARE(logged.count("[Critical][js]: flood "), written);
+        for (const QByteArray& line : logged.split('\n')) {
+            if (line.contains("[js]: flood "))
+                QVERIFY2(line.size() < Logging::kPagePieceChars + 100, qPrintable(QString::number(line.size())));
+        }
+        if (length > Logging::kPagePieceChars)
+            QVERIFY(logged.contains(QByteArray("...[") + QByteArray::number(length + 6 - Logging::kPagePieceChars)
+                + " more characters]"));
         QVERIFY(logged.contains("the console's own line after the flood"));
         QCoreApplication::processEvents();
         int records = 0;
         for (const QJsonObject& record : std::as_const(m_sink.records))
             records += record.value(QStringLiteral("Category")).toString() == QLatin1String("js");
         QCOMPARE(records, written);
+    }
+
+    // The lines that a page causes share one byte budget per window, whatever their category, each
+    // counted whole; what the window leaves out is counted in one line when it ends.
+    void pageLinesShareOneBudget_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("short") << 200;
+        QTest::newRow("longer than a piece") << 500000;
+    }
+    void pageLinesShareOneBudget()
+    {
+        QFETCH(int, length);
+        if (Logging::currentLogFilePath().isEmpty())
+            openLogFile(m_services);
+        Logging::PageLog page;
+        page.setWindow(std::chrono::milliseconds(500));
+        // The engine's console lines of all pages have a limit of their own: its interval ends with
+        // this test, not ten seconds into the next ones.
+        Logging::RateLimiter* consoleLines = Logging::pageMessageLimiter();
+        consoleLines->setInterval(std::chrono::milliseconds(300));
+        const auto restore = qScopeGuard([consoleLines] {
+            QTest::qWait(400);
+            consoleLines->setInterval(Logging::RateLimiter::DefaultInterval);
+        });
+        QTest::qWait(400);
+        const qsizetype before = logText().size();
+        const QString text(length, QLatin1Char('p'));
+        QElapsedTimer window;
+        window.start();
+        for (int i = 0; i < 300; ++i) {
+            page.line(QtWarningMsg, lcTestApp()).nospace().noquote() << "refusing " << i << ": " << Logging::pagePiece(text);
+            page.consoleMessage(2, QStringLiteral("console ") + text);
+        }
+        const bool oneWindow = window.elapsed() < 500;
+        qCWarning(lcTestApp) << "the console's own line after the page's";
+        // The window is half a second: its count follows soon after.
+        QTRY_VERIFY_WITH_TIMEOUT(logText().mid(before).contains("lines a page caused: "), 20000);
+        const QByteArray logged = logText().mid(before);
+        qint64 pageBytes = 0;
+        int pageLines = 0;
+        for (const QByteArray& line : logged.split('\n')) {
+            if (line.contains("]: refusing ") || line.contains("[js]: console ")) {
+                pageBytes += line.size() + 1;
+                ++pageLines;
+            }
+        }
+        QVERIFY(pageLines > 0);
+        QVERIFY(logged.contains("]: refusing 0: ppp"));
+        if (oneWindow)
+            QVERIFY2(pageBytes <= Logging::kPageLogBudget, qPrintable(QString::number(pageBytes)));
+        QVERIFY(logged.contains("the console's own line after the page's"));
+    }
+
+    // A full live log keeps its reserve for the console's own warnings: a page's warning, in any
+    // category, takes none of it.
+    void pageLinesNeverUseTheReserve()
+    {
+        constexpr qint64 Limit = 64 * 1024;
+        const auto restore = qScopeGuard([] { Logging::setLogFileSizeLimit(Logging::kLogFolderCeiling); });
+        Logging::setLogFileSizeLimit(Limit);
+        openLogFile(m_services);
+        const QString filler(200, QLatin1Char('x'));
+        for (int i = 0; i < 500; ++i)
+            qCInfo(lcTestApp).noquote() << "filler" << i << filler;
+        Logging::PageLog page;
+        page.line(QtWarningMsg, lcTestApp()).nospace() << "page warning after the limit";
+        page.line(QtCriticalMsg, lcTestApp()).nospace() << "page error after the limit";
+        qCWarning(lcTestApp) << "own warning after the limit";
+        const QByteArray text = logText();
+        QVERIFY(text.contains("The log file has reached its size limit"));
+        QVERIFY(text.contains("own warning after the limit"));
+        QVERIFY(!text.contains("page warning after the limit"));
+        QVERIFY(!text.contains("page error after the limit"));
+        openLogFile(m_services);
     }
 
     // The spellings in which pages and engine lines carry secrets, through the real message handler:
@@ -675,8 +758,54 @@ private slots:
         QTest::newRow("item in a path") << "path=/cb/access_token=SECRET1/next" << QStringList { "path=/cb/access_token=" };
         QTest::newRow("encoded address after a blank")
             << "at https://h.invalid/?q=a b%3Fcode%3DSECRET1 x" << QStringList { "https://h.invalid/?q=a", " x" };
+        // Names with blanks round "=" or a ":" after them, names of the wider list, XML elements, a
+        // path segment after a credential's name, and header values as pages log them.
+        QTest::newRow("code verifier") << "pkce code_verifier=SECRET1 sent" << QStringList { "code_verifier=", " sent" };
+        QTest::newRow("one-time password") << "otp=SECRET1" << QStringList { "otp=" };
+        QTest::newRow("one-time password, last word") << "user_otp=SECRET1 ok" << QStringList { "user_otp=", " ok" };
+        QTest::newRow("private key") << "private_key=SECRET1" << QStringList { "private_key=" };
+        QTest::newRow("passphrase") << "passphrase=SECRET1" << QStringList { "passphrase=" };
+        QTest::newRow("blanks round the equals sign") << "access_token = SECRET1 then"
+                                                      << QStringList { "access_token = ", " then" };
+        QTest::newRow("name and colon") << "apikey: SECRET1" << QStringList { "apikey: " };
+        QTest::newRow("password and colon") << "password: SECRET1 (typed)" << QStringList { "password: ", " (typed)" };
+        QTest::newRow("header name and colon") << "x-api-key:SECRET1" << QStringList { "x-api-key:" };
+        QTest::newRow("quoted name and colon") << "{'password': 'SECRET1', 'user': 'bob'}"
+                                               << QStringList { "{'password': '", "', 'user': 'bob'}" };
+        QTest::newRow("cookie header") << "Set-Cookie: sid=SECRET1; Path=/; HttpOnly"
+                                       << QStringList { "Set-Cookie: ", "; Path=/; HttpOnly" };
+        QTest::newRow("session cookie") << "cookie sid=SECRET1" << QStringList { "cookie sid=" };
+        QTest::newRow("path segment after a credential's name") << "GET /api/token/SECRET1/refresh failed"
+                                                                 << QStringList { "GET /api/token/", "/refresh failed" };
+        QTest::newRow("XML element") << "<login><user>bob</user><password>SECRET1</password></login>"
+                                     << QStringList { "<user>bob</user><password>", "</password></login>" };
+        QTest::newRow("XML element, hyphenated name") << "<api-key>SECRET1</api-key>"
+                                                      << QStringList { "<api-key>", "</api-key>" };
+        // "Bearer" as pages write it: capitalised, quoted after the header's name, or on its own.
+        QTest::newRow("quoted bearer header") << "Authorization: 'Bearer SECRET1'"
+                                              << QStringList { "Authorization: 'Bearer ", "'" };
+        QTest::newRow("bearer in a sentence") << "sent Bearer SECRET1" << QStringList { "sent Bearer " };
+        QTest::newRow("bearer in upper case") << "sent BEARER SECRET1 now" << QStringList { "sent BEARER ", " now" };
+        // Addresses as the navigation lines print them, encoded: what their values decode to is masked.
+        QTest::newRow("encoded JSON in a query value")
+            << "url=https://h.invalid/p?js=%7B%22password%22%3A%22SECRET1%22%7D&n=1, type=0"
+            << QStringList { "url=https://h.invalid/p?js=", "&n=1, type=0" };
+        QTest::newRow("encoded bearer header in a query value")
+            << "url=https://h.invalid/p?h=Authorization%3A%20Bearer%20SECRET1&n=1"
+            << QStringList { "url=https://h.invalid/p?h=", "&n=1" };
+        QTest::newRow("form-encoded bearer in a query value") << "url=https://h.invalid/p?h=Bearer+SECRET1&n=1"
+                                                              << QStringList { "url=https://h.invalid/p?h=", "&n=1" };
+        QTest::newRow("encoded user information in a query value")
+            << "url=https://h.invalid/p?u=%2F%2Fbob%3ASECRET1%40g.invalid%2F&n=1"
+            << QStringList { "url=https://h.invalid/p?u=", "&n=1" };
+        QTest::newRow("encoded XML in a fragment") << "url=https://h.invalid/p#x=%3Cpassword%3ESECRET1%3C%2Fpassword%3E"
+                                                   << QStringList { "url=https://h.invalid/p#x=" };
+        QTest::newRow("token in a path of an address") << "url=https://h.invalid/reset/token/SECRET1/done"
+                                                       << QStringList { "url=https://h.invalid/reset/token/", "/done" };
         QTest::newRow("what is no secret") << "Session state changed: session=5 state=Connected key=F5"
                                            << QStringList { "session=5 state=Connected key=F5" };
+        QTest::newRow("words that hold a short name") << "footprint: 3, spinner=on, https://token.example.invalid/a"
+                                                      << QStringList { "footprint: 3, spinner=on, https://token.example.invalid/a" };
     }
     void secretSpellingsAreMasked()
     {
@@ -1002,6 +1131,55 @@ private slots:
         QVERIFY(logText().endsWith("[Info][default]: after export\r\n"));
         // Still in use after the copy.
         QCOMPARE(Platform::removeUnlessInUse(Logging::currentLogFilePath()), Platform::RemoveResult::InUse);
+    }
+
+    // An export to a small file system with less room than the log: the copy fails midway, the box
+    // says so with the system's reason, and no partial copy stays under the chosen name.
+    void exportThatFailsMidwayLeavesNoFile()
+    {
+        if (Logging::currentLogFilePath().isEmpty())
+            openLogFile(m_services);
+        QTemporaryDir dir;
+        TestSupport::SmallFilesystem filesystem(dir.path());
+        constexpr qint64 Room = 64 * 1024;
+        if (!filesystem.mount(Room))
+            QSKIP("this process may not mount a small file system");
+        // Nearly full already, and the log larger than what is left.
+        QFile taken(dir.filePath(QStringLiteral("taken")));
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+        QCOMPARE(taken.write(QByteArray(Room / 2, 'x')), Room / 2);
+        taken.close();
+        const QString filler(1000, QLatin1Char('x'));
+        for (int i = 0; i < 100; ++i)
+            qInfo().noquote() << "export filler" << i << filler;
+        QVERIFY(Logging::flushLogFile());
+        QVERIFY(QFileInfo(Logging::currentLogFilePath()).size() > Room);
+        const QString target = QDir::toNativeSeparators(dir.filePath(QStringLiteral("exported.log")));
+        QStringList told;
+        TestSupport::DialogAnswerer answerer;
+        answerer.setAnswer([&](QWidget* dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+                told << box->windowTitle() + QStringLiteral(": ")
+                        + QTextDocumentFragment::fromHtml(box->text()).toPlainText();
+                box->accept();
+            } else if (auto* fileDialog = qobject_cast<QFileDialog*>(dialog)) {
+                auto* nameEdit = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                QVERIFY(nameEdit);
+                nameEdit->setText(QStringLiteral("exported.log"));
+                static_cast<QDialog*>(fileDialog)->accept();
+            }
+        });
+        TestSupport::LogCapture log(true);
+        QWidget owner;
+        QCOMPARE(Logging::exportLogFile(&owner, dir.path()), target);
+        QVERIFY2(log.contains(QStringLiteral("Log file export failed: can't copy to target path")),
+            qPrintable(log.messages().join(QLatin1Char('\n'))));
+        QCOMPARE(told,
+            QStringList { QStringLiteral("Log not exported: The log could not be saved as:\n") + target
+                + QLatin1Char('\n') + qt_error_string(ENOSPC) });
+        QVERIFY(!QFile::exists(target));
+        qInfo() << "after the failed export";
+        QVERIFY(logText().endsWith("[Info][default]: after the failed export\r\n"));
     }
 
     void writerWritesWithoutBeingAsked()

@@ -276,6 +276,13 @@ private slots:
         QTest::newRow("masked once stays") << "url=https://h.invalid/?code=---REDACTED---, type=1"
                                            << "url=https://h.invalid/?code=---REDACTED---, type=1";
         QTest::newRow("no URL") << "Are you sure? sessionId=abc" << "Are you sure? sessionId=abc";
+        // Lines the console writes all the time: the cheap look finds nothing to mask in them.
+        QTest::newRow("session state") << "Session state changed: session=5 state=Connected peer=ws-042"
+                                       << "Session state changed: session=5 state=Connected peer=ws-042";
+        QTest::newRow("channel event") << "dispatchEvent: detail=QJsonObject({\"app\":\"a1\",\"properties\":"
+                                          "{\"rcAreaRect\":{\"h\":720,\"w\":1280}},\"type\":\"app-properties\"}); done"
+                                       << "dispatchEvent: detail=QJsonObject({\"app\":\"a1\",\"properties\":"
+                                          "{\"rcAreaRect\":{\"h\":720,\"w\":1280}},\"type\":\"app-properties\"}); done";
     }
     void sanitizeTextForLog()
     {
@@ -284,6 +291,40 @@ private slots:
         QCOMPARE(Utils::sanitizeTextForLog(text), expected);
         // Masked once, a line is masked for good: a second pass changes nothing.
         QCOMPARE(Utils::sanitizeTextForLog(expected), expected);
+        // The first cheap look lets no line with a secret pass unread.
+        if (text != expected)
+            QVERIFY(Utils::mayHoldSecret(text));
+    }
+
+    // The cheap first look: the console's everyday lines pass without the masking's work; a line
+    // that may hold a secret never does.
+    void cheapFirstLook_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("mayHoldSecret");
+        QTest::newRow("session state") << "Session state changed: session=5 state=Connected peer=ws-042" << false;
+        QTest::newRow("channel event") << "dispatchEvent: detail=QJsonObject({\"app\":\"a1\",\"properties\":"
+                                          "{\"rcAreaRect\":{\"h\":720,\"w\":1280}},\"type\":\"app-properties\"})"
+                                       << false;
+        QTest::newRow("a word holding a short name") << "footprint: 3, spinner=on" << false;
+        QTest::newRow("query name with a separator") << "state=1&x=2" << true;
+        QTest::newRow("JSON credential") << "{\"type\":\"x\",\"refresh_token\" : \"v\"}" << true;
+        QTest::newRow("escaped JSON credential") << "\"{\\\"password\\\":\\\"v\\\"}\"" << true;
+        QTest::newRow("XML credential") << "<otp>1</otp>" << true;
+        QTest::newRow("path segment") << "GET /token/v" << true;
+        QTest::newRow("authority") << "at //u:p@h" << true;
+        QTest::newRow("bearer") << "sent BeArEr v" << true;
+        QTest::newRow("web token") << "x eyJhbGciOi.eyJzdWIi.c2ln" << true;
+    }
+    void cheapFirstLook()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, mayHoldSecret);
+        QCOMPARE(Utils::mayHoldSecret(text), mayHoldSecret);
+        if (!mayHoldSecret)
+            QCOMPARE(Utils::sanitizeTextForLog(text), text);
+        else
+            QVERIFY(Utils::sanitizeTextForLog(text) != text);
     }
 
     // A page writes what it likes: no shape of a long line makes the masking's cost grow faster than

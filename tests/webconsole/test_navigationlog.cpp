@@ -4,16 +4,24 @@
 #include "webconsole/webzeruvevview.h"
 
 #include "core/appsettings.h"
+#include "core/logging.h"
 #include "core/logratelimiter.h"
+#include "core/pagelog.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"
 #include "twooriginserver.h"
 #include "webconsolefixture.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 constexpr int WaitMs = 30000;
+
+Q_LOGGING_CATEGORY(lcNavigationLogTest, "NavigationLogTest")
 
 class TestNavigationLog : public QObject
 {
@@ -78,7 +86,15 @@ private slots:
         QVERIFY2(all.contains(QLatin1String("/cb/access_token=---REDACTED---")), qPrintable(all));
         QVERIFY2(all.contains(QLatin1String("/p?q=a%20b")), qPrintable(all));
         QVERIFY2(all.contains(QLatin1String("#access_token=---REDACTED---&n=1")), qPrintable(all));
-        QVERIFY(!all.contains(QLatin1String("path=")));
+        // The parts, from the masked address.
+        const QString host = m_server.site().host();
+        QVERIFY2(all.contains(QStringLiteral(", fragment=\"access_token=---REDACTED---&n=1\"")), qPrintable(all));
+        QVERIFY2(all.contains(QLatin1String(", path=\"/cb;code=---REDACTED---;x=1\"")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral(", host=\"%1\"").arg(host)), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral(", authority=\"%1:%2\"").arg(host).arg(m_server.site().port())),
+            qPrintable(all));
+        QVERIFY2(all.contains(QLatin1String("onLoadFinished: url=")) && all.contains(QLatin1String("\", path=\"/frames\"")),
+            qPrintable(all));
     }
 
     // A frame tries to move the console's page to another site a hundred times a second (the engine
@@ -133,11 +149,107 @@ private slots:
         QVERIFY(load(m_server.site(QStringLiteral("/console"))));
         static const QRegularExpression refused(
             QStringLiteral("refusing a window|suppressing a JS|denying feature|JS alert|JS confirmation"));
+        // The frame loads and starts asking, then the interval of its refusals runs out.
+        QVERIFY(QTest::qWaitFor([&] { return !log.messages().filter(refused).isEmpty(); }, WaitMs));
         const int written = linesBeforeCount(
             log, refused, QStringLiteral("refused windows, dialogs, permissions and local resources"));
         QVERIFY(written > 0);
         QVERIFY2(written <= kRequestBudget, qPrintable(QString::number(written)));
         QCOMPARE(m_view->url(), m_server.site(QStringLiteral("/console")));
+    }
+
+    // What a page's frames make the console write, however long: an address of 400,000 characters
+    // set as the top window's every few milliseconds by a frame the user clicked once, and windows
+    // of 500,000-letter schemes opened by a frame never clicked. Each piece is cut, all of the page's
+    // lines share one budget per window, and none of them takes the full log's reserve: the live log
+    // grows by at most the budget per window (with the windows of a few seconds here, that is what
+    // minutes of it would write in ten-second windows), far from its limit, and the console's own
+    // line written afterwards is there.
+    void pageTextStaysBounded_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<bool>("click");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("top address of a clicked frame")
+            << QStringLiteral("<body style=\"margin:0;height:100vh\"><script>var long = 'a'.repeat(400000);"
+                              "document.addEventListener('mousedown', function () { new Image().src = '/pressed';"
+                              " setInterval(function () { try { top.location = '%EVIL%/away?q=' + long; }"
+                              " catch (e) {} }, 20); });</script></body>")
+            << true << QStringLiteral("acceptNavigationRequest: ");
+        QTest::newRow("window of a long scheme")
+            << QStringLiteral("<script>var scheme = 'a'.repeat(500000);"
+                              "setInterval(function () { window.open(scheme + ':x'); }, 20);</script>")
+            << false << QStringLiteral("refusing a window of scheme ");
+    }
+    void pageTextStaysBounded()
+    {
+        QFETCH(QString, frame);
+        QFETCH(bool, click);
+        QFETCH(QString, line);
+        QTemporaryDir data;
+        constexpr qint64 Limit = qint64(16) << 20;
+        constexpr std::chrono::milliseconds Window { 1000 };
+        Logging::setLogFileSizeLimit(Limit);
+        Logging::PageLog::setDefaultWindow(Window);
+        const QString path = Logging::initLogFile(data.path(), nullptr);
+        QVERIFY(!path.isEmpty());
+        const QtMessageHandler previous = qInstallMessageHandler(Logging::messageHandler);
+        const auto restore = qScopeGuard([previous] {
+            qInstallMessageHandler(previous);
+            Logging::setLogFileSizeLimit(Logging::kLogFolderCeiling);
+            Logging::PageLog::setDefaultWindow(Logging::RateLimiter::DefaultInterval);
+        });
+        const auto fileText = [&] {
+            Logging::flushLogFile();
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+
+        m_server.setPage(QStringLiteral("/hostile"), frame);
+        m_server.setPage(QStringLiteral("/console"),
+            QStringLiteral("<title>console</title><body style=\"margin:0\"><iframe src=\"%EVIL%/hostile\""
+                           " style=\"border:0;position:fixed;left:0;top:0;width:100%;height:100%\"></iframe></body>"));
+        makeView();
+        QVERIFY(load(m_server.site(QStringLiteral("/console"))));
+        if (click) {
+            const int before = m_server.requestsFor(QStringLiteral("/pressed"));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    QTest::mouseClick(m_view->focusProxy(), Qt::LeftButton, {}, QPoint(200, 200));
+                    return QTest::qWaitFor(
+                        [&] { return m_server.requestsFor(QStringLiteral("/pressed")) > before; }, 5000);
+                },
+                WaitMs));
+        }
+        // The frame is at work once its first line is there, cut.
+        const auto cutLines = [&](const QByteArray& text) {
+            int count = 0;
+            for (const QByteArray& one : text.split('\n'))
+                count += one.contains(line.toUtf8()) && one.contains("aaaa") && one.contains(" more characters]");
+            return count;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return cutLines(fileText()) > 0; }, WaitMs));
+        const qsizetype start = fileText().size();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        // The rate is the point: the frame goes on for a span of several windows.
+        QTest::qWait(int(6 * Window.count()));
+        const QByteArray written = fileText().mid(start);
+        const qint64 windows = elapsed.elapsed() / Window.count() + 2;
+        // The budget of each window, with room for the console's count lines and its other lines.
+        QVERIFY2(written.size() <= windows * (Logging::kPageLogBudget + 8 * 1024),
+            qPrintable(QStringLiteral("%1 bytes in %2 windows").arg(written.size()).arg(windows)));
+        for (const QByteArray& text : written.split('\n')) {
+            if (text.contains(line.toUtf8()))
+                QVERIFY2(text.size() < 3 * Logging::kPagePieceChars, qPrintable(QString::number(text.size())));
+        }
+        QVERIFY(cutLines(written) > 0);
+        QCOMPARE(m_view->url(), m_server.site(QStringLiteral("/console")));
+        qCWarning(lcNavigationLogTest) << "the console's own line after the page's";
+        const QByteArray all = fileText();
+        QVERIFY(!all.contains("The log file has reached its size limit"));
+        QVERIFY(all.size() < Limit / 4);
+        QVERIFY(all.endsWith("the console's own line after the page's\r\n"));
     }
 
 private:

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Lines as a hostile page writes them to defeat the log's masking: built from the very pieces the
+// masking reacts to, repeated, alternated and in blocks one after another (many of one piece, a long
+// run of another, then the piece that makes the masking look back), at any length.
+namespace TestSupport::HostileLines {
+
+struct Line
+{
+    QString name;
+    QString text;
+};
+
+// What starts or ends the masking's work: query and item marks, escapes, authorities, dotted runs,
+// scheme letters and digits, the names of secrets, blanks and quotes.
+inline QStringList pieces()
+{
+    return { QStringLiteral("?"), QStringLiteral("#"), QStringLiteral("&"), QStringLiteral("="), QStringLiteral("%"),
+        QStringLiteral(":"), QStringLiteral("//"), QStringLiteral("@"), QStringLiteral("."), QStringLiteral("a"),
+        QStringLiteral("1"), QStringLiteral("token"), QStringLiteral("password"), QStringLiteral("Bearer"),
+        QStringLiteral("eyJ"), QStringLiteral(" "), QStringLiteral("\""), QStringLiteral("'"), QStringLiteral("%3D"),
+        QStringLiteral("<"), QStringLiteral(";") };
+}
+
+// What may end a long run and send the masking back over it.
+inline QStringList closers()
+{
+    return { QStringLiteral("://"), QStringLiteral("="), QStringLiteral("@"), QStringLiteral("#a.b.c") };
+}
+
+// `part` repeated to about `size` characters.
+inline QString fill(const QString& part, qsizetype size)
+{
+    return part.repeated(std::max<qsizetype>(1, size / part.size()));
+}
+
+// The shape a page used to hold the console for tens of seconds: a third of many short marks, two
+// thirds of one long run, and the mark that makes the masking look back over it.
+inline QString marksRunCloser(const QString& marks, const QString& run, const QString& closer, qsizetype size)
+{
+    return fill(marks, size / 3) + fill(run, size - size / 3) + closer;
+}
+
+// Every piece repeated; every ordered pair of pieces alternated; every piece (alone and followed by a
+// blank) before a long run of every piece and each closer.
+inline QList<Line> generate(qsizetype size)
+{
+    QList<Line> lines;
+    const QStringList all = pieces();
+    for (const QString& piece : all)
+        lines.append({ QStringLiteral("repeated '%1'").arg(piece), fill(piece, size) });
+    for (const QString& first : all) {
+        for (const QString& second : all) {
+            if (first != second)
+                lines.append({ QStringLiteral("alternated '%1' '%2'").arg(first, second), fill(first + second, size) });
+        }
+    }
+    for (const QString& piece : all) {
+        for (const QString& marks : { piece, piece + QLatin1Char(' ') }) {
+            for (const QString& run : all) {
+                for (const QString& closer : closers()) {
+                    lines.append({ QStringLiteral("'%1' then '%2' then '%3'").arg(marks, run, closer),
+                        marksRunCloser(marks, run, closer, size) });
+                }
+            }
+        }
+    }
+    return lines;
+}
+
+// The shapes of the reports, at any size: many "? " before a long run of scheme letters (or digits)
+// that ends in "://".
+inline QList<Line> reported(qsizetype size)
+{
+    return { { QStringLiteral("'? ' then letters then '://'"),
+                 marksRunCloser(QStringLiteral("? "), QStringLiteral("a"), QStringLiteral("://"), size) },
+        { QStringLiteral("'? ' then digits then '://'"),
+            marksRunCloser(QStringLiteral("? "), QStringLiteral("1"), QStringLiteral("://"), size) } };
+}
+
+} // namespace TestSupport::HostileLines
