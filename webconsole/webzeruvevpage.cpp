@@ -313,7 +313,7 @@ void WebZeruvevPage::openIfTheUserClickedIt(const QUrl& url)
     const QString take = QStringLiteral("(function () { var r = window.%1 || []; window.%1 = []; return r; })()")
                              .arg(QLatin1String(kClickedLinksName));
     runJavaScript(take, QWebEngineScript::ApplicationWorld, [self, alive = m_alive, url](const QVariant& clicked) {
-        if (!self || !*alive)
+        if (!*alive || !self)
             return;
         const QStringList links = clicked.toStringList();
         const bool wasClicked
@@ -512,7 +512,7 @@ void WebZeruvevPage::openIfTheSiteAsked(QWebEnginePage::WebWindowType type, cons
                   SiteOrigin::jsStringLiteral(url.toString(QUrl::FullyEncoded)));
     runJavaScript(
         script, QWebEngineScript::MainWorld, [self, alive = m_alive, type, url, geometry](const QVariant& asked) {
-            if (!self || !*alive)
+            if (!*alive || !self)
                 return;
             if (asked.toBool()) {
                 self->openWindow(type, url, geometry);
