@@ -11,6 +11,7 @@
 #include "webconsole/navigationfilter.h"
 #include "webconsole/siteorigin.h"
 #include "webconsole/tokenrequestinterceptor.h"
+#include "webconsole/windowopenpolicy.h"
 #include "widgets/idialogfactory.h"
 #include "widgets/screenchooser.h"
 
@@ -59,16 +60,9 @@ QWebEnginePage::WebWindowType windowTypeFor(QWebEngineNewWindowRequest::Destinat
     return QWebEnginePage::WebBrowserWindow;
 }
 
-// No address, or one of the engine's blank documents ("about:blank", "about:blank#blocked" for a
-// window.open() without a URL, "about:srcdoc"), or a script to run in such a document.
-bool isBlankAddress(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isEmpty() || scheme == QLatin1String("about") || scheme == QLatin1String("javascript");
-}
-
-// The list of window addresses that the site's documents opened, in the site's top document.
-constexpr char kSiteOpensName[] = "__consoleSiteWindowOpens";
+// What the site's documents say to the page, in a prompt, around each window.open().
+constexpr char kWindowNote[] = "halvard:window-open";
+constexpr char kWindowDone[] = "halvard:window-opened";
 // The links the user clicked in the top document, in the console's own script world.
 constexpr char kClickedLinksName[] = "__consoleClickedLinks";
 
@@ -117,7 +111,7 @@ WebZeruvevPage::WebZeruvevPage(QWebEnginePage::WebWindowType windowType, TabType
     m_requestLines->setBudget(50);
     m_navigationLines = new Logging::RateLimiter(lcWebZeruvevPage(), QStringLiteral("navigation requests"), this);
     m_navigationLines->setBudget(50);
-    scripts().insert(siteWindowOpensScript());
+    scripts().insert(siteWindowNotesScript());
     scripts().insert(clickedLinksScript());
     setUrlRequestInterceptor(new TokenRequestInterceptor(this));
     profile->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
@@ -402,74 +396,101 @@ bool WebZeruvevPage::mayShowScriptDialog(const QUrl& securityOrigin, const char*
 
 void WebZeruvevPage::onNewWindowRequested(QWebEngineNewWindowRequest& request)
 {
+    using namespace WindowOpenPolicy;
     const QUrl url = request.requestedUrl();
-    const QWebEnginePage::WebWindowType type = windowTypeFor(request.destination());
-    const QRect geometry = request.requestedGeometry();
-    // The engine itself crashes when the opener writes into a window whose first document is
-    // blank; a window with an address to load is all the console opens.
-    if (isBlankAddress(url)) {
-        if (admitsRequestLine())
-            qCWarning(lcWebZeruvevPage).nospace()
-                << Logging::SessionContext(m_sessionId, m_supportType)
-                << "refusing a window without an address, opened from " << SiteOrigin::of(this->url());
+    const Address address = classify(url, siteUrl());
+    // A note is spent by the request it announced, whatever becomes of it.
+    const bool noted = address != Address::None && m_siteWindowNotes.take(url);
+    // The engine counts a request as the user's for seconds after a click; one the console has no
+    // action left for is decided as one without.
+    const bool userAction = (address == Address::OtherProgram || address == Address::Console
+                                || address == Address::Elsewhere)
+        && request.isUserInitiated() && takeUserAction();
+    const Outcome outcome = decide(noted ? Asker::Site : Asker::Other, userAction, address);
+    switch (outcome) {
+    case Outcome::EngineWindow: adoptWindow(request); return;
+    case Outcome::ConsoleWindow:
+        openWindow(windowTypeFor(request.destination()), url, request.requestedGeometry());
         return;
-    }
-    // A user's action opens one window; windows that open by themselves come only from the site.
-    const bool userAction = request.isUserInitiated();
-    if (userAction && !takeUserAction()) {
-        if (admitsRequestLine())
-            qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
-                                                  << "refusing a window without a user action of its own";
-        return;
-    }
-    if (NavigationFilter::leavesEngine(url)) {
-        // Nothing for a window to show: with the user's action the desktop's handler gets it.
-        if (userAction && ExternalLinks::open(url))
+    case Outcome::DesktopHandler:
+        if (ExternalLinks::open(url)) {
             qCInfo(lcWebZeruvevPage).nospace().noquote()
                 << Logging::SessionContext(m_sessionId, m_supportType) << "handing a window's address of scheme "
                 << url.scheme() << " to the desktop";
-        else
-            refuseWindow(url);
-        return;
-    }
-    if (!NavigationFilter::isWebWindowScheme(url)) {
+            return;
+        }
         refuseWindow(url);
         return;
-    }
-    if (userAction) {
-        openWindow(type, url, geometry);
+    case Outcome::DefaultBrowser:
+        if (ExternalLinks::mayOpen(url))
+            openInBrowser(url);
+        else
+            refuseToLeave(url);
         return;
+    case Outcome::Refuse: break;
     }
-    if (!SiteOrigin::same(this->url(), siteUrl())) {
-        if (admitsRequestLine())
-            qCWarning(lcWebZeruvevPage).nospace()
-                << Logging::SessionContext(m_sessionId, m_supportType)
-                << "refusing a window opened without a user action by a document of " << SiteOrigin::of(this->url());
+    if (!admitsRequestLine())
         return;
-    }
-    openIfTheSiteAsked(type, url, geometry);
+    if (address == Address::None)
+        qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
+                                              << "refusing a window without an address, opened from "
+                                              << SiteOrigin::of(this->url());
+    else if (address == Address::OtherProgram || address == Address::NotWeb)
+        qCWarning(lcWebZeruvevPage).nospace().noquote() << Logging::SessionContext(m_sessionId, m_supportType)
+                                                        << "refusing a window of scheme " << url.scheme();
+    else
+        qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(m_sessionId, m_supportType)
+                                              << "refusing a window opened without a user action by a frame of "
+                                                 "another origin";
 }
 
-QWebEngineScript WebZeruvevPage::siteWindowOpensScript() const
+QWebEngineScript WebZeruvevPage::siteWindowNotesScript() const
 {
-    // In every document of the site: the address of each window.open() goes into a list in the
-    // site's top document before the engine asks for the window.
+    // In the site's own documents (every ancestor of the site's origin too): each window.open()
+    // tells the page its address before the engine is asked, and again when it has returned. The
+    // prompt is how: it blocks the document until the page has the note, and the engine says which
+    // origin's document called it. Until the window's first load commits, the engine crashes when
+    // its opener writes into it: the blank document's writing functions do nothing until then.
     QWebEngineScript script;
-    script.setName(QStringLiteral("SiteWindowOpens"));
-    script.setSourceCode(QStringLiteral(
-        "(function () { var site = %1; var top;"
-        " try { if (window.location.origin !== site || window.top.location.origin !== site) return; top = window.top; }"
-        " catch (e) { return; }"
-        " var opens = top.%2 || (top.%2 = []); var open = window.open;"
-        " window.open = function (url) {"
-        "  try { opens.push(new URL(url === undefined ? '' : String(url), document.baseURI).href); } catch (e) {}"
-        "  return open.apply(window, arguments); }; })();")
-                             .arg(SiteOrigin::jsStringLiteral(SiteOrigin::of(siteUrl())),
-                                 QLatin1String(kSiteOpensName)));
+    script.setName(QStringLiteral("SiteWindowNotes"));
+    script.setSourceCode(
+        QStringLiteral(
+            "(function () { var site = %1;"
+            " try { if (window.location.origin !== site) return;"
+            "  var a = window.location.ancestorOrigins; for (var i = 0; i < a.length; ++i) if (a[i] !== site) return; }"
+            " catch (e) { return; }"
+            " var open = window.open, tell = window.prompt, base = function () { return document.baseURI; };"
+            " window.open = function (url) { var href = null;"
+            "  try { href = new URL(url === undefined ? '' : String(url), base()).href; } catch (e) {}"
+            "  if (href !== null) tell.call(window, %2, href);"
+            "  var w = null;"
+            "  try { w = open.apply(window, arguments); }"
+            "  finally { if (href !== null) tell.call(window, %3, href); }"
+            "  try { if (w && w.location.href === 'about:blank') { var d = w.document;"
+            "   ['open', 'write', 'writeln'].forEach(function (k) {"
+            "    Object.defineProperty(d, k, { value: function () {}, configurable: true }); }); } } catch (e) {}"
+            "  return w; }; })();")
+            .arg(SiteOrigin::jsStringLiteral(SiteOrigin::of(siteUrl())), SiteOrigin::jsStringLiteral(kWindowNote),
+                SiteOrigin::jsStringLiteral(kWindowDone)));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(true);
     return script;
+}
+
+bool WebZeruvevPage::takeSiteWindowNote(const QUrl& securityOrigin, const QString& msg, const QString& address)
+{
+    const bool note = msg == QLatin1String(kWindowNote);
+    if (!note && msg != QLatin1String(kWindowDone))
+        return false;
+    // Another origin's document may say the words; only the site's are notes.
+    if (SiteOrigin::same(securityOrigin, siteUrl())) {
+        if (note)
+            m_siteWindowNotes.note(QUrl(address));
+        else
+            m_siteWindowNotes.done(QUrl(address));
+    }
+    return true;
 }
 
 QWebEnginePage* WebZeruvevPage::createWindow(QWebEnginePage::WebWindowType)
@@ -485,11 +506,25 @@ void WebZeruvevPage::refuseWindow(const QUrl& url)
             << Logging::SessionContext(m_sessionId, m_supportType) << "refusing a window of scheme " << url.scheme();
 }
 
+void WebZeruvevPage::adoptWindow(QWebEngineNewWindowRequest& request)
+{
+    // The site's own window: the engine's contents with its opener and name, which the site's
+    // page drives.
+    QWebEnginePage* page = QWebEnginePage::createWindow(windowTypeFor(request.destination()));
+    if (!page)
+        return;
+    qCDebug(lcWebZeruvevPage) << Logging::SessionContext(m_sessionId, m_supportType) << "opening the site's window";
+    const QRect geometry = request.requestedGeometry();
+    request.openIn(page);
+    if (!geometry.isEmpty())
+        emit page->geometryChangeRequested(geometry);
+}
+
 void WebZeruvevPage::openWindow(QWebEnginePage::WebWindowType type, const QUrl& url, const QRect& geometry)
 {
-    // The engine's own new contents are never taken: until their first load commits, a write of
-    // the opener into them crashes the engine. The console's window gets a page of its own that
-    // loads the address; the opener gets no window it can reach.
+    // The engine's own new contents are never given to another document: until their first load
+    // commits, a write of the opener into them crashes the engine. The console's window gets a page
+    // of its own that loads the address; the opener gets no window it can reach.
     QWebEnginePage* page = QWebEnginePage::createWindow(type);
     if (!page)
         return;
@@ -497,32 +532,6 @@ void WebZeruvevPage::openWindow(QWebEnginePage::WebWindowType type, const QUrl& 
     if (!geometry.isEmpty())
         emit page->geometryChangeRequested(geometry);
     page->load(url);
-}
-
-void WebZeruvevPage::openIfTheSiteAsked(QWebEnginePage::WebWindowType type, const QUrl& url, const QRect& geometry)
-{
-    // The engine names the frame that opened a window nowhere. The site's own documents note each
-    // address they open in the top document (siteWindowOpensScript); a frame of another origin can
-    // neither reach that list nor add to it, so an address the site did not note opens nothing.
-    const QPointer<WebZeruvevPage> self(this);
-    const QString script
-        = QStringLiteral("(function (u) { var r = window.%1; if (!r || window.location.origin !== %2) return false;"
-                         " var i = r.indexOf(u); if (i < 0) return false; r.splice(i, 1); return true; })(%3)")
-              .arg(QLatin1String(kSiteOpensName), SiteOrigin::jsStringLiteral(SiteOrigin::of(siteUrl())),
-                  SiteOrigin::jsStringLiteral(url.toString(QUrl::FullyEncoded)));
-    runJavaScript(
-        script, QWebEngineScript::MainWorld, [self, alive = m_alive, type, url, geometry](const QVariant& asked) {
-            if (!*alive || !self)
-                return;
-            if (asked.toBool()) {
-                self->openWindow(type, url, geometry);
-                return;
-            }
-            if (self->admitsRequestLine())
-                qCWarning(lcWebZeruvevPage).nospace() << Logging::SessionContext(self->m_sessionId, self->m_supportType)
-                                                      << "refusing a window opened without a user action by a frame of "
-                                                         "another origin";
-        });
 }
 
 bool WebZeruvevPage::staysInConsole(const QUrl& url, const UrlFilterRule* rule) const
@@ -560,6 +569,8 @@ bool WebZeruvevPage::javaScriptConfirm(const QUrl& securityOrigin, const QString
 bool WebZeruvevPage::javaScriptPrompt(
     const QUrl& securityOrigin, const QString& msg, const QString& defaultValue, QString* result)
 {
+    if (takeSiteWindowNote(securityOrigin, msg, defaultValue))
+        return false;
     if (!mayShowScriptDialog(securityOrigin, "prompt"))
         return false;
     return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);

@@ -105,13 +105,18 @@ private slots:
                     // The windows without an address are refused before any user action counts.
                     if (click && (address.script.isEmpty() || address.script.contains(QLatin1String("about:"))))
                         continue;
-                    // Without a user action only the site's own page opens a window.
-                    const bool opens = !address.shows.isEmpty() && (click || !fromFrame);
+                    // Without a user action only the site's own page opens a window; with one, a
+                    // frame of another origin opens only the site's pages in the console, never
+                    // its own.
+                    const bool sitesAddress = address.script.contains(QLatin1String("%SITE%"));
+                    const bool opens = !address.shows.isEmpty() && (!fromFrame || (click && sitesAddress));
                     QString refusal;
                     if (address.script.isEmpty() || address.script.contains(QLatin1String("about:")))
                         refusal = QStringLiteral("refusing a window without an address");
                     else if (address.script.contains(QLatin1String("data:")))
                         refusal = QStringLiteral("refusing a window of scheme data");
+                    else if (!opens && click)
+                        refusal = QStringLiteral("refusing to leave the console for another site");
                     else if (!opens)
                         refusal = QStringLiteral("refusing a window opened without a user action");
                     const QString name = QStringLiteral("%1, %2, %3")
