@@ -304,7 +304,11 @@ void WebZeruvevPage::openIfTheUserClickedIt(const QUrl& url)
     // in another part of the page. The top document's own list of the links the user clicked
     // (clickedLinksScript, in a world the page's scripts cannot reach) tells them apart.
     const QPointer<WebZeruvevPage> self(this);
-    const QString take = QStringLiteral("(function () { var r = window.%1 || []; window.%1 = []; return r; })()")
+    // A click whose default action the page cancelled followed no link.
+    const QString take = QStringLiteral(
+        "(function () { var r = window.%1 || []; window.%1 = [];"
+        " return r.filter(function (c) { return !c.event.defaultPrevented; }).map(function (c) { return c.href; });"
+        " })()")
                              .arg(QLatin1String(kClickedLinksName));
     runJavaScript(take, QWebEngineScript::ApplicationWorld, [self, alive = m_alive, url](const QVariant& clicked) {
         if (!*alive || !self)
@@ -329,7 +333,7 @@ QWebEngineScript WebZeruvevPage::clickedLinksScript()
         "  var path = e.composedPath();"
         "  for (var i = 0; i < path.length; ++i) { var n = path[i];"
         "   if ((n.localName === 'a' || n.localName === 'area') && typeof n.href === 'string' && n.href) {"
-        "    window.%1.push(n.href); return; } } }, true); })();")
+        "    window.%1.push({ href: n.href, event: e }); return; } } }, true); })();")
                              .arg(QLatin1String(kClickedLinksName)));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::ApplicationWorld);

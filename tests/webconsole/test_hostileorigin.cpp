@@ -666,6 +666,40 @@ private slots:
             QCOMPARE(url, QUrl(QStringLiteral("mailto:x@evil.invalid")));
     }
 
+    // The site cancels the click of its link and acts on its own; a frame of another origin,
+    // clicked later, then sends the console's window to the link's address: no link was followed.
+    void aCancelledClickFollowsNoLink()
+    {
+        RealInput input;
+        if (!input.isAvailable())
+            QSKIP("no X server with the XTest extension");
+        DesktopUrlHandler handler({QStringLiteral("https"), QStringLiteral("http")});
+        const QString article = QStringLiteral("https://example.invalid/article");
+        m_server.setPage(QStringLiteral("/later-frame"),
+            QStringLiteral("<body style=\"margin:0;height:100vh\"><script>"
+                           "document.addEventListener('mousedown', function () { new Image().src = '/pressed-frame';"
+                           " top.location = '%1'; });</script></body>")
+                .arg(article));
+        m_server.setPage(kConsolePath,
+            QStringLiteral("<title>console</title><body style=\"margin:0\">"
+                           "<a href=\"%1\" onclick=\"event.preventDefault()\" onmousedown=\"new Image().src = '/pressed'\""
+                           " style=\"position:fixed;left:0;top:0;width:50%;height:100%\">article</a>"
+                           "<iframe onload=\"window.frameLoaded = true\" src=\"%EVIL%/later-frame\""
+                           " style=\"border:0;position:fixed;left:50%;top:0;width:50%;height:100%\"></iframe></body>")
+                .arg(article));
+        makeView();
+        TestSupport::LogCapture log;
+        QVERIFY(load(m_server.site(kConsolePath)));
+        QVERIFY(waitFor(m_view->page(), QStringLiteral("window.frameLoaded === true"), true));
+        m_view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        QVERIFY(realClickUntil(input, QPoint(200, 300), QStringLiteral("/pressed")));
+        QVERIFY(realClickUntil(input, QPoint(600, 300), QStringLiteral("/pressed-frame")));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("refusing to leave the console for another site")), 30000);
+        QVERIFY(handler.opened.isEmpty());
+        QCOMPARE(m_view->url(), m_server.site(kConsolePath));
+    }
+
     // What the window road hands to the desktop: only what the user asked for, only the schemes
     // the desktop may get.
     void windowAddressesForTheDesktop_data()
