@@ -111,7 +111,11 @@ WebZeruvevPage::WebZeruvevPage(QWebEnginePage::WebWindowType windowType, TabType
     m_requestLines->setBudget(50);
     m_navigationLines = new Logging::RateLimiter(lcWebZeruvevPage(), QStringLiteral("navigation requests"), this);
     m_navigationLines->setBudget(50);
-    scripts().insert(siteWindowNotesScript());
+    scripts().insert(windowOpensScript());
+    // The engine's own pop-up blocking, which no document's script undoes: a window without the
+    // frame's activation costs a refusal in the engine, not a window's contents. The site's notes
+    // lift it for the site's own call.
+    QWebEnginePage::settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     scripts().insert(clickedLinksScript());
     setUrlRequestInterceptor(new TokenRequestInterceptor(this));
     profile->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
@@ -448,22 +452,42 @@ void WebZeruvevPage::onNewWindowRequested(QWebEngineNewWindowRequest& request)
                                                  "another origin";
 }
 
-QWebEngineScript WebZeruvevPage::siteWindowNotesScript() const
+QWebEngineScript WebZeruvevPage::windowOpensScript() const
 {
+    // In every other document, before its own scripts run: a window asked for without the user's
+    // activation of that frame is refused in the document itself. The engine makes a window's
+    // contents for every request before the console sees it, and a loop of them stalls the whole
+    // console for as long as it runs. The document's own scripts can undo this; it is about the
+    // cost only, the console's table still decides what they get.
+    //
     // In the site's own documents (every ancestor of the site's origin too): each window.open()
     // tells the page its address before the engine is asked, and again when it has returned. The
     // prompt is how: it blocks the document until the page has the note, and the engine says which
     // origin's document called it. Until the window's first load commits, the engine crashes when
     // its opener writes into it: the blank document's writing functions do nothing until then.
     QWebEngineScript script;
-    script.setName(QStringLiteral("SiteWindowNotes"));
+    script.setName(QStringLiteral("WindowOpens"));
     script.setSourceCode(
         QStringLiteral(
-            "(function () { var site = %1;"
-            " try { if (window.location.origin !== site) return;"
-            "  var a = window.location.ancestorOrigins; for (var i = 0; i < a.length; ++i) if (a[i] !== site) return; }"
-            " catch (e) { return; }"
-            " var open = window.open, tell = window.prompt, base = function () { return document.baseURI; };"
+            "(function () { var site = %1, own = false;"
+            " try { own = window.location.origin === site;"
+            "  var a = window.location.ancestorOrigins; for (var i = 0; a && i < a.length; ++i) own = own && a[i] === site; }"
+            " catch (e) { own = false; }"
+            " var open = window.open;"
+            " if (!own) { var activation = navigator.userActivation, docOpen = Document.prototype.open;"
+            "  var active = function () { return !!activation && activation.isActive; };"
+            "  window.open = function () { return active() ? open.apply(window, arguments) : null; };"
+            "  Document.prototype.open = function () {"
+            "   return arguments.length > 2 && !active() ? null : docOpen.apply(this, arguments); };"
+            "  var opensWindow = function (e) { var t = e && (e.localName === 'a' || e.localName === 'area')"
+            "   ? String(e.target || '').toLowerCase() : ''; return t !== '' && t !== '_self' && t !== '_parent'"
+            "   && t !== '_top' && !active(); };"
+            "  var click = HTMLElement.prototype.click, dispatch = EventTarget.prototype.dispatchEvent;"
+            "  HTMLElement.prototype.click = function () { if (!opensWindow(this)) click.apply(this, arguments); };"
+            "  EventTarget.prototype.dispatchEvent = function (event) {"
+            "   return event && event.type === 'click' && opensWindow(this) ? false : dispatch.apply(this, arguments); };"
+            "  return; }"
+            " var tell = window.prompt, base = function () { return document.baseURI; };"
             " window.open = function (url) { var href = null;"
             "  try { href = new URL(url === undefined ? '' : String(url), base()).href; } catch (e) {}"
             "  if (href !== null) tell.call(window, %2, href);"
@@ -489,6 +513,7 @@ bool WebZeruvevPage::takeSiteWindowNote(const QUrl& securityOrigin, const QStrin
         return false;
     // Another origin's document may say the words; only the site's are notes.
     if (SiteOrigin::same(securityOrigin, siteUrl())) {
+        settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, note);
         if (note)
             m_siteWindowNotes.note(QUrl(address));
         else

@@ -106,7 +106,7 @@ private:
     void refuseWindow(const QUrl& url);
     void openWindow(QWebEnginePage::WebWindowType type, const QUrl& url, const QRect& geometry);
     void adoptWindow(QWebEngineNewWindowRequest& request);
-    QWebEngineScript siteWindowNotesScript() const;
+    QWebEngineScript windowOpensScript() const;
     // True when the prompt was a note of a window the site's document is opening, or looked like one.
     bool takeSiteWindowNote(const QUrl& securityOrigin, const QString& msg, const QString& address);
     void closeIfNothingShown(bool accepted, bool isMainFrame);

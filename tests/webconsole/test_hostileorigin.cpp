@@ -16,6 +16,7 @@
 #include "realinput.h"
 #include "twooriginserver.h"
 #include "webconsolefixture.h"
+#include "webwindows.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -28,6 +29,7 @@
 
 using WebConsoleTest::run;
 using WebConsoleTest::waitFor;
+using WebConsoleTest::webWindows;
 
 namespace {
 
@@ -37,16 +39,6 @@ QString standInPdfBase64()
 {
     QFile file(qEnvironmentVariable("HALVARD_SOURCE_DIR") + QStringLiteral("/tools/devbackend/site/document.pdf"));
     return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().toBase64()) : QString();
-}
-
-QList<WebWindow*> webWindows(const WebWindowRegistry& registry)
-{
-    QList<WebWindow*> windows;
-    for (QWidget* widget : registry.windows()) {
-        if (auto* window = qobject_cast<WebWindow*>(widget))
-            windows.append(window);
-    }
-    return windows;
 }
 
 } // namespace
@@ -220,7 +212,7 @@ private slots:
         const QString script = click ? QStringLiteral("document.addEventListener('mousedown', function () {"
                                                       " new Image().src = '/pressed'; %1 });")
                                            .arg(open)
-                                     : open + QStringLiteral(" new Image().src = '/opened';");
+                                     : open + QStringLiteral(" new Image().src = '/opened?null=' + (window.w === null);");
         const QString body
             = QStringLiteral("<body style=\"margin:0;height:100vh\"><script>%1</script></body>").arg(script);
         m_server.setPage(QStringLiteral("/opener"), body);
@@ -242,9 +234,10 @@ private slots:
             QVERIFY(realClickUntil(input, QPoint(200, 200), QStringLiteral("/pressed")));
         }
         if (opener.isEmpty()) {
+            // Refused before the engine made a window: the frame holds nothing.
             QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/opened")) > openedBefore, 30000);
-            QTRY_VERIFY_WITH_TIMEOUT(
-                log.contains(QStringLiteral("refusing a window opened without a user action")), 30000);
+            QCOMPARE(m_server.lastQuery(QStringLiteral("/opened")).queryItemValue(QStringLiteral("null")),
+                QStringLiteral("true"));
             QVERIFY(webWindows(*m_registry).isEmpty());
             return;
         }
@@ -349,8 +342,8 @@ private slots:
         m_server.setPage(QStringLiteral("/child"), QStringLiteral("<title>child</title>"));
         m_server.setPage(QStringLiteral("/late-frame"),
             QStringLiteral("<script>window.addEventListener('message', function () {"
-                           " for (var i = 0; i < 5; ++i) window.open('%SITE%/child');"
-                           " new Image().src = '/opened'; });</script>"));
+                           " var held = 0; for (var i = 0; i < 5; ++i) if (window.open('%SITE%/child')) ++held;"
+                           " new Image().src = '/opened?held=' + held; });</script>"));
         m_server.setPage(kConsolePath,
             QStringLiteral("<title>console</title><body style=\"margin:0;height:100vh\">"
                            "<iframe id=\"f\" src=\"%EVIL%/late-frame\" onload=\"window.frameLoaded = true\"></iframe>"
@@ -367,8 +360,8 @@ private slots:
         const int openedBefore = m_server.requestsFor(QStringLiteral("/opened"));
         QVERIFY(realClickUntil(input, QPoint(400, 400), QStringLiteral("/pressed")));
         QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/opened")) > openedBefore, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            WebConsoleTest::countLines(log, QStringLiteral("refusing a window opened without a user action")), 5, 30000);
+        QCOMPARE(m_server.lastQuery(QStringLiteral("/opened")).queryItemValue(QStringLiteral("held")),
+            QStringLiteral("0"));
         QCOMPARE(webWindows(*m_registry).size(), 1);
     }
 
@@ -463,12 +456,14 @@ private slots:
         QFETCH(QString, refusal);
         m_server.setPage(kConsolePath, QStringLiteral("<title>console</title>") + consoleHtml.arg(address));
         m_server.setPage(QStringLiteral("/opener-frame"),
-            QStringLiteral("<script>for (var i = 0; i < 5; ++i) window.open('%1', '_blank', '%2');</script>")
+            QStringLiteral("<script>var held = 0; for (var i = 0; i < 5; ++i) if (window.open('%1', '_blank', '%2'))"
+                           " ++held; new Image().src = '/opened?held=' + held;</script>")
                 .arg(address, features));
         m_server.setPage(QStringLiteral("/child"), QStringLiteral("<title>child</title>"));
         makeView();
         TestSupport::LogCapture log;
         const int childBefore = m_server.requestsFor(QStringLiteral("/child"));
+        const int openedBefore = m_server.requestsFor(QStringLiteral("/opened"));
 
         QVERIFY(load(m_server.site(kConsolePath)));
         if (refusal.isEmpty()) {
@@ -476,7 +471,14 @@ private slots:
             QVERIFY(waitForWindowTitled(QStringLiteral("child")));
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(WebConsoleTest::countLines(log, refusal), 5, 30000);
+        if (consoleHtml.contains(QLatin1String("iframe"))) {
+            // The frame's calls are refused before the engine makes a window for any of them.
+            QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/opened")) > openedBefore, 30000);
+            QCOMPARE(m_server.lastQuery(QStringLiteral("/opened")).queryItemValue(QStringLiteral("held")),
+                QStringLiteral("0"));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(WebConsoleTest::countLines(log, refusal), 5, 30000);
+        }
         QVERIFY(webWindows(*m_registry).isEmpty());
         QCOMPARE(m_server.requestsFor(QStringLiteral("/child")), childBefore);
     }
@@ -728,7 +730,8 @@ private slots:
                                             " style=\"display:block;width:100%;height:100vh\">go</a></body>")
                                  .arg(address);
         m_server.setPage(QStringLiteral("/mail-opener"),
-            QStringLiteral("<script>for (var i = 0; i < 5; ++i) window.open('%1'); new Image().src = '/opened';</script>")
+            QStringLiteral("<script>var held = 0; for (var i = 0; i < 5; ++i) if (window.open('%1')) ++held;"
+                           " new Image().src = '/opened?held=' + held;</script>")
                 .arg(address));
         m_server.setPage(kConsolePath,
             QStringLiteral("<title>console</title>")
@@ -746,9 +749,12 @@ private slots:
         }
         if (handedOut > 0)
             QTRY_COMPARE_WITH_TIMEOUT(int(handler.opened.size()), handedOut, 30000);
+        else if (fromFrame)
+            QCOMPARE(m_server.lastQuery(QStringLiteral("/opened")).queryItemValue(QStringLiteral("held")),
+                QStringLiteral("0"));
         else
-            QTRY_COMPARE_WITH_TIMEOUT(WebConsoleTest::countLines(log, QStringLiteral("refusing a window of scheme")),
-                fromFrame ? 5 : 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                WebConsoleTest::countLines(log, QStringLiteral("refusing a window of scheme")), 1, 30000);
         QCOMPARE(int(handler.opened.size()), handedOut);
         QVERIFY(webWindows(*m_registry).isEmpty());
     }
