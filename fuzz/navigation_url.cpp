@@ -1,11 +1,13 @@
 // URLs a console page navigates to: the navigation filter's rules, the origin comparison that
-// decides what the site's own documents get, the classifications of loaded URLs, and what of a
-// link the desktop's handler gets.
+// decides what the site's own documents get, the classifications of loaded URLs, what of a
+// link the desktop's handler gets, and the window addresses the site's documents note and the
+// engine requests.
 #include "webconsole/externallinks.h"
 #include "webconsole/navigationfilter.h"
 #include "webconsole/siteorigin.h"
 #include "webconsole/webzeruvevview.h"
 #include "webconsole/webzeruvevwidget.h"
+#include "webconsole/windowopenpolicy.h"
 
 #include <QByteArray>
 #include <QLoggingCategory>
@@ -29,5 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SiteOrigin::jsStringLiteral(SiteOrigin::of(url));
     WebZeruvevView::classifyLoadedUrl(url);
     WebZeruvevWidget::isUrlLoginRelated(url);
+    const QUrl site(QStringLiteral("https://console.production.invalid"));
+    WindowOpenPolicy::decide(WindowOpenPolicy::Asker::Other, true, WindowOpenPolicy::classify(url, site));
+    SiteWindowNotes notes;
+    notes.note(url);
+    notes.take(QUrl(WindowOpenPolicy::comparable(url)));
     return 0;
 }

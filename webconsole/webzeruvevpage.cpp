@@ -12,6 +12,7 @@
 #include "webconsole/navigationfilter.h"
 #include "webconsole/siteorigin.h"
 #include "webconsole/tokenrequestinterceptor.h"
+#include "webconsole/windowopenpolicy.h"
 #include "widgets/idialogfactory.h"
 #include "widgets/screenchooser.h"
 
@@ -60,16 +61,9 @@ QWebEnginePage::WebWindowType windowTypeFor(QWebEngineNewWindowRequest::Destinat
     return QWebEnginePage::WebBrowserWindow;
 }
 
-// No address, or one of the engine's blank documents ("about:blank", "about:blank#blocked" for a
-// window.open() without a URL, "about:srcdoc"), or a script to run in such a document.
-bool isBlankAddress(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isEmpty() || scheme == QLatin1String("about") || scheme == QLatin1String("javascript");
-}
-
-// The list of window addresses that the site's documents opened, in the site's top document.
-constexpr char kSiteOpensName[] = "__consoleSiteWindowOpens";
+// What the site's documents say to the page, in a prompt, around each window.open().
+constexpr char kWindowNote[] = "halvard:window-open";
+constexpr char kWindowDone[] = "halvard:window-opened";
 // The links the user clicked in the top document, in the console's own script world.
 constexpr char kClickedLinksName[] = "__consoleClickedLinks";
 
@@ -121,7 +115,11 @@ WebZeruvevPage::WebZeruvevPage(QWebEnginePage::WebWindowType windowType, TabType
     m_navigationLines->setBudget(50);
     for (Logging::RateLimiter* limiter : { m_leaveRefusals, m_requestLines, m_navigationLines })
         limiter->setPageCaused(true);
-    scripts().insert(siteWindowOpensScript());
+    scripts().insert(windowOpensScript());
+    // The engine's own pop-up blocking, which no document's script undoes: a window without the
+    // frame's activation costs a refusal in the engine, not a window's contents. The site's notes
+    // lift it for the site's own call.
+    QWebEnginePage::settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     scripts().insert(clickedLinksScript());
     setUrlRequestInterceptor(new TokenRequestInterceptor(this));
     profile->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
@@ -319,10 +317,14 @@ void WebZeruvevPage::openIfTheUserClickedIt(const QUrl& url)
     // in another part of the page. The top document's own list of the links the user clicked
     // (clickedLinksScript, in a world the page's scripts cannot reach) tells them apart.
     const QPointer<WebZeruvevPage> self(this);
-    const QString take = QStringLiteral("(function () { var r = window.%1 || []; window.%1 = []; return r; })()")
+    // A click whose default action the page cancelled followed no link.
+    const QString take = QStringLiteral(
+        "(function () { var r = window.%1 || []; window.%1 = [];"
+        " return r.filter(function (c) { return !c.event.defaultPrevented; }).map(function (c) { return c.href; });"
+        " })()")
                              .arg(QLatin1String(kClickedLinksName));
     runJavaScript(take, QWebEngineScript::ApplicationWorld, [self, alive = m_alive, url](const QVariant& clicked) {
-        if (!self || !*alive)
+        if (!*alive || !self)
             return;
         const QStringList links = clicked.toStringList();
         const bool wasClicked
@@ -344,7 +346,7 @@ QWebEngineScript WebZeruvevPage::clickedLinksScript()
         "  var path = e.composedPath();"
         "  for (var i = 0; i < path.length; ++i) { var n = path[i];"
         "   if ((n.localName === 'a' || n.localName === 'area') && typeof n.href === 'string' && n.href) {"
-        "    window.%1.push(n.href); return; } } }, true); })();")
+        "    window.%1.push({ href: n.href, event: e }); return; } } }, true); })();")
                              .arg(QLatin1String(kClickedLinksName)));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::ApplicationWorld);
@@ -411,75 +413,123 @@ bool WebZeruvevPage::mayShowScriptDialog(const QUrl& securityOrigin, const char*
 
 void WebZeruvevPage::onNewWindowRequested(QWebEngineNewWindowRequest& request)
 {
+    using namespace WindowOpenPolicy;
     const QUrl url = request.requestedUrl();
-    const QWebEnginePage::WebWindowType type = windowTypeFor(request.destination());
-    const QRect geometry = request.requestedGeometry();
-    // The engine itself crashes when the opener writes into a window whose first document is
-    // blank; a window with an address to load is all the console opens.
-    if (isBlankAddress(url)) {
-        if (admitsRequestLine())
-            m_pageLog->line(QtWarningMsg, lcWebZeruvevPage()).nospace()
-                << Logging::SessionContext(m_sessionId, m_supportType)
-                << "refusing a window without an address, opened from " << Logging::pagePiece(SiteOrigin::of(this->url()));
+    const Address address = classify(url, siteUrl());
+    // A note is spent by the request it announced, whatever becomes of it.
+    const bool noted = address != Address::None && m_siteWindowNotes.take(url);
+    // The engine counts a request as the user's for seconds after a click; one the console has no
+    // action left for is decided as one without.
+    const bool userAction = (address == Address::OtherProgram || address == Address::Console
+                                || address == Address::Elsewhere)
+        && request.isUserInitiated() && takeUserAction();
+    const Outcome outcome = decide(noted ? Asker::Site : Asker::Other, userAction, address);
+    switch (outcome) {
+    case Outcome::EngineWindow: adoptWindow(request); return;
+    case Outcome::ConsoleWindow:
+        openWindow(windowTypeFor(request.destination()), url, request.requestedGeometry());
         return;
-    }
-    // A user's action opens one window; windows that open by themselves come only from the site.
-    const bool userAction = request.isUserInitiated();
-    if (userAction && !takeUserAction()) {
-        if (admitsRequestLine())
-            m_pageLog->line(QtWarningMsg, lcWebZeruvevPage()).nospace()
-                << Logging::SessionContext(m_sessionId, m_supportType) << "refusing a window without a user action of its own";
-        return;
-    }
-    if (NavigationFilter::leavesEngine(url)) {
-        // Nothing for a window to show: with the user's action the desktop's handler gets it.
-        if (userAction && ExternalLinks::open(url))
+    case Outcome::DesktopHandler:
+        if (ExternalLinks::open(url)) {
             m_pageLog->line(QtInfoMsg, lcWebZeruvevPage()).nospace().noquote()
                 << Logging::SessionContext(m_sessionId, m_supportType) << "handing a window's address of scheme "
                 << Logging::pagePiece(url.scheme()) << " to the desktop";
-        else
-            refuseWindow(url);
-        return;
-    }
-    if (!NavigationFilter::isWebWindowScheme(url)) {
+            return;
+        }
         refuseWindow(url);
         return;
-    }
-    if (userAction) {
-        openWindow(type, url, geometry);
+    case Outcome::DefaultBrowser:
+        if (ExternalLinks::mayOpen(url))
+            openInBrowser(url);
+        else
+            refuseToLeave(url);
         return;
+    case Outcome::Refuse: break;
     }
-    if (!SiteOrigin::same(this->url(), siteUrl())) {
-        if (admitsRequestLine())
-            m_pageLog->line(QtWarningMsg, lcWebZeruvevPage()).nospace()
-                << Logging::SessionContext(m_sessionId, m_supportType)
-                << "refusing a window opened without a user action by a document of "
-                << Logging::pagePiece(SiteOrigin::of(this->url()));
+    if (!admitsRequestLine())
         return;
-    }
-    openIfTheSiteAsked(type, url, geometry);
+    if (address == Address::None)
+        m_pageLog->line(QtWarningMsg, lcWebZeruvevPage()).nospace()
+            << Logging::SessionContext(m_sessionId, m_supportType) << "refusing a window without an address, opened from "
+            << Logging::pagePiece(SiteOrigin::of(this->url()));
+    else if (address == Address::OtherProgram || address == Address::NotWeb)
+        m_pageLog->line(QtWarningMsg, lcWebZeruvevPage()).nospace().noquote()
+            << Logging::SessionContext(m_sessionId, m_supportType) << "refusing a window of scheme "
+            << Logging::pagePiece(url.scheme());
+    else
+        m_pageLog->line(QtWarningMsg, lcWebZeruvevPage()).nospace()
+            << Logging::SessionContext(m_sessionId, m_supportType)
+            << "refusing a window opened without a user action by a frame of another origin";
 }
 
-QWebEngineScript WebZeruvevPage::siteWindowOpensScript() const
+QWebEngineScript WebZeruvevPage::windowOpensScript() const
 {
-    // In every document of the site: the address of each window.open() goes into a list in the
-    // site's top document before the engine asks for the window.
+    // In every other document, before its own scripts run: a window asked for without the user's
+    // activation of that frame is refused in the document itself. The engine makes a window's
+    // contents for every request before the console sees it, and a loop of them stalls the whole
+    // console for as long as it runs. The document's own scripts can undo this; it is about the
+    // cost only, the console's table still decides what they get.
+    //
+    // In the site's own documents (every ancestor of the site's origin too): each window.open()
+    // tells the page its address before the engine is asked, and again when it has returned. The
+    // prompt is how: it blocks the document until the page has the note, and the engine says which
+    // origin's document called it. Until the window's first load commits, the engine crashes when
+    // its opener writes into it: the blank document's writing functions do nothing until then.
     QWebEngineScript script;
-    script.setName(QStringLiteral("SiteWindowOpens"));
-    script.setSourceCode(QStringLiteral(
-        "(function () { var site = %1; var top;"
-        " try { if (window.location.origin !== site || window.top.location.origin !== site) return; top = window.top; }"
-        " catch (e) { return; }"
-        " var opens = top.%2 || (top.%2 = []); var open = window.open;"
-        " window.open = function (url) {"
-        "  try { opens.push(new URL(url === undefined ? '' : String(url), document.baseURI).href); } catch (e) {}"
-        "  return open.apply(window, arguments); }; })();")
-                             .arg(SiteOrigin::jsStringLiteral(SiteOrigin::of(siteUrl())),
-                                 QLatin1String(kSiteOpensName)));
+    script.setName(QStringLiteral("WindowOpens"));
+    script.setSourceCode(
+        QStringLiteral(
+            "(function () { var site = %1, own = false;"
+            " try { own = window.location.origin === site;"
+            "  var a = window.location.ancestorOrigins; for (var i = 0; a && i < a.length; ++i) own = own && a[i] === site; }"
+            " catch (e) { own = false; }"
+            " var open = window.open;"
+            " if (!own) { var activation = navigator.userActivation, docOpen = Document.prototype.open;"
+            "  var active = function () { return !!activation && activation.isActive; };"
+            "  window.open = function () { return active() ? open.apply(window, arguments) : null; };"
+            "  Document.prototype.open = function () {"
+            "   return arguments.length > 2 && !active() ? null : docOpen.apply(this, arguments); };"
+            "  var opensWindow = function (e) { var t = e && (e.localName === 'a' || e.localName === 'area')"
+            "   ? String(e.target || '').toLowerCase() : ''; return t !== '' && t !== '_self' && t !== '_parent'"
+            "   && t !== '_top' && !active(); };"
+            "  var click = HTMLElement.prototype.click, dispatch = EventTarget.prototype.dispatchEvent;"
+            "  HTMLElement.prototype.click = function () { if (!opensWindow(this)) click.apply(this, arguments); };"
+            "  EventTarget.prototype.dispatchEvent = function (event) {"
+            "   return event && event.type === 'click' && opensWindow(this) ? false : dispatch.apply(this, arguments); };"
+            "  return; }"
+            " var tell = window.prompt, base = function () { return document.baseURI; };"
+            " window.open = function (url) { var href = null;"
+            "  try { href = new URL(url === undefined ? '' : String(url), base()).href; } catch (e) {}"
+            "  if (href !== null) tell.call(window, %2, href);"
+            "  var w = null;"
+            "  try { w = open.apply(window, arguments); }"
+            "  finally { if (href !== null) tell.call(window, %3, href); }"
+            "  try { if (w && w.location.href === 'about:blank') { var d = w.document;"
+            "   ['open', 'write', 'writeln'].forEach(function (k) {"
+            "    Object.defineProperty(d, k, { value: function () {}, configurable: true }); }); } } catch (e) {}"
+            "  return w; }; })();")
+            .arg(SiteOrigin::jsStringLiteral(SiteOrigin::of(siteUrl())), SiteOrigin::jsStringLiteral(kWindowNote),
+                SiteOrigin::jsStringLiteral(kWindowDone)));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(true);
     return script;
+}
+
+bool WebZeruvevPage::takeSiteWindowNote(const QUrl& securityOrigin, const QString& msg, const QString& address)
+{
+    const bool note = msg == QLatin1String(kWindowNote);
+    if (!note && msg != QLatin1String(kWindowDone))
+        return false;
+    // Another origin's document may say the words; only the site's are notes.
+    if (SiteOrigin::same(securityOrigin, siteUrl())) {
+        settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, note);
+        if (note)
+            m_siteWindowNotes.note(QUrl(address));
+        else
+            m_siteWindowNotes.done(QUrl(address));
+    }
+    return true;
 }
 
 QWebEnginePage* WebZeruvevPage::createWindow(QWebEnginePage::WebWindowType)
@@ -496,11 +546,25 @@ void WebZeruvevPage::refuseWindow(const QUrl& url)
             << Logging::pagePiece(url.scheme());
 }
 
+void WebZeruvevPage::adoptWindow(QWebEngineNewWindowRequest& request)
+{
+    // The site's own window: the engine's contents with its opener and name, which the site's
+    // page drives.
+    QWebEnginePage* page = QWebEnginePage::createWindow(windowTypeFor(request.destination()));
+    if (!page)
+        return;
+    qCDebug(lcWebZeruvevPage) << Logging::SessionContext(m_sessionId, m_supportType) << "opening the site's window";
+    const QRect geometry = request.requestedGeometry();
+    request.openIn(page);
+    if (!geometry.isEmpty())
+        emit page->geometryChangeRequested(geometry);
+}
+
 void WebZeruvevPage::openWindow(QWebEnginePage::WebWindowType type, const QUrl& url, const QRect& geometry)
 {
-    // The engine's own new contents are never taken: until their first load commits, a write of
-    // the opener into them crashes the engine. The console's window gets a page of its own that
-    // loads the address; the opener gets no window it can reach.
+    // The engine's own new contents are never given to another document: until their first load
+    // commits, a write of the opener into them crashes the engine. The console's window gets a page
+    // of its own that loads the address; the opener gets no window it can reach.
     QWebEnginePage* page = QWebEnginePage::createWindow(type);
     if (!page)
         return;
@@ -508,32 +572,6 @@ void WebZeruvevPage::openWindow(QWebEnginePage::WebWindowType type, const QUrl& 
     if (!geometry.isEmpty())
         emit page->geometryChangeRequested(geometry);
     page->load(url);
-}
-
-void WebZeruvevPage::openIfTheSiteAsked(QWebEnginePage::WebWindowType type, const QUrl& url, const QRect& geometry)
-{
-    // The engine names the frame that opened a window nowhere. The site's own documents note each
-    // address they open in the top document (siteWindowOpensScript); a frame of another origin can
-    // neither reach that list nor add to it, so an address the site did not note opens nothing.
-    const QPointer<WebZeruvevPage> self(this);
-    const QString script
-        = QStringLiteral("(function (u) { var r = window.%1; if (!r || window.location.origin !== %2) return false;"
-                         " var i = r.indexOf(u); if (i < 0) return false; r.splice(i, 1); return true; })(%3)")
-              .arg(QLatin1String(kSiteOpensName), SiteOrigin::jsStringLiteral(SiteOrigin::of(siteUrl())),
-                  SiteOrigin::jsStringLiteral(url.toString(QUrl::FullyEncoded)));
-    runJavaScript(
-        script, QWebEngineScript::MainWorld, [self, alive = m_alive, type, url, geometry](const QVariant& asked) {
-            if (!self || !*alive)
-                return;
-            if (asked.toBool()) {
-                self->openWindow(type, url, geometry);
-                return;
-            }
-            if (self->admitsRequestLine())
-                self->m_pageLog->line(QtWarningMsg, lcWebZeruvevPage()).nospace()
-                    << Logging::SessionContext(self->m_sessionId, self->m_supportType)
-                    << "refusing a window opened without a user action by a frame of another origin";
-        });
 }
 
 bool WebZeruvevPage::staysInConsole(const QUrl& url, const UrlFilterRule* rule) const
@@ -580,6 +618,8 @@ void WebZeruvevPage::javaScriptConsoleMessage(
 bool WebZeruvevPage::javaScriptPrompt(
     const QUrl& securityOrigin, const QString& msg, const QString& defaultValue, QString* result)
 {
+    if (takeSiteWindowNote(securityOrigin, msg, defaultValue))
+        return false;
     if (!mayShowScriptDialog(securityOrigin, "prompt"))
         return false;
     return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "telemetry/eventtypes.h"
+#include "webconsole/windowopenpolicy.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -109,8 +110,10 @@ private:
     bool takeUserAction();
     void refuseWindow(const QUrl& url);
     void openWindow(QWebEnginePage::WebWindowType type, const QUrl& url, const QRect& geometry);
-    void openIfTheSiteAsked(QWebEnginePage::WebWindowType type, const QUrl& url, const QRect& geometry);
-    QWebEngineScript siteWindowOpensScript() const;
+    void adoptWindow(QWebEngineNewWindowRequest& request);
+    QWebEngineScript windowOpensScript() const;
+    // True when the prompt was a note of a window the site's document is opening, or looked like one.
+    bool takeSiteWindowNote(const QUrl& securityOrigin, const QString& msg, const QString& address);
     void closeIfNothingShown(bool accepted, bool isMainFrame);
     void onFeaturePermissionRequested(const QUrl& origin, QWebEnginePage::Feature feature);
     void onFileSystemAccessRequested(QWebEngineFileSystemAccessRequest request);
@@ -133,6 +136,7 @@ private:
     Logging::RateLimiter* m_leaveRefusals = nullptr;
     Logging::RateLimiter* m_requestLines = nullptr;
     Logging::RateLimiter* m_navigationLines = nullptr;
+    SiteWindowNotes m_siteWindowNotes;
     bool m_userActionPending = false;
     QElapsedTimer m_sinceUserAction;
     std::chrono::milliseconds m_userActionLifetime { 3000 };

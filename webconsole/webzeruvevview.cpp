@@ -129,6 +129,7 @@ WebZeruvevView::WebZeruvevView(IntegrationSettings integration, QWebEngineProfil
 
 WebZeruvevView::~WebZeruvevView()
 {
+    *m_alive = false;
     // Top-level windows of the developer entries: the internal pages run on this view's profile, which
     // must not lose its last view while they still hold pages on it.
     for (const QPointer<QWebEngineView>& internalPage : std::as_const(m_internalPageViews))

@@ -197,4 +197,7 @@ private:
     std::vector<TranslatableAction> m_translatableActions;
     std::unique_ptr<PrintDialog, PrintDialogDeleter> m_printDialog;
     SaveFileChooser m_saveFileChooser;
+    // False once the view's own destructor has run: the page, a child of the view, answers its
+    // scripts from its destructor, when only the view's base classes are left.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

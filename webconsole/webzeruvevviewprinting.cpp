@@ -37,8 +37,8 @@ void WebZeruvevView::onPrintRequested()
     m_page->runJavaScript(siteDocumentScript(
                               QStringLiteral("typeof window.__printFrameUrl === \"function\" ? window.__printFrameUrl() : \"\""),
                               siteUrl()),
-        QWebEngineScript::MainWorld, [self](const QVariant& url) {
-            if (self)
+        QWebEngineScript::MainWorld, [self, alive = m_alive](const QVariant& url) {
+            if (*alive && self)
                 self->onPrintRequestedByFrame(QUrl(url.toString()));
         });
 }
@@ -70,9 +70,10 @@ void WebZeruvevView::onPrintRequestedByFrame(const QUrl& frameUrl)
         return;
     }
     QPointer<WebZeruvevView> self(this);
-    m_page->runJavaScript(readBlobScript(frameUrl, siteUrl()), QWebEngineScript::MainWorld, [self](const QVariant& result) {
-        if (self)
-            self->onPrintDataRead(result);
+    m_page->runJavaScript(readBlobScript(frameUrl, siteUrl()), QWebEngineScript::MainWorld,
+        [self, alive = m_alive](const QVariant& result) {
+            if (*alive && self)
+                self->onPrintDataRead(result);
     });
 }
 

@@ -12,25 +12,18 @@
 #include "realinput.h"
 #include "twooriginserver.h"
 #include "webconsolefixture.h"
+#include "webwindows.h"
 
 #include <QSignalSpy>
 
 #include <memory>
 
 using WebConsoleTest::run;
+using WebConsoleTest::windowTitles;
 
 namespace {
 const QString kConsolePath = QStringLiteral("/console");
 
-QStringList windowTitles(const WebWindowRegistry& registry)
-{
-    QStringList titles;
-    for (QWidget* widget : registry.windows()) {
-        if (auto* window = qobject_cast<WebWindow*>(widget))
-            titles.append(window->view()->title());
-    }
-    return titles;
-}
 } // namespace
 
 class TestBlankPopUp : public QObject
@@ -105,15 +98,22 @@ private slots:
                     // The windows without an address are refused before any user action counts.
                     if (click && (address.script.isEmpty() || address.script.contains(QLatin1String("about:"))))
                         continue;
-                    // Without a user action only the site's own page opens a window.
-                    const bool opens = !address.shows.isEmpty() && (click || !fromFrame);
+                    // Without a user action only the site's own page opens a window; with one, a
+                    // frame of another origin opens only the site's pages in the console, never
+                    // its own.
+                    const bool sitesAddress = address.script.contains(QLatin1String("%SITE%"));
+                    const bool opens = !address.shows.isEmpty() && (!fromFrame || (click && sitesAddress));
                     QString refusal;
                     if (address.script.isEmpty() || address.script.contains(QLatin1String("about:")))
                         refusal = QStringLiteral("refusing a window without an address");
                     else if (address.script.contains(QLatin1String("data:")))
                         refusal = QStringLiteral("refusing a window of scheme data");
-                    else if (!opens)
-                        refusal = QStringLiteral("refusing a window opened without a user action");
+                    else if (!opens && click)
+                        refusal = QStringLiteral("refusing to leave the console for another site");
+                    // Without an action, a frame of another origin is refused before the engine
+                    // makes a window, whatever the address: it gets no window to write into.
+                    if (fromFrame && !click)
+                        refusal.clear();
                     const QString name = QStringLiteral("%1, %2, %3")
                                              .arg(fromFrame ? QStringLiteral("foreign frame") : QStringLiteral("site"),
                                                  click ? QStringLiteral("click") : QStringLiteral("no click"),
@@ -140,7 +140,7 @@ private slots:
             QSKIP("no X server with the XTest extension");
 
         const QString attack = QStringLiteral(
-            "function attack() { var w = window.open(%1);"
+            "function attack() { var w = window.open(%1); new Image().src = '/opened?null=' + (w === null);"
             " function write() { w.document.write('<title>written</title><p>written</p>'); w.document.close(); }"
             " if (%2 > 0) setTimeout(write, %2); else write(); }")
                                    .arg(address)
@@ -162,6 +162,7 @@ private slots:
         QSignalSpy ended(&view, &QWebEngineView::renderProcessTerminated);
         TestSupport::LogCapture log;
 
+        const int openedBefore = m_server.requestsFor(QStringLiteral("/opened"));
         QVERIFY(load(view, m_server.site(kConsolePath)));
         if (click) {
             const int before = m_server.requestsFor(QStringLiteral("/pressed"));
@@ -173,7 +174,12 @@ private slots:
                 },
                 30000));
         }
-        if (shows.isEmpty()) {
+        if (shows.isEmpty() && refusal.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/opened")) > openedBefore, 30000);
+            QCOMPARE(m_server.lastQuery(QStringLiteral("/opened")).queryItemValue(QStringLiteral("null")),
+                QStringLiteral("true"));
+            QVERIFY(registry.windows().empty());
+        } else if (shows.isEmpty()) {
             QTRY_VERIFY_WITH_TIMEOUT(log.contains(refusal), 30000);
             QVERIFY(registry.windows().empty());
         } else {

@@ -322,16 +322,22 @@ private slots:
         auto page = makePage(fixture, WebZeruvevPage::Child, QWebEnginePage::WebBrowserWindow);
         page->markAsPopUp();
         QSignalSpy closeRequested(page.get(), &QWebEnginePage::windowCloseRequested);
+        QSignalSpy handOuts(page.get(), &WebZeruvevPage::newWindowRequested);
         page->acceptNavigationRequest(QUrl(first), QWebEnginePage::NavigationTypeLinkClicked, isMainFrame);
-        if (closes)
-            QTRY_COMPARE_WITH_TIMEOUT(closeRequested.size(), 1, 10000);
+        // The engine may repeat the close request of a refused first load: the window closes, once
+        // or twice, and nothing else opens.
+        if (closes) {
+            QTRY_VERIFY_WITH_TIMEOUT(!closeRequested.isEmpty(), 10000);
+            QVERIFY(handOuts.isEmpty());
+            return;
+        }
         // Once a document shows, a later refusal leaves the window as it is.
         page->acceptNavigationRequest(QUrl(QStringLiteral("https://example.invalid/")),
             QWebEnginePage::NavigationTypeLinkClicked, true);
         page->acceptNavigationRequest(QUrl(QStringLiteral("file:///etc/passwd")),
             QWebEnginePage::NavigationTypeLinkClicked, true);
         QTest::qWait(300);
-        QCOMPARE(closeRequested.size(), closes ? 1 : 0);
+        QCOMPARE(closeRequested.size(), 0);
     }
 
     void signInPagesFollowTheConfiguredService_data()

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QUrl>
+#include <QUrlQuery>
 
 // One loopback server reached under two host names, so that its pages are of two origins: the
 // console site (site.localhost) and a hostile one (evil.localhost). Pages are set by path and served
@@ -64,6 +65,17 @@ public:
         for (const TestSupport::HttpRequest& request : m_server.requests())
             count += request.path() == path ? 1 : 0;
         return count;
+    }
+
+    // The query of the last request for the path, under either name.
+    QUrlQuery lastQuery(const QString& path) const
+    {
+        QUrlQuery query;
+        for (const TestSupport::HttpRequest& request : m_server.requests()) {
+            if (request.path() == path)
+                query = request.query();
+        }
+        return query;
     }
 
 private:

@@ -1,0 +1,147 @@
+// Which window a document's request gets: the table of who asks, with or without a user's action,
+// for which address; and the notes through which the site's documents say they are asking.
+#include "webconsole/windowopenpolicy.h"
+
+#include "support/testmain.h"
+
+#include <QTest>
+
+using namespace WindowOpenPolicy;
+
+Q_DECLARE_METATYPE(WindowOpenPolicy::Asker)
+Q_DECLARE_METATYPE(WindowOpenPolicy::Outcome)
+
+class TestWindowOpenPolicy : public QObject
+{
+    Q_OBJECT
+
+    const QUrl m_site{QStringLiteral("http://site.localhost:8080/")};
+
+private slots:
+    void table_data()
+    {
+        QTest::addColumn<Asker>("asker");
+        QTest::addColumn<bool>("userAction");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<Outcome>("outcome");
+
+        const QList<std::pair<const char*, QString>> addresses{
+            {"no address", QString()},
+            {"about:blank", QStringLiteral("about:blank")},
+            {"javascript", QStringLiteral("javascript:alert(1)")},
+            {"mail", QStringLiteral("mailto:a@b.invalid")},
+            {"another program", QStringLiteral("otherprog:run")},
+            {"data", QStringLiteral("data:text/html,x")},
+            {"local file", QStringLiteral("file:///etc/passwd")},
+            {"the site", QStringLiteral("http://site.localhost:8080/popup-container.html#session/pop-1")},
+            {"the site's blob", QStringLiteral("blob:http://site.localhost:8080/5f0c")},
+            {"a maker's page", QStringLiteral("https://help.brand.invalid/a")},
+            {"the site's host, another port", QStringLiteral("http://site.localhost:8081/")},
+            {"another site", QStringLiteral("https://example.invalid/p")},
+            {"another site's blob", QStringLiteral("blob:http://evil.localhost:8080/5f0c")},
+        };
+        const auto expected = [](Asker asker, bool action, const QString& name) {
+            if (name == QLatin1String("mail") || name == QLatin1String("another program"))
+                return action ? Outcome::DesktopHandler : Outcome::Refuse;
+            const bool console = name.startsWith(QLatin1String("the site")) && !name.contains(QLatin1String("port"));
+            const bool web = console || name == QLatin1String("a maker's page") || name.contains(QLatin1String("port"))
+                || name.startsWith(QLatin1String("another site"));
+            if (!web)
+                return Outcome::Refuse;
+            const bool inConsole = console || name == QLatin1String("a maker's page");
+            if (asker == Asker::Site)
+                return inConsole ? Outcome::EngineWindow : Outcome::ConsoleWindow;
+            if (!action)
+                return Outcome::Refuse;
+            return inConsole ? Outcome::ConsoleWindow : Outcome::DefaultBrowser;
+        };
+        for (const Asker asker : {Asker::Site, Asker::Other}) {
+            for (const bool action : {true, false}) {
+                for (const auto& [name, address] : addresses) {
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3")
+                                                 .arg(asker == Asker::Site ? QStringLiteral("site") : QStringLiteral("other"),
+                                                     action ? QStringLiteral("action") : QStringLiteral("no action"),
+                                                     QLatin1String(name))))
+                        << asker << action << address << expected(asker, action, QLatin1String(name));
+                }
+            }
+        }
+    }
+
+    void table()
+    {
+        QFETCH(Asker, asker);
+        QFETCH(bool, userAction);
+        QFETCH(QString, address);
+        QFETCH(Outcome, outcome);
+        QCOMPARE(decide(asker, userAction, classify(QUrl(address), m_site)), outcome);
+    }
+
+    // The browser's href of an address and the engine's requested URL, as Qt parses it.
+    void notedAddressesMatchTheRequest_data()
+    {
+        QTest::addColumn<QString>("noted");
+        QTest::addColumn<QString>("requested");
+        QTest::addColumn<bool>("same");
+        const QString site = QStringLiteral("http://site.localhost:8080");
+        QTest::newRow("plain") << site + "/child" << site + "/child" << true;
+        QTest::newRow("encoded letters") << site + "/%7Efoo?u=%41%42" << site + "/~foo?u=AB" << true;
+        QTest::newRow("pipe and braces") << site + "/a|%7B%7D/b" << site + "/a%7C%7B%7D/b" << true;
+        QTest::newRow("blank and quote") << site + "/c?q=a%20b&r=it's" << site + "/c?q=a b&r=it's" << true;
+        QTest::newRow("non-ASCII") << site + "/ch%C3%AFld?q=%C3%A9" << site + "/ch\u00efld?q=\u00e9" << true;
+        QTest::newRow("upper-case host") << "HTTP://SITE.LOCALHOST:8080/child" << site + "/child" << true;
+        QTest::newRow("dot segments") << site + "/a/../child" << site + "/child" << true;
+        QTest::newRow("another fragment") << site + "/child#a" << site + "/child#b" << false;
+        QTest::newRow("another query") << site + "/child?a" << site + "/child?b" << false;
+        QTest::newRow("an encoded slash") << site + "/a%2Fb" << site + "/a/b" << false;
+    }
+
+    void notedAddressesMatchTheRequest()
+    {
+        QFETCH(QString, noted);
+        QFETCH(QString, requested);
+        QFETCH(bool, same);
+        SiteWindowNotes notes;
+        notes.note(QUrl(noted));
+        QCOMPARE(notes.take(QUrl(requested)), same);
+    }
+
+    // A note is spent by one request, taken back when window.open() returns, and gone after its
+    // lifetime whatever happens.
+    void notesAreSpentOnce()
+    {
+        const QUrl child(QStringLiteral("http://site.localhost:8080/child"));
+        SiteWindowNotes notes;
+        notes.note(child);
+        QVERIFY(notes.take(child));
+        QVERIFY(!notes.take(child));
+
+        notes.note(child);
+        notes.done(child);
+        QVERIFY(!notes.take(child));
+
+        notes.note(child);
+        notes.note(child);
+        QVERIFY(notes.take(child));
+        QVERIFY(notes.take(child));
+        QVERIFY(!notes.take(child));
+
+        notes.setLifetime(std::chrono::milliseconds(50));
+        notes.note(child);
+        QTest::qWait(200);
+        QVERIFY(!notes.take(child));
+    }
+
+    // A document that notes without end keeps only the latest few.
+    void notesAreBounded()
+    {
+        SiteWindowNotes notes;
+        for (int i = 0; i < 1000; ++i)
+            notes.note(QUrl(QStringLiteral("http://site.localhost:8080/%1").arg(i)));
+        QVERIFY(notes.take(QUrl(QStringLiteral("http://site.localhost:8080/999"))));
+        QVERIFY(!notes.take(QUrl(QStringLiteral("http://site.localhost:8080/0"))));
+    }
+};
+
+HALVARD_TEST_MAIN(TestWindowOpenPolicy)
+#include "test_windowopenpolicy.moc"
