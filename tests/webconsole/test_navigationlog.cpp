@@ -160,7 +160,8 @@ private slots:
 
     // What a page's frames make the console write, however long: an address of 400,000 characters
     // set as the top window's every few milliseconds by a frame the user clicked once, and windows
-    // of 500,000-letter schemes opened by a frame never clicked. Each piece is cut, all of the page's
+    // of 500,000-letter schemes opened by the site's own page (a frame of another origin never
+    // clicked gets no window request to the console at all). Each piece is cut, all of the page's
     // lines share one budget per window, and none of them takes the full log's reserve: the live log
     // grows by at most the budget per window (with the windows of a few seconds here, that is what
     // minutes of it would write in ten-second windows), far from its limit, and the console's own
@@ -170,22 +171,28 @@ private slots:
         QTest::addColumn<QString>("frame");
         QTest::addColumn<bool>("click");
         QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("inFrame");
+        QTest::addColumn<bool>("reaches");
         QTest::newRow("top address of a clicked frame")
             << QStringLiteral("<body style=\"margin:0;height:100vh\"><script>var long = 'a'.repeat(400000);"
                               "document.addEventListener('mousedown', function () { new Image().src = '/pressed';"
                               " setInterval(function () { try { top.location = '%EVIL%/away?q=' + long; }"
                               " catch (e) {} }, 20); });</script></body>")
-            << true << QStringLiteral("acceptNavigationRequest: ");
-        QTest::newRow("window of a long scheme")
-            << QStringLiteral("<script>var scheme = 'a'.repeat(500000);"
-                              "setInterval(function () { window.open(scheme + ':x'); }, 20);</script>")
-            << false << QStringLiteral("refusing a window of scheme ");
+            << true << QStringLiteral("acceptNavigationRequest: ") << true << true;
+        const QString longSchemes = QStringLiteral("<script>var scheme = 'a'.repeat(500000);"
+                                                   "setInterval(function () { window.open(scheme + ':x'); }, 20);</script>");
+        QTest::newRow("windows of a long scheme, the site's page")
+            << longSchemes << false << QStringLiteral("refusing a window of scheme ") << false << true;
+        QTest::newRow("windows of a long scheme, a frame never clicked")
+            << longSchemes << false << QStringLiteral("refusing a window of scheme ") << true << false;
     }
     void pageTextStaysBounded()
     {
         QFETCH(QString, frame);
         QFETCH(bool, click);
         QFETCH(QString, line);
+        QFETCH(bool, inFrame);
+        QFETCH(bool, reaches);
         QTemporaryDir data;
         constexpr qint64 Limit = qint64(16) << 20;
         constexpr std::chrono::milliseconds Window { 1000 };
@@ -207,8 +214,9 @@ private slots:
 
         m_server.setPage(QStringLiteral("/hostile"), frame);
         m_server.setPage(QStringLiteral("/console"),
-            QStringLiteral("<title>console</title><body style=\"margin:0\"><iframe src=\"%EVIL%/hostile\""
-                           " style=\"border:0;position:fixed;left:0;top:0;width:100%;height:100%\"></iframe></body>"));
+            inFrame ? QStringLiteral("<title>console</title><body style=\"margin:0\"><iframe src=\"%EVIL%/hostile\""
+                                     " style=\"border:0;position:fixed;left:0;top:0;width:100%;height:100%\"></iframe></body>")
+                    : QStringLiteral("<title>console</title>") + frame);
         makeView();
         QVERIFY(load(m_server.site(QStringLiteral("/console"))));
         if (click) {
@@ -228,7 +236,10 @@ private slots:
                 count += one.contains(line.toUtf8()) && one.contains("aaaa") && one.contains(" more characters]");
             return count;
         };
-        QVERIFY(QTest::qWaitFor([&] { return cutLines(fileText()) > 0; }, WaitMs));
+        if (reaches)
+            QVERIFY(QTest::qWaitFor([&] { return cutLines(fileText()) > 0; }, WaitMs));
+        else
+            QVERIFY(QTest::qWaitFor([&] { return m_server.requestsFor(QStringLiteral("/hostile")) > 0; }, WaitMs));
         const qsizetype start = fileText().size();
         QElapsedTimer elapsed;
         elapsed.start();
@@ -243,7 +254,7 @@ private slots:
             if (text.contains(line.toUtf8()))
                 QVERIFY2(text.size() < 3 * Logging::kPagePieceChars, qPrintable(QString::number(text.size())));
         }
-        QVERIFY(cutLines(written) > 0);
+        QCOMPARE(cutLines(written) > 0, reaches);
         QCOMPARE(m_view->url(), m_server.site(QStringLiteral("/console")));
         qCWarning(lcNavigationLogTest) << "the console's own line after the page's";
         const QByteArray all = fileText();
