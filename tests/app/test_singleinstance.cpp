@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -278,32 +279,31 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             QFile::exists(dataPath + QStringLiteral("/telemetry.db")), TestSupport::stateTimeout());
         QString output;
-        // The better of two, on either side: a single start may meet a busy moment of the machine.
-        qint64 free = std::numeric_limits<qint64>::max();
-        for (int i = 0; i < 2; ++i) {
-            const std::optional<qint64> ms = handOverMs(i, &output);
-            QVERIFY2(ms, qPrintable(output));
-            free = std::min(free, *ms);
-        }
-        {
-            QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
-            writer.setDatabaseName(dataPath + QStringLiteral("/telemetry.db"));
-            QVERIFY(writer.open());
-            QSqlQuery lock(writer);
-            QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE;")));
-            qint64 held = std::numeric_limits<qint64>::max();
-            for (int i = 0; i < 2; ++i) {
-                const std::optional<qint64> ms = handOverMs(10 + i, &output);
-                QVERIFY2(ms, qPrintable(output));
-                held = std::min(held, *ms);
-            }
-            QVERIFY(lock.exec(QStringLiteral("ROLLBACK;")));
-            lock = QSqlQuery();
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+        writer.setDatabaseName(dataPath + QStringLiteral("/telemetry.db"));
+        QVERIFY(writer.open());
+        const auto closeWriter = qScopeGuard([&writer] {
             writer.close();
             writer = QSqlDatabase();
             QSqlDatabase::removeDatabase(QStringLiteral("writer"));
-            QVERIFY2(held < free + 1000, qPrintable(QStringLiteral("%1 ms against %2 ms").arg(held).arg(free)));
+        });
+        // Free and held, alternating, so that a busy spell of the machine meets both sides alike; the
+        // best of each side. A hand-over that waited on the lock would wait out SQLite's busy timeout,
+        // seconds, on every held start.
+        qint64 free = std::numeric_limits<qint64>::max();
+        qint64 held = std::numeric_limits<qint64>::max();
+        for (int i = 0; i < 3; ++i) {
+            const std::optional<qint64> freeMs = handOverMs(2 * i, &output);
+            QVERIFY2(freeMs, qPrintable(output));
+            free = std::min(free, *freeMs);
+            QSqlQuery lock(writer);
+            QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE;")));
+            const std::optional<qint64> heldMs = handOverMs(2 * i + 1, &output);
+            QVERIFY(lock.exec(QStringLiteral("ROLLBACK;")));
+            QVERIFY2(heldMs, qPrintable(output));
+            held = std::min(held, *heldMs);
         }
+        QVERIFY2(held < free + 2500, qPrintable(QStringLiteral("%1 ms against %2 ms").arg(held).arg(free)));
         first.terminate();
         QVERIFY(first.waitForFinished());
         QCOMPARE(first.exitCode(), 0);

@@ -1104,13 +1104,17 @@ private slots:
         QFETCH(qint64, delay);
         configure(QStringLiteral("token=") + mode);
         m_now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+        QElapsedTimer sinceClockStopped;
+        sinceClockStopped.start();
         auto login = orchestrator();
         QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
         QSignalSpy refreshed(login.get(), &LoginOrchestrator::tokenRefreshed);
         TestSupport::LogCapture log;
         login->initiateGrantFlow();
         QVERIFY(QTest::qWaitFor([&] { return granted.size() == 1 && refreshed.size() == immediate; }, kWait));
-        // The token was issued a moment after the test's clock stood still, so a second or two later.
+        // The token was issued after the test's clock stood still, by the service's own clock: later by
+        // as long as the sign-in took, however busy the machine.
+        const qint64 signInSeconds = sinceClockStopped.elapsed() / 1000 + 1;
         static const QRegularExpression scheduled(QStringLiteral("^Token will be refreshed after (\\d+) seconds$"));
         qint64 after = -1;
         QVERIFY2(QTest::qWaitFor([&] {
@@ -1118,7 +1122,8 @@ private slots:
             after = lines.isEmpty() ? -1 : scheduled.match(lines.first()).captured(1).toLongLong();
             return after >= 0;
         }, kWait), qPrintable(log.messages().join('\n')));
-        QVERIFY2(after >= delay && after <= delay + 2, qPrintable(QString::number(after)));
+        QVERIFY2(after >= delay && after <= delay + signInSeconds + 1,
+            qPrintable(QStringLiteral("%1 s, sign-in took %2 s").arg(after).arg(signInSeconds)));
         delay = after;
 
         // Polled many times short of the moment: nothing; at the moment: one refresh.

@@ -66,9 +66,14 @@ ProcessRunner::ProcessRunner(const QString& program)
 
 ProcessRunner::~ProcessRunner()
 {
+    // A test that stops half-way still lets the program end as it ends for the user, so that what it
+    // leaves behind (its socket file, its locks) is not taken for the next test's fault.
     if (m_process.state() != QProcess::NotRunning) {
-        m_process.kill();
-        m_process.waitForFinished(stateTimeout());
+        m_process.terminate();
+        if (!m_process.waitForFinished(stateTimeout())) {
+            m_process.kill();
+            m_process.waitForFinished(stateTimeout());
+        }
     }
     ::close(m_terminalPeer);
     ::close(m_terminal);
