@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QRegularExpression>
@@ -51,6 +52,9 @@ QString methodName(const QMessageLogContext& context)
     return name;
 }
 
+// How long the last records of a run wait for a file that another process holds.
+constexpr qint64 kFinalFlushMs = 5000;
+
 // Uniform over 0 to 99 ms, from a generator seeded once per process.
 int retryDelayMs()
 {
@@ -96,7 +100,13 @@ Logger::Logger(const QString& runName, const QString& correlationId)
 
 Logger::~Logger()
 {
-    flush();
+    // Another run of the update holds the file only for one append: the last records wait their
+    // turn as every other flush does, so that a run ending beside another loses none of its lines.
+    // Bounded, for a file held by something else for good.
+    QElapsedTimer waited;
+    waited.start();
+    while (!tryFlush() && !waited.hasExpired(kFinalFlushMs))
+        ::usleep(useconds_t(retryDelayMs()) * 1000);
     qInstallMessageHandler(nullptr);
     Logger* expected = this;
     s_instance.compare_exchange_strong(expected, nullptr);
@@ -181,23 +191,29 @@ void Logger::log(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 void Logger::flush()
 {
+    if (!tryFlush())
+        m_retryTimer->start(retryDelayMs());
+}
+
+bool Logger::tryFlush()
+{
     if (m_logFilePath.isEmpty()) {
-        return;
+        return true;
     }
     {
         QMutexLocker locker(&m_mutex);
         if (m_records.empty()) {
-            return;
+            return true;
         }
     }
     Platform::SharedWriteFile file;
     switch (file.open(m_logFilePath)) {
     case Platform::SharedWriteFile::OpenResult::Opened: break;
-    case Platform::SharedWriteFile::OpenResult::SharingViolation: m_retryTimer->start(retryDelayMs()); return;
-    case Platform::SharedWriteFile::OpenResult::Failed: return;
+    case Platform::SharedWriteFile::OpenResult::SharingViolation: return false;
+    case Platform::SharedWriteFile::OpenResult::Failed: return true;
     }
     if (!file.seekToEnd()) {
-        return;
+        return true;
     }
     std::deque<QByteArray> records;
     {
@@ -209,4 +225,5 @@ void Logger::flush()
         file.write(QByteArrayLiteral("\r\n"));
     }
     file.close();
+    return true;
 }

@@ -37,6 +37,8 @@ public:
 private:
     void log(QtMsgType type, const QMessageLogContext& context, const QString& message);
     void flush();
+    // False when another process held the file, so the records are still queued.
+    bool tryFlush();
     void computeLogFilePath();
     static void pruneLogFiles(const QDir& folder, const QString& currentPath);
 

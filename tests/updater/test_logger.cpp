@@ -1,6 +1,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QProcess>
@@ -54,6 +55,7 @@ private slots:
     void busyFileIsRetried();
     void ownerSid();
     void twoProcessesAppendToOneFile();
+    void lastRecordsWaitForAHeldFile();
     void onlyTheNewestRunsKeepTheirFiles();
 
 private:
@@ -230,6 +232,31 @@ void TestLogger::twoProcessesAppendToOneFile()
     }
     QCOMPARE(next.value(QStringLiteral("alpha")), count);
     QCOMPARE(next.value(QStringLiteral("beta")), count);
+}
+
+// A run that ends while another process holds the file (another run's append, on a busy machine
+// for a while) writes its last records once the file is free, rather than losing them.
+void TestLogger::lastRecordsWaitForAHeldFile()
+{
+    const int count = 30;
+    QVERIFY(QDir().mkpath(QFileInfo(logPath(QStringLiteral("held"))).absolutePath()));
+    Platform::SharedWriteFile holder;
+    QCOMPARE(holder.open(logPath(QStringLiteral("held"))), Platform::SharedWriteFile::OpenResult::Opened);
+    QProcess writer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    writer.setProcessEnvironment(environment);
+    writer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/updater_logwriter"),
+        { QStringLiteral("Stage-2"), QStringLiteral("held"), QString::number(count), QStringLiteral("gamma") });
+    QVERIFY(writer.waitForStarted());
+    // By now the writer has logged all and is ending, or still retrying: either way it waits.
+    QVERIFY(!writer.waitForFinished(1000));
+    holder.close();
+    QVERIFY(writer.waitForFinished(30000));
+    QCOMPARE(writer.exitCode(), 0);
+    const QList<QByteArray> lines = readAll(logPath(QStringLiteral("held"))).split('\n');
+    QCOMPARE(lines.size(), count + 1);
+    QVERIFY(lines.at(count - 1).endsWith(" gamma " + QByteArray::number(count - 1) + "\r"));
 }
 
 void TestLogger::onlyTheNewestRunsKeepTheirFiles()
