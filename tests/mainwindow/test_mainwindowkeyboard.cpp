@@ -25,6 +25,7 @@
 #include "widgets/settingsdialog.h"
 
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testhttpserver.h"
 #include "support/testmain.h"
 #include "support/windowmanagerstate.h"
@@ -257,12 +258,19 @@ private slots:
             m_windowManager.start(kOpenbox, { QStringLiteral("--sm-disable") });
             QVERIFY(m_windowManager.waitForStarted(30000));
             // The window manager is there once it minimises a window when asked.
+            // A window mapped while the manager is still taking the screen over may miss its first
+            // exposure: it is shown again until one comes.
             QWidget probe;
             probe.resize(100, 100);
-            probe.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&probe, 30000));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    probe.hide();
+                    probe.show();
+                    return QTest::qWaitForWindowExposed(&probe, 5000);
+                },
+                TestSupport::stateTimeout()));
             probe.showMinimized();
-            QTRY_VERIFY_WITH_TIMEOUT(probe.isMinimized(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(probe.isMinimized(), TestSupport::stateTimeout());
         }
     }
 
