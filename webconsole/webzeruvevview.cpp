@@ -570,11 +570,24 @@ void WebZeruvevView::childEvent(QChildEvent* event)
 
 bool WebZeruvevView::isUserAction(const QEvent* event)
 {
-    // One press is one action: a double click's second press and a held key's repeats add none.
+    // One press is one action: a double click's second press and a held key's repeats add none. The
+    // X server repeats a held key as a release and a press of the same moment; Qt marks the pair a
+    // repeat only when it reads both at once, which a busy machine does not always do.
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::TouchBegin: return true;
-    case QEvent::KeyPress: return !static_cast<const QKeyEvent*>(event)->isAutoRepeat();
+    case QEvent::KeyRelease: {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        m_releasedKey = key->nativeScanCode();
+        m_releasedAt = key->timestamp();
+        return false;
+    }
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const bool repeat = key->isAutoRepeat()
+            || (key->nativeScanCode() != 0 && key->nativeScanCode() == m_releasedKey && key->timestamp() == m_releasedAt);
+        return !repeat;
+    }
     default: return false;
     }
 }

@@ -154,7 +154,7 @@ private:
     QUrl siteAddress(const QString& path) const;
 
     // Input through which a user asks the page for something: a press of a key, a button or a touch.
-    static bool isUserAction(const QEvent* event);
+    bool isUserAction(const QEvent* event);
     QWebEngineView* createBackgroundTab();
     QWebEngineView* createExternalLinkView();
     void setupContextMenu();
@@ -179,6 +179,9 @@ private:
     IDialogFactory* m_dialogFactory;
     QList<QPointer<QWebEngineView>> m_openViews;
     QPointer<QWebEngineView> m_devToolsView;
+    // The last key let go, to tell the X server's repeats of a held key from new presses.
+    quint32 m_releasedKey = 0;
+    ulong m_releasedAt = 0;
     QList<QPointer<QWebEngineView>> m_internalPageViews;
     QMenu* m_contextMenu;
     QAction* m_exitFullScreenAction = nullptr;

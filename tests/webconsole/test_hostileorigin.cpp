@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -618,9 +619,13 @@ private slots:
     void frameNavigatingToMailSpendsTheAction_data()
     {
         QTest::addColumn<bool>("heldKey");
-        QTest::newRow("a click") << false;
+        QTest::addColumn<bool>("repeatsReadApart");
+        QTest::newRow("a click") << false << false;
         // The X server repeats a held key; the repeats are no actions of their own.
-        QTest::newRow("a key held") << true;
+        QTest::newRow("a key held") << true << false;
+        // As a busy machine reads them: each repeat's release and press apart, so that Qt does not mark
+        // them as repeats; they carry the one moment the server gave the pair.
+        QTest::newRow("a key held, its repeats read apart") << true << true;
     }
 
     // One real click, or one key held down, in a frame of another origin that then sends itself to
@@ -628,6 +633,7 @@ private slots:
     void frameNavigatingToMailSpendsTheAction()
     {
         QFETCH(bool, heldKey);
+        QFETCH(bool, repeatsReadApart);
         RealInput input;
         if (!input.isAvailable())
             QSKIP("no X server with the XTest extension");
@@ -653,7 +659,24 @@ private slots:
         if (heldKey) {
             const int before = m_server.requestsFor(QStringLiteral("/pressed"));
             run(m_view->page(), QStringLiteral("document.querySelector('iframe').contentWindow.focus(); true"));
-            input.holdKey("a", 2000);
+            if (repeatsReadApart) {
+                const auto send = [&](QEvent::Type type, ulong at) {
+                    QKeyEvent key(type, Qt::Key_A, Qt::NoModifier, 38, 'a', 0, QStringLiteral("a"));
+                    key.setTimestamp(at);
+                    QCoreApplication::sendEvent(m_view->focusProxy(), &key);
+                };
+                ulong at = 1000;
+                send(QEvent::KeyPress, at);
+                for (int i = 0; i < 40; ++i) {
+                    QTest::qWait(50);
+                    at += 50;
+                    send(QEvent::KeyRelease, at);
+                    send(QEvent::KeyPress, at);
+                }
+                send(QEvent::KeyRelease, at + 50);
+            } else {
+                input.holdKey("a", 2000);
+            }
             QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/pressed")) > before, 30000);
         } else {
             QVERIFY(realClickUntil(input, QPoint(200, 200), QStringLiteral("/pressed")));
