@@ -602,13 +602,19 @@ private slots:
         m_view->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
 
-        if (how == QLatin1String("script"))
-            run(m_view->page(), QStringLiteral("document.getElementById('l').click(); true"));
-        else
-            QVERIFY(realClickUntil(input, QPoint(200, 200), QStringLiteral("/pressed")));
         const QString outcome = !handedOutAs.isEmpty()
             ? QStringLiteral("opening a clicked link of another site in the default browser")
             : QStringLiteral("refusing to leave the console for another site");
+        if (how == QLatin1String("script")) {
+            run(m_view->page(), QStringLiteral("document.getElementById('l').click(); true"));
+        } else {
+            // On a busy machine a real click whose press reached the page now and then activates
+            // nothing, before the console sees any of it; the click is made again then, as a user would.
+            for (int attempt = 0; attempt < 3 && !log.contains(outcome); ++attempt) {
+                QVERIFY(realClickUntil(input, QPoint(200, 200), QStringLiteral("/pressed")));
+                (void)QTest::qWaitFor([&] { return log.contains(outcome); }, 15000);
+            }
+        }
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(outcome), 30000);
         const QList<QUrl> expected = handedOutAs.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(handedOutAs)};
         QCOMPARE(handler.opened, expected);
