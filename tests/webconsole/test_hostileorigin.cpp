@@ -28,6 +28,8 @@
 #include <QUuid>
 #include <QWebEngineDownloadRequest>
 
+#include <cstdio>
+
 using WebConsoleTest::run;
 using WebConsoleTest::waitFor;
 using WebConsoleTest::webWindows;
@@ -608,11 +610,18 @@ private slots:
         if (how == QLatin1String("script")) {
             run(m_view->page(), QStringLiteral("document.getElementById('l').click(); true"));
         } else {
-            // On a busy machine a real click whose press reached the page now and then activates
-            // nothing, before the console sees any of it; the click is made again then, as a user would.
-            for (int attempt = 0; attempt < 3 && !log.contains(outcome); ++attempt) {
+            // A click that reached the page and activated nothing the console saw (no outcome at all)
+            // is made again, as a user would, and said so; a wrong outcome is never clicked away.
+            const auto decided = [&] {
+                return log.contains(QStringLiteral("opening a clicked link of another site"))
+                    || log.contains(QStringLiteral("refusing to leave the console for another site"));
+            };
+            for (int attempt = 0; attempt < 3 && !decided(); ++attempt) {
+                if (attempt > 0) // the capture takes the test's own messages too
+                    std::fprintf(stderr, "no outcome 15 s after a click that reached the page; the page's lines:\n%s\n",
+                        qPrintable(log.messages().filter(QStringLiteral("WebZeruvevPage")).join(u'\n')));
                 QVERIFY(realClickUntil(input, QPoint(200, 200), QStringLiteral("/pressed")));
-                (void)QTest::qWaitFor([&] { return log.contains(outcome); }, 15000);
+                (void)QTest::qWaitFor(decided, 15000);
             }
         }
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(outcome), 30000);
