@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QTest>
+#include <QWidget>
 
 #include <dlfcn.h>
 
@@ -45,6 +46,20 @@ public:
             button(false);
         }
         flush();
+    }
+
+    // Clicks at the point of the widget until the server has one more request for the path, which
+    // the document there makes on a press: a document takes input only once the engine hit-tests it.
+    template <typename Server>
+    bool clickUntilReported(const QWidget& widget, const QPoint& point, const Server& server, const QString& path)
+    {
+        const int before = server.requestsFor(path);
+        return QTest::qWaitFor(
+            [&] {
+                click(widget.mapToGlobal(point));
+                return QTest::qWaitFor([&] { return server.requestsFor(path) > before; }, 5000);
+            },
+            30000);
     }
 
     // Holds the key of the X keysym name ("Shift_L", "a") down for the time, with the X server's

@@ -165,14 +165,7 @@ private slots:
         const int openedBefore = m_server.requestsFor(QStringLiteral("/opened"));
         QVERIFY(load(view, m_server.site(kConsolePath)));
         if (click) {
-            const int before = m_server.requestsFor(QStringLiteral("/pressed"));
-            QVERIFY(QTest::qWaitFor(
-                [&] {
-                    input.click(view.mapToGlobal(QPoint(400, 300)));
-                    return QTest::qWaitFor(
-                        [&] { return m_server.requestsFor(QStringLiteral("/pressed")) > before; }, 5000);
-                },
-                30000));
+            QVERIFY(input.clickUntilReported(view, QPoint(400, 300), m_server, QStringLiteral("/pressed")));
         }
         if (shows.isEmpty() && refusal.isEmpty()) {
             QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/opened")) > openedBefore, 30000);

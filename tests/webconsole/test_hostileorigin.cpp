@@ -91,13 +91,7 @@ class TestHostileOrigin : public QObject
     // A real click at the point of the view, repeated until the document there reports the press.
     bool realClickUntil(RealInput& input, const QPoint& point, const QString& reportPath)
     {
-        const int before = m_server.requestsFor(reportPath);
-        return QTest::qWaitFor(
-            [&] {
-                input.click(m_view->mapToGlobal(point));
-                return QTest::qWaitFor([&] { return m_server.requestsFor(reportPath) > before; }, 5000);
-            },
-            30000);
+        return input.clickUntilReported(*m_view, point, m_server, reportPath);
     }
 
     // The whole page is a frame of the address, reporting its load to the top document.

@@ -66,17 +66,6 @@ class TestWindowLoop : public QObject
 
     TwoOriginServer m_server;
 
-    bool realClickUntil(RealInput& input, QWidget& view, const QPoint& point, const QString& reportPath)
-    {
-        const int before = m_server.requestsFor(reportPath);
-        return QTest::qWaitFor(
-            [&] {
-                input.click(view.mapToGlobal(point));
-                return QTest::qWaitFor([&] { return m_server.requestsFor(reportPath) > before; }, 5000);
-            },
-            30000);
-    }
-
 private slots:
     void initTestCase() { QVERIFY(m_server.start()); }
 
@@ -145,7 +134,7 @@ private slots:
         QCOMPARE(run(view.page(), QStringLiteral("addFrame()")), QVariant(true));
         if (click) {
             QVERIFY(waitFor(view.page(), QStringLiteral("window.frameLoaded === true"), true));
-            QVERIFY(realClickUntil(input, view, QPoint(600, 300), QStringLiteral("/pressed-frame")));
+            QVERIFY(input.clickUntilReported(view, QPoint(600, 300), m_server, QStringLiteral("/pressed-frame")));
         }
         // The console's page answers throughout, while the loop runs and after it.
         qint64 slowest = 0;
@@ -178,7 +167,7 @@ private slots:
         registry.closeAll();
 
         // The site's own window still opens for the user's click.
-        QVERIFY(realClickUntil(input, view, QPoint(200, 300), QStringLiteral("/pressed-site")));
+        QVERIFY(input.clickUntilReported(view, QPoint(200, 300), m_server, QStringLiteral("/pressed-site")));
         QTRY_VERIFY_WITH_TIMEOUT(windowTitles(registry).contains(QStringLiteral("child")), 30000);
         registry.closeAll();
     }
