@@ -18,7 +18,8 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
-	cd $(BUILD_DIR) && $(ROOT_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && { $(ROOT_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) \
+		|| { $(CURDIR)/scripts/failure-summary . ; exit 1; }; }
 
 # The console against the local stand-in back end, which stops when the console exits. Builds only
 # the programs it runs: the console, the update program with its installer stand-in, the back end stand-in.
