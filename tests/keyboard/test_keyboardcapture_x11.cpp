@@ -63,6 +63,26 @@ bool xdotoolSucceeds(const QStringList& arguments)
     return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+// Lets go of every key still down on the server, as a test that stopped half-way leaves them (Alt
+// held in the middle of a window switch): the next test would type with it.
+void releaseHeldKeys()
+{
+    QStringList held;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(c)) {
+        if (auto* keymap = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr)) {
+            for (int code = 8; code < 256; ++code) {
+                if (keymap->keys[code / 8] & (1 << (code % 8)))
+                    held << QStringLiteral("keyup") << QString::number(code);
+            }
+            std::free(keymap);
+        }
+    }
+    xcb_disconnect(c);
+    if (!held.isEmpty())
+        QVERIFY(xdotoolSucceeds(held));
+}
+
 // A window of another X client: keys typed into it never reach this process.
 class ForeignWindow
 {
@@ -166,6 +186,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(xdotoolSucceeds({ QStringLiteral("get_num_desktops") }), 30000);
     }
 
+    void cleanup()
+    {
+        if (!QTest::currentTestFailed())
+            return;
+        releaseHeldKeys();
+        // A window switch that was under way ends with its keys; the next test starts with a free keyboard.
+        QTRY_VERIFY_WITH_TIMEOUT(keyboardFree(), 20000);
+    }
+
     void cleanupTestCase()
     {
         if (m_windowManager.state() == QProcess::Running) {
@@ -212,7 +241,10 @@ private slots:
             // As a hand does, Alt goes up only once the window manager holds the keyboard for its
             // switch; released sooner, it would reach this window.
             xdotool({ "keydown", "alt", "key", "Tab" });
-            QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::focusWindow(), 20000);
+            QTRY_VERIFY2_WITH_TIMEOUT(!QGuiApplication::focusWindow(),
+                window.keys.contains(Qt::Key_Tab) ? "Alt+Tab reached the window, not the window manager"
+                                                  : "the window manager took Alt+Tab but the focus stayed",
+                20000);
             xdotool({ "keyup", "alt" });
             QTRY_VERIFY_WITH_TIMEOUT(!window.isActiveWindow(), 20000);
             xdotool({ "keydown", "alt", "key", "Tab", "keyup", "alt" });
