@@ -451,7 +451,10 @@ private slots:
         QFETCH(QString, address);
         QFETCH(QString, features);
         QFETCH(QString, refusal);
-        m_server.setPage(kConsolePath, QStringLiteral("<title>console</title>") + consoleHtml.arg(address));
+        // The frame's page takes the address from its own document below; only the site's script has a place for it.
+        const bool framed = consoleHtml.contains(QLatin1String("iframe"));
+        m_server.setPage(
+            kConsolePath, QStringLiteral("<title>console</title>") + (framed ? consoleHtml : consoleHtml.arg(address)));
         m_server.setPage(QStringLiteral("/opener-frame"),
             QStringLiteral("<script>var held = 0; for (var i = 0; i < 5; ++i) if (window.open('%1', '_blank', '%2'))"
                            " ++held; new Image().src = '/opened?held=' + held;</script>")
@@ -468,7 +471,7 @@ private slots:
             QVERIFY(waitForWindowTitled(QStringLiteral("child")));
             return;
         }
-        if (consoleHtml.contains(QLatin1String("iframe"))) {
+        if (framed) {
             // The frame's calls are refused before the engine makes a window for any of them.
             QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/opened")) > openedBefore, 30000);
             QCOMPARE(m_server.lastQuery(QStringLiteral("/opened")).queryItemValue(QStringLiteral("held")),
