@@ -1,5 +1,9 @@
 #include "support/logcapture.h"
 
+#include <QTest>
+
+#include <cstdio>
+
 namespace TestSupport {
 
 namespace {
@@ -17,6 +21,17 @@ LogCapture::~LogCapture()
 {
     qInstallMessageHandler(m_previous);
     g_active = nullptr;
+    // A check that failed while the lines were held here: they are what the test saw, and the
+    // failure is read with them.
+    if (m_passThrough || !QTest::currentTestFailed())
+        return;
+    const QList<LogLine> all = lines();
+    constexpr qsizetype kShown = 200;
+    std::fprintf(stderr, "--- %lld log lines captured by the failed test%s:\n", static_cast<long long>(all.size()),
+        all.size() > kShown ? ", the last 200" : "");
+    for (qsizetype i = qMax<qsizetype>(0, all.size() - kShown); i < all.size(); ++i)
+        std::fprintf(stderr, "  %s: %s\n", qPrintable(all.at(i).category), qPrintable(all.at(i).message.left(500)));
+    std::fprintf(stderr, "---\n");
 }
 
 void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
