@@ -25,9 +25,14 @@ LogCapture::~LogCapture()
     // failure is read with them.
     if (m_passThrough || !QTest::currentTestFailed())
         return;
+    print("log lines captured by the failed test");
+}
+
+void LogCapture::print(const char* heading) const
+{
     const QList<LogLine> all = lines();
     constexpr qsizetype kShown = 200;
-    std::fprintf(stderr, "--- %lld log lines captured by the failed test%s:\n", static_cast<long long>(all.size()),
+    std::fprintf(stderr, "--- %s (%lld%s):\n", heading, static_cast<long long>(all.size()),
         all.size() > kShown ? ", the last 200" : "");
     for (qsizetype i = qMax<qsizetype>(0, all.size() - kShown); i < all.size(); ++i)
         std::fprintf(stderr, "  %s: %s\n", qPrintable(all.at(i).category), qPrintable(all.at(i).message.left(500)));

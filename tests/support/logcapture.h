@@ -28,6 +28,9 @@ public:
     // Index of the first message containing the fragment, or -1.
     int indexOf(const QString& fragment, int from = 0) const;
     void clear();
+    // Writes the last 200 lines held, under the heading, to standard error: for the reader of a test
+    // that did not see what it waited for.
+    void print(const char* heading) const;
 
 private:
     static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message);

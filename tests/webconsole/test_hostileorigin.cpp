@@ -28,8 +28,6 @@
 #include <QUuid>
 #include <QWebEngineDownloadRequest>
 
-#include <cstdio>
-
 using WebConsoleTest::run;
 using WebConsoleTest::waitFor;
 using WebConsoleTest::webWindows;
@@ -614,9 +612,8 @@ private slots:
                     || log.contains(QStringLiteral("refusing to leave the console for another site"));
             };
             for (int attempt = 0; attempt < 3 && !decided(); ++attempt) {
-                if (attempt > 0) // the capture takes the test's own messages too
-                    std::fprintf(stderr, "no outcome 15 s after a click that reached the page; the page's lines:\n%s\n",
-                        qPrintable(log.messages().filter(QStringLiteral("WebZeruvevPage")).join(u'\n')));
+                if (attempt > 0)
+                    log.print("no outcome 15 s after a click that reached the page; the lines so far");
                 QVERIFY(realClickUntil(input, QPoint(200, 200), QStringLiteral("/pressed")));
                 (void)QTest::qWaitFor(decided, 15000);
             }
