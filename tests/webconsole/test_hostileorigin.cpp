@@ -27,6 +27,10 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+#include <cstdio>
 
 using WebConsoleTest::run;
 using WebConsoleTest::waitFor;
@@ -41,6 +45,61 @@ QString standInPdfBase64()
     QFile file(qEnvironmentVariable("HALVARD_SOURCE_DIR") + QStringLiteral("/tools/devbackend/site/document.pdf"));
     return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().toBase64()) : QString();
 }
+
+// What became of the user's clicks on the way to the document: the presses and releases the view's
+// input widget got, and the presses, releases and clicks the document got (a script of a world of
+// its own reports them, under addresses of this trail's own: a page that is gone may still be heard
+// from). Said when the test fails: a click lost on the way reads apart from one that reached the
+// document and led nowhere.
+class InputTrail : public QObject
+{
+public:
+    InputTrail(QWebEngineView& view, const TwoOriginServer& server)
+        : m_view(view)
+        , m_server(server)
+        , m_prefix(QStringLiteral("/trail-%1-").arg(QUuid::createUuid().toString(QUuid::Id128)))
+    {
+        QWebEngineScript script;
+        script.setName(QStringLiteral("InputTrail"));
+        script.setSourceCode(
+            QStringLiteral("['mousedown', 'mouseup', 'click'].forEach(function (type) { document.addEventListener(type,"
+                           " function () { new Image().src = '%1' + type; }, true); });")
+                .arg(m_prefix));
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(QWebEngineScript::UserWorld);
+        view.page()->scripts().insert(script);
+        qApp->installEventFilter(this);
+    }
+    ~InputTrail() override
+    {
+        qApp->removeEventFilter(this);
+        if (!QTest::currentTestFailed())
+            return;
+        std::fprintf(stderr,
+            "--- the clicks' trail: the view's input widget got %d presses, %d releases; the document got"
+            " %d presses, %d releases, %d clicks\n",
+            m_presses, m_releases, seen("mousedown"), seen("mouseup"), seen("click"));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_view.focusProxy()) {
+            m_presses += event->type() == QEvent::MouseButtonPress ? 1 : 0;
+            m_releases += event->type() == QEvent::MouseButtonRelease ? 1 : 0;
+        }
+        return false;
+    }
+
+private:
+    int seen(const char* type) const { return m_server.requestsFor(m_prefix + QLatin1String(type)); }
+
+    QWebEngineView& m_view;
+    const TwoOriginServer& m_server;
+    const QString m_prefix;
+    int m_presses = 0;
+    int m_releases = 0;
+};
 
 } // namespace
 
@@ -595,6 +654,7 @@ private slots:
                 .arg(body.arg(target, full)));
         makeView();
         TestSupport::LogCapture log;
+        const InputTrail trail(*m_view, m_server);
         QVERIFY(load(m_server.site(kConsolePath)));
         m_view->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
@@ -770,6 +830,7 @@ private slots:
                 + (fromFrame ? QStringLiteral("<iframe src=\"%EVIL%/mail-opener\"></iframe>") : link));
         makeView();
         TestSupport::LogCapture log;
+        const InputTrail trail(*m_view, m_server);
         const int openedBefore = m_server.requestsFor(QStringLiteral("/opened"));
         QVERIFY(load(m_server.site(kConsolePath)));
         if (click) {
