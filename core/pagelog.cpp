@@ -1,7 +1,7 @@
 #include "core/pagelog.h"
 
 #include "core/logratelimiter.h"
-#include "core/utils.h"
+#include "core/logmasking.h"
 
 #include <cstring>
 #include <limits>
