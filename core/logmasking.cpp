@@ -41,8 +41,7 @@ bool containsAnyOf(const QString& name, std::initializer_list<const char*> parts
 // list say so only as the whole name or its last word ("otp", "user_otp"), since other words hold
 // their letters ("footprint").
 constexpr const char* kCredentialParts[] = { "token", "secret", "password", "passwd", "passphrase", "pwd",
-    "authorization", "apikey", "credential", "verifier", "privatekey", "cookie", "signature",
-    "assertion" };
+    "authorization", "apikey", "credential", "verifier", "privatekey", "cookie", "signature", "assertion" };
 constexpr const char* kCredentialWords[] = { "otp", "totp", "hotp", "sid", "pin", "cvv", "jwt" };
 
 // The same, for a name as written ("Set-Cookie", "user_otp", "api key"): its letters and digits in
@@ -113,8 +112,40 @@ bool isMaskedItemName(const QString& key)
 {
     const QString name = normalisedName(key);
     return isCredentialNameAsWritten(QUrl::fromPercentEncoding(key.toUtf8()))
-        || containsAnyOf(name, { "key", "sig", "auth", "code", "session", "ticket" })
-        || name == QLatin1String("state");
+        || containsAnyOf(name, { "key", "sig", "auth", "code", "session", "ticket" }) || name == QLatin1String("state");
+}
+
+bool isHexDigit(QChar c);
+
+// A name as JSON may spell it, letters escaped ("pass\u0077ord", and "pass\\u0077ord" in JSON inside a
+// JSON string): each escape read as the letter it stands for, other backslashes left out.
+QString withoutJsonEscapes(QStringView name)
+{
+    QString out;
+    const qsizetype size = name.size();
+    for (qsizetype at = 0; at < size;) {
+        if (name[at] != QLatin1Char('\\')) {
+            out += name[at++];
+            continue;
+        }
+        qsizetype p = at;
+        while (p < size && name[p] == QLatin1Char('\\'))
+            ++p;
+        if (p + 5 <= size && name[p] == QLatin1Char('u') && isHexDigit(name[p + 1]) && isHexDigit(name[p + 2])
+            && isHexDigit(name[p + 3]) && isHexDigit(name[p + 4])) {
+            out += QChar(char16_t(name.mid(p + 1, 4).toUShort(nullptr, 16)));
+            p += 5;
+        }
+        at = p;
+    }
+    return out;
+}
+
+// A name that says a credential follows, as written or with its JSON escapes read.
+bool isCredentialName(QStringView written)
+{
+    return isCredentialNameAsWritten(written)
+        || (written.contains(QLatin1Char('\\')) && isCredentialNameAsWritten(withoutJsonEscapes(written)));
 }
 
 bool isTokenPartCharacter(QChar c)
@@ -288,11 +319,31 @@ bool isHexDigit(QChar c)
         || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
 }
 
+// The full-width and small forms of ":" and "=" that East Asian input methods write, read as the plain ones:
+// "password：x" names a credential as "password:x" does.
+char16_t plainSeparator(char16_t c)
+{
+    switch (c) {
+    case u'\uFF1A':
+    case u'\uFE55':
+    case u'\uFE13': return u':';
+    case u'\uFF1D':
+    case u'\uFE66': return u'=';
+    default: return c;
+    }
+}
+
+bool containsWideSeparator(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(),
+        [](QChar c) { return c.unicode() >= 0xFE00 && plainSeparator(c.unicode()) != c.unicode(); });
+}
+
 Spelled spelledAt(QStringView text, qsizetype at)
 {
     const char16_t c = text[at].unicode();
     if (c != u'%')
-        return { c, 0, 1 };
+        return { plainSeparator(c), 0, 1 };
     const qsizetype size = text.size();
     qsizetype p = at + 1;
     int depth = 1;
@@ -540,8 +591,7 @@ QList<Span> urlSpans(QStringView text)
 }
 
 // The text with each span replaced by what `mask` makes of it.
-template<typename Mask>
-QString replaceSpans(const QString& text, const QList<Span>& spans, Mask mask)
+template <typename Mask> QString replaceSpans(const QString& text, const QList<Span>& spans, Mask mask)
 {
     if (spans.isEmpty())
         return text;
@@ -569,26 +619,36 @@ QString decodedValue(QStringView value)
     return QString::fromUtf8(bytes);
 }
 
-// A value of a URL's items may hide what the masking finds only once it is decoded (JSON, a header, an
-// authority, all percent-encoded): the decoded value is masked as free text, and where that finds a
-// secret, the value is masked whole.
+// A piece of a URL may hide what the masking finds only once it is decoded (JSON, a header, an authority,
+// all percent-encoded): the decoded value of an item, or a piece between the URL's separators that is no
+// item (a path segment, a fragment holding JSON), is masked as free text, and where that finds a secret,
+// the value or the piece is masked whole.
 QString maskEncodedValues(const QString& url, int depth)
 {
     if (depth >= kMaxNestedUrls || (!url.contains(QLatin1Char('%')) && !url.contains(QLatin1Char('+'))))
         return url;
     QList<Span> spans;
     const qsizetype size = url.size();
-    for (qsizetype at = url.indexOf(u'='); at >= 0 && at < size;) {
-        qsizetype end = at + 1;
-        while (end < size && !isItemSeparator(url[end].unicode()))
+    const auto endsPiece = [](char16_t c) { return c == u'/' || c == u'?' || isItemSeparator(c); };
+    for (qsizetype start = 0; start < size;) {
+        qsizetype end = start;
+        while (end < size && !endsPiece(url[end].unicode()) && url[end] != QLatin1Char('='))
             ++end;
-        const QStringView value = QStringView(url).mid(at + 1, end - at - 1);
+        qsizetype valueStart = start;
+        if (end < size && url[end] == QLatin1Char('=')) {
+            // An item's value runs to the next separator of items, over any "/" and "?" it holds.
+            valueStart = end + 1;
+            end = valueStart;
+            while (end < size && !isItemSeparator(url[end].unicode()))
+                ++end;
+        }
+        const QStringView value = QStringView(url).mid(valueStart, end - valueStart);
         if (value.contains(QLatin1Char('%')) || value.contains(QLatin1Char('+'))) {
             const QString decoded = decodedValue(value);
             if (decoded != value && maskOnce(decoded, depth + 1) != decoded)
-                spans.append({ at + 1, end });
+                spans.append({ valueStart, end });
         }
-        at = url.indexOf(u'=', end);
+        start = end + 1;
     }
     return replaceSpans(url, spans, [](QStringView) { return kRedacted; });
 }
@@ -597,8 +657,8 @@ QString maskUrls(const QString& text, int depth)
 {
     if (!text.contains(QLatin1Char('?')) && !Logging::containsText(text, QLatin1String("://")))
         return text;
-    return replaceSpans(text, urlSpans(text),
-        [depth](QStringView url) { return maskEncodedValues(maskUrlText(url), depth); });
+    return replaceSpans(
+        text, urlSpans(text), [depth](QStringView url) { return maskEncodedValues(maskUrlText(url), depth); });
 }
 
 // An authority written without its scheme ("//user:password@host/"): its user information is masked.
@@ -681,7 +741,8 @@ public:
         const qsizetype size = m_text.size();
         const qsizetype valueEnd = end(from, depth);
         const bool blankOrQuote = from < size
-            && (m_text[from].unicode() <= 0x20 || m_text[from] == QLatin1Char('"') || m_text[from] == QLatin1Char('\''));
+            && (m_text[from].unicode() <= 0x20 || m_text[from] == QLatin1Char('"')
+                || m_text[from] == QLatin1Char('\''));
         if (valueEnd > from || !blankOrQuote)
             return { from, valueEnd };
         qsizetype start = from;
@@ -724,7 +785,7 @@ bool isCredentialColon(QStringView text, qsizetype at, qsizetype nameStart)
 QString maskTextItems(const QString& text)
 {
     if (!text.contains(QLatin1Char('=')) && !text.contains(QLatin1Char(':'))
-        && !text.contains(QLatin1String("3D"), Qt::CaseInsensitive))
+        && !text.contains(QLatin1String("3D"), Qt::CaseInsensitive) && !containsWideSeparator(text))
         return text;
     QList<Span> spans;
     FreeTextValues values(text);
@@ -742,7 +803,8 @@ QString maskTextItems(const QString& text)
         // "access_token = x", "'password': x"
         while (nameEnd > floor && isBlank(text[nameEnd - 1].unicode()))
             --nameEnd;
-        if (colon && nameEnd > floor && (text[nameEnd - 1] == QLatin1Char('\'') || text[nameEnd - 1] == QLatin1Char('"')))
+        if (colon && nameEnd > floor
+            && (text[nameEnd - 1] == QLatin1Char('\'') || text[nameEnd - 1] == QLatin1Char('"')))
             --nameEnd;
         if (nameEnd < at && s.depth != 0)
             nameEnd = at;
@@ -807,10 +869,11 @@ QString maskJsonMembers(const QString& text)
         if (close < 0)
             break;
         const bool escaped = open > 0 && text[open - 1] == QLatin1Char('\\');
-        const qsizetype nameEnd = escaped && close > open + 1 && text[close - 1] == QLatin1Char('\\') ? close - 1 : close;
+        const qsizetype nameEnd
+            = escaped && close > open + 1 && text[close - 1] == QLatin1Char('\\') ? close - 1 : close;
         const qsizetype colon = skipBlanks(close + 1);
-        if (colon >= size || text[colon] != QLatin1Char(':')
-            || !isCredentialNameAsWritten(QStringView(text).mid(open + 1, nameEnd - open - 1))) {
+        if (colon >= size || plainSeparator(text[colon].unicode()) != u':'
+            || !isCredentialName(QStringView(text).mid(open + 1, nameEnd - open - 1))) {
             open = close; // the closing quote may open the next string
             continue;
         }
@@ -842,6 +905,78 @@ bool isCredentialCharacter(char16_t c)
     return !endsFreeTextValue(c) && c != u',' && c != u';';
 }
 
+const QLatin1String kAuthorization("authorization");
+
+// Where the value of an authorization header starts when the word "authorization" ends at `nameEnd`:
+// after what a quoted or escaped name leaves between the name and its separator (quotes, backslashes,
+// blanks, in any order: "\"Authorization\"": , Authorization\: ) and the ":" or "=" itself; -1 when no
+// separator follows. The masking and the first look both read a header's name here.
+qsizetype authorizationValueStart(QStringView text, qsizetype nameEnd)
+{
+    const qsizetype size = text.size();
+    qsizetype after = nameEnd;
+    while (after < size
+        && (text[after] == QLatin1Char('"') || text[after] == QLatin1Char('\\') || text[after] == QLatin1Char('\'')
+            || isBlank(text[after].unicode())))
+        ++after;
+    if (after >= size)
+        return -1;
+    const char16_t separator = plainSeparator(text[after].unicode());
+    return separator == u':' || separator == u'=' ? after + 1 : -1;
+}
+
+// An authorization header's name starts at `at` and its separator follows.
+bool isAuthorizationHeaderAt(QStringView text, qsizetype at)
+{
+    return at + kAuthorization.size() <= text.size()
+        && text.mid(at, kAuthorization.size()).compare(kAuthorization, Qt::CaseInsensitive) == 0
+        && authorizationValueStart(text, at + kAuthorization.size()) >= 0;
+}
+
+// The parameters of a Digest credential ("username=\"bob\", realm=\"r\", response=\"...\""): the
+// response is the secret, the other parameters say whom and what it was for. Returns where they end.
+qsizetype digestResponse(QStringView text, qsizetype at, QList<Span>& spans)
+{
+    const qsizetype size = text.size();
+    for (;;) {
+        while (at < size && (isBlank(text[at].unicode()) || text[at] == QLatin1Char(',')))
+            ++at;
+        const qsizetype nameStart = at;
+        while (at < size
+            && (isAsciiLetter(text[at].unicode()) || text[at] == QLatin1Char('-') || text[at] == QLatin1Char('_')))
+            ++at;
+        const QStringView name = text.mid(nameStart, at - nameStart);
+        while (at < size && isBlank(text[at].unicode()))
+            ++at;
+        if (name.isEmpty() || at >= size || plainSeparator(text[at].unicode()) != u'=')
+            return nameStart;
+        ++at;
+        while (at < size && isBlank(text[at].unicode()))
+            ++at;
+        qsizetype valueStart = at;
+        qsizetype valueEnd = at;
+        // A quoted value, its quotes plain or escaped once (a header quoted in JSON).
+        qsizetype quote = at;
+        while (quote < size && text[quote] == QLatin1Char('\\'))
+            ++quote;
+        if (quote < size && text[quote] == QLatin1Char('"')) {
+            valueStart = quote + 1;
+            valueEnd = valueStart;
+            while (valueEnd < size && text[valueEnd] != QLatin1Char('"') && text[valueEnd] != QLatin1Char('\n'))
+                ++valueEnd;
+            at = valueEnd < size && text[valueEnd] == QLatin1Char('"') ? valueEnd + 1 : valueEnd;
+            while (valueEnd > valueStart && text[valueEnd - 1] == QLatin1Char('\\'))
+                --valueEnd;
+        } else {
+            while (valueEnd < size && isCredentialCharacter(text[valueEnd].unicode()))
+                ++valueEnd;
+            at = valueEnd;
+        }
+        if (name.compare(QLatin1String("response"), Qt::CaseInsensitive) == 0 && valueEnd > valueStart)
+            spans.append({ valueStart, valueEnd });
+    }
+}
+
 // "Bearer <token>" and the value of an "Authorization:" header, in any case: the credential is masked.
 QString maskAuthorizationCredentials(const QString& text)
 {
@@ -865,31 +1000,34 @@ QString maskAuthorizationCredentials(const QString& text)
             ++after;
         at = word && after > blanks ? credentialAfter(after) : at + bearer.size();
     }
-    const QLatin1String header("authorization");
-    for (qsizetype at = text.indexOf(header, 0, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(header, at, Qt::CaseInsensitive)) {
-        qsizetype after = at + header.size();
-        while (after < size && (text[after] == QLatin1Char('"') || text[after] == QLatin1Char('\\')))
-            ++after;
-        while (after < size && isBlank(text[after].unicode()))
-            ++after;
-        if (after >= size || text[after] != QLatin1Char(':')) {
-            at += header.size();
+    for (qsizetype at = text.indexOf(kAuthorization, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(kAuthorization, at, Qt::CaseInsensitive)) {
+        qsizetype after = authorizationValueStart(text, at + kAuthorization.size());
+        if (after < 0) {
+            at += kAuthorization.size();
             continue;
         }
-        ++after;
-        while (after < size && isBlank(text[after].unicode()))
+        while (after < size
+            && (isBlank(text[after].unicode()) || text[after] == QLatin1Char('\'') || text[after] == QLatin1Char('"')
+                || text[after] == QLatin1Char('\\')))
             ++after;
         // The scheme's name ("Basic") stays.
         qsizetype scheme = after;
         while (scheme < size && isAsciiLetter(text[scheme].unicode()))
             ++scheme;
         if (scheme > after && scheme + 1 < size && isBlank(text[scheme].unicode())) {
+            const bool digest
+                = QStringView(text).mid(after, scheme - after).compare(QLatin1String("digest"), Qt::CaseInsensitive)
+                == 0;
             after = scheme;
             while (after < size && isBlank(text[after].unicode()))
                 ++after;
+            if (digest) {
+                at = std::max(digestResponse(text, after, spans), at + kAuthorization.size());
+                continue;
+            }
         }
-        at = std::max(credentialAfter(after), at + header.size());
+        at = std::max(credentialAfter(after), at + kAuthorization.size());
     }
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
     // A credential found by both rules is masked once.
@@ -980,7 +1118,6 @@ QString maskPathSegments(const QString& text)
     return replaceSpans(text, spans, [](QStringView) { return kRedacted; });
 }
 
-
 } // namespace
 
 QUrl sanitizeUrlForLog(const QUrl& url)
@@ -990,11 +1127,213 @@ QUrl sanitizeUrlForLog(const QUrl& url)
 
 namespace {
 
+bool startsWithLatin1(QStringView text, qsizetype at, QLatin1String word, Qt::CaseSensitivity cs)
+{
+    return at + word.size() <= text.size() && text.mid(at, word.size()).compare(word, cs) == 0;
+}
+
+const QLatin1String kPemBegin("-----BEGIN ");
+const QLatin1String kPemEnd("-----END");
+const QLatin1String kPemDashes("-----");
+// The longest label of a PEM block ("ENCRYPTED PRIVATE KEY") with room to spare.
+constexpr qsizetype kPemLabelChars = 64;
+
+// Where the body of a PEM private key starts when its "-----BEGIN ... PRIVATE KEY-----" line starts at
+// `at`, in any case; -1 otherwise.
+qsizetype privateKeyBodyStart(QStringView text, qsizetype at)
+{
+    if (!startsWithLatin1(text, at, kPemBegin, Qt::CaseInsensitive))
+        return -1;
+    const qsizetype label = at + kPemBegin.size();
+    const qsizetype close
+        = text.mid(label, std::min(kPemLabelChars, text.size() - label) + kPemDashes.size()).indexOf(kPemDashes);
+    if (close < 0 || !text.mid(label, close).contains(QLatin1String("PRIVATE KEY"), Qt::CaseInsensitive))
+        return -1;
+    return label + close + kPemDashes.size();
+}
+
+// A PEM private key, its lines broken or written on one line: what stands between its BEGIN and END lines
+// (or the end of the text, when it is cut) is masked; the lines that name the block stay.
+QString maskPrivateKeys(const QString& text)
+{
+    QList<Span> spans;
+    const qsizetype size = text.size();
+    for (qsizetype at = text.indexOf(kPemBegin, 0, Qt::CaseInsensitive); at >= 0;) {
+        const qsizetype body = privateKeyBodyStart(text, at);
+        if (body < 0) {
+            at = text.indexOf(kPemBegin, at + 1, Qt::CaseInsensitive);
+            continue;
+        }
+        qsizetype end = text.indexOf(kPemEnd, body, Qt::CaseInsensitive);
+        const qsizetype next = end < 0 ? size : end;
+        end = next;
+        // The line ends round the body stay, written or escaped ("\\n" in JSON).
+        const auto lineEndAt = [&](qsizetype p) {
+            return text[p].unicode() <= 0x20
+                || (text[p] == QLatin1Char('\\') && p + 1 < end
+                    && (text[p + 1] == QLatin1Char('n') || text[p + 1] == QLatin1Char('r')));
+        };
+        qsizetype start = body;
+        while (start < end && lineEndAt(start))
+            start += text[start] == QLatin1Char('\\') ? 2 : 1;
+        while (end > start
+            && (text[end - 1].unicode() <= 0x20
+                || (end - 2 >= start && text[end - 2] == QLatin1Char('\\')
+                    && (text[end - 1] == QLatin1Char('n') || text[end - 1] == QLatin1Char('r')))))
+            end -= text[end - 1].unicode() <= 0x20 ? 1 : 2;
+        if (end > start)
+            spans.append({ start, end });
+        at = next < size ? text.indexOf(kPemBegin, next, Qt::CaseInsensitive) : -1;
+    }
+    return replaceSpans(text, spans, [](QStringView) { return kRedacted; });
+}
+
+bool isAsciiLetterOrDigit(char16_t c)
+{
+    return isAsciiLetter(c) || (c >= u'0' && c <= u'9');
+}
+
+// Where a key of a well-known service that starts at `at` ends, its prefix saying what it is: a code
+// host's tokens ("ghp_", "gho_", "ghu_", "ghs_", "ghr_", "github_pat_"), a chat service's ("xoxb-" and its
+// siblings), a cloud API key ("AIza"), a payment service's live keys ("sk_live_", "rk_live_"). -1 when
+// none starts there. Keys start a word: the characters they are made of start none inside one, so that
+// each character is read once however the line is made.
+qsizetype bareKeyEnd(QStringView text, qsizetype at)
+{
+    if (at > 0 && isTokenPartCharacter(text[at - 1]))
+        return -1;
+    const qsizetype size = text.size();
+    qsizetype body = -1;
+    qsizetype minimum = 0;
+    bool underscore = false;
+    bool dash = false;
+    switch (text[at].unicode()) {
+    case u'g':
+        if (startsWithLatin1(text, at, QLatin1String("github_pat_"), Qt::CaseSensitive)) {
+            body = at + 11;
+            minimum = 20;
+            underscore = true;
+        } else if (at + 4 <= size && text[at + 1] == QLatin1Char('h') && QStringView(u"pousr").contains(text[at + 2])
+            && text[at + 3] == QLatin1Char('_')) {
+            body = at + 4;
+            minimum = 30;
+        }
+        break;
+    case u'x':
+        if (at + 5 <= size && startsWithLatin1(text, at, QLatin1String("xox"), Qt::CaseSensitive)
+            && QStringView(u"abposr").contains(text[at + 3]) && text[at + 4] == QLatin1Char('-')) {
+            body = at + 5;
+            minimum = 10;
+            dash = true;
+        }
+        break;
+    case u'A':
+        if (startsWithLatin1(text, at, QLatin1String("AIza"), Qt::CaseSensitive)) {
+            body = at + 4;
+            minimum = 30;
+            underscore = dash = true;
+        }
+        break;
+    case u's':
+    case u'r':
+        if (startsWithLatin1(text, at + 1, QLatin1String("k_live_"), Qt::CaseSensitive)) {
+            body = at + 8;
+            minimum = 16;
+        }
+        break;
+    default: break;
+    }
+    if (body < 0)
+        return -1;
+    qsizetype end = body;
+    while (end < size
+        && (isAsciiLetterOrDigit(text[end].unicode()) || (underscore && text[end] == QLatin1Char('_'))
+            || (dash && text[end] == QLatin1Char('-'))))
+        ++end;
+    return end - body >= minimum ? end : -1;
+}
+
+// Keys of well-known services are masked wherever they stand, whole.
+QString maskBareKeys(const QString& text)
+{
+    QList<Span> spans;
+    const qsizetype size = text.size();
+    for (qsizetype at = 0; at < size; ++at) {
+        const char16_t c = text[at].unicode();
+        if (c != u'g' && c != u'x' && c != u'A' && c != u's' && c != u'r')
+            continue;
+        const qsizetype end = bareKeyEnd(text, at);
+        if (end >= 0) {
+            spans.append({ at, end });
+            at = end - 1;
+        }
+    }
+    return replaceSpans(text, spans, [](QStringView) { return kRedacted; });
+}
+
+// The value of a command line's option named for a credential ("--password <v>", "-token <v>",
+// "--api-key '<v>'"), when an option starts at `at`: its span, or an empty span at the end of what was
+// read. Options start a word and their values are the next word, so that each word is read once. The
+// "--password=<v>" form is an item of free text.
+Span optionValueAt(QStringView text, qsizetype at)
+{
+    const qsizetype size = text.size();
+    const auto wordStart = [&](qsizetype p) {
+        return p == 0 || text[p - 1].unicode() <= 0x20 || text[p - 1] == QLatin1Char('"')
+            || text[p - 1] == QLatin1Char('\'') || text[p - 1] == QLatin1Char('(') || text[p - 1] == QLatin1Char('[')
+            || text[p - 1] == QLatin1Char(',');
+    };
+    if (text[at] != QLatin1Char('-') || !wordStart(at))
+        return { at + 1, at + 1 };
+    qsizetype name = at + 1;
+    if (name < size && text[name] == QLatin1Char('-'))
+        ++name;
+    qsizetype nameEnd = name;
+    while (nameEnd < size
+        && (isAsciiLetterOrDigit(text[nameEnd].unicode()) || text[nameEnd] == QLatin1Char('-')
+            || text[nameEnd] == QLatin1Char('_')))
+        ++nameEnd;
+    if (nameEnd == name || !isAsciiLetter(text[name].unicode()) || nameEnd >= size || !isBlank(text[nameEnd].unicode())
+        || !isCredentialNameAsWritten(text.mid(name, nameEnd - name)))
+        return { nameEnd, nameEnd };
+    qsizetype value = nameEnd;
+    while (value < size && isBlank(text[value].unicode()))
+        ++value;
+    if (value >= size || text[value] == QLatin1Char('-'))
+        return { value, value };
+    if (text[value] == QLatin1Char('"') || text[value] == QLatin1Char('\'')) {
+        qsizetype close = value + 1;
+        while (close < size && text[close] != text[value] && text[close] != QLatin1Char('\n'))
+            ++close;
+        return { value + 1, close };
+    }
+    qsizetype end = value;
+    while (end < size && !endsFreeTextValue(text[end].unicode()))
+        ++end;
+    return { value, end };
+}
+
+QString maskOptionValues(const QString& text)
+{
+    QList<Span> spans;
+    for (qsizetype at = text.indexOf(u'-'); at >= 0;) {
+        const Span value = optionValueAt(text, at);
+        if (value.end > value.start)
+            spans.append(value);
+        at = text.indexOf(u'-', std::max(value.end, at + 1));
+    }
+    return replaceSpans(text, spans, [](QStringView) { return kRedacted; });
+}
+
 // Each pass is one plain reading of the line, and a line without its marks passes without a copy.
 QString maskOnce(const QString& text, int depth)
 {
-    return maskJwts(maskPathSegments(maskXmlElements(maskJsonMembers(
-        maskTextItems(maskAuthorizationCredentials(maskBareAuthorities(maskUrls(text, depth))))))));
+    // Keys first: their bodies hold what the other passes read as names and paths.
+    QString out = maskBareKeys(maskPrivateKeys(text));
+    out = maskBareAuthorities(maskUrls(out, depth));
+    out = maskTextItems(maskAuthorizationCredentials(out));
+    out = maskJsonMembers(maskOptionValues(out));
+    return maskJwts(maskPathSegments(maskXmlElements(out)));
 }
 
 // Passes that see the line again after a mask are few: a line still changing after these is no line
@@ -1031,23 +1370,20 @@ bool isCredentialElementAt(QStringView text, qsizetype at)
         && isCredentialNameAsWritten(text.mid(at + 1, end - at - 1));
 }
 
-bool startsWithLatin1(QStringView text, qsizetype at, QLatin1String word, Qt::CaseSensitivity cs)
-{
-    return at + word.size() <= text.size() && text.mid(at, word.size()).compare(word, cs) == 0;
-}
-
 } // namespace
 
 bool mayHoldSecret(QStringView text)
 {
     // One reading: the characters that start a URL, an escape, a JSON or XML name or a path, the words
-    // that start a credential, and the names before "=" and ":". Names that only a query's items mask
-    // count when the line holds a separator of items.
+    // that start a credential or a key, and the names before "=" and ":", each read by the reader that the
+    // masking itself uses. Names that only a query's items mask count when the line holds a separator of
+    // items.
     bool separator = false;
     bool equals = false;
     const qsizetype size = text.size();
     for (qsizetype at = 0; at < size; ++at) {
-        switch (text[at].unicode()) {
+        const char16_t c = text[at].unicode();
+        switch (plainSeparator(c)) {
         case u'?':
         case u'%': return true;
         case u'<':
@@ -1067,11 +1403,22 @@ bool mayHoldSecret(QStringView text)
             const QStringView name = nameBefore(text, at);
             if (name.isEmpty())
                 break;
-            if (isCredentialNameAsWritten(name))
+            if (isCredentialName(name))
                 return true;
-            equals = equals || text[at] == QLatin1Char('=');
+            equals = equals || plainSeparator(c) == u'=';
             break;
         }
+        case u'-':
+            if (privateKeyBodyStart(text, at) >= 0)
+                return true;
+            if (const Span value = optionValueAt(text, at); value.end > value.start)
+                return true;
+            break;
+        case u'a':
+        case u'A':
+            if (isAuthorizationHeaderAt(text, at) || bareKeyEnd(text, at) >= 0)
+                return true;
+            break;
         case u'b':
         case u'B':
             if (startsWithLatin1(text, at + 1, QLatin1String("earer"), Qt::CaseInsensitive))
@@ -1081,13 +1428,22 @@ bool mayHoldSecret(QStringView text)
             if (startsWithLatin1(text, at + 1, QLatin1String("yJ"), Qt::CaseSensitive))
                 return true;
             break;
+        case u'g':
+        case u'x':
+        case u's':
+        case u'r':
+            if (bareKeyEnd(text, at) >= 0)
+                return true;
+            break;
         default: break;
         }
     }
     if (!separator || !equals)
         return false;
     // Only a line with a separator of items reads the names of the query's items at all.
-    for (qsizetype at = text.indexOf(u'='); at >= 0; at = text.indexOf(u'=', at + 1)) {
+    for (qsizetype at = 0; at < size; ++at) {
+        if (plainSeparator(text[at].unicode()) != u'=')
+            continue;
         const QStringView name = nameBefore(text, at);
         if (!name.isEmpty() && isMaskedItemName(name.toString()))
             return true;
@@ -1095,10 +1451,8 @@ bool mayHoldSecret(QStringView text)
     return false;
 }
 
-QString sanitizeTextForLog(const QString& text)
+QString maskSecrets(const QString& text)
 {
-    if (!mayHoldSecret(text))
-        return text;
     // A mask can remove what ended another secret's reach (the "/" that ended an authority): the line
     // is read again until a reading changes nothing, so that one call masks all that a second would.
     QString current = text;
@@ -1109,6 +1463,11 @@ QString sanitizeTextForLog(const QString& text)
         current = std::move(next);
     }
     return kRedacted;
+}
+
+QString sanitizeTextForLog(const QString& text)
+{
+    return mayHoldSecret(text) ? maskSecrets(text) : text;
 }
 
 namespace {

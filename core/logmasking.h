@@ -17,6 +17,8 @@ QString sanitizeTextForLog(const QString& text);
 // Whether sanitizeTextForLog may change the text: one cheap reading for what can start a secret. Most
 // lines hold none of it and skip the masking's work.
 bool mayHoldSecret(QStringView text);
+// The masking without the first look: what sanitizeTextForLog makes of a line that mayHoldSecret lets in.
+QString maskSecrets(const QString& text);
 
 } // namespace Utils
 
