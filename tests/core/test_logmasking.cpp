@@ -290,6 +290,23 @@ private slots:
         QVERIFY(!masked.isEmpty());
     }
 
+    // A JSON member's bare value ends at a comma and a free-text item's value at "&": on a line that
+    // alternates them, each reading's mask swallows the mark that ended the other's value, and the next
+    // reading masks one piece more. A line still changing after four readings is masked whole.
+    void lineStillChangingAfterFourReadingsIsMaskedWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("values ended by alternating marks")
+            << "sent \"pwd\":SECRET1&SECRET2,SECRET3&SECRET4,SECRET5&SECRET6,SECRET7&SECRET8,SECRET9 done";
+        QTest::newRow("found by a search") << "\"pwd\":#,\\;,\\#,?;,SECRET1@";
+    }
+    void lineStillChangingAfterFourReadingsIsMaskedWhole()
+    {
+        QFETCH(QString, text);
+        QVERIFY(Utils::mayHoldSecret(text));
+        QCOMPARE(Utils::sanitizeTextForLog(text), QStringLiteral("---REDACTED---"));
+    }
+
     // The first look is a look for what the masking reads: no line that the masking changes passes it
     // unread, whichever way the line spells a credential's name, its separator and its value.
     void firstLookSeesWhatTheMaskingMasks()
