@@ -1,6 +1,6 @@
 // Lines that the web engine and pages log (console messages, the engine's reports quoting URLs):
 // masked before they reach the log file and the remote logger.
-#include "core/utils.h"
+#include "core/logmasking.h"
 
 #include <QByteArray>
 #include <QLoggingCategory>
