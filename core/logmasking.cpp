@@ -982,9 +982,11 @@ QString maskAuthorizationCredentials(const QString& text)
 {
     QList<Span> spans;
     const qsizetype size = text.size();
-    const auto credentialAfter = [&](qsizetype at) {
+    // An item's credential ("authorization=<v>&x=1") ends where the item does.
+    const auto credentialAfter = [&](qsizetype at, bool item = false) {
         qsizetype end = at;
-        while (end < size && isCredentialCharacter(text[end].unicode()))
+        while (end < size && isCredentialCharacter(text[end].unicode())
+            && !(item && isItemSeparator(text[end].unicode())))
             ++end;
         if (end > at)
             spans.append({ at, end });
@@ -1007,6 +1009,7 @@ QString maskAuthorizationCredentials(const QString& text)
             at += kAuthorization.size();
             continue;
         }
+        const bool item = plainSeparator(text[after - 1].unicode()) == u'=';
         while (after < size
             && (isBlank(text[after].unicode()) || text[after] == QLatin1Char('\'') || text[after] == QLatin1Char('"')
                 || text[after] == QLatin1Char('\\')))
@@ -1027,7 +1030,7 @@ QString maskAuthorizationCredentials(const QString& text)
                 continue;
             }
         }
-        at = std::max(credentialAfter(after), at + kAuthorization.size());
+        at = std::max(credentialAfter(after, item), at + kAuthorization.size());
     }
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
     // A credential found by both rules is masked once.

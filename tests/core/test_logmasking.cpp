@@ -151,6 +151,8 @@ private slots:
                                                                << "Authorization\"\\\": ---REDACTED---";
         QTest::newRow("blank before the colon") << "AUTHORIZATION\\ :  Negotiate SECRET1"
                                                 << "AUTHORIZATION\\ :  Negotiate ---REDACTED---";
+        QTest::newRow("header as an item") << "sent authorization=Basic SECRET1&n=1"
+                                           << "sent authorization=---REDACTED--- ---REDACTED---&n=1";
         QTest::newRow("single-quoted header") << "{'Authorization': 'Basic SECRET1'}"
                                               << "{'Authorization': 'Basic ---REDACTED---'}";
         // The families: each masked where it stands, the rest of the line kept.
