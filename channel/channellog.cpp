@@ -1,6 +1,8 @@
 #include "channel/channellog.h"
 
 #include "core/logattributes.h"
+#include "core/logmasking.h"
+#include "core/pagelog.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -167,9 +169,12 @@ QString text(const QString& pageText)
 QString shortText(const QString& pageText)
 {
     constexpr qsizetype kMaximumLength = 200;
-    if (pageText.size() <= kMaximumLength)
-        return text(pageText);
-    return text(pageText.left(kMaximumLength)) + QStringLiteral("<...>");
+    // Masked before it is cut, as a page's piece is: a cut inside a secret would leave its start where the
+    // masking no longer knows it for one.
+    const QString masked = Utils::sanitizeTextForLog(Logging::pagePiece(pageText));
+    if (masked.size() <= kMaximumLength)
+        return text(masked);
+    return text(masked.left(kMaximumLength)) + QStringLiteral("<...>");
 }
 
 QJsonObject eventForLog(const QJsonObject& event)

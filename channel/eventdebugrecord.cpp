@@ -1,6 +1,7 @@
 #include "channel/eventdebugrecord.h"
 
 #include "channel/channellog.h"
+#include "core/pagelog.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -25,8 +26,9 @@ void appendQuoted(QString& out, const QString& name)
 
 } // namespace
 
-EventDebugRecord::EventDebugRecord(const QLoggingCategory& category)
-    : m_category(category)
+EventDebugRecord::EventDebugRecord(Logging::PageLog* log, const QLoggingCategory& category)
+    : m_log(log)
+    , m_category(category)
     , m_open(category.isDebugEnabled())
 {
 }
@@ -78,5 +80,5 @@ void EventDebugRecord::write()
         return;
     m_open = false;
     if (!m_text.isEmpty())
-        qCDebug(m_category).noquote() << m_text;
+        Logging::PageLine(m_log, QtDebugMsg, m_category).noquote() << m_text;
 }

@@ -7,10 +7,15 @@
 // The debug lines of one page event, written as one record once the event is done. A busy session
 // sends hundreds of events a second, and every record costs the log handler a formatted line, a pass
 // of the sanitizer and a remote record. While the category's debug level is off nothing is composed.
+namespace Logging {
+class PageLog;
+}
+
 class EventDebugRecord
 {
 public:
-    explicit EventDebugRecord(const QLoggingCategory& category);
+    // Written as a line of the page's log: masked, and counted against the page's budget.
+    EventDebugRecord(Logging::PageLog* log, const QLoggingCategory& category);
     // Writes the record unless write() already did.
     ~EventDebugRecord();
     EventDebugRecord(const EventDebugRecord&) = delete;
@@ -28,6 +33,7 @@ public:
 private:
     void startPiece();
 
+    Logging::PageLog* m_log;
     const QLoggingCategory& m_category;
     bool m_open;
     QString m_text;

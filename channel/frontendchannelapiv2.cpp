@@ -4,6 +4,7 @@
 #include "channel/eventdebugrecord.h"
 #include "channel/frontendchannelapiv2_p.h"
 #include "channel/frontendchannelvocabulary.h"
+#include "core/pagelog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +20,9 @@ namespace Vocabulary = FrontendChannelVocabulary;
 namespace Field = FrontendChannelVocabulary::Field;
 
 namespace {
+
+// The page log of the event being dispatched on this thread, for the readers that are no members.
+thread_local Logging::PageLog* t_pageLog = nullptr;
 
 // Bounds for what a page may send in one event. The page's real events are a few levels deep and hold at
 // most a few hundred values; anything far beyond is rejected before a handler walks it or logs per element.
@@ -93,8 +97,9 @@ std::optional<FrontendChannelApiV2::AppInfo> readAppInfo(
     try {
         return FrontendChannelApiV2::AppInfo::fromJson(value);
     } catch (const std::logic_error& error) {
-        qCWarning(lcFrontendChannelApiV2).nospace()
-            << handler << ": can't read AppInfo, error=" << error.what() << ", JSON=" << ChannelLog::valueForLog(jsonForLog);
+        Logging::PageLine(t_pageLog, QtWarningMsg, lcFrontendChannelApiV2()).nospace()
+            << handler << ": can't read AppInfo, error=" << error.what()
+            << ", JSON=" << ChannelLog::valueForLog(jsonForLog);
         return std::nullopt;
     }
 }
@@ -143,6 +148,7 @@ FrontendChannelApiV2::FrontendChannelApiV2(QObject* parent)
           {Vocabulary::SessionProperty::SessionState,
            &FrontendChannelApiV2::handleSupportSessionStatePropertyChangedEvent},
       }
+    , m_ownPageLog(new Logging::PageLog(this))
 {
     qRegisterMetaType<UserInfo>();
     qRegisterMetaType<AppInfo>();
@@ -150,6 +156,16 @@ FrontendChannelApiV2::FrontendChannelApiV2(QObject* parent)
     qRegisterMetaType<AppProperties>();
     qRegisterMetaType<SessionState>();
     qRegisterMetaType<RemoteAccessType>();
+}
+
+void FrontendChannelApiV2::setPageLog(Logging::PageLog* log)
+{
+    m_pageLog = log;
+}
+
+Logging::PageLog* FrontendChannelApiV2::pageLog() const
+{
+    return m_pageLog ? m_pageLog.data() : m_ownPageLog;
 }
 
 // Records and enumerations
@@ -162,12 +178,12 @@ FrontendChannelApiV2::AppInfo FrontendChannelApiV2::AppInfo::fromJson(const QJso
     const QJsonValue id = object.value(Field::Id);
     const QJsonValue type = object.value(Field::Type);
     if (!id.isString()) {
-        qCWarning(lcFrontendChannelApiV2).nospace()
+        Logging::PageLine(t_pageLog, QtWarningMsg, lcFrontendChannelApiV2()).nospace()
             << "FrontendChannelApiV2::AppInfo::fromJson: missing mandatory \"" << Field::Id.data() << "\" field";
         throw std::logic_error("Missing Id field");
     }
     if (!type.isString()) {
-        qCWarning(lcFrontendChannelApiV2).nospace()
+        Logging::PageLine(t_pageLog, QtWarningMsg, lcFrontendChannelApiV2()).nospace()
             << "FrontendChannelApiV2::AppInfo::fromJson: missing mandatory \"" << Field::Type.data() << "\" field";
         throw std::logic_error("Missing Type field");
     }
@@ -205,7 +221,7 @@ void FrontendChannelApiV2::notifyConnectionEstablished()
 void FrontendChannelApiV2::handleFrameEvent(QJsonObject detail)
 {
     if (!detail.contains(Field::Type)) {
-        qCWarning(lcFrontendChannelApiV2).nospace()
+        pageLog()->line(QtWarningMsg, lcFrontendChannelApiV2()).nospace()
             << "handleFrameEvent: missing type field, detail="
             << QJsonDocument(ChannelLog::eventForLog(detail)).toJson(QJsonDocument::Indented);
         return;
@@ -226,18 +242,20 @@ void FrontendChannelApiV2::dispatchEvent(
     const QString type = detail.value(Field::Type).toString().toLower();
     const auto handler = handlers.find(type);
     if (handler == handlers.end()) {
-        qCWarning(lcFrontendChannelApiV2).nospace() << dispatcher << ": no handler for event, type=" << ChannelLog::text(type);
+        pageLog()->line(QtWarningMsg, lcFrontendChannelApiV2()).nospace()
+            << dispatcher << ": no handler for event, type=" << ChannelLog::text(type);
         return;
     }
     if (exceedsLimits(detail)) {
-        qCWarning(lcFrontendChannelApiV2).nospace()
+        pageLog()->line(QtWarningMsg, lcFrontendChannelApiV2()).nospace()
             << dispatcher << ": event rejected, too large or nested too deeply, type=" << ChannelLog::text(type);
         return;
     }
     // The event's debug lines go into one record, which the handlers add their steps to. Warnings are
     // written when they happen; the record comes before the verdict of a failed event.
-    EventDebugRecord record(lcFrontendChannelApiV2());
+    EventDebugRecord record(pageLog(), lcFrontendChannelApiV2());
     const QScopedValueRollback<EventDebugRecord*> current(m_eventRecord, &record);
+    const QScopedValueRollback<Logging::PageLog*> currentLog(t_pageLog, pageLog());
     // The access-token event carries the token itself.
     if (logDetail && type != Vocabulary::FrameEvent::AccessToken)
         record.addEvent(dispatcher, detail);
@@ -247,7 +265,8 @@ void FrontendChannelApiV2::dispatchEvent(
         return;
     }
     record.write();
-    qCWarning(lcFrontendChannelApiV2).nospace() << dispatcher << ": handler failed for event, type=" << ChannelLog::text(type);
+    pageLog()->line(QtWarningMsg, lcFrontendChannelApiV2()).nospace()
+        << dispatcher << ": handler failed for event, type=" << ChannelLog::text(type);
 }
 
 void FrontendChannelApiV2::addStep(const char* step)
@@ -408,7 +427,7 @@ bool FrontendChannelApiV2::handleAppMetadataAppEvent(const QJsonValue& event)
     const QJsonObject appObject = appValue.toObject();
     const QJsonValue options = appObject.value(Field::Options);
     if (!options.isObject()) {
-        qCWarning(lcFrontendChannelApiV2) << "App Metadata did not contain Options.";
+        pageLog()->line(QtWarningMsg, lcFrontendChannelApiV2()) << "App Metadata did not contain Options.";
         return false;
     }
     emit appMetadata(app->id, app->type, appObject.toVariantMap(), options.toObject().toVariantMap());
@@ -421,7 +440,8 @@ bool FrontendChannelApiV2::handleAppPropertiesAppEvent(const QJsonValue& event)
     const QJsonObject object = event.toObject();
     const QJsonValue app = object.value(Field::App);
     if (!app.isString()) {
-        qCWarning(lcFrontendChannelApiV2) << "handleAppPropertiesAppEvent: missing mandatory 'app' field";
+        pageLog()->line(QtWarningMsg, lcFrontendChannelApiV2())
+            << "handleAppPropertiesAppEvent: missing mandatory 'app' field";
         return false;
     }
     const QJsonValue properties = object.value(Field::Properties);
@@ -441,12 +461,13 @@ bool FrontendChannelApiV2::handleAppPropertiesChangedAppEvent(const QJsonValue& 
     const QJsonObject object = event.toObject();
     const QJsonValue app = object.value(Field::App);
     if (!app.isString()) {
-        qCWarning(lcFrontendChannelApiV2) << "handleAppPropertiesChangedAppEvent: mandatory 'app' field is missing";
+        pageLog()->line(QtWarningMsg, lcFrontendChannelApiV2())
+            << "handleAppPropertiesChangedAppEvent: mandatory 'app' field is missing";
         return false;
     }
     const QJsonValue properties = object.value(Field::Properties);
     if (!properties.isObject()) {
-        qCWarning(lcFrontendChannelApiV2)
+        pageLog()->line(QtWarningMsg, lcFrontendChannelApiV2())
             << "handleAppPropertiesChangedAppEvent: mandatory 'properties' field is missing";
         return false;
     }
@@ -457,8 +478,9 @@ bool FrontendChannelApiV2::handleAppPropertiesChangedAppEvent(const QJsonValue& 
         const auto handler = propertyChangeHandlers.find(it.key());
         if (handler == propertyChangeHandlers.end()) {
             // A property the native side does not follow is not an error: the page may report more.
-            qCWarning(lcFrontendChannelApiV2).nospace()
-                << "handleAppPropertiesChangedAppEvent: no handler for property change, name=" << ChannelLog::text(it.key());
+            pageLog()->line(QtWarningMsg, lcFrontendChannelApiV2()).nospace()
+                << "handleAppPropertiesChangedAppEvent: no handler for property change, name="
+                << ChannelLog::text(it.key());
             continue;
         }
         if ((this->*(handler->second))(appId, it.value())) {
@@ -467,8 +489,9 @@ bool FrontendChannelApiV2::handleAppPropertiesChangedAppEvent(const QJsonValue& 
                     ": handler succeeded for property change, name=", it.key());
             }
         } else {
-            qCWarning(lcFrontendChannelApiV2).nospace()
-                << "handleAppPropertiesChangedAppEvent: handler failed for property change, name=" << ChannelLog::text(it.key());
+            pageLog()->line(QtWarningMsg, lcFrontendChannelApiV2()).nospace()
+                << "handleAppPropertiesChangedAppEvent: handler failed for property change, name="
+                << ChannelLog::text(it.key());
             allApplied = false;
         }
     }
@@ -484,7 +507,7 @@ bool FrontendChannelApiV2::handleSupportSessionCustomerNamePropertyChangedEvent(
 {
     addStep("handleSupportSessionCustomerNamePropertyChangedEvent");
     if (!value.isString()) {
-        qCWarning(lcFrontendChannelApiV2)
+        pageLog()->line(QtWarningMsg, lcFrontendChannelApiV2())
             << "handleSupportSessionCustomerNamePropertyChangedEvent: mandatory string field is invalid";
         return false;
     }
@@ -497,7 +520,7 @@ bool FrontendChannelApiV2::handleSupportSessionRcAreaFocusedPropertyChangedEvent
 {
     addStep("handleSupportSessionRcAreaFocusedPropertyChangedEvent");
     if (!value.isBool()) {
-        qCWarning(lcFrontendChannelApiV2)
+        pageLog()->line(QtWarningMsg, lcFrontendChannelApiV2())
             << "handleSupportSessionRcAreaFocusedPropertyChangedEvent: mandatory boolean field is invalid";
         return false;
     }
@@ -529,7 +552,7 @@ bool FrontendChannelApiV2::handleSupportSessionRemoteAccessTypePropertyChangedEv
 {
     addStep("handleSupportSessionRemoteAccessTypePropertyChangedEvent");
     if (!value.isString()) {
-        qCWarning(lcFrontendChannelApiV2)
+        pageLog()->line(QtWarningMsg, lcFrontendChannelApiV2())
             << "handleSupportSessionRemoteAccessTypePropertyChangedEvent: mandatory string field is invalid";
         return false;
     }
@@ -542,7 +565,7 @@ bool FrontendChannelApiV2::handleSupportSessionMoveModeSwitchedOnPropertyChanged
 {
     addStep("handleSupportSessionMoveModeSwitchedOnPropertyChangedEvent");
     if (!value.isBool()) {
-        qCWarning(lcFrontendChannelApiV2)
+        pageLog()->line(QtWarningMsg, lcFrontendChannelApiV2())
             << "handleSupportSessionMoveModeSwitchedOnPropertyChangedEvent: mandatory bool field is invalid";
         return false;
     }
@@ -554,7 +577,7 @@ bool FrontendChannelApiV2::handleSupportSessionStatePropertyChangedEvent(const Q
 {
     addStep("handleSupportSessionStatePropertyChangedEvent");
     if (!value.isString()) {
-        qCWarning(lcFrontendChannelApiV2)
+        pageLog()->line(QtWarningMsg, lcFrontendChannelApiV2())
             << "handleSupportSessionStatePropertyChangedEvent: mandatory string field is invalid";
         return false;
     }

@@ -4,6 +4,7 @@
 #include <QJsonValue>
 #include <QMetaType>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,9 @@
 #include <vector>
 
 class EventDebugRecord;
+namespace Logging {
+class PageLog;
+}
 
 // The API that a console's page reaches as nativeChannel.apiV2: page events in, typed signals out; native
 // requests in, JSON commands out.
@@ -113,6 +117,11 @@ public:
 
     explicit FrontendChannelApiV2(QObject* parent = nullptr);
 
+    // What the page sends is logged as the page's own lines, against the budget of the page's log: the
+    // console hands over its page's log; until then (and once that page is gone) the channel keeps one.
+    void setPageLog(Logging::PageLog* log);
+    Logging::PageLog* pageLog() const;
+
     static SessionState sessionStateFromString(const QString& text);
     static RemoteAccessType remoteAccessTypeFromString(const QString& text);
     static QString sessionActionName(SessionAction action);
@@ -210,6 +219,8 @@ private:
     std::map<QString, PropertyHandler> propertyChangeHandlers;
     // Set only while an event is dispatched.
     EventDebugRecord* m_eventRecord = nullptr;
+    QPointer<Logging::PageLog> m_pageLog;
+    Logging::PageLog* m_ownPageLog;
 };
 
 Q_DECLARE_METATYPE(FrontendChannelApiV2::UserInfo)

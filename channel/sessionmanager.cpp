@@ -9,6 +9,7 @@
 #include "core/appsettings.h"
 #include "core/environment.h"
 #include "core/ipcapicontroller.h"
+#include "core/logratelimiter.h"
 #include "core/utils.h"
 
 #include <QJsonArray>
@@ -46,8 +47,10 @@ SessionManager::SessionManager(QPointer<AppSettings> settings, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
     , m_server(QStringLiteral("WebChannel Server"), QWebSocketServer::NonSecureMode)
-    , m_inputLog(new Logging::RateLimiter(lcSessionManager(), QStringLiteral("refused or unidentified channel input"), this))
+    , m_inputLog(
+          new Logging::PageLog(lcSessionManager(), QStringLiteral("refused or unidentified channel input"), this))
 {
+    m_inputLog->limiter()->setBudget(Logging::RateLimiter::DefaultBurst, Logging::kPageLogBudget);
     if (const QUrl site = siteUrl(); !site.isValid() || site.host().isEmpty())
         qCWarning(lcSessionManager) << "the Site setting is not a valid URL; every WebSocket connection is refused";
     startServer();
@@ -170,16 +173,15 @@ bool SessionManager::isSiteOrigin(const QString& origin) const
 void SessionManager::onOriginAuthenticationRequired(QWebSocketCorsAuthenticator* authenticator)
 {
     const bool allowed = isSiteOrigin(authenticator->origin());
-    if (!allowed && m_inputLog->admit())
-        qCWarning(lcSessionManager) << "refusing WebSocket connection from origin:"
-                                    << ChannelLog::shortText(authenticator->origin());
+    if (!allowed)
+        m_inputLog->line(QtWarningMsg, lcSessionManager())
+            << "refusing WebSocket connection from origin:" << ChannelLog::shortText(authenticator->origin());
     authenticator->setAllowed(allowed);
 }
 
 void SessionManager::onNewConnection()
 {
-    if (m_inputLog->admit())
-        qCDebug(lcSessionManager) << "incoming WebSocket connection";
+    m_inputLog->line(QtDebugMsg, lcSessionManager()) << "incoming WebSocket connection";
     while (m_server.hasPendingConnections()) {
         QWebSocket* socket = m_server.nextPendingConnection();
         if (!socket)
@@ -204,8 +206,8 @@ void SessionManager::acceptSocket(QWebSocket* socket)
     connect(timer, &QTimer::timeout, this, [this, socket] {
         if (!m_pendingSockets.contains(socket))
             return;
-        if (m_inputLog->admit())
-            qCWarning(lcSessionManager) << "closing WebSocket that did not send its connection ID in time:" << socket;
+        m_inputLog->line(QtWarningMsg, lcSessionManager())
+            << "closing WebSocket that did not send its connection ID in time:" << socket;
         closeSocket(socket);
     });
     timer->start(m_identificationTimeout);
@@ -235,8 +237,8 @@ void SessionManager::receivePendingMessage(QWebSocket* socket, const QString& me
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
-        if (m_inputLog->admit())
-            qCWarning(lcSessionManager) << "ignoring invalid JSON message:" << ChannelLog::shortText(message);
+        m_inputLog->line(QtWarningMsg, lcSessionManager())
+            << "ignoring invalid JSON message:" << ChannelLog::shortText(message);
         return;
     }
     const QJsonValue connectionId = document.object().value(ConnectionIdKey);
@@ -250,13 +252,10 @@ void SessionManager::receivePendingMessage(QWebSocket* socket, const QString& me
 
 void SessionManager::cacheMessage(QWebSocket* socket, const QJsonDocument& document)
 {
-    if (m_inputLog->admit()) {
-        qCDebug(lcSessionManager).nospace() << "caching message for pending socket:"
-                                            << " socket=" << socket << ", message="
-                                            << ChannelLog::valueForLog(document.isObject()
-                                                       ? QJsonValue(document.object())
-                                                       : QJsonValue(document.array()));
-    }
+    m_inputLog->line(QtDebugMsg, lcSessionManager()).nospace()
+        << "caching message for pending socket:"
+        << " socket=" << socket << ", message="
+        << ChannelLog::valueForLog(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()));
     QList<QJsonDocument>& messages = m_pendingMessages[socket];
     messages.append(document);
     if (messages.size() > MaxPendingMessages) {
@@ -278,8 +277,8 @@ void SessionManager::connectSocketToChannel(const QString& connectionId, QPointe
 
     const auto channelIt = m_channels.constFind(connectionId);
     if (channelIt == m_channels.constEnd()) {
-        if (m_inputLog->admit())
-            qCWarning(lcSessionManager) << "no channel found for connection:" << ConnectionId::forLog(connectionId);
+        m_inputLog->line(QtWarningMsg, lcSessionManager())
+            << "no channel found for connection:" << ConnectionId::forLog(connectionId);
         closeSocket(socket);
         return;
     }
@@ -292,9 +291,8 @@ void SessionManager::connectSocketToChannel(const QString& connectionId, QPointe
     }
     const QPointer<QWebSocket> bound = m_boundSockets.value(connectionId);
     if (bound && bound->state() != QAbstractSocket::UnconnectedState) {
-        if (m_inputLog->admit())
-            qCWarning(lcSessionManager) << "refusing a second socket for a bound connection:"
-                                    << ConnectionId::forLog(connectionId);
+        m_inputLog->line(QtWarningMsg, lcSessionManager())
+            << "refusing a second socket for a bound connection:" << ConnectionId::forLog(connectionId);
         closeSocket(socket);
         return;
     }

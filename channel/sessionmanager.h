@@ -9,7 +9,7 @@
 #include <QUrl>
 #include <QWebSocketServer>
 
-#include "core/logratelimiter.h"
+#include "core/pagelog.h"
 
 #include <chrono>
 
@@ -77,7 +77,7 @@ public:
     // Lines about refused or not yet identified sockets and their messages, and about what bound
     // sockets send that cannot be delivered: any local process or page can make them, so of each
     // interval's only the first few are written and the rest counted.
-    void setInputLogInterval(std::chrono::milliseconds interval) { m_inputLog->setInterval(interval); }
+    void setInputLogInterval(std::chrono::milliseconds interval) { m_inputLog->setWindow(interval); }
 
     // Takes an accepted socket as pending: it has a few seconds and a few messages to name its id.
     // Every socket the server accepts comes here.
@@ -115,7 +115,9 @@ private:
     QList<QWebSocket*> m_pendingSockets;
     QMap<QWebSocket*, QList<QJsonDocument>> m_pendingMessages;
     std::chrono::milliseconds m_identificationTimeout = DefaultIdentificationTimeout;
-    Logging::RateLimiter* m_inputLog;
+    // What sockets send before they are bound to a console's page: a page's lines of their own, with a
+    // bound on the lines besides the bytes.
+    Logging::PageLog* m_inputLog;
     bool m_warnedPendingSockets = false;
     bool m_warnedPendingMessages = false;
 };

@@ -3,6 +3,7 @@
 #include "channel/channellog.h"
 #include "channel/connectionid.h"
 #include "core/logratelimiter.h"
+#include "core/pagelog.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,9 +20,9 @@ namespace {
 // The web channel's message type of a method call.
 constexpr int InvokeMethodType = 6;
 
-// While a page's message is handed to the web channel, on the thread that hands it over: the bound
-// of the lines about refused input, and the handler that was installed before.
-thread_local Logging::RateLimiter* t_deliveryLog = nullptr;
+// While a page's message is handed to the web channel, on the thread that hands it over: the page log
+// whose budget bounds the lines about refused input, and the handler that was installed before.
+thread_local Logging::PageLog* t_deliveryLog = nullptr;
 std::atomic<QtMessageHandler> g_outerHandler { nullptr };
 
 void deliveryMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -29,8 +30,10 @@ void deliveryMessageHandler(QtMsgType type, const QMessageLogContext& context, c
     // The web channel's own lines about a message it cannot handle (an unknown object, method or
     // property, a missing member) come in the default category, one per message.
     const bool channelLine = type != QtDebugMsg && (!context.category || qstrcmp(context.category, "default") == 0);
-    if (channelLine && t_deliveryLog && !t_deliveryLog->admit())
+    if (channelLine && t_deliveryLog && !t_deliveryLog->limiter()->admit(message.size()))
         return;
+    // Caused by the page's message: never written from the reserve of a full log file.
+    const Logging::PageCausedScope pageCaused;
     if (const QtMessageHandler outer = g_outerHandler.load())
         outer(type, context, message);
 }
@@ -39,7 +42,7 @@ void deliveryMessageHandler(QtMsgType type, const QMessageLogContext& context, c
 class DeliveryLines
 {
 public:
-    explicit DeliveryLines(Logging::RateLimiter* log)
+    explicit DeliveryLines(Logging::PageLog* log)
         : m_savedLog(std::exchange(t_deliveryLog, log))
     {
         m_previous = qInstallMessageHandler(deliveryMessageHandler);
@@ -55,13 +58,13 @@ public:
     DeliveryLines& operator=(const DeliveryLines&) = delete;
 
 private:
-    Logging::RateLimiter* m_savedLog;
+    Logging::PageLog* m_savedLog;
     QtMessageHandler m_previous = nullptr;
 };
 
 } // namespace
 
-WebSocketTransport::WebSocketTransport(QWebSocket* socket, Logging::RateLimiter* inputLog)
+WebSocketTransport::WebSocketTransport(QWebSocket* socket, Logging::PageLog* inputLog)
     : QWebChannelAbstractTransport(socket)
     , m_socket(socket)
     , m_inputLog(inputLog)
@@ -88,15 +91,15 @@ void WebSocketTransport::textMessageReceived(const QString& message)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
-        if (m_inputLog && m_inputLog->admit())
-            qCWarning(lcWebSocketTransport)
+        if (m_inputLog)
+            m_inputLog->line(QtWarningMsg, lcWebSocketTransport())
                 << "Failed to parse text message as JSON object:" << ChannelLog::shortText(message)
                 << "Error is:" << error.errorString();
         return;
     }
     if (!document.isObject()) {
-        if (m_inputLog && m_inputLog->admit())
-            qCWarning(lcWebSocketTransport)
+        if (m_inputLog)
+            m_inputLog->line(QtWarningMsg, lcWebSocketTransport())
                 << "Received JSON message that is not an object: " << ChannelLog::shortText(message);
         return;
     }
@@ -112,12 +115,13 @@ void WebSocketTransport::receiveMessage(const QJsonObject& message)
         return;
     }
     if (isRefusedCall(message)) {
-        if (m_inputLog && m_inputLog->admit())
-            qCWarning(lcWebSocketTransport) << "refusing a call of a QObject method from the page:"
-                                            << ChannelLog::valueForLog(message.value(QLatin1String("method")));
+        if (m_inputLog)
+            m_inputLog->line(QtWarningMsg, lcWebSocketTransport())
+                << "refusing a call of a QObject method from the page:"
+                << ChannelLog::valueForLog(message.value(QLatin1String("method")));
         return;
     }
-    const DeliveryLines lines(m_inputLog);
+    const DeliveryLines lines(m_inputLog.data());
     emit messageReceived(message, this);
 }
 

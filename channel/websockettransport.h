@@ -6,7 +6,7 @@
 class QWebSocket;
 
 namespace Logging {
-class RateLimiter;
+class PageLog;
 }
 
 // Carries one bound WebSocket's messages to and from a web channel. The transport is a child of its
@@ -18,7 +18,7 @@ class WebSocketTransport : public QWebChannelAbstractTransport
 public:
     // The lines about what the page sends that cannot be delivered go through inputLog, as the session
     // manager's own lines about refused input do: a page can send them as fast as it likes.
-    WebSocketTransport(QWebSocket* socket, Logging::RateLimiter* inputLog);
+    WebSocketTransport(QWebSocket* socket, Logging::PageLog* inputLog);
     ~WebSocketTransport() override;
 
     void sendMessage(const QJsonObject& message) override;
@@ -38,5 +38,5 @@ signals:
 private:
     // Guarded: when the socket itself is being deleted, this transport goes with it as its child.
     QPointer<QWebSocket> m_socket;
-    QPointer<Logging::RateLimiter> m_inputLog;
+    QPointer<Logging::PageLog> m_inputLog;
 };

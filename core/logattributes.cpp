@@ -40,19 +40,6 @@ QDebug operator<<(QDebug debug, const SessionContext& context)
     return debug;
 }
 
-bool containsText(QStringView text, QLatin1String needle)
-{
-    const qsizetype size = needle.size();
-    if (size == 0)
-        return true;
-    const QLatin1Char last(needle.back());
-    for (qsizetype at = text.indexOf(last, size - 1); at >= 0; at = text.indexOf(last, at + 1)) {
-        if (text.sliced(at - size + 1, size) == needle)
-            return true;
-    }
-    return false;
-}
-
 QString escapeMarkers(const QString& text)
 {
     if (!containsText(text, QLatin1String("meta>")))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/logmasking.h"
+
 #include <QByteArray>
 #include <QDebug>
 #include <QList>
@@ -40,12 +42,6 @@ QString escapeMarkers(const QString& text);
 
 // Takes the "<meta>" segments out of a message: the remaining text (trimmed) and the attributes.
 std::pair<QString, Attributes> extractAttributes(const QString& message);
-
-// Whether the text holds the needle, as QStringView::contains answers. Every log line is searched a
-// few times over: Qt searches for a Latin-1 needle by converting it and hashing the text position
-// by position, while its search for one character is vectorised; the needles used here end in a
-// character that log lines seldom hold.
-bool containsText(QStringView text, QLatin1String needle);
 
 Attributes uiEvent(const QString& scope, const QString& control, const QString& event);
 Attributes cliEvent(const QString& action);

@@ -1,7 +1,7 @@
 #include "core/pagelog.h"
 
 #include "core/logratelimiter.h"
-#include "core/utils.h"
+#include "core/logmasking.h"
 
 #include <cstring>
 #include <limits>
@@ -75,7 +75,11 @@ PageLine::~PageLine()
 {
     if (!m_debug)
         return;
+    // As the logging streams end their message: without the blank that spaced mode writes after the last item.
+    const bool spaced = m_debug->autoInsertSpaces();
     m_debug.reset(); // the text is complete once the stream ends
+    if (spaced && m_text.endsWith(QLatin1Char(' ')))
+        m_text.chop(1);
     if (m_log)
         m_log->write(m_type, *m_category, m_text);
     else
@@ -83,8 +87,13 @@ PageLine::~PageLine()
 }
 
 PageLog::PageLog(QObject* parent)
+    : PageLog(lcPageLog(), QStringLiteral("lines a page caused"), parent)
+{
+}
+
+PageLog::PageLog(const QLoggingCategory& category, const QString& what, QObject* parent)
     : QObject(parent)
-    , m_limiter(new RateLimiter(lcPageLog(), QStringLiteral("lines a page caused"), this))
+    , m_limiter(new RateLimiter(category, what, this))
 {
     m_limiter->setBudget(std::numeric_limits<int>::max(), kPageLogBudget);
     m_limiter->setInterval(g_defaultWindow);

@@ -93,6 +93,9 @@ class PageLog : public QObject
 
 public:
     explicit PageLog(QObject* parent = nullptr);
+    // A log whose count of the lines left out is written under the category and names them as `what`
+    // ("refused channel input: 12 more lines not logged ...").
+    PageLog(const QLoggingCategory& category, const QString& what, QObject* parent = nullptr);
 
     // A line of the category, streamed as with qCDebug and friends; nothing is made when the category
     // does not take the type.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/cornerradii.h"
+#include "core/logmasking.h"
 
 #include <QColor>
 #include <QIcon>
@@ -70,14 +71,7 @@ QStringList allowedDomains();
 // developer mode).
 bool isAllowedHost(const QUrl& url);
 
-// A copy of the URL fit for the log: credentials and tokens masked, user information removed.
-QUrl sanitizeUrlForLog(const QUrl& url);
-// Free text fit for the log: every URL in it masked as sanitizeUrlForLog masks it, and JSON web
-// tokens masked wherever they stand. Safe on any thread.
-QString sanitizeTextForLog(const QString& text);
-// Whether sanitizeTextForLog may change the text: one cheap reading for what can start a secret. Most
-// lines hold none of it and skip the masking's work.
-bool mayHoldSecret(QStringView text);
+// The log's masking (sanitizeUrlForLog, sanitizeTextForLog) is declared in core/logmasking.h.
 
 QString formatByteSize(qint64 bytes);
 std::unique_ptr<QTimer> makeSingleShotTimer(int intervalMs);

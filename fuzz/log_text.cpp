@@ -1,6 +1,6 @@
 // Lines that the web engine and pages log (console messages, the engine's reports quoting URLs):
 // masked before they reach the log file and the remote logger.
-#include "core/utils.h"
+#include "core/logmasking.h"
 
 #include <QByteArray>
 #include <QLoggingCategory>
@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString masked = Utils::sanitizeTextForLog(text);
     if (!onlyMarksReplaced(text, masked))
         __builtin_trap();
-    // The cheap look that lets most lines pass unread never lets a secret through.
-    if (!Utils::mayHoldSecret(text) && masked != text)
+    // The cheap look that lets most lines pass unread never lets through a line the masking changes.
+    if (!Utils::mayHoldSecret(text) && Utils::maskSecrets(text) != text)
         __builtin_trap();
     // What is masked stays masked, and nothing else changes, when a line passes the mask again.
     if (Utils::sanitizeTextForLog(masked) != masked)

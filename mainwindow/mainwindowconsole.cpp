@@ -119,6 +119,7 @@ WebZeruvevWidget* MainWindow::createNewZeruvev(const QUrl& url, quint16 port, co
     auto* sessionsApi = new SessionsApiController(m_appSettings, m_proxyAuthenticator, this);
     m_zeruvev->sessionsApiController.reset(sessionsApi);
     connectChannelApi(channel->apiV2());
+    channel->apiV2()->setPageLog(view->zeruvevPage() ? view->zeruvevPage()->pageLog() : nullptr);
     m_zeruvev->frontendChannel = std::move(channel);
 
     if (!m_downloadsProfileWatched) {

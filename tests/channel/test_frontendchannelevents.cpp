@@ -1,5 +1,7 @@
 #include "channel/frontendchannelapiv2.h"
 #include "core/logattributes.h"
+#include "core/logratelimiter.h"
+#include "core/pagelog.h"
 
 #include "signalrecorder.h"
 #include "support/logcapture.h"
@@ -563,8 +565,45 @@ private slots:
         QVERIFY(all.contains("https://cdn.example.com/a.png"));
         QVERIFY(all.contains("https://portal.example.com/join"));
         QVERIFY(all.contains("ask b***@example.org, see https://x.example.com/"));
-        QVERIFY(all.contains("<REDACTED>"));
+        QVERIFY(all.contains("\"token\":\"---REDACTED---\""));
         QVERIFY(log.contains("handleFrameEvent: handler succeeded for event, type=\"access-token\""));
+    }
+
+    // What a page sends is logged as the page's own lines: masked as the page's console messages are,
+    // whichever spelling carries the secret, and counted against the budget of the page's log.
+    void malformedEventsAreLinesOfThePagesLog()
+    {
+        Api api;
+        Logging::PageLog pageLog;
+        constexpr qint64 Budget = 4096;
+        pageLog.limiter()->setBudget(std::numeric_limits<int>::max(), Budget);
+        api.setPageLog(&pageLog);
+        QCOMPARE(api.pageLog(), &pageLog);
+        TestSupport::LogCapture log;
+        const QList<QByteArray> events {
+            R"({"type":"active-app","app":"Authorization\\: Basic SECRET1"})",
+            R"({"type":"active-app","app":{"pass\u0077ord":"SECRET2","id":1}})",
+            R"({"type":"active-app","app":"--password SECRET3 -----BEGIN PRIVATE KEY----- SECRET4"})",
+            R"({"note":"key ghp_SECRET5abcdefghijABCDEFGHIJ0123456789"})",
+            R"({"type":"app-properties-changed","app":"S1","properties":{"--token SECRET6":1}})",
+        };
+        constexpr int Rounds = 40;
+        for (int i = 0; i < Rounds; ++i) {
+            for (const QByteArray& event : events)
+                api.handleAppEvent(jsonEvent(event));
+            api.handleFrameEvent(jsonEvent(events.at(3)));
+        }
+        const QStringList lines = log.messages();
+        QVERIFY(!lines.isEmpty());
+        qint64 bytes = 0;
+        for (const QString& line : lines) {
+            QVERIFY2(!line.contains(QLatin1String("SECRET")), qPrintable(line));
+            bytes += line.toUtf8().size();
+        }
+        // Each line counts whole with what the file adds to it: far fewer than were caused.
+        QVERIFY2(bytes <= Budget, qPrintable(QString::number(bytes)));
+        QVERIFY(lines.size() < Rounds * 2);
+        QVERIFY(log.contains("can't read AppInfo"));
     }
 
     // Text from the page cannot add attributes to the remote log records.

@@ -2,6 +2,7 @@
 #include "channel/frontendchannelapiv2.h"
 #include "channel/sessionmanager.h"
 #include "core/appsettings.h"
+#include "core/logratelimiter.h"
 
 #include "support/logcapture.h"
 #include "support/testmain.h"
@@ -198,6 +199,36 @@ private slots:
         QCOMPARE(m_manager->pendingSocketCount(), 0);
         QVERIFY(!log.contains(m_connectionId));
         QVERIFY(log.contains(QStringLiteral("Received JSON message that is not an object")));
+    }
+
+    // Unreadable text from a socket, bound or not yet, is logged masked as a page's lines are: each
+    // spelling of a credential, and the start of a secret that the line's cut would otherwise split.
+    void unreadableMessagesAreMasked()
+    {
+        TestSupport::LogCapture log;
+        const QStringList messages { QStringLiteral("{\"pass\\u0077ord\":\"SECRET1\" broken"),
+            QStringLiteral("Authorization\\: Basic SECRET2 }{"),
+            QStringLiteral("--api-key SECRET3 ") + QString(156, QLatin1Char('x'))
+                + QStringLiteral(" ghp_SECRET4abcdefghij") + QStringLiteral("ABCDEFGHIJ0123456789") };
+        // Each socket's lines in a window of their own: the bound's few lines fit in one.
+        m_manager->setInputLogInterval(std::chrono::milliseconds(100));
+        Client pending;
+        QVERIFY(pending.connectTo(port()));
+        for (const QString& message : messages)
+            pending.send(message);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return log.messages().filter(QStringLiteral("ignoring invalid JSON")).size() == 3; }));
+        QTest::qWait(200);
+        Client bound;
+        QVERIFY(bound.connectTo(port()));
+        bound.send(identify(m_connectionId));
+        for (const QString& message : messages)
+            bound.send(message);
+        bound.send(recordCall(QStringLiteral("after"), 1));
+        QVERIFY(waitForCalls({ QStringLiteral("after") }));
+        QCOMPARE(log.messages().filter(QStringLiteral("Failed to parse text message")).size(), 3);
+        for (const QString& line : log.messages())
+            QVERIFY2(!line.contains(QLatin1String("SECRET")), qPrintable(line));
     }
 
     // What a socket sent before its id reaches the channel first, in order; arrays are dropped and an

@@ -802,6 +802,37 @@ private slots:
                                                    << QStringList { "url=https://h.invalid/p#x=" };
         QTest::newRow("token in a path of an address") << "url=https://h.invalid/reset/token/SECRET1/done"
                                                        << QStringList { "url=https://h.invalid/reset/token/", "/done" };
+        // The families of spellings that pages and the Site's scripts write besides.
+        QTest::newRow("header name escaped before its colon") << "sent Authorization\\: Basic SECRET1 ok"
+                                                               << QStringList { "sent Authorization\\: Basic ", " ok" };
+        QTest::newRow("header name quoted twice") << "{\"Authorization\"\": \"Negotiate SECRET1\"}"
+                                                  << QStringList { "{\"Authorization\"\": \"Negotiate " };
+        QTest::newRow("JSON name with escaped letters") << "{\"pass\\u0077ord\":\"SECRET1\",\"n\":1}"
+                                                        << QStringList { "{\"pass\\u0077ord\":\"", "\",\"n\":1}" };
+        QTest::newRow("JSON in an encoded address") << "at https://h.invalid/p/%7B%22api_key%22:%22SECRET1%22%7D now"
+                                                    << QStringList { "at https://h.invalid/p/", " now" };
+        QTest::newRow("quoted name in an encoded address") << "at https://h.invalid/#%27token%27%3A%20SECRET1 now"
+                                                           << QStringList { "at https://h.invalid/#", " now" };
+        QTest::newRow("digest response")
+            << "Authorization: Digest username=\"bob\", uri=\"/\", response=\"SECRET1\", qop=auth"
+            << QStringList { "username=\"bob\", uri=\"/\", response=\"", "\", qop=auth" };
+        QTest::newRow("full-width colon") << QStringLiteral("password\uFF1ASECRET1 ok")
+                                          << QStringList { QStringLiteral("password\uFF1A"), " ok" };
+        QTest::newRow("full-width equals sign") << QStringLiteral("secret\uFF1DSECRET1 ok")
+                                                << QStringList { QStringLiteral("secret\uFF1D"), " ok" };
+        QTest::newRow("command-line options")
+            << "ran tool --password SECRET1 --api-key 'SECRET2' --token=SECRET3 -v"
+            << QStringList { "ran tool --password ", " --api-key '", "' --token=", " -v" };
+        QTest::newRow("private key")
+            << "key -----BEGIN OPENSSH PRIVATE KEY-----\nb3Bl/SECRET1+x=\n-----END OPENSSH PRIVATE KEY-----"
+            << QStringList { "key -----BEGIN OPENSSH PRIVATE KEY-----\n", "\n-----END OPENSSH PRIVATE KEY-----" };
+        QTest::newRow("private key on one line")
+            << "{\"k\":\"-----BEGIN PRIVATE KEY-----\\nMIIE/SECRET1\\n-----END PRIVATE KEY-----\"}"
+            << QStringList { "-----BEGIN PRIVATE KEY-----\\n", "\\n-----END PRIVATE KEY-----\"}" };
+        QTest::newRow("service keys")
+            << "keys ghr_SECRET1abcdefghijABCDEFGHIJ0123456789 github_pat_SECRET2_abcdefghijklmnopqrstuv "
+               "xoxp-SECRET3-1234567890 AIzaSECRET4abcdefghijklmnopqrstuvwxyz01 rk_live_SECRET5abcdefghij012 end"
+            << QStringList { "keys ", " end" };
         QTest::newRow("what is no secret") << "Session state changed: session=5 state=Connected key=F5"
                                            << QStringList { "session=5 state=Connected key=F5" };
         QTest::newRow("words that hold a short name") << "footprint: 3, spinner=on, https://token.example.invalid/a"
@@ -813,6 +844,12 @@ private slots:
         QFETCH(QStringList, kept);
         if (Logging::currentLogFilePath().isEmpty())
             openLogFile(m_services);
+        // The table holds more lines than the pages' rate limit takes in one window: each row has its own.
+        Logging::RateLimiter* limiter = Logging::pageMessageLimiter();
+        QVERIFY(limiter);
+        limiter->setInterval(std::chrono::milliseconds(20));
+        const auto restore = qScopeGuard([limiter] { limiter->setInterval(Logging::RateLimiter::DefaultInterval); });
+        QTest::qWait(40);
         Logging::setRemoteRecordSink(&m_sink);
         m_sink.records.clear();
         const qsizetype before = logText().size();

@@ -16,14 +16,17 @@ struct Line
 };
 
 // What starts or ends the masking's work: query and item marks, escapes, authorities, dotted runs,
-// scheme letters and digits, the names of secrets, blanks and quotes.
+// scheme letters and digits, the names of secrets, blanks and quotes, the marks of keys, options, escaped
+// names, wide separators and a header's name before an escape.
 inline QStringList pieces()
 {
     return { QStringLiteral("?"), QStringLiteral("#"), QStringLiteral("&"), QStringLiteral("="), QStringLiteral("%"),
         QStringLiteral(":"), QStringLiteral("//"), QStringLiteral("@"), QStringLiteral("."), QStringLiteral("a"),
         QStringLiteral("1"), QStringLiteral("token"), QStringLiteral("password"), QStringLiteral("Bearer"),
         QStringLiteral("eyJ"), QStringLiteral(" "), QStringLiteral("\""), QStringLiteral("'"), QStringLiteral("%3D"),
-        QStringLiteral("<"), QStringLiteral(";") };
+        QStringLiteral("<"), QStringLiteral(";"), QStringLiteral("-----BEGIN PRIVATE KEY-----"), QStringLiteral("ghp_"),
+        QStringLiteral("--token "), QStringLiteral("\\u0077"), QStringLiteral("\uFF1A"), QStringLiteral("Authorization\\"),
+        QStringLiteral("response=\"") };
 }
 
 // What may end a long run and send the masking back over it.

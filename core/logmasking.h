@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QLatin1String>
+#include <QString>
+#include <QStringView>
+#include <QUrl>
+
+// The log's masking: what reaches a log line or a remote record is read here first, so that no
+// credential, token or key that a line quotes leaves the process. Safe on any thread.
+namespace Utils {
+
+// A copy of the URL fit for the log: credentials and tokens masked, user information removed.
+QUrl sanitizeUrlForLog(const QUrl& url);
+// Free text fit for the log: every URL in it masked as sanitizeUrlForLog masks it, and JSON web
+// tokens masked wherever they stand.
+QString sanitizeTextForLog(const QString& text);
+// Whether sanitizeTextForLog may change the text: one cheap reading for what can start a secret. Most
+// lines hold none of it and skip the masking's work.
+bool mayHoldSecret(QStringView text);
+// The masking without the first look: what sanitizeTextForLog makes of a line that mayHoldSecret lets in.
+QString maskSecrets(const QString& text);
+
+} // namespace Utils
+
+namespace Logging {
+
+// Whether the text holds the needle, as QStringView::contains answers. Every log line is searched a
+// few times over: Qt searches for a Latin-1 needle by converting it and hashing the text position
+// by position, while its search for one character is vectorised; the needles used here end in a
+// character that log lines seldom hold.
+bool containsText(QStringView text, QLatin1String needle);
+
+} // namespace Logging

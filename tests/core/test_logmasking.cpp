@@ -1,0 +1,352 @@
+// The log's masking: URLs and free text as the console, the engine and pages write them, the cheap first
+// look that lets most lines pass unread, and the cost of hostile lines.
+#include "core/logmasking.h"
+
+#include "support/testmain.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+// The pieces of the grammar by which a line names a credential and hands over its value: the names, what
+// may stand between a name and its separator, the separators, and how the value is written. Every
+// combination is a line the first look must let in whenever the masking would change it.
+QStringList credentialNames()
+{
+    return { "authorization", "Authorization", "AUTHORIZATION", "proxy-authorization", "X-Authorization", "password",
+        "PassWord", "access_token", "api-key", "apikey", "client secret", "Set-Cookie", "sid", "user_otp",
+        "private_key", "pass\\u0077ord", "code", "state", "footprint" };
+}
+
+QStringList beforeNames()
+{
+    return { "", "at ", "\"", "'", "{\"", "\\\"", "a&", "/" };
+}
+
+QStringList betweenNameAndSeparator()
+{
+    return { "", " ", "  ", "\t", "\"", "'", "\\", "\\\\", "\"\"", "\\\"", "\"\\\"", "\\ ", " \\", "\" ", " \"", "%22",
+        "\\u0022", "&quot;", "\"]" };
+}
+
+QStringList separators()
+{
+    return { "=", ":", " = ", ": ", "%3D", "%3A", QStringLiteral("\uFF1A"), QStringLiteral("\uFF1D"), "=>", "\\u003a",
+        "/" };
+}
+
+QStringList values()
+{
+    return { "SECRET1", "\"SECRET1\"", "'SECRET1'", "\\\"SECRET1\\\"", " SECRET1", "\nSECRET1", "Basic SECRET1",
+        "\"Digest response=\\\"SECRET1\\\"\"", "" };
+}
+
+QStringList afterValues()
+{
+    return { "", " end", "&n=1", "\"}" };
+}
+
+} // namespace
+
+class TestLogMasking : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sanitizeUrlForLog_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("token any case") << "https://h.invalid/p?ToKeN=abc&x=1"
+                                        << "https://h.invalid/p?ToKeN=---REDACTED---&x=1";
+        QTest::newRow("names that hold a credential word") << "https://h.invalid/p?tokens=abc&topic=t"
+                                                           << "https://h.invalid/p?tokens=---REDACTED---&topic=t";
+        QTest::newRow("ticket, code, vrm-token") << "https://h.invalid/?ticket=1&code=2&vrm-token=3"
+                                                 << "https://h.invalid/?ticket=---REDACTED---&code=---REDACTED---"
+                                                    "&vrm-token=---REDACTED---";
+        QTest::newRow("sign-in items") << "https://h.invalid/cb?access_token=a&id_token=b&refresh_token=c&state=d"
+                                       << "https://h.invalid/cb?access_token=---REDACTED---&id_token=---REDACTED---"
+                                          "&refresh_token=---REDACTED---&state=---REDACTED---";
+        QTest::newRow("password") << "https://h.invalid/?user=u&password=p"
+                                  << "https://h.invalid/?user=u&password=---REDACTED---";
+        QTest::newRow("fragment token") << "https://h.invalid/#before aaa.bbb_1.c-c after"
+                                        << "https://h.invalid/#before ---REDACTED--- after";
+        QTest::newRow("fragment credential") << "https://h.invalid/cb#access_token=opaque&expires_in=3600"
+                                             << "https://h.invalid/cb#access_token=---REDACTED---&expires_in=3600";
+        QTest::newRow("user info removed") << "https://user:secret@h.invalid/path"
+                                           << "https://h.invalid/path";
+        QTest::newRow("markers stay encoded") << "https://h.invalid/#<meta>ApplicationEvent=Started</meta>"
+                                              << "https://h.invalid/#%3Cmeta%3EApplicationEvent=Started%3C/meta%3E";
+        QTest::newRow("nothing to mask") << "https://h.invalid/a/b?q=1#top"
+                                         << "https://h.invalid/a/b?q=1#top";
+        QTest::newRow("key behind an encoded &") << "https://h.invalid/?next=a%26vrm-token%3DSECRET1&x=1"
+                                                 << "https://h.invalid/?next=a%26vrm-token%3D---REDACTED---&x=1";
+        QTest::newRow("key behind a doubly encoded &") << "https://h.invalid/?next=a%2526code%253DSECRET1"
+                                                       << "https://h.invalid/?next=a%2526code%253D---REDACTED---";
+        QTest::newRow("encoded relative link") << "https://h.invalid/?next=%2Fcb%3Fx%3D1%26code%3DSECRET1"
+                                               << "https://h.invalid/?next=%2Fcb%3Fx%3D1%26code%3D---REDACTED---";
+        // As deep as URLs are followed into one another.
+        QTest::newRow("key behind an & encoded four times")
+            << "https://h.invalid/?next=a%25252526code%2525253DSECRET1"
+            << "https://h.invalid/?next=a%25252526code%2525253D---REDACTED---";
+    }
+    void sanitizeUrlForLog()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, expected);
+        QCOMPARE(Utils::sanitizeUrlForLog(QUrl(url)).toDisplayString(), expected);
+    }
+
+    // Lines that the engine and pages write quote URLs in free text.
+    void sanitizeTextForLog_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("refused navigation")
+            << "Not allowed to load local resource: file:///x/r?vrm-token=SECRET1"
+            << "Not allowed to load local resource: file:///x/r?vrm-token=---REDACTED---";
+        QTest::newRow("quoted URL, sentence goes on")
+            << "from frame with URL 'http://site.localhost:1/?vrm-token=SECRET1'. The frame"
+            << "from frame with URL 'http://site.localhost:1/?vrm-token=---REDACTED---'. The frame";
+        QTest::newRow("full stop after the URL") << "failed at http://h.invalid/?code=SECRET1."
+                                                 << "failed at http://h.invalid/?code=---REDACTED---.";
+        QTest::newRow("query on its own") << "search: ?vrm-token=SECRET1&tab=2"
+                                          << "search: ?vrm-token=---REDACTED---&tab=2";
+        QTest::newRow("user info") << "proxy http://u:SECRET1@h.invalid/p failed"
+                                   << "proxy http://---REDACTED---@h.invalid/p failed";
+        QTest::newRow("user info of a nested URL")
+            << "go https://h.invalid/?next=https%3A%2F%2Fu%3ASECRET1%40g.invalid%2F"
+            << "go https://h.invalid/?next=https%3A%2F%2F---REDACTED---%40g.invalid%2F";
+        QTest::newRow("scheme cut off") << "at ://h.invalid/cb?code=SECRET1 now"
+                                        << "at ://h.invalid/cb?code=---REDACTED--- now";
+        QTest::newRow("encoded twice, in a path") << "e:///a/token%2536token%253DSECRET1/p;v=2"
+                                                  << "e:///a/token%2536token%253D---REDACTED---;v=2";
+        QTest::newRow("control character ends a URL")
+            << QStringLiteral("v://u\x04i@d/?code=SECRET1") << QStringLiteral("v://u\x04i@d/?code=---REDACTED---");
+        QTest::newRow("token of many parts") << "at https://h.invalid/#a1.b2.c3.d4.SECRET1 now"
+                                             << "at https://h.invalid/#---REDACTED--- now";
+        QTest::newRow("fragment") << "at https://h.invalid/cb#access_token=SECRET1&expires_in=1, done"
+                                  << "at https://h.invalid/cb#access_token=---REDACTED---&expires_in=1, done";
+        QTest::newRow("token-shaped fragment") << "at https://h.invalid/#a1.SECRET1.c3 now"
+                                               << "at https://h.invalid/#---REDACTED--- now";
+        QTest::newRow("encoded & inside a value") << "go https://h.invalid/?next=a%26code%3DSECRET1"
+                                                  << "go https://h.invalid/?next=a%26code%3D---REDACTED---";
+        QTest::newRow("separators encoded four times")
+            << "go https://h.invalid/?next=a%25252526code%2525253DSECRET1 now"
+            << "go https://h.invalid/?next=a%25252526code%2525253D---REDACTED--- now";
+        QTest::newRow("JSON web token outside a URL") << "bearer eyJhbGciOi.eyJzdWIi.SECRET1 given"
+                                                      << "bearer ---REDACTED--- given";
+        QTest::newRow("JSON web token with dotted parts after it") << "at https://h.invalid/#eyJa.SECRET1..c.d now"
+                                                                   << "at https://h.invalid/#---REDACTED--- now";
+        QTest::newRow("two URLs") << "http://a.invalid/?code=SECRET1 -> http://b.invalid/?ticket=SECRET2"
+                                  << "http://a.invalid/?code=---REDACTED--- -> http://b.invalid/?ticket=---REDACTED---";
+        // Header names quoted or escaped before their separator, as a page's string literals write them.
+        QTest::newRow("escaped colon after the header's name") << "Authorization\\: Basic SECRET1 sent"
+                                                               << "Authorization\\: Basic ---REDACTED--- sent";
+        QTest::newRow("escaped backslash after the header's name") << "authorization\\\\: SECRET1"
+                                                                   << "authorization\\\\: ---REDACTED---";
+        QTest::newRow("quotes after the header's name") << "\"Authorization\"\": SECRET1"
+                                                        << "\"Authorization\"\": ---REDACTED---";
+        QTest::newRow("escaped quote after the header's name") << "Authorization\"\\\": SECRET1"
+                                                               << "Authorization\"\\\": ---REDACTED---";
+        QTest::newRow("blank before the colon") << "AUTHORIZATION\\ :  Negotiate SECRET1"
+                                                << "AUTHORIZATION\\ :  Negotiate ---REDACTED---";
+        QTest::newRow("header as an item") << "sent authorization=Basic SECRET1&n=1"
+                                           << "sent authorization=---REDACTED--- ---REDACTED---&n=1";
+        QTest::newRow("single-quoted header") << "{'Authorization': 'Basic SECRET1'}"
+                                              << "{'Authorization': 'Basic ---REDACTED---'}";
+        // The families: each masked where it stands, the rest of the line kept.
+        QTest::newRow("JSON name with escaped letters") << "{\"pass\\u0077ord\":\"SECRET1\",\"n\":1}"
+                                                        << "{\"pass\\u0077ord\":\"---REDACTED---\",\"n\":1}";
+        QTest::newRow("escaped JSON name in a JSON string") << "\"{\\\"api\\\\u005fkey\\\":\\\"SECRET1\\\"}\""
+                                                            << "\"{\\\"api\\\\u005fkey\\\":\\\"---REDACTED---\\\"}\"";
+        QTest::newRow("JSON in an encoded path") << "url=https://h.invalid/a/%7B%22password%22:%22SECRET1%22%7D, type=0"
+                                                 << "url=https://h.invalid/a/---REDACTED---, type=0";
+        QTest::newRow("quoted name in an encoded fragment") << "at https://h.invalid/#%27token%27%3A%20SECRET1 now"
+                                                            << "at https://h.invalid/#---REDACTED--- now";
+        QTest::newRow("digest response") << "Authorization: Digest username=\"bob\", realm=\"r\", uri=\"/\", "
+                                            "response=\"SECRET1\", qop=auth"
+                                         << "Authorization: Digest username=\"bob\", realm=\"r\", uri=\"/\", "
+                                            "response=\"---REDACTED---\", qop=auth";
+        QTest::newRow("full-width colon")
+            << QStringLiteral("password\uFF1ASECRET1 ok") << QStringLiteral("password\uFF1A---REDACTED--- ok");
+        QTest::newRow("full-width equals sign")
+            << QStringLiteral("access_token\uFF1DSECRET1 ok") << QStringLiteral("access_token\uFF1D---REDACTED--- ok");
+        QTest::newRow("option and value") << "run --password SECRET1 --user bob"
+                                          << "run --password ---REDACTED--- --user bob";
+        QTest::newRow("option and quoted value") << "run --api-key \"SECRET1 two\" -v"
+                                                 << "run --api-key \"---REDACTED---\" -v";
+        QTest::newRow("option with equals sign") << "run --token=SECRET1 -v"
+                                                 << "run --token=---REDACTED--- -v";
+        QTest::newRow("option of one dash") << "run -secret SECRET1"
+                                            << "run -secret ---REDACTED---";
+        QTest::newRow("private key on lines") << "key:\n-----BEGIN RSA PRIVATE KEY-----\nMIIE/SECRET1+a=\nSECRET2\n"
+                                                 "-----END RSA PRIVATE KEY-----\ndone"
+                                              << "key:\n-----BEGIN RSA PRIVATE KEY-----\n---REDACTED---\n"
+                                                 "-----END RSA PRIVATE KEY-----\ndone";
+        QTest::newRow("private key on one line") << "k=\"-----BEGIN PRIVATE KEY-----\\nMIIE/SECRET1\\n-----END "
+                                                    "PRIVATE KEY-----\" done"
+                                                 << "k=\"-----BEGIN PRIVATE KEY-----\\n---REDACTED---\\n-----END "
+                                                    "PRIVATE KEY-----\" done";
+        QTest::newRow("private key cut off") << "-----BEGIN EC PRIVATE KEY----- MHcCAQEE SECRET1"
+                                             << "-----BEGIN EC PRIVATE KEY----- ---REDACTED---";
+        QTest::newRow("code host tokens")
+            << "t ghp_SECRET1abcdefghijABCDEFGHIJ0123456789 and "
+               "gho_SECRET2abcdefghijABCDEFGHIJ0123456789, ghs_SECRET3abcdefghijABCDEFGHIJ0123456"
+            << "t ---REDACTED--- and ---REDACTED---, ---REDACTED---";
+        QTest::newRow("fine-grained code host token") << "github_pat_11SECRET1_abcdefghijklmnopqrstuv x"
+                                                      << "---REDACTED--- x";
+        QTest::newRow("chat token") << "slack xoxb-1234-SECRET1-abcdef ok"
+                                    << "slack ---REDACTED--- ok";
+        QTest::newRow("cloud key") << "key AIzaSECRET1abcdefghijklmnopqrstuvwxyz0123"
+                                   << "key ---REDACTED---";
+        QTest::newRow("payment keys") << "sk_live_SECRET1abcdef0123456789 rk_live_SECRET2abcdef0123456789"
+                                      << "---REDACTED--- ---REDACTED---";
+        QTest::newRow("prefixes inside words") << "a_ghp_x mask_live_y footprint xoxb-1"
+                                               << "a_ghp_x mask_live_y footprint xoxb-1";
+        QTest::newRow("masked once stays") << "url=https://h.invalid/?code=---REDACTED---, type=1"
+                                           << "url=https://h.invalid/?code=---REDACTED---, type=1";
+        QTest::newRow("no URL") << "Are you sure? sessionId=abc"
+                                << "Are you sure? sessionId=abc";
+        // Lines the console writes all the time: the cheap look finds nothing to mask in them.
+        QTest::newRow("session state") << "Session state changed: session=5 state=Connected peer=ws-042"
+                                       << "Session state changed: session=5 state=Connected peer=ws-042";
+        QTest::newRow("channel event") << "dispatchEvent: detail=QJsonObject({\"app\":\"a1\",\"properties\":"
+                                          "{\"rcAreaRect\":{\"h\":720,\"w\":1280}},\"type\":\"app-properties\"}); done"
+                                       << "dispatchEvent: detail=QJsonObject({\"app\":\"a1\",\"properties\":"
+                                          "{\"rcAreaRect\":{\"h\":720,\"w\":1280}},\"type\":\"app-properties\"}); done";
+    }
+    void sanitizeTextForLog()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(Utils::sanitizeTextForLog(text), expected);
+        // Masked once, a line is masked for good: a second pass changes nothing.
+        QCOMPARE(Utils::sanitizeTextForLog(expected), expected);
+        // The first cheap look lets no line with a secret pass unread.
+        if (text != expected)
+            QVERIFY(Utils::mayHoldSecret(text));
+    }
+
+    // The cheap first look: the console's everyday lines pass without the masking's work; a line
+    // that may hold a secret never does.
+    void cheapFirstLook_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("mayHoldSecret");
+        QTest::newRow("session state") << "Session state changed: session=5 state=Connected peer=ws-042" << false;
+        QTest::newRow("channel event") << "dispatchEvent: detail=QJsonObject({\"app\":\"a1\",\"properties\":"
+                                          "{\"rcAreaRect\":{\"h\":720,\"w\":1280}},\"type\":\"app-properties\"})"
+                                       << false;
+        QTest::newRow("a word holding a short name") << "footprint: 3, spinner=on" << false;
+        QTest::newRow("query name with a separator") << "state=1&x=2" << true;
+        QTest::newRow("JSON credential") << "{\"type\":\"x\",\"refresh_token\" : \"v\"}" << true;
+        QTest::newRow("escaped JSON credential") << "\"{\\\"password\\\":\\\"v\\\"}\"" << true;
+        QTest::newRow("XML credential") << "<otp>1</otp>" << true;
+        QTest::newRow("path segment") << "GET /token/v" << true;
+        QTest::newRow("authority") << "at //u:p@h" << true;
+        QTest::newRow("bearer") << "sent BeArEr v" << true;
+        QTest::newRow("web token") << "x eyJhbGciOi.eyJzdWIi.c2ln" << true;
+    }
+    void cheapFirstLook()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, mayHoldSecret);
+        QCOMPARE(Utils::mayHoldSecret(text), mayHoldSecret);
+        if (!mayHoldSecret)
+            QCOMPARE(Utils::sanitizeTextForLog(text), text);
+        else
+            QVERIFY(Utils::sanitizeTextForLog(text) != text);
+    }
+
+    // A page writes what it likes: no shape of a long line makes the masking's cost grow faster than
+    // its length. The bound is far above what a loaded machine needs and far below what a cost that
+    // grows with the square of the length takes (well over a minute for the first row).
+    void maskingCostStaysLinear_data()
+    {
+        QTest::addColumn<QString>("text");
+        constexpr int n = 400000;
+        const auto repeated = [](const char* part, int count) { return QString::fromLatin1(part).repeated(count); };
+        QTest::newRow("letters, then a query") << QString(n, QLatin1Char('a')) + QStringLiteral("?x=1");
+        QTest::newRow("letters, then an address") << QString(n, QLatin1Char('a')) + QStringLiteral("://h/?x=1");
+        QTest::newRow("token starts") << repeated("eyJ", n / 3);
+        QTest::newRow("a long dotted run") << QStringLiteral("http://h/#") + QString(n, QLatin1Char('a')) + ".b";
+        QTest::newRow("many short parts") << QStringLiteral("http://h/#") + repeated("a.", n / 2);
+        QTest::newRow("addresses") << repeated("a://", n / 4);
+        QTest::newRow("nested addresses") << QStringLiteral("http://h/?") + repeated("a%3A%2F%2F", n / 10);
+        QTest::newRow("escapes") << QStringLiteral("http://h/?") + repeated("%25", n / 3);
+        QTest::newRow("items") << repeated("a=", n / 2);
+        QTest::newRow("items of a query name") << repeated("code=", n / 5);
+        QTest::newRow("encoded items") << repeated("a%3D", n / 4);
+        QTest::newRow("JSON names") << repeated("\"a\":", n / 4);
+        QTest::newRow("bearer") << repeated("bearer ", n / 7);
+        QTest::newRow("authorities without a scheme") << repeated("//a@", n / 4);
+    }
+    void maskingCostStaysLinear()
+    {
+        QFETCH(QString, text);
+        QElapsedTimer timer;
+        timer.start();
+        const QString masked = Utils::sanitizeTextForLog(text);
+        QVERIFY2(timer.elapsed() < 20000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        QVERIFY(!masked.isEmpty());
+    }
+
+    // A JSON member's bare value ends at a comma and a free-text item's value at "&": on a line that
+    // alternates them, each reading's mask swallows the mark that ended the other's value, and the next
+    // reading masks one piece more. A line still changing after four readings is masked whole.
+    void lineStillChangingAfterFourReadingsIsMaskedWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("values ended by alternating marks")
+            << "sent \"pwd\":SECRET1&SECRET2,SECRET3&SECRET4,SECRET5&SECRET6,SECRET7&SECRET8,SECRET9 done";
+        QTest::newRow("found by a search") << "\"pwd\":#,\\;,\\#,?;,SECRET1@";
+    }
+    void lineStillChangingAfterFourReadingsIsMaskedWhole()
+    {
+        QFETCH(QString, text);
+        QVERIFY(Utils::mayHoldSecret(text));
+        QCOMPARE(Utils::sanitizeTextForLog(text), QStringLiteral("---REDACTED---"));
+    }
+
+    // The first look is a look for what the masking reads: no line that the masking changes passes it
+    // unread, whichever way the line spells a credential's name, its separator and its value.
+    void firstLookSeesWhatTheMaskingMasks()
+    {
+        qsizetype lines = 0;
+        qsizetype masked = 0;
+        QStringList passed;
+        qsizetype passedCount = 0;
+        for (const QString& before : beforeNames()) {
+            for (const QString& name : credentialNames()) {
+                for (const QString& between : betweenNameAndSeparator()) {
+                    for (const QString& separator : separators()) {
+                        const QString head = before + name + between + separator;
+                        for (const QString& value : values()) {
+                            for (const QString& after : afterValues()) {
+                                const QString line = head + value + after;
+                                ++lines;
+                                if (Utils::maskSecrets(line) == line)
+                                    continue;
+                                ++masked;
+                                if (Utils::mayHoldSecret(line))
+                                    continue;
+                                if (++passedCount <= 20)
+                                    passed << line;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        qInfo().noquote() << lines << "lines," << masked << "masked";
+        QVERIFY2(passed.isEmpty(),
+            qPrintable(QStringLiteral("%1 masked lines passed the first look, among them:\n").arg(passedCount)
+                + passed.join(QLatin1Char('\n'))));
+        // The grammar reaches the masking: most of its lines hold a credential it masks.
+        QVERIFY(masked > lines / 10);
+    }
+};
+
+HALVARD_TEST_MAIN(TestLogMasking)
+#include "test_logmasking.moc"
