@@ -234,7 +234,8 @@ private:
     void onLoginLoggedOut();
     void leaveThroughSiteSignOut();
     void followSiteSignOut(const QWebEngineLoadingInfo& info);
-    void forgetSignOutInHistory();
+    bool isSignInOrOutPage(const QUrl& url) const;
+    void forgetSignInAndOutInHistory();
     void holdSignInCard();
     void releaseSignInCard();
     bool tokenWithheldFromPage() const;

@@ -21,6 +21,7 @@
 #include "webconsole/downloadcontroller.h"
 #include "webconsole/downloaditemmodel.h"
 #include "webconsole/repaircontroller.h"
+#include "webconsole/webconsolehosts.h"
 #include "webconsole/webwindowregistry.h"
 #include "webconsole/webzeruvevview.h"
 #include "webconsole/webzeruvevwidget.h"
@@ -60,9 +61,17 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
 using namespace MainWindowTest;
 
@@ -83,14 +92,72 @@ QString accessTokenValidFor(qint64 seconds)
         + QStringLiteral(".standin");
 }
 
+// The identity service's host, where the stand-in's site sends a browser that is not signed in; the
+// console's web engine finds it on loopback (the test case's start maps it there).
+const QString kIdentityHost = QStringLiteral(HALVARD_IDENTITY_HOST_PRODUCTION);
+const QStringList kSiteSendsToSignIn { QStringLiteral("--sign-in-host"), kIdentityHost };
+
+// Loopback ports that nothing listens on now.
+QList<quint16> freePorts(int count)
+{
+    std::vector<std::unique_ptr<QTcpServer>> held;
+    QList<quint16> ports;
+    for (int i = 0; i < count; ++i) {
+        held.push_back(std::make_unique<QTcpServer>());
+        if (!held.back()->listen(QHostAddress::LocalHost, 0))
+            return {};
+        ports << held.back()->serverPort();
+    }
+    return ports;
+}
+
+// Stands in for the technician's browser while it lives: it opens the identity provider's sign-in
+// page it is sent to and follows the provider's answer back to the console's loopback listener.
+class SystemBrowser : public QObject
+{
+    Q_OBJECT
+
+public:
+    SystemBrowser()
+    {
+        m_network.setProxy(QNetworkProxy::NoProxy);
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openUrl");
+    }
+    ~SystemBrowser() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
+
+    int cameBack = 0;
+
+public slots:
+    void openUrl(const QUrl& url)
+    {
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply* reply = m_network.get(request);
+        connect(reply, &QNetworkReply::finished, this, [this, reply] {
+            reply->deleteLater();
+            const QUrl back(QString::fromLatin1(reply->rawHeader("Location")), QUrl::StrictMode);
+            if (!back.isValid())
+                return;
+            QNetworkReply* answer = m_network.get(QNetworkRequest(back));
+            connect(answer, &QNetworkReply::finished, this, [this, answer] {
+                answer->deleteLater();
+                ++cameBack;
+            });
+        });
+    }
+
+private:
+    QNetworkAccessManager m_network;
+};
+
 // The main window on the stand-in's site as the start makes it: the console opened by the session
 // manager on its real channel, then the stored sign-in examined. A stored access token is handed
 // to the page with the home page.
 struct StandInConsole
 {
-    StandInConsole()
+    explicit StandInConsole(const QStringList& backendArguments = QStringList())
     {
-        started = backend.start();
+        started = backend.start(backendArguments);
         qputenv("HLVD_DEVELOPER_MODE", "1");
         w = std::make_unique<Window>();
         w->settings->site.setValue(backend.siteUrl().toString());
@@ -110,6 +177,33 @@ struct StandInConsole
         manager = std::make_unique<SessionManager>(w->settings.get(), w->window.data(), nullptr);
         return started && manager->openHomePage();
     }
+    // The sign-in through the console's own card: the stand-in identity provider sends the browser
+    // back to ports of the test's own, from which the window's sign-in draws.
+    bool signInThroughTheCard()
+    {
+        const QList<quint16> ports = freePorts(3);
+        if (ports.size() != 3)
+            return false;
+        w->window->loginOrchestrator()->setRedirectPorts(ports);
+        QNetworkAccessManager network;
+        network.setProxy(QNetworkProxy::NoProxy);
+        QNetworkReply* configured = network.get(QNetworkRequest(QUrl(
+            QStringLiteral("http://127.0.0.1:%1/oauth/standin?token=normal&exchange=ok&secret=&lifetime=3600"
+                           "&redirectPorts=%2,%3,%4")
+                .arg(backend.port())
+                .arg(ports[0])
+                .arg(ports[1])
+                .arg(ports[2]))));
+        if (!QTest::qWaitFor([configured] { return configured->isFinished(); }, 30000)
+            || configured->error() != QNetworkReply::NoError)
+            return false;
+        auto* button = console()->loginWidget()->findChild<QPushButton*>();
+        if (!button || !button->isVisible())
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return QTest::qWaitFor([this] { return w->window->isLoggedIn(); }, 60000);
+    }
+
     WebZeruvevWidget* console() const { return w->window->activeZeruvev()->widget; }
     QWebEnginePage* page() const { return console()->view()->page(); }
 
@@ -239,6 +333,13 @@ private slots:
         Api* api = w.openConsole();
         emit api->userInfoUpdated({ QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("n"),
             QStringLiteral("tech@example.com"), QUrl(), { QStringLiteral("remote-control") } });
+    void initTestCase()
+    {
+        // Before the web engine starts: the identity service's host is the stand-in on loopback.
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            QStringLiteral("\"--host-resolver-rules=MAP %1 127.0.0.1\"").arg(kIdentityHost).toUtf8());
+    }
+
         emit api->availableAppsReceived({ app(QStringLiteral("s1"), QStringLiteral("session")) });
         QCOMPARE(w.sessionNumbers(), QList<int> { 2 });
         w.theme->setDarkModeEnabled(true);
@@ -675,6 +776,136 @@ private slots:
     }
     void storedSignInEnds()
     {
+    // A first start signs in through the card: the Site's root and the identity service's page lie under
+    // the signed-in home page, and no step back may reach them. Back, from the view's context menu or
+    // the mouse's back button, leaves the technician signed in, with no card and nothing to go back to.
+    void backAfterTheFirstSignInKeepsTheSignIn_data()
+    {
+        QTest::addColumn<bool>("mouse");
+        QTest::newRow("the context menu's Back") << false;
+        QTest::newRow("the mouse's back button") << true;
+    }
+    void backAfterTheFirstSignInKeepsTheSignIn()
+    {
+        QFETCH(bool, mouse);
+        StandInConsole c(kSiteSendsToSignIn);
+        SystemBrowser browser;
+        LoginTokenStore store(c.w->settings.get());
+        QVERIFY(!store.loadAccessToken().has_value());
+        c.w->window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(c.w->window, 30000));
+        QVERIFY(c.open());
+        QTRY_VERIFY_WITH_TIMEOUT(c.console()->view()->url().host() == kIdentityHost
+                && c.console()->currentPage() == int(WebZeruvevWidget::LoginPage),
+            60000);
+
+        const auto homeLoaded = std::make_shared<bool>(false);
+        connect(c.page(), &QWebEnginePage::loadingChanged, this, [homeLoaded](const QWebEngineLoadingInfo& info) {
+            if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus
+                && QUrlQuery(info.url()).hasQueryItem(QStringLiteral("vrm-token")))
+                *homeLoaded = true;
+        });
+        QVERIFY(c.signInThroughTheCard());
+        QCOMPARE(browser.cameBack, 1);
+        QVERIFY(WebConsoleTest::waitFor(
+            c.page(), QStringLiteral("!!window.__standin && __standin.page === 'home' && __standin.connected()"), true,
+            60000));
+        // The window has followed the home page's load to its end.
+        QTRY_VERIFY_WITH_TIMEOUT(*homeLoaded, 60000);
+        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage));
+        PagesShown shown(c.console());
+
+        QSignalSpy started(c.page(), &QWebEnginePage::loadStarted);
+        if (mouse) {
+            QWidget* input = c.console()->view()->focusProxy();
+            QVERIFY(input);
+            const QPoint middle = input->rect().center();
+            QTest::mousePress(input, Qt::BackButton, Qt::NoModifier, middle);
+            QTest::mouseRelease(input, Qt::BackButton, Qt::NoModifier, middle);
+        } else {
+            QAction* back = nullptr;
+            for (QAction* action : c.console()->view()->contextMenu()->actions())
+                if (action->text() == QStringLiteral("Back"))
+                    back = action;
+            QVERIFY(back);
+            back->trigger();
+        }
+        // Anything Back set off has begun once the page has answered a script after it.
+        WebConsoleTest::run(c.page(), QStringLiteral("1"));
+        QVERIFY(started.isEmpty());
+        QVERIFY(!c.page()->history()->canGoBack());
+        QVERIFY(c.w->window->isLoggedIn());
+        QVERIFY(store.loadAccessToken().has_value());
+        QVERIFY(c.w->actionEnabled(IMenuActionController::SignOut));
+        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage));
+        QVERIFY2(shown.pages.isEmpty(), qPrintable(QString::number(shown.pages.value(0))));
+    }
+
+    // The identity service's page, however the view reaches it while the technician is signed in, shows
+    // as it is: the card would offer a sign-in the technician already has.
+    void signInPageWhileSignedInShowsNoCard()
+    {
+        StandInConsole c(kSiteSendsToSignIn);
+        LoginTokenStore store(c.w->settings.get());
+        QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
+        QVERIFY(c.open());
+        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage), 60000);
+        PagesShown shown(c.console());
+
+        QSignalSpy loaded(c.page(), &QWebEnginePage::loadFinished);
+        const QUrl identity = c.backend.urlOnHost(kIdentityHost, QStringLiteral("/identity"));
+        WebConsoleTest::run(c.page(), QStringLiteral("location.href = '%1';").arg(identity.toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty() && c.console()->view()->url().host() == kIdentityHost, 60000);
+        // The page's own turn after the load is over.
+        WebConsoleTest::run(c.page(), QStringLiteral("1"));
+        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage));
+        QVERIFY2(shown.only(int(WebZeruvevWidget::ViewPage)), "the sign-in card showed while signed in");
+        QVERIFY(c.w->window->isLoggedIn());
+    }
+
+    // A first start with nothing stored: the card shows at once and stays while the Site's root goes on
+    // to the identity service's page behind it, with no loading page over it, until a sign-in is
+    // granted. A Site that signs in on its own (a session of its own) takes it down as soon as its
+    // console page has loaded.
+    void firstStartHoldsTheSignInCard_data()
+    {
+        QTest::addColumn<bool>("siteSendsToSignIn");
+        QTest::newRow("the Site's root goes on to the identity page") << true;
+        QTest::newRow("the Site signs in on its own") << false;
+    }
+    void firstStartHoldsTheSignInCard()
+    {
+        QFETCH(bool, siteSendsToSignIn);
+        StandInConsole c(siteSendsToSignIn ? kSiteSendsToSignIn : QStringList());
+        LoginTokenStore store(c.w->settings.get());
+        QVERIFY(!store.loadAccessToken().has_value());
+        QVERIFY(c.open());
+        // As the start does, right after making the console.
+        c.w->window->startSignIn();
+        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
+        PagesShown shown(c.console());
+        QSignalSpy ended(c.page(), &QWebEnginePage::loadFinished);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(ended.begin(), ended.end(),
+                                     [](const QList<QVariant>& call) { return call.at(0).toBool(); }),
+            60000);
+        // The page's own turn after the load is over.
+        WebConsoleTest::run(c.page(), QStringLiteral("1"));
+        if (!siteSendsToSignIn) {
+            QTRY_COMPARE_WITH_TIMEOUT(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage), 30000);
+            QCOMPARE(shown.pages, QList<int> { int(WebZeruvevWidget::ViewPage) });
+            return;
+        }
+        QCOMPARE(c.console()->view()->url().host(), kIdentityHost);
+        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
+        QVERIFY2(shown.only(int(WebZeruvevWidget::LoginPage)), qPrintable(QString::number(shown.pages.value(0))));
+
+        QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
+        emit c.w->window->loginOrchestrator()->granted(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage), 60000);
+    }
+
         QFETCH(bool, byRepair);
         Window w;
         Api* api = w.openConsole();
