@@ -430,6 +430,13 @@ void MainWindow::onDownloadItemOpened(const QString& filePath)
     DownloadOpener::openDownloadedFile(filePath);
 }
 
+// The notices of one download are about one subject: a notice still waiting is replaced by the
+// download's later state.
+QString MainWindow::downloadNoticeSubject(const DownloadItemModel* item)
+{
+    return QStringLiteral("download:%1").arg(item->serial());
+}
+
 void MainWindow::onDownloadStarted(DownloadItemModel* item)
 {
     // A download refused before it began saves nothing; its failure notice follows.
@@ -437,19 +444,19 @@ void MainWindow::onDownloadStarted(DownloadItemModel* item)
         return;
     showNotice(tr("Download started"),
         tr("File will be saved at: %1").arg(QDir::toNativeSeparators(QFileInfo(item->filePath()).absoluteFilePath())),
-        QSystemTrayIcon::Information, 10000);
+        QSystemTrayIcon::Information, 10000, downloadNoticeSubject(item));
 }
 
 void MainWindow::onDownloadFinished(DownloadItemModel* item)
 {
     showNotice(tr("Download finished"),
         tr("File successfully downloaded: %1").arg(QFileInfo(item->filePath()).fileName()),
-        QSystemTrayIcon::Information, 10000);
+        QSystemTrayIcon::Information, 10000, downloadNoticeSubject(item));
 }
 
 void MainWindow::onDownloadFailed(DownloadItemModel* item)
 {
     showNotice(tr("Download failed"),
         tr("%1 was not downloaded: %2").arg(QFileInfo(item->filePath()).fileName(), item->failureReason()),
-        QSystemTrayIcon::Warning, 10000);
+        QSystemTrayIcon::Warning, 10000, downloadNoticeSubject(item));
 }
