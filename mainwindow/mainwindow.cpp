@@ -426,8 +426,18 @@ void MainWindow::showDeveloperSettings()
 
 void MainWindow::onDownloadItemOpened(const QString& filePath)
 {
-    // A file that can run code is shown in its folder instead of being opened.
-    DownloadOpener::openDownloadedFile(filePath);
+    // A file that can run code is shown in its folder instead of being opened. Where the desktop has
+    // no program for it, or its program fails, the technician learns where the file is.
+    const QPointer<MainWindow> window(this);
+    DownloadOpener::openDownloadedFile(filePath, DownloadOpener::systemActions(this), [window, filePath](int) {
+        if (!window)
+            return;
+        const QFileInfo file(filePath);
+        window->showNotice(tr("File not opened"),
+            tr("No program could open %1. It is saved in %2.")
+                .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath())),
+            QSystemTrayIcon::Warning, 10000);
+    });
 }
 
 // The notices of one download are about one subject: a notice still waiting is replaced by the

@@ -213,6 +213,92 @@ struct StandInConsole
     std::unique_ptr<SessionManager> manager;
 };
 
+// The desktop's file associations as its opener (xdg-open) reads them where no desktop environment
+// runs: in the test's own folders, with one program for one type (a program that notes the files it
+// is given, or one that fails), or no program at all. The machine's own associations are out of reach.
+class TestDesktop
+{
+public:
+    enum class Program
+    {
+        None,
+        Records,
+        Fails,
+    };
+
+    TestDesktop(const QString& type, Program program)
+        : m_saved(saveEnvironment())
+    {
+        qputenv("XDG_CURRENT_DESKTOP", "X-Generic");
+        for (const char* name : { "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID" })
+            qunsetenv(name);
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(m_dir.filePath(QStringLiteral("none"))));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_dir.filePath(QStringLiteral("none"))));
+        // The opener looks a type's program up only where a display is named.
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            qputenv("DISPLAY", ":0");
+        const QString data = m_dir.filePath(QStringLiteral("data"));
+        const QString config = m_dir.filePath(QStringLiteral("config"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        if (program == Program::None)
+            return;
+        const QString exec = program == Program::Fails ? QStringLiteral("/bin/false") : recorder();
+        QDir().mkpath(data + QStringLiteral("/applications"));
+        QDir().mkpath(config);
+        write(data + QStringLiteral("/applications/halvard-test-opener.desktop"),
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=Test opener\nExec=%1 %f\nMimeType=%2;\n")
+                .arg(exec, type));
+        write(config + QStringLiteral("/mimeapps.list"), QStringLiteral("[Default Applications]\n%1=halvard-test-opener.desktop\n").arg(type));
+    }
+    ~TestDesktop()
+    {
+        for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it) {
+            if (it.value())
+                qputenv(it.key().constData(), *it.value());
+            else
+                qunsetenv(it.key().constData());
+        }
+    }
+
+    // The files the recording program was given, in order.
+    QStringList opened() const
+    {
+        QFile file(m_dir.filePath(QStringLiteral("opened")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    static QMap<QByteArray, std::optional<QByteArray>> saveEnvironment()
+    {
+        QMap<QByteArray, std::optional<QByteArray>> saved;
+        for (const char* name : { "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                 "GNOME_DESKTOP_SESSION_ID", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS",
+                 "DISPLAY" })
+            saved.insert(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        return saved;
+    }
+    static void write(const QString& path, const QString& text)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    }
+    QString recorder() const
+    {
+        const QString program = m_dir.filePath(QStringLiteral("record-opened"));
+        write(program,
+            QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(m_dir.filePath(QStringLiteral("opened"))));
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return program;
+    }
+
+    QTemporaryDir m_dir;
+    QMap<QByteArray, std::optional<QByteArray>> m_saved;
+};
+
 // The pages of the console as the technician can see them: each switch of the console's pages is
 // read back once the turn that made it is over, as nothing is painted before that.
 struct PagesShown : QObject
@@ -247,6 +333,13 @@ class TestMainWindow : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        // Before the web engine starts: the identity service's host is the stand-in on loopback.
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            QStringLiteral("\"--host-resolver-rules=MAP %1 127.0.0.1\"").arg(kIdentityHost).toUtf8());
+    }
+
     void construction()
     {
         Window w;
@@ -333,13 +426,6 @@ private slots:
         Api* api = w.openConsole();
         emit api->userInfoUpdated({ QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("n"),
             QStringLiteral("tech@example.com"), QUrl(), { QStringLiteral("remote-control") } });
-    void initTestCase()
-    {
-        // Before the web engine starts: the identity service's host is the stand-in on loopback.
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            QStringLiteral("\"--host-resolver-rules=MAP %1 127.0.0.1\"").arg(kIdentityHost).toUtf8());
-    }
-
         emit api->availableAppsReceived({ app(QStringLiteral("s1"), QStringLiteral("session")) });
         QCOMPARE(w.sessionNumbers(), QList<int> { 2 });
         w.theme->setDarkModeEnabled(true);
@@ -690,92 +776,6 @@ private slots:
         QVERIFY(!c.page()->history()->canGoBack());
     }
 
-    // A console page that fails to load takes its sessions out of the menus; the same page
-    // reconnecting its channel after a dropped socket keeps them, in the states they had.
-    void sessionsFollowTheConsolePage()
-    {
-        StandInConsole c;
-        QVERIFY(LoginTokenStore(c.w->settings.get()).saveAccessToken(accessTokenValidFor(3600)));
-        TestSupport::LogCapture log;
-        QVERIFY(c.open());
-        Api* api = c.w->window->activeZeruvev()->frontendChannel->apiV2();
-        QSignalSpy connected(api, &Api::connectionEstablished);
-        // The page's own answer to the window's first questions is in before the test's events.
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("available app: id=support")), 60000);
-        QCOMPARE(connected.size(), 1);
-        WebConsoleTest::run(c.page(),
-            QStringLiteral("__standin.emit('app', {type: 'app-created', app: {id: 's-1', type: 'session'}});"
-                           "__standin.emit('app', {type: 'available-apps', apps: __standin.model.apps});"
-                           "__standin.emit('app', {type: 'app-properties-changed', app: 's-1', "
-                           "properties: {sessionState: 'RCRunning'}});"));
-        const auto shown = [&] {
-            QList<SessionState> states;
-            for (const auto& item : c.w->jumpList()->sessionItems())
-                states.append(item.state);
-            return states;
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(shown(), QList<SessionState> { SessionState::RemoteControl }, 30000);
-        QCOMPARE(log.messages().filter(QStringLiteral("available app: id=s-1")).size(), 1);
-
-        // The page drops its socket and reconnects, as after a network blip.
-        WebConsoleTest::run(c.page(), QStringLiteral("__standin.dropSockets();"));
-        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 2, 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(log.messages().filter(QStringLiteral("available app: id=s-1")).size(), 2, 30000);
-        QCOMPARE(shown(), QList<SessionState> { SessionState::RemoteControl });
-
-        // With the site gone, a load fails and shows the error page: nothing of the last page is left
-        // to pick.
-        c.backend.process().terminate();
-        QVERIFY(c.backend.process().waitForFinished());
-        c.console()->load(c.backend.siteUrl());
-        QTRY_COMPARE_WITH_TIMEOUT(c.console()->currentPage(), int(WebZeruvevWidget::ErrorPage), 60000);
-        QVERIFY(shown().isEmpty());
-        QVERIFY(!c.w->window->menuHub()->hasSession(2));
-    }
-
-    // A launch link that a second start hands over and that the console does not open is explained.
-    void refusedLaunchLinkIsExplained_data()
-    {
-        QTest::addColumn<bool>("signedIn");
-        QTest::addColumn<QString>("url");
-        QTest::addColumn<QString>("notice");
-        QTest::newRow("console already open") << true << "hlvd://console.production.invalid/session"
-                                              << "Link not opened: The console is already open and does not open "
-                                                 "links from outside in it. Please find the page in the console.";
-        QTest::newRow("signed out") << false << "hlvd://console.production.invalid/session"
-                                    << "Link not opened: The console does not open links from outside in it, even "
-                                       "once you are signed in. Please sign in and find the page in the console.";
-        QTest::newRow("another site") << true << "hlvd://example.com/session"
-                                      << "Link not opened: The link does not lead to the console's site.";
-    }
-    void refusedLaunchLinkIsExplained()
-    {
-        QFETCH(bool, signedIn);
-        QFETCH(QString, url);
-        QFETCH(QString, notice);
-        Window w;
-        w.settings->site.setValue(QStringLiteral("https://console.production.invalid"));
-        QStringList notices;
-        recordTrayMessages(w, notices);
-        Api* api = w.openConsole();
-        if (signedIn)
-            emit api->userInfoUpdated({ QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("n"),
-                QStringLiteral("tech@example.com"), QUrl(), {} });
-        SessionManager manager(w.settings.get(), w.window.data(), nullptr);
-        manager.handleUrlProtocolEvent(QUrl(url));
-        QCOMPARE(notices, QStringList { notice });
-    }
-
-    // A hard repair lands signed out, and a sign-out in the page ends the stored sign-in: neither may
-    // leave tokens that sign the technician straight back in.
-    void storedSignInEnds_data()
-    {
-        QTest::addColumn<bool>("byRepair");
-        QTest::newRow("hard repair") << true;
-        QTest::newRow("page's sign-out") << false;
-    }
-    void storedSignInEnds()
-    {
     // A first start signs in through the card: the Site's root and the identity service's page lie under
     // the signed-in home page, and no step back may reach them. Back, from the view's context menu or
     // the mouse's back button, leaves the technician signed in, with no card and nothing to go back to.
@@ -906,6 +906,92 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage), 60000);
     }
 
+    // A console page that fails to load takes its sessions out of the menus; the same page
+    // reconnecting its channel after a dropped socket keeps them, in the states they had.
+    void sessionsFollowTheConsolePage()
+    {
+        StandInConsole c;
+        QVERIFY(LoginTokenStore(c.w->settings.get()).saveAccessToken(accessTokenValidFor(3600)));
+        TestSupport::LogCapture log;
+        QVERIFY(c.open());
+        Api* api = c.w->window->activeZeruvev()->frontendChannel->apiV2();
+        QSignalSpy connected(api, &Api::connectionEstablished);
+        // The page's own answer to the window's first questions is in before the test's events.
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("available app: id=support")), 60000);
+        QCOMPARE(connected.size(), 1);
+        WebConsoleTest::run(c.page(),
+            QStringLiteral("__standin.emit('app', {type: 'app-created', app: {id: 's-1', type: 'session'}});"
+                           "__standin.emit('app', {type: 'available-apps', apps: __standin.model.apps});"
+                           "__standin.emit('app', {type: 'app-properties-changed', app: 's-1', "
+                           "properties: {sessionState: 'RCRunning'}});"));
+        const auto shown = [&] {
+            QList<SessionState> states;
+            for (const auto& item : c.w->jumpList()->sessionItems())
+                states.append(item.state);
+            return states;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), QList<SessionState> { SessionState::RemoteControl }, 30000);
+        QCOMPARE(log.messages().filter(QStringLiteral("available app: id=s-1")).size(), 1);
+
+        // The page drops its socket and reconnects, as after a network blip.
+        WebConsoleTest::run(c.page(), QStringLiteral("__standin.dropSockets();"));
+        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 2, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.messages().filter(QStringLiteral("available app: id=s-1")).size(), 2, 30000);
+        QCOMPARE(shown(), QList<SessionState> { SessionState::RemoteControl });
+
+        // With the site gone, a load fails and shows the error page: nothing of the last page is left
+        // to pick.
+        c.backend.process().terminate();
+        QVERIFY(c.backend.process().waitForFinished());
+        c.console()->load(c.backend.siteUrl());
+        QTRY_COMPARE_WITH_TIMEOUT(c.console()->currentPage(), int(WebZeruvevWidget::ErrorPage), 60000);
+        QVERIFY(shown().isEmpty());
+        QVERIFY(!c.w->window->menuHub()->hasSession(2));
+    }
+
+    // A launch link that a second start hands over and that the console does not open is explained.
+    void refusedLaunchLinkIsExplained_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("console already open") << true << "hlvd://console.production.invalid/session"
+                                              << "Link not opened: The console is already open and does not open "
+                                                 "links from outside in it. Please find the page in the console.";
+        QTest::newRow("signed out") << false << "hlvd://console.production.invalid/session"
+                                    << "Link not opened: The console does not open links from outside in it, even "
+                                       "once you are signed in. Please sign in and find the page in the console.";
+        QTest::newRow("another site") << true << "hlvd://example.com/session"
+                                      << "Link not opened: The link does not lead to the console's site.";
+    }
+    void refusedLaunchLinkIsExplained()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(QString, url);
+        QFETCH(QString, notice);
+        Window w;
+        w.settings->site.setValue(QStringLiteral("https://console.production.invalid"));
+        QStringList notices;
+        recordTrayMessages(w, notices);
+        Api* api = w.openConsole();
+        if (signedIn)
+            emit api->userInfoUpdated({ QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("n"),
+                QStringLiteral("tech@example.com"), QUrl(), {} });
+        SessionManager manager(w.settings.get(), w.window.data(), nullptr);
+        manager.handleUrlProtocolEvent(QUrl(url));
+        QCOMPARE(notices, QStringList { notice });
+    }
+
+    // A hard repair lands signed out, and a sign-out in the page ends the stored sign-in: neither may
+    // leave tokens that sign the technician straight back in.
+    void storedSignInEnds_data()
+    {
+        QTest::addColumn<bool>("byRepair");
+        QTest::newRow("hard repair") << true;
+        QTest::newRow("page's sign-out") << false;
+    }
+    void storedSignInEnds()
+    {
         QFETCH(bool, byRepair);
         Window w;
         Api* api = w.openConsole();
@@ -1178,9 +1264,7 @@ private slots:
         QVERIFY(downloads);
         QCOMPARE(downloads->parent(), w.window->systemMenu());
 
-        LinkRecorder recorder;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
-        const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+        TestDesktop desktop(QStringLiteral("text/plain"), TestDesktop::Program::Records);
 
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("name"), QStringLiteral("report.txt"));
@@ -1208,8 +1292,69 @@ private slots:
             (QStringList { QStringLiteral("Download started: File will be saved at: %1").arg(saved),
                 QStringLiteral("Download finished: File successfully downloaded: report.txt") }));
 
+        TestSupport::LogCapture log;
         entry()->trigger();
-        QCOMPARE(recorder.urls, QList<QUrl> { QUrl::fromLocalFile(saved) });
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("the downloaded file was opened: status=0")), 60000);
+        QCOMPARE(desktop.opened(), QStringList { saved });
+        QCOMPARE(trayMessages.size(), 2);
+    }
+
+    // A finished download that the desktop cannot open: the technician learns that no program could
+    // open it and where it is, and the log has the desktop handler's status. A file that can run code
+    // is only shown in its folder, which can fail alike where no program shows folders.
+    void downloadThatNoProgramOpensIsExplained_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("type"); // the type the desktop's program is for
+        QTest::addColumn<int>("program");
+        QTest::addColumn<QString>("logged");
+        using P = TestDesktop::Program;
+        QTest::newRow("a document, no program for its type")
+            << "notes.txt" << "text/plain" << int(P::None) << "the downloaded file was not opened: status=";
+        QTest::newRow("a document, its program fails")
+            << "draft.txt" << "text/plain" << int(P::Fails) << "the downloaded file was not opened: status=4";
+        QTest::newRow("an installer, no program shows its folder") << "install-agent.msi" << "inode/directory"
+                                                                   << int(P::None)
+                                                                   << "the downloaded file was not shown in its folder: status=";
+    }
+    void downloadThatNoProgramOpensIsExplained()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, type);
+        QFETCH(int, program);
+        QFETCH(QString, logged);
+        TestSupport::DevBackendFixture backend;
+        QVERIFY(backend.start());
+        Window w;
+        QStringList notices;
+        recordTrayMessages(w, notices);
+        w.openConsole();
+        TestDesktop desktop(type, TestDesktop::Program(program));
+        auto* controller = w.window->findChild<DownloadController*>();
+        QVERIFY(controller);
+        QPointer<DownloadItemModel> model;
+        connect(controller, &DownloadController::downloadFinished, this, [&model](DownloadItemModel* item) { model = item; });
+        QWebEnginePage page(w.window->webProfile());
+        page.download(backend.siteUrl(QStringLiteral("/downloads/file?name=") + name));
+        QVERIFY(QTest::qWaitFor([&] { return !model.isNull(); }, 30000));
+        const QString saved = QDir(w.settings->downloadsFolderPath()).filePath(name);
+        QCOMPARE(model->filePath(), saved);
+        QAction* entry = nullptr;
+        for (QAction* action : w.window->findChild<SystemMenuController*>()->downloadsMenu()->actions())
+            if (action->text() == name)
+                entry = action;
+        QVERIFY(entry);
+        notices.clear();
+
+        TestSupport::LogCapture log;
+        entry->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!notices.isEmpty(), 60000);
+        QCOMPARE(notices,
+            QStringList { QStringLiteral("File not opened: No program could open %1. It is saved in %2.")
+                    .arg(name, QDir::toNativeSeparators(w.settings->downloadsFolderPath())) });
+        QVERIFY2(log.contains(logged), qPrintable(log.messages().join(QLatin1Char('\n'))));
+        QVERIFY(!log.contains(logged + QLatin1Char('0')));
+        QVERIFY(desktop.opened().isEmpty());
     }
 
     // The technician is told why a download failed: where the desktop has neither a system tray nor a
