@@ -35,9 +35,11 @@
 #include "widgets/windowheaderwidget.h"
 
 #include "mainwindowfixture.h"
+#include "support/freeports.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"
 #include "tools/devbackendfixture.h"
+#include "webconsole/realinput.h"
 #include "webconsole/webconsolefixture.h"
 
 #include <QAction>
@@ -61,17 +63,14 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <vector>
 
 using namespace MainWindowTest;
 
@@ -96,20 +95,6 @@ QString accessTokenValidFor(qint64 seconds)
 // console's web engine finds it on loopback (the test case's start maps it there).
 const QString kIdentityHost = QStringLiteral(HALVARD_IDENTITY_HOST_PRODUCTION);
 const QStringList kSiteSendsToSignIn { QStringLiteral("--sign-in-host"), kIdentityHost };
-
-// Loopback ports that nothing listens on now.
-QList<quint16> freePorts(int count)
-{
-    std::vector<std::unique_ptr<QTcpServer>> held;
-    QList<quint16> ports;
-    for (int i = 0; i < count; ++i) {
-        held.push_back(std::make_unique<QTcpServer>());
-        if (!held.back()->listen(QHostAddress::LocalHost, 0))
-            return {};
-        ports << held.back()->serverPort();
-    }
-    return ports;
-}
 
 // Stands in for the technician's browser while it lives: it opens the identity provider's sign-in
 // page it is sent to and follows the provider's answer back to the console's loopback listener.
@@ -181,7 +166,7 @@ struct StandInConsole
     // back to ports of the test's own, from which the window's sign-in draws.
     bool signInThroughTheCard()
     {
-        const QList<quint16> ports = freePorts(3);
+        const QList<quint16> ports = TestSupport::freeLoopbackPorts(3);
         if (ports.size() != 3)
             return false;
         w->window->loginOrchestrator()->setRedirectPorts(ports);
@@ -817,11 +802,16 @@ private slots:
 
         QSignalSpy started(c.page(), &QWebEnginePage::loadStarted);
         if (mouse) {
-            QWidget* input = c.console()->view()->focusProxy();
-            QVERIFY(input);
-            const QPoint middle = input->rect().center();
-            QTest::mousePress(input, Qt::BackButton, Qt::NoModifier, middle);
-            QTest::mouseRelease(input, Qt::BackButton, Qt::NoModifier, middle);
+            // The technician's mouse, through the X server.
+            RealInput input;
+            QVERIFY(input.isAvailable());
+            WebZeruvevView* view = c.console()->view();
+            WebConsoleTest::run(c.page(),
+                QStringLiteral("window.__buttons = [];"
+                               "addEventListener('mouseup', function (e) { __buttons.push(e.button); }, true);"));
+            input.click(view->mapToGlobal(view->rect().center()), 1, RealInput::BackButton);
+            // The engine goes back, where it can, once the page has had the button's release.
+            QVERIFY(WebConsoleTest::waitFor(c.page(), QStringLiteral("__buttons.join(',')"), QStringLiteral("3"), 30000));
         } else {
             QAction* back = nullptr;
             for (QAction* action : c.console()->view()->contextMenu()->actions())

@@ -108,6 +108,25 @@ struct Window : WebConsoleFixture
         return window->createNewZeruvev(QUrl(), 0, QStringLiteral("{id}"), std::move(channel), false)->view();
     }
 
+    // The window shown with its console, its notices going to its own bar: no tray, no notification
+    // service. Null when the window did not show.
+    NoticeBar* showWithNoticesInTheWindow()
+    {
+        create();
+        if (!show())
+            return nullptr;
+        openConsole();
+        window->noticePresenter()->setTrayAvailable([] { return false; });
+        window->noticePresenter()->setBus(QDBusConnection(QStringLiteral("no bus")));
+        return window->noticeBar();
+    }
+
+    bool minimise()
+    {
+        window->showMinimized();
+        return QTest::qWaitFor([this] { return !window->windowHandle()->isExposed(); }, 20000);
+    }
+
     QList<Telemetry::Metadata> tracked(ApplicationEventType type) const
     {
         QList<Telemetry::Metadata> found;
@@ -633,12 +652,9 @@ private slots:
         constexpr int noticeMs = 3000;
         const QString title = QStringLiteral("Download finished");
         Window w;
-        w.create();
-        QVERIFY(w.show());
-        w.openConsole();
+        NoticeBar* bar = w.showWithNoticesInTheWindow();
+        QVERIFY(bar);
         NoticePresenter* presenter = w.window->noticePresenter();
-        presenter->setTrayAvailable([] { return false; });
-        presenter->setBus(QDBusConnection(QStringLiteral("no bus")));
         // Qt's request (a _NET_WM_STATE message to the root window) leaves no mark that openbox shows
         // here: the request itself is what is checked.
         QList<QWidget*> attentionAskedFor;
@@ -646,7 +662,6 @@ private slots:
             attentionAskedFor.append(window);
             QApplication::alert(window);
         });
-        NoticeBar* bar = w.window->noticeBar();
         const QString windowId = QString::number(w.window->winId());
         if (otherDesktop)
             QVERIFY(runXTool(QStringLiteral("xdotool"),
@@ -693,15 +708,10 @@ private slots:
     {
         constexpr int noticeMs = 1500;
         Window w;
-        w.create();
-        QVERIFY(w.show());
-        w.openConsole();
+        NoticeBar* bar = w.showWithNoticesInTheWindow();
+        QVERIFY(bar);
         NoticePresenter* presenter = w.window->noticePresenter();
-        presenter->setTrayAvailable([] { return false; });
-        presenter->setBus(QDBusConnection(QStringLiteral("no bus")));
-        NoticeBar* bar = w.window->noticeBar();
-        w.window->showMinimized();
-        QVERIFY(QTest::qWaitFor([&] { return !w.window->windowHandle()->isExposed(); }, 20000));
+        QVERIFY(w.minimise());
 
         TestSupport::LogCapture log;
         QStringList seen;
@@ -741,15 +751,9 @@ private slots:
         TestSupport::DevBackendFixture backend;
         QVERIFY(backend.start());
         Window w;
-        w.create();
-        QVERIFY(w.show());
-        w.openConsole();
-        NoticePresenter* presenter = w.window->noticePresenter();
-        presenter->setTrayAvailable([] { return false; });
-        presenter->setBus(QDBusConnection(QStringLiteral("no bus")));
-        NoticeBar* bar = w.window->noticeBar();
-        w.window->showMinimized();
-        QVERIFY(QTest::qWaitFor([&] { return !w.window->windowHandle()->isExposed(); }, 20000));
+        NoticeBar* bar = w.showWithNoticesInTheWindow();
+        QVERIFY(bar);
+        QVERIFY(w.minimise());
 
         TestSupport::LogCapture log;
         QList<QPair<QString, QString>> seen;
@@ -793,20 +797,15 @@ private slots:
         constexpr int noticeMs = 6000;
         constexpr int inViewMs = 3000;
         Window w;
-        w.create();
-        QVERIFY(w.show());
-        w.openConsole();
+        NoticeBar* bar = w.showWithNoticesInTheWindow();
+        QVERIFY(bar);
         NoticePresenter* presenter = w.window->noticePresenter();
-        presenter->setTrayAvailable([] { return false; });
-        presenter->setBus(QDBusConnection(QStringLiteral("no bus")));
-        NoticeBar* bar = w.window->noticeBar();
         QSignalSpy seen(bar, &NoticeBar::seen);
         presenter->show(QStringLiteral("Download finished"), QStringLiteral("File successfully downloaded: a.pdf."),
             QSystemTrayIcon::Information, noticeMs);
         QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 20000);
         QTest::qWait(inViewMs);
-        w.window->showMinimized();
-        QVERIFY(QTest::qWaitFor([&] { return !w.window->windowHandle()->isExposed(); }, 20000));
+        QVERIFY(w.minimise());
         // Longer than the rest of its time.
         QTest::qWait(noticeMs - inViewMs + 1000);
         QVERIFY(!bar->isHidden());
