@@ -1381,11 +1381,9 @@ private slots:
         if (!recorded) {
             NoticeBar* bar = w.window->noticeBar();
             QTRY_VERIFY(bar->isVisible());
-            // In the order they came: the failure waits behind the start until that is closed.
-            QCOMPARE(bar->title(), QStringLiteral("Download started"));
-            QCOMPARE(bar->waitingCount(), 1);
-            QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
+            // The download's latest state: the failure takes the place of its start.
             QCOMPARE(bar->title(), QStringLiteral("Download failed"));
+            QCOMPARE(bar->waitingCount(), 0);
             QCOMPARE(bar->text(), QStringLiteral("broken.bin was not downloaded: ") + model->failureReason());
             QCOMPARE(bar->width(), bar->parentWidget()->width());
             return;
