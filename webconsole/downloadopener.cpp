@@ -3,6 +3,7 @@
 #include "platform/defaultprogram.h"
 #include "platform/filemanager.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QPointer>
@@ -38,15 +39,14 @@ Actions systemActions(QObject* context)
             QThreadPool::globalInstance()->start([guarded, path, done] {
                 const bool selected = Platform::selectFileInFileManager(path);
                 // The answer, and the folder's opener where no file manager answered, belong to the
-                // context's thread; a context gone meanwhile takes neither.
-                QObject* target = guarded.data();
-                if (!target)
-                    return;
-                QMetaObject::invokeMethod(target, [target, path, done, selected] {
+                // main thread, where the context lives; a context gone meanwhile takes neither.
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [guarded, path, done, selected] {
+                    if (!guarded)
+                        return;
                     if (selected)
                         done(0);
                     else
-                        Platform::openWithDefaultProgram(QFileInfo(path).absolutePath(), target, done);
+                        Platform::openWithDefaultProgram(QFileInfo(path).absolutePath(), guarded.data(), done);
                 }, Qt::QueuedConnection);
             });
         },

@@ -24,7 +24,8 @@ struct Actions
 };
 
 // The file manager (off the main thread, since it blocks on the bus), else the folder, and the file,
-// with the desktop's default program; their answers come back on the context's thread.
+// with the desktop's default program; their answers come back on the main thread, for a context
+// that lives there, and not once it is gone.
 Actions systemActions(QObject* context);
 
 bool canRunCode(const QString& path);
