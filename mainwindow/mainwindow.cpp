@@ -426,8 +426,25 @@ void MainWindow::showDeveloperSettings()
 
 void MainWindow::onDownloadItemOpened(const QString& filePath)
 {
-    // A file that can run code is shown in its folder instead of being opened.
-    DownloadOpener::openDownloadedFile(filePath);
+    // A file that can run code is shown in its folder instead of being opened. Where the desktop has
+    // no program for it, or its program fails, the technician learns where the file is.
+    const QPointer<MainWindow> window(this);
+    DownloadOpener::openDownloadedFile(filePath, DownloadOpener::systemActions(this), [window, filePath](int) {
+        if (!window)
+            return;
+        const QFileInfo file(filePath);
+        window->showNotice(tr("File not opened"),
+            tr("No program could open %1. It is saved in %2.")
+                .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath())),
+            QSystemTrayIcon::Warning, 10000);
+    });
+}
+
+// The notices of one download are about one subject: a notice still waiting is replaced by the
+// download's later state.
+QString MainWindow::downloadNoticeSubject(const DownloadItemModel* item)
+{
+    return QStringLiteral("download:%1").arg(item->serial());
 }
 
 void MainWindow::onDownloadStarted(DownloadItemModel* item)
@@ -437,19 +454,19 @@ void MainWindow::onDownloadStarted(DownloadItemModel* item)
         return;
     showNotice(tr("Download started"),
         tr("File will be saved at: %1").arg(QDir::toNativeSeparators(QFileInfo(item->filePath()).absoluteFilePath())),
-        QSystemTrayIcon::Information, 10000);
+        QSystemTrayIcon::Information, 10000, downloadNoticeSubject(item));
 }
 
 void MainWindow::onDownloadFinished(DownloadItemModel* item)
 {
     showNotice(tr("Download finished"),
         tr("File successfully downloaded: %1").arg(QFileInfo(item->filePath()).fileName()),
-        QSystemTrayIcon::Information, 10000);
+        QSystemTrayIcon::Information, 10000, downloadNoticeSubject(item));
 }
 
 void MainWindow::onDownloadFailed(DownloadItemModel* item)
 {
     showNotice(tr("Download failed"),
         tr("%1 was not downloaded: %2").arg(QFileInfo(item->filePath()).fileName(), item->failureReason()),
-        QSystemTrayIcon::Warning, 10000);
+        QSystemTrayIcon::Warning, 10000, downloadNoticeSubject(item));
 }

@@ -187,6 +187,7 @@ private:
     void showAboutDialog();
     void onThemeChanged(bool dark);
     void onDownloadItemOpened(const QString& filePath);
+    static QString downloadNoticeSubject(const DownloadItemModel* item);
     void onDownloadStarted(DownloadItemModel* item);
     void onDownloadFinished(DownloadItemModel* item);
     void onDownloadFailed(DownloadItemModel* item);
@@ -234,7 +235,8 @@ private:
     void onLoginLoggedOut();
     void leaveThroughSiteSignOut();
     void followSiteSignOut(const QWebEngineLoadingInfo& info);
-    void forgetSignOutInHistory();
+    bool isSignInOrOutPage(const QUrl& url) const;
+    void forgetSignInAndOutInHistory();
     void holdSignInCard();
     void releaseSignInCard();
     bool tokenWithheldFromPage() const;
@@ -331,7 +333,8 @@ private:
     void restoreGeometryOrDefault();
     void nudgeSize();
     void releaseFirstPaint();
-    void showNotice(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int msecs);
+    void showNotice(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int msecs,
+        const QString& subject = QString());
     Telemetry::EventTracker* windowEventTracker() const;
 
     bool m_firstShow = true;

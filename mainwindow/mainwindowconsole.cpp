@@ -414,11 +414,11 @@ void MainWindow::onConsolePageLoadingChanged(const QWebEngineLoadingInfo& info)
     followSiteSignOut(info);
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus: m_pageDocumentReplaced = true; break;
-    case QWebEngineLoadingInfo::LoadSucceededStatus: forgetSignOutInHistory(); break;
+    case QWebEngineLoadingInfo::LoadSucceededStatus: forgetSignInAndOutInHistory(); break;
     // The error page is shown in place of the console: no session of the last page is reachable.
     case QWebEngineLoadingInfo::LoadFailedStatus:
         clearPageSessions();
-        forgetSignOutInHistory();
+        forgetSignInAndOutInHistory();
         break;
     default: break;
     }

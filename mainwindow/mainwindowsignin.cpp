@@ -109,6 +109,8 @@ void MainWindow::enterLoggedInState()
     qCDebug(lcMainWindow) << "going to logged in state";
     m_loggedIn = true;
     m_signedOutHere = false;
+    if (m_zeruvev && m_zeruvev->widget)
+        m_zeruvev->widget->setSignedIn(true);
     using A = IMenuActionController;
     for (A::Action action : { A::Session_SupportHome, A::View_Support, A::View_Devices, A::View_Helpdesk,
              A::View_Reporting, A::SignOut, A::Session_CreateNewSession, A::ViewUnattendedDevices })
@@ -122,6 +124,8 @@ void MainWindow::enterLoggedOutState()
         return;
     qCDebug(lcMainWindow) << "going to logged out state";
     m_loggedIn = false;
+    if (m_zeruvev && m_zeruvev->widget)
+        m_zeruvev->widget->setSignedIn(false);
     using A = IMenuActionController;
     for (A::Action action : { A::Session_SupportHome, A::View_Support, A::View_Devices, A::View_Helpdesk,
              A::View_Reporting })
@@ -255,24 +259,31 @@ void MainWindow::followSiteSignOut(const QWebEngineLoadingInfo& info)
     }
 }
 
-// Going back to the Site's sign-out page would sign the technician out again without a question,
-// and going back past it would show the pages of the sign-in it ended: once the sign-out page is in
-// the view's history, the history goes, up to the page now shown.
-void MainWindow::forgetSignOutInHistory()
+// The pages that begin or end a sign-in: the identity service's, and the Site's sign-out page.
+bool MainWindow::isSignInOrOutPage(const QUrl& url) const
 {
-    if (!m_appSettings || !m_zeruvev || !m_zeruvev->widget)
+    return WebZeruvevWidget::isUrlLoginRelated(url)
+        || (m_appSettings
+            && url.matches(signOutUrl(m_appSettings->site.value()), QUrl::RemoveQuery | QUrl::RemoveFragment));
+}
+
+// No step of the view's history may cross a sign-in or a sign-out: Back from a signed-in page to the
+// identity service's page would put the sign-in card up over a stored sign-in, Back to the sign-out
+// page would sign out again without a question, and Back past either would show the pages of a
+// sign-in that has ended. Once such a page is in the history, the history goes, up to the page now shown.
+void MainWindow::forgetSignInAndOutInHistory()
+{
+    if (!m_zeruvev || !m_zeruvev->widget)
         return;
     QWebEngineHistory* history = m_zeruvev->widget->view()->page()->history();
     if (history->count() < 2)
         return;
-    const QUrl signOut = signOutUrl(m_appSettings->site.value());
     const QList<QWebEngineHistoryItem> items = history->items();
-    const bool signOutInHistory = std::any_of(items.begin(), items.end(), [&](const QWebEngineHistoryItem& item) {
-        return item.url().matches(signOut, QUrl::RemoveQuery | QUrl::RemoveFragment);
-    });
-    if (!signOutInHistory)
+    const bool crossesSignIn = std::any_of(
+        items.begin(), items.end(), [this](const QWebEngineHistoryItem& item) { return isSignInOrOutPage(item.url()); });
+    if (!crossesSignIn)
         return;
-    qCInfo(lcMainWindow) << "the Site's sign-out page leaves the view's history";
+    qCInfo(lcMainWindow) << "a page of signing in or out leaves the view's history";
     history->clear();
 }
 
@@ -419,8 +430,10 @@ void MainWindow::onLoginLoggedOut()
     }
     if (!m_zeruvev || !m_zeruvev->widget)
         return;
-    // The Site may still sign in on its own here (a session of its own): the card shows until a page
-    // replaces it. Only a sign-in that the window itself ended holds the card.
+    // The card stays up while the Site's root goes on to the identity service's page behind it, until
+    // a sign-in is granted. The Site may still sign in on its own here (a session of its own): its
+    // console page, once loaded, takes the card down. Only a sign-in that the window itself ended
+    // holds the card against that too.
     qCWarning(lcMainWindow) << "Starting in logged out state";
     m_zeruvev->widget->showLoginPage();
 }

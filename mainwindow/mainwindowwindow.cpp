@@ -256,9 +256,10 @@ void MainWindow::onScreenChanged()
     m_windowChrome->updateFrame();
 }
 
-void MainWindow::showNotice(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int msecs)
+void MainWindow::showNotice(
+    const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int msecs, const QString& subject)
 {
-    m_noticePresenter->show(title, text, icon, msecs);
+    m_noticePresenter->show(title, text, icon, msecs, subject);
 }
 
 void MainWindow::setNoticeSink(NoticeSink sink)

@@ -59,13 +59,14 @@ void NoticePresenter::setBus(const QDBusConnection& bus)
     m_capabilities.reset();
 }
 
-void NoticePresenter::show(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int msecs)
+void NoticePresenter::show(
+    const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int msecs, const QString& subject)
 {
     if (m_sink) {
         m_sink(title, text, icon, msecs);
         return;
     }
-    const Notice notice { title, text, icon, msecs };
+    const Notice notice { title, text, icon, msecs, subject };
     if (trayAvailable()) {
         m_trayIcon->showMessage(title, text, icon, msecs);
         shown(Route::Tray, notice);
@@ -100,11 +101,16 @@ void NoticePresenter::notifyDesktop(const Notice& notice)
 void NoticePresenter::sendNotify(const Notice& notice)
 {
     const bool markup = m_capabilities && m_capabilities->contains(QStringLiteral("body-markup"));
+    const uint replaces = notice.subject.isEmpty() ? 0 : m_serviceIds.value(notice.subject);
     QDBusMessage call = notificationsCall(QStringLiteral("Notify"));
-    call << QGuiApplication::applicationDisplayName() << uint(0) << iconName(notice.icon) << notice.title
+    call << QGuiApplication::applicationDisplayName() << replaces << iconName(notice.icon) << notice.title
          << (markup ? notice.text.toHtmlEscaped() : notice.text) << QStringList() << QVariantMap()
          << qint32(notice.msecs > 0 ? notice.msecs : -1);
-    callService(call, notice, [this, notice](const QDBusMessage&) { shown(Route::NotificationService, notice); });
+    callService(call, notice, [this, notice](const QDBusMessage& reply) {
+        if (!notice.subject.isEmpty())
+            m_serviceIds.insert(notice.subject, reply.arguments().value(0).toUInt());
+        shown(Route::NotificationService, notice);
+    });
 }
 
 // A service that is not there, or that fails, leaves the notice to the window.
@@ -133,8 +139,10 @@ void NoticePresenter::showInWindow(const Notice& notice, const QString& why)
         return;
     qCInfo(lcNoticePresenter).nospace().noquote() << "notice routed: route=Window, title=" << notice.title;
     const int waitingBefore = m_windowBar->waitingCount();
-    m_windowBar->showNotice(notice.title, notice.text, notice.msecs);
-    if (m_windowBar->waitingCount() > waitingBefore)
+    if (m_windowBar->showNotice(notice.title, notice.text, notice.msecs, notice.subject))
+        qCInfo(lcNoticePresenter).nospace().noquote()
+            << "notice takes the place of the last one about its subject: title=" << notice.title;
+    else if (m_windowBar->waitingCount() > waitingBefore)
         qCInfo(lcNoticePresenter).nospace().noquote() << "notice waits behind the one shown: title=" << notice.title
                                                       << ", waiting=" << m_windowBar->waitingCount();
     else if (!m_windowBar->isInView())

@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
@@ -36,7 +37,10 @@ public:
     NoticePresenter(QSystemTrayIcon* trayIcon, NoticeBar* windowBar, QObject* parent = nullptr);
     ~NoticePresenter() override;
 
-    void show(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int msecs);
+    // A notice about a subject (one download) replaces the earlier one about it where the route can:
+    // in the window's queue, and at the notification service.
+    void show(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int msecs,
+        const QString& subject = QString());
     // The window's tray icon is shown in a tray of the desktop.
     bool trayAvailable() const;
 
@@ -62,6 +66,7 @@ private:
         QString text;
         QSystemTrayIcon::MessageIcon icon;
         int msecs;
+        QString subject;
     };
 
     void notifyDesktop(const Notice& notice);
@@ -76,6 +81,8 @@ private:
     QDBusConnection m_bus;
     // What the notification service said it can do, once asked.
     std::optional<QStringList> m_capabilities;
+    // The notification service's id of the last notice about each subject.
+    QHash<QString, uint> m_serviceIds;
     Sink m_sink;
     std::function<void(QWidget* window)> m_requestAttention;
 };

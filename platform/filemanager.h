@@ -9,4 +9,7 @@ namespace Platform {
 // bus call, so callers run it off the main thread.
 void showFileInFileManager(const QString& path);
 
+// Only the first half of the above: whether the file manager took the file. Blocks for the bus call.
+bool selectFileInFileManager(const QString& path);
+
 } // namespace Platform

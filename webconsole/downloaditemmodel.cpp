@@ -17,6 +17,10 @@ bool assignIfDifferent(T& field, const T& value)
 
 DownloadItemModel::DownloadItemModel(QObject* parent)
     : QObject(parent)
+    , m_serial([] {
+        static quint64 last = 0; // main thread only, as every download
+        return ++last;
+    }())
 {
 }
 

@@ -13,6 +13,8 @@ class DownloadItemModel : public QObject
 public:
     explicit DownloadItemModel(QObject* parent);
 
+    // A number of its own, never handed to another download of the process.
+    quint64 serial() const { return m_serial; }
     int state() const { return m_state; }
     QString filePath() const { return m_filePath; }
     qint64 totalBytes() const { return m_totalBytes; }
@@ -35,6 +37,7 @@ signals:
     void opened(const QString& filePath);
 
 private:
+    const quint64 m_serial;
     int m_state = 0;
     QString m_filePath;
     qint64 m_totalBytes = 0;

@@ -1,11 +1,15 @@
 #include "downloadopener.h"
 
+#include "platform/defaultprogram.h"
 #include "platform/filemanager.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QThreadPool>
+
+Q_LOGGING_CATEGORY(lcDownloadOpener, "DownloadOpener")
 
 namespace DownloadOpener {
 
@@ -27,11 +31,29 @@ bool isRunnableType(const QMimeType& type)
 
 } // namespace
 
-Actions systemActions()
+Actions systemActions(QObject* context)
 {
+    const QPointer<QObject> guarded(context);
     return Actions {
-        [](const QString& path) { QThreadPool::globalInstance()->start([path] { Platform::showFileInFileManager(path); }); },
-        [](const QUrl& url) { return QDesktopServices::openUrl(url); },
+        [guarded](const QString& path, Done done) {
+            QThreadPool::globalInstance()->start([guarded, path, done] {
+                const bool selected = Platform::selectFileInFileManager(path);
+                // The answer, and the folder's opener where no file manager answered, belong to the
+                // main thread, where the context lives; a context gone meanwhile takes neither.
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [guarded, path, done, selected] {
+                    if (!guarded)
+                        return;
+                    if (selected)
+                        done(0);
+                    else
+                        Platform::openWithDefaultProgram(QFileInfo(path).absolutePath(), guarded.data(), done);
+                }, Qt::QueuedConnection);
+            });
+        },
+        [guarded](const QString& path, Done done) {
+            if (guarded)
+                Platform::openWithDefaultProgram(path, guarded.data(), done);
+        },
     };
 }
 
@@ -50,12 +72,24 @@ bool canRunCode(const QString& path)
         || isRunnableType(mimes.mimeTypeForFile(info, QMimeDatabase::MatchContent));
 }
 
-void openDownloadedFile(const QString& path, const Actions& actions)
+// The handler's status is logged either way; the path is not, as it quotes what a page named.
+void openDownloadedFile(const QString& path, const Actions& actions, Done failed)
 {
-    if (canRunCode(path))
-        actions.showInFolder(path);
+    const bool showOnly = canRunCode(path);
+    const char* what = showOnly ? "shown in its folder" : "opened";
+    auto ended = [what, failed](int status) {
+        if (status == 0) {
+            qCInfo(lcDownloadOpener).nospace() << "the downloaded file was " << what << ": status=0";
+            return;
+        }
+        qCWarning(lcDownloadOpener).nospace()
+            << "the desktop's handler failed, the downloaded file was not " << what << ": status=" << status;
+        failed(status);
+    };
+    if (showOnly)
+        actions.showInFolder(path, ended);
     else
-        actions.openUrl(QUrl::fromLocalFile(path));
+        actions.open(path, ended);
 }
 
 } // namespace DownloadOpener

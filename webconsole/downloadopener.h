@@ -1,25 +1,36 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QString>
-#include <QUrl>
 
 #include <functional>
+
+class QObject;
+
+Q_DECLARE_LOGGING_CATEGORY(lcDownloadOpener)
 
 // Opens a finished download. A file that can run code is only shown in its folder: handing it to
 // the desktop's opener would run whatever a page sent.
 namespace DownloadOpener {
 
+// What the desktop did with the file: 0 when it was shown or opened, else its handler's failure status.
+using Done = std::function<void(int status)>;
+
 struct Actions
 {
-    std::function<void(const QString& path)> showInFolder;
-    std::function<bool(const QUrl& url)> openUrl;
+    // Each calls `done` once, when the desktop has taken the file or failed to.
+    std::function<void(const QString& path, Done done)> showInFolder;
+    std::function<void(const QString& path, Done done)> open;
 };
 
-// The file manager (off the main thread, since it blocks on the bus) and the desktop's opener.
-Actions systemActions();
+// The file manager (off the main thread, since it blocks on the bus), else the folder, and the file,
+// with the desktop's default program; their answers come back on the main thread, for a context
+// that lives there, and not once it is gone.
+Actions systemActions(QObject* context);
 
 bool canRunCode(const QString& path);
 
-void openDownloadedFile(const QString& path, const Actions& actions = systemActions());
+// `failed` runs when the desktop could neither show nor open the file, with its handler's status.
+void openDownloadedFile(const QString& path, const Actions& actions, Done failed);
 
 } // namespace DownloadOpener

@@ -87,19 +87,24 @@ void WebZeruvevWidget::setLoadingAnimationPaused(bool paused)
         m_loadingWidget->setSpinnerRunning(!paused);
 }
 
+// Asked for by name (a repair begins), the loading page replaces a card that only loads would not.
 void WebZeruvevWidget::showLoadingPage()
 {
+    if (m_loginPageHold == LoginPageHold::UntilConsole)
+        m_loginPageHold = LoginPageHold::None;
     showPage(LoadingPage);
 }
 
 void WebZeruvevWidget::showLoginPage()
 {
+    if (m_loginPageHold == LoginPageHold::None)
+        m_loginPageHold = LoginPageHold::UntilConsole;
     showPage(LoginPage);
 }
 
 void WebZeruvevWidget::setLoginPageHeld(bool held)
 {
-    m_loginPageHeld = held;
+    m_loginPageHold = held ? LoginPageHold::Held : LoginPageHold::None;
     if (held)
         showPage(LoginPage);
 }
@@ -127,10 +132,15 @@ void WebZeruvevWidget::showPage(int index)
         qCWarning(lcWebZeruvevWidget).nospace() << "trying to switch to an invalid page: page=" << index;
         return;
     }
-    if (m_loginPageHeld && index != LoginPage) {
+    const bool cardStays = index != LoginPage
+        && (m_loginPageHold == LoginPageHold::Held
+            || (m_loginPageHold == LoginPageHold::UntilConsole && index != ViewPage));
+    if (cardStays) {
         qCDebug(lcWebZeruvevWidget).nospace() << "the sign-in card stays up: page=" << index;
         return;
     }
+    if (index == ViewPage && m_loginPageHold == LoginPageHold::UntilConsole)
+        m_loginPageHold = LoginPageHold::None;
     m_stack->setCurrentIndex(index);
 }
 
@@ -159,6 +169,10 @@ void WebZeruvevWidget::onPageLoadingChanged(const QWebEngineLoadingInfo& info)
         if (m_loadingWidget && m_loadingWidget->loadingType() != LoadingType::LoadingApplication)
             m_loadingWidget->setLoadingType(LoadingType::LoadingApplication);
         if (!isUrlLoginRelated(info.url())) {
+            showPage(ViewPage);
+        } else if (m_signedIn) {
+            qCWarning(lcWebZeruvevWidget).nospace()
+                << "onPageLoadingChanged" << ": an identity service's page loaded while signed in, showing web view";
             showPage(ViewPage);
         } else if (m_settings->disableOAuthLogin.value()) {
             qCWarning(lcWebZeruvevWidget).nospace() << "onPageLoadingChanged" << ": OAuth login is disabled, showing web view";

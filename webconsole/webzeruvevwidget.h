@@ -46,11 +46,18 @@ public:
     void load(const QUrl& url);
     void setLoadingAnimationPaused(bool paused);
     void showLoadingPage();
+    // The sign-in card: a load in progress or failing behind it does not cover it; only the console's
+    // own page, loaded (the Site signed in on its own), showLoadingPage() or setLoginPageHeld(false)
+    // takes it down.
     void showLoginPage();
     // While held, the sign-in card stays up whatever the view loads; showLoginPage() goes on holding.
+    // Releasing leaves the card up for the next page to replace.
     void setLoginPageHeld(bool held);
-    bool isLoginPageHeld() const { return m_loginPageHeld; }
+    bool isLoginPageHeld() const { return m_loginPageHold == LoginPageHold::Held; }
     void resetLoginWidget();
+    // While signed in, a page of the identity service shows as it is: the card would offer a sign-in
+    // the technician already has.
+    void setSignedIn(bool signedIn) { m_signedIn = signedIn; }
 
     int currentPage() const;
     ILoadingWidget* loadingWidget() const { return m_loadingWidget; }
@@ -71,11 +78,20 @@ private:
     void onManualLoadStarted();
     void onPageLoadingChanged(const QWebEngineLoadingInfo& info);
 
+    // What may take the sign-in card's place: anything, only the console's page, nothing.
+    enum class LoginPageHold
+    {
+        None,
+        UntilConsole,
+        Held,
+    };
+
     QPointer<AppSettings> m_settings;
     IProxyCredentialsBroker* m_proxyAuthenticator;
     LanguageController* m_languageController;
     QStackedWidget* m_stack;
-    bool m_loginPageHeld = false;
+    LoginPageHold m_loginPageHold = LoginPageHold::None;
+    bool m_signedIn = false;
     WebZeruvevView* m_view;
     BackgroundWidget* m_loadingOverlay;
     BackgroundWidget* m_errorOverlay;

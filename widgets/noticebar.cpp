@@ -58,14 +58,27 @@ NoticeBar::NoticeBar(ThemeController& themeController, LanguageController* langu
 
 NoticeBar::~NoticeBar() = default;
 
-void NoticeBar::showNotice(const QString& title, const QString& text, int msecs)
+bool NoticeBar::showNotice(const QString& title, const QString& text, int msecs, const QString& subject)
 {
-    const Notice notice { title, text, msecs, m_clock.elapsed() };
-    if (!isHidden()) {
-        m_waiting.append(notice);
-        return;
+    const Notice notice { title, text, msecs, m_clock.elapsed(), subject };
+    if (isHidden()) {
+        present(notice);
+        return false;
     }
-    present(notice);
+    if (!subject.isEmpty()) {
+        if (subject == m_subject) {
+            present(notice);
+            return true;
+        }
+        const auto same = std::find_if(m_waiting.begin(), m_waiting.end(),
+            [&subject](const Notice& waiting) { return waiting.subject == subject; });
+        if (same != m_waiting.end()) {
+            *same = notice;
+            return true;
+        }
+    }
+    m_waiting.append(notice);
+    return false;
 }
 
 void NoticeBar::present(const Notice& notice)
@@ -79,6 +92,7 @@ void NoticeBar::present(const Notice& notice)
     m_inView = false;
     m_seen = false;
     m_raisedAt = notice.raisedAt;
+    m_subject = notice.subject;
     watchWindow();
     show();
     followWindow();
@@ -93,6 +107,7 @@ void NoticeBar::dismiss()
         present(m_waiting.takeFirst());
         return;
     }
+    m_subject.clear();
     hide();
 }
 

@@ -18,7 +18,8 @@ class QWindow;
 // view for its time. Its owner places it in a layout above the content, which moves down while the
 // notice shows. A notice raised while its window is minimised, hidden or on another desktop waits:
 // its time counts only while the window is in view. Notices raised while one shows wait behind it
-// and follow in the order they came, each for its own time.
+// and follow in the order they came, each for its own time. A notice about a subject (one download)
+// takes the place of the one about the same subject, shown or waiting: only its latest state is shown.
 class NoticeBar : public QFrame, public ThemedObject, public LocalizedObject
 {
     Q_OBJECT
@@ -28,8 +29,9 @@ public:
     ~NoticeBar() override;
 
     // Shows the notice, or queues it behind the one shown; msecs <= 0 keeps it until it is closed.
-    // Both texts are shown as plain text, whatever they hold.
-    void showNotice(const QString& title, const QString& text, int msecs);
+    // Both texts are shown as plain text, whatever they hold. With a subject, the notice replaces the
+    // one of the same subject where it stands, and its time starts anew; returns whether it did.
+    bool showNotice(const QString& title, const QString& text, int msecs, const QString& subject = QString());
     // The notice shown.
     QString title() const;
     QString text() const;
@@ -58,6 +60,8 @@ private:
         int msecs = 0;
         // When it was raised, on m_clock.
         qint64 raisedAt = 0;
+        // What it is about; empty for a notice that stands alone.
+        QString subject;
     };
 
     void present(const Notice& notice);
@@ -77,6 +81,7 @@ private:
     bool m_inView = false;
     bool m_seen = false;
     qint64 m_raisedAt = 0;
+    QString m_subject;
     QElapsedTimer m_clock;
     QElapsedTimer m_inViewSince;
     QList<Notice> m_waiting;

@@ -10,9 +10,7 @@
 
 namespace Platform {
 
-namespace {
-
-bool showItemsOverDBus(const QString& path)
+bool selectFileInFileManager(const QString& path)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
@@ -25,11 +23,9 @@ bool showItemsOverDBus(const QString& path)
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-} // namespace
-
 void showFileInFileManager(const QString& path)
 {
-    if (showItemsOverDBus(path))
+    if (selectFileInFileManager(path))
         return;
     // Opening a URL belongs to the GUI thread.
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());

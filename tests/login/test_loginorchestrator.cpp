@@ -9,6 +9,7 @@
 #include "login/proxyauthenticator.h"
 #include "platform/dataprotection.h"
 #include "support/fakedialogfactory.h"
+#include "support/freeports.h"
 #include "support/logcapture.h"
 #include "support/squidproxy.h"
 #include "support/testhttpserver.h"
@@ -51,20 +52,6 @@ namespace {
 const QString kClientId = QStringLiteral("6f1d2c3b-7a8e-4f90-b1c2-d3e4f5a6b7c8");
 const QString kExchangePath = QStringLiteral("/api/token/agent/exchange-vrm-token");
 constexpr int kWait = 20000;
-
-// Ports that were free a moment ago, so that the sign-in never meets another program on the fixed ones.
-QList<quint16> freePorts(int count)
-{
-    std::vector<std::unique_ptr<QTcpServer>> held;
-    QList<quint16> ports;
-    for (int i = 0; i < count; ++i) {
-        held.push_back(std::make_unique<QTcpServer>());
-        if (!held.back()->listen(QHostAddress::LocalHost, 0))
-            return {};
-        ports << held.back()->serverPort();
-    }
-    return ports;
-}
 
 QUrl redirectUri(const QUrl& authorizePage)
 {
@@ -334,7 +321,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(m_backend.start(), qPrintable(m_backend.process().output()));
-        m_ports = freePorts(3);
+        m_ports = TestSupport::freeLoopbackPorts(3);
         QCOMPARE(m_ports.size(), 3);
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "openUrl");
         QLoggingCategory::setFilterRules(QStringLiteral("LoginOrchestrator.debug=true\nqt.networkauth*.debug=true"));

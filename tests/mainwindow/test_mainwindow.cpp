@@ -21,6 +21,7 @@
 #include "webconsole/downloadcontroller.h"
 #include "webconsole/downloaditemmodel.h"
 #include "webconsole/repaircontroller.h"
+#include "webconsole/webconsolehosts.h"
 #include "webconsole/webwindowregistry.h"
 #include "webconsole/webzeruvevview.h"
 #include "webconsole/webzeruvevwidget.h"
@@ -34,9 +35,11 @@
 #include "widgets/windowheaderwidget.h"
 
 #include "mainwindowfixture.h"
+#include "support/freeports.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"
 #include "tools/devbackendfixture.h"
+#include "webconsole/realinput.h"
 #include "webconsole/webconsolefixture.h"
 
 #include <QAction>
@@ -60,9 +63,14 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 using namespace MainWindowTest;
 
@@ -83,14 +91,58 @@ QString accessTokenValidFor(qint64 seconds)
         + QStringLiteral(".standin");
 }
 
+// The identity service's host, where the stand-in's site sends a browser that is not signed in; the
+// console's web engine finds it on loopback (the test case's start maps it there).
+const QString kIdentityHost = QStringLiteral(HALVARD_IDENTITY_HOST_PRODUCTION);
+const QStringList kSiteSendsToSignIn { QStringLiteral("--sign-in-host"), kIdentityHost };
+
+// Stands in for the technician's browser while it lives: it opens the identity provider's sign-in
+// page it is sent to and follows the provider's answer back to the console's loopback listener.
+class SystemBrowser : public QObject
+{
+    Q_OBJECT
+
+public:
+    SystemBrowser()
+    {
+        m_network.setProxy(QNetworkProxy::NoProxy);
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openUrl");
+    }
+    ~SystemBrowser() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
+
+    int cameBack = 0;
+
+public slots:
+    void openUrl(const QUrl& url)
+    {
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply* reply = m_network.get(request);
+        connect(reply, &QNetworkReply::finished, this, [this, reply] {
+            reply->deleteLater();
+            const QUrl back(QString::fromLatin1(reply->rawHeader("Location")), QUrl::StrictMode);
+            if (!back.isValid())
+                return;
+            QNetworkReply* answer = m_network.get(QNetworkRequest(back));
+            connect(answer, &QNetworkReply::finished, this, [this, answer] {
+                answer->deleteLater();
+                ++cameBack;
+            });
+        });
+    }
+
+private:
+    QNetworkAccessManager m_network;
+};
+
 // The main window on the stand-in's site as the start makes it: the console opened by the session
 // manager on its real channel, then the stored sign-in examined. A stored access token is handed
 // to the page with the home page.
 struct StandInConsole
 {
-    StandInConsole()
+    explicit StandInConsole(const QStringList& backendArguments = QStringList())
     {
-        started = backend.start();
+        started = backend.start(backendArguments);
         qputenv("HLVD_DEVELOPER_MODE", "1");
         w = std::make_unique<Window>();
         w->settings->site.setValue(backend.siteUrl().toString());
@@ -110,6 +162,33 @@ struct StandInConsole
         manager = std::make_unique<SessionManager>(w->settings.get(), w->window.data(), nullptr);
         return started && manager->openHomePage();
     }
+    // The sign-in through the console's own card: the stand-in identity provider sends the browser
+    // back to ports of the test's own, from which the window's sign-in draws.
+    bool signInThroughTheCard()
+    {
+        const QList<quint16> ports = TestSupport::freeLoopbackPorts(3);
+        if (ports.size() != 3)
+            return false;
+        w->window->loginOrchestrator()->setRedirectPorts(ports);
+        QNetworkAccessManager network;
+        network.setProxy(QNetworkProxy::NoProxy);
+        QNetworkReply* configured = network.get(QNetworkRequest(QUrl(
+            QStringLiteral("http://127.0.0.1:%1/oauth/standin?token=normal&exchange=ok&secret=&lifetime=3600"
+                           "&redirectPorts=%2,%3,%4")
+                .arg(backend.port())
+                .arg(ports[0])
+                .arg(ports[1])
+                .arg(ports[2]))));
+        if (!QTest::qWaitFor([configured] { return configured->isFinished(); }, 30000)
+            || configured->error() != QNetworkReply::NoError)
+            return false;
+        auto* button = console()->loginWidget()->findChild<QPushButton*>();
+        if (!button || !button->isVisible())
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return QTest::qWaitFor([this] { return w->window->isLoggedIn(); }, 60000);
+    }
+
     WebZeruvevWidget* console() const { return w->window->activeZeruvev()->widget; }
     QWebEnginePage* page() const { return console()->view()->page(); }
 
@@ -117,6 +196,92 @@ struct StandInConsole
     bool started = false;
     std::unique_ptr<Window> w;
     std::unique_ptr<SessionManager> manager;
+};
+
+// The desktop's file associations as its opener (xdg-open) reads them where no desktop environment
+// runs: in the test's own folders, with one program for one type (a program that notes the files it
+// is given, or one that fails), or no program at all. The machine's own associations are out of reach.
+class TestDesktop
+{
+public:
+    enum class Program
+    {
+        None,
+        Records,
+        Fails,
+    };
+
+    TestDesktop(const QString& type, Program program)
+        : m_saved(saveEnvironment())
+    {
+        qputenv("XDG_CURRENT_DESKTOP", "X-Generic");
+        for (const char* name : { "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID" })
+            qunsetenv(name);
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(m_dir.filePath(QStringLiteral("none"))));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_dir.filePath(QStringLiteral("none"))));
+        // The opener looks a type's program up only where a display is named.
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            qputenv("DISPLAY", ":0");
+        const QString data = m_dir.filePath(QStringLiteral("data"));
+        const QString config = m_dir.filePath(QStringLiteral("config"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        if (program == Program::None)
+            return;
+        const QString exec = program == Program::Fails ? QStringLiteral("/bin/false") : recorder();
+        QDir().mkpath(data + QStringLiteral("/applications"));
+        QDir().mkpath(config);
+        write(data + QStringLiteral("/applications/halvard-test-opener.desktop"),
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=Test opener\nExec=%1 %f\nMimeType=%2;\n")
+                .arg(exec, type));
+        write(config + QStringLiteral("/mimeapps.list"), QStringLiteral("[Default Applications]\n%1=halvard-test-opener.desktop\n").arg(type));
+    }
+    ~TestDesktop()
+    {
+        for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it) {
+            if (it.value())
+                qputenv(it.key().constData(), *it.value());
+            else
+                qunsetenv(it.key().constData());
+        }
+    }
+
+    // The files the recording program was given, in order.
+    QStringList opened() const
+    {
+        QFile file(m_dir.filePath(QStringLiteral("opened")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    static QMap<QByteArray, std::optional<QByteArray>> saveEnvironment()
+    {
+        QMap<QByteArray, std::optional<QByteArray>> saved;
+        for (const char* name : { "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                 "GNOME_DESKTOP_SESSION_ID", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS",
+                 "DISPLAY" })
+            saved.insert(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        return saved;
+    }
+    static void write(const QString& path, const QString& text)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    }
+    QString recorder() const
+    {
+        const QString program = m_dir.filePath(QStringLiteral("record-opened"));
+        write(program,
+            QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(m_dir.filePath(QStringLiteral("opened"))));
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return program;
+    }
+
+    QTemporaryDir m_dir;
+    QMap<QByteArray, std::optional<QByteArray>> m_saved;
 };
 
 // The pages of the console as the technician can see them: each switch of the console's pages is
@@ -153,6 +318,13 @@ class TestMainWindow : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        // Before the web engine starts: the identity service's host is the stand-in on loopback.
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            QStringLiteral("\"--host-resolver-rules=MAP %1 127.0.0.1\"").arg(kIdentityHost).toUtf8());
+    }
+
     void construction()
     {
         Window w;
@@ -589,6 +761,141 @@ private slots:
         QVERIFY(!c.page()->history()->canGoBack());
     }
 
+    // A first start signs in through the card: the Site's root and the identity service's page lie under
+    // the signed-in home page, and no step back may reach them. Back, from the view's context menu or
+    // the mouse's back button, leaves the technician signed in, with no card and nothing to go back to.
+    void backAfterTheFirstSignInKeepsTheSignIn_data()
+    {
+        QTest::addColumn<bool>("mouse");
+        QTest::newRow("the context menu's Back") << false;
+        QTest::newRow("the mouse's back button") << true;
+    }
+    void backAfterTheFirstSignInKeepsTheSignIn()
+    {
+        QFETCH(bool, mouse);
+        StandInConsole c(kSiteSendsToSignIn);
+        SystemBrowser browser;
+        LoginTokenStore store(c.w->settings.get());
+        QVERIFY(!store.loadAccessToken().has_value());
+        c.w->window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(c.w->window, 30000));
+        QVERIFY(c.open());
+        QTRY_VERIFY_WITH_TIMEOUT(c.console()->view()->url().host() == kIdentityHost
+                && c.console()->currentPage() == int(WebZeruvevWidget::LoginPage),
+            60000);
+
+        const auto homeLoaded = std::make_shared<bool>(false);
+        connect(c.page(), &QWebEnginePage::loadingChanged, this, [homeLoaded](const QWebEngineLoadingInfo& info) {
+            if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus
+                && QUrlQuery(info.url()).hasQueryItem(QStringLiteral("vrm-token")))
+                *homeLoaded = true;
+        });
+        QVERIFY(c.signInThroughTheCard());
+        QCOMPARE(browser.cameBack, 1);
+        QVERIFY(WebConsoleTest::waitFor(
+            c.page(), QStringLiteral("!!window.__standin && __standin.page === 'home' && __standin.connected()"), true,
+            60000));
+        // The window has followed the home page's load to its end.
+        QTRY_VERIFY_WITH_TIMEOUT(*homeLoaded, 60000);
+        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage));
+        PagesShown shown(c.console());
+
+        QSignalSpy started(c.page(), &QWebEnginePage::loadStarted);
+        if (mouse) {
+            // The technician's mouse, through the X server.
+            RealInput input;
+            QVERIFY(input.isAvailable());
+            WebZeruvevView* view = c.console()->view();
+            WebConsoleTest::run(c.page(),
+                QStringLiteral("window.__buttons = [];"
+                               "addEventListener('mouseup', function (e) { __buttons.push(e.button); }, true);"));
+            input.click(view->mapToGlobal(view->rect().center()), 1, RealInput::BackButton);
+            // The engine goes back, where it can, once the page has had the button's release.
+            QVERIFY(WebConsoleTest::waitFor(c.page(), QStringLiteral("__buttons.join(',')"), QStringLiteral("3"), 30000));
+        } else {
+            QAction* back = nullptr;
+            for (QAction* action : c.console()->view()->contextMenu()->actions())
+                if (action->text() == QStringLiteral("Back"))
+                    back = action;
+            QVERIFY(back);
+            back->trigger();
+        }
+        // Anything Back set off has begun once the page has answered a script after it.
+        WebConsoleTest::run(c.page(), QStringLiteral("1"));
+        QVERIFY(started.isEmpty());
+        QVERIFY(!c.page()->history()->canGoBack());
+        QVERIFY(c.w->window->isLoggedIn());
+        QVERIFY(store.loadAccessToken().has_value());
+        QVERIFY(c.w->actionEnabled(IMenuActionController::SignOut));
+        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage));
+        QVERIFY2(shown.pages.isEmpty(), qPrintable(QString::number(shown.pages.value(0))));
+    }
+
+    // The identity service's page, however the view reaches it while the technician is signed in, shows
+    // as it is: the card would offer a sign-in the technician already has.
+    void signInPageWhileSignedInShowsNoCard()
+    {
+        StandInConsole c(kSiteSendsToSignIn);
+        LoginTokenStore store(c.w->settings.get());
+        QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
+        QVERIFY(c.open());
+        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage), 60000);
+        PagesShown shown(c.console());
+
+        QSignalSpy loaded(c.page(), &QWebEnginePage::loadFinished);
+        const QUrl identity = c.backend.urlOnHost(kIdentityHost, QStringLiteral("/identity"));
+        WebConsoleTest::run(c.page(), QStringLiteral("location.href = '%1';").arg(identity.toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty() && c.console()->view()->url().host() == kIdentityHost, 60000);
+        // The page's own turn after the load is over.
+        WebConsoleTest::run(c.page(), QStringLiteral("1"));
+        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage));
+        QVERIFY2(shown.only(int(WebZeruvevWidget::ViewPage)), "the sign-in card showed while signed in");
+        QVERIFY(c.w->window->isLoggedIn());
+    }
+
+    // A first start with nothing stored: the card shows at once and stays while the Site's root goes on
+    // to the identity service's page behind it, with no loading page over it, until a sign-in is
+    // granted. A Site that signs in on its own (a session of its own) takes it down as soon as its
+    // console page has loaded.
+    void firstStartHoldsTheSignInCard_data()
+    {
+        QTest::addColumn<bool>("siteSendsToSignIn");
+        QTest::newRow("the Site's root goes on to the identity page") << true;
+        QTest::newRow("the Site signs in on its own") << false;
+    }
+    void firstStartHoldsTheSignInCard()
+    {
+        QFETCH(bool, siteSendsToSignIn);
+        StandInConsole c(siteSendsToSignIn ? kSiteSendsToSignIn : QStringList());
+        LoginTokenStore store(c.w->settings.get());
+        QVERIFY(!store.loadAccessToken().has_value());
+        QVERIFY(c.open());
+        // As the start does, right after making the console.
+        c.w->window->startSignIn();
+        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
+        PagesShown shown(c.console());
+        QSignalSpy ended(c.page(), &QWebEnginePage::loadFinished);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(ended.begin(), ended.end(),
+                                     [](const QList<QVariant>& call) { return call.at(0).toBool(); }),
+            60000);
+        // The page's own turn after the load is over.
+        WebConsoleTest::run(c.page(), QStringLiteral("1"));
+        if (!siteSendsToSignIn) {
+            QTRY_COMPARE_WITH_TIMEOUT(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage), 30000);
+            QCOMPARE(shown.pages, QList<int> { int(WebZeruvevWidget::ViewPage) });
+            return;
+        }
+        QCOMPARE(c.console()->view()->url().host(), kIdentityHost);
+        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
+        QVERIFY2(shown.only(int(WebZeruvevWidget::LoginPage)), qPrintable(QString::number(shown.pages.value(0))));
+
+        QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
+        emit c.w->window->loginOrchestrator()->granted(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage), 60000);
+    }
+
     // A console page that fails to load takes its sessions out of the menus; the same page
     // reconnecting its channel after a dropped socket keeps them, in the states they had.
     void sessionsFollowTheConsolePage()
@@ -947,9 +1254,7 @@ private slots:
         QVERIFY(downloads);
         QCOMPARE(downloads->parent(), w.window->systemMenu());
 
-        LinkRecorder recorder;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
-        const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+        TestDesktop desktop(QStringLiteral("text/plain"), TestDesktop::Program::Records);
 
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("name"), QStringLiteral("report.txt"));
@@ -977,8 +1282,69 @@ private slots:
             (QStringList { QStringLiteral("Download started: File will be saved at: %1").arg(saved),
                 QStringLiteral("Download finished: File successfully downloaded: report.txt") }));
 
+        TestSupport::LogCapture log;
         entry()->trigger();
-        QCOMPARE(recorder.urls, QList<QUrl> { QUrl::fromLocalFile(saved) });
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("the downloaded file was opened: status=0")), 60000);
+        QCOMPARE(desktop.opened(), QStringList { saved });
+        QCOMPARE(trayMessages.size(), 2);
+    }
+
+    // A finished download that the desktop cannot open: the technician learns that no program could
+    // open it and where it is, and the log has the desktop handler's status. A file that can run code
+    // is only shown in its folder, which can fail alike where no program shows folders.
+    void downloadThatNoProgramOpensIsExplained_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("type"); // the type the desktop's program is for
+        QTest::addColumn<int>("program");
+        QTest::addColumn<QString>("logged");
+        using P = TestDesktop::Program;
+        QTest::newRow("a document, no program for its type")
+            << "notes.txt" << "text/plain" << int(P::None) << "the downloaded file was not opened: status=";
+        QTest::newRow("a document, its program fails")
+            << "draft.txt" << "text/plain" << int(P::Fails) << "the downloaded file was not opened: status=4";
+        QTest::newRow("an installer, no program shows its folder") << "install-agent.msi" << "inode/directory"
+                                                                   << int(P::None)
+                                                                   << "the downloaded file was not shown in its folder: status=";
+    }
+    void downloadThatNoProgramOpensIsExplained()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, type);
+        QFETCH(int, program);
+        QFETCH(QString, logged);
+        TestSupport::DevBackendFixture backend;
+        QVERIFY(backend.start());
+        Window w;
+        QStringList notices;
+        recordTrayMessages(w, notices);
+        w.openConsole();
+        TestDesktop desktop(type, TestDesktop::Program(program));
+        auto* controller = w.window->findChild<DownloadController*>();
+        QVERIFY(controller);
+        QPointer<DownloadItemModel> model;
+        connect(controller, &DownloadController::downloadFinished, this, [&model](DownloadItemModel* item) { model = item; });
+        QWebEnginePage page(w.window->webProfile());
+        page.download(backend.siteUrl(QStringLiteral("/downloads/file?name=") + name));
+        QVERIFY(QTest::qWaitFor([&] { return !model.isNull(); }, 30000));
+        const QString saved = QDir(w.settings->downloadsFolderPath()).filePath(name);
+        QCOMPARE(model->filePath(), saved);
+        QAction* entry = nullptr;
+        for (QAction* action : w.window->findChild<SystemMenuController*>()->downloadsMenu()->actions())
+            if (action->text() == name)
+                entry = action;
+        QVERIFY(entry);
+        notices.clear();
+
+        TestSupport::LogCapture log;
+        entry->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!notices.isEmpty(), 60000);
+        QCOMPARE(notices,
+            QStringList { QStringLiteral("File not opened: No program could open %1. It is saved in %2.")
+                    .arg(name, QDir::toNativeSeparators(w.settings->downloadsFolderPath())) });
+        QVERIFY2(log.contains(logged), qPrintable(log.messages().join(QLatin1Char('\n'))));
+        QVERIFY(!log.contains(logged + QLatin1Char('0')));
+        QVERIFY(desktop.opened().isEmpty());
     }
 
     // The technician is told why a download failed: where the desktop has neither a system tray nor a
@@ -1015,11 +1381,9 @@ private slots:
         if (!recorded) {
             NoticeBar* bar = w.window->noticeBar();
             QTRY_VERIFY(bar->isVisible());
-            // In the order they came: the failure waits behind the start until that is closed.
-            QCOMPARE(bar->title(), QStringLiteral("Download started"));
-            QCOMPARE(bar->waitingCount(), 1);
-            QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
+            // The download's latest state: the failure takes the place of its start.
             QCOMPARE(bar->title(), QStringLiteral("Download failed"));
+            QCOMPARE(bar->waitingCount(), 0);
             QCOMPARE(bar->text(), QStringLiteral("broken.bin was not downloaded: ") + model->failureReason());
             QCOMPARE(bar->width(), bar->parentWidget()->width());
             return;

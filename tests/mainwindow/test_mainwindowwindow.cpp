@@ -13,6 +13,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/noticepresenter.h"
 #include "menus/menuactions.h"
+#include "webconsole/downloadcontroller.h"
 #include "webconsole/webzeruvevview.h"
 #include "webconsole/webzeruvevwidget.h"
 #include "channel/frontendchannelapiv2.h"
@@ -29,6 +30,7 @@
 #include "support/processrunner.h"
 #include "support/testmain.h"
 #include "support/windowmanagerstate.h"
+#include "tools/devbackendfixture.h"
 #include "webconsole/webconsolefixture.h"
 
 #include <QAction>
@@ -44,6 +46,8 @@
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolButton>
+#include <QWebEnginePage>
 #include <QWindow>
 
 #include <algorithm>
@@ -102,6 +106,25 @@ struct Window : WebConsoleFixture
     {
         auto channel = std::make_unique<FrontendChannel>();
         return window->createNewZeruvev(QUrl(), 0, QStringLiteral("{id}"), std::move(channel), false)->view();
+    }
+
+    // The window shown with its console, its notices going to its own bar: no tray, no notification
+    // service. Null when the window did not show.
+    NoticeBar* showWithNoticesInTheWindow()
+    {
+        create();
+        if (!show())
+            return nullptr;
+        openConsole();
+        window->noticePresenter()->setTrayAvailable([] { return false; });
+        window->noticePresenter()->setBus(QDBusConnection(QStringLiteral("no bus")));
+        return window->noticeBar();
+    }
+
+    bool minimise()
+    {
+        window->showMinimized();
+        return QTest::qWaitFor([this] { return !window->windowHandle()->isExposed(); }, 20000);
     }
 
     QList<Telemetry::Metadata> tracked(ApplicationEventType type) const
@@ -629,12 +652,9 @@ private slots:
         constexpr int noticeMs = 3000;
         const QString title = QStringLiteral("Download finished");
         Window w;
-        w.create();
-        QVERIFY(w.show());
-        w.openConsole();
+        NoticeBar* bar = w.showWithNoticesInTheWindow();
+        QVERIFY(bar);
         NoticePresenter* presenter = w.window->noticePresenter();
-        presenter->setTrayAvailable([] { return false; });
-        presenter->setBus(QDBusConnection(QStringLiteral("no bus")));
         // Qt's request (a _NET_WM_STATE message to the root window) leaves no mark that openbox shows
         // here: the request itself is what is checked.
         QList<QWidget*> attentionAskedFor;
@@ -642,7 +662,6 @@ private slots:
             attentionAskedFor.append(window);
             QApplication::alert(window);
         });
-        NoticeBar* bar = w.window->noticeBar();
         const QString windowId = QString::number(w.window->winId());
         if (otherDesktop)
             QVERIFY(runXTool(QStringLiteral("xdotool"),
@@ -689,44 +708,85 @@ private slots:
     {
         constexpr int noticeMs = 1500;
         Window w;
-        w.create();
-        QVERIFY(w.show());
-        w.openConsole();
+        NoticeBar* bar = w.showWithNoticesInTheWindow();
+        QVERIFY(bar);
         NoticePresenter* presenter = w.window->noticePresenter();
-        presenter->setTrayAvailable([] { return false; });
-        presenter->setBus(QDBusConnection(QStringLiteral("no bus")));
-        NoticeBar* bar = w.window->noticeBar();
-        w.window->showMinimized();
-        QVERIFY(QTest::qWaitFor([&] { return !w.window->windowHandle()->isExposed(); }, 20000));
+        QVERIFY(w.minimise());
 
         TestSupport::LogCapture log;
-        QSignalSpy seen(bar, &NoticeBar::seen);
+        QStringList seen;
         QList<qint64> seenAt;
         QElapsedTimer clock;
         clock.start();
-        connect(bar, &NoticeBar::seen, this, [&] { seenAt.append(clock.elapsed()); });
-        presenter->show(QStringLiteral("Download failed"), QStringLiteral("report.pdf could not be downloaded."),
-            QSystemTrayIcon::Warning, noticeMs);
-        presenter->show(QStringLiteral("Download finished"), QStringLiteral("File successfully downloaded: b.pdf."),
-            QSystemTrayIcon::Information, noticeMs);
-        QCOMPARE(bar->title(), QStringLiteral("Download failed"));
+        connect(bar, &NoticeBar::seen, this, [&](const QString& title) {
+            seen.append(title);
+            seenAt.append(clock.elapsed());
+        });
+        const QStringList titles { QStringLiteral("Download failed"), QStringLiteral("Session not created"),
+            QStringLiteral("Link not opened") };
+        for (const QString& title : titles)
+            presenter->show(title, title + QStringLiteral(": the text."), QSystemTrayIcon::Warning, noticeMs);
+        QCOMPARE(bar->title(), titles.first());
+        QCOMPARE(bar->waitingCount(), 2);
+        QVERIFY(log.contains(QStringLiteral("notice waits behind the one shown: title=Session not created, waiting=1")));
+        QVERIFY(log.contains(QStringLiteral("notice waits behind the one shown: title=Link not opened, waiting=2")));
+
+        w.window->showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(w.window, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(bar->isHidden(), 30000);
+        QCOMPARE(seen, titles);
+        // Each was in view for its whole time before the next took its place (timers may fire a little early).
+        for (int i = 1; i < seenAt.size(); ++i)
+            QVERIFY2(seenAt.at(i) - seenAt.at(i - 1) >= noticeMs * 9 / 10,
+                qPrintable(QString::number(seenAt.at(i) - seenAt.at(i - 1))));
+        for (const QString& title : titles)
+            QVERIFY(log.contains(QStringLiteral("notice seen: route=Window, title=") + title));
+    }
+
+    // Two downloads that start and end while the window is minimised leave one notice each, with the
+    // download's last state: after the restore the first download's end shows, then the second's, and
+    // no "Download started" of a download long over.
+    void downloadNoticesKeepTheLatestState()
+    {
+        TestSupport::DevBackendFixture backend;
+        QVERIFY(backend.start());
+        Window w;
+        NoticeBar* bar = w.showWithNoticesInTheWindow();
+        QVERIFY(bar);
+        QVERIFY(w.minimise());
+
+        TestSupport::LogCapture log;
+        QList<QPair<QString, QString>> seen;
+        connect(bar, &NoticeBar::seen, this, [&](const QString& title) { seen.append({ title, bar->text() }); });
+        auto* controller = w.window->findChild<DownloadController*>();
+        QVERIFY(controller);
+        QSignalSpy started(controller, &DownloadController::downloadStarted);
+        QSignalSpy finished(controller, &DownloadController::downloadFinished);
+        QSignalSpy failed(controller, &DownloadController::downloadFailed);
+        QWebEnginePage page(w.window->webProfile());
+        // The first takes a second; the second starts meanwhile and breaks off at once.
+        page.download(backend.siteUrl(QStringLiteral("/downloads/slow?name=driver-pack.zip&chunks=20")));
+        QVERIFY(QTest::qWaitFor([&] { return started.size() == 1; }, 30000));
+        page.download(backend.siteUrl(QStringLiteral("/downloads/cut-off?name=install-agent.msi")));
+        QVERIFY(QTest::qWaitFor([&] { return finished.size() == 1 && failed.size() == 1; }, 60000));
+        QCOMPARE(bar->title(), QStringLiteral("Download finished"));
         QCOMPARE(bar->waitingCount(), 1);
-        QVERIFY(log.contains(QStringLiteral("notice waits behind the one shown: title=Download finished, waiting=1")));
+        QVERIFY(log.contains(QStringLiteral("notice takes the place of the last one about its subject: title=Download failed")));
+        QVERIFY(seen.isEmpty());
 
         w.window->showNormal();
         QVERIFY(QTest::qWaitForWindowExposed(w.window, 20000));
         QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 20000);
-        QCOMPARE(seen.at(0).at(0).toString(), QStringLiteral("Download failed"));
-        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 30000);
-        QCOMPARE(seen.at(1).at(0).toString(), QStringLiteral("Download finished"));
-        QCOMPARE(bar->title(), QStringLiteral("Download finished"));
-        QCOMPARE(bar->waitingCount(), 0);
-        // The first was in view for its whole time before the second took its place (timers may fire
-        // a little early).
-        QVERIFY2(seenAt.at(1) - seenAt.at(0) >= noticeMs * 9 / 10, qPrintable(QString::number(seenAt.at(1) - seenAt.at(0))));
-        QTRY_VERIFY_WITH_TIMEOUT(bar->isHidden(), 30000);
-        QVERIFY(log.contains(QStringLiteral("notice seen: route=Window, title=Download failed")));
-        QVERIFY(log.contains(QStringLiteral("notice seen: route=Window, title=Download finished")));
+        // Closed by the technician, the next one shows.
+        QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 20000);
+        QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
+        QVERIFY(bar->isHidden());
+        QCOMPARE(seen.at(0).first, QStringLiteral("Download finished"));
+        QVERIFY2(seen.at(0).second.contains(QStringLiteral("driver-pack.zip")), qPrintable(seen.at(0).second));
+        QCOMPARE(seen.at(1).first, QStringLiteral("Download failed"));
+        QVERIFY2(seen.at(1).second.startsWith(QStringLiteral("install-agent.msi was not downloaded")),
+            qPrintable(seen.at(1).second));
     }
 
     // A notice seen in view and then taken out of view keeps the rest of its time: minimised for longer
@@ -737,20 +797,15 @@ private slots:
         constexpr int noticeMs = 6000;
         constexpr int inViewMs = 3000;
         Window w;
-        w.create();
-        QVERIFY(w.show());
-        w.openConsole();
+        NoticeBar* bar = w.showWithNoticesInTheWindow();
+        QVERIFY(bar);
         NoticePresenter* presenter = w.window->noticePresenter();
-        presenter->setTrayAvailable([] { return false; });
-        presenter->setBus(QDBusConnection(QStringLiteral("no bus")));
-        NoticeBar* bar = w.window->noticeBar();
         QSignalSpy seen(bar, &NoticeBar::seen);
         presenter->show(QStringLiteral("Download finished"), QStringLiteral("File successfully downloaded: a.pdf."),
             QSystemTrayIcon::Information, noticeMs);
         QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 20000);
         QTest::qWait(inViewMs);
-        w.window->showMinimized();
-        QVERIFY(QTest::qWaitFor([&] { return !w.window->windowHandle()->isExposed(); }, 20000));
+        QVERIFY(w.minimise());
         // Longer than the rest of its time.
         QTest::qWait(noticeMs - inViewMs + 1000);
         QVERIFY(!bar->isHidden());
@@ -771,20 +826,24 @@ private slots:
     // tray they stay in the tray menu only.
     void trayOnlyEntriesWithoutATray_data()
     {
+        QTest::addColumn<bool>("trayAtStart");
         QTest::addColumn<bool>("tray");
-        QTest::newRow("no tray") << false;
-        QTest::newRow("tray") << true;
+        QTest::newRow("no tray") << false << false;
+        QTest::newRow("tray") << true << true;
+        QTest::newRow("tray switched off after the start") << true << false;
     }
     void trayOnlyEntriesWithoutATray()
     {
+        QFETCH(bool, trayAtStart);
         QFETCH(bool, tray);
-        if (!tray)
+        if (!trayAtStart)
             QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
         TestSupport::LogCapture log;
         Window w;
         w.create();
-        if (tray)
-            w.window->noticePresenter()->setTrayAvailable([] { return true; });
+        bool trayAvailable = trayAtStart;
+        if (trayAtStart)
+            w.window->noticePresenter()->setTrayAvailable([&trayAvailable] { return trayAvailable; });
         w.openConsole();
         QVERIFY(w.show());
         w.window->activateWindow();
@@ -802,16 +861,28 @@ private slots:
         QMenu* menu = w.window->systemMenu();
         auto* header = w.window->findChild<WindowHeaderWidget*>();
         QVERIFY(header);
-        QTest::mouseClick(header->menuButton(), Qt::LeftButton);
-        QVERIFY(QTest::qWaitForWindowExposed(menu, 20000));
         QMap<IMenuActionController::Action, QAction*> entries;
         for (QAction* action : menu->actions())
             if (const auto tagged = taggedAction(action))
                 entries.insert(*tagged, action);
-        for (auto action : { IMenuActionController::Help, IMenuActionController::SignOut }) {
-            QVERIFY2(entries.contains(action), qPrintable(actionName(action)));
-            QCOMPARE(entries.value(action)->isVisible(), !tray);
+        const auto openMenuShowingStandIns = [&](bool shown) {
+            QTest::mouseClick(header->menuButton(), Qt::LeftButton);
+            QVERIFY(QTest::qWaitForWindowExposed(menu, 20000));
+            for (auto action : { IMenuActionController::Help, IMenuActionController::SignOut }) {
+                QVERIFY2(entries.contains(action), qPrintable(actionName(action)));
+                QCOMPARE(entries.value(action)->isVisible(), shown);
+            }
+        };
+        if (trayAtStart != tray) {
+            // The menu is opened once with the tray there; the tray goes before it is opened again.
+            openMenuShowingStandIns(!trayAtStart);
+            QVERIFY(!QTest::currentTestFailed());
+            menu->close();
+            QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), 20000);
+            trayAvailable = tray;
         }
+        openMenuShowingStandIns(!tray);
+        QVERIFY(!QTest::currentTestFailed());
         if (tray) {
             menu->close();
             return;

@@ -36,17 +36,19 @@ public:
         QString summary;
         QString body;
         int timeout;
+        uint replaces;
     };
     QStringList capabilities;
     QList<Notice> notices;
 
 public slots:
     QStringList GetCapabilities() { return capabilities; }
-    uint Notify(const QString& app, uint, const QString& icon, const QString& summary, const QString& body,
+    uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary, const QString& body,
         const QStringList&, const QVariantMap&, int timeout)
     {
-        notices.append({ app, icon, summary, body, timeout });
-        return uint(notices.size());
+        notices.append({ app, icon, summary, body, timeout, replaces });
+        // A replaced notice keeps its id, as the service's specification has it.
+        return replaces ? replaces : uint(notices.size() + 100);
     }
 };
 
@@ -192,6 +194,46 @@ private slots:
         } else {
             QVERIFY(service.notices.isEmpty());
         }
+    }
+
+    // Notices about one subject (one download) take each other's place at the notification service;
+    // notices about other subjects, or about none, stand on their own.
+    void serviceReplacesTheNoticeOfTheSameSubject()
+    {
+        WidgetFixture f;
+        QWidget window;
+        auto* bar = new NoticeBar(*f.theme, f.language.get(), &window);
+        NoticePresenter presenter(nullptr, bar);
+        presenter.setTrayAvailable([] { return false; });
+        PrivateBus privateBus;
+        QVERIFY(privateBus.start());
+        NotificationService service;
+        service.capabilities = QStringList { QStringLiteral("body") };
+        QDBusConnection serviceSide = privateBus.connect(QStringLiteral("service"));
+        QVERIFY(serviceSide.registerObject(
+            QStringLiteral("/org/freedesktop/Notifications"), &service, QDBusConnection::ExportAllSlots));
+        QVERIFY(serviceSide.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        presenter.setBus(privateBus.connect(QStringLiteral("console")));
+
+        QSignalSpy presented(&presenter, &NoticePresenter::presented);
+        // One after the other, as the service answers each.
+        const auto show = [&](const QString& title, const QString& subject) {
+            const qsizetype before = presented.size();
+            presenter.show(title, QStringLiteral("text"), QSystemTrayIcon::Information, 10000, subject);
+            return QTest::qWaitFor([&] { return presented.size() == before + 1; }, 30000);
+        };
+        QVERIFY(show(QStringLiteral("Download started"), QStringLiteral("download:1")));
+        QVERIFY(show(QStringLiteral("Download started"), QStringLiteral("download:2")));
+        QVERIFY(show(QStringLiteral("Download finished"), QStringLiteral("download:1")));
+        QVERIFY(show(QStringLiteral("Link not opened"), QString()));
+        QVERIFY(show(QStringLiteral("Download failed"), QStringLiteral("download:2")));
+        QVERIFY(show(QStringLiteral("Link not opened"), QString()));
+        QCOMPARE(service.notices.size(), 6);
+        QList<uint> replaced;
+        for (const auto& notice : std::as_const(service.notices))
+            replaced.append(notice.replaces);
+        QCOMPARE(replaced, (QList<uint> { 0, 0, 101, 0, 102, 0 }));
+        QVERIFY(!bar->isVisible());
     }
 
     // A notice in the window goes once it has been in view for its time, and follows the window's

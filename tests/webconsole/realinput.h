@@ -35,15 +35,22 @@ public:
 
     bool isAvailable() const { return m_display != nullptr; }
 
-    // Presses and releases the left button at the point of the screen, `count` times in a row
-    // (two make a double click).
-    void click(const QPoint& global, int count = 1)
+    // The X server's numbers of the mouse's buttons.
+    enum Button : unsigned int
+    {
+        LeftButton = 1,
+        BackButton = 8,
+    };
+
+    // Presses and releases the button at the point of the screen, `count` times in a row (two make
+    // a double click).
+    void click(const QPoint& global, int count = 1, Button which = LeftButton)
     {
         symbol<int (*)(void*, int, int, int, unsigned long)>(m_xtst, "XTestFakeMotionEvent")(
             m_display, -1, global.x(), global.y(), 0);
         for (int i = 0; i < count; ++i) {
-            button(true);
-            button(false);
+            button(which, true);
+            button(which, false);
         }
         flush();
     }
@@ -77,10 +84,10 @@ private:
         return library ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
     }
 
-    void button(bool press)
+    void button(Button which, bool press)
     {
         symbol<int (*)(void*, unsigned int, int, unsigned long)>(m_xtst, "XTestFakeButtonEvent")(
-            m_display, 1, press ? 1 : 0, 0);
+            m_display, which, press ? 1 : 0, 0);
     }
 
     void key(const char* keysymName, bool press)

@@ -339,15 +339,19 @@ private slots:
         if (executableBit)
             QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
         QStringList shownPaths;
-        QList<QUrl> openedUrls;
+        QStringList openedPaths;
         DownloadOpener::openDownloadedFile(file.fileName(),
-            { [&](const QString& path) { shownPaths << path; },
-                [&](const QUrl& url) {
-                    openedUrls << url;
-                    return true;
-                } });
+            { [&](const QString& path, const DownloadOpener::Done& done) {
+                 shownPaths << path;
+                 done(0);
+             },
+                [&](const QString& path, const DownloadOpener::Done& done) {
+                    openedPaths << path;
+                    done(0);
+                } },
+            [](int status) { QFAIL(qPrintable(QStringLiteral("reported as failed: %1").arg(status))); });
         QCOMPARE(shownPaths, shown ? QStringList { file.fileName() } : QStringList());
-        QCOMPARE(openedUrls, shown ? QList<QUrl>() : QList<QUrl> { QUrl::fromLocalFile(file.fileName()) });
+        QCOMPARE(openedPaths, shown ? QStringList() : QStringList { file.fileName() });
     }
 };
 

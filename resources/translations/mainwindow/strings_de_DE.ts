@@ -91,5 +91,13 @@
         <source>Link not opened</source>
         <translation>Link nicht geöffnet</translation>
     </message>
+    <message>
+        <source>File not opened</source>
+        <translation>Datei nicht geöffnet</translation>
+    </message>
+    <message>
+        <source>No program could open %1. It is saved in %2.</source>
+        <translation>Kein Programm konnte %1 öffnen. Die Datei ist gespeichert unter %2.</translation>
+    </message>
 </context>
 </TS>

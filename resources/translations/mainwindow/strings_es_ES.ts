@@ -91,5 +91,13 @@
         <source>Link not opened</source>
         <translation>Enlace no abierto</translation>
     </message>
+    <message>
+        <source>File not opened</source>
+        <translation>Archivo no abierto</translation>
+    </message>
+    <message>
+        <source>No program could open %1. It is saved in %2.</source>
+        <translation>Ningún programa pudo abrir %1. Está guardado en %2.</translation>
+    </message>
 </context>
 </TS>

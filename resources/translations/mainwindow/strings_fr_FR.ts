@@ -91,5 +91,13 @@
         <source>Link not opened</source>
         <translation>Lien non ouvert</translation>
     </message>
+    <message>
+        <source>File not opened</source>
+        <translation>Fichier non ouvert</translation>
+    </message>
+    <message>
+        <source>No program could open %1. It is saved in %2.</source>
+        <translation>Aucun programme n’a pu ouvrir %1. Il est enregistré dans %2.</translation>
+    </message>
 </context>
 </TS>

@@ -91,5 +91,13 @@
         <source>Link not opened</source>
         <translation>Collegamento non aperto</translation>
     </message>
+    <message>
+        <source>File not opened</source>
+        <translation>File non aperto</translation>
+    </message>
+    <message>
+        <source>No program could open %1. It is saved in %2.</source>
+        <translation>Nessun programma è riuscito ad aprire %1. È salvato in %2.</translation>
+    </message>
 </context>
 </TS>

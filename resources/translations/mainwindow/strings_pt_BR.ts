@@ -91,5 +91,13 @@
         <source>Link not opened</source>
         <translation>Link não aberto</translation>
     </message>
+    <message>
+        <source>File not opened</source>
+        <translation>Arquivo não aberto</translation>
+    </message>
+    <message>
+        <source>No program could open %1. It is saved in %2.</source>
+        <translation>Nenhum programa conseguiu abrir %1. Ele está salvo em %2.</translation>
+    </message>
 </context>
 </TS>
