@@ -715,18 +715,22 @@ private slots:
     }
 
     // One real click in a frame of another origin, then the frame moves the console's page again
-    // and again.
+    // and again. It moves it once more only when the console has decided the move before: the engine
+    // drops a move of the top page that a later one overtakes before the console is asked.
     void oneClickOpensOneWindow()
     {
         QFETCH(QStringList, targets);
         QFETCH(int, windows);
         QFETCH(QString, refusal);
+        m_server.setPage(QStringLiteral("/moves"), QStringLiteral("0"));
         m_server.setPage(QStringLiteral("/clicked-frame"),
             QStringLiteral(
-                "<body style=\"margin:0;height:100vh\"><script>var targets = ['%1'];"
+                "<body style=\"margin:0;height:100vh\"><script>var targets = ['%1'], moved = 0;"
+                "function step() { var x = new XMLHttpRequest(); x.open('GET', '/moves', false); x.send();"
+                " if (Number(x.responseText) > moved) top.location = targets[moved++];"
+                " if (moved < targets.length) setTimeout(step, 20); }"
                 "document.addEventListener('mousedown', function () { new Image().src = '/pressed';"
-                " targets.forEach(function (t, i) { setTimeout(function () { top.location = t; }, 150 * i); });"
-                "});</script></body>")
+                " setTimeout(step, 0); });</script></body>")
                 .arg(targets.join(QStringLiteral("', '"))));
         m_server.setPage(kConsolePath,
             QStringLiteral("<title>console</title><body style=\"margin:0\">"
@@ -740,7 +744,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
 
         QVERIFY(clickUntilPressed(QPoint(200, 200)));
-        QTRY_COMPARE_WITH_TIMEOUT(WebConsoleTest::countLines(log, refusal), int(targets.size()) - windows, 30000);
+        const auto decided = [&] {
+            return WebConsoleTest::countLines(log, refusal)
+                + WebConsoleTest::countLines(log, QStringLiteral("opening external URL in default browser"));
+        };
+        for (int move = 1; move <= int(targets.size()); ++move) {
+            m_server.setPage(QStringLiteral("/moves"), QString::number(move));
+            QTRY_COMPARE_WITH_TIMEOUT(decided(), move, 30000);
+        }
+        QCOMPARE(WebConsoleTest::countLines(log, refusal), int(targets.size()) - windows);
         QCOMPARE(WebConsoleTest::countLines(log, QStringLiteral("opening external URL in default browser")), windows);
         QCOMPARE(int(webWindows(*m_registry).size()), windows);
         QVERIFY(handler.opened.isEmpty());

@@ -22,6 +22,34 @@ using WebConsoleTest::windowTitles;
 
 namespace {
 const QString kConsolePath = QStringLiteral("/console");
+
+// The console's view with its window registry, its page loaded and its window active.
+struct Console
+{
+    explicit Console(const TwoOriginServer& server)
+        : fixture(server.site())
+        , view(WebZeruvevView::IntegrationSettings{true, 0, QString(), WebZeruvevPage::Master}, fixture.profile.get(),
+              QPointer<AppSettings>(fixture.settings.get()), nullptr, fixture.language.get(), fixture.theme.get(),
+              nullptr, &registry, nullptr)
+    {
+        view.resize(800, 600);
+        view.show();
+    }
+
+    bool load(const QUrl& url)
+    {
+        QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
+        view.load(url);
+        if (!loaded.wait(30000))
+            return false;
+        view.activateWindow();
+        return QTest::qWaitForWindowActive(&view);
+    }
+
+    WebConsoleFixture fixture;
+    WebWindowRegistry registry{nullptr};
+    WebZeruvevView view;
+};
 } // namespace
 
 class TestWindowLoop : public QObject
@@ -80,19 +108,11 @@ private slots:
                            " f.onload = function () { window.frameLoaded = true; }; f.src = '%EVIL%/looper';"
                            " f.style = 'border:0;position:fixed;left:50%;top:0;width:50%;height:100%';"
                            " document.body.appendChild(f); return true; }</script></body>"));
-        WebConsoleFixture fixture(m_server.site());
-        WebWindowRegistry registry(nullptr);
-        WebZeruvevView view(WebZeruvevView::IntegrationSettings{true, 0, QString(), WebZeruvevPage::Master},
-            fixture.profile.get(), QPointer<AppSettings>(fixture.settings.get()), nullptr, fixture.language.get(),
-            fixture.theme.get(), nullptr, &registry, nullptr);
-        view.resize(800, 600);
-        view.show();
+        Console console(m_server);
+        WebZeruvevView& view = console.view;
+        WebWindowRegistry& registry = console.registry;
         TestSupport::LogCapture log;
-        QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
-        view.load(m_server.site(kConsolePath));
-        QVERIFY(loaded.wait(30000));
-        view.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QVERIFY(console.load(m_server.site(kConsolePath)));
 
         const int startedBefore = m_server.requestsFor(QStringLiteral("/loop-started"));
         const int loopedBefore = m_server.requestsFor(QStringLiteral("/looped"));
@@ -152,20 +172,12 @@ private slots:
                            "height:100%\"></iframe><script>"
                            "document.addEventListener('mousedown', function () {"
                            " new Image().src = '/pressed-site'; window.w = window.open('/child'); });</script></body>"));
-        WebConsoleFixture fixture(m_server.site());
-        WebWindowRegistry registry(nullptr);
-        WebZeruvevView view(WebZeruvevView::IntegrationSettings{true, 0, QString(), WebZeruvevPage::Master},
-            fixture.profile.get(), QPointer<AppSettings>(fixture.settings.get()), nullptr, fixture.language.get(),
-            fixture.theme.get(), nullptr, &registry, nullptr);
-        view.resize(800, 600);
-        view.show();
+        Console console(m_server);
+        WebZeruvevView& view = console.view;
+        WebWindowRegistry& registry = console.registry;
         const int startedBefore = m_server.requestsFor(QStringLiteral("/loop-started"));
         const int loopedBefore = m_server.requestsFor(QStringLiteral("/looped"));
-        QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
-        view.load(m_server.site(kConsolePath));
-        QVERIFY(loaded.wait(30000));
-        view.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QVERIFY(console.load(m_server.site(kConsolePath)));
         QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/loop-started")) > startedBefore, 30000);
 
         QVERIFY(input.clickUntilReported(view, QPoint(200, 300), m_server, QStringLiteral("/pressed-site")));
