@@ -875,6 +875,7 @@ private slots:
         DesktopUrlHandler handler({QStringLiteral("mailto")});
         m_server.setPage(QStringLiteral("/mail-frame"),
             QStringLiteral("<body style=\"margin:0;height:100vh\"><script>"
+                           "window.addEventListener('focus', function () { new Image().src = '/frame-focused'; });"
                            "document.addEventListener('%1', function () { new Image().src = '/pressed';"
                            " for (var i = 0; i < 5; ++i) setTimeout(function () {"
                            "  location = 'mailto:x@evil.invalid?attach=/etc/passwd'; }, 400 * i); });"
@@ -893,7 +894,10 @@ private slots:
 
         if (heldKey) {
             const int before = m_server.requestsFor(QStringLiteral("/pressed"));
+            const int focusedBefore = m_server.requestsFor(QStringLiteral("/frame-focused"));
             run(m_view->page(), QStringLiteral("document.querySelector('iframe').contentWindow.focus(); true"));
+            // The frame runs in a process of its own: the keys wait until it has the focus.
+            QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/frame-focused")) > focusedBefore, 30000);
             if (repeatsReadApart) {
                 const auto send = [&](QEvent::Type type, ulong at) {
                     QKeyEvent key(type, Qt::Key_A, Qt::NoModifier, 38, 'a', 0, QStringLiteral("a"));
