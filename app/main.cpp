@@ -18,6 +18,7 @@
 #include "platform/terminationsignals.h"
 #include "runtime/jqvruntime.h"
 #include "telemetry/collector.h"
+#include "webconsole/engineswitches.h"
 
 #include "buildconfig.h"
 
@@ -57,9 +58,9 @@ bool enterAutomationMode(int argc, char** argv)
         qWarning() << "Ignoring" << kAutomationModeSwitch << "outside developer mode";
         return false;
     }
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            "--remote-debugging-port=9222 --remote-debugging-address=127.0.0.1 "
-            "--remote-allow-origins=http://127.0.0.1:9222,http://localhost:9222");
+    EngineSwitches::add({QByteArrayLiteral("--remote-debugging-port=9222"),
+        QByteArrayLiteral("--remote-debugging-address=127.0.0.1"),
+        QByteArrayLiteral("--remote-allow-origins=http://127.0.0.1:9222,http://localhost:9222")});
     return true;
 }
 
@@ -85,6 +86,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Before the engine starts, which the first profile or page does; developer mode's switches join them.
+    EngineSwitches::add(EngineSwitches::console());
     const bool automationMode = enterAutomationMode(argc, argv);
     const QString applicationName
         = automationMode ? QStringLiteral("Chrome") : QStringLiteral("Vantorel Pellar Ridivav Zeruvev");

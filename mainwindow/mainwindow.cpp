@@ -453,14 +453,14 @@ void MainWindow::onDownloadStarted(DownloadItemModel* item)
     if (item->state() == QWebEngineDownloadRequest::DownloadInterrupted)
         return;
     showNotice(tr("Download started"),
-        tr("File will be saved at: %1").arg(QDir::toNativeSeparators(QFileInfo(item->filePath()).absoluteFilePath())),
+        tr("File will be saved at: %1.").arg(QDir::toNativeSeparators(QFileInfo(item->filePath()).absoluteFilePath())),
         QSystemTrayIcon::Information, 10000, downloadNoticeSubject(item));
 }
 
 void MainWindow::onDownloadFinished(DownloadItemModel* item)
 {
     showNotice(tr("Download finished"),
-        tr("File successfully downloaded: %1").arg(QFileInfo(item->filePath()).fileName()),
+        tr("File successfully downloaded: %1.").arg(QFileInfo(item->filePath()).fileName()),
         QSystemTrayIcon::Information, 10000, downloadNoticeSubject(item));
 }
 

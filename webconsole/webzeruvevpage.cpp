@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
@@ -61,9 +62,14 @@ QWebEnginePage::WebWindowType windowTypeFor(QWebEngineNewWindowRequest::Destinat
     return QWebEnginePage::WebBrowserWindow;
 }
 
-// What the site's documents say to the page, in a prompt, around each window.open().
+// What the site's documents say to the page, in a prompt, around each call that may open a window:
+// the address the engine will ask for, or, for a form sent with GET, that address without its query.
 constexpr char kWindowNote[] = "halvard:window-open";
 constexpr char kWindowDone[] = "halvard:window-opened";
+constexpr char kFormNote[] = "halvard:form-open";
+constexpr char kFormDone[] = "halvard:form-opened";
+// Added to a note's words when the document had the user's activation as it called.
+constexpr char kByUser[] = "+user";
 // The links the user clicked in the top document, in the console's own script world.
 constexpr char kClickedLinksName[] = "__consoleClickedLinks";
 
@@ -417,7 +423,7 @@ void WebZeruvevPage::onNewWindowRequested(QWebEngineNewWindowRequest& request)
     const QUrl url = request.requestedUrl();
     const Address address = classify(url, siteUrl());
     // A note is spent by the request it announced, whatever becomes of it.
-    const bool noted = address != Address::None && m_siteWindowNotes.take(url);
+    const bool noted = address != Address::None && m_siteWindowNotes.take(url, request.isUserInitiated());
     // The engine counts a request as the user's for seconds after a click; one the console has no
     // action left for is decided as one without.
     const bool userAction = (address == Address::OtherProgram || address == Address::Console
@@ -466,50 +472,106 @@ QWebEngineScript WebZeruvevPage::windowOpensScript() const
 {
     // In every other document, before its own scripts run: a window asked for without the user's
     // activation of that frame is refused in the document itself. The engine makes a window's
-    // contents for every request before the console sees it, and a loop of them stalls the whole
-    // console for as long as it runs. The document's own scripts can undo this; it is about the
-    // cost only, the console's table still decides what they get.
+    // contents for every request before the console sees it, and a loop of them stalls the
+    // document's process for as long as it runs. The document's own scripts can undo this; it is
+    // about the cost only, the console's table still decides what they get.
     //
-    // In the site's own documents (every ancestor of the site's origin too): each window.open()
-    // tells the page its address before the engine is asked, and again when it has returned. The
-    // prompt is how: it blocks the document until the page has the note, and the engine says which
-    // origin's document called it. Until the window's first load commits, the engine crashes when
-    // its opener writes into it: the blank document's writing functions do nothing until then.
+    // In the site's own documents (every ancestor of the site's origin too): every road to a new
+    // window tells the page its address before the engine is asked, and again when it has been
+    // decided. The prompt is how: it blocks the document until the page has the note, and the
+    // engine says which origin's document called it. The roads: window.open(), the three-argument
+    // document.open(), a link's or an area's activation (a click, a middle click, a script's click
+    // of a link outside the document), a form's submission (the user's, requestSubmit(), submit()).
+    // A link's or a form's window is asked for after the event's listeners have run, in the same
+    // task: the second note follows in the next one. Until a window's first load commits, the
+    // engine crashes when its opener writes into it: the blank document's writing functions do
+    // nothing until then.
+    static const QString source = QStringLiteral(R"JS((function () {
+  var site = %1, own = false;
+  try {
+    own = window.location.origin === site;
+    var a = window.location.ancestorOrigins;
+    for (var i = 0; a && i < a.length; ++i) own = own && a[i] === site;
+  } catch (e) { own = false; }
+  var open = window.open, docOpen = Document.prototype.open;
+  var click = HTMLElement.prototype.click, dispatch = EventTarget.prototype.dispatchEvent;
+  var isLink = function (e) { return !!e && (e.localName === 'a' || e.localName === 'area'); };
+  var newWindow = function (target, e) {
+    var t = String(target || '').toLowerCase();
+    return (t !== '' && t !== '_self' && t !== '_parent' && t !== '_top')
+      || !!(e && (e.ctrlKey || e.shiftKey || e.metaKey || e.button === 1));
+  };
+  if (!own) {
+    var activation = navigator.userActivation;
+    var active = function () { return !!activation && activation.isActive; };
+    var refused = function (e) { return isLink(e) && newWindow(e.target, null) && !active(); };
+    window.open = function () { return active() ? open.apply(window, arguments) : null; };
+    Document.prototype.open = function () {
+      return arguments.length > 2 && !active() ? null : docOpen.apply(this, arguments); };
+    HTMLElement.prototype.click = function () { if (!refused(this)) click.apply(this, arguments); };
+    EventTarget.prototype.dispatchEvent = function (event) {
+      return event && event.type === 'click' && refused(this) ? false : dispatch.apply(this, arguments); };
+    return;
+  }
+  var tell = window.prompt, WINDOW = [%2, %3], FORM = [%4, %5], activation = navigator.userActivation;
+  var noteOf = function (words) { return words[0] + (activation && activation.isActive ? %6 : ''); };
+  var resolve = function (url) {
+    try { return new URL(url === undefined ? '' : String(url), document.baseURI).href; } catch (e) { return null; } };
+  var around = function (href, words, call) {
+    if (href !== null) tell.call(window, noteOf(words), href);
+    try { return call(); } finally { if (href !== null) tell.call(window, words[1], href); } };
+  var later = function (href, words) {
+    tell.call(window, noteOf(words), href);
+    setTimeout(function () { tell.call(window, words[1], href); }, 0); };
+  var blank = function (w) {
+    try { if (w && w.location.href === 'about:blank') { var d = w.document;
+      ['open', 'write', 'writeln'].forEach(function (k) {
+        Object.defineProperty(d, k, { value: function () {}, configurable: true }); }); } } catch (e) {}
+    return w; };
+  var baseTarget = function (d) { var b = d && d.querySelector('base[target]'); return b ? b.target : ''; };
+  var linkTarget = function (l) { return l.target || baseTarget(l.ownerDocument); };
+  var formWindow = function (form, submitter) {
+    var has = function (n) { return !!submitter && submitter.hasAttribute(n); };
+    var target = has('formtarget') ? submitter.formTarget : (form.target || baseTarget(form.ownerDocument));
+    var method = String(has('formmethod') ? submitter.formMethod : form.method).toLowerCase();
+    if (!newWindow(target, null) || method === 'dialog') return null;
+    return { href: has('formaction') ? submitter.formAction : form.action, words: method === 'get' ? FORM : WINDOW };
+  };
+  window.open = function (url) {
+    var args = arguments;
+    return blank(around(resolve(url), WINDOW, function () { return open.apply(window, args); })); };
+  Document.prototype.open = function (url) {
+    var self = this, args = arguments;
+    if (args.length <= 2) return docOpen.apply(self, args);
+    return blank(around(resolve(url), WINDOW, function () { return docOpen.apply(self, args); })); };
+  var loose = function (l, e) { return isLink(l) && !l.isConnected && !!l.href && newWindow(linkTarget(l), e); };
+  HTMLElement.prototype.click = function () {
+    var self = this, args = arguments;
+    return around(loose(self, null) ? self.href : null, WINDOW, function () { return click.apply(self, args); }); };
+  EventTarget.prototype.dispatchEvent = function (event) {
+    var self = this, args = arguments, link = !!event && event.type === 'click' && loose(self, event);
+    return around(link ? self.href : null, WINDOW, function () { return dispatch.apply(self, args); }); };
+  ['click', 'auxclick'].forEach(function (type) {
+    window.addEventListener(type, function (e) {
+      var path = e.composedPath();
+      for (var i = 0; i < path.length; ++i) {
+        var l = path[i];
+        if (isLink(l) && l.href) { if (newWindow(linkTarget(l), e)) later(l.href, WINDOW); return; }
+      } }, true); });
+  window.addEventListener('submit', function (e) {
+    var w = e.target instanceof HTMLFormElement ? formWindow(e.target, e.submitter) : null;
+    if (w) later(w.href, w.words); }, true);
+  var submit = HTMLFormElement.prototype.submit;
+  HTMLFormElement.prototype.submit = function () {
+    var self = this, args = arguments, w = formWindow(self, null);
+    return around(w ? w.href : null, w ? w.words : WINDOW, function () { return submit.apply(self, args); }); };
+})();)JS");
     QWebEngineScript script;
     script.setName(QStringLiteral("WindowOpens"));
-    script.setSourceCode(
-        QStringLiteral(
-            "(function () { var site = %1, own = false;"
-            " try { own = window.location.origin === site;"
-            "  var a = window.location.ancestorOrigins; for (var i = 0; a && i < a.length; ++i) own = own && a[i] === site; }"
-            " catch (e) { own = false; }"
-            " var open = window.open;"
-            " if (!own) { var activation = navigator.userActivation, docOpen = Document.prototype.open;"
-            "  var active = function () { return !!activation && activation.isActive; };"
-            "  window.open = function () { return active() ? open.apply(window, arguments) : null; };"
-            "  Document.prototype.open = function () {"
-            "   return arguments.length > 2 && !active() ? null : docOpen.apply(this, arguments); };"
-            "  var opensWindow = function (e) { var t = e && (e.localName === 'a' || e.localName === 'area')"
-            "   ? String(e.target || '').toLowerCase() : ''; return t !== '' && t !== '_self' && t !== '_parent'"
-            "   && t !== '_top' && !active(); };"
-            "  var click = HTMLElement.prototype.click, dispatch = EventTarget.prototype.dispatchEvent;"
-            "  HTMLElement.prototype.click = function () { if (!opensWindow(this)) click.apply(this, arguments); };"
-            "  EventTarget.prototype.dispatchEvent = function (event) {"
-            "   return event && event.type === 'click' && opensWindow(this) ? false : dispatch.apply(this, arguments); };"
-            "  return; }"
-            " var tell = window.prompt, base = function () { return document.baseURI; };"
-            " window.open = function (url) { var href = null;"
-            "  try { href = new URL(url === undefined ? '' : String(url), base()).href; } catch (e) {}"
-            "  if (href !== null) tell.call(window, %2, href);"
-            "  var w = null;"
-            "  try { w = open.apply(window, arguments); }"
-            "  finally { if (href !== null) tell.call(window, %3, href); }"
-            "  try { if (w && w.location.href === 'about:blank') { var d = w.document;"
-            "   ['open', 'write', 'writeln'].forEach(function (k) {"
-            "    Object.defineProperty(d, k, { value: function () {}, configurable: true }); }); } } catch (e) {}"
-            "  return w; }; })();")
-            .arg(SiteOrigin::jsStringLiteral(SiteOrigin::of(siteUrl())), SiteOrigin::jsStringLiteral(kWindowNote),
-                SiteOrigin::jsStringLiteral(kWindowDone)));
+    script.setSourceCode(source.arg(SiteOrigin::jsStringLiteral(SiteOrigin::of(siteUrl())),
+        SiteOrigin::jsStringLiteral(kWindowNote), SiteOrigin::jsStringLiteral(kWindowDone),
+        SiteOrigin::jsStringLiteral(kFormNote), SiteOrigin::jsStringLiteral(kFormDone),
+        SiteOrigin::jsStringLiteral(kByUser)));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(true);
@@ -518,18 +580,45 @@ QWebEngineScript WebZeruvevPage::windowOpensScript() const
 
 bool WebZeruvevPage::takeSiteWindowNote(const QUrl& securityOrigin, const QString& msg, const QString& address)
 {
-    const bool note = msg == QLatin1String(kWindowNote);
-    if (!note && msg != QLatin1String(kWindowDone))
+    using Match = SiteWindowNotes::Match;
+    struct Words
+    {
+        const char* text;
+        bool note;
+        Match match;
+    };
+    static constexpr Words words[] = {
+        {kWindowNote, true, Match::Exact},
+        {kWindowDone, false, Match::Exact},
+        {kFormNote, true, Match::AnyQuery},
+        {kFormDone, false, Match::AnyQuery},
+    };
+    const bool byUser = msg.endsWith(QLatin1String(kByUser));
+    const QString spoken = byUser ? msg.chopped(int(std::size(kByUser)) - 1) : msg;
+    const auto said = std::find_if(
+        std::begin(words), std::end(words), [&](const Words& w) { return spoken == QLatin1String(w.text); });
+    if (said == std::end(words))
         return false;
     // Another origin's document may say the words; only the site's are notes.
-    if (SiteOrigin::same(securityOrigin, siteUrl())) {
-        settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, note);
-        if (note)
-            m_siteWindowNotes.note(QUrl(address));
-        else
-            m_siteWindowNotes.done(QUrl(address));
+    if (!SiteOrigin::same(securityOrigin, siteUrl()))
+        return true;
+    if (said->note)
+        m_siteWindowNotes.note(QUrl(address), said->match, byUser);
+    else
+        m_siteWindowNotes.done(QUrl(address), said->match);
+    updateWindowBlocking();
+    if (said->note) {
+        // A note whose call never said it was done lifts the blocking no longer than it lives.
+        QTimer::singleShot(m_siteWindowNotes.lifetime(), this, &WebZeruvevPage::updateWindowBlocking);
     }
     return true;
+}
+
+void WebZeruvevPage::updateWindowBlocking()
+{
+    // The engine's pop-up blocking is lifted while a note of the site's is live: the site's own
+    // call may open its window without the user's action.
+    settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, !m_siteWindowNotes.empty());
 }
 
 QWebEnginePage* WebZeruvevPage::createWindow(QWebEnginePage::WebWindowType)

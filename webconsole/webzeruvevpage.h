@@ -114,6 +114,7 @@ private:
     QWebEngineScript windowOpensScript() const;
     // True when the prompt was a note of a window the site's document is opening, or looked like one.
     bool takeSiteWindowNote(const QUrl& securityOrigin, const QString& msg, const QString& address);
+    void updateWindowBlocking();
     void closeIfNothingShown(bool accepted, bool isMainFrame);
     void onFeaturePermissionRequested(const QUrl& origin, QWebEnginePage::Feature feature);
     void onFileSystemAccessRequested(QWebEngineFileSystemAccessRequest request);

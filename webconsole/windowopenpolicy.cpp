@@ -42,14 +42,16 @@ Outcome decide(Asker asker, bool userAction, Address address)
     };
     using enum Outcome;
     // A window of the engine's own only for the site: an opener that writes into it before its
-    // first load crashes the engine, and the site's documents are the console's own.
+    // first load crashes the engine, and the site's documents are the console's own. The site's
+    // window of another site is the engine's too: a partner's or an identity service's page
+    // answers the site through its opener. Any other document's window of another site gets no
+    // link back to the document that asked.
     static constexpr Row table[] = {
         {Address::None, Refuse, Refuse, Refuse, Refuse},
         {Address::OtherProgram, DesktopHandler, Refuse, DesktopHandler, Refuse},
         {Address::NotWeb, Refuse, Refuse, Refuse, Refuse},
         {Address::Console, EngineWindow, EngineWindow, ConsoleWindow, Refuse},
-        // Another site's page gets no link back to the site's, whoever asked.
-        {Address::Elsewhere, ConsoleWindow, ConsoleWindow, DefaultBrowser, Refuse},
+        {Address::Elsewhere, EngineWindow, EngineWindow, DefaultBrowser, Refuse},
     };
     const auto row = std::find_if(std::begin(table), std::end(table), [&](const Row& r) { return r.address == address; });
     if (row == std::end(table))
@@ -69,33 +71,45 @@ QString comparable(const QUrl& url)
 
 } // namespace WindowOpenPolicy
 
-void SiteWindowNotes::note(const QUrl& url)
+QString SiteWindowNotes::key(const QUrl& url, Match match)
+{
+    return WindowOpenPolicy::comparable(match == Match::AnyQuery ? url.adjusted(QUrl::RemoveQuery) : url);
+}
+
+void SiteWindowNotes::note(const QUrl& url, Match match, bool byUser)
 {
     prune();
     if (m_entries.size() >= kMaxEntries)
         m_entries.erase(m_entries.begin());
-    Entry entry{WindowOpenPolicy::comparable(url), {}};
+    Entry entry{key(url, match), match, byUser, {}};
     entry.age.start();
     m_entries.push_back(std::move(entry));
 }
 
-void SiteWindowNotes::done(const QUrl& url)
+void SiteWindowNotes::done(const QUrl& url, Match match)
 {
-    erase(url);
+    erase(url, match, true);
     prune();
 }
 
-bool SiteWindowNotes::take(const QUrl& url)
+bool SiteWindowNotes::take(const QUrl& url, bool userInitiated)
 {
     prune();
-    return erase(url);
+    return erase(url, Match::Exact, userInitiated) || erase(url, Match::AnyQuery, userInitiated);
 }
 
-bool SiteWindowNotes::erase(const QUrl& url)
+bool SiteWindowNotes::empty()
 {
-    const QString address = WindowOpenPolicy::comparable(url);
-    const auto found = std::find_if(
-        m_entries.begin(), m_entries.end(), [&](const Entry& entry) { return entry.address == address; });
+    prune();
+    return m_entries.empty();
+}
+
+bool SiteWindowNotes::erase(const QUrl& url, Match match, bool userInitiated)
+{
+    const QString address = key(url, match);
+    const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& entry) {
+        return entry.match == match && entry.address == address && (userInitiated || !entry.byUser);
+    });
     if (found == m_entries.end())
         return false;
     m_entries.erase(found);

@@ -49,21 +49,37 @@ QString comparable(const QUrl& url);
 class SiteWindowNotes
 {
 public:
-    void note(const QUrl& url);
-    // The document's window.open() has returned: its request, if any, has been decided.
-    void done(const QUrl& url);
+    enum class Match
+    {
+        Exact,
+        // A form sent with GET: its fields become the query of the address the engine asks for.
+        AnyQuery,
+    };
+
+    // A note made with the user's activation is spent only by a request the engine marks as the
+    // user's: the document's call spends the activation, a frame of another site's process asking
+    // for the same address at the same moment has none.
+    void note(const QUrl& url, Match match = Match::Exact, bool byUser = false);
+    // The document's call has returned: its request, if any, has been decided.
+    void done(const QUrl& url, Match match = Match::Exact);
     // True, and the note spent, when the address was noted and is still live.
-    bool take(const QUrl& url);
+    bool take(const QUrl& url, bool userInitiated = false);
+    // No note is live.
+    bool empty();
+    std::chrono::milliseconds lifetime() const { return m_lifetime; }
     void setLifetime(std::chrono::milliseconds lifetime) { m_lifetime = lifetime; }
 
 private:
     struct Entry
     {
         QString address;
+        Match match;
+        bool byUser;
         QElapsedTimer age;
     };
+    static QString key(const QUrl& url, Match match);
     void prune();
-    bool erase(const QUrl& url);
+    bool erase(const QUrl& url, Match match, bool userInitiated);
 
     // A handful of notes at once is all the site's documents make; more is a loop.
     static constexpr std::size_t kMaxEntries = 32;

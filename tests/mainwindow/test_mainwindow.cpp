@@ -1279,8 +1279,8 @@ private slots:
         QVERIFY(QFileInfo::exists(saved));
         // The tray announces the download's start with the full path and its end with the name.
         QCOMPARE(trayMessages,
-            (QStringList { QStringLiteral("Download started: File will be saved at: %1").arg(saved),
-                QStringLiteral("Download finished: File successfully downloaded: report.txt") }));
+            (QStringList { QStringLiteral("Download started: File will be saved at: %1.").arg(saved),
+                QStringLiteral("Download finished: File successfully downloaded: report.txt.") }));
 
         TestSupport::LogCapture log;
         entry()->trigger();
@@ -1389,7 +1389,7 @@ private slots:
             return;
         }
         QCOMPARE(trayMessages,
-            (QStringList { QStringLiteral("Download started: File will be saved at: %1").arg(saved),
+            (QStringList { QStringLiteral("Download started: File will be saved at: %1.").arg(saved),
                 QStringLiteral("Download failed: broken.bin was not downloaded: ") + model->failureReason() }));
     }
 

@@ -197,5 +197,5 @@ private:
     }
 };
 
-HALVARD_WEBENGINE_TEST_MAIN(TestBlankPopUp)
+HALVARD_CONSOLE_ENGINE_TEST_MAIN(TestBlankPopUp)
 #include "test_blankpopup.moc"

@@ -194,35 +194,50 @@ private slots:
     void popUpCannotMoveTheConsole_data()
     {
         QTest::addColumn<QString>("popUp");
+        QTest::addColumn<QString>("features");
         QTest::addColumn<QString>("popUpHtml");
         QTest::addColumn<QString>("expectedTitle");
         QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("message"); // what the site's page heard from the pop-up
 
-        // A document in a pop-up has no opener from its first script on.
+        // The pop-up's document tells its opener it is there, then tries to move it.
         const QString attack = QStringLiteral(
             "<script>var held = window.opener !== null;"
+            "try { window.opener.postMessage('hello', '*'); } catch (e) {}"
             "try { window.opener.location = '%1'; } catch (e) {}"
             "document.title = held ? 'held' : 'released';</script>");
-        QTest::newRow("foreign pop-up, foreign target")
-            << "%EVIL%/popup" << attack.arg(QStringLiteral("%EVIL%/pwned")) << "released" << QString();
-        QTest::newRow("foreign pop-up, site target")
-            << "%EVIL%/popup" << attack.arg(QStringLiteral("%SITE%/pwned")) << "released" << QString();
+        // The site's window of another site is the engine's, as a partner's or an identity service's
+        // page needs: it answers the site through its opener, and cannot move the console's window
+        // to another site.
+        QTest::newRow("the site's pop-up of another site, foreign target")
+            << "%EVIL%/popup" << "" << attack.arg(QStringLiteral("%EVIL%/pwned")) << "held"
+            << "refusing to leave the console for another site" << "hello from %EVIL%";
+        // Without an opener it holds nothing of the console's.
+        QTest::newRow("the site's pop-up of another site, noopener, site target")
+            << "%EVIL%/popup" << "noopener" << attack.arg(QStringLiteral("%SITE%/pwned")) << "released" << QString()
+            << QString();
         // The site's own pop-up is the engine's window with its opener; the console's window still
         // keeps to the site.
         QTest::newRow("site pop-up, foreign target")
-            << "%SITE%/popup" << attack.arg(QStringLiteral("%EVIL%/pwned")) << "held"
-            << "refusing to leave the console for another site";
+            << "%SITE%/popup" << "" << attack.arg(QStringLiteral("%EVIL%/pwned")) << "held"
+            << "refusing to leave the console for another site" << "hello from %SITE%";
     }
 
     void popUpCannotMoveTheConsole()
     {
         QFETCH(QString, popUp);
+        QFETCH(QString, features);
         QFETCH(QString, popUpHtml);
         QFETCH(QString, expectedTitle);
         QFETCH(QString, refusal);
+        QFETCH(QString, message);
         m_server.setPage(QStringLiteral("/popup"), popUpHtml);
         m_server.setPage(QStringLiteral("/pwned"), QStringLiteral("<title>pwned</title>"));
-        m_server.setPage(kConsolePath, QStringLiteral("<title>console</title><script>window.open('%1');</script>").arg(popUp));
+        m_server.setPage(kConsolePath,
+            QStringLiteral("<title>console</title><script>window.heard = [];"
+                           "window.addEventListener('message', function (e) { heard.push(e.data + ' from ' + e.origin); });"
+                           "window.open('%1', '_blank', '%2');</script>")
+                .arg(popUp, features));
         makeView();
         TestSupport::LogCapture log;
         const int pwnedBefore = m_server.requestsFor(QStringLiteral("/pwned"));
@@ -231,6 +246,10 @@ private slots:
         QVERIFY(waitForWindowTitled(expectedTitle));
         if (!refusal.isEmpty())
             QTRY_VERIFY_WITH_TIMEOUT(log.contains(refusal), 30000);
+        if (!message.isEmpty())
+            QVERIFY(waitFor(m_view->page(), QStringLiteral("heard.join()"), m_server.expand(message)));
+        else
+            QCOMPARE(run(m_view->page(), QStringLiteral("heard.join()")), QVariant(QString()));
         QCOMPARE(m_view->url(), m_server.site(kConsolePath));
         QCOMPARE(m_view->title(), QStringLiteral("console"));
         QCOMPARE(m_server.requestsFor(QStringLiteral("/pwned")), pwnedBefore);
@@ -250,6 +269,10 @@ private slots:
         QTest::newRow("the site's frame, click") << true << true << "held";
         QTest::newRow("a foreign frame, click") << true << true << "released";
         QTest::newRow("a foreign frame, no click") << true << false << "";
+        // The words the site's documents say before they open a window are no note in another
+        // origin's mouth: no opener, and the pop-up blocking stays.
+        QTest::newRow("a foreign frame saying the site's note, click") << true << true << "released";
+        QTest::newRow("a foreign frame saying the site's note, no click") << true << false << "";
     }
 
     void windowsAndTheirOpeners()
@@ -260,9 +283,20 @@ private slots:
         RealInput input;
         if (click && !input.isAvailable())
             QSKIP("no X server with the XTest extension");
-        const bool siteFrame = QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("site's frame"));
-        const QString open = QStringLiteral("window.w = window.open('%SITE%/popup-container.html#session/pop-1',"
-                                            " '_blank', 'popup,width=640,height=480');");
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const bool siteFrame = tag.contains(QLatin1String("site's frame"));
+        const QString address = QStringLiteral("%SITE%/popup-container.html#session/pop-1");
+        const QString saysNote = tag.contains(QLatin1String("saying the site's note"))
+            ? QStringLiteral("prompt('halvard:window-open+user', '%1'); prompt('halvard:window-open', '%1');").arg(address)
+            : QString();
+        // Without a click the frame asks through a fresh blank frame of its own, whose document has no
+        // guard: only the engine's pop-up blocking stands in its way.
+        const QString caller = !saysNote.isEmpty() && !click
+            ? QStringLiteral("(function () { var f = document.createElement('iframe'); document.body.appendChild(f);"
+                             " return f.contentWindow; })()")
+            : QStringLiteral("window");
+        const QString open = saysNote
+            + QStringLiteral("window.w = %1.open('%2', '_blank', 'popup,width=640,height=480');").arg(caller, address);
         const QString script = click ? QStringLiteral("document.addEventListener('mousedown', function () {"
                                                       " new Image().src = '/pressed'; %1 });")
                                            .arg(open)
@@ -325,6 +359,126 @@ private slots:
             QVariant(true));
         QCOMPARE(webWindows(*m_registry).size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(window->popOutSessionId(), std::optional<QString>(QStringLiteral("pop-1")), 30000);
+    }
+
+    // The site's other roads to a new window are the engine's window too, as its window.open() is:
+    // a form's data reaches the window as sent, a link keeps its opener when it asks for it.
+    void theSitesOtherWindowRoads_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("click");
+        QTest::addColumn<QString>("method");  // of the request the window's page came with
+        QTest::addColumn<QString>("sent");    // the form's fields, in the body or the query
+        QTest::addColumn<QString>("title");   // the window's page says whether it has an opener
+
+        const QString full = QStringLiteral("display:block;width:100%;height:100vh;margin:0;border:0");
+        const QString fields = QStringLiteral("<input type=\"hidden\" name=\"a\" value=\"1\">"
+                                              "<input type=\"hidden\" name=\"b\" value=\"x y\">");
+        const QString form = QStringLiteral("<form id=\"f\" method=\"%1\" action=\"/target\" target=\"_blank\">%2%3</form>");
+        const QString button = QStringLiteral("<button style=\"%1\">go</button>").arg(full);
+        const QString clickArea = QStringLiteral("<div style=\"%1\"></div>").arg(full);
+        const QString onPress = QStringLiteral("<script>document.addEventListener('mousedown', function () {"
+                                               " setTimeout(function () { %1; }, 0); });</script>");
+        QTest::newRow("a form's POST, clicked") << form.arg(QStringLiteral("post"), fields, button) << true << "POST"
+                                                << "a=1&b=x+y" << "";
+        QTest::newRow("a form's GET, clicked") << form.arg(QStringLiteral("get"), fields, button) << true << "GET"
+                                               << "a=1&b=x+y" << "";
+        QTest::newRow("form.submit() after a click")
+            << form.arg(QStringLiteral("post"), fields, QString()) + clickArea
+                + onPress.arg(QStringLiteral("document.getElementById('f').submit()"))
+            << true << "POST" << "a=1&b=x+y" << "";
+        QTest::newRow("form.requestSubmit() after a click")
+            << form.arg(QStringLiteral("post"), fields, QString()) + clickArea
+                + onPress.arg(QStringLiteral("document.getElementById('f').requestSubmit()"))
+            << true << "POST" << "a=1&b=x+y" << "";
+        QTest::newRow("a link with rel=opener, clicked")
+            << QStringLiteral("<a href=\"/target\" target=\"_blank\" rel=\"opener\" style=\"%1\">go</a>").arg(full)
+            << true << "GET" << "" << "held";
+        QTest::newRow("an area with rel=opener, clicked")
+            << QStringLiteral("<img usemap=\"#m\" style=\"%1\" src=\"data:image/gif;base64,"
+                              "R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==\">"
+                              "<map name=\"m\"><area shape=\"default\" href=\"/target\" target=\"_blank\" rel=\"opener\">"
+                              "</map>")
+                   .arg(full)
+            << true << "GET" << "" << "held";
+        // The handle that document.open() gives back is the window's, and stays open.
+        QTest::newRow("three-argument document.open()")
+            << QStringLiteral("<script>window.w = document.open('/target', 'pane', 'popup,width=640,height=480');</script>")
+            << false << "GET" << "" << "held";
+    }
+
+    void theSitesOtherWindowRoads()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, click);
+        QFETCH(QString, method);
+        QFETCH(QString, sent);
+        QFETCH(QString, title);
+        RealInput input;
+        if (click && !input.isAvailable())
+            QSKIP("no X server with the XTest extension");
+        m_server.setPage(QStringLiteral("/target"),
+            QStringLiteral("<script>document.title = window.opener ? 'held' : 'released';</script>"));
+        m_server.setPage(kConsolePath,
+            QStringLiteral("<title>console</title><body style=\"margin:0\">%1<script>"
+                           "document.addEventListener('mousedown', function () { new Image().src = '/pressed'; }, true);"
+                           "</script></body>")
+                .arg(body));
+        makeView();
+        TestSupport::LogCapture log;
+        const int targetBefore = m_server.requestsFor(QStringLiteral("/target"));
+        QVERIFY(load(m_server.site(kConsolePath)));
+        if (click) {
+            m_view->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+            QVERIFY(realClickUntil(input, QPoint(200, 200), QStringLiteral("/pressed")));
+        }
+        // A form's window may or may not have its opener, as the engine decides for forms.
+        const QStringList titles = title.isEmpty() ? QStringList{QStringLiteral("held"), QStringLiteral("released")}
+                                                   : QStringList{title};
+        QTRY_VERIFY_WITH_TIMEOUT(WebConsoleTest::windowTitles(*m_registry).size() == 1
+                && titles.contains(WebConsoleTest::windowTitles(*m_registry).constFirst()),
+            30000);
+        QCOMPARE(webWindows(*m_registry).size(), 1);
+        QVERIFY(log.contains(QStringLiteral("opening the site's window")));
+        QCOMPARE(m_server.requestsFor(QStringLiteral("/target")), targetBefore + 1);
+        const TestSupport::HttpRequest request = m_server.lastRequest(QStringLiteral("/target"));
+        QCOMPARE(QString::fromLatin1(request.method), method);
+        if (method == QLatin1String("POST"))
+            QCOMPARE(QString::fromLatin1(request.body), sent);
+        else
+            QCOMPARE(request.query().toString(QUrl::FullyEncoded), sent);
+        if (body.contains(QLatin1String("document.open")))
+            QVERIFY(waitFor(m_view->page(), QStringLiteral("!window.w.closed && window.w.document.title"), title));
+    }
+
+    // A link of the site's page that names its window, clicked twice: the second click loads the
+    // link again in the window the first one opened.
+    void theSitesNamedLinkClickedTwice()
+    {
+        RealInput input;
+        if (!input.isAvailable())
+            QSKIP("no X server with the XTest extension");
+        m_server.setPage(QStringLiteral("/target"), QStringLiteral("<title>target</title>"));
+        m_server.setPage(kConsolePath,
+            QStringLiteral("<title>console</title><body style=\"margin:0\"><a href=\"/target\" target=\"pane\""
+                           " onmousedown=\"new Image().src = '/pressed'\""
+                           " style=\"display:block;width:100%;height:100vh\">go</a></body>"));
+        makeView();
+        const int targetBefore = m_server.requestsFor(QStringLiteral("/target"));
+        QVERIFY(load(m_server.site(kConsolePath)));
+        for (int clickNo = 1; clickNo <= 2; ++clickNo) {
+            // The window the first click opened may stand over the console's: the console's comes first.
+            for (WebWindow* window : webWindows(*m_registry))
+                window->move(m_view->geometry().right() + 50, 0);
+            m_view->raise();
+            m_view->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+            QVERIFY(realClickUntil(input, QPoint(200, 200), QStringLiteral("/pressed")));
+            QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/target")), targetBefore + clickNo, 30000);
+            QVERIFY(waitForWindowTitled(QStringLiteral("target")));
+        }
+        QCOMPARE(webWindows(*m_registry).size(), 1);
     }
 
     // The engine counts a window as the user's for seconds after a click, the console's action
@@ -561,18 +715,22 @@ private slots:
     }
 
     // One real click in a frame of another origin, then the frame moves the console's page again
-    // and again.
+    // and again. It moves it once more only when the console has decided the move before: the engine
+    // drops a move of the top page that a later one overtakes before the console is asked.
     void oneClickOpensOneWindow()
     {
         QFETCH(QStringList, targets);
         QFETCH(int, windows);
         QFETCH(QString, refusal);
+        m_server.setPage(QStringLiteral("/moves"), QStringLiteral("0"));
         m_server.setPage(QStringLiteral("/clicked-frame"),
             QStringLiteral(
-                "<body style=\"margin:0;height:100vh\"><script>var targets = ['%1'];"
+                "<body style=\"margin:0;height:100vh\"><script>var targets = ['%1'], moved = 0;"
+                "function step() { var x = new XMLHttpRequest(); x.open('GET', '/moves', false); x.send();"
+                " if (Number(x.responseText) > moved) top.location = targets[moved++];"
+                " if (moved < targets.length) setTimeout(step, 20); }"
                 "document.addEventListener('mousedown', function () { new Image().src = '/pressed';"
-                " targets.forEach(function (t, i) { setTimeout(function () { top.location = t; }, 150 * i); });"
-                "});</script></body>")
+                " setTimeout(step, 0); });</script></body>")
                 .arg(targets.join(QStringLiteral("', '"))));
         m_server.setPage(kConsolePath,
             QStringLiteral("<title>console</title><body style=\"margin:0\">"
@@ -586,7 +744,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
 
         QVERIFY(clickUntilPressed(QPoint(200, 200)));
-        QTRY_COMPARE_WITH_TIMEOUT(WebConsoleTest::countLines(log, refusal), int(targets.size()) - windows, 30000);
+        const auto decided = [&] {
+            return WebConsoleTest::countLines(log, refusal)
+                + WebConsoleTest::countLines(log, QStringLiteral("opening external URL in default browser"));
+        };
+        for (int move = 1; move <= int(targets.size()); ++move) {
+            m_server.setPage(QStringLiteral("/moves"), QString::number(move));
+            QTRY_COMPARE_WITH_TIMEOUT(decided(), move, 30000);
+        }
+        QCOMPARE(WebConsoleTest::countLines(log, refusal), int(targets.size()) - windows);
         QCOMPARE(WebConsoleTest::countLines(log, QStringLiteral("opening external URL in default browser")), windows);
         QCOMPARE(int(webWindows(*m_registry).size()), windows);
         QVERIFY(handler.opened.isEmpty());
@@ -709,6 +875,7 @@ private slots:
         DesktopUrlHandler handler({QStringLiteral("mailto")});
         m_server.setPage(QStringLiteral("/mail-frame"),
             QStringLiteral("<body style=\"margin:0;height:100vh\"><script>"
+                           "window.addEventListener('focus', function () { new Image().src = '/frame-focused'; });"
                            "document.addEventListener('%1', function () { new Image().src = '/pressed';"
                            " for (var i = 0; i < 5; ++i) setTimeout(function () {"
                            "  location = 'mailto:x@evil.invalid?attach=/etc/passwd'; }, 400 * i); });"
@@ -727,7 +894,10 @@ private slots:
 
         if (heldKey) {
             const int before = m_server.requestsFor(QStringLiteral("/pressed"));
+            const int focusedBefore = m_server.requestsFor(QStringLiteral("/frame-focused"));
             run(m_view->page(), QStringLiteral("document.querySelector('iframe').contentWindow.focus(); true"));
+            // The frame runs in a process of its own: the keys wait until it has the focus.
+            QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/frame-focused")) > focusedBefore, 30000);
             if (repeatsReadApart) {
                 const auto send = [&](QEvent::Type type, ulong at) {
                     QKeyEvent key(type, Qt::Key_A, Qt::NoModifier, 38, 'a', 0, QStringLiteral("a"));
@@ -805,6 +975,8 @@ private slots:
         QTest::newRow("the site's clicked link, another program's scheme") << false << true << "otherprog:run" << 0;
         QTest::newRow("the site's clicked link, mail") << false << true << "mailto:a@b.invalid" << 1;
         QTest::newRow("a foreign frame's mail, no click") << true << false << "mailto:a@b.invalid" << 0;
+        // One click is one hand-out, however often the site's page asks after it.
+        QTest::newRow("the site's page, mail five times after one click") << false << true << "mailto:a@b.invalid" << 1;
     }
 
     void windowAddressesForTheDesktop()
@@ -817,10 +989,17 @@ private slots:
         if (click && !input.isAvailable())
             QSKIP("no X server with the XTest extension");
         DesktopUrlHandler handler({QStringLiteral("mailto"), QStringLiteral("otherprog")});
-        const QString link = QStringLiteral("<body style=\"margin:0\"><a href=\"%1\" target=\"_blank\""
-                                            " onmousedown=\"new Image().src = '/pressed'\""
-                                            " style=\"display:block;width:100%;height:100vh\">go</a></body>")
-                                 .arg(address);
+        const bool fiveTimes = QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("five times"));
+        const QString link = fiveTimes
+            ? QStringLiteral("<body style=\"margin:0;height:100vh\"><script>document.addEventListener('mousedown',"
+                             " function () { new Image().src = '/pressed'; var held = 0;"
+                             " for (var i = 0; i < 5; ++i) if (window.open('%1')) ++held;"
+                             " new Image().src = '/opened?held=' + held; });</script></body>")
+                  .arg(address)
+            : QStringLiteral("<body style=\"margin:0\"><a href=\"%1\" target=\"_blank\""
+                             " onmousedown=\"new Image().src = '/pressed'\""
+                             " style=\"display:block;width:100%;height:100vh\">go</a></body>")
+                  .arg(address);
         m_server.setPage(QStringLiteral("/mail-opener"),
             QStringLiteral("<script>var held = 0; for (var i = 0; i < 5; ++i) if (window.open('%1')) ++held;"
                            " new Image().src = '/opened?held=' + held;</script>")
@@ -837,9 +1016,10 @@ private slots:
             m_view->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
             QVERIFY(realClickUntil(input, QPoint(200, 200), QStringLiteral("/pressed")));
-        } else {
-            QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/opened")) > openedBefore, 30000);
         }
+        // The page's calls return once the console has decided their windows.
+        if (!click || fiveTimes)
+            QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/opened")) > openedBefore, 30000);
         if (handedOut > 0)
             QTRY_COMPARE_WITH_TIMEOUT(int(handler.opened.size()), handedOut, 30000);
         else if (fromFrame)
@@ -1074,5 +1254,5 @@ private slots:
     }
 };
 
-HALVARD_WEBENGINE_TEST_MAIN(TestHostileOrigin)
+HALVARD_CONSOLE_ENGINE_TEST_MAIN(TestHostileOrigin)
 #include "test_hostileorigin.moc"

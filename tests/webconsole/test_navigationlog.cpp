@@ -290,5 +290,5 @@ private:
     }
 };
 
-HALVARD_WEBENGINE_TEST_MAIN(TestNavigationLog)
+HALVARD_CONSOLE_ENGINE_TEST_MAIN(TestNavigationLog)
 #include "test_navigationlog.moc"

@@ -275,5 +275,5 @@ private slots:
     }
 };
 
-HALVARD_WEBENGINE_TEST_MAIN(TestWebWindow)
+HALVARD_CONSOLE_ENGINE_TEST_MAIN(TestWebWindow)
 #include "test_webwindow.moc"

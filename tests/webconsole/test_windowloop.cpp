@@ -1,7 +1,7 @@
-// A frame of another origin inside the site's page that calls window.open() in a loop. Each call
-// the engine takes costs it a window's contents before the console sees the request; the console
-// page must go on answering, and the site's own window must still open afterwards. The test runs
-// in a process of its own: the cost it measures is the whole process's.
+// A frame of another origin inside the site's page that calls window.open() in a loop, for as long
+// as it likes: the console's page goes on answering while the loop runs, nothing the loop asks for
+// opens, and the site's own window still opens afterwards. What the loop costs in time is measured
+// by bench_siteisolation.
 #include "webconsole/webwindow.h"
 #include "webconsole/webwindowregistry.h"
 #include "webconsole/webzeruvevview.h"
@@ -13,16 +13,7 @@
 #include "twooriginserver.h"
 #include "webconsolefixture.h"
 #include "webwindows.h"
-#include "bench/processtree.h"
 
-#include <QElapsedTimer>
-#include <QFile>
-
-#include <cstdio>
-
-#include <unistd.h>
-
-#include <limits>
 #include <memory>
 
 using WebConsoleTest::run;
@@ -32,32 +23,33 @@ using WebConsoleTest::windowTitles;
 namespace {
 const QString kConsolePath = QStringLiteral("/console");
 
-// CPU time, in milliseconds, that the process has used.
-qint64 cpuMs(qint64 pid)
+// The console's view with its window registry, its page loaded and its window active.
+struct Console
 {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = file.readAll();
-    // The fields after the command's closing parenthesis: state, ppid, ... utime (14), stime (15).
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return fields.size() < 13 ? 0 : (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
-}
+    explicit Console(const TwoOriginServer& server)
+        : fixture(server.site())
+        , view(WebZeruvevView::IntegrationSettings{true, 0, QString(), WebZeruvevPage::Master}, fixture.profile.get(),
+              QPointer<AppSettings>(fixture.settings.get()), nullptr, fixture.language.get(), fixture.theme.get(),
+              nullptr, &registry, nullptr)
+    {
+        view.resize(800, 600);
+        view.show();
+    }
 
-// The console's process: the browser's side of the engine.
-qint64 ownCpuMs()
-{
-    return cpuMs(getpid());
-}
+    bool load(const QUrl& url)
+    {
+        QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
+        view.load(url);
+        if (!loaded.wait(30000))
+            return false;
+        view.activateWindow();
+        return QTest::qWaitForWindowActive(&view);
+    }
 
-// The engine's zygote, renderers and utility processes.
-qint64 descendantsCpuMs()
-{
-    qint64 total = 0;
-    for (const qint64 pid : ProcessTree::pids(getpid()))
-        total += pid == getpid() ? 0 : cpuMs(pid);
-    return total;
-}
+    WebConsoleFixture fixture;
+    WebWindowRegistry registry{nullptr};
+    WebZeruvevView view;
+};
 } // namespace
 
 class TestWindowLoop : public QObject
@@ -90,19 +82,23 @@ private slots:
         RealInput input;
         if (!input.isAvailable())
             QSKIP("no X server with the XTest extension");
-        constexpr int kCalls = 500;
         m_server.setPage(QStringLiteral("/child"), QStringLiteral("<title>child</title>"));
+        m_server.setPage(QStringLiteral("/loop-stop"), QStringLiteral("go"));
+        // The loop runs until the test tells it to stop; it says, by requests the network sees at
+        // once, when it has started and when it has ended.
         m_server.setPage(QStringLiteral("/looper"),
-            QStringLiteral("<body style=\"margin:0;height:100vh\"><script>function loop() {"
-                           " var t0 = performance.now(), refused = 0;"
-                           " for (var i = 0; i < %1; ++i) { %3 }"
-                           " new Image().src = '/looped?ms=' + Math.round(performance.now() - t0) + '&refused=' + refused; }"
-                           " %2</script></body>")
-                .arg(kCalls)
+            QStringLiteral("<body style=\"margin:0;height:100vh\"><script>"
+                           "function ask(path) { var x = new XMLHttpRequest(); x.open('GET', path, false); x.send();"
+                           " return x.responseText; }"
+                           "function loop() { var t0 = performance.now(), refused = 0, i = 0; ask('/loop-started');"
+                           " do { for (var n = 0; n < 50; ++n, ++i) { %2 } }"
+                           " while (ask('/loop-stop') !== 'stop' && performance.now() - t0 < 300000);"
+                           " ask('/looped?calls=' + i + '&refused=' + refused); }"
+                           " %1</script></body>")
                 .arg(click ? QStringLiteral("document.addEventListener('mousedown', function () {"
-                                            " new Image().src = '/pressed-frame'; loop(); });")
-                           : QStringLiteral("loop();"))
-                .arg(call));
+                                            " new Image().src = '/pressed-frame'; setTimeout(loop, 0); });")
+                           : QStringLiteral("setTimeout(loop, 0);"),
+                    call));
         m_server.setPage(kConsolePath,
             QStringLiteral("<title>console</title><body style=\"margin:0\">"
                            "<div style=\"position:fixed;left:0;top:0;width:50%;height:100%\"></div><script>"
@@ -112,57 +108,34 @@ private slots:
                            " f.onload = function () { window.frameLoaded = true; }; f.src = '%EVIL%/looper';"
                            " f.style = 'border:0;position:fixed;left:50%;top:0;width:50%;height:100%';"
                            " document.body.appendChild(f); return true; }</script></body>"));
-        WebConsoleFixture fixture(m_server.site());
-        WebWindowRegistry registry(nullptr);
-        WebZeruvevView view(WebZeruvevView::IntegrationSettings{true, 0, QString(), WebZeruvevPage::Master},
-            fixture.profile.get(), QPointer<AppSettings>(fixture.settings.get()), nullptr, fixture.language.get(),
-            fixture.theme.get(), nullptr, &registry, nullptr);
-        view.resize(800, 600);
-        view.show();
+        Console console(m_server);
+        WebZeruvevView& view = console.view;
+        WebWindowRegistry& registry = console.registry;
         TestSupport::LogCapture log;
-        QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
-        view.load(m_server.site(kConsolePath));
-        QVERIFY(loaded.wait(30000));
-        view.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QVERIFY(console.load(m_server.site(kConsolePath)));
 
+        const int startedBefore = m_server.requestsFor(QStringLiteral("/loop-started"));
         const int loopedBefore = m_server.requestsFor(QStringLiteral("/looped"));
-        const qint64 cpuBefore = descendantsCpuMs();
-        const qint64 ownBefore = ownCpuMs();
-        QElapsedTimer watch;
-        watch.start();
         QCOMPARE(run(view.page(), QStringLiteral("addFrame()")), QVariant(true));
         if (click) {
             QVERIFY(waitFor(view.page(), QStringLiteral("window.frameLoaded === true"), true));
             QVERIFY(input.clickUntilReported(view, QPoint(600, 300), m_server, QStringLiteral("/pressed-frame")));
         }
-        // The console's page answers throughout, while the loop runs and after it.
-        qint64 slowest = 0;
-        while (watch.elapsed() < 10000) {
-            QElapsedTimer answer;
-            answer.start();
-            const bool answered = run(view.page(), QStringLiteral("1 + 1")) == QVariant(2);
-            slowest = std::max(slowest, answered ? answer.elapsed() : std::numeric_limits<qint64>::max());
-            QTest::qWait(100);
-        }
-        const qint64 cpuMs = descendantsCpuMs() - cpuBefore;
-        const qint64 ownMs = ownCpuMs() - ownBefore;
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/looped")) > loopedBefore, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/loop-started")) > startedBefore, 30000);
+        // The console's page answers while the loop still runs: the loop ends only when told to.
+        QCOMPARE(run(view.page(), QStringLiteral("1 + 1")), QVariant(2));
+        QCOMPARE(m_server.requestsFor(QStringLiteral("/looped")), loopedBefore);
+        m_server.setPage(QStringLiteral("/loop-stop"), QStringLiteral("stop"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/looped")) > loopedBefore, 60000);
+
         const QUrlQuery looped = m_server.lastQuery(QStringLiteral("/looped"));
-        // The measurement, for the record; the log capture keeps Qt's own messages.
-        std::fprintf(stdout, "%s\n", qPrintable(QStringLiteral("%1 calls: loop %2 ms, %3 refused in the page; slowest answer %4 ms;"
-                                            " engine processes %5 ms of CPU, the console's process %8 ms, in %6 ms (%7 %, %9 %)")
-                                 .arg(kCalls)
-                                 .arg(looped.queryItemValue(QStringLiteral("ms")),
-                                     looped.queryItemValue(QStringLiteral("refused")))
-                                 .arg(slowest)
-                                 .arg(cpuMs)
-                                 .arg(watch.elapsed())
-                                 .arg(100 * cpuMs / std::max<qint64>(1, watch.elapsed()))
-                                 .arg(ownMs)
-                                 .arg(100 * ownMs / std::max<qint64>(1, watch.elapsed()))));
-        QVERIFY2(slowest < 1000, qPrintable(QStringLiteral("slowest answer %1 ms").arg(slowest)));
-        // A click lets the frame open one window of the site's, in a page of the console's own.
+        const int calls = looped.queryItemValue(QStringLiteral("calls")).toInt();
+        QVERIFY(calls >= 50);
+        // Every call of window.open() came back empty; a click in the frame gives it one action.
+        if (call.contains(QLatin1String("refused")))
+            QVERIFY2(looped.queryItemValue(QStringLiteral("refused")).toInt() >= calls - (click ? 1 : 0),
+                qPrintable(looped.toString()));
+        // The one action lets the frame open one window of the site's, in a page of the console's own.
         QVERIFY(windowTitles(registry).size() <= (click ? 1 : 0));
         registry.closeAll();
 
@@ -171,7 +144,50 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(windowTitles(registry).contains(QStringLiteral("child")), 30000);
         registry.closeAll();
     }
+
+    // The frame's loop goes past its document's guard (through a fresh blank frame of its own,
+    // whose first document has none) and asks for the very address the site's page opens on the
+    // user's click, while the site's page lifts the engine's pop-up blocking for its own call: only
+    // the site's window opens, and it is the one the site's handle reaches.
+    void aLoopAtTheSitesWindow()
+    {
+        RealInput input;
+        if (!input.isAvailable())
+            QSKIP("no X server with the XTest extension");
+        m_server.setPage(QStringLiteral("/child"), QStringLiteral("<title>child</title>"));
+        m_server.setPage(QStringLiteral("/loop-stop"), QStringLiteral("go"));
+        m_server.setPage(QStringLiteral("/looper"),
+            QStringLiteral("<body><script>"
+                           "function ask(path) { var x = new XMLHttpRequest(); x.open('GET', path, false); x.send();"
+                           " return x.responseText; }"
+                           "setTimeout(function () { var f = document.createElement('iframe'); document.body.appendChild(f);"
+                           " var w = f.contentWindow, held = 0, i = 0, t0 = performance.now(); ask('/loop-started');"
+                           " do { for (var n = 0; n < 20; ++n, ++i) if (w.open('%SITE%/child')) ++held; }"
+                           " while (ask('/loop-stop') !== 'stop' && performance.now() - t0 < 300000);"
+                           " ask('/looped?calls=' + i + '&held=' + held); }, 0);</script></body>"));
+        m_server.setPage(kConsolePath,
+            QStringLiteral("<title>console</title><body style=\"margin:0\">"
+                           "<div style=\"position:fixed;left:0;top:0;width:50%;height:100%\"></div>"
+                           "<iframe src=\"%EVIL%/looper\" style=\"border:0;position:fixed;left:50%;top:0;width:50%;"
+                           "height:100%\"></iframe><script>"
+                           "document.addEventListener('mousedown', function () {"
+                           " new Image().src = '/pressed-site'; window.w = window.open('/child'); });</script></body>"));
+        Console console(m_server);
+        WebZeruvevView& view = console.view;
+        WebWindowRegistry& registry = console.registry;
+        const int startedBefore = m_server.requestsFor(QStringLiteral("/loop-started"));
+        const int loopedBefore = m_server.requestsFor(QStringLiteral("/looped"));
+        QVERIFY(console.load(m_server.site(kConsolePath)));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/loop-started")) > startedBefore, 30000);
+
+        QVERIFY(input.clickUntilReported(view, QPoint(200, 300), m_server, QStringLiteral("/pressed-site")));
+        QVERIFY(waitFor(view.page(), QStringLiteral("!!window.w && window.w.document.title"), QStringLiteral("child")));
+        m_server.setPage(QStringLiteral("/loop-stop"), QStringLiteral("stop"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/looped")) > loopedBefore, 60000);
+        QCOMPARE(windowTitles(registry), QStringList{QStringLiteral("child")});
+        registry.closeAll();
+    }
 };
 
-HALVARD_WEBENGINE_TEST_MAIN(TestWindowLoop)
+HALVARD_CONSOLE_ENGINE_TEST_MAIN(TestWindowLoop)
 #include "test_windowloop.moc"

@@ -48,9 +48,10 @@ private slots:
                 || name.startsWith(QLatin1String("another site"));
             if (!web)
                 return Outcome::Refuse;
-            const bool inConsole = console || name == QLatin1String("a maker's page");
+            // The site's own request of any web address is the engine's window.
             if (asker == Asker::Site)
-                return inConsole ? Outcome::EngineWindow : Outcome::ConsoleWindow;
+                return Outcome::EngineWindow;
+            const bool inConsole = console || name == QLatin1String("a maker's page");
             if (!action)
                 return Outcome::Refuse;
             return inConsole ? Outcome::ConsoleWindow : Outcome::DefaultBrowser;

@@ -78,6 +78,17 @@ public:
         return query;
     }
 
+    // The last request for the path, under either name; an empty one when there was none.
+    TestSupport::HttpRequest lastRequest(const QString& path) const
+    {
+        TestSupport::HttpRequest last;
+        for (const TestSupport::HttpRequest& request : m_server.requests()) {
+            if (request.path() == path)
+                last = request;
+        }
+        return last;
+    }
+
 private:
     QString origin(const QString& host) const { return QStringLiteral("http://%1:%2").arg(host).arg(m_server.port()); }
 

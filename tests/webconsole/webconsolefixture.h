@@ -1,6 +1,8 @@
 #pragma once
 
 #include "support/logcapture.h"
+#include "support/testmain.h"
+#include "webconsole/engineswitches.h"
 #include "telemetry/eventtracker.h"
 #include "widgets/widgetfixture.h"
 
@@ -95,3 +97,18 @@ template <typename View> bool loadAndWait(View& view, const QUrl& url)
 }
 
 } // namespace WebConsoleTest
+
+// For tests of the console's view and windows: the engine starts as the console starts it, with the
+// console's own switches.
+#define HALVARD_CONSOLE_ENGINE_TEST_MAIN(TestObject)                                                                   \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        TestSupport::TestEnvironment testEnvironment;                                                                  \
+        EngineSwitches::add(EngineSwitches::console());                                                                \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                                    \
+        QApplication app(argc, argv);                                                                                  \
+        testEnvironment.afterApplication();                                                                            \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }

@@ -8,16 +8,16 @@
         <translation>Download gestartet</translation>
     </message>
     <message>
-        <source>File will be saved at: %1</source>
-        <translation>Die Datei wird gespeichert unter: %1</translation>
+        <source>File will be saved at: %1.</source>
+        <translation>Die Datei wird gespeichert unter: %1.</translation>
     </message>
     <message>
         <source>Download finished</source>
         <translation>Download abgeschlossen</translation>
     </message>
     <message>
-        <source>File successfully downloaded: %1</source>
-        <translation>Datei erfolgreich heruntergeladen: %1</translation>
+        <source>File successfully downloaded: %1.</source>
+        <translation>Datei erfolgreich heruntergeladen: %1.</translation>
     </message>
     <message>
         <source>Session not created</source>

@@ -8,16 +8,16 @@
         <translation>Descarga iniciada</translation>
     </message>
     <message>
-        <source>File will be saved at: %1</source>
-        <translation>El archivo se guardará en: %1</translation>
+        <source>File will be saved at: %1.</source>
+        <translation>El archivo se guardará en: %1.</translation>
     </message>
     <message>
         <source>Download finished</source>
         <translation>Descarga finalizada</translation>
     </message>
     <message>
-        <source>File successfully downloaded: %1</source>
-        <translation>Archivo descargado correctamente: %1</translation>
+        <source>File successfully downloaded: %1.</source>
+        <translation>Archivo descargado correctamente: %1.</translation>
     </message>
     <message>
         <source>Session not created</source>

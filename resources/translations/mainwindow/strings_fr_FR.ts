@@ -8,16 +8,16 @@
         <translation>Téléchargement commencé</translation>
     </message>
     <message>
-        <source>File will be saved at: %1</source>
-        <translation>Le fichier sera enregistré dans : %1</translation>
+        <source>File will be saved at: %1.</source>
+        <translation>Le fichier sera enregistré dans : %1.</translation>
     </message>
     <message>
         <source>Download finished</source>
         <translation>Téléchargement terminé</translation>
     </message>
     <message>
-        <source>File successfully downloaded: %1</source>
-        <translation>Fichier téléchargé avec succès : %1</translation>
+        <source>File successfully downloaded: %1.</source>
+        <translation>Fichier téléchargé avec succès : %1.</translation>
     </message>
     <message>
         <source>Session not created</source>

@@ -8,16 +8,16 @@
         <translation>Download avviato</translation>
     </message>
     <message>
-        <source>File will be saved at: %1</source>
-        <translation>Il file verrà salvato in: %1</translation>
+        <source>File will be saved at: %1.</source>
+        <translation>Il file verrà salvato in: %1.</translation>
     </message>
     <message>
         <source>Download finished</source>
         <translation>Download completato</translation>
     </message>
     <message>
-        <source>File successfully downloaded: %1</source>
-        <translation>File scaricato correttamente: %1</translation>
+        <source>File successfully downloaded: %1.</source>
+        <translation>File scaricato correttamente: %1.</translation>
     </message>
     <message>
         <source>Session not created</source>

@@ -8,16 +8,16 @@
         <translation>Download iniciado</translation>
     </message>
     <message>
-        <source>File will be saved at: %1</source>
-        <translation>O arquivo será salvo em: %1</translation>
+        <source>File will be saved at: %1.</source>
+        <translation>O arquivo será salvo em: %1.</translation>
     </message>
     <message>
         <source>Download finished</source>
         <translation>Download concluído</translation>
     </message>
     <message>
-        <source>File successfully downloaded: %1</source>
-        <translation>Arquivo baixado com sucesso: %1</translation>
+        <source>File successfully downloaded: %1.</source>
+        <translation>Arquivo baixado com sucesso: %1.</translation>
     </message>
     <message>
         <source>Session not created</source>
