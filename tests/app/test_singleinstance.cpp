@@ -177,17 +177,19 @@ private slots:
     // the URL reach either log.
     void realConsolesHandOver()
     {
+        const QString code = TestSupport::plantedValue("code");
+        const QString token = TestSupport::plantedValue("token");
         TestSupport::ProcessRunner first(halvard());
         // The first console starts with its URL, so the URL must lie on the console's site.
         QVERIFY(first.start(
-            { QStringLiteral("--url"), QStringLiteral("hlvd://console.production.invalid/?code=secret0") }));
+            { QStringLiteral("--url"), QStringLiteral("hlvd://console.production.invalid/?code=") + code }));
         QVERIFY2(first.waitForOutput(QStringLiteral("full ServiceName is")), qPrintable(first.output()));
         const QString firstStart = first.output();
         QVERIFY(firstStart.indexOf(QStringLiteral("IPC client error:")) < firstStart.indexOf(kStarted));
         QVERIFY(firstStart.contains(QStringLiteral("The python API is disabled")));
 
         TestSupport::ProcessRunner second(halvard());
-        QVERIFY(second.start({QStringLiteral("--url"), QStringLiteral("tessalypellar://g.example/p?token=secret1")}));
+        QVERIFY(second.start({QStringLiteral("--url"), QStringLiteral("tessalypellar://g.example/p?token=") + token}));
         QVERIFY(second.waitForFinished());
         QCOMPARE(second.exitCode(), 0);
         QVERIFY(second.output().contains(QStringLiteral("Sticky URL has been sent, exiting")));
@@ -202,8 +204,10 @@ private slots:
         first.terminate();
         QVERIFY(first.waitForFinished());
         QCOMPARE(first.exitCode(), 0);
-        QVERIFY(!first.output().contains(QStringLiteral("secret")));
-        QVERIFY(!second.output().contains(QStringLiteral("secret")));
+        for (const QString& planted : { code, token }) {
+            QVERIFY(!first.output().contains(planted));
+            QVERIFY(!second.output().contains(planted));
+        }
         QVERIFY(!first.output().contains(QStringLiteral("Cannot start IPC server")));
     }
 

@@ -633,9 +633,11 @@ private slots:
         CJQVINetProxy proxy;
         proxy.SetAutoConfig(true, fileUrl("broken.pac", script).constData());
         m_runtime->log().take();
-        QCOMPARE(answerFor(proxy, "http://user:secret@h.test/x"), QByteArray());
+        // Six characters, as the rows' expected lines are cut where they are for a URL of this length.
+        const QByteArray password = TestSupport::plantedValue("").left(6).toLatin1();
+        QCOMPARE(answerFor(proxy, "http://user:" + password + "@h.test/x"), QByteArray());
         // The failure is remembered: the next URL of the key neither evaluates nor logs again.
-        answerFor(proxy, "http://user:secret@h.test/y");
+        answerFor(proxy, "http://user:" + password + "@h.test/y");
         const QString prefix = "Proxy config script error: ";
         const QString all = log();
         const QStringList lines = all.split('\n').filter(prefix);
@@ -643,7 +645,8 @@ private slots:
         const QString text = lines.first().mid(prefix.size());
         QVERIFY2(QRegularExpression("^" + logged + "$").match(text).hasMatch(), qPrintable(text));
         QVERIFY(!all.contains("SCRIPT-TEXT-MARK"));
-        QVERIFY(!all.contains("secret", Qt::CaseInsensitive));
+        QVERIFY(!all.contains(QString::fromLatin1(password)));
+        QVERIFY(!all.contains("SECRET-"));
         // The code of a broken script, with the system's text for it.
         QVERIFY2(all.contains("InternetGetProxyInfo failed. There was an error in the automatic proxy configuration "
                               "script. (12166)"),

@@ -1,6 +1,7 @@
 #include "support/testmain.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <cstdlib>
@@ -54,6 +55,11 @@ QString TestEnvironment::homePath()
 QByteArray TestEnvironment::noSessionBusAddress()
 {
     return "unix:path=" + QFile::encodeName(g_homePath) + "/.runtime/no-session-bus";
+}
+
+QString plantedValue(const char* prefix)
+{
+    return QString::fromLatin1(prefix) + QString::number(QRandomGenerator::system()->generate64(), 16);
 }
 
 } // namespace TestSupport

@@ -25,6 +25,11 @@ private:
     QTemporaryDir m_home;
 };
 
+// A value that a test plants (a secret it checks never reaches a log) and that nothing else of the
+// run can carry: the prefix with random digits. A plain word could also be in the run's folder
+// names, which the logs carry in their paths.
+QString plantedValue(const char* prefix);
+
 } // namespace TestSupport
 
 #define HALVARD_TEST_MAIN(TestObject)                                                                                  \

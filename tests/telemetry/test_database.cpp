@@ -422,8 +422,12 @@ private slots:
         QVERIFY2(lines.first().contains(kept ? QStringLiteral("another console may use it")
                                              : QStringLiteral("set aside as telemetry-damaged-1.db")),
             qPrintable(lines.first()));
-        QVERIFY2(log.messages().filter(QStringLiteral("full"), Qt::CaseInsensitive).isEmpty(),
-            qPrintable(log.messages().join(QLatin1Char('\n'))));
+        // Not taken for a full disk: no failed write carrying SQLite's "disk is full", and no storage
+        // alert. The lines are read by what they say, not by a word that the run's folder may hold too.
+        for (const TestSupport::LogLine& line : log.lines()) {
+            QVERIFY2(line.category != QLatin1String("StorageAlert"), qPrintable(line.message));
+            QVERIFY2(!line.message.contains(QLatin1String("disk is full")), qPrintable(line.message));
+        }
         QVERIFY(!StorageAlert::reported(StorageAlert::Storage::DataFolder));
         QCOMPARE(Database::setAsideFiles(folder()), kept ? QStringList() : QStringList { damaged });
 

@@ -50,15 +50,16 @@ void TestUpdaterConfiguration::readsAllKeys()
     QFETCH(QByteArray, scopeText);
     QFETCH(Scope, scope);
     QFETCH(QString, scopeLog);
+    const QByteArray password = TestSupport::plantedValue("pw").toLatin1();
     const QString path = write("InstallationScope=" + scopeText
-        + "\nUpdateInfoUrl=https://user:secret@updates.example.invalid/info.json\n"
+        + "\nUpdateInfoUrl=https://user:" + password + "@updates.example.invalid/info.json\n"
           "ProductCode={PRODUCT}\nUpgradeCode=\nProductVersion=1.2.3.4\n");
     UpdaterConfigurationImpl configuration(path);
     TestSupport::LogCapture log;
     QVERIFY(configuration.readFromFile());
     QCOMPARE(configuration.installationScope(), scope);
     QCOMPARE(
-        configuration.updateInfoUrl(), QUrl(QStringLiteral("https://user:secret@updates.example.invalid/info.json")));
+        configuration.updateInfoUrl(), QUrl(QStringLiteral("https://user:%1@updates.example.invalid/info.json").arg(password)));
     QCOMPARE(configuration.productCode(), QStringLiteral("{PRODUCT}"));
     QCOMPARE(configuration.upgradeCode(), QString()); // present, empty
     QCOMPARE(configuration.productVersion(), QStringLiteral("1.2.3.4"));
@@ -66,7 +67,7 @@ void TestUpdaterConfiguration::readsAllKeys()
     QVERIFY(log.contains(QStringLiteral("Reading from file, path=\"%1\"").arg(path)));
     QVERIFY(log.contains(scopeLog));
     QVERIFY(log.contains(QStringLiteral("UpdateInfoUrl: \"https://user@updates.example.invalid/info.json\"")));
-    QVERIFY(!log.contains(QStringLiteral("secret")));
+    QVERIFY(!log.contains(QString::fromLatin1(password)));
     QVERIFY(log.contains(QStringLiteral("ProductVersion: 1.2.3.4")));
 }
 
