@@ -413,7 +413,7 @@ void LoginOrchestrator::onRequestFailed(QAbstractOAuth::Error error, bool refuse
         return;
     }
     qCInfo(lcLoginOrchestrator) << "Retrying token refresh in" << m_retryDelayMs / 1000.0 << "seconds";
-    startRetryTimer(operation);
+    startRetryTimer(operation, m_retryDelayMs);
 }
 
 void LoginOrchestrator::onAuthorizationError(const QString& error, const QString& description, const QUrl& uri)
@@ -648,14 +648,17 @@ void LoginOrchestrator::startRefresh(Operation operation)
     m_currentOperation = operation;
     m_lastRefreshStarted = now();
     m_flow->refreshAccessToken();
-    startRetryTimer(operation);
+    // The request's own time limit ends it first: the service may have spent the refresh token on
+    // it already, and an attempt that gave up a request still to be answered would go on with the
+    // spent token and be refused, which signs out for good.
+    startRetryTimer(operation, m_timing.requestTimeoutMs + m_retryDelayMs);
 }
 
-void LoginOrchestrator::startRetryTimer(Operation operation)
+void LoginOrchestrator::startRetryTimer(Operation operation, int delayMs)
 {
     qCDebug(lcLoginOrchestrator) << "Starting retry timer";
     m_retryOperation = operation;
-    m_retryTimer->start(m_retryDelayMs);
+    m_retryTimer->start(delayMs);
 }
 
 void LoginOrchestrator::retryLastOperation()

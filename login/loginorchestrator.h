@@ -138,7 +138,7 @@ private:
     void startTokenRefresh();
     void startInitialTokenRefresh();
     void startRefresh(Operation operation);
-    void startRetryTimer(Operation operation);
+    void startRetryTimer(Operation operation, int delayMs);
     void retryLastOperation();
     void signOutForGood();
     void abandonRunningWork();

@@ -1182,6 +1182,30 @@ private slots:
         QCOMPARE(login->accessToken().value_or(QString()), refreshed.first().first().toString());
     }
 
+    // A service that spends the refresh token at once and answers after the first retry's delay: the
+    // answer is waited for. Given up, the next attempt would carry the spent token, be refused and sign out.
+    void aSlowRefreshAnswerIsWaitedFor()
+    {
+        m_now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+        auto login = orchestrator();
+        LoginOrchestrator::Timing timing = login->timing();
+        timing.requestTimeoutMs = kWait; // only a guard against a hang
+        login->setTiming(timing);
+        QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
+        QSignalSpy refreshed(login.get(), &LoginOrchestrator::tokenRefreshed);
+        QSignalSpy signedOut(login.get(), &LoginOrchestrator::loggedOut);
+        TestSupport::LogCapture log;
+        login->initiateGrantFlow();
+        QVERIFY(QTest::qWaitFor([&] { return granted.size() == 1; }, kWait));
+        configure(QStringLiteral("token=slow"));
+        m_now = m_now.addSecs(3600);
+        QVERIFY(QTest::qWaitFor([&] { return !refreshed.isEmpty() || !signedOut.isEmpty(); }, 3 * kWait));
+        QCOMPARE(signedOut.size(), 0);
+        QCOMPARE(refreshed.size(), 1);
+        QCOMPARE(login->accessToken().value_or(QString()), refreshed.first().first().toString());
+        QVERIFY(!log.contains(QStringLiteral("Retrying last operation")));
+    }
+
     // Signing out while a refresh is under way: its late answer is ignored and stores nothing.
     void signOutDuringRefresh()
     {

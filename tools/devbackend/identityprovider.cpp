@@ -30,6 +30,7 @@
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -44,6 +45,8 @@ namespace {
 const QString kClientId = QStringLiteral("6f1d2c3b-7a8e-4f90-b1c2-d3e4f5a6b7c8");
 const QString kScope = QStringLiteral("support: identity: identity:me commerce:");
 const QString kTokenPath = QStringLiteral("/oauth/token");
+// How long the slow mode holds an answer: longer than a client's first retry in the tests.
+constexpr int kSlowAnswerMs = 600;
 const QString kExchangePath = QStringLiteral("/api/token/agent/exchange-vrm-token");
 
 struct Grant
@@ -343,6 +346,14 @@ void registerIdentityProviderTokenEndpoint(QHttpServer& server)
     server.route(kTokenPath, [](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
         if (state().tokenMode == QLatin1String("hang")) {
             state().held.push_back(std::make_unique<QHttpServerResponder>(std::move(responder)));
+            return;
+        }
+        if (state().tokenMode == QLatin1String("slow")) {
+            // A busy service: the request is carried out at once (a refresh token is spent), its
+            // answer goes out later.
+            auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+            const Reply reply = token(request, false);
+            QTimer::singleShot(kSlowAnswerMs, [held, reply] { write(*held, reply); });
             return;
         }
         write(responder, token(request, false));
