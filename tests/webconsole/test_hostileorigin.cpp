@@ -883,8 +883,11 @@ private slots:
                 .arg(heldKey ? QStringLiteral("keydown") : QStringLiteral("mousedown")));
         m_server.setPage(kConsolePath,
             QStringLiteral("<title>console</title><body style=\"margin:0\">"
+                           "<script>window.addEventListener('focus', function () { new Image().src = '/top-focused'; });"
+                           "</script>"
                            "<iframe onload=\"window.frameLoaded = true\" src=\"%EVIL%/mail-frame\""
                            " style=\"border:0;position:fixed;left:0;top:0;width:100%;height:100%\"></iframe></body>"));
+        const int topFocusedBefore = m_server.requestsFor(QStringLiteral("/top-focused"));
         makeView();
         TestSupport::LogCapture log;
         QVERIFY(load(m_server.site(kConsolePath)));
@@ -895,6 +898,10 @@ private slots:
         if (heldKey) {
             const int before = m_server.requestsFor(QStringLiteral("/pressed"));
             const int focusedBefore = m_server.requestsFor(QStringLiteral("/frame-focused"));
+            // The page takes the focus when the window's activation reaches it, and gives it to its top
+            // document then: on a busy machine that may come after the frame was focused, and the keys
+            // would go to the top document. The frame is focused once the page has it.
+            QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/top-focused")) > topFocusedBefore, 30000);
             run(m_view->page(), QStringLiteral("document.querySelector('iframe').contentWindow.focus(); true"));
             // The frame runs in a process of its own: the keys wait until it has the focus.
             QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/frame-focused")) > focusedBefore, 30000);
