@@ -47,7 +47,7 @@ public slots:
         const QStringList&, const QVariantMap&, int timeout)
     {
         notices.append({ app, icon, summary, body, timeout, replaces });
-        // A replaced notice keeps its id, as the service's specification has it.
+        // A replaced notice keeps its id, as a desktop's notification service answers.
         return replaces ? replaces : uint(notices.size() + 100);
     }
 };
