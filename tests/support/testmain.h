@@ -44,11 +44,12 @@ QString plantedValue(const char* prefix);
     }
 
 // For tests that create Qt WebEngine objects: the web engine needs shared OpenGL contexts
-// before the application object exists.
-#define HALVARD_WEBENGINE_TEST_MAIN(TestObject)                                                                        \
+// before the application object exists. The prepared form runs a step of its own before then too.
+#define HALVARD_WEBENGINE_TEST_MAIN_PREPARED(TestObject, prepare)                                                      \
     int main(int argc, char** argv)                                                                                    \
     {                                                                                                                  \
         TestSupport::TestEnvironment testEnvironment;                                                                  \
+        prepare;                                                                                                       \
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                                    \
         QApplication app(argc, argv);                                                                                  \
         testEnvironment.afterApplication();                                                                            \
@@ -56,3 +57,5 @@ QString plantedValue(const char* prefix);
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         return QTest::qExec(&tc, argc, argv);                                                                          \
     }
+
+#define HALVARD_WEBENGINE_TEST_MAIN(TestObject) HALVARD_WEBENGINE_TEST_MAIN_PREPARED(TestObject, (void)0)

@@ -101,14 +101,4 @@ template <typename View> bool loadAndWait(View& view, const QUrl& url)
 // For tests of the console's view and windows: the engine starts as the console starts it, with the
 // console's own switches.
 #define HALVARD_CONSOLE_ENGINE_TEST_MAIN(TestObject)                                                                   \
-    int main(int argc, char** argv)                                                                                    \
-    {                                                                                                                  \
-        TestSupport::TestEnvironment testEnvironment;                                                                  \
-        EngineSwitches::add(EngineSwitches::console());                                                                \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                                    \
-        QApplication app(argc, argv);                                                                                  \
-        testEnvironment.afterApplication();                                                                            \
-        TestObject tc;                                                                                                 \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
-        return QTest::qExec(&tc, argc, argv);                                                                          \
-    }
+    HALVARD_WEBENGINE_TEST_MAIN_PREPARED(TestObject, EngineSwitches::add(EngineSwitches::console()))
