@@ -50,7 +50,8 @@ void TestUpdaterConfiguration::readsAllKeys()
     QFETCH(QByteArray, scopeText);
     QFETCH(Scope, scope);
     QFETCH(QString, scopeLog);
-    const QByteArray password = TestSupport::plantedValue("pw").toLatin1();
+    // One value for every row: the rows write the same file.
+    static const QByteArray password = TestSupport::plantedValue("pw").toLatin1();
     const QString path = write("InstallationScope=" + scopeText
         + "\nUpdateInfoUrl=https://user:" + password + "@updates.example.invalid/info.json\n"
           "ProductCode={PRODUCT}\nUpgradeCode=\nProductVersion=1.2.3.4\n");
