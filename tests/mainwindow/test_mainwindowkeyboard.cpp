@@ -59,6 +59,10 @@ const QString kXdotool = QStringLiteral("/usr/bin/xdotool");
 const QString kNativeKey = QStringLiteral("support-session-send-native-key-event");
 const QString kShortcutAction = QStringLiteral("support-session-trigger-shortcut-action");
 
+// Only against a hang: a render process's first page is slow on a busy machine, slower still under
+// the sanitizers.
+const int kPageGuardMs = TestSupport::scaledTimeout(90000);
+
 constexpr int kDown = 0x10005; // a Unicode key packet going down
 constexpr int kUp = 0x10004;
 
@@ -245,7 +249,7 @@ class TestMainWindowKeyboard : public QObject
         QSignalSpy loaded(webWindow->view()->page(), &QWebEnginePage::loadFinished);
         webWindow->view()->load(popOutPage(fragment));
         // The first page of a web window starts a render process: slow on a loaded machine.
-        if (!loaded.wait(90000))
+        if (!loaded.wait(kPageGuardMs))
             qWarning() << "pop-out page did not load";
         return webWindow;
     }
@@ -853,7 +857,7 @@ private slots:
         w.settings->site.setValue(siteUrl.toString());
         QSignalSpy loaded(console->view(), &QWebEngineView::loadFinished);
         console->load(siteUrl);
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(loaded.wait(kPageGuardMs));
         QCOMPARE(loaded.last().first().toBool(), true);
         recorder->setFocus();
         w.focusSession();
@@ -863,7 +867,7 @@ private slots:
             // The Site stops answering: its next page is the console's error page.
             site.reset();
             console->load(siteUrl.resolved(QUrl(QStringLiteral("gone"))));
-            QTRY_COMPARE_WITH_TIMEOUT(console->currentPage(), int(WebZeruvevWidget::ErrorPage), 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(console->currentPage(), int(WebZeruvevWidget::ErrorPage), kPageGuardMs);
         } else if (event == "load") {
             console->load(QUrl(QStringLiteral("data:text/html,<p>another page</p>")));
         } else if (event == "render process") {
@@ -874,7 +878,7 @@ private slots:
             const qint64 renderer = console->view()->page()->renderProcessPid();
             QVERIFY(renderer > 0);
             QCOMPARE(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
-            QVERIFY(ended.wait(30000));
+            QVERIFY(ended.wait(kPageGuardMs));
         } else if (event == "signed out") {
             emit api->loggedOut();
         } else if (event == "host key") {
@@ -882,11 +886,11 @@ private slots:
         } else if (event == "route") {
             QSignalSpy routed(console->view(), &QWebEngineView::urlChanged);
             console->view()->page()->runJavaScript(QStringLiteral("location.hash = 'session/s1'"));
-            QVERIFY(routed.wait(30000));
+            QVERIFY(routed.wait(kPageGuardMs));
             // A round trip through the page: what the route change set off has been told by then.
             bool answered = false;
             console->view()->page()->runJavaScript(QStringLiteral("0"), [&](const QVariant&) { answered = true; });
-            QTRY_VERIFY_WITH_TIMEOUT(answered, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(answered, kPageGuardMs);
             QVERIFY(w.keyboard->isKeyboardHookLoaded() && Platform::isKeyboardGrabActive());
         }
         if (!ends)

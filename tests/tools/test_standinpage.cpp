@@ -5,6 +5,7 @@
 #include "devbackendfixture.h"
 
 #include "support/testmain.h"
+#include "webconsole/firstpaints.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -445,6 +446,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QVERIFY(load(*page, m_backend.siteUrl(QStringLiteral("/action/%1?manual").arg(action))));
         QVERIFY(QTest::qWaitFor([&] { return view.focusProxy() != nullptr; }, WaitMs));
+        // A click before the page's first paint would be dropped.
+        QVERIFY(FirstPaints::waitForTopDocument(*page));
         page->clearRecords();
         QTest::mouseClick(view.focusProxy(), Qt::LeftButton, Qt::KeyboardModifiers(modifiers), QPoint(320, 240));
 

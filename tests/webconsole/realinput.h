@@ -1,8 +1,12 @@
 #pragma once
 
+#include "firstpaints.h"
+
 #include <QPoint>
 #include <QTest>
 #include <QWidget>
+
+#include <optional>
 
 #include <dlfcn.h>
 
@@ -46,8 +50,7 @@ public:
     // a double click).
     void click(const QPoint& global, int count = 1, Button which = LeftButton)
     {
-        symbol<int (*)(void*, int, int, int, unsigned long)>(m_xtst, "XTestFakeMotionEvent")(
-            m_display, -1, global.x(), global.y(), 0);
+        move(global);
         for (int i = 0; i < count; ++i) {
             button(which, true);
             button(which, false);
@@ -55,18 +58,32 @@ public:
         flush();
     }
 
-    // Clicks at the point of the widget until the server has one more request for the path, which
-    // the document there makes on a press: a document takes input only once the engine hit-tests it.
-    template <typename Server>
-    bool clickUntilReported(const QWidget& widget, const QPoint& point, const Server& server, const QString& path)
+    // Moves the pointer to the point of the screen.
+    void move(const QPoint& global)
     {
-        const int before = server.requestsFor(path);
-        return QTest::qWaitFor(
-            [&] {
-                click(widget.mapToGlobal(point));
-                return QTest::qWaitFor([&] { return server.requestsFor(path) > before; }, 5000);
-            },
-            30000);
+        symbol<int (*)(void*, int, int, int, unsigned long)>(m_xtst, "XTestFakeMotionEvent")(
+            m_display, -1, global.x(), global.y(), 0);
+        flush();
+    }
+
+    // Clicks once at the point of the widget (or a pixel beside it), once the document there
+    // (`documentPath`, of the widget's page) has painted and felt the pointer, and waits until the
+    // server has one more request for `pressed`, which that document makes on a press.
+    // `paintedBefore` counts the paints of earlier documents at that path. The waits only guard
+    // against a hang.
+    template <typename Server>
+    bool clickWhenPainted(const QWidget& widget, const QPoint& point, const Server& server, const FirstPaints& paints,
+        const QString& documentPath, const QString& pressed, int paintedBefore = 0)
+    {
+        if (!FirstPaints::waitFor(server, paints.of(documentPath), paintedBefore))
+            return false;
+        const std::optional<QPoint> at = paints.pointAt(
+            server, documentPath, widget, point, [&](const QPoint& to) { move(widget.mapToGlobal(to)); });
+        if (!at)
+            return false;
+        const int before = server.requestsFor(pressed);
+        click(widget.mapToGlobal(*at));
+        return QTest::qWaitFor([&] { return server.requestsFor(pressed) > before; }, FirstPaints::hangGuardMs());
     }
 
     // Holds the key of the X keysym name ("Shift_L", "a") down for the time, with the X server's

@@ -35,6 +35,7 @@ class TestBlankPopUp : public QObject
     std::unique_ptr<WebConsoleFixture> m_fixture;
     std::unique_ptr<WebWindowRegistry> m_registry;
     std::unique_ptr<WebZeruvevView> m_view;
+    std::unique_ptr<FirstPaints> m_paints;
 
 private slots:
     void initTestCase()
@@ -50,6 +51,7 @@ private slots:
             WebZeruvevView::IntegrationSettings { true, 0, QString(), WebZeruvevPage::Master },
             m_fixture->profile.get(), QPointer<AppSettings>(m_fixture->settings.get()), nullptr,
             m_fixture->language.get(), m_fixture->theme.get(), nullptr, m_registry.get(), nullptr);
+        m_paints = std::make_unique<FirstPaints>(*m_view->page());
         m_view->resize(800, 600);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -149,12 +151,12 @@ private slots:
                                     "document.addEventListener('mousedown', function () {"
                                     " new Image().src = '/pressed'; attack(); });")
                                       : QStringLiteral("attack();");
-        const QString writer = QStringLiteral("<body style=\"margin:0;height:100vh\"><script>%1 %2</script></body>")
+        const QString writer = QStringLiteral("<body style=\"margin:0;height:100vh\">writer<script>%1 %2</script></body>")
                                    .arg(attack, trigger);
         m_server.setPage(QStringLiteral("/writer"), writer);
         m_server.setPage(kConsolePath,
             QStringLiteral("<title>console</title>")
-                + (fromFrame ? QStringLiteral("<body style=\"margin:0\"><iframe src=\"%EVIL%/writer\" style=\"border:0;"
+                + (fromFrame ? QStringLiteral("<body style=\"margin:0\">console<iframe src=\"%EVIL%/writer\" style=\"border:0;"
                                               "position:fixed;left:0;top:0;width:100%;height:100%\"></iframe></body>")
                              : writer));
         WebZeruvevView& view = *m_view;
@@ -163,9 +165,13 @@ private slots:
         TestSupport::LogCapture log;
 
         const int openedBefore = m_server.requestsFor(QStringLiteral("/opened"));
+        // The same documents load in every row.
+        const QString document = fromFrame ? QStringLiteral("/writer") : kConsolePath;
+        const int paintedBefore = m_server.requestsFor(m_paints->of(document));
         QVERIFY(load(view, m_server.site(kConsolePath)));
         if (click) {
-            QVERIFY(input.clickUntilReported(view, QPoint(400, 300), m_server, QStringLiteral("/pressed")));
+            QVERIFY(input.clickWhenPainted(
+                view, QPoint(400, 300), m_server, *m_paints, document, QStringLiteral("/pressed"), paintedBefore));
         }
         if (shows.isEmpty() && refusal.isEmpty()) {
             QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/opened")) > openedBefore, 30000);

@@ -111,6 +111,7 @@ class TestHostileOrigin : public QObject
     std::unique_ptr<WebConsoleFixture> m_fixture;
     std::unique_ptr<WebWindowRegistry> m_registry;
     std::unique_ptr<WebZeruvevView> m_view;
+    std::unique_ptr<FirstPaints> m_paints;
 
     WebZeruvevView& makeView(WebZeruvevPage::TabType tabType = WebZeruvevPage::Master)
     {
@@ -119,6 +120,7 @@ class TestHostileOrigin : public QObject
         m_view = std::make_unique<WebZeruvevView>(WebZeruvevView::IntegrationSettings{true, 0, QString(), tabType},
             m_fixture->profile.get(), QPointer<AppSettings>(m_fixture->settings.get()), nullptr,
             m_fixture->language.get(), m_fixture->theme.get(), nullptr, m_registry.get(), nullptr);
+        m_paints = std::make_unique<FirstPaints>(*m_view->page());
         m_view->resize(800, 600);
         m_view->show();
         return *m_view;
@@ -131,30 +133,25 @@ class TestHostileOrigin : public QObject
         return loaded.wait(30000) && loaded.first().first().toBool();
     }
 
-    // A user's click at the point, repeated until the document there reports the press (a request
-    // for "/pressed"): a document takes input only once the engine hit-tests it. Presses before any
-    // window opens are one user action.
-    bool clickUntilPressed(const QPoint& point)
+    // A click of Qt's own at the point, once the document there (its path) has painted; the
+    // document reports the press with a request for "/pressed".
+    bool clickWhenPainted(const QPoint& point, const QString& document)
     {
-        const int before = m_server.requestsFor(QStringLiteral("/pressed"));
-        return QTest::qWaitFor(
-            [&] {
-                QTest::mouseClick(m_view->focusProxy(), Qt::LeftButton, {}, point);
-                return QTest::qWaitFor([&] { return m_server.requestsFor(QStringLiteral("/pressed")) > before; }, 5000);
-            },
-            30000);
+        return m_paints->click(m_view->focusProxy(), point, m_server, document, QStringLiteral("/pressed"));
     }
 
-    // A real click at the point of the view, repeated until the document there reports the press.
-    bool realClickUntil(RealInput& input, const QPoint& point, const QString& reportPath)
+    // A real click at the point of the view, once the document there (its path) has painted; the
+    // document reports the press with a request for `pressed`.
+    bool realClick(RealInput& input, const QPoint& point, const QString& document,
+        const QString& pressed = QStringLiteral("/pressed"))
     {
-        return input.clickUntilReported(*m_view, point, m_server, reportPath);
+        return input.clickWhenPainted(*m_view, point, m_server, *m_paints, document, pressed);
     }
 
     // The whole page is a frame of the address, reporting its load to the top document.
     static QString fullPageFrame(const QString& address)
     {
-        return QStringLiteral("<body style=\"margin:0\"><iframe onload=\"window.frameLoaded = true\" src=\"%1\""
+        return QStringLiteral("<body style=\"margin:0\">console<iframe onload=\"window.frameLoaded = true\" src=\"%1\""
                               " style=\"border:0;position:fixed;left:0;top:0;width:100%;height:100%\"></iframe></body>")
             .arg(address);
     }
@@ -302,7 +299,7 @@ private slots:
                                            .arg(open)
                                      : open + QStringLiteral(" new Image().src = '/opened?null=' + (window.w === null);");
         const QString body
-            = QStringLiteral("<body style=\"margin:0;height:100vh\"><script>%1</script></body>").arg(script);
+            = QStringLiteral("<body style=\"margin:0;height:100vh\">opener<script>%1</script></body>").arg(script);
         m_server.setPage(QStringLiteral("/opener"), body);
         m_server.setPage(QStringLiteral("/popup-container.html"),
             QStringLiteral("<script>document.title = window.opener !== null ? 'held' : 'released';</script>"));
@@ -319,7 +316,7 @@ private slots:
         if (click) {
             m_view->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
-            QVERIFY(realClickUntil(input, QPoint(200, 200), QStringLiteral("/pressed")));
+            QVERIFY(realClick(input, QPoint(200, 200), fromFrame ? QStringLiteral("/opener") : kConsolePath));
         }
         if (opener.isEmpty()) {
             // Refused before the engine made a window: the frame holds nothing.
@@ -376,7 +373,7 @@ private slots:
                                               "<input type=\"hidden\" name=\"b\" value=\"x y\">");
         const QString form = QStringLiteral("<form id=\"f\" method=\"%1\" action=\"/target\" target=\"_blank\">%2%3</form>");
         const QString button = QStringLiteral("<button style=\"%1\">go</button>").arg(full);
-        const QString clickArea = QStringLiteral("<div style=\"%1\"></div>").arg(full);
+        const QString clickArea = QStringLiteral("<div style=\"%1\">go</div>").arg(full);
         const QString onPress = QStringLiteral("<script>document.addEventListener('mousedown', function () {"
                                                " setTimeout(function () { %1; }, 0); });</script>");
         QTest::newRow("a form's POST, clicked") << form.arg(QStringLiteral("post"), fields, button) << true << "POST"
@@ -431,7 +428,7 @@ private slots:
         if (click) {
             m_view->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
-            QVERIFY(realClickUntil(input, QPoint(200, 200), QStringLiteral("/pressed")));
+            QVERIFY(realClick(input, QPoint(200, 200), kConsolePath));
         }
         // A form's window may or may not have its opener, as the engine decides for forms.
         const QStringList titles = title.isEmpty() ? QStringList{QStringLiteral("held"), QStringLiteral("released")}
@@ -474,7 +471,7 @@ private slots:
             m_view->raise();
             m_view->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
-            QVERIFY(realClickUntil(input, QPoint(200, 200), QStringLiteral("/pressed")));
+            QVERIFY(realClick(input, QPoint(200, 200), kConsolePath));
             QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/target")), targetBefore + clickNo, 30000);
             QVERIFY(waitForWindowTitled(QStringLiteral("target")));
         }
@@ -498,7 +495,7 @@ private slots:
             QSKIP("no X server with the XTest extension");
         m_server.setPage(QStringLiteral("/child"), QStringLiteral("<title>child</title>"));
         m_server.setPage(kConsolePath,
-            QStringLiteral("<title>console</title><body style=\"margin:0;height:100vh\"><script>"
+            QStringLiteral("<title>console</title><body style=\"margin:0;height:100vh\">console<script>"
                            "document.addEventListener('mousedown', function () { new Image().src = '/pressed';"
                            " setTimeout(function () { window.w = window.open('/child'); }, %1); });</script></body>")
                 .arg(delayMs));
@@ -507,7 +504,7 @@ private slots:
         QVERIFY(load(m_server.site(kConsolePath)));
         m_view->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
-        QVERIFY(realClickUntil(input, QPoint(200, 200), QStringLiteral("/pressed")));
+        QVERIFY(realClick(input, QPoint(200, 200), kConsolePath));
         QVERIFY(waitForWindowTitled(QStringLiteral("child")));
         QCOMPARE(webWindows(*m_registry).size(), 1);
         QVERIFY(!log.contains(QStringLiteral("refusing a window")));
@@ -553,7 +550,7 @@ private slots:
                            " var held = 0; for (var i = 0; i < 5; ++i) if (window.open('%SITE%/child')) ++held;"
                            " new Image().src = '/opened?held=' + held; });</script>"));
         m_server.setPage(kConsolePath,
-            QStringLiteral("<title>console</title><body style=\"margin:0;height:100vh\">"
+            QStringLiteral("<title>console</title><body style=\"margin:0;height:100vh\">console"
                            "<iframe id=\"f\" src=\"%EVIL%/late-frame\" onload=\"window.frameLoaded = true\"></iframe>"
                            "<script>document.addEventListener('mousedown', function () {"
                            " new Image().src = '/pressed'; window.w = window.open('/child');"
@@ -566,7 +563,7 @@ private slots:
         m_view->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
         const int openedBefore = m_server.requestsFor(QStringLiteral("/opened"));
-        QVERIFY(realClickUntil(input, QPoint(400, 400), QStringLiteral("/pressed")));
+        QVERIFY(realClick(input, QPoint(400, 400), kConsolePath));
         QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/opened")) > openedBefore, 30000);
         QCOMPARE(m_server.lastQuery(QStringLiteral("/opened")).queryItemValue(QStringLiteral("held")),
             QStringLiteral("0"));
@@ -608,7 +605,7 @@ private slots:
         const QString body = action == QLatin1String("form")
             ? QStringLiteral("<form method=\"post\" action=\"/p.html\" target=\"_blank\"><button style=\"display:block;"
                              "width:100%;height:100vh\" onmousedown=\"new Image().src = '/pressed'\">go</button></form>")
-            : QStringLiteral("<body style=\"margin:0;height:100vh\"><script>document.addEventListener('mousedown',"
+            : QStringLiteral("<body style=\"margin:0;height:100vh\">frame<script>document.addEventListener('mousedown',"
                              " function () { new Image().src = '/pressed'; %1; });</script></body>")
                   .arg(action);
         m_server.setPage(QStringLiteral("/clicked-opener"), body);
@@ -619,7 +616,7 @@ private slots:
         QVERIFY(waitFor(m_view->page(), QStringLiteral("window.frameLoaded === true"), true));
         m_view->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
-        QVERIFY(realClickUntil(input, QPoint(200, 200), QStringLiteral("/pressed")));
+        QVERIFY(realClick(input, QPoint(200, 200), QStringLiteral("/clicked-opener")));
         if (!title.isEmpty()) {
             QVERIFY(waitForWindowTitled(title));
         } else if (!outcome.isEmpty()) {
@@ -725,7 +722,7 @@ private slots:
         m_server.setPage(QStringLiteral("/moves"), QStringLiteral("0"));
         m_server.setPage(QStringLiteral("/clicked-frame"),
             QStringLiteral(
-                "<body style=\"margin:0;height:100vh\"><script>var targets = ['%1'], moved = 0;"
+                "<body style=\"margin:0;height:100vh\">frame<script>var targets = ['%1'], moved = 0;"
                 "function step() { var x = new XMLHttpRequest(); x.open('GET', '/moves', false); x.send();"
                 " if (Number(x.responseText) > moved) top.location = targets[moved++];"
                 " if (moved < targets.length) setTimeout(step, 20); }"
@@ -733,7 +730,7 @@ private slots:
                 " setTimeout(step, 0); });</script></body>")
                 .arg(targets.join(QStringLiteral("', '"))));
         m_server.setPage(kConsolePath,
-            QStringLiteral("<title>console</title><body style=\"margin:0\">"
+            QStringLiteral("<title>console</title><body style=\"margin:0\">console"
                            "<iframe onload=\"window.frameLoaded = true\" src=\"%EVIL%/clicked-frame\""
                            " style=\"border:0;position:fixed;left:0;top:0;width:100%;height:100%\"></iframe></body>"));
         makeView();
@@ -743,7 +740,7 @@ private slots:
         QVERIFY(waitFor(m_view->page(), QStringLiteral("window.frameLoaded === true"), true));
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
 
-        QVERIFY(clickUntilPressed(QPoint(200, 200)));
+        QVERIFY(clickWhenPainted(QPoint(200, 200), QStringLiteral("/clicked-frame")));
         const auto decided = [&] {
             return WebConsoleTest::countLines(log, refusal)
                 + WebConsoleTest::countLines(log, QStringLiteral("opening external URL in default browser"));
@@ -808,7 +805,7 @@ private slots:
             body = QStringLiteral("<form id=\"f\" method=\"post\" action=\"%1\"></form><a href=\"%1\" style=\"%2\""
                                   " onclick=\"event.preventDefault(); document.getElementById('f').submit();\">go</a>");
         else if (how == QLatin1String("script after a click"))
-            body = QStringLiteral("<div style=\"%2\"></div><script>document.addEventListener('mousedown',"
+            body = QStringLiteral("<div style=\"%2\">go</div><script>document.addEventListener('mousedown',"
                                   " function () { location = '%1'; });</script>");
         else
             body = QStringLiteral("<a id=\"l\" href=\"%1\" style=\"%2\">link</a>");
@@ -831,18 +828,7 @@ private slots:
         if (how == QLatin1String("script")) {
             run(m_view->page(), QStringLiteral("document.getElementById('l').click(); true"));
         } else {
-            // A click that reached the page and activated nothing the console saw (no outcome at all)
-            // is made again, as a user would, and said so; a wrong outcome is never clicked away.
-            const auto decided = [&] {
-                return log.contains(QStringLiteral("opening a clicked link of another site"))
-                    || log.contains(QStringLiteral("refusing to leave the console for another site"));
-            };
-            for (int attempt = 0; attempt < 3 && !decided(); ++attempt) {
-                if (attempt > 0)
-                    log.print("no outcome 15 s after a click that reached the page; the lines so far");
-                QVERIFY(realClickUntil(input, QPoint(200, 200), QStringLiteral("/pressed")));
-                (void)QTest::qWaitFor(decided, 15000);
-            }
+            QVERIFY(realClick(input, QPoint(200, 200), kConsolePath));
         }
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(outcome), 30000);
         const QList<QUrl> expected = handedOutAs.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(handedOutAs)};
@@ -874,7 +860,7 @@ private slots:
             QSKIP("no X server with the XTest extension");
         DesktopUrlHandler handler({QStringLiteral("mailto")});
         m_server.setPage(QStringLiteral("/mail-frame"),
-            QStringLiteral("<body style=\"margin:0;height:100vh\"><script>"
+            QStringLiteral("<body style=\"margin:0;height:100vh\">frame<script>"
                            "window.addEventListener('focus', function () { new Image().src = '/frame-focused'; });"
                            "document.addEventListener('%1', function () { new Image().src = '/pressed';"
                            " for (var i = 0; i < 5; ++i) setTimeout(function () {"
@@ -882,7 +868,7 @@ private slots:
                            "</script></body>")
                 .arg(heldKey ? QStringLiteral("keydown") : QStringLiteral("mousedown")));
         m_server.setPage(kConsolePath,
-            QStringLiteral("<title>console</title><body style=\"margin:0\">"
+            QStringLiteral("<title>console</title><body style=\"margin:0\">console"
                            "<script>window.addEventListener('focus', function () { new Image().src = '/top-focused'; });"
                            "</script>"
                            "<iframe onload=\"window.frameLoaded = true\" src=\"%EVIL%/mail-frame\""
@@ -902,6 +888,8 @@ private slots:
             // document then: on a busy machine that may come after the frame was focused, and the keys
             // would go to the top document. The frame is focused once the page has it.
             QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/top-focused")) > topFocusedBefore, 30000);
+            // Keys, like clicks, reach the frame's document once it has painted.
+            QVERIFY(FirstPaints::waitFor(m_server, m_paints->of(QStringLiteral("/mail-frame"))));
             run(m_view->page(), QStringLiteral("document.querySelector('iframe').contentWindow.focus(); true"));
             // The frame runs in a process of its own: the keys wait until it has the focus.
             QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/frame-focused")) > focusedBefore, 30000);
@@ -925,7 +913,7 @@ private slots:
             }
             QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/pressed")) > before, 30000);
         } else {
-            QVERIFY(realClickUntil(input, QPoint(200, 200), QStringLiteral("/pressed")));
+            QVERIFY(realClick(input, QPoint(200, 200), QStringLiteral("/mail-frame")));
         }
         const auto decided = [&] {
             return WebConsoleTest::countLines(log, QStringLiteral("opening a clicked link of another site"))
@@ -947,7 +935,7 @@ private slots:
         DesktopUrlHandler handler({QStringLiteral("https"), QStringLiteral("http")});
         const QString article = QStringLiteral("https://example.invalid/article");
         m_server.setPage(QStringLiteral("/later-frame"),
-            QStringLiteral("<body style=\"margin:0;height:100vh\"><script>"
+            QStringLiteral("<body style=\"margin:0;height:100vh\">frame<script>"
                            "document.addEventListener('mousedown', function () { new Image().src = '/pressed-frame';"
                            " top.location = '%1'; });</script></body>")
                 .arg(article));
@@ -964,8 +952,8 @@ private slots:
         QVERIFY(waitFor(m_view->page(), QStringLiteral("window.frameLoaded === true"), true));
         m_view->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
-        QVERIFY(realClickUntil(input, QPoint(200, 300), QStringLiteral("/pressed")));
-        QVERIFY(realClickUntil(input, QPoint(600, 300), QStringLiteral("/pressed-frame")));
+        QVERIFY(realClick(input, QPoint(200, 300), kConsolePath));
+        QVERIFY(realClick(input, QPoint(600, 300), QStringLiteral("/later-frame"), QStringLiteral("/pressed-frame")));
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("refusing to leave the console for another site")), 30000);
         QVERIFY(handler.opened.isEmpty());
         QCOMPARE(m_view->url(), m_server.site(kConsolePath));
@@ -998,7 +986,7 @@ private slots:
         DesktopUrlHandler handler({QStringLiteral("mailto"), QStringLiteral("otherprog")});
         const bool fiveTimes = QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("five times"));
         const QString link = fiveTimes
-            ? QStringLiteral("<body style=\"margin:0;height:100vh\"><script>document.addEventListener('mousedown',"
+            ? QStringLiteral("<body style=\"margin:0;height:100vh\">console<script>document.addEventListener('mousedown',"
                              " function () { new Image().src = '/pressed'; var held = 0;"
                              " for (var i = 0; i < 5; ++i) if (window.open('%1')) ++held;"
                              " new Image().src = '/opened?held=' + held; });</script></body>")
@@ -1022,7 +1010,7 @@ private slots:
         if (click) {
             m_view->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
-            QVERIFY(realClickUntil(input, QPoint(200, 200), QStringLiteral("/pressed")));
+            QVERIFY(realClick(input, QPoint(200, 200), kConsolePath));
         }
         // The page's calls return once the console has decided their windows.
         if (!click || fiveTimes)
@@ -1048,12 +1036,12 @@ private slots:
             QSKIP("no X server with the XTest extension");
         DesktopUrlHandler handler({QStringLiteral("https"), QStringLiteral("http")});
         m_server.setPage(QStringLiteral("/polling-frame"),
-            QStringLiteral("<body style=\"margin:0;height:100vh\"><script>"
+            QStringLiteral("<body style=\"margin:0;height:100vh\">frame<script>"
                            "document.addEventListener('mousedown', function () { new Image().src = '/pressed';"
                            " setInterval(function () { top.location = 'https://elsewhere.invalid/x'; }, 100); });"
                            "</script></body>"));
         m_server.setPage(kConsolePath,
-            QStringLiteral("<title>console</title><body style=\"margin:0\">"
+            QStringLiteral("<title>console</title><body style=\"margin:0\">console"
                            "<input id=\"site\" style=\"position:fixed;left:0;top:0;width:50%;height:100%\">"
                            "<iframe onload=\"window.frameLoaded = true\" src=\"%EVIL%/polling-frame\""
                            " style=\"border:0;position:fixed;left:50%;top:0;width:50%;height:100%\"></iframe>"
@@ -1069,11 +1057,11 @@ private slots:
         const auto refusals = [&] {
             return WebConsoleTest::countLines(log, QStringLiteral("refusing to leave the console for another site"));
         };
-        QVERIFY(realClickUntil(input, QPoint(600, 300), QStringLiteral("/pressed")));
+        QVERIFY(realClick(input, QPoint(600, 300), QStringLiteral("/polling-frame")));
         QTRY_VERIFY_WITH_TIMEOUT(refusals() > 0, 30000);
         // A few seconds later, in the site's part: a click, a double click, a held key.
         QTest::qWait(3000);
-        QVERIFY(realClickUntil(input, QPoint(200, 300), QStringLiteral("/pressed-site")));
+        QVERIFY(realClick(input, QPoint(200, 300), kConsolePath, QStringLiteral("/pressed-site")));
         input.click(m_view->mapToGlobal(QPoint(200, 300)), 2);
         input.holdKey("Shift_L", 2000);
         const int afterInput = refusals();
@@ -1195,7 +1183,7 @@ private slots:
         QVERIFY(load(QUrl(m_server.expand(page))));
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
         if (!leave.isEmpty()) {
-            QVERIFY(clickUntilPressed(QPoint(200, 100)));
+            QVERIFY(clickWhenPainted(QPoint(200, 100), QStringLiteral("/paste")));
             QTRY_VERIFY_WITH_TIMEOUT(log.contains(leave), 30000);
         }
         if (page.contains(QLatin1String("frame=")))

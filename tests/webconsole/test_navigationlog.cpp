@@ -9,6 +9,7 @@
 #include "core/pagelog.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"
+#include "firstpaints.h"
 #include "twooriginserver.h"
 #include "webconsolefixture.h"
 
@@ -30,6 +31,7 @@ class TestNavigationLog : public QObject
     TwoOriginServer m_server;
     std::unique_ptr<WebConsoleFixture> m_fixture;
     std::unique_ptr<WebZeruvevView> m_view;
+    std::unique_ptr<FirstPaints> m_paints;
 
     void makeView()
     {
@@ -38,6 +40,7 @@ class TestNavigationLog : public QObject
             WebZeruvevView::IntegrationSettings { false, 0, QString(), WebZeruvevPage::Master },
             m_fixture->profile.get(), QPointer<AppSettings>(m_fixture->settings.get()), nullptr,
             m_fixture->language.get(), m_fixture->theme.get(), nullptr, nullptr, nullptr);
+        m_paints = std::make_unique<FirstPaints>(*m_view->page());
         m_view->resize(800, 600);
         m_view->show();
     }
@@ -174,7 +177,7 @@ private slots:
         QTest::addColumn<bool>("inFrame");
         QTest::addColumn<bool>("reaches");
         QTest::newRow("top address of a clicked frame")
-            << QStringLiteral("<body style=\"margin:0;height:100vh\"><script>var long = 'a'.repeat(400000);"
+            << QStringLiteral("<body style=\"margin:0;height:100vh\">frame<script>var long = 'a'.repeat(400000);"
                               "document.addEventListener('mousedown', function () { new Image().src = '/pressed';"
                               " setInterval(function () { try { top.location = '%EVIL%/away?q=' + long; }"
                               " catch (e) {} }, 20); });</script></body>")
@@ -214,20 +217,15 @@ private slots:
 
         m_server.setPage(QStringLiteral("/hostile"), frame);
         m_server.setPage(QStringLiteral("/console"),
-            inFrame ? QStringLiteral("<title>console</title><body style=\"margin:0\"><iframe src=\"%EVIL%/hostile\""
+            inFrame ? QStringLiteral("<title>console</title><body style=\"margin:0\">console<iframe src=\"%EVIL%/hostile\""
                                      " style=\"border:0;position:fixed;left:0;top:0;width:100%;height:100%\"></iframe></body>")
                     : QStringLiteral("<title>console</title>") + frame);
         makeView();
         QVERIFY(load(m_server.site(QStringLiteral("/console"))));
         if (click) {
-            const int before = m_server.requestsFor(QStringLiteral("/pressed"));
-            QVERIFY(QTest::qWaitFor(
-                [&] {
-                    QTest::mouseClick(m_view->focusProxy(), Qt::LeftButton, {}, QPoint(200, 200));
-                    return QTest::qWaitFor(
-                        [&] { return m_server.requestsFor(QStringLiteral("/pressed")) > before; }, 5000);
-                },
-                WaitMs));
+            // The clicked document is the frame's when there is one.
+            QVERIFY(m_paints->click(m_view->focusProxy(), QPoint(200, 200), m_server,
+                inFrame ? QStringLiteral("/hostile") : QStringLiteral("/console"), QStringLiteral("/pressed")));
         }
         // The frame is at work once its first line is there, cut.
         const auto cutLines = [&](const QByteArray& text) {

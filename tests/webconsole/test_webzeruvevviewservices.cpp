@@ -6,6 +6,7 @@
 
 #include "core/appsettings.h"
 #include "desktopurlhandler.h"
+#include "firstpaints.h"
 #include "devbackendfixture.h"
 #include "login/proxyauthenticator.h"
 #include "support/dialoganswerer.h"
@@ -124,6 +125,7 @@ class TestWebZeruvevViewServices : public QObject
     {
         QVERIFY(QTest::qWaitForWindowExposed(view->window()));
         QVERIFY(waitFor(view->page(), QStringLiteral("document.readyState"), QStringLiteral("complete")));
+        QVERIFY(FirstPaints::waitForTopDocument(*view->page()));
         QTest::mouseClick(view->focusProxy(), button, modifiers, QPoint(200, 200));
     }
 

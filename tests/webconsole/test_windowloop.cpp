@@ -36,6 +36,14 @@ struct Console
         view.show();
     }
 
+    // A real click at the point of the view, once the document there (its path) has painted; the
+    // document reports the press with a request for `pressed`.
+    bool click(RealInput& input, const TwoOriginServer& server, const QPoint& point, const QString& document,
+        const QString& pressed)
+    {
+        return input.clickWhenPainted(view, point, server, paints, document, pressed);
+    }
+
     bool load(const QUrl& url)
     {
         QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
@@ -49,6 +57,7 @@ struct Console
     WebConsoleFixture fixture;
     WebWindowRegistry registry{nullptr};
     WebZeruvevView view;
+    FirstPaints paints{*view.page()};
 };
 } // namespace
 
@@ -87,7 +96,7 @@ private slots:
         // The loop runs until the test tells it to stop; it says, by requests the network sees at
         // once, when it has started and when it has ended.
         m_server.setPage(QStringLiteral("/looper"),
-            QStringLiteral("<body style=\"margin:0;height:100vh\"><script>"
+            QStringLiteral("<body style=\"margin:0;height:100vh\">frame<script>"
                            "function ask(path) { var x = new XMLHttpRequest(); x.open('GET', path, false); x.send();"
                            " return x.responseText; }"
                            "function loop() { var t0 = performance.now(), refused = 0, i = 0; ask('/loop-started');"
@@ -101,7 +110,7 @@ private slots:
                     call));
         m_server.setPage(kConsolePath,
             QStringLiteral("<title>console</title><body style=\"margin:0\">"
-                           "<div style=\"position:fixed;left:0;top:0;width:50%;height:100%\"></div><script>"
+                           "<div style=\"position:fixed;left:0;top:0;width:50%;height:100%\">console</div><script>"
                            "document.addEventListener('mousedown', function (e) { if (e.clientX >= innerWidth / 2) return;"
                            " new Image().src = '/pressed-site'; window.open('/child'); });"
                            "function addFrame() { var f = document.createElement('iframe');"
@@ -119,7 +128,7 @@ private slots:
         QCOMPARE(run(view.page(), QStringLiteral("addFrame()")), QVariant(true));
         if (click) {
             QVERIFY(waitFor(view.page(), QStringLiteral("window.frameLoaded === true"), true));
-            QVERIFY(input.clickUntilReported(view, QPoint(600, 300), m_server, QStringLiteral("/pressed-frame")));
+            QVERIFY(console.click(input, m_server, QPoint(600, 300), QStringLiteral("/looper"), QStringLiteral("/pressed-frame")));
         }
         QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/loop-started")) > startedBefore, 30000);
         // The console's page answers while the loop still runs: the loop ends only when told to.
@@ -140,7 +149,7 @@ private slots:
         registry.closeAll();
 
         // The site's own window still opens for the user's click.
-        QVERIFY(input.clickUntilReported(view, QPoint(200, 300), m_server, QStringLiteral("/pressed-site")));
+        QVERIFY(console.click(input, m_server, QPoint(200, 300), kConsolePath, QStringLiteral("/pressed-site")));
         QTRY_VERIFY_WITH_TIMEOUT(windowTitles(registry).contains(QStringLiteral("child")), 30000);
         registry.closeAll();
     }
@@ -167,7 +176,7 @@ private slots:
                            " ask('/looped?calls=' + i + '&held=' + held); }, 0);</script></body>"));
         m_server.setPage(kConsolePath,
             QStringLiteral("<title>console</title><body style=\"margin:0\">"
-                           "<div style=\"position:fixed;left:0;top:0;width:50%;height:100%\"></div>"
+                           "<div style=\"position:fixed;left:0;top:0;width:50%;height:100%\">console</div>"
                            "<iframe src=\"%EVIL%/looper\" style=\"border:0;position:fixed;left:50%;top:0;width:50%;"
                            "height:100%\"></iframe><script>"
                            "document.addEventListener('mousedown', function () {"
@@ -180,7 +189,7 @@ private slots:
         QVERIFY(console.load(m_server.site(kConsolePath)));
         QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/loop-started")) > startedBefore, 30000);
 
-        QVERIFY(input.clickUntilReported(view, QPoint(200, 300), m_server, QStringLiteral("/pressed-site")));
+        QVERIFY(console.click(input, m_server, QPoint(200, 300), kConsolePath, QStringLiteral("/pressed-site")));
         QVERIFY(waitFor(view.page(), QStringLiteral("!!window.w && window.w.document.title"), QStringLiteral("child")));
         m_server.setPage(QStringLiteral("/loop-stop"), QStringLiteral("stop"));
         QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/looped")) > loopedBefore, 60000);
