@@ -2,6 +2,7 @@
 #include "platform/keyboardgrab.h"
 #include "platform/keyboardlayout.h"
 #include "support/testmain.h"
+#include "support/windowmanagerstate.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -108,57 +109,6 @@ private:
     xcb_connection_t* m_connection;
     xcb_window_t m_window = 0;
 };
-
-// Whether a grab (the window manager's, for a switch) holds the keyboard that a window had the
-// focus of, told by the focus events the X server sends the window: a grab takes the focus away
-// with a focus-out of the grab mode and gives it back with a focus-in of the ungrab mode.
-class FocusGrabWatch
-{
-public:
-    explicit FocusGrabWatch(xcb_window_t window)
-        : m_connection(xcb_connect(nullptr, nullptr))
-    {
-        const uint32_t events = XCB_EVENT_MASK_FOCUS_CHANGE;
-        xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &events);
-        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-    }
-    ~FocusGrabWatch() { xcb_disconnect(m_connection); }
-    FocusGrabWatch(const FocusGrabWatch&) = delete;
-    FocusGrabWatch& operator=(const FocusGrabWatch&) = delete;
-
-    // After a round trip: the events of what the server did before are all in.
-    bool lostToAGrab()
-    {
-        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-            const uint8_t type = event->response_type & 0x7f;
-            const uint8_t mode = reinterpret_cast<const xcb_focus_in_event_t*>(event)->mode;
-            if (type == XCB_FOCUS_OUT && mode == XCB_NOTIFY_MODE_GRAB)
-                m_lost = true;
-            else if (type == XCB_FOCUS_IN && mode == XCB_NOTIFY_MODE_UNGRAB)
-                m_lost = false;
-            std::free(event);
-        }
-        return m_lost;
-    }
-
-private:
-    xcb_connection_t* m_connection;
-    bool m_lost = false;
-};
-
-// An Alt+Tab of the window manager from the window that has the focus, as a hand types it: Alt goes
-// up only once the window manager holds the keyboard for its switch. It takes the keyboard on Tab
-// for a moment and keeps it once it has read the key, which on a busy machine comes after Tab is
-// up: an Alt that went up before that reaches the window, and the window manager would hold the
-// keyboard until Alt went up again.
-void altTabFrom(xcb_window_t focused)
-{
-    FocusGrabWatch watch(focused);
-    xdotool({ "keydown", "alt", "key", "Tab" });
-    QTRY_VERIFY2_WITH_TIMEOUT(watch.lostToAGrab(), "the window manager did not take Alt+Tab", 20000);
-    xdotool({ "keyup", "alt" });
-}
 
 // The keyboard grabbed by another X client for as long as this lives.
 class ForeignGrab
@@ -290,13 +240,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(keyboardFree(), 10000);
 
         if (away == "alt-tab") {
-            altTabFrom(xcb_window_t(window.winId()));
-            if (QTest::currentTestFailed())
-                return;
+            // As a hand does, Alt goes up only once the window manager holds the keyboard for its
+            // switch, away and back.
+            QVERIFY2(TestSupport::altTabFrom(window.winId()), "the window manager did not take Alt+Tab");
             QTRY_VERIFY_WITH_TIMEOUT(!window.isActiveWindow(), 20000);
-            altTabFrom(other.window());
-            if (QTest::currentTestFailed())
-                return;
+            QVERIFY2(TestSupport::altTabFrom(other.window()), "the window manager did not take Alt+Tab");
         } else {
             xdotool({ "keydown", "shift" });
             QTRY_VERIFY_WITH_TIMEOUT(window.keys.contains(Qt::Key_Shift), 20000);

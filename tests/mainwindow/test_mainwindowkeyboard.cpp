@@ -901,7 +901,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(recorder->hasFocus(), 20000);
         QVERIFY(runXdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
         QTRY_VERIFY_WITH_TIMEOUT(recorder->keys.contains(Qt::Key_Escape), 20000);
-        QVERIFY(runXdotool({ QStringLiteral("key"), QStringLiteral("alt+Tab") }));
+        QVERIFY(TestSupport::altTabFrom(w.window->winId()));
         QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), 20000);
     }
 
