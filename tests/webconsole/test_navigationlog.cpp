@@ -8,6 +8,7 @@
 #include "core/logratelimiter.h"
 #include "core/pagelog.h"
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "firstpaints.h"
 #include "twooriginserver.h"
@@ -234,15 +235,21 @@ private slots:
                 count += one.contains(line.toUtf8()) && one.contains("aaaa") && one.contains(" more characters]");
             return count;
         };
+        // Only against a hang; scaled for the sanitizers' build, where the console's reading of the
+        // frame's long addresses takes seconds.
+        const int hangGuardMs = TestSupport::scaledTimeout(WaitMs);
         if (reaches)
-            QVERIFY(QTest::qWaitFor([&] { return cutLines(fileText()) > 0; }, WaitMs));
+            QVERIFY(QTest::qWaitFor([&] { return cutLines(fileText()) > 0; }, hangGuardMs));
         else
-            QVERIFY(QTest::qWaitFor([&] { return m_server.requestsFor(QStringLiteral("/hostile")) > 0; }, WaitMs));
+            QVERIFY(QTest::qWaitFor([&] { return m_server.requestsFor(QStringLiteral("/hostile")) > 0; }, hangGuardMs));
         const qsizetype start = fileText().size();
         QElapsedTimer elapsed;
         elapsed.start();
-        // The rate is the point: the frame goes on for a span of several windows.
+        // The rate is the point: the frame goes on for a span of several windows, and past it until
+        // one more of its lines is there.
         QTest::qWait(int(6 * Window.count()));
+        if (reaches)
+            QVERIFY(QTest::qWaitFor([&] { return cutLines(fileText().mid(start)) > 0; }, hangGuardMs));
         const QByteArray written = fileText().mid(start);
         const qint64 windows = elapsed.elapsed() / Window.count() + 2;
         // The budget of each window, with room for the console's count lines and its other lines.
