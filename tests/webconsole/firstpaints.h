@@ -3,6 +3,7 @@
 #include "support/processrunner.h"
 
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QPoint>
 #include <QString>
 #include <QTest>
@@ -21,7 +22,8 @@
 //   hears of it. A document that is clicked needs content to paint (a word will do).
 // - A frame of another site paints in a process of its own, and the engine learns where its
 //   document lies on the screen only after that: until then a click there goes to the document
-//   around the frame. The pointer is moved there until the frame's document has felt it.
+//   around the frame, or to none. The pointer is moved there until the frame's document has felt
+//   it.
 // A script of a world of its own, in every frame of the page, reports both with requests for
 // paths of this object's own plus the document's path: the first paint, and each move of the
 // pointer.
@@ -56,29 +58,34 @@ public:
     // Waits for the next paint report of the path, counted from `before`.
     template <typename Server> static bool waitFor(const Server& server, const QString& painted, int before = 0)
     {
-        return QTest::qWaitFor([&] { return server.requestsFor(painted) > before; }, hangGuardMs());
+        if (QTest::qWaitFor([&] { return server.requestsFor(painted) > before; }, hangGuardMs()))
+            return true;
+        qWarning("the document never painted: %s", qPrintable(painted));
+        return false;
     }
 
     // Moves the pointer with `move` to the point of the widget, or a pixel beside it, until the
-    // document at `documentPath` has felt a move there; a move that another document of the page
-    // felt is made again. Each move goes where the pointer is not, or it would be none. Returns
-    // where the pointer stands, or nothing after a hang.
+    // document at `documentPath` has felt a move there. A move that no document felt (the engine
+    // hands it to no document while it does not know where a frame lies) or that another document
+    // felt is made again, a pixel away; moves carry no user action. Each move goes where the
+    // pointer is not, or it would be none. Returns where the pointer stands, or nothing after a hang.
     template <typename Server, typename Move>
-    std::optional<QPoint> pointAt(const Server& server, const QString& documentPath, const QWidget& widget, const QPoint& point,
-        Move move) const
+    std::optional<QPoint> pointAt(const Server& server, const QString& documentPath, const QWidget& widget,
+        const QPoint& point, Move move) const
     {
-        const QString any = pointerPrefix();
-        const QString target = any + documentPath;
-        for (;;) {
+        const QString felt = pointerPrefix() + documentPath;
+        const QDeadlineTimer hang(hangGuardMs());
+        while (!hang.hasExpired()) {
             const QPoint at = widget.mapToGlobal(point) == QCursor::pos() ? point + QPoint(1, 0) : point;
-            const int anyBefore = server.requestsStartingWith(any);
-            const int targetBefore = server.requestsFor(target);
+            const int before = server.requestsFor(felt);
             move(at);
-            if (!QTest::qWaitFor([&] { return server.requestsStartingWith(any) > anyBefore; }, hangGuardMs()))
-                return std::nullopt;
-            if (server.requestsFor(target) > targetBefore)
+            // The pace of the moves, not a verdict: only the document's report ends the loop.
+            if (QTest::qWaitFor([&] { return server.requestsFor(felt) > before; }, 500))
                 return at;
         }
+        qWarning("the document never felt the pointer: %s (it stands at %d,%d)", qPrintable(documentPath),
+            QCursor::pos().x(), QCursor::pos().y());
+        return std::nullopt;
     }
 
     // A click of Qt's own at the point of the engine's input widget, once the document there has

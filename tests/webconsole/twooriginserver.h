@@ -67,15 +67,6 @@ public:
         return count;
     }
 
-    // How many requests asked for a path that starts with the prefix, under either name.
-    int requestsStartingWith(const QString& prefix) const
-    {
-        int count = 0;
-        for (const TestSupport::HttpRequest& request : m_server.requests())
-            count += request.path().startsWith(prefix) ? 1 : 0;
-        return count;
-    }
-
     // The query of the last request for the path, under either name.
     QUrlQuery lastQuery(const QString& path) const
     {
