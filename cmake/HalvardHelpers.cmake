@@ -32,8 +32,10 @@ if(HALVARD_SANITIZE)
   # GCC links every listed library when sanitizing; --as-needed keeps the programs' needs as in a
   # normal build, so what a sanitized program loads is what the shipped one loads.
   add_link_options(-fsanitize=${_halvard_sanitizers} -Wl,--as-needed)
-  # Sanitized programs start, run and check their memory at exit several times slower.
-  set(HALVARD_TEST_TIME_FACTOR 3)
+  # Sanitized programs start, run and check their memory at exit several times slower: the main
+  # window's test, alone on a quiet machine, takes four and a half times as long. The factor
+  # widens the hang guards (the tests' limits and their scaled waits) by that much and a little.
+  set(HALVARD_TEST_TIME_FACTOR 5)
   set(HALVARD_SANITIZED_BUILD 1)
 else()
   set(HALVARD_TEST_TIME_FACTOR 1)
