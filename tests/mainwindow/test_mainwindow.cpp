@@ -37,6 +37,7 @@
 #include "mainwindowfixture.h"
 #include "support/freeports.h"
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "tools/devbackendfixture.h"
 #include "webconsole/realinput.h"
@@ -179,14 +180,17 @@ struct StandInConsole
                 .arg(ports[0])
                 .arg(ports[1])
                 .arg(ports[2]))));
-        if (!QTest::qWaitFor([configured] { return configured->isFinished(); }, 30000)
+        // The waits only guard against a hang: the sign-in goes through the browser, the stand-in
+        // provider and the window's listener, each slower in the sanitizers' build.
+        const int hangGuardMs = TestSupport::scaledTimeout(60000);
+        if (!QTest::qWaitFor([configured] { return configured->isFinished(); }, hangGuardMs)
             || configured->error() != QNetworkReply::NoError)
             return false;
         auto* button = console()->loginWidget()->findChild<QPushButton*>();
         if (!button || !button->isVisible())
             return false;
         QTest::mouseClick(button, Qt::LeftButton);
-        return QTest::qWaitFor([this] { return w->window->isLoggedIn(); }, 60000);
+        return QTest::qWaitFor([this] { return w->window->isLoggedIn(); }, hangGuardMs);
     }
 
     WebZeruvevWidget* console() const { return w->window->activeZeruvev()->widget; }
