@@ -727,8 +727,12 @@ void TestConsoleE2e::closes()
     QVERIFY(Desktop::typeKeys(QStringLiteral("alt+F4")));
     STEP_VERIFY(m_console->process().waitForFinished(90000), QStringLiteral("07-close"),
         QStringLiteral("the console did not end after its window was closed"));
-    QCOMPARE(m_console->process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_console->process().exitCode(), 0);
+    // Said with the console's output, where a crash or a sanitizer's report at the end shows.
+    STEP_VERIFY(m_console->process().exitStatus() == QProcess::NormalExit && m_console->process().exitCode() == 0,
+        QStringLiteral("07-close"),
+        QStringLiteral("the console did not end cleanly: status %1, code %2")
+            .arg(int(m_console->process().exitStatus()))
+            .arg(m_console->process().exitCode()));
     const QJsonObject received = monitoringReceived();
     STEP_VERIFY(received.value(QStringLiteral("uploads")).toInt() > uploadsBefore, QStringLiteral("07-close"),
         QStringLiteral("no log upload at the end: ") + QString::fromUtf8(QJsonDocument(received).toJson()).right(2000));
