@@ -88,21 +88,32 @@ public:
         return std::nullopt;
     }
 
-    // A click of Qt's own at the point of the engine's input widget, once the document there has
-    // painted and felt the pointer; that document reports the press with a request for `pressed`.
-    template <typename Server>
-    bool click(QWidget* input, const QPoint& point, const Server& server, const QString& documentPath,
-        const QString& pressed, int paintedBefore = 0) const
+    // One click at the point of the widget, once the document there has painted (counted from
+    // `paintedBefore` reports of earlier documents at that path) and felt the pointer; that document
+    // reports the press with a request for `pressed`. `move` and `press` take the widget's point and
+    // say how the pointer gets there and clicks. The waits only guard against a hang.
+    template <typename Server, typename Move, typename Press>
+    bool clickWith(const Server& server, const QWidget& widget, const QPoint& point, const QString& documentPath,
+        const QString& pressed, int paintedBefore, Move move, Press press) const
     {
         if (!waitFor(server, of(documentPath), paintedBefore))
             return false;
-        const std::optional<QPoint> at
-            = pointAt(server, documentPath, *input, point, [input](const QPoint& to) { QTest::mouseMove(input, to); });
+        const std::optional<QPoint> at = pointAt(server, documentPath, widget, point, move);
         if (!at)
             return false;
         const int before = server.requestsFor(pressed);
-        QTest::mouseClick(input, Qt::LeftButton, {}, *at);
+        press(*at);
         return QTest::qWaitFor([&] { return server.requestsFor(pressed) > before; }, hangGuardMs());
+    }
+
+    // The same with clicks of Qt's own, at the engine's input widget.
+    template <typename Server>
+    bool click(QWidget* input, const QPoint& point, const Server& server, const QString& documentPath,
+        const QString& pressed) const
+    {
+        return clickWith(
+            server, *input, point, documentPath, pressed, 0, [input](const QPoint& to) { QTest::mouseMove(input, to); },
+            [input](const QPoint& at) { QTest::mouseClick(input, Qt::LeftButton, {}, at); });
     }
 
     // The top document alone needs no report: the page is asked, one question at a time.

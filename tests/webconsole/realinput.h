@@ -6,8 +6,6 @@
 #include <QTest>
 #include <QWidget>
 
-#include <optional>
-
 #include <dlfcn.h>
 
 // The user's mouse and keyboard on the X server, through the XTest extension: the events take a
@@ -75,15 +73,10 @@ public:
     bool clickWhenPainted(const QWidget& widget, const QPoint& point, const Server& server, const FirstPaints& paints,
         const QString& documentPath, const QString& pressed, int paintedBefore = 0)
     {
-        if (!FirstPaints::waitFor(server, paints.of(documentPath), paintedBefore))
-            return false;
-        const std::optional<QPoint> at = paints.pointAt(
-            server, documentPath, widget, point, [&](const QPoint& to) { move(widget.mapToGlobal(to)); });
-        if (!at)
-            return false;
-        const int before = server.requestsFor(pressed);
-        click(widget.mapToGlobal(*at));
-        return QTest::qWaitFor([&] { return server.requestsFor(pressed) > before; }, FirstPaints::hangGuardMs());
+        return paints.clickWith(
+            server, widget, point, documentPath, pressed, paintedBefore,
+            [&](const QPoint& to) { move(widget.mapToGlobal(to)); },
+            [&](const QPoint& at) { click(widget.mapToGlobal(at)); });
     }
 
     // Holds the key of the X keysym name ("Shift_L", "a") down for the time, with the X server's
