@@ -57,6 +57,32 @@ bool storeBackendSettings(const QUrl& backend)
         .contains(QStringLiteral("Backend/MonitoringApiKey"));
 }
 
+// With an assistive technology listening, Qt's accessibility bridge holds each key event until the
+// accessibility registry has answered it (or 100 ms have passed), then hands it on to its window. When
+// that window is gone by then (the Return that accepts the save dialog), the bridge drops its copy of
+// the event without freeing it: 88 bytes and the event's text. Under load the answer comes late
+// enough for that. The allocating frame has no symbol in Debian's Qt, so the one rule that matches it
+// names the library. This console alone gets it, on top of the project's suppressions: it is the one
+// console that runs with the bridge on, and every other test keeps the library's leaks reported.
+// Options without a suppressions file (the build without sanitizers) are returned as they are; an
+// empty result says the file could not be written.
+QString leakOptionsForTheBridge(const QString& options, const QString& folder)
+{
+    static const QRegularExpression file(QStringLiteral("(^|:)suppressions=([^:]+)"));
+    const QRegularExpressionMatch match = file.match(options);
+    if (!match.hasMatch())
+        return options;
+    QFile project(match.captured(2));
+    if (!project.open(QIODevice::ReadOnly))
+        return {};
+    QFile combined(folder + QStringLiteral("/lsan-accessibility-bridge.supp"));
+    if (!combined.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || combined.write(project.readAll() + "\nleak:libQt6Gui.so.6\n") < 0 || !combined.flush())
+        return {};
+    QString result = options;
+    return result.replace(match.capturedStart(2), match.capturedLength(2), combined.fileName());
+}
+
 // The test's browser answers http and https on the test's private desktop, as a user's default
 // browser does: a .desktop entry and mimeapps.list in the private XDG folders, found by xdg-open.
 bool registerBrowser(const QString& journal)
@@ -236,6 +262,12 @@ void TestConsoleE2e::startsAndConnects()
     m_console = std::make_unique<ConsoleProcess>(m_backend.siteUrl());
     QProcessEnvironment& environment = m_console->process().environment();
     environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    if (environment.contains(QStringLiteral("LSAN_OPTIONS"))) {
+        const QString leakOptions = leakOptionsForTheBridge(
+            environment.value(QStringLiteral("LSAN_OPTIONS")), TestSupport::TestEnvironment::homePath());
+        QVERIFY2(!leakOptions.isEmpty(), "the console's leak suppressions could not be written");
+        environment.insert(QStringLiteral("LSAN_OPTIONS"), leakOptions);
+    }
     environment.insert(QStringLiteral("HLVD_SIGNIN_CONFIG"), m_signInConfiguration);
     // The identity host is the stand-in, as the console's web engine resolves it.
     environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
