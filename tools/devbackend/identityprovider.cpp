@@ -353,7 +353,9 @@ void registerIdentityProviderTokenEndpoint(QHttpServer& server)
             // answer goes out later.
             auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
             const Reply reply = token(request, false);
-            QTimer::singleShot(kSlowAnswerMs, [held, reply] { write(*held, reply); });
+            // The connection carries the timer: a client that hangs up first gets no answer written
+            // to a socket that is gone.
+            QTimer::singleShot(kSlowAnswerMs, held->socket(), [held, reply] { write(*held, reply); });
             return;
         }
         write(responder, token(request, false));
