@@ -7,10 +7,10 @@
 #include "core/logging.h"
 #include "core/logratelimiter.h"
 #include "core/pagelog.h"
+#include "firstpaints.h"
 #include "support/logcapture.h"
 #include "support/processrunner.h"
 #include "support/testmain.h"
-#include "firstpaints.h"
 #include "twooriginserver.h"
 #include "webconsolefixture.h"
 

@@ -6,8 +6,8 @@
 
 #include "core/appsettings.h"
 #include "desktopurlhandler.h"
-#include "firstpaints.h"
 #include "devbackendfixture.h"
+#include "firstpaints.h"
 #include "login/proxyauthenticator.h"
 #include "support/dialoganswerer.h"
 #include "support/fakedialogfactory.h"
