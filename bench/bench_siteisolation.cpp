@@ -246,13 +246,14 @@ int main(int argc, char** argv)
     using BenchStats::print;
     for (const QString& arm : arms) {
         const QByteArray name = (arm + QLatin1Char(':')).leftJustified(10).toLatin1();
-        const std::vector<Figures>& values = figures[arm];
-        print(QByteArray(name + " proportional memory, site page + 3 foreign frames + 2 of its own site").constData(),
-            series(values, &Figures::pssMb), "MB");
-        print(QByteArray(name + " resident memory of the process tree").constData(), series(values, &Figures::rssMb), "MB");
-        print(QByteArray(name + " processes").constData(), series(values, &Figures::processes), "");
-        print(QByteArray(name + " slowest answer during a foreign frame's loop").constData(), series(values, &Figures::slowestMs), "ms");
-        print(QByteArray(name + " median answer during the loop").constData(), series(values, &Figures::medianMs), "ms");
+        const auto printArm = [&](const char* what, double Figures::*field, const char* unit) {
+            print(QByteArray(name + what).constData(), series(figures[arm], field), unit);
+        };
+        printArm(" proportional memory, site page + 3 foreign frames + 2 of its own site", &Figures::pssMb, "MB");
+        printArm(" resident memory of the process tree", &Figures::rssMb, "MB");
+        printArm(" processes", &Figures::processes, "");
+        printArm(" slowest answer during a foreign frame's loop", &Figures::slowestMs, "ms");
+        printArm(" median answer during the loop", &Figures::medianMs, "ms");
     }
     print("per-round cost of origin isolation (isolated - sites), proportional memory",
         cost(isolated, sites, &Figures::pssMb), "MB");

@@ -58,7 +58,8 @@ class TestEngineSwitches : public QObject
                 "<script>function ask(path) { var x = new XMLHttpRequest(); x.open('GET', path, false); x.send();"
                 " return x.responseText; }"
                 "setTimeout(function () { ask('/loop-started');"
-                " do { var t = performance.now(); while (performance.now() - t < 20); } while (ask('/loop-stop') !== 'stop');"
+                " do { var t = performance.now(); while (performance.now() - t < 20); }"
+                " while (ask('/loop-stop') !== 'stop');"
                 " ask('/looped'); }, 0);</script>");
         } else if (request.path() == QLatin1String("/loop-stop")) {
             body = m_stop ? QStringLiteral("stop") : QStringLiteral("go");
@@ -72,10 +73,7 @@ class TestEngineSwitches : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_site.listen() && m_otherPort.listen());
-    }
+    void initTestCase() { QVERIFY(m_site.listen() && m_otherPort.listen()); }
 
     void cleanup() { qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS"); }
 
@@ -86,15 +84,16 @@ private slots:
         const QByteArray console = "--site-per-process --enable-features=StrictOriginIsolation";
         QTest::newRow("nothing given") << QByteArray() << console + " --b=1";
         QTest::newRow("others given") << QByteArray("--a --c=2") << "--a --c=2 " + console + " --b=1";
-        QTest::newRow("one given already") << QByteArray("--site-per-process  --a")
-                                           << QByteArray("--site-per-process  --a --enable-features=StrictOriginIsolation --b=1");
+        QTest::newRow("one given already")
+            << QByteArray("--site-per-process  --a")
+            << QByteArray("--site-per-process  --a --enable-features=StrictOriginIsolation --b=1");
         // The engine reads only the last list of features: the console's join it.
         QTest::newRow("features given") << QByteArray("--enable-features=A,B --disable-features=C")
                                         << QByteArray("--enable-features=A,B,StrictOriginIsolation --disable-features=C"
                                                       " --site-per-process --b=1");
-        QTest::newRow("features given twice") << QByteArray("--enable-features=A --enable-features=B")
-                                              << QByteArray("--enable-features=A --enable-features=B,StrictOriginIsolation"
-                                                            " --site-per-process --b=1");
+        QTest::newRow("features given twice")
+            << QByteArray("--enable-features=A --enable-features=B")
+            << QByteArray("--enable-features=A --enable-features=B,StrictOriginIsolation --site-per-process --b=1");
         QTest::newRow("features quoted") << QByteArray("\"--enable-features=A\" --x-enable-features=D")
                                          << QByteArray("\"--enable-features=A,StrictOriginIsolation\""
                                                        " --x-enable-features=D --site-per-process --b=1");
