@@ -1,12 +1,14 @@
-// What running frames of other sites in processes of their own costs and gives. Two arms, each a
-// child process of its own for one measurement: the console's view with the engine as the console
-// starts it ("isolated": its own switches) and the engine's defaults ("shared": frames of other sites
-// in the site page's process). Each child loads the site's page with three frames of other sites,
-// lets it settle and takes the proportional and resident memory of its process tree; then a fourth
-// frame of another site calls window.open() in a loop for a few seconds, bypassing the guard of its
-// document (as a fresh blank frame of its own can), while the console asks its page for an answer
-// again and again: the slowest and the median answer. The arms alternate which goes first.
-// The last line is "RESULT ...".
+// What running frames of other origins in processes of their own costs and gives. Three arms, each
+// a child process of its own for one measurement: the console's view with the engine as the console
+// starts it ("isolated": its own switches, every origin its own process), with frames of other
+// sites alone in processes of their own ("sites": --site-per-process without origin isolation) and
+// with the engine's defaults ("shared": frames of other sites in the site page's process). Each
+// child loads the site's page with three frames of other sites and two of the site's own site (its
+// host on another port, a name under it), lets it settle and takes the proportional and resident
+// memory of its process tree; then a frame of another site calls window.open() in a loop for a few
+// seconds, bypassing the guard of its document (as a fresh blank frame of its own can), while the
+// console asks its page for an answer again and again: the slowest and the median answer. The arms
+// take turns at going first. The load average is read before and after. The last line is "RESULT ...".
 #include "benchstats.h"
 #include "consoleservices.h"
 #include "processtree.h"
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QtCore/qtestsupport_core.h>
@@ -65,22 +68,32 @@ double answerMs(QWebEnginePage* page, const QString& script, int timeoutMs)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : -1;
+}
+
 int child()
 {
     TestSupport::TestHttpServer server;
-    if (!server.listen())
+    TestSupport::TestHttpServer otherPort;
+    if (!server.listen() || !otherPort.listen())
         return 1;
     const QString port = QString::number(server.port());
     const auto origin = [&](const char* host) { return QStringLiteral("http://%1:%2").arg(QLatin1String(host), port); };
-    server.setHandler([&](const TestSupport::HttpRequest& request) {
+    const QString sameSiteOtherPort = QStringLiteral("http://site.localhost:%1").arg(otherPort.port());
+    const auto handler = [&](const TestSupport::HttpRequest& request) {
         QString body;
         if (request.path() == QLatin1String("/console")) {
             body = QStringLiteral(
                 "<title>console</title><body style=\"margin:0\"><script>window.loaded = 0;"
                 "function frame(src) { var f = document.createElement('iframe'); f.onload = function () { ++loaded; };"
                 " f.src = src; document.body.appendChild(f); }"
-                "frame('%1/frame'); frame('%2/frame'); frame('%3/frame');</script></body>")
-                       .arg(origin("one.localhost"), origin("two.localhost"), origin("three.localhost"));
+                "frame('%1/frame'); frame('%2/frame'); frame('%3/frame'); frame('%4/frame'); frame('%5/frame');"
+                "</script></body>")
+                       .arg(origin("one.localhost"), origin("two.localhost"), origin("three.localhost"),
+                           sameSiteOtherPort, origin("frame.site.localhost"));
         } else if (request.path() == QLatin1String("/frame")) {
             body = QStringLiteral("<p>a frame of another site</p><script>var kept = [];"
                                   " for (var i = 0; i < 1000; ++i) kept.push({ i: i, text: 'item ' + i });</script>");
@@ -100,7 +113,9 @@ int child()
         response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
         response.body = body.toUtf8();
         return response;
-    });
+    };
+    server.setHandler(handler);
+    otherPort.setHandler(handler);
 
     ConsoleServices services(QUrl(origin("site.localhost") + QStringLiteral("/")));
     WebZeruvevView view(WebZeruvevView::IntegrationSettings{true, 0, QString(), WebZeruvevPage::Master},
@@ -116,7 +131,7 @@ int child()
             value = v;
             done = true;
         });
-        return QTest::qWaitFor([&] { return done; }, 5000) && value.toInt() == 3;
+        return QTest::qWaitFor([&] { return done; }, 5000) && value.toInt() == 5;
     };
     if (!QTest::qWaitFor(loaded, kLoadMs)) {
         std::fprintf(stderr, "bench_siteisolation: the site's page and its frames did not load\n");
@@ -182,9 +197,11 @@ int main(int argc, char** argv)
     if (::geteuid() == 0)
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     const bool isChild = argc == 3 && std::strcmp(argv[1], "--child") == 0;
-    // The switches are read when the engine starts: the isolated arm's before anything else.
+    // The switches are read when the engine starts: the arm's before anything else.
     if (isChild && std::strcmp(argv[2], "isolated") == 0)
         EngineSwitches::add(EngineSwitches::console());
+    if (isChild && std::strcmp(argv[2], "sites") == 0)
+        EngineSwitches::add({QByteArrayLiteral("--site-per-process")});
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false\njs.*=false"));
@@ -193,49 +210,70 @@ int main(int argc, char** argv)
 
     QElapsedTimer wall;
     wall.start();
-    std::vector<Figures> isolated, shared;
+    const double loadBefore = loadAverage();
+    const QStringList arms = {QStringLiteral("isolated"), QStringLiteral("sites"), QStringLiteral("shared")};
+    std::map<QString, std::vector<Figures>> figures;
     for (int round = 0; round < kRounds; ++round) {
-        Figures first, second;
-        const bool isolatedFirst = round % 2 == 0;
-        if (!runChild(isolatedFirst ? QStringLiteral("isolated") : QStringLiteral("shared"), first)
-            || !runChild(isolatedFirst ? QStringLiteral("shared") : QStringLiteral("isolated"), second)) {
-            std::printf("RESULT error=run_failed\n");
-            return 1;
+        for (qsizetype turn = 0; turn < arms.size(); ++turn) {
+            const QString& arm = arms.at((round + turn) % arms.size());
+            Figures one;
+            if (!runChild(arm, one)) {
+                std::printf("RESULT error=run_failed\n");
+                return 1;
+            }
+            figures[arm].push_back(one);
         }
-        isolated.push_back(isolatedFirst ? first : second);
-        shared.push_back(isolatedFirst ? second : first);
     }
+    const double loadAfter = loadAverage();
+    const std::vector<Figures>& isolated = figures[QStringLiteral("isolated")];
+    const std::vector<Figures>& sites = figures[QStringLiteral("sites")];
+    const std::vector<Figures>& shared = figures[QStringLiteral("shared")];
     const auto series = [](const std::vector<Figures>& arm, double Figures::*field) {
         std::vector<double> values;
         for (const Figures& f : arm)
             values.push_back(f.*field);
         return values;
     };
+    // Per round, as the arms of one round ran at the same load.
+    const auto cost = [](const std::vector<Figures>& with, const std::vector<Figures>& without,
+                          double Figures::*field) {
+        std::vector<double> values;
+        for (size_t i = 0; i < with.size(); ++i)
+            values.push_back(with[i].*field - without[i].*field);
+        return values;
+    };
     using BenchStats::median;
     using BenchStats::print;
-    print("isolated: proportional memory, site page + 3 foreign frames", series(isolated, &Figures::pssMb), "MB");
-    print("shared:   proportional memory, site page + 3 foreign frames", series(shared, &Figures::pssMb), "MB");
-    print("isolated: resident memory of the process tree", series(isolated, &Figures::rssMb), "MB");
-    print("shared:   resident memory of the process tree", series(shared, &Figures::rssMb), "MB");
-    print("isolated: processes", series(isolated, &Figures::processes), "");
-    print("shared:   processes", series(shared, &Figures::processes), "");
-    print("isolated: slowest answer during a foreign frame's loop", series(isolated, &Figures::slowestMs), "ms");
-    print("shared:   slowest answer during a foreign frame's loop", series(shared, &Figures::slowestMs), "ms");
-    print("isolated: median answer during the loop", series(isolated, &Figures::medianMs), "ms");
-    print("shared:   median answer during the loop", series(shared, &Figures::medianMs), "ms");
-    std::vector<double> cost;
-    for (size_t i = 0; i < isolated.size(); ++i)
-        cost.push_back(isolated[i].pssMb - shared[i].pssMb);
-    print("per-round isolation cost, proportional memory", cost, "MB");
-    std::printf("RESULT isolated_pss_mb=%.1f shared_pss_mb=%.1f isolation_cost_mb=%.1f isolated_rss_mb=%.1f "
-                "shared_rss_mb=%.1f isolated_processes=%.0f shared_processes=%.0f isolated_slowest_ms=%.1f "
-                "shared_slowest_ms=%.1f isolated_median_ms=%.2f shared_median_ms=%.2f loop_ms=%d rounds=%d "
-                "wall_s=%.1f\n",
-        median(series(isolated, &Figures::pssMb)), median(series(shared, &Figures::pssMb)), median(cost),
-        median(series(isolated, &Figures::rssMb)), median(series(shared, &Figures::rssMb)),
-        median(series(isolated, &Figures::processes)), median(series(shared, &Figures::processes)),
+    for (const QString& arm : arms) {
+        const QByteArray name = (arm + QLatin1Char(':')).leftJustified(10).toLatin1();
+        const auto printArm = [&](const char* what, double Figures::*field, const char* unit) {
+            print(QByteArray(name + what).constData(), series(figures[arm], field), unit);
+        };
+        printArm(" proportional memory, site page + 3 foreign frames + 2 of its own site", &Figures::pssMb, "MB");
+        printArm(" resident memory of the process tree", &Figures::rssMb, "MB");
+        printArm(" processes", &Figures::processes, "");
+        printArm(" slowest answer during a foreign frame's loop", &Figures::slowestMs, "ms");
+        printArm(" median answer during the loop", &Figures::medianMs, "ms");
+    }
+    print("per-round cost of origin isolation (isolated - sites), proportional memory",
+        cost(isolated, sites, &Figures::pssMb), "MB");
+    print("per-round cost of origin isolation (isolated - sites), resident memory",
+        cost(isolated, sites, &Figures::rssMb), "MB");
+    print("per-round cost of all isolation (isolated - shared), proportional memory",
+        cost(isolated, shared, &Figures::pssMb), "MB");
+    std::printf("RESULT isolated_pss_mb=%.1f sites_pss_mb=%.1f shared_pss_mb=%.1f origin_isolation_cost_pss_mb=%.1f "
+                "origin_isolation_cost_rss_mb=%.1f isolation_cost_mb=%.1f isolated_rss_mb=%.1f sites_rss_mb=%.1f "
+                "shared_rss_mb=%.1f isolated_processes=%.0f sites_processes=%.0f shared_processes=%.0f "
+                "isolated_slowest_ms=%.1f shared_slowest_ms=%.1f isolated_median_ms=%.2f shared_median_ms=%.2f "
+                "loop_ms=%d rounds=%d load_before=%.2f load_after=%.2f wall_s=%.1f\n",
+        median(series(isolated, &Figures::pssMb)), median(series(sites, &Figures::pssMb)),
+        median(series(shared, &Figures::pssMb)), median(cost(isolated, sites, &Figures::pssMb)),
+        median(cost(isolated, sites, &Figures::rssMb)), median(cost(isolated, shared, &Figures::pssMb)),
+        median(series(isolated, &Figures::rssMb)), median(series(sites, &Figures::rssMb)),
+        median(series(shared, &Figures::rssMb)), median(series(isolated, &Figures::processes)),
+        median(series(sites, &Figures::processes)), median(series(shared, &Figures::processes)),
         median(series(isolated, &Figures::slowestMs)), median(series(shared, &Figures::slowestMs)),
         median(series(isolated, &Figures::medianMs)), median(series(shared, &Figures::medianMs)), kLoopMs, kRounds,
-        double(wall.elapsed()) / 1000.0);
+        loadBefore, loadAfter, double(wall.elapsed()) / 1000.0);
     return 0;
 }

@@ -14,15 +14,36 @@ bool isReservedDeviceName(const QString& name)
     return reserved.match(name.section(QLatin1Char('.'), 0, 0)).hasMatch();
 }
 
+// Characters that the name may not keep: those Windows forbids, control characters, and the
+// invisible ones that change how the rest is shown or read (bidi embeddings, overrides, isolates
+// and marks, joiners, tags, line and paragraph separators: every format character), with which a
+// name could show another suffix than its own.
+bool isReplaced(char32_t c)
+{
+    static const QString forbidden = QStringLiteral("<>\":/\\|?*");
+    if (c < 0x20 || c == 0x7f || (c < 0x80 && forbidden.contains(QChar(c))))
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph: return true;
+    default: return false;
+    }
+}
+
 } // namespace
 
 QString sanitized(const QString& suggested)
 {
-    static const QString forbidden = QStringLiteral("<>\":/\\|?*");
-    QString name = suggested;
-    for (QChar& c : name) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || forbidden.contains(c))
-            c = QLatin1Char('_');
+    QString name;
+    name.reserve(suggested.size());
+    // By code point: a format character may lie outside the basic plane (the tags), and becomes one "_".
+    for (const char32_t c : suggested.toUcs4()) {
+        if (isReplaced(c))
+            name += QLatin1Char('_');
+        else
+            name += QChar::fromUcs4(c);
     }
     qsizetype end = name.size();
     while (end > 0 && (name.at(end - 1) == QLatin1Char('.') || name.at(end - 1) == QLatin1Char(' ')))

@@ -1293,6 +1293,32 @@ private slots:
         QCOMPARE(trayMessages.size(), 2);
     }
 
+    // A name that invisible characters turn around ("invoice_2026hs.pdf" on screen) is announced
+    // under the name it is saved with, which shows its real suffix.
+    void downloadNoticesNameTheSavedFile()
+    {
+        TestSupport::DevBackendFixture backend;
+        QVERIFY(backend.start());
+        Window w;
+        QStringList trayMessages;
+        recordTrayMessages(w, trayMessages);
+        w.openConsole();
+        auto* controller = w.window->findChild<DownloadController*>();
+        QVERIFY(controller);
+        QSignalSpy finished(controller, &DownloadController::downloadFinished);
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("name"),
+            QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("invoice_2026\u202efdp.sh"))));
+        QWebEnginePage page(w.window->webProfile());
+        page.download(backend.siteUrl(QStringLiteral("/downloads/file?") + query.toString(QUrl::FullyEncoded)));
+        QVERIFY(QTest::qWaitFor([&] { return finished.size() == 1; }, 30000));
+        const QString saved = QDir(w.settings->downloadsFolderPath()).filePath(QStringLiteral("invoice_2026_fdp.sh"));
+        QCOMPARE(trayMessages,
+            (QStringList { QStringLiteral("Download started: File will be saved at: %1.").arg(saved),
+                QStringLiteral("Download finished: File successfully downloaded: invoice_2026_fdp.sh.") }));
+        QVERIFY(QFileInfo::exists(saved));
+    }
+
     // A finished download that the desktop cannot open: the technician learns that no program could
     // open it and where it is, and the log has the desktop handler's status. A file that can run code
     // is only shown in its folder, which can fail alike where no program shows folders.

@@ -122,6 +122,36 @@ private slots:
         QCOMPARE(model->receivedBytes(), 4096);
     }
 
+    void nameThatLiesAboutItsTypeIsShownAsSaved_data()
+    {
+        QTest::addColumn<QString>("suggested");
+        QTest::addColumn<QString>("saved");
+        // Shown as "invoice_2026hs.pdf" where the override is kept.
+        QTest::newRow("right-to-left override")
+            << QStringLiteral("invoice_2026\u202efdp.sh") << QStringLiteral("invoice_2026_fdp.sh");
+        QTest::newRow("isolate and mark")
+            << QStringLiteral("photo\u2067exe.jpg\u2069\u200e.sh") << QStringLiteral("photo_exe.jpg__.sh");
+    }
+
+    // A name whose text is turned around by invisible characters is saved, and announced in the
+    // Downloads menu, under a name that shows its real suffix.
+    void nameThatLiesAboutItsTypeIsShownAsSaved()
+    {
+        QFETCH(QString, suggested);
+        QFETCH(QString, saved);
+        WebConsoleFixture fixture(m_backend.siteUrl());
+        QMenu menu;
+        BetaDownloadsMenuController entries(m_controller.get(), &menu, fixture.language.get());
+        QSignalSpy finished(m_controller.get(), &DownloadController::downloadFinished);
+        DownloadItemModel* model = download(route(QStringLiteral("/downloads/file"), suggested));
+        QVERIFY(finish(model));
+        QCOMPARE(model->state(), int(QWebEngineDownloadRequest::DownloadCompleted));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(model->filePath(), QDir(m_folder->path()).filePath(saved));
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList{saved});
+        QCOMPARE(menu.actions().constLast()->text(), saved);
+    }
+
     void existingFileIsKept()
     {
         QFile old(QDir(m_folder->path()).filePath(QStringLiteral("report.pdf")));

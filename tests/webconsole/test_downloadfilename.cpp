@@ -19,6 +19,25 @@ private slots:
         QTest::newRow("plain") << "report.pdf" << "report.pdf";
         QTest::newRow("unicode kept") << QStringLiteral("Bericht über ä.pdf") << QStringLiteral("Bericht über ä.pdf");
         QTest::newRow("control") << QStringLiteral("a\tb\nc\x01\x7f.txt") << "a_b_c__.txt";
+        QTest::newRow("C1 control") << QStringLiteral("a\u0085b\u009b.txt") << "a_b_.txt";
+        // What is shown must be what is there: no character turns the text around, hides or joins.
+        QTest::newRow("right-to-left override")
+            << QStringLiteral("invoice_2026\u202efdp.sh") << QStringLiteral("invoice_2026_fdp.sh");
+        QTest::newRow("embeddings, overrides, pop")
+            << QStringLiteral("a\u202ab\u202bc\u202cd\u202de.txt") << QStringLiteral("a_b_c_d_e.txt");
+        QTest::newRow("isolates") << QStringLiteral("\u2066a\u2067b\u2068c\u2069.pdf") << QStringLiteral("_a_b_c_.pdf");
+        QTest::newRow("marks") << QStringLiteral("a\u200eb\u200fc\u061cd.txt") << QStringLiteral("a_b_c_d.txt");
+        QTest::newRow("zero width and joiners")
+            << QStringLiteral("a\u200bb\u200cc\u200dd\u2060e\ufeff.txt") << QStringLiteral("a_b_c_d_e_.txt");
+        QTest::newRow("line and paragraph separators")
+            << QStringLiteral("report\u2028.txt\u2029.exe") << QStringLiteral("report_.txt_.exe");
+        QTest::newRow("tag outside the basic plane is one character")
+            << QString::fromUcs4(U"a\U000E0041\U000E0001b.txt") << QStringLiteral("a__b.txt");
+        QTest::newRow("override before trailing dots") << QStringLiteral("name.\u202e.") << QStringLiteral("name._");
+        QTest::newRow("letters outside the basic plane kept")
+            << QString::fromUcs4(U"\U0001F600 \U00020000.txt") << QString::fromUcs4(U"\U0001F600 \U00020000.txt");
+        QTest::newRow("right-to-left letters kept") << QStringLiteral("\u05e9\u05dc\u05d5\u05dd.txt")
+                                                    << QStringLiteral("\u05e9\u05dc\u05d5\u05dd.txt");
         QTest::newRow("dot") << "." << "download";
         QTest::newRow("dot dot") << ".." << "download";
         QTest::newRow("empty") << "" << "download";
