@@ -150,7 +150,8 @@ LoginOrchestrator::LoginOrchestrator(AppSettings* settings, IProxyCredentialsBro
     m_flow->setReplyHandler(m_replyHandler);
     connect(m_flow, &QAbstractOAuth::authorizeWithBrowser, this, [this](const QUrl& url) {
         m_authorizationPage = url;
-        openWhenReachable(url);
+        QDesktopServices::openUrl(url);
+        checkReachable(url);
     });
     connect(m_flow, &QAbstractOAuth::tokenChanged, this, &LoginOrchestrator::onTokenChanged);
     connect(m_flow, &QAbstractOAuth::statusChanged, this,
@@ -447,12 +448,12 @@ void LoginOrchestrator::onAuthorizationRefused(const QString& error)
     abandonGrant();
 }
 
-// The browser goes to the sign-in page only where a connection to the identity service can be made:
-// sent to a service that is down, it would show an error of its own that the console never hears of,
-// and the card's button would seem to do nothing. A refused connection, an unknown host name, no
-// route or no connection within the request time limit end the sign-in here, and the card says why.
-// Anything else (a proxy in the way, say) is left for the browser to meet.
-void LoginOrchestrator::openWhenReachable(const QUrl& page)
+// A browser sent to an identity service that is down shows an error the console never hears of, and
+// the sign-in would wait for a redirect that cannot come. Beside the browser, the console makes a
+// connection of its own: a refused connection, an unknown host name, no route or no connection
+// within the request time limit end the sign-in, and say which host and why. Anything else (a proxy
+// in the way, say) is left for the browser to meet.
+void LoginOrchestrator::checkReachable(const QUrl& page)
 {
     auto* probe = new QTcpSocket(this);
     const quint64 grant = m_grants;
@@ -462,12 +463,8 @@ void LoginOrchestrator::openWhenReachable(const QUrl& page)
             return;
         probe->abort();
         probe->deleteLater();
-        if (grant != m_grants || m_currentOperation != Operation::Grant)
+        if (!unreachable || grant != m_grants || m_currentOperation != Operation::Grant)
             return;
-        if (!unreachable) {
-            QDesktopServices::openUrl(page);
-            return;
-        }
         qCWarning(lcLoginOrchestrator).nospace().noquote()
             << "initiateGrantFlow: the identity service cannot be reached, host=" << page.host()
             << ", error=" << int(*unreachable);

@@ -90,8 +90,8 @@ public:
     // The page the browser shows after the redirect, in the current language.
     QByteArray replyPage() const;
 
-    // Why the last sign-in did not send the browser to the identity service: the service's host could
-    // not be reached. Empty once another sign-in starts, and for every other failure.
+    // Why the last sign-in failed when its identity service could not be reached: the service's host and
+    // the connection's error. Empty once another sign-in starts, and for every other failure.
     struct Unreachable
     {
         QString host;
@@ -137,7 +137,7 @@ private:
     void onGrantTimeout();
     void onAuthorizationRefused(const QString& error);
     void abandonGrant();
-    void openWhenReachable(const QUrl& page);
+    void checkReachable(const QUrl& page);
 
     // Token storage and refresh.
     bool loadRefreshToken();

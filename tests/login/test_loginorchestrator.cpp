@@ -771,8 +771,8 @@ private slots:
         QCOMPARE(failed.size(), 1);
     }
 
-    // An identity service that refuses the connection gets no browser sent to it: the sign-in fails at
-    // once and says which host and why. The next sign-in, with the service back, goes on as ever.
+    // An identity service that refuses the connection ends the sign-in at once, saying which host and
+    // why; the browser sent there hears nothing back. The next sign-in, with the service back, goes on.
     void signInServiceDownIsSaid()
     {
         const QList<quint16> closed = TestSupport::freeLoopbackPorts(1);
@@ -785,7 +785,7 @@ private slots:
         QSignalSpy failed(login.get(), &LoginOrchestrator::errorOccurred);
         login->initiateGrantFlow();
         QVERIFY(QTest::qWaitFor([&] { return failed.size() == 1; }, kWait));
-        QVERIFY(m_browser.opened.isEmpty());
+        QCOMPARE(m_browser.opened.size(), 1);
         const std::optional<LoginOrchestrator::Unreachable> unreachable = login->unreachableService();
         QVERIFY(unreachable);
         QCOMPARE(unreachable->host, QStringLiteral("127.0.0.1"));
@@ -795,7 +795,7 @@ private slots:
         login->setEnvironmentSource([up](const QString&) { return up; });
         login->initiateGrantFlow();
         QVERIFY(QTest::qWaitFor([&] { return granted.size() == 1; }, kWait));
-        QCOMPARE(m_browser.opened.size(), 1);
+        QCOMPARE(m_browser.opened.size(), 2);
         QVERIFY(!login->unreachableService());
         QCOMPARE(failed.size(), 1);
     }

@@ -965,8 +965,8 @@ private slots:
     }
 
     // The card over a start where nothing loads says why: the Site, or the sign-in service behind its
-    // "Sign in", cannot be reached, by host name and in a user's words; the browser is not sent to a
-    // service that is down, and the button is there for another try.
+    // "Sign in", cannot be reached, by host name and in a user's words, and the button is there for
+    // another try.
     void cardTellsWhyNothingLoads_data()
     {
         QTest::addColumn<bool>("siteDown");
@@ -984,6 +984,7 @@ private slots:
         QCOMPARE(closed.size(), 1);
         StandInConsole c(kSiteSendsToSignIn);
         SystemBrowser browser;
+        c.w->window->loginOrchestrator()->setRedirectPorts(TestSupport::freeLoopbackPorts(3));
         if (siteDown) {
             c.w->settings->site.setValue(QStringLiteral("http://site.localhost:%1").arg(closed[0]));
         } else {
@@ -1008,7 +1009,7 @@ private slots:
             QCOMPARE(card->errorText(), QString());
             button->click();
             QTRY_COMPARE_WITH_TIMEOUT(card->errorText(), text, 30000);
-            QCOMPARE(browser.opened, 0);
+            QCOMPARE(browser.opened, 1);
         }
         QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
         QVERIFY(button->isEnabled());
@@ -1166,6 +1167,9 @@ private slots:
         emit api->availableAppsReceived(apps);
         QCOMPARE(offered(), QStringList());
 
+        // A sign-in granted here; the signed-in page replaces the card (its load does; here the loading page).
+        emit w.window->loginOrchestrator()->granted(QString());
+        w.window->activeZeruvev()->widget->showLoadingPage();
         emit api->userInfoUpdated({ QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("n"),
             QStringLiteral("tech@example.com"), QUrl(), {} });
         emit api->availableAppsReceived(apps);
