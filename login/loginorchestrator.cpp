@@ -481,8 +481,7 @@ void LoginOrchestrator::checkReachable(const QUrl& page)
         default: finish(std::nullopt); break;
         }
     });
-    QTimer::singleShot(m_timing.requestTimeoutMs, probe,
-        [finish] { finish(QAbstractSocket::SocketTimeoutError); });
+    QTimer::singleShot(m_timing.requestTimeoutMs, probe, [finish] { finish(QAbstractSocket::SocketTimeoutError); });
     probe->connectToHost(page.host(), quint16(page.port(page.scheme() == QLatin1String("http") ? 80 : 443)));
 }
 

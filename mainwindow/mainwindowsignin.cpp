@@ -51,10 +51,10 @@ std::optional<LoginWidget::Reason> unreachableReason(const QWebEngineLoadingInfo
     case -105: // name not resolved
     case -137: // name resolution failed
         return LoginWidget::Reason::NameNotFound;
-    case -7:   // timed out
+    case -7: // timed out
     case -118: // connection timed out
         return LoginWidget::Reason::TimedOut;
-    case -21:  // network changed
+    case -21: // network changed
     case -100: // connection closed
     case -101: // connection reset
     case -104: // connection failed
@@ -160,8 +160,8 @@ void MainWindow::enterLoggedInState()
 void MainWindow::disableSignedInActions()
 {
     using A = IMenuActionController;
-    for (A::Action action : { A::Session_SupportHome, A::View_Support, A::View_Devices, A::View_Helpdesk,
-             A::View_Reporting })
+    for (A::Action action :
+        { A::Session_SupportHome, A::View_Support, A::View_Devices, A::View_Helpdesk, A::View_Reporting })
         m_menuHub->setActionEnabled(action, false);
 }
 
@@ -502,8 +502,8 @@ void MainWindow::tellWhySiteIsUnreachable(const QWebEngineLoadingInfo& info)
     if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || !showsSignInPage())
         return;
     if (const std::optional<LoginWidget::Reason> reason = unreachableReason(info)) {
-        qCWarning(lcMainWindow).nospace() << "the Site cannot be reached behind the sign-in page: error="
-                                          << info.errorCode();
+        qCWarning(lcMainWindow).nospace()
+            << "the Site cannot be reached behind the sign-in page: error=" << info.errorCode();
         card->showUnreachable(LoginWidget::Service::Site, info.url().host(), *reason);
     }
 }

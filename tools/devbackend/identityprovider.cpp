@@ -39,9 +39,9 @@
 #include <QUrlQuery>
 
 #include <map>
-#include <set>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace DevBackend {
@@ -189,9 +189,9 @@ std::optional<bool> issuedAccessToken(const QString& token)
     const std::optional<QByteArray> input = signedPart(token);
     if (!input || input->count('.') != 1)
         return std::nullopt;
-    const QJsonObject payload
-        = QJsonDocument::fromJson(QByteArray::fromBase64(input->mid(input->indexOf('.') + 1), QByteArray::Base64UrlEncoding))
-              .object();
+    const QJsonObject payload = QJsonDocument::fromJson(
+        QByteArray::fromBase64(input->mid(input->indexOf('.') + 1), QByteArray::Base64UrlEncoding))
+                                    .object();
     if (payload.value(QStringLiteral("exp")).toInteger() <= QDateTime::currentSecsSinceEpoch())
         return std::nullopt;
     return payload.value(QStringLiteral("loa")).toInt() == 3;
@@ -224,7 +224,8 @@ QString accessToken(bool highLoa)
         { QStringLiteral("sub"), QStringLiteral("b5a0c8e2-51f3-4d7a-9c1e-2f4b6d8a0c13") },
         { QStringLiteral("companyId"), QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7") },
         { QStringLiteral("planType"), QStringLiteral("Enterprise") },
-        { QStringLiteral("capabilities"), QJsonArray { QStringLiteral("remoteControl"), QStringLiteral("cameraShare") } },
+        { QStringLiteral("capabilities"),
+            QJsonArray { QStringLiteral("remoteControl"), QStringLiteral("cameraShare") } },
         { QStringLiteral("jti"), QString::fromLatin1(base64Url(randomBytes(12))) },
         { QStringLiteral("loa"), highLoa ? 3 : 1 },
     };
@@ -392,7 +393,8 @@ bool useSigningKeyFile(const QString& path, QString* error)
         }
         return true;
     }
-    if (file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther)) {
+    if (file.permissions()
+        & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther)) {
         *error = QStringLiteral("the signing key %1 may be read or written by others than its owner").arg(path);
         return false;
     }
