@@ -489,22 +489,26 @@ void MainWindow::onLoginError()
 }
 
 // The card stays over a load that fails behind it (the Site down on a first start, say): it tells why
-// nothing loads, until a load succeeds.
+// nothing loads, until a load succeeds. The Site may have sent the page on to the identity service's
+// page, which is then what cannot be reached.
 void MainWindow::tellWhySiteIsUnreachable(const QWebEngineLoadingInfo& info)
 {
     if (!m_zeruvev || !m_zeruvev->widget)
         return;
     LoginWidget* card = m_zeruvev->widget->loginWidget();
     if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
-        card->clearUnreachable();
+        card->clearUnreachable(LoginWidget::Service::Site);
         return;
     }
     if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || !showsSignInPage())
         return;
     if (const std::optional<LoginWidget::Reason> reason = unreachableReason(info)) {
         qCWarning(lcMainWindow).nospace()
-            << "the Site cannot be reached behind the sign-in page: error=" << info.errorCode();
-        card->showUnreachable(LoginWidget::Service::Site, info.url().host(), *reason);
+            << "a page behind the sign-in page cannot be reached: error=" << info.errorCode();
+        const LoginWidget::Service service = WebZeruvevWidget::isUrlLoginRelated(info.url())
+            ? LoginWidget::Service::SignInService
+            : LoginWidget::Service::Site;
+        card->showUnreachable(service, info.url().host(), *reason);
     }
 }
 

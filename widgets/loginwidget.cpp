@@ -118,9 +118,9 @@ void LoginWidget::showUnreachable(Service service, const QString& host, Reason r
     m_reenableTimer->stop();
 }
 
-void LoginWidget::clearUnreachable()
+void LoginWidget::clearUnreachable(Service service)
 {
-    if (!m_unreachable)
+    if (!m_unreachable || m_unreachable->service != service)
         return;
     m_unreachable.reset();
     m_form->errorLabel->hide();

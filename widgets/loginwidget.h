@@ -42,9 +42,9 @@ public:
         TimedOut,
         ConnectionFailed,
     };
-    // Shown until a sign-in is started or clearUnreachable(); the button stays usable for another try.
+    // Shown until a sign-in is started or that service is reached; the button stays usable for another try.
     void showUnreachable(Service service, const QString& host, Reason reason);
-    void clearUnreachable();
+    void clearUnreachable(Service service);
     // The text of the error line while it shows, else empty.
     QString errorText() const;
 
