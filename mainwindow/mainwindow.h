@@ -227,6 +227,7 @@ private:
     void onUpdateAccessTokenRequested();
     void connectSignInToChannelApi(FrontendChannelApiV2* api);
     bool showsSignInPage() const;
+    void disableSignedInActions();
     void setupLoginOrchestrator();
     void setupRepairController();
     void onClearLocalStorageRequested();
@@ -237,6 +238,8 @@ private:
     void followSiteSignOut(const QWebEngineLoadingInfo& info);
     bool isSignInOrOutPage(const QUrl& url) const;
     void forgetSignInAndOutInHistory();
+    void followSiteSessionEnd(const QWebEngineLoadingInfo& info);
+    void tellWhySiteIsUnreachable(const QWebEngineLoadingInfo& info);
     void holdSignInCard();
     void releaseSignInCard();
     bool tokenWithheldFromPage() const;
@@ -274,6 +277,8 @@ private:
     // The window itself ended the stored sign-in (a sign-out, or a refused refresh) and no sign-in
     // has been granted or reported by the page since.
     bool m_signedOutHere = false;
+    // The console's load in progress (or last ended) was asked for by the console itself, not by the page.
+    bool m_consoleStartedLoad = false;
     // A document began loading in the console since its channel last connected.
     bool m_pageDocumentReplaced = true;
     MenuControllerHub* m_menuHub;

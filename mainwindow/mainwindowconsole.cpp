@@ -177,6 +177,9 @@ void MainWindow::connectConsoleView(WebZeruvevWidget* widget)
     connect(view, &WebZeruvevView::webWindowSystemMenuActionTriggered, this, &MainWindow::onMenuActionTriggered);
     connect(m_repairController, &RepairController::repairStarted, widget, &WebZeruvevWidget::showLoadingPage);
     connect(view->page(), &QWebEnginePage::loadingChanged, this, &MainWindow::onConsolePageLoadingChanged);
+    // Whether the console itself asked for the load in progress, or the page and the Site did.
+    connect(view, &WebZeruvevView::manualLoadStarted, this, [this] { m_consoleStartedLoad = true; });
+    connect(view, &WebZeruvevView::autoLoadStarted, this, [this] { m_consoleStartedLoad = false; });
 }
 
 FrontendChannelApiV2* MainWindow::channelApi() const
@@ -321,8 +324,9 @@ void MainWindow::onAvailableApp(const FrontendChannelApiV2::AppInfoVector& apps)
             api->getAppMetaData(app.id);
     }
     cleanUpNumericSessionIdMapping(sessionIds);
+    // A page that answers while signed out (the Site's sign-out page) offers no app to go to.
     for (const Entry& entry : table)
-        m_menuHub->setActionEnabled(entry.action, entry.found);
+        m_menuHub->setActionEnabled(entry.action, entry.found && m_loggedIn);
     qCInfo(lcMainWindow) << Logging::Attributes {
         { Logging::Attr::ApplicationEvent, Logging::Attr::TabOpened },
         { Logging::Attr::OpenTabCount, QString::number((m_zeruvev ? m_zeruvev->sessionCount() : 0) + 1) },
@@ -412,9 +416,13 @@ void MainWindow::onSessionCreated(const QString& sessionId)
 void MainWindow::onConsolePageLoadingChanged(const QWebEngineLoadingInfo& info)
 {
     followSiteSignOut(info);
+    tellWhySiteIsUnreachable(info);
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus: m_pageDocumentReplaced = true; break;
-    case QWebEngineLoadingInfo::LoadSucceededStatus: forgetSignInAndOutInHistory(); break;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        forgetSignInAndOutInHistory();
+        followSiteSessionEnd(info);
+        break;
     // The error page is shown in place of the console: no session of the last page is reachable.
     case QWebEngineLoadingInfo::LoadFailedStatus:
         clearPageSessions();

@@ -17,6 +17,7 @@
 #include "webconsole/webzeruvevview.h"
 #include "webconsole/webzeruvevwidget.h"
 #include "webconsole/zeruvev.h"
+#include "widgets/loginwidget.h"
 #include "widgets/settingsdialog.h"
 
 #include <QUrlQuery>
@@ -35,6 +36,44 @@ const QString AccessTokenQueryItem = QStringLiteral("vrm-token");
 bool tokenMayTravelTo(const QUrl& url)
 {
     return url.scheme() == QLatin1String("https") || (url.scheme() == QLatin1String("http") && isDeveloperMode());
+}
+
+// A failed load of the console's page in a user's words, where the engine says the Site could not be
+// reached; a load the console or its filter stopped says nothing of the kind.
+std::optional<LoginWidget::Reason> unreachableReason(const QWebEngineLoadingInfo& info)
+{
+    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        return std::nullopt;
+    // The engine's network error numbers.
+    switch (info.errorCode()) {
+    case -102: // connection refused
+        return LoginWidget::Reason::Refused;
+    case -105: // name not resolved
+    case -137: // name resolution failed
+        return LoginWidget::Reason::NameNotFound;
+    case -7: // timed out
+    case -118: // connection timed out
+        return LoginWidget::Reason::TimedOut;
+    case -21: // network changed
+    case -100: // connection closed
+    case -101: // connection reset
+    case -104: // connection failed
+    case -106: // internet disconnected
+    case -109: // address unreachable
+    case -130: // proxy connection failed
+        return LoginWidget::Reason::ConnectionFailed;
+    default: return std::nullopt;
+    }
+}
+
+LoginWidget::Reason unreachableReason(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError: return LoginWidget::Reason::Refused;
+    case QAbstractSocket::HostNotFoundError: return LoginWidget::Reason::NameNotFound;
+    case QAbstractSocket::SocketTimeoutError: return LoginWidget::Reason::TimedOut;
+    default: return LoginWidget::Reason::ConnectionFailed;
+    }
 }
 
 } // namespace
@@ -117,6 +156,15 @@ void MainWindow::enterLoggedInState()
         m_menuHub->setActionEnabled(action, true);
 }
 
+// The window starts signed out: the menus start in that form too, not only once a sign-in has ended.
+void MainWindow::disableSignedInActions()
+{
+    using A = IMenuActionController;
+    for (A::Action action :
+        { A::Session_SupportHome, A::View_Support, A::View_Devices, A::View_Helpdesk, A::View_Reporting })
+        m_menuHub->setActionEnabled(action, false);
+}
+
 void MainWindow::enterLoggedOutState()
 {
     m_signInHeld = false;
@@ -126,10 +174,7 @@ void MainWindow::enterLoggedOutState()
     m_loggedIn = false;
     if (m_zeruvev && m_zeruvev->widget)
         m_zeruvev->widget->setSignedIn(false);
-    using A = IMenuActionController;
-    for (A::Action action : { A::Session_SupportHome, A::View_Support, A::View_Devices, A::View_Helpdesk,
-             A::View_Reporting })
-        m_menuHub->setActionEnabled(action, false);
+    disableSignedInActions();
     clearPageSessions();
     if (themeController)
         themeController->setDarkModeEnabled(false);
@@ -137,6 +182,7 @@ void MainWindow::enterLoggedOutState()
     // The signed-out technician holds no capability: the actions that need one go with it.
     if (m_permissionController)
         m_permissionController->setCapabilities({});
+    using A = IMenuActionController;
     for (A::Action action :
         { A::SignOut, A::Session_CreateNewCameraShareSession, A::Session_CreateNewSession, A::ViewUnattendedDevices })
         m_menuHub->setActionEnabled(action, false);
@@ -287,6 +333,29 @@ void MainWindow::forgetSignInAndOutInHistory()
     history->clear();
 }
 
+// The console loads no page of the identity service itself: its sign-in runs in the browser. While it
+// counts itself signed in, the page lands on the identity service's sign-in page only when the Site's
+// own session has ended (its cookies gone) and the Site sent the page there. The console then signs
+// the Site in again with the sign-in it holds, as a start does with a stored one, without showing that
+// page. When what it holds does not sign the Site in (none is stored, or the Site sends the console's
+// own load of the home page there again), the technician is signed out here and the card shows.
+void MainWindow::followSiteSessionEnd(const QWebEngineLoadingInfo& info)
+{
+    if (!m_loggedIn || !NavigationFilter::isSignInPage(info.url()) || !m_zeruvev || !m_zeruvev->widget
+        || (m_appSettings && m_appSettings->disableOAuthLogin.value()))
+        return;
+    if (!m_consoleStartedLoad && storedAccessToken()) {
+        qCWarning(lcMainWindow) << "the Site's session has ended while signed in, signing the Site in again";
+        // Not a moment of the identity service's page on screen.
+        m_zeruvev->widget->showLoadingPage();
+        loadHomePage();
+        return;
+    }
+    qCWarning(lcMainWindow) << "the Site does not take the stored sign-in, signed out";
+    enterLoggedOutState();
+    showSignInPage();
+}
+
 // Once the window puts the sign-in card up after ending a sign-in (a sign-out, the page's sign-out, a
 // refused stored sign-in), it stays up until a sign-in is granted: whatever the view loads meanwhile
 // (the Site's sign-out page, a home page queued before, a reload) shows behind it.
@@ -410,8 +479,37 @@ void MainWindow::onLoginError()
 {
     raise();
     activateWindow();
-    if (m_zeruvev && m_zeruvev->widget)
+    if (!m_zeruvev || !m_zeruvev->widget)
+        return;
+    if (const auto unreachable = m_loginOrchestrator->unreachableService())
+        m_zeruvev->widget->loginWidget()->showUnreachable(
+            LoginWidget::Service::SignInService, unreachable->host, unreachableReason(unreachable->error));
+    else
         m_zeruvev->widget->resetLoginWidget();
+}
+
+// The card stays over a load that fails behind it (the Site down on a first start, say): it tells why
+// nothing loads, until a load succeeds. The Site may have sent the page on to the identity service's
+// page, which is then what cannot be reached.
+void MainWindow::tellWhySiteIsUnreachable(const QWebEngineLoadingInfo& info)
+{
+    if (!m_zeruvev || !m_zeruvev->widget)
+        return;
+    LoginWidget* card = m_zeruvev->widget->loginWidget();
+    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
+        card->clearUnreachable(LoginWidget::Service::Site);
+        return;
+    }
+    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || !showsSignInPage())
+        return;
+    if (const std::optional<LoginWidget::Reason> reason = unreachableReason(info)) {
+        qCWarning(lcMainWindow).nospace()
+            << "a page behind the sign-in page cannot be reached: error=" << info.errorCode();
+        const LoginWidget::Service service = WebZeruvevWidget::isUrlLoginRelated(info.url())
+            ? LoginWidget::Service::SignInService
+            : LoginWidget::Service::Site;
+        card->showUnreachable(service, info.url().host(), *reason);
+    }
 }
 
 // Either nothing was stored at start, or the sign-in service gave up a sign-in it held (its refresh

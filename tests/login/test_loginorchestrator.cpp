@@ -771,6 +771,35 @@ private slots:
         QCOMPARE(failed.size(), 1);
     }
 
+    // An identity service that refuses the connection ends the sign-in at once, saying which host and
+    // why; the browser sent there hears nothing back. The next sign-in, with the service back, goes on.
+    void signInServiceDownIsSaid()
+    {
+        const QList<quint16> closed = TestSupport::freeLoopbackPorts(1);
+        QCOMPARE(closed.size(), 1);
+        auto login = orchestrator();
+        LoginEnvironment down = standIn(QString(), QStringLiteral("127.0.0.1"));
+        down.authorizationUrl = QStringLiteral("http://127.0.0.1:%1/oauth/authorize").arg(closed[0]);
+        login->setEnvironmentSource([down](const QString&) { return down; });
+        QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
+        QSignalSpy failed(login.get(), &LoginOrchestrator::errorOccurred);
+        login->initiateGrantFlow();
+        QVERIFY(QTest::qWaitFor([&] { return failed.size() == 1; }, kWait));
+        QCOMPARE(m_browser.opened.size(), 1);
+        const std::optional<LoginOrchestrator::Unreachable> unreachable = login->unreachableService();
+        QVERIFY(unreachable);
+        QCOMPARE(unreachable->host, QStringLiteral("127.0.0.1"));
+        QCOMPARE(unreachable->error, QAbstractSocket::ConnectionRefusedError);
+
+        const LoginEnvironment up = standIn(QString(), QStringLiteral("127.0.0.1"));
+        login->setEnvironmentSource([up](const QString&) { return up; });
+        login->initiateGrantFlow();
+        QVERIFY(QTest::qWaitFor([&] { return granted.size() == 1; }, kWait));
+        QCOMPARE(m_browser.opened.size(), 2);
+        QVERIFY(!login->unreachableService());
+        QCOMPARE(failed.size(), 1);
+    }
+
     // The redirect port is one of three, drawn anew each time.
     void redirectPorts()
     {
@@ -1146,19 +1175,29 @@ private slots:
         QCOMPARE(signedOut.size(), 1);
     }
 
-    // A refresh that fails, or is not answered, is tried again at growing intervals.
+    // A refresh that fails, or is not answered, is tried again at growing intervals. A failure is tried
+    // again after the retry's own delay, whatever time limit its request had: with a limit far beyond
+    // the test's hang guard, only a retry counted from the failure comes at all.
     void refreshRetries_data()
     {
         QTest::addColumn<QString>("mode");
-        QTest::newRow("server error") << "error";
-        QTest::newRow("no answer") << "hang";
+        QTest::addColumn<bool>("longRequestLimit");
+        QTest::newRow("server error") << "error" << false;
+        QTest::newRow("no answer") << "hang" << false;
+        QTest::newRow("server error, request limit beyond the hang guard") << "error" << true;
     }
 
     void refreshRetries()
     {
         QFETCH(QString, mode);
+        QFETCH(bool, longRequestLimit);
         m_now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
         auto login = orchestrator();
+        if (longRequestLimit) {
+            LoginOrchestrator::Timing timing = login->timing();
+            timing.requestTimeoutMs = 10 * kWait;
+            login->setTiming(timing);
+        }
         QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
         QSignalSpy refreshed(login.get(), &LoginOrchestrator::tokenRefreshed);
         QSignalSpy signedOut(login.get(), &LoginOrchestrator::loggedOut);

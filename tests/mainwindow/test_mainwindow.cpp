@@ -62,6 +62,8 @@
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineCookieStore>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QNetworkAccessManager>
@@ -111,11 +113,13 @@ public:
     }
     ~SystemBrowser() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
 
+    int opened = 0;
     int cameBack = 0;
 
 public slots:
     void openUrl(const QUrl& url)
     {
+        ++opened;
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply* reply = m_network.get(request);
@@ -626,9 +630,12 @@ private slots:
         QVERIFY(c.open());
         // Every page the console shows from the notice on.
         std::unique_ptr<PagesShown> shown;
+        const auto appsAnswered = [&log] { return log.messages().filter(QStringLiteral("available app: id=reporting")).size(); };
+        qsizetype appsAnsweredAtNotice = -1;
         c.w->window->setNoticeSink([&](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon, int) {
             notices.append(title + QStringLiteral(": ") + text);
             pageAtNotice = c.console()->currentPage();
+            appsAnsweredAtNotice = appsAnswered();
             shown = std::make_unique<PagesShown>(c.console());
         });
 
@@ -644,6 +651,14 @@ private slots:
         QCOMPARE(
             notices, QStringList { QStringLiteral("Signed out: Your sign-in has expired. Please sign in again.") });
         QVERIFY(!c.w->window->loginOrchestrator()->accessToken());
+        // The sign-out page behind the card answers the window's questions, its apps among them: none of
+        // them is offered to a technician who is signed out.
+        QVERIFY(WebConsoleTest::waitFor(c.page(), QStringLiteral("__standin.connected()"), true, 60000));
+        QTRY_VERIFY_WITH_TIMEOUT(appsAnswered() > appsAnsweredAtNotice, 60000);
+        for (auto action : { IMenuActionController::Session_SupportHome, IMenuActionController::View_Support,
+                 IMenuActionController::View_Devices, IMenuActionController::View_Helpdesk,
+                 IMenuActionController::View_Reporting })
+            QVERIFY2(!c.w->actionEnabled(action), qPrintable(actionName(action)));
     }
 
     // Once the window has put the sign-in card up after ending a sign-in, no load of the view puts another
@@ -835,27 +850,76 @@ private slots:
         QVERIFY2(shown.pages.isEmpty(), qPrintable(QString::number(shown.pages.value(0))));
     }
 
-    // The identity service's page, however the view reaches it while the technician is signed in, shows
-    // as it is: the card would offer a sign-in the technician already has.
-    void signInPageWhileSignedInShowsNoCard()
+    // The Site's own session ends under a signed-in console (its cookies gone) and the page is reloaded:
+    // the Site sends it to the identity service's sign-in page. The console never leaves that page on
+    // screen: it signs the Site in again with the stored sign-in, and the menus reach the page again.
+    // With nothing stored to sign in with, it is signed out on its card instead.
+    void siteSessionEndsWhileSignedIn_data()
     {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("the stored sign-in signs the Site in again") << true;
+        QTest::newRow("nothing stored to sign in with") << false;
+    }
+    void siteSessionEndsWhileSignedIn()
+    {
+        QFETCH(bool, stored);
         StandInConsole c(kSiteSendsToSignIn);
         LoginTokenStore store(c.w->settings.get());
         QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
         QVERIFY(c.open());
         QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
+        QVERIFY(WebConsoleTest::waitFor(
+            c.page(), QStringLiteral("!!window.__standin && __standin.page === 'home' && __standin.connected()"), true,
+            60000));
         QTRY_COMPARE_WITH_TIMEOUT(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage), 60000);
-        PagesShown shown(c.console());
+        if (!stored)
+            c.w->settings->cachedAccessToken.setValue(QByteArray());
 
-        QSignalSpy loaded(c.page(), &QWebEnginePage::loadFinished);
-        const QUrl identity = c.backend.urlOnHost(kIdentityHost, QStringLiteral("/identity"));
-        WebConsoleTest::run(c.page(), QStringLiteral("location.href = '%1';").arg(identity.toString()));
-        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty() && c.console()->view()->url().host() == kIdentityHost, 60000);
-        // The page's own turn after the load is over.
-        WebConsoleTest::run(c.page(), QStringLiteral("1"));
-        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage));
-        QVERIFY2(shown.only(int(WebZeruvevWidget::ViewPage)), "the sign-in card showed while signed in");
+        // The Site's cookies go; the Site itself asks with no session from then on.
+        c.w->window->webProfile()->cookieStore()->deleteAllCookies();
+        QVERIFY(WebConsoleTest::waitFor(c.page(),
+            QStringLiteral("fetch('/', {redirect: 'manual'}).then(function (r) { window.__noSession = r.type === "
+                           "'opaqueredirect'; }), window.__noSession === true"),
+            true, 60000));
+        PagesShown shown(c.console());
+        const auto landed = std::make_shared<QList<QUrl>>();
+        connect(c.page(), &QWebEnginePage::loadingChanged, this, [landed](const QWebEngineLoadingInfo& info) {
+            if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+                landed->append(info.url());
+        });
+        // A Site keeps no token in its address: the page reloads the Site's own address.
+        WebConsoleTest::run(c.page(), QStringLiteral("history.replaceState(null, '', '/'); location.reload();"));
+        QTRY_VERIFY_WITH_TIMEOUT(!landed->isEmpty() && landed->first().host() == kIdentityHost, 60000);
+
+        if (!stored) {
+            QTRY_VERIFY_WITH_TIMEOUT(!c.w->window->isLoggedIn(), 30000);
+            // The page's own turn after the load is over.
+            WebConsoleTest::run(c.page(), QStringLiteral("1"));
+            QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
+            QVERIFY2(!shown.pages.contains(int(WebZeruvevWidget::ViewPage)), "the identity page showed");
+            for (auto action : { IMenuActionController::Session_SupportHome, IMenuActionController::View_Devices,
+                     IMenuActionController::Session_CreateNewSession })
+                QVERIFY2(!c.w->actionEnabled(action), qPrintable(actionName(action)));
+            return;
+        }
+        QVERIFY(WebConsoleTest::waitFor(
+            c.page(), QStringLiteral("!!window.__standin && __standin.page === 'home' && __standin.connected()"), true,
+            60000));
+        QTRY_VERIFY_WITH_TIMEOUT(landed->size() == 2 && c.console()->currentPage() == int(WebZeruvevWidget::ViewPage), 60000);
+        QVERIFY(QUrlQuery(landed->last()).hasQueryItem(QStringLiteral("vrm-token")));
         QVERIFY(c.w->window->isLoggedIn());
+        // No page of the identity service was put on screen on the way.
+        QCOMPARE(shown.pages, (QList<int> { int(WebZeruvevWidget::LoadingPage), int(WebZeruvevWidget::ViewPage) }));
+
+        // The menus reach the page again: the View menu's app, then the Session menu's way home.
+        QAction* devices = c.w->menuEntry(IMenuActionController::View_Devices);
+        QTRY_VERIFY_WITH_TIMEOUT(devices && devices->isEnabled(), 30000);
+        devices->trigger();
+        QVERIFY(WebConsoleTest::waitFor(c.page(), QStringLiteral("__standin.commands.some(function (c) { return c.app === 'lit-devices'; })"), true, 30000));
+        QAction* home = c.w->menuEntry(IMenuActionController::Session_SupportHome);
+        QTRY_VERIFY_WITH_TIMEOUT(home && home->isEnabled(), 30000);
+        home->trigger();
+        QVERIFY(WebConsoleTest::waitFor(c.page(), QStringLiteral("__standin.commands.some(function (c) { return c.app === 'support'; })"), true, 30000));
     }
 
     // A first start with nothing stored: the card shows at once and stays while the Site's root goes on
@@ -898,6 +962,57 @@ private slots:
         emit c.w->window->loginOrchestrator()->granted(QString());
         QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
         QTRY_COMPARE_WITH_TIMEOUT(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage), 60000);
+    }
+
+    // The card over a start where nothing loads says why: the Site, or the sign-in service behind its
+    // "Sign in", cannot be reached, by host name and in a user's words, and the button is there for
+    // another try.
+    void cardTellsWhyNothingLoads_data()
+    {
+        QTest::addColumn<bool>("siteDown");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("the Site refuses the connection")
+            << true << "The console's site (site.localhost) cannot be reached.\nThe server refused the connection.";
+        QTest::newRow("the sign-in service refuses the connection")
+            << false << "The sign-in service (127.0.0.1) cannot be reached.\nThe server refused the connection.";
+    }
+    void cardTellsWhyNothingLoads()
+    {
+        QFETCH(bool, siteDown);
+        QFETCH(QString, text);
+        const QList<quint16> closed = TestSupport::freeLoopbackPorts(1);
+        QCOMPARE(closed.size(), 1);
+        StandInConsole c(kSiteSendsToSignIn);
+        SystemBrowser browser;
+        c.w->window->loginOrchestrator()->setRedirectPorts(TestSupport::freeLoopbackPorts(3));
+        if (siteDown) {
+            c.w->settings->site.setValue(QStringLiteral("http://site.localhost:%1").arg(closed[0]));
+        } else {
+            const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(c.backend.port());
+            const LoginEnvironment down { TestSupport::kStandInClientId, QString(),
+                QStringLiteral("http://127.0.0.1:%1/oauth/authorize").arg(closed[0]),
+                origin + QStringLiteral("/oauth/token"), origin };
+            c.w->window->loginOrchestrator()->setEnvironmentSource([down](const QString&) { return down; });
+        }
+        QVERIFY(c.open());
+        // As the start does, right after making the console.
+        c.w->window->startSignIn();
+        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
+        QSignalSpy ended(c.page(), &QWebEnginePage::loadFinished);
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 60000);
+        LoginWidget* card = c.console()->loginWidget();
+        auto* button = card->findChild<QPushButton*>();
+        QVERIFY(button);
+        if (siteDown) {
+            QTRY_COMPARE_WITH_TIMEOUT(card->errorText(), text, 30000);
+        } else {
+            QCOMPARE(card->errorText(), QString());
+            button->click();
+            QTRY_COMPARE_WITH_TIMEOUT(card->errorText(), text, 30000);
+            QCOMPARE(browser.opened, 1);
+        }
+        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
+        QVERIFY(button->isEnabled());
     }
 
     // A console page that fails to load takes its sessions out of the menus; the same page
@@ -1029,12 +1144,35 @@ private slots:
         QCOMPARE(w.window->numericSessionId(QStringLiteral("b")), 3);
     }
 
+    // The apps the page offers set the View menu's entries while signed in. A start signed out offers
+    // none of them, nor "Go to Support home", and a page that answers while signed out adds none.
     void availableAppsSetTheViewActions()
     {
+        TestSupport::LogCapture log;
         Window w;
         Api* api = w.openConsole();
-        emit api->availableAppsReceived({ app(QStringLiteral("support"), QStringLiteral("support")),
-            app(QStringLiteral("reporting"), QStringLiteral("reporting")) });
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Starting in logged out state")), 20000);
+        const auto offered = [&w] {
+            QStringList names;
+            for (auto action : { IMenuActionController::Session_SupportHome, IMenuActionController::View_Support,
+                     IMenuActionController::View_Devices, IMenuActionController::View_Helpdesk,
+                     IMenuActionController::View_Reporting })
+                if (w.actionEnabled(action))
+                    names.append(actionName(action));
+            return names;
+        };
+        QCOMPARE(offered(), QStringList());
+        const Api::AppInfoVector apps { app(QStringLiteral("support"), QStringLiteral("support")),
+            app(QStringLiteral("reporting"), QStringLiteral("reporting")) };
+        emit api->availableAppsReceived(apps);
+        QCOMPARE(offered(), QStringList());
+
+        // A sign-in granted here; the signed-in page replaces the card (its load does; here the loading page).
+        emit w.window->loginOrchestrator()->granted(QString());
+        w.window->activeZeruvev()->widget->showLoadingPage();
+        emit api->userInfoUpdated({ QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("n"),
+            QStringLiteral("tech@example.com"), QUrl(), {} });
+        emit api->availableAppsReceived(apps);
         QVERIFY(w.actionEnabled(IMenuActionController::View_Support));
         QVERIFY(w.actionEnabled(IMenuActionController::View_Reporting));
         QVERIFY(!w.actionEnabled(IMenuActionController::View_Helpdesk));

@@ -4,10 +4,13 @@
 #include "support/testmain.h"
 
 #include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 namespace {
@@ -42,8 +45,11 @@ class TestIdentityProvider : public QObject
 private:
     TestSupport::DevBackendFixture m_backend;
     QNetworkAccessManager m_manager;
+    // The stand-in the requests go to, when not the test case's own.
+    TestSupport::DevBackendFixture* m_target = nullptr;
 
-    QUrl url(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_backend.port()).arg(path)); }
+    quint16 port() const { return m_target ? m_target->port() : m_backend.port(); }
+    QUrl url(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path)); }
 
     Answer wait(QNetworkReply* reply, int timeout = 20000)
     {
@@ -144,6 +150,82 @@ private:
 private slots:
     void initTestCase() { QVERIFY2(m_backend.start(), qPrintable(m_backend.process().output())); }
     void init() { configure(QStringLiteral("token=normal&exchange=ok&secret=&lifetime=3600")); }
+    void cleanup() { m_target = nullptr; }
+
+    // Started twice with one key file, the stand-in knows the tokens of its first run: a console signed
+    // in once stays signed in over a restart of it. The key is its owner's alone; another key knows none.
+    void tokensOutliveARestartWithTheKeyFile()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString keyFile = home.filePath(QStringLiteral("devbackend.key"));
+        const QStringList withKey { QStringLiteral("--signing-key"), keyFile };
+        QString accessToken;
+        QString refreshToken;
+        {
+            TestSupport::DevBackendFixture first;
+            QVERIFY2(first.start(withKey), qPrintable(first.process().output()));
+            m_target = &first;
+            const QJsonObject tokens = post(codeForm(signIn())).object();
+            accessToken = tokens.value(QStringLiteral("access_token")).toString();
+            refreshToken = tokens.value(QStringLiteral("refresh_token")).toString();
+            QVERIFY(!accessToken.isEmpty() && !refreshToken.isEmpty());
+            first.process().terminate();
+            QVERIFY(first.process().waitForFinished());
+        }
+        QCOMPARE(QFileInfo(keyFile).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+            QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(QFileInfo(keyFile).size(), 32);
+
+        TestSupport::DevBackendFixture other;
+        QVERIFY2(other.start(), qPrintable(other.process().output()));
+        m_target = &other;
+        QCOMPARE(exchange(accessToken).status, 401);
+        QCOMPARE(post(refreshForm(refreshToken)).status, 400);
+
+        TestSupport::DevBackendFixture second;
+        QVERIFY2(second.start(withKey), qPrintable(second.process().output()));
+        m_target = &second;
+        QCOMPARE(exchange(accessToken).status, 200);
+        const Answer refreshed = post(refreshForm(refreshToken));
+        QCOMPARE(refreshed.status, 200);
+        const QString newRefreshToken = refreshed.object().value(QStringLiteral("refresh_token")).toString();
+        QCOMPARE(exchange(refreshed.object().value(QStringLiteral("access_token")).toString()).status, 200);
+        // Still rotated: the spent one is refused, its successor taken.
+        QCOMPARE(post(refreshForm(refreshToken)).status, 400);
+        QCOMPARE(post(refreshForm(newRefreshToken)).status, 200);
+    }
+
+    // A key file that others may read, or that holds no key, stops the stand-in with the reason.
+    void untrustedKeyFileIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("permissions");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("readable by others") << QByteArray(32, 'k') << 0644 << "may be read or written by others";
+        QTest::newRow("too short") << QByteArray(16, 'k') << 0600 << "is not 32 bytes long";
+    }
+    void untrustedKeyFileIsRefused()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, permissions);
+        QFETCH(QString, reason);
+        QTemporaryDir home;
+        const QString keyFile = home.filePath(QStringLiteral("devbackend.key"));
+        QFile file(keyFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        if (permissions & 044)
+            mode |= QFile::ReadGroup | QFile::ReadOther;
+        QVERIFY(QFile::setPermissions(keyFile, mode));
+        TestSupport::DevBackendFixture refused;
+        QVERIFY(!refused.start({ QStringLiteral("--signing-key"), keyFile }));
+        QVERIFY(refused.process().waitForFinished());
+        QCOMPARE(refused.process().exitCode(), 1);
+        QVERIFY2(refused.process().output().contains(reason), qPrintable(refused.process().output()));
+    }
 
     // A whole authorization-code grant, the token's claims, the exchange and a refresh that rotates.
     void wholeGrant()

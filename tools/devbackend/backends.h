@@ -16,6 +16,9 @@ class Router;
 void registerSessionsApi(Router& router);
 void registerCrashDumps(Router& router);
 void registerIdentityProvider(Router& router);
+// Signs the identity provider's tokens with the key in that file, made (readable by its owner alone)
+// when there is none yet. False, with the reason, when it cannot be read, written or trusted.
+bool useSigningKeyFile(const QString& path, QString* error);
 // With a sign-in host, the home page sends a browser without the console's token to that host's
 // identity page (on this server), as the real site does before sign-in. With recordMarks, the home
 // page reports its marks (see registerPageMarks).

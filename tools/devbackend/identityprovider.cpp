@@ -17,11 +17,15 @@
 //                             redirectPorts=<comma-separated loopback ports that redirect URIs may use;
 //                             empty: the console's own three>
 //   GET  /identity          the identity host's page
+//
+// The tokens are signed with a key of the process, or of a key file that a later run reads again
+// (--signing-key), so that a console's stored sign-in outlives a restart of the stand-in.
 #include "backends.h"
 #include "router.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QFile>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -36,6 +40,8 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 namespace DevBackend {
@@ -48,6 +54,7 @@ const QString kTokenPath = QStringLiteral("/oauth/token");
 // How long the slow mode holds an answer: longer than a client's first retry in the tests.
 constexpr int kSlowAnswerMs = 600;
 const QString kExchangePath = QStringLiteral("/api/token/agent/exchange-vrm-token");
+constexpr int kSigningKeySize = 32;
 
 struct Grant
 {
@@ -65,10 +72,12 @@ struct State
     QString tokenTo;
     QList<int> redirectPorts;
     qint64 lifetime = 3600;
+    // Signs the tokens it issues, so that it knows them again by their signature alone, also in a later
+    // run that was given the same key.
     QByteArray signingKey;
     std::map<QString, Grant> codes;
-    std::map<QString, bool> refreshTokens; // token -> issued after a multi-factor sign-in
-    std::map<QString, bool> accessTokens;
+    // Refresh tokens rotate: each is good for one refresh.
+    std::set<QString> spentRefreshTokens;
     std::vector<std::unique_ptr<QHttpServerResponder>> held;
 };
 
@@ -76,8 +85,8 @@ State& state()
 {
     static State s;
     if (s.signingKey.isEmpty()) {
-        s.signingKey.resize(32);
-        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(s.signingKey.data()), 8);
+        s.signingKey.resize(kSigningKeySize);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(s.signingKey.data()), kSigningKeySize / 4);
     }
     return s;
 }
@@ -156,9 +165,55 @@ Reply authorize(const QHttpServerRequest& request)
     return reply;
 }
 
+QByteArray signature(const QByteArray& signingInput)
+{
+    return base64Url(QMessageAuthenticationCode::hash(signingInput, state().signingKey, QCryptographicHash::Sha256));
+}
+
+// "<signing input>.<signature>" when the signature is this provider's: the signing input, else nothing.
+std::optional<QByteArray> signedPart(const QString& token)
+{
+    const QByteArray bytes = token.toLatin1();
+    const qsizetype dot = bytes.lastIndexOf('.');
+    if (dot <= 0 || QString::fromLatin1(bytes) != token)
+        return std::nullopt;
+    const QByteArray input = bytes.left(dot);
+    if (signature(input) != bytes.mid(dot + 1))
+        return std::nullopt;
+    return input;
+}
+
+// An access token issued here with this key and not expired: whether it came from a multi-factor sign-in.
+std::optional<bool> issuedAccessToken(const QString& token)
+{
+    const std::optional<QByteArray> input = signedPart(token);
+    if (!input || input->count('.') != 1)
+        return std::nullopt;
+    const QJsonObject payload = QJsonDocument::fromJson(
+        QByteArray::fromBase64(input->mid(input->indexOf('.') + 1), QByteArray::Base64UrlEncoding))
+                                    .object();
+    if (payload.value(QStringLiteral("exp")).toInteger() <= QDateTime::currentSecsSinceEpoch())
+        return std::nullopt;
+    return payload.value(QStringLiteral("loa")).toInt() == 3;
+}
+
+QString refreshToken(bool highLoa)
+{
+    const QByteArray input = "refresh." + base64Url(randomBytes(24)) + (highLoa ? ".3" : ".1");
+    return QString::fromLatin1(input + '.' + signature(input));
+}
+
+// A refresh token issued here with this key: whether it came from a multi-factor sign-in.
+std::optional<bool> issuedRefreshToken(const QString& token)
+{
+    const std::optional<QByteArray> input = signedPart(token);
+    if (!input || !input->startsWith("refresh."))
+        return std::nullopt;
+    return input->endsWith(".3");
+}
+
 QString accessToken(bool highLoa)
 {
-    State& s = state();
     const QJsonObject header { { QStringLiteral("alg"), QStringLiteral("HS256") }, { QStringLiteral("typ"), QStringLiteral("JWT") } };
     const QJsonObject payload {
         { QStringLiteral("exp"), QDateTime::currentSecsSinceEpoch() + lifetime() },
@@ -169,26 +224,23 @@ QString accessToken(bool highLoa)
         { QStringLiteral("sub"), QStringLiteral("b5a0c8e2-51f3-4d7a-9c1e-2f4b6d8a0c13") },
         { QStringLiteral("companyId"), QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7") },
         { QStringLiteral("planType"), QStringLiteral("Enterprise") },
-        { QStringLiteral("capabilities"), QJsonArray { QStringLiteral("remoteControl"), QStringLiteral("cameraShare") } },
+        { QStringLiteral("capabilities"),
+            QJsonArray { QStringLiteral("remoteControl"), QStringLiteral("cameraShare") } },
         { QStringLiteral("jti"), QString::fromLatin1(base64Url(randomBytes(12))) },
+        { QStringLiteral("loa"), highLoa ? 3 : 1 },
     };
     const QByteArray signingInput = base64Url(QJsonDocument(header).toJson(QJsonDocument::Compact)) + '.'
         + base64Url(QJsonDocument(payload).toJson(QJsonDocument::Compact));
-    const QByteArray signature = QMessageAuthenticationCode::hash(signingInput, s.signingKey, QCryptographicHash::Sha256);
-    const QString token = QString::fromLatin1(signingInput + '.' + base64Url(signature));
-    s.accessTokens[token] = highLoa;
-    return token;
+    return QString::fromLatin1(signingInput + '.' + signature(signingInput));
 }
 
 Reply tokens(bool highLoa)
 {
     State& s = state();
-    const QString refresh = QString::fromLatin1(base64Url(randomBytes(32)));
-    s.refreshTokens[refresh] = highLoa;
     QJsonObject body {
         { QStringLiteral("access_token"), accessToken(highLoa) },
         { QStringLiteral("token_type"), QStringLiteral("Bearer") },
-        { QStringLiteral("refresh_token"), refresh },
+        { QStringLiteral("refresh_token"), refreshToken(highLoa) },
         { QStringLiteral("scope"), kScope },
     };
     if (s.tokenMode != QLatin1String("no-expires-in"))
@@ -217,12 +269,12 @@ Reply exchangeCode(const QUrlQuery& form)
 Reply refresh(const QUrlQuery& form)
 {
     State& s = state();
-    const auto found = s.refreshTokens.find(form.queryItemValue(QStringLiteral("refresh_token"), QUrl::FullyDecoded));
-    if (found == s.refreshTokens.end() || s.tokenMode == QLatin1String("revoked"))
+    const QString token = form.queryItemValue(QStringLiteral("refresh_token"), QUrl::FullyDecoded);
+    const std::optional<bool> highLoa = issuedRefreshToken(token);
+    if (!highLoa || s.spentRefreshTokens.count(token) || s.tokenMode == QLatin1String("revoked"))
         return oauthError(QStringLiteral("invalid_grant"), QStringLiteral("refresh token revoked"));
-    const bool highLoa = found->second;
-    s.refreshTokens.erase(found); // rotated: the old one is spent
-    return tokens(highLoa);
+    s.spentRefreshTokens.insert(token); // rotated: the old one is spent
+    return tokens(*highLoa);
 }
 
 Reply token(const QHttpServerRequest& request, bool moved)
@@ -263,10 +315,10 @@ Reply exchange(const QHttpServerRequest& request, bool moved)
 {
     State& s = state();
     const QByteArray authorization = request.value("Authorization");
-    const auto found = authorization.startsWith("Bearer ")
-        ? s.accessTokens.find(QString::fromLatin1(authorization.mid(7)))
-        : s.accessTokens.end();
-    if (found == s.accessTokens.end())
+    const std::optional<bool> highLoa = authorization.startsWith("Bearer ")
+        ? issuedAccessToken(QString::fromLatin1(authorization.mid(7)))
+        : std::nullopt;
+    if (!highLoa)
         return problem(QStringLiteral("The token is not valid"), QStringLiteral("InvalidToken"));
     const QString& mode = s.exchangeMode;
     if (mode.startsWith(QLatin1String("redirect-")) && !moved) {
@@ -276,7 +328,7 @@ Reply exchange(const QHttpServerRequest& request, bool moved)
     }
     if (mode == QLatin1String("empty"))
         return Reply { 200, "application/json", QByteArray(), {} };
-    if (mode == QLatin1String("insufficient-loa") && !found->second)
+    if (mode == QLatin1String("insufficient-loa") && !*highLoa)
         return problem(QStringLiteral("Multi-factor authentication is required"), QStringLiteral("InsufficientLoa"));
     if (mode == QLatin1String("other-reason"))
         return problem(QStringLiteral("The account is locked"), QStringLiteral("AccountLocked"));
@@ -326,6 +378,38 @@ void write(QHttpServerResponder& responder, const Reply& reply)
 }
 
 } // namespace
+
+bool useSigningKeyFile(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.exists()) {
+        // Made for the owner alone: the key signs tokens that the console takes for a sign-in.
+        QByteArray key = state().signingKey;
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            || file.write(key) != key.size() || !file.flush()) {
+            *error = QStringLiteral("cannot write the signing key %1: %2").arg(path, file.errorString());
+            file.remove();
+            return false;
+        }
+        return true;
+    }
+    if (file.permissions()
+        & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther)) {
+        *error = QStringLiteral("the signing key %1 may be read or written by others than its owner").arg(path);
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read the signing key %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    const QByteArray key = file.read(kSigningKeySize + 1);
+    if (key.size() != kSigningKeySize) {
+        *error = QStringLiteral("the signing key %1 is not %2 bytes long").arg(path).arg(kSigningKeySize);
+        return false;
+    }
+    state().signingKey = key;
+    return true;
+}
 
 void registerIdentityProvider(Router& router)
 {

@@ -1,6 +1,7 @@
 // Local stand-in for the vendor's back ends, for development and the end-to-end tests; never shipped.
 //
 //   devbackend [--port <port>] [--mdm-cert <pem> --mdm-key <pem>] [--sign-in-host <host>] [--record-marks]
+//              [--signing-key <file>]
 //
 // Serves on 127.0.0.1 only, on the given port or, without one (or with 0), on a free port of the
 // system's choice. The first line of standard output is the address it listens on
@@ -11,7 +12,9 @@
 // site's home page sends a browser that is not signed in to http://<host>:<port>/identity, as the
 // real site does; the browser must resolve that host to loopback. With --record-marks, the home
 // page reports when it painted and when its channel came up, for the start-up benchmark
-// (see pagemarks.cpp); without it the page sends nothing of the kind.
+// (see pagemarks.cpp); without it the page sends nothing of the kind. With --signing-key, the identity
+// provider signs its tokens with the key kept in that file (made, for its owner alone, when missing),
+// so that a later run with the same file knows the tokens of this one.
 //
 // Each back end is one source file with one registration call in main(); see backends.h.
 #include "backends.h"
@@ -43,6 +46,10 @@ int main(int argc, char** argv)
     const QCommandLineOption signInHostOption(QStringLiteral("sign-in-host"),
         QStringLiteral("Identity host that the home page sends a browser to before sign-in."), QStringLiteral("host"));
     parser.addOption(signInHostOption);
+    const QCommandLineOption signingKeyOption(QStringLiteral("signing-key"),
+        QStringLiteral("File with the key that signs the identity provider's tokens, made when missing."),
+        QStringLiteral("file"));
+    parser.addOption(signingKeyOption);
     const QCommandLineOption recordMarksOption(QStringLiteral("record-marks"),
         QStringLiteral("Have the home page report when it painted and connected, and keep the reports."));
     parser.addOption(recordMarksOption);
@@ -53,6 +60,14 @@ int main(int argc, char** argv)
     if (!portOk || requestedPort > 65535) {
         QTextStream(stderr) << "devbackend: invalid port: " << parser.value(portOption) << '\n';
         return 2;
+    }
+
+    if (parser.isSet(signingKeyOption)) {
+        QString error;
+        if (!DevBackend::useSigningKeyFile(parser.value(signingKeyOption), &error)) {
+            QTextStream(stderr) << "devbackend: " << error << '\n';
+            return 1;
+        }
     }
 
     DevBackend::Router router;

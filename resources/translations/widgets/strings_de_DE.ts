@@ -119,6 +119,30 @@
         <source>You are not signed in to the Ridivav Zeruvev.</source>
         <translation>Sie sind nicht bei Ridivav Zeruvev angemeldet.</translation>
     </message>
+    <message>
+        <source>The console&apos;s site (%1) cannot be reached.</source>
+        <translation>Die Website der Konsole (%1) ist nicht erreichbar.</translation>
+    </message>
+    <message>
+        <source>The sign-in service (%1) cannot be reached.</source>
+        <translation>Der Anmeldedienst (%1) ist nicht erreichbar.</translation>
+    </message>
+    <message>
+        <source>The server refused the connection.</source>
+        <translation>Der Server hat die Verbindung abgelehnt.</translation>
+    </message>
+    <message>
+        <source>No server of that name was found.</source>
+        <translation>Es wurde kein Server mit diesem Namen gefunden.</translation>
+    </message>
+    <message>
+        <source>The server did not answer in time.</source>
+        <translation>Der Server hat nicht rechtzeitig geantwortet.</translation>
+    </message>
+    <message>
+        <source>The connection to the server failed.</source>
+        <translation>Die Verbindung zum Server ist fehlgeschlagen.</translation>
+    </message>
 </context>
 <context>
     <name>ProxyCredentialsDialog</name>

@@ -119,6 +119,30 @@
         <source>You are not signed in to the Ridivav Zeruvev.</source>
         <translation>No ha iniciado sesión en Ridivav Zeruvev.</translation>
     </message>
+    <message>
+        <source>The console&apos;s site (%1) cannot be reached.</source>
+        <translation>No se puede acceder al sitio de la consola (%1).</translation>
+    </message>
+    <message>
+        <source>The sign-in service (%1) cannot be reached.</source>
+        <translation>No se puede acceder al servicio de inicio de sesión (%1).</translation>
+    </message>
+    <message>
+        <source>The server refused the connection.</source>
+        <translation>El servidor rechazó la conexión.</translation>
+    </message>
+    <message>
+        <source>No server of that name was found.</source>
+        <translation>No se encontró ningún servidor con ese nombre.</translation>
+    </message>
+    <message>
+        <source>The server did not answer in time.</source>
+        <translation>El servidor no respondió a tiempo.</translation>
+    </message>
+    <message>
+        <source>The connection to the server failed.</source>
+        <translation>Falló la conexión con el servidor.</translation>
+    </message>
 </context>
 <context>
     <name>ProxyCredentialsDialog</name>

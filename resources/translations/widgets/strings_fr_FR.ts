@@ -119,6 +119,30 @@
         <source>You are not signed in to the Ridivav Zeruvev.</source>
         <translation>Vous n’êtes pas connecté à Ridivav Zeruvev.</translation>
     </message>
+    <message>
+        <source>The console&apos;s site (%1) cannot be reached.</source>
+        <translation>Le site de la console (%1) est inaccessible.</translation>
+    </message>
+    <message>
+        <source>The sign-in service (%1) cannot be reached.</source>
+        <translation>Le service de connexion (%1) est inaccessible.</translation>
+    </message>
+    <message>
+        <source>The server refused the connection.</source>
+        <translation>Le serveur a refusé la connexion.</translation>
+    </message>
+    <message>
+        <source>No server of that name was found.</source>
+        <translation>Aucun serveur portant ce nom n&apos;a été trouvé.</translation>
+    </message>
+    <message>
+        <source>The server did not answer in time.</source>
+        <translation>Le serveur n&apos;a pas répondu à temps.</translation>
+    </message>
+    <message>
+        <source>The connection to the server failed.</source>
+        <translation>La connexion au serveur a échoué.</translation>
+    </message>
 </context>
 <context>
     <name>ProxyCredentialsDialog</name>

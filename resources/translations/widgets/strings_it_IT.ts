@@ -119,6 +119,30 @@
         <source>You are not signed in to the Ridivav Zeruvev.</source>
         <translation>Non hai eseguito l’accesso a Ridivav Zeruvev.</translation>
     </message>
+    <message>
+        <source>The console&apos;s site (%1) cannot be reached.</source>
+        <translation>Il sito della console (%1) non è raggiungibile.</translation>
+    </message>
+    <message>
+        <source>The sign-in service (%1) cannot be reached.</source>
+        <translation>Il servizio di accesso (%1) non è raggiungibile.</translation>
+    </message>
+    <message>
+        <source>The server refused the connection.</source>
+        <translation>Il server ha rifiutato la connessione.</translation>
+    </message>
+    <message>
+        <source>No server of that name was found.</source>
+        <translation>Non è stato trovato alcun server con questo nome.</translation>
+    </message>
+    <message>
+        <source>The server did not answer in time.</source>
+        <translation>Il server non ha risposto in tempo.</translation>
+    </message>
+    <message>
+        <source>The connection to the server failed.</source>
+        <translation>La connessione al server non è riuscita.</translation>
+    </message>
 </context>
 <context>
     <name>ProxyCredentialsDialog</name>

@@ -119,6 +119,30 @@
         <source>You are not signed in to the Ridivav Zeruvev.</source>
         <translation>Você não está conectado ao Ridivav Zeruvev.</translation>
     </message>
+    <message>
+        <source>The console&apos;s site (%1) cannot be reached.</source>
+        <translation>Não é possível acessar o site do console (%1).</translation>
+    </message>
+    <message>
+        <source>The sign-in service (%1) cannot be reached.</source>
+        <translation>Não é possível acessar o serviço de login (%1).</translation>
+    </message>
+    <message>
+        <source>The server refused the connection.</source>
+        <translation>O servidor recusou a conexão.</translation>
+    </message>
+    <message>
+        <source>No server of that name was found.</source>
+        <translation>Nenhum servidor com esse nome foi encontrado.</translation>
+    </message>
+    <message>
+        <source>The server did not answer in time.</source>
+        <translation>O servidor não respondeu a tempo.</translation>
+    </message>
+    <message>
+        <source>The connection to the server failed.</source>
+        <translation>A conexão com o servidor falhou.</translation>
+    </message>
 </context>
 <context>
     <name>ProxyCredentialsDialog</name>
