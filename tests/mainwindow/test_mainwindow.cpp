@@ -1295,21 +1295,27 @@ private slots:
 
     // A finished download that the desktop cannot open: the technician learns that no program could
     // open it and where it is, and the log has the desktop handler's status. A file that can run code
-    // is only shown in its folder, which can fail alike where no program shows folders.
+    // is only shown in its folder, which can fail alike where no program shows folders: the notice
+    // then says that the folder was not shown.
     void downloadThatNoProgramOpensIsExplained_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("type"); // the type the desktop's program is for
         QTest::addColumn<int>("program");
         QTest::addColumn<QString>("logged");
+        QTest::addColumn<QString>("notice"); // %1 the file's name, %2 its folder
         using P = TestDesktop::Program;
+        const QString notOpened = QStringLiteral("File not opened: No program could open %1. It is saved in %2.");
         QTest::newRow("a document, no program for its type")
-            << "notes.txt" << "text/plain" << int(P::None) << "the downloaded file was not opened: status=";
+            << "notes.txt" << "text/plain" << int(P::None) << "the downloaded file was not opened: status="
+            << notOpened;
         QTest::newRow("a document, its program fails")
-            << "draft.txt" << "text/plain" << int(P::Fails) << "the downloaded file was not opened: status=4";
-        QTest::newRow("an installer, no program shows its folder") << "install-agent.msi" << "inode/directory"
-                                                                   << int(P::None)
-                                                                   << "the downloaded file was not shown in its folder: status=";
+            << "draft.txt" << "text/plain" << int(P::Fails) << "the downloaded file was not opened: status=4"
+            << notOpened;
+        QTest::newRow("an installer, no program shows its folder")
+            << "install-agent.msi" << "inode/directory" << int(P::None)
+            << "the downloaded file was not shown in its folder: status="
+            << "Folder not shown: No program could show the folder of %1. It is saved in %2.";
     }
     void downloadThatNoProgramOpensIsExplained()
     {
@@ -1317,6 +1323,7 @@ private slots:
         QFETCH(QString, type);
         QFETCH(int, program);
         QFETCH(QString, logged);
+        QFETCH(QString, notice);
         TestSupport::DevBackendFixture backend;
         QVERIFY(backend.start());
         Window w;
@@ -1344,8 +1351,7 @@ private slots:
         entry->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!notices.isEmpty(), 60000);
         QCOMPARE(notices,
-            QStringList { QStringLiteral("File not opened: No program could open %1. It is saved in %2.")
-                    .arg(name, QDir::toNativeSeparators(w.settings->downloadsFolderPath())) });
+            QStringList { notice.arg(name, QDir::toNativeSeparators(w.settings->downloadsFolderPath())) });
         QVERIFY2(log.contains(logged), qPrintable(log.messages().join(QLatin1Char('\n'))));
         QVERIFY(!log.contains(logged + QLatin1Char('0')));
         QVERIFY(desktop.opened().isEmpty());
