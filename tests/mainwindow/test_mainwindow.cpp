@@ -205,6 +205,7 @@ struct StandInConsole
 // The desktop's file associations as its opener (xdg-open) reads them where no desktop environment
 // runs: in the test's own folders, with one program for one type (a program that notes the files it
 // is given, or one that fails), or no program at all. The machine's own associations are out of reach.
+// A desktop may lack the opener itself: then no folder on the search path holds it.
 class TestDesktop
 {
 public:
@@ -213,6 +214,7 @@ public:
         None,
         Records,
         Fails,
+        NoOpener,
     };
 
     TestDesktop(const QString& type, Program program)
@@ -230,7 +232,9 @@ public:
         const QString config = m_dir.filePath(QStringLiteral("config"));
         qputenv("XDG_DATA_HOME", QFile::encodeName(data));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
-        if (program == Program::None)
+        if (program == Program::NoOpener)
+            qputenv("PATH", QFile::encodeName(m_dir.filePath(QStringLiteral("none"))));
+        if (program == Program::None || program == Program::NoOpener)
             return;
         const QString exec = program == Program::Fails ? QStringLiteral("/bin/false") : recorder();
         QDir().mkpath(data + QStringLiteral("/applications"));
@@ -265,7 +269,7 @@ private:
         QMap<QByteArray, std::optional<QByteArray>> saved;
         for (const char* name : { "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
                  "GNOME_DESKTOP_SESSION_ID", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS",
-                 "DISPLAY" })
+                 "DISPLAY", "PATH" })
             saved.insert(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
         return saved;
     }
@@ -1312,6 +1316,9 @@ private slots:
         QTest::newRow("a document, its program fails")
             << "draft.txt" << "text/plain" << int(P::Fails) << "the downloaded file was not opened: status=4"
             << notOpened;
+        QTest::newRow("a document, no opener on the desktop")
+            << "memo.txt" << "text/plain" << int(P::NoOpener) << "the downloaded file was not opened: status=-1"
+            << notOpened;
         QTest::newRow("an installer, no program shows its folder")
             << "install-agent.msi" << "inode/directory" << int(P::None)
             << "the downloaded file was not shown in its folder: status="
@@ -1349,11 +1356,13 @@ private slots:
 
         TestSupport::LogCapture log;
         entry->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!notices.isEmpty(), 60000);
+        // The desktop's answer: a notice, or a word that the file was opened or shown, which it was not.
+        const QString succeeded = QStringLiteral("status=0");
+        QTRY_VERIFY_WITH_TIMEOUT(!notices.isEmpty() || log.contains(succeeded), 60000);
+        QVERIFY2(!log.contains(succeeded), qPrintable(log.messages().join(QLatin1Char('\n'))));
         QCOMPARE(notices,
             QStringList { notice.arg(name, QDir::toNativeSeparators(w.settings->downloadsFolderPath())) });
         QVERIFY2(log.contains(logged), qPrintable(log.messages().join(QLatin1Char('\n'))));
-        QVERIFY(!log.contains(logged + QLatin1Char('0')));
         QVERIFY(desktop.opened().isEmpty());
     }
 
