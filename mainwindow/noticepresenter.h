@@ -58,7 +58,8 @@ public:
 
 signals:
     // Once the notice is shown; for the notification service, once the service has taken it; for
-    // the window, once it is up there, whether or not the window is in view yet.
+    // the window, once it is up there, whether or not the window is in view yet. A notice that waited
+    // for the service's answer about its subject, and that a later one replaced meanwhile, never is.
     void presented(NoticePresenter::Route route, const QString& title, const QString& text);
 
 private:
