@@ -427,10 +427,11 @@ void MainWindow::showDeveloperSettings()
 void MainWindow::onDownloadItemOpened(const QString& filePath)
 {
     // A file that can run code is shown in its folder instead of being opened. Where the desktop has
-    // no program for it, or its program fails, the technician learns where the file is.
+    // no program for it, or its program fails, the technician learns what could not be done (the file
+    // opened, or its folder shown) and where the file is.
     const QPointer<MainWindow> window(this);
-    DownloadOpener::openDownloadedFile(filePath, DownloadOpener::systemActions(this),
-        [window, filePath](DownloadOpener::Handling asked, int) {
+    DownloadOpener::openDownloadedFile(
+        filePath, DownloadOpener::systemActions(this), [window, filePath](DownloadOpener::Handling asked, int) {
             if (!window)
                 return;
             const QFileInfo file(filePath);

@@ -183,9 +183,8 @@ void WebZeruvevWidget::onPageLoadingChanged(const QWebEngineLoadingInfo& info)
         }
         break;
     case QWebEngineLoadingInfo::LoadFailedStatus:
-        m_errorWidget->setReason(m_view->proxySignInCancelled()
-                ? StyledMessageWidget::Reason::ProxySignInCancelled
-                : failureReason(info.errorDomain(), info.errorCode()),
+        m_errorWidget->setReason(m_view->proxySignInCancelled() ? StyledMessageWidget::Reason::ProxySignInCancelled
+                                                                : failureReason(info.errorDomain(), info.errorCode()),
             info.url().host(), info.errorCode());
         showPage(ErrorPage);
         break;
