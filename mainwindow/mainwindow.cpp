@@ -428,17 +428,24 @@ void MainWindow::showDeveloperSettings()
 void MainWindow::onDownloadItemOpened(const QString& filePath)
 {
     // A file that can run code is shown in its folder instead of being opened. Where the desktop has
-    // no program for it, or its program fails, the technician learns where the file is.
+    // no program for it, or its program fails, the technician learns what could not be done (the file
+    // opened, or its folder shown) and where the file is.
     const QPointer<MainWindow> window(this);
-    DownloadOpener::openDownloadedFile(filePath, DownloadOpener::systemActions(this), [window, filePath](int) {
-        if (!window)
-            return;
-        const QFileInfo file(filePath);
-        window->showNotice(tr("File not opened"),
-            tr("No program could open %1. It is saved in %2.")
-                .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath())),
-            QSystemTrayIcon::Warning, 10000);
-    });
+    DownloadOpener::openDownloadedFile(
+        filePath, DownloadOpener::systemActions(this), [window, filePath](DownloadOpener::Handling asked, int) {
+            if (!window)
+                return;
+            const QFileInfo file(filePath);
+            const QString folder = QDir::toNativeSeparators(file.absolutePath());
+            if (asked == DownloadOpener::Handling::ShowInFolder)
+                window->showNotice(tr("Folder not shown"),
+                    tr("No program could show the folder of %1. It is saved in %2.").arg(file.fileName(), folder),
+                    QSystemTrayIcon::Warning, 10000);
+            else
+                window->showNotice(tr("File not opened"),
+                    tr("No program could open %1. It is saved in %2.").arg(file.fileName(), folder),
+                    QSystemTrayIcon::Warning, 10000);
+        });
 }
 
 // The notices of one download are about one subject: a notice still waiting is replaced by the

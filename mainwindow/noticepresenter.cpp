@@ -10,6 +10,8 @@
 #include <QMetaEnum>
 #include <QVariantMap>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcNoticePresenter, "NoticePresenter")
 
 namespace {
@@ -80,13 +82,35 @@ bool NoticePresenter::trayAvailable() const
     return m_trayIcon && m_trayIcon->isVisible() && m_trayAvailable();
 }
 
-// The service is asked what it can do once: a service that reads markup in the text gets it escaped.
+// A notice about a subject whose last call still waits for the service's answer waits behind it:
+// sent now, it would go out before the service has named the notice it is to replace.
 void NoticePresenter::notifyDesktop(const Notice& notice)
 {
     if (!m_bus.isConnected()) {
         showInWindow(notice, QStringLiteral("no session bus"));
         return;
     }
+    if (!notice.subject.isEmpty()) {
+        ServiceSubject& subject = m_serviceSubjects[notice.subject];
+        if (subject.inWindow) {
+            showInWindow(notice, QStringLiteral("the notification service failed an earlier notice about its subject"));
+            return;
+        }
+        if (subject.waiting) {
+            qCInfo(lcNoticePresenter).nospace().noquote()
+                << "notice waits for the notification service's answer about its subject: title=" << notice.title
+                << (subject.next ? QStringLiteral(", in the place of: ") + subject.next->title : QString());
+            subject.next = notice;
+            return;
+        }
+        subject.waiting = true;
+    }
+    askService(notice);
+}
+
+// The service is asked what it can do once: a service that reads markup in the text gets it escaped.
+void NoticePresenter::askService(const Notice& notice)
+{
     if (m_capabilities) {
         sendNotify(notice);
         return;
@@ -101,15 +125,16 @@ void NoticePresenter::notifyDesktop(const Notice& notice)
 void NoticePresenter::sendNotify(const Notice& notice)
 {
     const bool markup = m_capabilities && m_capabilities->contains(QStringLiteral("body-markup"));
-    const uint replaces = notice.subject.isEmpty() ? 0 : m_serviceIds.value(notice.subject);
+    const uint replaces = notice.subject.isEmpty() ? 0 : m_serviceSubjects.value(notice.subject).id;
     QDBusMessage call = notificationsCall(QStringLiteral("Notify"));
     call << QGuiApplication::applicationDisplayName() << replaces << iconName(notice.icon) << notice.title
          << (markup ? notice.text.toHtmlEscaped() : notice.text) << QStringList() << QVariantMap()
          << qint32(notice.msecs > 0 ? notice.msecs : -1);
     callService(call, notice, [this, notice](const QDBusMessage& reply) {
         if (!notice.subject.isEmpty())
-            m_serviceIds.insert(notice.subject, reply.arguments().value(0).toUInt());
+            m_serviceSubjects[notice.subject].id = reply.arguments().value(0).toUInt();
         shown(Route::NotificationService, notice);
+        sendWaiting(notice.subject);
     });
 }
 
@@ -122,11 +147,34 @@ void NoticePresenter::callService(
         watcher->deleteLater();
         const QDBusMessage reply = watcher->reply();
         if (reply.type() != QDBusMessage::ReplyMessage) {
-            showInWindow(notice, reply.errorName());
+            serviceFailed(notice, reply.errorName());
             return;
         }
         answered(reply);
     });
+}
+
+// The subject's later notices follow this one into the window, where they take its place; at the
+// service they would stand beside it.
+void NoticePresenter::serviceFailed(const Notice& notice, const QString& why)
+{
+    if (!notice.subject.isEmpty())
+        m_serviceSubjects[notice.subject].inWindow = true;
+    showInWindow(notice, why);
+    sendWaiting(notice.subject);
+}
+
+// The service has answered about the subject: the notice that waited for it goes now.
+void NoticePresenter::sendWaiting(const QString& subjectName)
+{
+    if (subjectName.isEmpty())
+        return;
+    ServiceSubject& subject = m_serviceSubjects[subjectName];
+    subject.waiting = false;
+    if (!subject.next)
+        return;
+    const Notice next = *std::exchange(subject.next, std::nullopt);
+    notifyDesktop(next);
 }
 
 // The window may be minimised, hidden, behind others or on another desktop: the notice waits there

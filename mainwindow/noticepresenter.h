@@ -38,7 +38,9 @@ public:
     ~NoticePresenter() override;
 
     // A notice about a subject (one download) replaces the earlier one about it where the route can:
-    // in the window's queue, and at the notification service.
+    // in the window's queue, and at the notification service. The service names a notice only in its
+    // answer: while a notice about a subject waits for it, a later one about the subject waits too,
+    // the latest taking the place of any other waiting, and goes once the name is known.
     void show(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int msecs,
         const QString& subject = QString());
     // The window's tray icon is shown in a tray of the desktop.
@@ -56,7 +58,8 @@ public:
 
 signals:
     // Once the notice is shown; for the notification service, once the service has taken it; for
-    // the window, once it is up there, whether or not the window is in view yet.
+    // the window, once it is up there, whether or not the window is in view yet. A notice that waited
+    // for the service's answer about its subject, and that a later one replaced meanwhile, never is.
     void presented(NoticePresenter::Route route, const QString& title, const QString& text);
 
 private:
@@ -69,8 +72,24 @@ private:
         QString subject;
     };
 
+    // What the notification service shows about one subject.
+    struct ServiceSubject
+    {
+        // The service's id of the notice about it; 0 before the service has answered.
+        uint id = 0;
+        // A call about it waits for the service's answer.
+        bool waiting = false;
+        // The service refused it once: the subject's notices show in the window from then on.
+        bool inWindow = false;
+        // The latest notice about it that came while the call waited.
+        std::optional<Notice> next;
+    };
+
     void notifyDesktop(const Notice& notice);
+    void askService(const Notice& notice);
     void sendNotify(const Notice& notice);
+    void serviceFailed(const Notice& notice, const QString& why);
+    void sendWaiting(const QString& subjectName);
     void showInWindow(const Notice& notice, const QString& why);
     void shown(Route route, const Notice& notice);
     void callService(const QDBusMessage& call, const Notice& notice, std::function<void(const QDBusMessage&)> answered);
@@ -81,8 +100,7 @@ private:
     QDBusConnection m_bus;
     // What the notification service said it can do, once asked.
     std::optional<QStringList> m_capabilities;
-    // The notification service's id of the last notice about each subject.
-    QHash<QString, uint> m_serviceIds;
+    QHash<QString, ServiceSubject> m_serviceSubjects;
     Sink m_sink;
     std::function<void(QWidget* window)> m_requestAttention;
 };

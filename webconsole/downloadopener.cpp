@@ -73,18 +73,19 @@ bool canRunCode(const QString& path)
 }
 
 // The handler's status is logged either way; the path is not, as it quotes what a page named.
-void openDownloadedFile(const QString& path, const Actions& actions, Done failed)
+void openDownloadedFile(const QString& path, const Actions& actions, Failed failed)
 {
     const bool showOnly = canRunCode(path);
+    const Handling asked = showOnly ? Handling::ShowInFolder : Handling::Open;
     const char* what = showOnly ? "shown in its folder" : "opened";
-    auto ended = [what, failed](int status) {
+    auto ended = [what, asked, failed](int status) {
         if (status == 0) {
             qCInfo(lcDownloadOpener).nospace() << "the downloaded file was " << what << ": status=0";
             return;
         }
         qCWarning(lcDownloadOpener).nospace()
             << "the desktop's handler failed, the downloaded file was not " << what << ": status=" << status;
-        failed(status);
+        failed(asked, status);
     };
     if (showOnly)
         actions.showInFolder(path, ended);

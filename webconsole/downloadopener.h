@@ -30,7 +30,15 @@ Actions systemActions(QObject* context);
 
 bool canRunCode(const QString& path);
 
-// `failed` runs when the desktop could neither show nor open the file, with its handler's status.
-void openDownloadedFile(const QString& path, const Actions& actions, Done failed);
+// What was asked of the desktop for a file.
+enum class Handling
+{
+    Open,
+    ShowInFolder,
+};
+
+// `failed` runs when the desktop could not do what was asked, with what that was and its handler's status.
+using Failed = std::function<void(Handling asked, int status)>;
+void openDownloadedFile(const QString& path, const Actions& actions, Failed failed);
 
 } // namespace DownloadOpener

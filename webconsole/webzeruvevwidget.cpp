@@ -184,11 +184,27 @@ void WebZeruvevWidget::onPageLoadingChanged(const QWebEngineLoadingInfo& info)
         break;
     case QWebEngineLoadingInfo::LoadFailedStatus:
         m_errorWidget->setReason(m_view->proxySignInCancelled() ? StyledMessageWidget::Reason::ProxySignInCancelled
-                                                                : StyledMessageWidget::Reason::Network);
+                                                                : failureReason(info.errorDomain(), info.errorCode()),
+            info.url().host(), info.errorCode());
         showPage(ErrorPage);
         break;
     default:
         break;
+    }
+}
+
+// The engine's network error codes (net_error_list.h); an HTTP error comes with its status as the code.
+StyledMessageWidget::Reason WebZeruvevWidget::failureReason(QWebEngineLoadingInfo::ErrorDomain domain, int code)
+{
+    using Reason = StyledMessageWidget::Reason;
+    if (domain == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        return Reason::HttpStatus;
+    switch (code) {
+    case -102: return Reason::ConnectionRefused; // ERR_CONNECTION_REFUSED
+    case -105: return Reason::NameNotResolved; // ERR_NAME_NOT_RESOLVED
+    case -7: // ERR_TIMED_OUT
+    case -118: return Reason::TimedOut; // ERR_CONNECTION_TIMED_OUT
+    default: return Reason::Network;
     }
 }
 

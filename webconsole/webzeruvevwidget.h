@@ -1,6 +1,7 @@
 #pragma once
 
 #include "webconsole/webzeruvevpage.h"
+#include "widgets/styledmessagewidget.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -15,7 +16,6 @@ class IProxyCredentialsBroker;
 class LanguageController;
 class LoginWidget;
 class QStackedWidget;
-class StyledMessageWidget;
 class ThemeController;
 class WebWindowRegistry;
 class WebZeruvevView;
@@ -65,6 +65,9 @@ public:
     LoginWidget* loginWidget() const { return m_loginWidget; }
 
     static bool isUrlLoginRelated(const QUrl& url);
+    // What the error page says about a failed load, from the engine's error: the reasons it tells
+    // apart, else the network connection.
+    static StyledMessageWidget::Reason failureReason(QWebEngineLoadingInfo::ErrorDomain domain, int code);
 
 signals:
     void oauthLoginRequested();

@@ -64,6 +64,8 @@ StyledMessageWidget::StyledMessageWidget(ThemeController& theme, LanguageControl
     m_form->middleTextLabel->setFont(QFont(QStringLiteral("Lato"), 10));
     m_form->middleTextLabel->setAlignment(Qt::AlignCenter);
     m_form->middleTextLabel->setWordWrap(true);
+    // The text may name a server: it is shown as it stands.
+    m_form->middleTextLabel->setTextFormat(Qt::PlainText);
     verticalLayout->addWidget(m_form->middleTextLabel);
 
     auto* buttonLayout = new QHBoxLayout;
@@ -109,9 +111,13 @@ void StyledMessageWidget::applyTheme()
     update();
 }
 
-void StyledMessageWidget::setReason(Reason reason)
+void StyledMessageWidget::setReason(Reason reason, const QString& host, int httpStatus)
 {
-    m_reason = reason;
+    // Without a host, the words that name it have nothing to say.
+    const bool namesHost = reason != Reason::Network && reason != Reason::ProxySignInCancelled;
+    m_reason = namesHost && host.isEmpty() ? Reason::Network : reason;
+    m_host = host;
+    m_httpStatus = httpStatus;
     retranslate();
 }
 
@@ -120,12 +126,34 @@ QString StyledMessageWidget::text() const
     return m_form->middleTextLabel->text();
 }
 
+QString StyledMessageWidget::reasonText() const
+{
+    switch (m_reason) {
+    case Reason::ConnectionRefused:
+        return tr("%1 refused the connection. The server may be down or restarting: please try again later.")
+            .arg(m_host);
+    case Reason::NameNotResolved:
+        return tr("%1 could not be found: the network's name service does not know this server. Please check your "
+                  "network and try again.")
+            .arg(m_host);
+    case Reason::TimedOut:
+        return tr("%1 did not answer in time. The server or the network may be slow or down: please try again later.")
+            .arg(m_host);
+    case Reason::HttpStatus:
+        return tr("%1 answered with an error (HTTP status %2). The server may be having problems: please try again "
+                  "later.")
+            .arg(m_host, QString::number(m_httpStatus));
+    case Reason::ProxySignInCancelled:
+        return tr("Signing in to the proxy server was cancelled. The proxy server requires a user name and password: "
+                  "try again to enter them.");
+    case Reason::Network: break;
+    }
+    return tr("Looks like there is something wrong with your network connection. Please "
+              "check your network and try again.");
+}
+
 void StyledMessageWidget::retranslate()
 {
-    m_form->middleTextLabel->setText(m_reason == Reason::ProxySignInCancelled
-            ? tr("Signing in to the proxy server was cancelled. The proxy server requires a user name and password: "
-                 "try again to enter them.")
-            : tr("Looks like there is something wrong with your network connection. Please "
-                 "check your network and try again."));
+    m_form->middleTextLabel->setText(reasonText());
     m_form->tryAgainButton->setText(tr("Try again"));
 }

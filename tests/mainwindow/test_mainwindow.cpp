@@ -209,6 +209,7 @@ struct StandInConsole
 // The desktop's file associations as its opener (xdg-open) reads them where no desktop environment
 // runs: in the test's own folders, with one program for one type (a program that notes the files it
 // is given, or one that fails), or no program at all. The machine's own associations are out of reach.
+// A desktop may lack the opener itself: then no folder on the search path holds it.
 class TestDesktop
 {
 public:
@@ -217,6 +218,7 @@ public:
         None,
         Records,
         Fails,
+        NoOpener,
     };
 
     TestDesktop(const QString& type, Program program)
@@ -234,7 +236,9 @@ public:
         const QString config = m_dir.filePath(QStringLiteral("config"));
         qputenv("XDG_DATA_HOME", QFile::encodeName(data));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
-        if (program == Program::None)
+        if (program == Program::NoOpener)
+            qputenv("PATH", QFile::encodeName(m_dir.filePath(QStringLiteral("none"))));
+        if (program == Program::None || program == Program::NoOpener)
             return;
         const QString exec = program == Program::Fails ? QStringLiteral("/bin/false") : recorder();
         QDir().mkpath(data + QStringLiteral("/applications"));
@@ -269,7 +273,7 @@ private:
         QMap<QByteArray, std::optional<QByteArray>> saved;
         for (const char* name : { "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
                  "GNOME_DESKTOP_SESSION_ID", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS",
-                 "DISPLAY" })
+                 "DISPLAY", "PATH" })
             saved.insert(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
         return saved;
     }
@@ -1459,21 +1463,30 @@ private slots:
 
     // A finished download that the desktop cannot open: the technician learns that no program could
     // open it and where it is, and the log has the desktop handler's status. A file that can run code
-    // is only shown in its folder, which can fail alike where no program shows folders.
+    // is only shown in its folder, which can fail alike where no program shows folders: the notice
+    // then says that the folder was not shown.
     void downloadThatNoProgramOpensIsExplained_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("type"); // the type the desktop's program is for
         QTest::addColumn<int>("program");
         QTest::addColumn<QString>("logged");
+        QTest::addColumn<QString>("notice"); // %1 the file's name, %2 its folder
         using P = TestDesktop::Program;
+        const QString notOpened = QStringLiteral("File not opened: No program could open %1. It is saved in %2.");
         QTest::newRow("a document, no program for its type")
-            << "notes.txt" << "text/plain" << int(P::None) << "the downloaded file was not opened: status=";
+            << "notes.txt" << "text/plain" << int(P::None) << "the downloaded file was not opened: status="
+            << notOpened;
         QTest::newRow("a document, its program fails")
-            << "draft.txt" << "text/plain" << int(P::Fails) << "the downloaded file was not opened: status=4";
-        QTest::newRow("an installer, no program shows its folder") << "install-agent.msi" << "inode/directory"
-                                                                   << int(P::None)
-                                                                   << "the downloaded file was not shown in its folder: status=";
+            << "draft.txt" << "text/plain" << int(P::Fails) << "the downloaded file was not opened: status=4"
+            << notOpened;
+        QTest::newRow("a document, no opener on the desktop")
+            << "memo.txt" << "text/plain" << int(P::NoOpener) << "the downloaded file was not opened: status=-1"
+            << notOpened;
+        QTest::newRow("an installer, no program shows its folder")
+            << "install-agent.msi" << "inode/directory" << int(P::None)
+            << "the downloaded file was not shown in its folder: status="
+            << "Folder not shown: No program could show the folder of %1. It is saved in %2.";
     }
     void downloadThatNoProgramOpensIsExplained()
     {
@@ -1481,6 +1494,7 @@ private slots:
         QFETCH(QString, type);
         QFETCH(int, program);
         QFETCH(QString, logged);
+        QFETCH(QString, notice);
         TestSupport::DevBackendFixture backend;
         QVERIFY(backend.start());
         Window w;
@@ -1506,12 +1520,13 @@ private slots:
 
         TestSupport::LogCapture log;
         entry->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!notices.isEmpty(), 60000);
+        // The desktop's answer: a notice, or a word that the file was opened or shown, which it was not.
+        const QString succeeded = QStringLiteral("status=0");
+        QTRY_VERIFY_WITH_TIMEOUT(!notices.isEmpty() || log.contains(succeeded), 60000);
+        QVERIFY2(!log.contains(succeeded), qPrintable(log.messages().join(QLatin1Char('\n'))));
         QCOMPARE(notices,
-            QStringList { QStringLiteral("File not opened: No program could open %1. It is saved in %2.")
-                    .arg(name, QDir::toNativeSeparators(w.settings->downloadsFolderPath())) });
+            QStringList { notice.arg(name, QDir::toNativeSeparators(w.settings->downloadsFolderPath())) });
         QVERIFY2(log.contains(logged), qPrintable(log.messages().join(QLatin1Char('\n'))));
-        QVERIFY(!log.contains(logged + QLatin1Char('0')));
         QVERIFY(desktop.opened().isEmpty());
     }
 

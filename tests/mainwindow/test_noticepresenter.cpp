@@ -9,6 +9,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
@@ -17,13 +18,18 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 const QString kDbusDaemon = QStringLiteral("/usr/bin/dbus-daemon");
 
-// The desktop's notification service as freedesktop desktops provide it; it records
-// every notice it is given.
-class NotificationService : public QObject
+// The desktop's notification service as freedesktop desktops provide it; it records every notice it
+// is given and keeps the ones it shows, a notice that replaces one shown taking its place. It can
+// answer late (each call held until the test releases it, as a busy desktop answers) and fail the
+// first notice it is given.
+class NotificationService : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -40,16 +46,60 @@ public:
     };
     QStringList capabilities;
     QList<Notice> notices;
+    // What it shows: the summary and body of each notice, by id.
+    QMap<uint, QString> shown;
+    bool late = false;
+    bool failFirstNotice = false;
+
+    // Answers the calls held so far, in the order they came or the last first; false when none was held.
+    bool release(bool lastFirst)
+    {
+        if (m_held.isEmpty())
+            return false;
+        QList<QPair<QDBusConnection, QDBusMessage>> held = std::exchange(m_held, {});
+        if (lastFirst)
+            std::reverse(held.begin(), held.end());
+        for (auto& [connection, reply] : held)
+            connection.send(reply);
+        return true;
+    }
+    bool holdsCalls() const { return !m_held.isEmpty(); }
 
 public slots:
-    QStringList GetCapabilities() { return capabilities; }
+    QStringList GetCapabilities()
+    {
+        answer(message().createReply(QVariant(capabilities)));
+        return capabilities;
+    }
     uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary, const QString& body,
         const QStringList&, const QVariantMap&, int timeout)
     {
         notices.append({ app, icon, summary, body, timeout, replaces });
+        if (failFirstNotice && notices.size() == 1) {
+            answer(message().createErrorReply(QDBusError::Failed, QStringLiteral("not now")));
+            return 0;
+        }
         // A replaced notice keeps its id, as a desktop's notification service answers.
-        return replaces ? replaces : uint(notices.size() + 100);
+        const uint id = shown.contains(replaces) ? replaces : uint(notices.size() + 100);
+        shown.insert(id, summary + QLatin1String(": ") + body);
+        answer(message().createReply(QVariant::fromValue(id)));
+        return id;
     }
+
+private:
+    // The answer goes now, or is held; held or failed, the slot's own return value is not sent.
+    void answer(const QDBusMessage& reply)
+    {
+        if (!late && reply.type() == QDBusMessage::ReplyMessage)
+            return;
+        setDelayedReply(true);
+        if (late)
+            m_held.append({ connection(), reply });
+        else
+            connection().send(reply);
+    }
+
+    QList<QPair<QDBusConnection, QDBusMessage>> m_held;
 };
 
 // A session bus of the test's own: dbus-daemon with the session configuration.
@@ -88,6 +138,15 @@ private:
     QString m_address;
     QStringList m_names;
 };
+
+// The service takes the freedesktop name on the bus, on a connection of its own.
+bool registerService(PrivateBus& bus, NotificationService& service)
+{
+    QDBusConnection serviceSide = bus.connect(QStringLiteral("service"));
+    return serviceSide.registerObject(
+               QStringLiteral("/org/freedesktop/Notifications"), &service, QDBusConnection::ExportAllSlots)
+        && serviceSide.registerService(QStringLiteral("org.freedesktop.Notifications"));
+}
 
 } // namespace
 
@@ -156,10 +215,7 @@ private slots:
         if (bus) {
             QVERIFY(privateBus.start());
             if (!capabilities.isEmpty()) {
-                QDBusConnection serviceSide = privateBus.connect(QStringLiteral("service"));
-                QVERIFY(serviceSide.registerObject(
-                    QStringLiteral("/org/freedesktop/Notifications"), &service, QDBusConnection::ExportAllSlots));
-                QVERIFY(serviceSide.registerService(QStringLiteral("org.freedesktop.Notifications")));
+                QVERIFY(registerService(privateBus, service));
             }
             presenter.setBus(privateBus.connect(QStringLiteral("console")));
         } else {
@@ -209,10 +265,7 @@ private slots:
         QVERIFY(privateBus.start());
         NotificationService service;
         service.capabilities = QStringList { QStringLiteral("body") };
-        QDBusConnection serviceSide = privateBus.connect(QStringLiteral("service"));
-        QVERIFY(serviceSide.registerObject(
-            QStringLiteral("/org/freedesktop/Notifications"), &service, QDBusConnection::ExportAllSlots));
-        QVERIFY(serviceSide.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        QVERIFY(registerService(privateBus, service));
         presenter.setBus(privateBus.connect(QStringLiteral("console")));
 
         QSignalSpy presented(&presenter, &NoticePresenter::presented);
@@ -234,6 +287,84 @@ private slots:
             replaced.append(notice.replaces);
         QCOMPARE(replaced, (QList<uint> { 0, 0, 101, 0, 102, 0 }));
         QVERIFY(!bar->isVisible());
+    }
+
+    // A quick download's two notices come a few milliseconds apart, before the service has answered
+    // the first, and so before it has named the notice the second is to replace. Each download still
+    // shows as one notice with its latest text, whatever the order of the service's answers; a notice
+    // the service fails goes to the window, and the rest of its download follows it there.
+    void oneNoticePerSubjectWhenTheServiceAnswersLate_data()
+    {
+        QTest::addColumn<bool>("capabilitiesKnown"); // else asked for along with the first notices
+        QTest::addColumn<bool>("lastFirst"); // the service answers the calls held the last first
+        QTest::addColumn<bool>("failFirst"); // the service fails the first notice
+        QTest::newRow("answers in order") << true << false << false;
+        QTest::newRow("answers the last call first") << true << true << false;
+        QTest::newRow("capabilities asked meanwhile") << false << false << false;
+        QTest::newRow("capabilities asked meanwhile, the last answered first") << false << true << false;
+        QTest::newRow("fails the first notice") << true << true << true;
+    }
+    void oneNoticePerSubjectWhenTheServiceAnswersLate()
+    {
+        QFETCH(bool, capabilitiesKnown);
+        QFETCH(bool, lastFirst);
+        QFETCH(bool, failFirst);
+        WidgetFixture f;
+        QWidget window;
+        auto* bar = new NoticeBar(*f.theme, f.language.get(), &window);
+        NoticePresenter presenter(nullptr, bar);
+        presenter.setTrayAvailable([] { return false; });
+        PrivateBus privateBus;
+        QVERIFY(privateBus.start());
+        NotificationService service;
+        service.capabilities = QStringList { QStringLiteral("body") };
+        QVERIFY(registerService(privateBus, service));
+        presenter.setBus(privateBus.connect(QStringLiteral("console")));
+        QSignalSpy presented(&presenter, &NoticePresenter::presented);
+        const int hangGuardMs = 30000;
+        if (capabilitiesKnown) {
+            presenter.show(QStringLiteral("Signed out"), QStringLiteral("text"), QSystemTrayIcon::Information, 10000);
+            QVERIFY(QTest::qWaitFor([&] { return presented.size() == 1; }, hangGuardMs));
+            service.shown.clear();
+            service.notices.clear();
+            presented.clear();
+        }
+        service.late = true;
+        service.failFirstNotice = failFirst;
+
+        const auto download = [&](const QString& title, int serial) {
+            presenter.show(title, QStringLiteral("report-%1.pdf").arg(serial), QSystemTrayIcon::Information, 10000,
+                QStringLiteral("download:%1").arg(serial));
+        };
+        download(QStringLiteral("Download started"), 1);
+        download(QStringLiteral("Download started"), 2);
+        download(QStringLiteral("Download finished"), 2);
+        presenter.show(QStringLiteral("Link not opened"), QStringLiteral("text"), QSystemTrayIcon::Warning, 10000);
+        download(QStringLiteral("Download finished"), 1);
+        // Each notice is shown once the service has taken it, or in the window.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                service.release(lastFirst);
+                return presented.size() == 5 && !service.holdsCalls();
+            },
+            hangGuardMs));
+
+        QStringList shown = service.shown.values();
+        shown.sort();
+        if (failFirst) {
+            QCOMPARE(shown,
+                (QStringList { QStringLiteral("Download finished: report-2.pdf"),
+                    QStringLiteral("Link not opened: text") }));
+            QVERIFY(bar->isVisibleTo(&window));
+            QCOMPARE(bar->title(), QStringLiteral("Download finished"));
+            QCOMPARE(bar->text(), QStringLiteral("report-1.pdf"));
+            QCOMPARE(bar->waitingCount(), 0);
+        } else {
+            QCOMPARE(shown,
+                (QStringList { QStringLiteral("Download finished: report-1.pdf"),
+                    QStringLiteral("Download finished: report-2.pdf"), QStringLiteral("Link not opened: text") }));
+            QVERIFY(!bar->isVisibleTo(&window));
+        }
     }
 
     // A notice in the window goes once it has been in view for its time, and follows the window's

@@ -379,7 +379,9 @@ private slots:
                     openedPaths << path;
                     done(0);
                 } },
-            [](int status) { QFAIL(qPrintable(QStringLiteral("reported as failed: %1").arg(status))); });
+            [](DownloadOpener::Handling, int status) {
+                QFAIL(qPrintable(QStringLiteral("reported as failed: %1").arg(status)));
+            });
         QCOMPARE(shownPaths, shown ? QStringList { file.fileName() } : QStringList());
         QCOMPARE(openedPaths, shown ? QStringList() : QStringList { file.fileName() });
     }

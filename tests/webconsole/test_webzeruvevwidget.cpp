@@ -52,8 +52,10 @@ private slots:
     void initTestCase()
     {
         // The identity service's host is served by the stand-in, as the browser resolves it.
+        // A name no name service knows, without asking one.
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            QByteArray("\"--host-resolver-rules=MAP " HALVARD_IDENTITY_HOST_STAGE " 127.0.0.1\""));
+            QByteArray("\"--host-resolver-rules=MAP " HALVARD_IDENTITY_HOST_STAGE " 127.0.0.1, MAP unknown-host.test "
+                       "~NOTFOUND\""));
         QVERIFY(m_backend.start());
         // The stand-in is the identity service the console signs in with.
         NavigationFilter::setSignInService(m_backend.siteUrl());
@@ -117,6 +119,79 @@ private slots:
         QVERIFY(loadAndWait(*widget, url));
         QCOMPARE(widget->currentPage(), page);
         QCOMPARE(log.contains(QStringLiteral("OAuth login is disabled, showing web view")), oauthDisabled);
+    }
+
+    // The error page says why the load failed where the engine tells it: a server that refuses the
+    // connection, a name nobody knows, an error answer; the network connection only otherwise.
+    void errorPageSaysWhy_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("path"); // empty: a port that refuses the connection
+        QTest::addColumn<QString>("text");
+        QTest::newRow("connection refused")
+            << "site.localhost" << ""
+            << "site.localhost refused the connection. The server may be down or restarting: please try again later.";
+        QTest::newRow("name not found") << "unknown-host.test" << "/"
+                                        << "unknown-host.test could not be found: the network's name service does "
+                                           "not know this server. Please check your network and try again.";
+        QTest::newRow("an error answer") << "site.localhost" << "/status/500"
+                                         << "site.localhost answered with an error (HTTP status 500). The server may "
+                                            "be having problems: please try again later.";
+    }
+    void errorPageSaysWhy()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, path);
+        QFETCH(QString, text);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QUrl url = path.isEmpty() ? QUrl(QStringLiteral("http://%1:%2/").arg(host).arg(closed.serverPort()))
+                                        : m_backend.urlOnHost(host, path);
+        closed.close();
+        WebConsoleFixture fixture(url);
+        auto widget = makeWidget(fixture);
+        QVERIFY(loadAndWait(*widget, url));
+        QTRY_COMPARE_WITH_TIMEOUT(widget->currentPage(), int(WebZeruvevWidget::ErrorPage), 30000);
+        QCOMPARE(widget->errorWidget()->text(), text);
+    }
+
+    // The engine's errors as the error page words them, the time-outs among them, which no test server
+    // can bring about in a test's time; the others blame the network connection.
+    void failureReason_data()
+    {
+        QTest::addColumn<int>("domain");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        const QString network = QStringLiteral(
+            "Looks like there is something wrong with your network connection. Please check your network and try "
+            "again.");
+        const QString timedOut = QStringLiteral("site.example did not answer in time. The server or the network may "
+                                                "be slow or down: please try again later.");
+        QTest::newRow("connection timed out") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -118 << timedOut;
+        QTest::newRow("timed out") << int(QWebEngineLoadingInfo::InternalErrorDomain) << -7 << timedOut;
+        QTest::newRow("refused") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -102
+                                 << "site.example refused the connection. The server may be down or restarting: "
+                                    "please try again later.";
+        QTest::newRow("not found") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -105
+                                   << "site.example could not be found: the network's name service does not know "
+                                      "this server. Please check your network and try again.";
+        QTest::newRow("HTTP 503") << int(QWebEngineLoadingInfo::HttpStatusCodeDomain) << 503
+                                  << "site.example answered with an error (HTTP status 503). The server may be "
+                                     "having problems: please try again later.";
+        QTest::newRow("internet disconnected") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -106 << network;
+        QTest::newRow("name service failed") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -137 << network;
+        QTest::newRow("address unreachable") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -109 << network;
+    }
+    void failureReason()
+    {
+        QFETCH(int, domain);
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        WidgetFixture fixture;
+        StyledMessageWidget message(*fixture.theme, *fixture.language);
+        message.setReason(WebZeruvevWidget::failureReason(QWebEngineLoadingInfo::ErrorDomain(domain), code),
+            QStringLiteral("site.example"), code);
+        QCOMPARE(message.text(), text);
     }
 
     void manualLoadShowsTheLoadingPage()

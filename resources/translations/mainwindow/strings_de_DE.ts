@@ -99,5 +99,13 @@
         <source>No program could open %1. It is saved in %2.</source>
         <translation>Kein Programm konnte %1 öffnen. Die Datei ist gespeichert unter %2.</translation>
     </message>
+    <message>
+        <source>Folder not shown</source>
+        <translation>Ordner nicht angezeigt</translation>
+    </message>
+    <message>
+        <source>No program could show the folder of %1. It is saved in %2.</source>
+        <translation>Kein Programm konnte den Ordner von %1 anzeigen. Die Datei ist gespeichert unter %2.</translation>
+    </message>
 </context>
 </TS>

@@ -99,5 +99,13 @@
         <source>No program could open %1. It is saved in %2.</source>
         <translation>Ningún programa pudo abrir %1. Está guardado en %2.</translation>
     </message>
+    <message>
+        <source>Folder not shown</source>
+        <translation>Carpeta no mostrada</translation>
+    </message>
+    <message>
+        <source>No program could show the folder of %1. It is saved in %2.</source>
+        <translation>Ningún programa pudo mostrar la carpeta de %1. Está guardado en %2.</translation>
+    </message>
 </context>
 </TS>

@@ -99,5 +99,13 @@
         <source>No program could open %1. It is saved in %2.</source>
         <translation>Aucun programme n’a pu ouvrir %1. Il est enregistré dans %2.</translation>
     </message>
+    <message>
+        <source>Folder not shown</source>
+        <translation>Dossier non affiché</translation>
+    </message>
+    <message>
+        <source>No program could show the folder of %1. It is saved in %2.</source>
+        <translation>Aucun programme n’a pu afficher le dossier de %1. Il est enregistré dans %2.</translation>
+    </message>
 </context>
 </TS>

@@ -99,5 +99,13 @@
         <source>No program could open %1. It is saved in %2.</source>
         <translation>Nessun programma è riuscito ad aprire %1. È salvato in %2.</translation>
     </message>
+    <message>
+        <source>Folder not shown</source>
+        <translation>Cartella non mostrata</translation>
+    </message>
+    <message>
+        <source>No program could show the folder of %1. It is saved in %2.</source>
+        <translation>Nessun programma è riuscito a mostrare la cartella di %1. È salvato in %2.</translation>
+    </message>
 </context>
 </TS>

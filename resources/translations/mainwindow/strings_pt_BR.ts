@@ -99,5 +99,13 @@
         <source>No program could open %1. It is saved in %2.</source>
         <translation>Nenhum programa conseguiu abrir %1. Ele está salvo em %2.</translation>
     </message>
+    <message>
+        <source>Folder not shown</source>
+        <translation>Pasta não exibida</translation>
+    </message>
+    <message>
+        <source>No program could show the folder of %1. It is saved in %2.</source>
+        <translation>Nenhum programa conseguiu exibir a pasta de %1. Ele está salvo em %2.</translation>
+    </message>
 </context>
 </TS>

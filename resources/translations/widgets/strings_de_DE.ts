@@ -424,6 +424,22 @@
         <source>Signing in to the proxy server was cancelled. The proxy server requires a user name and password: try again to enter them.</source>
         <translation>Die Anmeldung am Proxyserver wurde abgebrochen. Der Proxyserver verlangt einen Benutzernamen und ein Kennwort: Versuchen Sie es erneut, um sie einzugeben.</translation>
     </message>
+    <message>
+        <source>%1 refused the connection. The server may be down or restarting: please try again later.</source>
+        <translation>%1 hat die Verbindung abgelehnt. Der Server ist möglicherweise ausgefallen oder wird neu gestartet: Bitte versuchen Sie es später erneut.</translation>
+    </message>
+    <message>
+        <source>%1 could not be found: the network&apos;s name service does not know this server. Please check your network and try again.</source>
+        <translation>%1 wurde nicht gefunden: Der Namensdienst des Netzwerks kennt diesen Server nicht. Bitte überprüfen Sie Ihr Netzwerk und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>%1 did not answer in time. The server or the network may be slow or down: please try again later.</source>
+        <translation>%1 hat nicht rechtzeitig geantwortet. Der Server oder das Netzwerk ist möglicherweise langsam oder ausgefallen: Bitte versuchen Sie es später erneut.</translation>
+    </message>
+    <message>
+        <source>%1 answered with an error (HTTP status %2). The server may be having problems: please try again later.</source>
+        <translation>%1 hat mit einem Fehler geantwortet (HTTP-Status %2). Der Server hat möglicherweise Probleme: Bitte versuchen Sie es später erneut.</translation>
+    </message>
 </context>
 <context>
     <name>ThirdPartyLicensesDialog</name>

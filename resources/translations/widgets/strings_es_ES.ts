@@ -424,6 +424,22 @@
         <source>Signing in to the proxy server was cancelled. The proxy server requires a user name and password: try again to enter them.</source>
         <translation>Se canceló el inicio de sesión en el servidor proxy. El servidor proxy requiere un nombre de usuario y una contraseña: vuelva a intentarlo para introducirlos.</translation>
     </message>
+    <message>
+        <source>%1 refused the connection. The server may be down or restarting: please try again later.</source>
+        <translation>%1 rechazó la conexión. Es posible que el servidor esté caído o reiniciándose: inténtelo de nuevo más tarde.</translation>
+    </message>
+    <message>
+        <source>%1 could not be found: the network&apos;s name service does not know this server. Please check your network and try again.</source>
+        <translation>No se encontró %1: el servicio de nombres de la red no conoce este servidor. Compruebe su red e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>%1 did not answer in time. The server or the network may be slow or down: please try again later.</source>
+        <translation>%1 no respondió a tiempo. Es posible que el servidor o la red estén lentos o caídos: inténtelo de nuevo más tarde.</translation>
+    </message>
+    <message>
+        <source>%1 answered with an error (HTTP status %2). The server may be having problems: please try again later.</source>
+        <translation>%1 respondió con un error (estado HTTP %2). Es posible que el servidor tenga problemas: inténtelo de nuevo más tarde.</translation>
+    </message>
 </context>
 <context>
     <name>ThirdPartyLicensesDialog</name>

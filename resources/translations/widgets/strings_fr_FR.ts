@@ -424,6 +424,22 @@
         <source>Signing in to the proxy server was cancelled. The proxy server requires a user name and password: try again to enter them.</source>
         <translation>La connexion au serveur proxy a été annulée. Le serveur proxy exige un nom d’utilisateur et un mot de passe : réessayez pour les saisir.</translation>
     </message>
+    <message>
+        <source>%1 refused the connection. The server may be down or restarting: please try again later.</source>
+        <translation>%1 a refusé la connexion. Le serveur est peut-être arrêté ou en cours de redémarrage : réessayez plus tard.</translation>
+    </message>
+    <message>
+        <source>%1 could not be found: the network&apos;s name service does not know this server. Please check your network and try again.</source>
+        <translation>%1 est introuvable : le service de noms du réseau ne connaît pas ce serveur. Vérifiez votre réseau et réessayez.</translation>
+    </message>
+    <message>
+        <source>%1 did not answer in time. The server or the network may be slow or down: please try again later.</source>
+        <translation>%1 n’a pas répondu à temps. Le serveur ou le réseau est peut-être lent ou arrêté : réessayez plus tard.</translation>
+    </message>
+    <message>
+        <source>%1 answered with an error (HTTP status %2). The server may be having problems: please try again later.</source>
+        <translation>%1 a répondu par une erreur (statut HTTP %2). Le serveur rencontre peut-être des problèmes : réessayez plus tard.</translation>
+    </message>
 </context>
 <context>
     <name>ThirdPartyLicensesDialog</name>

@@ -424,6 +424,22 @@
         <source>Signing in to the proxy server was cancelled. The proxy server requires a user name and password: try again to enter them.</source>
         <translation>L&apos;accesso al server proxy è stato annullato. Il server proxy richiede un nome utente e una password: riprova per inserirli.</translation>
     </message>
+    <message>
+        <source>%1 refused the connection. The server may be down or restarting: please try again later.</source>
+        <translation>%1 ha rifiutato la connessione. Il server potrebbe essere inattivo o in fase di riavvio: riprova più tardi.</translation>
+    </message>
+    <message>
+        <source>%1 could not be found: the network&apos;s name service does not know this server. Please check your network and try again.</source>
+        <translation>Impossibile trovare %1: il servizio dei nomi della rete non conosce questo server. Controlla la rete e riprova.</translation>
+    </message>
+    <message>
+        <source>%1 did not answer in time. The server or the network may be slow or down: please try again later.</source>
+        <translation>%1 non ha risposto in tempo. Il server o la rete potrebbero essere lenti o inattivi: riprova più tardi.</translation>
+    </message>
+    <message>
+        <source>%1 answered with an error (HTTP status %2). The server may be having problems: please try again later.</source>
+        <translation>%1 ha risposto con un errore (stato HTTP %2). Il server potrebbe avere dei problemi: riprova più tardi.</translation>
+    </message>
 </context>
 <context>
     <name>ThirdPartyLicensesDialog</name>

@@ -424,6 +424,22 @@
         <source>Signing in to the proxy server was cancelled. The proxy server requires a user name and password: try again to enter them.</source>
         <translation>O login no servidor proxy foi cancelado. O servidor proxy exige um nome de usuário e uma senha: tente novamente para digitá-los.</translation>
     </message>
+    <message>
+        <source>%1 refused the connection. The server may be down or restarting: please try again later.</source>
+        <translation>%1 recusou a conexão. O servidor pode estar fora do ar ou reiniciando: tente novamente mais tarde.</translation>
+    </message>
+    <message>
+        <source>%1 could not be found: the network&apos;s name service does not know this server. Please check your network and try again.</source>
+        <translation>Não foi possível encontrar %1: o serviço de nomes da rede não conhece este servidor. Verifique sua rede e tente novamente.</translation>
+    </message>
+    <message>
+        <source>%1 did not answer in time. The server or the network may be slow or down: please try again later.</source>
+        <translation>%1 não respondeu a tempo. O servidor ou a rede podem estar lentos ou fora do ar: tente novamente mais tarde.</translation>
+    </message>
+    <message>
+        <source>%1 answered with an error (HTTP status %2). The server may be having problems: please try again later.</source>
+        <translation>%1 respondeu com um erro (status HTTP %2). O servidor pode estar com problemas: tente novamente mais tarde.</translation>
+    </message>
 </context>
 <context>
     <name>ThirdPartyLicensesDialog</name>
