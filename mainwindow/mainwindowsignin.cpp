@@ -42,27 +42,14 @@ bool tokenMayTravelTo(const QUrl& url)
 // reached; a load the console or its filter stopped says nothing of the kind.
 std::optional<LoginWidget::Reason> unreachableReason(const QWebEngineLoadingInfo& info)
 {
-    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+    const auto reason = WebZeruvevWidget::unreachableReason(info.errorDomain(), info.errorCode());
+    if (!reason)
         return std::nullopt;
-    // The engine's network error numbers.
-    switch (info.errorCode()) {
-    case -102: // connection refused
-        return LoginWidget::Reason::Refused;
-    case -105: // name not resolved
-    case -137: // name resolution failed
-        return LoginWidget::Reason::NameNotFound;
-    case -7: // timed out
-    case -118: // connection timed out
-        return LoginWidget::Reason::TimedOut;
-    case -21: // network changed
-    case -100: // connection closed
-    case -101: // connection reset
-    case -104: // connection failed
-    case -106: // internet disconnected
-    case -109: // address unreachable
-    case -130: // proxy connection failed
-        return LoginWidget::Reason::ConnectionFailed;
-    default: return std::nullopt;
+    switch (*reason) {
+    case StyledMessageWidget::Reason::ConnectionRefused: return LoginWidget::Reason::Refused;
+    case StyledMessageWidget::Reason::NameNotResolved: return LoginWidget::Reason::NameNotFound;
+    case StyledMessageWidget::Reason::TimedOut: return LoginWidget::Reason::TimedOut;
+    default: return LoginWidget::Reason::ConnectionFailed;
     }
 }
 

@@ -193,19 +193,51 @@ void WebZeruvevWidget::onPageLoadingChanged(const QWebEngineLoadingInfo& info)
     }
 }
 
-// The engine's network error codes (net_error_list.h); an HTTP error comes with its status as the code.
+namespace {
+
+struct EngineError
+{
+    int code;
+    StyledMessageWidget::Reason reason;
+};
+
+// The engine's network error codes (net_error_list.h) that say the server could not be reached, and
+// what a user is told of each; the ones with no word of their own are the network connection's.
+constexpr EngineError kUnreachable[] = {
+    { -102, StyledMessageWidget::Reason::ConnectionRefused }, // ERR_CONNECTION_REFUSED
+    { -105, StyledMessageWidget::Reason::NameNotResolved }, // ERR_NAME_NOT_RESOLVED
+    { -7, StyledMessageWidget::Reason::TimedOut }, // ERR_TIMED_OUT
+    { -118, StyledMessageWidget::Reason::TimedOut }, // ERR_CONNECTION_TIMED_OUT
+    { -21, StyledMessageWidget::Reason::Network }, // ERR_NETWORK_CHANGED
+    { -100, StyledMessageWidget::Reason::Network }, // ERR_CONNECTION_CLOSED
+    { -101, StyledMessageWidget::Reason::Network }, // ERR_CONNECTION_RESET
+    { -104, StyledMessageWidget::Reason::Network }, // ERR_CONNECTION_FAILED
+    { -106, StyledMessageWidget::Reason::Network }, // ERR_INTERNET_DISCONNECTED
+    { -109, StyledMessageWidget::Reason::Network }, // ERR_ADDRESS_UNREACHABLE
+    { -130, StyledMessageWidget::Reason::Network }, // ERR_PROXY_CONNECTION_FAILED
+    // The name service itself failed: the network, not an unknown name.
+    { -137, StyledMessageWidget::Reason::Network }, // ERR_NAME_RESOLUTION_FAILED
+};
+
+} // namespace
+
+std::optional<StyledMessageWidget::Reason> WebZeruvevWidget::unreachableReason(
+    QWebEngineLoadingInfo::ErrorDomain domain, int code)
+{
+    if (domain == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        return std::nullopt;
+    for (const EngineError& error : kUnreachable)
+        if (error.code == code)
+            return error.reason;
+    return std::nullopt;
+}
+
+// An HTTP error comes with its status as the code.
 StyledMessageWidget::Reason WebZeruvevWidget::failureReason(QWebEngineLoadingInfo::ErrorDomain domain, int code)
 {
-    using Reason = StyledMessageWidget::Reason;
     if (domain == QWebEngineLoadingInfo::HttpStatusCodeDomain)
-        return Reason::HttpStatus;
-    switch (code) {
-    case -102: return Reason::ConnectionRefused; // ERR_CONNECTION_REFUSED
-    case -105: return Reason::NameNotResolved; // ERR_NAME_NOT_RESOLVED
-    case -7: // ERR_TIMED_OUT
-    case -118: return Reason::TimedOut; // ERR_CONNECTION_TIMED_OUT
-    default: return Reason::Network;
-    }
+        return StyledMessageWidget::Reason::HttpStatus;
+    return unreachableReason(domain, code).value_or(StyledMessageWidget::Reason::Network);
 }
 
 bool WebZeruvevWidget::isUrlLoginRelated(const QUrl& url)

@@ -8,6 +8,8 @@
 #include <QWebEngineLoadingInfo>
 #include <QWidget>
 
+#include <optional>
+
 class AppSettings;
 class BackgroundWidget;
 class IDialogFactory;
@@ -68,6 +70,10 @@ public:
     // What the error page says about a failed load, from the engine's error: the reasons it tells
     // apart, else the network connection.
     static StyledMessageWidget::Reason failureReason(QWebEngineLoadingInfo::ErrorDomain domain, int code);
+    // The same, only for errors that say the server could not be reached (refused, unknown name, no
+    // answer, no connection); empty for every other failure, a load that was stopped among them.
+    static std::optional<StyledMessageWidget::Reason> unreachableReason(
+        QWebEngineLoadingInfo::ErrorDomain domain, int code);
 
 signals:
     void oauthLoginRequested();
