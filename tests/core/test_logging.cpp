@@ -694,12 +694,6 @@ private slots:
         QVERIFY(page.findChildren<Logging::RateLimiter*>().size() <= Logging::kPageOriginsTold + 3);
 
         const QByteArray logged = logText().mid(before);
-        qint64 floodBytes = 0;
-        for (const QByteArray& line : logged.split('\n'))
-            floodBytes += line.contains("[js]: flood ") ? line.size() + 1 : 0;
-        QVERIFY(floodBytes > 0);
-        const int floodBudgets = floodOrigins == 0 ? 1 : std::min(floodOrigins, Logging::kPageOriginsTold + 1);
-        QVERIFY2(floodBytes <= floodBudgets * Logging::kPageOriginBudget, qPrintable(QString::number(floodBytes)));
         QCoreApplication::processEvents();
         QStringList records;
         for (const QJsonObject& record : std::as_const(m_sink.records))
@@ -713,9 +707,15 @@ private slots:
                 QVERIFY2(records.contains(line), qPrintable(line));
             }
         }
+        qint64 floodBytes = 0;
+        for (const QByteArray& line : logged.split('\n'))
+            floodBytes += line.contains("[js]: flood ") ? line.size() + 1 : 0;
+        QVERIFY(floodBytes > 0);
+        const int floodBudgets = floodOrigins == 0 ? 1 : std::min(floodOrigins, Logging::kPageOriginsTold + 1);
+        QVERIFY2(floodBytes <= floodBudgets * Logging::kPageOriginBudget, qPrintable(QString::number(floodBytes)));
     }
 
-    // A page's console message, a piece of a line about a page and a channel's message are masked whole
+    // A page's console message, from the page's log or the engine's, and a piece of a line about a page are masked whole
     // and cut after: a key across the cut is masked, not left with its start in the line; a piece longer
     // than the masking reads never shows the end of what was read.
     void secretsAcrossTheCutAreMasked_data()
