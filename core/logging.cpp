@@ -780,14 +780,9 @@ void logPrepared(QtMsgType type, const char* category, const PreparedLine& line)
         QDebug(&message).nospace().noquote() << line.attributes;
     t_prepared = { &message, category, &line };
     const auto handedOver = qScopeGuard([] { t_prepared = {}; });
-    QMessageLogger logger(nullptr, 0, nullptr, category);
-    switch (type) {
-    case QtDebugMsg: logger.debug().noquote() << message; break;
-    case QtInfoMsg: logger.info().noquote() << message; break;
-    case QtWarningMsg: logger.warning().noquote() << message; break;
-    case QtCriticalMsg:
-    case QtFatalMsg: logger.critical().noquote() << message; break;
-    }
+    // Handed to Qt's message output as it stands: no stream is made for a text that is complete.
+    const QMessageLogContext context(nullptr, 0, nullptr, category);
+    qt_message_output(type == QtFatalMsg ? QtCriticalMsg : type, context, message);
 }
 
 void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)

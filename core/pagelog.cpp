@@ -27,6 +27,16 @@ qint64 lineOverhead(const QLoggingCategory& category)
     return 44 + qint64(std::strlen(category.categoryName()));
 }
 
+// The bytes of the text in UTF-8 as the file stores it, at most (a pair of UTF-16 units, four bytes
+// there, counts six), without making the copy.
+qint64 utf8Size(QStringView text)
+{
+    qint64 bytes = 0;
+    for (const QChar c : text)
+        bytes += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
+    return bytes;
+}
+
 // Room for the tail that says how much was cut, so that a piece cut once is not cut again.
 constexpr qsizetype kPieceTail = 32;
 // Of a piece bounded before it was masked, what is never shown: the start of a secret cut at the bound,
@@ -187,7 +197,7 @@ void PageLog::write(QtMsgType type, const QLoggingCategory& category, const QStr
     // Prepared here as the handler prepares it, so that the budget counts the line as the file will hold
     // it; the handler then writes it as prepared.
     const PreparedLine line = prepareLine(text, category.categoryName());
-    if (budget->admit(line.text.toUtf8().size() + lineOverhead(category))) {
+    if (budget->admit(utf8Size(line.text) + lineOverhead(category))) {
         const PageCausedScope pageCaused;
         logPrepared(type, category.categoryName(), line);
     }
