@@ -2,12 +2,17 @@
 // emitted to a connected receiver, with the channel's debug lines formatted (and dropped) or switched off.
 // Then, side by side in alternating rounds: events with the console's own log handler writing the
 // channel's lines into its log file (until they are in the file), against a handler that does nothing
-// and against the lines switched off, the ceilings. The last line is "RESULT key=value ...".
+// and against the lines switched off, the ceilings. The events arrive as in the program, one batch per
+// pass of the event loop, so that the page log's windows end as they do there; its budget takes every
+// line, so that what is measured is the writing of each line, not its counting. Every line written is
+// checked to be in the file, masked once. The last line is "RESULT key=value ...".
 
 #include "benchstats.h"
 
 #include "channel/frontendchannelapiv2.h"
 #include "core/logging.h"
+#include "core/logratelimiter.h"
+#include "core/pagelog.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,6 +24,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include <fcntl.h>
@@ -136,25 +142,34 @@ struct HandlerFigures
 {
     std::vector<double> real, nothing, off, ofNothing;
     qsizetype linesInFile = 0;
+    qint64 eventsWritten = 0;
+    quint64 linesMasked = 0;
 };
 
 // The same number of events per arm and round; the real handler's round ends once its lines are in the file.
 HandlerFigures compareHandlers(const std::function<void()>& runEvents, std::size_t eventsPerBatch, const QString& logFile)
 {
+    HandlerFigures figures;
     const auto timed = [&](QtMessageHandler handler, const char* rules, bool flush) {
         qInstallMessageHandler(handler);
         QLoggingCategory::setFilterRules(QString::fromLatin1(rules));
+        const quint64 masked = Logging::linesMaskedOnThisThread();
         QElapsedTimer timer;
         timer.start();
-        for (int i = 0; i < kBatchesPerRound; ++i)
+        for (int i = 0; i < kBatchesPerRound; ++i) {
             runEvents();
+            QCoreApplication::processEvents();
+        }
         if (flush)
             Logging::flushLogFile();
         const qint64 ns = timer.nsecsElapsed();
         qInstallMessageHandler(dropMessages);
+        if (flush) {
+            figures.eventsWritten += qint64(kBatchesPerRound) * qint64(eventsPerBatch);
+            figures.linesMasked += Logging::linesMaskedOnThisThread() - masked;
+        }
         return double(kBatchesPerRound) * double(eventsPerBatch) * 1e9 / double(ns);
     };
-    HandlerFigures figures;
     for (int round = 0; round < kRounds + 1; ++round) {
         double real = 0, nothing = 0, off = 0;
         // Alternating order, so that neither side always runs on a warmer machine.
@@ -176,7 +191,7 @@ HandlerFigures compareHandlers(const std::function<void()>& runEvents, std::size
     }
     QFile file(logFile);
     if (file.open(QIODevice::ReadOnly))
-        figures.linesInFile = file.readAll().count("FrontendChannelApiV2");
+        figures.linesInFile = file.readAll().count("][FrontendChannelApiV2]: ");
     return figures;
 }
 
@@ -198,6 +213,8 @@ int main(int argc, char** argv)
     qInstallMessageHandler(dropMessages);
 
     Api api;
+    // A budget that takes every line the rounds write.
+    api.pageLog()->limiter()->setBudget(std::numeric_limits<int>::max(), std::numeric_limits<qint64>::max());
     // Receivers like the main window's: each signal reaches one slot.
     std::size_t received = 0;
     QObject sink;
@@ -247,12 +264,16 @@ int main(int argc, char** argv)
     BenchStats::print("events/s, a handler doing nothing", f.nothing, "");
     BenchStats::print("events/s, channel lines off", f.off, "");
     BenchStats::print("ratio log handler / do-nothing handler", f.ofNothing, "");
-    std::printf("channel lines in the log file: %lld\n", qint64(f.linesInFile));
+    // Each event handled with the console's handler leaves its line in the file, masked once.
+    const double maskedPerLine = f.linesInFile > 0 ? double(f.linesMasked) / double(f.linesInFile) : 0;
+    std::printf("channel lines in the log file: %lld of the %lld events handled with the console's handler; "
+                "maskings per line: %.3f\n",
+        qint64(f.linesInFile), f.eventsWritten, maskedPerLine);
     std::printf("RESULT events_per_s=%.0f events_per_s_min=%.0f events_per_s_max=%.0f nothing_events_per_s=%.0f "
                 "off_events_per_s=%.0f ratio_nothing=%.3f ratio_nothing_min=%.3f ratio_nothing_max=%.3f "
-                "lines_in_file=%lld aim_events_per_s=200000\n",
+                "lines_in_file=%lld events_written=%lld masked_per_line=%.3f aim_events_per_s=200000\n",
         BenchStats::median(f.real), minOf(f.real), maxOf(f.real), BenchStats::median(f.nothing),
         BenchStats::median(f.off), BenchStats::median(f.ofNothing), minOf(f.ofNothing), maxOf(f.ofNothing),
-        qint64(f.linesInFile));
-    return received > 0 && f.linesInFile > 0 ? 0 : 1;
+        qint64(f.linesInFile), f.eventsWritten, maskedPerLine);
+    return received > 0 && f.linesInFile >= f.eventsWritten && f.linesMasked <= quint64(f.linesInFile) ? 0 : 1;
 }

@@ -171,7 +171,7 @@ QString shortText(const QString& pageText)
     constexpr qsizetype kMaximumLength = 200;
     // Masked before it is cut, as a page's piece is: a cut inside a secret would leave its start where the
     // masking no longer knows it for one.
-    const QString masked = Utils::sanitizeTextForLog(Logging::pagePiece(pageText));
+    const QString masked = Logging::pagePiece(pageText);
     if (masked.size() <= kMaximumLength)
         return text(masked);
     return text(masked.left(kMaximumLength)) + QStringLiteral("<...>");

@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QThread>
 
@@ -37,6 +38,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -710,12 +712,42 @@ bool isOnMainThread()
 }
 
 // The pages' console messages pass a rate limit: a frame of another origin writes them at will.
-bool admitPageMessage(const char* category, const QString& text)
+bool admitPageMessage(const char* category, qsizetype size)
 {
     if (!isPageCategory(category) || !isOnMainThread())
         return true;
-    return pageMessageLimiter()->admit(text.size());
+    return pageMessageLimiter()->admit(size);
 }
+
+// What the file cannot hold is not masked first: the cost of a line stays bounded. A page's console
+// message is what the page makes it: masked whole and cut, as every piece a page controls.
+thread_local quint64 t_linesMasked = 0;
+
+void maskLine(QString& text, Attributes& attributes, bool pageText)
+{
+    ++t_linesMasked;
+    if (pageText) {
+        text = pagePiece(text);
+    } else {
+        if (text.size() > qsizetype(kMaxLine))
+            text.truncate(kMaxLine);
+        // The engine and the pages log too (refused navigations quote the page's URL, a page may log
+        // its own address): every line is masked as the console's own URLs are.
+        text = Utils::sanitizeTextForLog(text);
+    }
+    for (auto& attribute : attributes)
+        attribute.second = Utils::sanitizeTextForLog(attribute.second);
+}
+
+// The line that logPrepared hands to the handler on this thread, with the message and category it
+// logs: the handler takes it for that message only.
+struct PreparedHandOff
+{
+    const QString* message = nullptr;
+    const char* category = nullptr;
+    const PreparedLine* line = nullptr;
+};
+thread_local PreparedHandOff t_prepared;
 
 } // namespace
 
@@ -729,23 +761,48 @@ RateLimiter* pageMessageLimiter()
     return limiter;
 }
 
+quint64 linesMaskedOnThisThread()
+{
+    return t_linesMasked;
+}
+
+PreparedLine prepareLine(const QString& message, const char* category)
+{
+    auto [text, attributes] = extractAttributes(message);
+    maskLine(text, attributes, isPageCategory(category));
+    return { std::move(text), std::move(attributes) };
+}
+
+void logPrepared(QtMsgType type, const char* category, const PreparedLine& line)
+{
+    QString message = line.text;
+    if (!line.attributes.isEmpty())
+        QDebug(&message).nospace().noquote() << line.attributes;
+    t_prepared = { &message, category, &line };
+    const auto handedOver = qScopeGuard([] { t_prepared = {}; });
+    // Handed to Qt's message output as it stands: no stream is made for a text that is complete.
+    const QMessageLogContext context(nullptr, 0, nullptr, category);
+    qt_message_output(type == QtFatalMsg ? QtCriticalMsg : type, context, message);
+}
+
 void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     try {
-        auto [text, attributes] = extractAttributes(message);
-        // What the file cannot hold is not masked first: the cost of a line stays bounded.
-        // A page's console message is what the page makes it: cut as every piece a page controls.
-        if (isPageCategory(context.category))
-            text = pagePiece(text);
-        else if (text.size() > qsizetype(kMaxLine))
-            text.truncate(kMaxLine);
-        if (!admitPageMessage(context.category, text))
-            return;
-        // The engine and the pages log too (refused navigations quote the page's URL, a page may log
-        // its own address): every line is masked as the console's own URLs are.
-        text = Utils::sanitizeTextForLog(text);
-        for (auto& attribute : attributes)
-            attribute.second = Utils::sanitizeTextForLog(attribute.second);
+        // A line prepared for this very message is written as it was prepared, masked once; any other
+        // message is prepared here.
+        const PreparedHandOff handOff = std::exchange(t_prepared, PreparedHandOff());
+        PreparedLine prepared;
+        if (handOff.line && handOff.category == context.category && *handOff.message == message) {
+            prepared = *handOff.line;
+        } else {
+            auto [text, attributes] = extractAttributes(message);
+            if (!admitPageMessage(context.category, std::min(text.size(), kPagePieceChars)))
+                return;
+            maskLine(text, attributes, isPageCategory(context.category));
+            prepared = { std::move(text), std::move(attributes) };
+        }
+        const QString& text = prepared.text;
+        const Attributes& attributes = prepared.attributes;
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         QCoreApplication* app = QCoreApplication::instance();
 

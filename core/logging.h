@@ -37,6 +37,22 @@ constexpr qint64 kPageMessageBytes = qint64(256) << 10;
 // Their rate limit; created with the first message, on the main thread (null on another thread).
 RateLimiter* pageMessageLimiter();
 
+// A message as the handler writes it: its attributes taken out, its text bounded (a page's console
+// message as a page's piece, masked whole and then cut) and masked, each attribute masked.
+struct PreparedLine
+{
+    QString text;
+    Attributes attributes;
+};
+PreparedLine prepareLine(const QString& message, const char* category);
+// Logs a prepared line under the category, through Qt's message handling: the handler writes what was
+// prepared as it stands instead of masking it again. Any other message handler receives the masked
+// text, its attributes appended as markers.
+void logPrepared(QtMsgType type, const char* category, const PreparedLine& line);
+// How many lines the handler's preparation masked on this thread: each line is masked once on its way
+// to the file (the benches and tests read it).
+quint64 linesMaskedOnThisThread();
+
 // The parts of the handler, for its users and tests.
 QString severityText(QtMsgType type);
 // "[time][severity][category]: text" in UTF-8, without line end.

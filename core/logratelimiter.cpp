@@ -22,12 +22,17 @@ void RateLimiter::setBudget(int lines, qint64 bytes)
     m_byteBudget = bytes;
 }
 
+bool RateLimiter::mayAdmit(qint64 bytes) const
+{
+    return m_admitted < m_burst && (m_byteBudget < 0 || m_admittedBytes + bytes <= m_byteBudget);
+}
+
 bool RateLimiter::admit(qint64 bytes)
 {
     // An interval starts with the first line after a quiet one.
     if (!m_timer.isActive())
         m_timer.start();
-    if (m_admitted < m_burst && (m_byteBudget < 0 || m_admittedBytes + bytes <= m_byteBudget)) {
+    if (mayAdmit(bytes)) {
         ++m_admitted;
         m_admittedBytes += bytes;
         return true;

@@ -26,6 +26,10 @@ public:
     // True when the caller may write its line now; false when it was counted instead. Where a budget
     // of bytes is set, a line is written when it fits whole in what the interval has left.
     bool admit(qint64 bytes = 0);
+    // Whether admit would take a line of that many bytes now, without counting it.
+    bool mayAdmit(qint64 bytes) const;
+    // No interval runs: nothing was admitted or counted since the last one ended.
+    bool idle() const { return !m_timer.isActive(); }
     void setInterval(std::chrono::milliseconds interval) { m_timer.setInterval(interval); }
     // The lines, and the bytes (-1: any), written in one interval.
     void setBudget(int lines, qint64 bytes = -1);

@@ -1,8 +1,10 @@
 #include "core/pagelog.h"
 
 #include "core/logratelimiter.h"
+#include "core/logging.h"
 #include "core/logmasking.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -25,25 +27,56 @@ qint64 lineOverhead(const QLoggingCategory& category)
     return 44 + qint64(std::strlen(category.categoryName()));
 }
 
+// The bytes of the text in UTF-8 as the file stores it, at most (a pair of UTF-16 units, four bytes
+// there, counts six), without making the copy.
+qint64 utf8Size(QStringView text)
+{
+    qint64 bytes = 0;
+    for (const QChar c : text)
+        bytes += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
+    return bytes;
+}
+
 // Room for the tail that says how much was cut, so that a piece cut once is not cut again.
 constexpr qsizetype kPieceTail = 32;
+// Of a piece bounded before it was masked, what is never shown: the start of a secret cut at the bound,
+// which the masking could not know for one, however much the masking shortened what came before.
+constexpr qsizetype kBoundMargin = 256;
+
+// The text cut to at most `keep` characters, not inside a pair of UTF-16 units, with the number of
+// characters left out of the whole.
+QString cutPiece(QStringView text, qsizetype keep, qsizetype wholeSize)
+{
+    qsizetype cut = std::max<qsizetype>(0, keep);
+    if (cut > 0 && cut < text.size() && text[cut - 1].isHighSurrogate())
+        --cut;
+    return text.left(cut).toString() + QStringLiteral("...[%1 more characters]").arg(wholeSize - cut);
+}
 
 } // namespace
 
 QString pagePiece(QStringView text)
 {
-    if (text.size() <= kPagePieceChars + kPieceTail)
-        return text.toString();
-    // Not inside a pair of UTF-16 units.
-    qsizetype cut = kPagePieceChars;
-    if (text[cut - 1].isHighSurrogate())
-        --cut;
-    return text.left(cut).toString() + QStringLiteral("...[%1 more characters]").arg(text.size() - cut);
+    // Masked first, cut after: a secret across the cut is masked whole.
+    qsizetype read = text.size();
+    if (read > kPageTextChars)
+        read = text[kPageTextChars - 1].isHighSurrogate() ? kPageTextChars - 1 : kPageTextChars;
+    const QString masked = Utils::sanitizeTextForLog(text.left(read).toString());
+    if (read == text.size()) {
+        if (masked.size() <= kPagePieceChars + kPieceTail)
+            return masked;
+        return cutPiece(masked, kPagePieceChars, masked.size());
+    }
+    const qsizetype shown = std::min(kPagePieceChars, masked.size() - kBoundMargin);
+    return cutPiece(masked, shown, masked.size() + text.size() - read);
 }
 
 QString pageAddress(const QUrl& url)
 {
-    return pagePiece(Utils::sanitizeUrlForLog(url).toString(QUrl::FullyEncoded));
+    const QString address = Utils::sanitizeUrlForLog(url).toString(QUrl::FullyEncoded);
+    if (address.size() <= kPagePieceChars + kPieceTail)
+        return address;
+    return cutPiece(address, kPagePieceChars, address.size());
 }
 
 PageCausedScope::PageCausedScope()
@@ -83,7 +116,7 @@ PageLine::~PageLine()
     if (m_log)
         m_log->write(m_type, *m_category, m_text);
     else
-        PageLog::emitLine(m_type, *m_category, Utils::sanitizeTextForLog(m_text));
+        PageLog::emitLine(m_type, *m_category, m_text);
 }
 
 PageLog::PageLog(QObject* parent)
@@ -93,16 +126,30 @@ PageLog::PageLog(QObject* parent)
 
 PageLog::PageLog(const QLoggingCategory& category, const QString& what, QObject* parent)
     : QObject(parent)
-    , m_limiter(new RateLimiter(category, what, this))
+    , m_window(g_defaultWindow)
 {
+    m_limiter = new RateLimiter(category, what, this);
     m_limiter->setBudget(std::numeric_limits<int>::max(), kPageLogBudget);
-    m_limiter->setInterval(g_defaultWindow);
+    m_limiter->setInterval(m_window);
     m_limiter->setPageCaused(true);
+    m_site = newBudget(QStringLiteral("console messages of the Site's documents"), kPageLogBudget);
+    m_otherOrigins = newBudget(QStringLiteral("console messages of other origins"), kPageOriginBudget);
+}
+
+RateLimiter* PageLog::newBudget(const QString& what, qint64 bytes)
+{
+    auto* budget = new RateLimiter(lcPageLog(), what, this);
+    budget->setBudget(std::numeric_limits<int>::max(), bytes);
+    budget->setInterval(m_window);
+    budget->setPageCaused(true);
+    return budget;
 }
 
 void PageLog::setWindow(std::chrono::milliseconds window)
 {
-    m_limiter->setInterval(window);
+    m_window = window;
+    for (RateLimiter* budget : findChildren<RateLimiter*>(Qt::FindDirectChildrenOnly))
+        budget->setInterval(window);
 }
 
 void PageLog::setDefaultWindow(std::chrono::milliseconds window)
@@ -110,34 +157,63 @@ void PageLog::setDefaultWindow(std::chrono::milliseconds window)
     g_defaultWindow = window;
 }
 
+RateLimiter* PageLog::originBudget(const QString& origin)
+{
+    if (origin.isEmpty())
+        return m_otherOrigins;
+    for (const auto& [told, budget] : m_origins) {
+        if (told == origin)
+            return budget;
+    }
+    // A place that is free, or whose window has ended: the origins that write now keep theirs.
+    auto place = std::find_if(m_origins.begin(), m_origins.end(), [](const auto& told) { return told.second->idle(); });
+    if (place == m_origins.end() && m_origins.size() >= size_t(kPageOriginsTold))
+        return m_otherOrigins;
+    // Named as the log shows an origin: the name is the page's to make.
+    RateLimiter* budget = newBudget(QStringLiteral("console messages of ") + pagePiece(origin), kPageOriginBudget);
+    if (place == m_origins.end()) {
+        m_origins.emplace_back(origin, budget);
+    } else {
+        delete place->second;
+        *place = { origin, budget };
+    }
+    return budget;
+}
+
 void PageLog::write(QtMsgType type, const QLoggingCategory& category, const QString& text)
+{
+    write(type, category, text, m_limiter);
+}
+
+void PageLog::write(QtMsgType type, const QLoggingCategory& category, const QString& text, RateLimiter* budget)
 {
     if (!category.isEnabled(type))
         return;
-    // Masked here as the handler masks it, so that the budget counts the line as the file will hold it.
-    const QString masked = Utils::sanitizeTextForLog(text);
-    if (m_limiter->admit(masked.toUtf8().size() + lineOverhead(category)))
-        emitLine(type, category, masked);
-}
-
-void PageLog::emitLine(QtMsgType type, const QLoggingCategory& category, const QString& masked)
-{
-    const PageCausedScope pageCaused;
-    QMessageLogger logger(nullptr, 0, nullptr, category.categoryName());
-    switch (type) {
-    case QtDebugMsg: logger.debug().noquote() << masked; break;
-    case QtInfoMsg: logger.info().noquote() << masked; break;
-    case QtWarningMsg: logger.warning().noquote() << masked; break;
-    case QtCriticalMsg:
-    case QtFatalMsg: logger.critical().noquote() << masked; break;
+    // A writer whose window has no room left is counted before its text is read at all.
+    if (!budget->mayAdmit(lineOverhead(category))) {
+        budget->admit(lineOverhead(category));
+        return;
+    }
+    // Prepared here as the handler prepares it, so that the budget counts the line as the file will hold
+    // it; the handler then writes it as prepared.
+    const PreparedLine line = prepareLine(text, category.categoryName());
+    if (budget->admit(utf8Size(line.text) + lineOverhead(category))) {
+        const PageCausedScope pageCaused;
+        logPrepared(type, category.categoryName(), line);
     }
 }
 
-void PageLog::consoleMessage(int level, const QString& message)
+void PageLog::emitLine(QtMsgType type, const QLoggingCategory& category, const QString& text)
+{
+    const PageCausedScope pageCaused;
+    logPrepared(type, category.categoryName(), prepareLine(text, category.categoryName()));
+}
+
+void PageLog::consoleMessage(int level, const QString& message, const QString& writerOrigin, bool writtenBySite)
 {
     // The engine's levels: information, warning, error.
     const QtMsgType type = level <= 0 ? QtInfoMsg : level == 1 ? QtWarningMsg : QtCriticalMsg;
-    write(type, lcPageConsole(), pagePiece(message));
+    write(type, lcPageConsole(), message, writtenBySite ? m_site : originBudget(writerOrigin));
 }
 
 } // namespace Logging

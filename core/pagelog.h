@@ -9,25 +9,37 @@
 
 #include <chrono>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace Logging {
 
 class RateLimiter;
 
 // The one road by which what a page controls reaches the log: console messages, addresses, origins,
-// titles, scheme names, anything a document can make. Each piece is cut to a short bound before it is
-// masked, and every line that a page's documents cause, whatever its category, counts against one
-// byte budget of that page; such lines never use the log file's reserve for the console's own lines.
+// titles, scheme names, anything a document can make. Each piece is masked whole, then cut to a short
+// bound, and every line that a page causes counts against a byte budget of that page's writer: the
+// console's own lines about the page, the Site's documents, and each other origin; such lines never use
+// the log file's reserve for the console's own lines.
 
 // The most characters of one page-controlled piece that a line carries.
 constexpr qsizetype kPagePieceChars = 2048;
-// The piece, cut to kPagePieceChars with the number of characters left out ("...[1234 more characters]").
+// The most characters of one piece that the masking reads: however long a page makes its text, what
+// one line costs stays bounded.
+constexpr qsizetype kPageTextChars = 8 * kPagePieceChars;
+// The piece masked, then cut to kPagePieceChars with the number of characters left out
+// ("...[1234 more characters]"), so that a secret across the cut is masked whole.
 QString pagePiece(QStringView text);
 // An address as the log shows it: masked, encoded, cut.
 QString pageAddress(const QUrl& url);
 
-// The bytes a page's lines may take in one window, counting each line whole as the file stores it.
+// The bytes a writer's lines may take in one window, counting each line whole as the file stores it:
+// the console's own lines about a page, and the Site's documents.
 constexpr qint64 kPageLogBudget = qint64(64) << 10;
+// The same for each other origin that writes a page's console, and for all those beyond the ones that
+// have a budget of their own: together about what one page had before they were told apart.
+constexpr qint64 kPageOriginBudget = kPageLogBudget / 8;
+constexpr int kPageOriginsTold = 7;
 
 // While one lives on a thread, the lines logged there are caused by a page: they never use the
 // reserve that a full log file keeps for the console's own warnings and errors.
@@ -86,7 +98,7 @@ private:
     std::optional<QDebug> m_debug;
 };
 
-// The log of one page: its lines share one byte budget per window. Main thread.
+// The log of one page: each writer's lines share one byte budget per window. Main thread.
 class PageLog : public QObject
 {
     Q_OBJECT
@@ -100,22 +112,35 @@ public:
     // A line of the category, streamed as with qCDebug and friends; nothing is made when the category
     // does not take the type.
     PageLine line(QtMsgType type, const QLoggingCategory& category) { return PageLine(this, type, category); }
-    // A console message of one of the page's documents, as the engine logs it (category "js").
-    void consoleMessage(int level, const QString& message);
-    // Writes the line when the window's budget has room for it whole, else counts it.
+    // A console message of one of the page's documents, as the engine logs it (category "js"), counted
+    // against the budget of its writer: the Site's documents, or the origin that the engine names as
+    // the message's source (empty: none).
+    void consoleMessage(int level, const QString& message, const QString& writerOrigin, bool writtenBySite);
+    // Writes the console's own line when the window's budget has room for it whole, else counts it.
     void write(QtMsgType type, const QLoggingCategory& category, const QString& text);
 
     void setWindow(std::chrono::milliseconds window);
+    // The budget of the console's own lines about the page.
     RateLimiter* limiter() const { return m_limiter; }
 
     // The window of the page logs made from now on (tests shorten it).
     static void setDefaultWindow(std::chrono::milliseconds window);
 
     // A page's line without a page to count it against (its page is gone): written as page-caused.
-    static void emitLine(QtMsgType type, const QLoggingCategory& category, const QString& masked);
+    static void emitLine(QtMsgType type, const QLoggingCategory& category, const QString& text);
 
 private:
+    void write(QtMsgType type, const QLoggingCategory& category, const QString& text, RateLimiter* budget);
+    RateLimiter* originBudget(const QString& origin);
+    RateLimiter* newBudget(const QString& what, qint64 bytes);
+
     RateLimiter* m_limiter;
+    RateLimiter* m_site;
+    // Each origin told apart, up to kPageOriginsTold of them; a budget whose window has ended gives its
+    // place to the next new origin. Every other origin shares the last budget.
+    std::vector<std::pair<QString, RateLimiter*>> m_origins;
+    RateLimiter* m_otherOrigins;
+    std::chrono::milliseconds m_window;
 };
 
 } // namespace Logging

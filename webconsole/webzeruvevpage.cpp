@@ -698,10 +698,12 @@ bool WebZeruvevPage::javaScriptConfirm(const QUrl& securityOrigin, const QString
 }
 
 void WebZeruvevPage::javaScriptConsoleMessage(
-    QWebEnginePage::JavaScriptConsoleMessageLevel level, const QString& message, int, const QString&)
+    QWebEnginePage::JavaScriptConsoleMessageLevel level, const QString& message, int, const QString& sourceID)
 {
-    // Every frame's console, other origins' among them: through the page's own bounded road.
-    m_pageLog->consoleMessage(int(level), message);
+    // Every frame's console, other origins' among them: through the page's own bounded road, counted
+    // against its writer, the origin of the script or document that the engine names as its source.
+    const QUrl source(sourceID);
+    m_pageLog->consoleMessage(int(level), message, SiteOrigin::of(source), SiteOrigin::same(source, siteUrl()));
 }
 
 bool WebZeruvevPage::javaScriptPrompt(

@@ -1,5 +1,7 @@
 #include "channel/frontendchannelapiv2.h"
+#include "channel/channellog.h"
 #include "core/logattributes.h"
+#include "core/logging.h"
 #include "core/logratelimiter.h"
 #include "core/pagelog.h"
 
@@ -11,6 +13,7 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
 using Api = FrontendChannelApiV2;
 
@@ -50,6 +53,14 @@ QJsonObject nested(int depth)
         inner = QJsonObject { { QStringLiteral("a"), inner } };
     return inner;
 }
+
+// Keeps the records that the console's message handler hands to the remote logger.
+class RecordSink : public Logging::RemoteRecordSink
+{
+public:
+    void feed(const QJsonObject& record) override { records << record; }
+    QList<QJsonObject> records;
+};
 
 } // namespace
 
@@ -604,6 +615,55 @@ private slots:
         QVERIFY2(bytes <= Budget, qPrintable(QString::number(bytes)));
         QVERIFY(lines.size() < Rounds * 2);
         QVERIFY(log.contains("can't read AppInfo"));
+    }
+
+    // The channel's lines reach the file through the page's log and the console's handler: each is masked
+    // once on its way, the event's record, the warning and the channel's message that is no event alike,
+    // and neither the file nor the remote record holds a secret.
+    void channelLinesAreMaskedOnce()
+    {
+        RecordSink sink;
+        QTemporaryDir data;
+        const QString path = Logging::initLogFile(data.path(), nullptr);
+        QVERIFY(!path.isEmpty());
+        const QtMessageHandler previous = qInstallMessageHandler(Logging::messageHandler);
+        Logging::setRemoteRecordSink(&sink);
+        const auto restore = qScopeGuard([previous] {
+            Logging::setRemoteRecordSink(nullptr);
+            qInstallMessageHandler(previous);
+        });
+        QLoggingCategory::setFilterRules(QStringLiteral("FrontendChannelApiV2.debug=true"));
+        const auto rules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+        Api api;
+        const quint64 masked = Logging::linesMaskedOnThisThread();
+        api.handleAppEvent(jsonEvent(R"({"type":"active-app","app":{"id":"a1","pass\u0077ord":"SECRET1"}})"));
+        api.handleFrameEvent(jsonEvent("{\"type\":\"no such type {\\\"api_key\\\":\\\"SECRET2\\\"}\"}"));
+        Logging::PageLine(api.pageLog(), QtWarningMsg, QLoggingCategory("FrontendChannelApiV2"))
+            << "ignoring invalid JSON message:" << ChannelLog::shortText(QStringLiteral("{\"token\":\"SECRET3\"") + QString(3000, QLatin1Char('x')));
+        const quint64 maskings = Logging::linesMaskedOnThisThread() - masked;
+        QVERIFY(Logging::flushLogFile());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.contains("][FrontendChannelApiV2]: "))
+                lines << line;
+        }
+        QVERIFY(lines.size() >= 3);
+        QCOMPARE(maskings, quint64(lines.size()));
+        QCoreApplication::processEvents();
+        QStringList records;
+        for (const QJsonObject& record : std::as_const(sink.records)) {
+            if (record.value(QStringLiteral("Category")).toString() == QLatin1String("FrontendChannelApiV2"))
+                records << record.value(QStringLiteral("Message")).toString();
+        }
+        QCOMPARE(records.size(), lines.size());
+        for (const QString& line : records + QString::fromUtf8(lines.join('\n')).split(QLatin1Char('\n')))
+            QVERIFY2(!line.contains(QLatin1String("SECRET")), qPrintable(line));
+        const QByteArray all = lines.join('\n');
+        QVERIFY(all.contains("handleAppEvent: "));
+        QVERIFY(all.contains("no handler for event"));
+        QVERIFY(all.contains("ignoring invalid JSON message:"));
     }
 
     // Text from the page cannot add attributes to the remote log records.

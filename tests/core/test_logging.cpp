@@ -651,56 +651,181 @@ private slots:
         QCOMPARE(records, written);
     }
 
-    // The lines that a page causes share one byte budget per window, whatever their category, each
-    // counted whole; what the window leaves out is counted in one line when it ends.
-    void pageLinesShareOneBudget_data()
+    // Each writer of a page's lines has its own byte budget per window, each line counted whole: the
+    // console's own lines about the page, the Site's documents, and each origin of the first few that
+    // write; the origins beyond them share one. A frame writing its console as fast as it can, or a page
+    // making origin after origin, spends its own budget and no other: every line of the Site's, of the
+    // console's and of a quiet frame's that follows the flood is in the file and in the remote record.
+    void eachWriterHasItsOwnBudget_data()
     {
+        QTest::addColumn<int>("floodOrigins");
         QTest::addColumn<int>("length");
-        QTest::newRow("short") << 200;
-        QTest::newRow("longer than a piece") << 500000;
+        QTest::newRow("one frame of another origin") << 1 << 200;
+        QTest::newRow("one frame, lines longer than a piece") << 1 << 100000;
+        QTest::newRow("a frame without an origin") << 0 << 200;
+        QTest::newRow("a page making origin after origin") << 100 << 200;
     }
-    void pageLinesShareOneBudget()
+    void eachWriterHasItsOwnBudget()
     {
+        QFETCH(int, floodOrigins);
         QFETCH(int, length);
         if (Logging::currentLogFilePath().isEmpty())
             openLogFile(m_services);
         Logging::PageLog page;
-        page.setWindow(std::chrono::milliseconds(500));
-        // The engine's console lines of all pages have a limit of their own: its interval ends with
-        // this test, not ten seconds into the next ones.
-        Logging::RateLimiter* consoleLines = Logging::pageMessageLimiter();
-        consoleLines->setInterval(std::chrono::milliseconds(300));
-        const auto restore = qScopeGuard([consoleLines] {
-            QTest::qWait(400);
-            consoleLines->setInterval(Logging::RateLimiter::DefaultInterval);
-        });
-        QTest::qWait(400);
+        // One window for the whole row: what is written is decided by the budgets alone.
+        page.setWindow(std::chrono::minutes(10));
+        Logging::setRemoteRecordSink(&m_sink);
+        m_sink.records.clear();
         const qsizetype before = logText().size();
-        const QString text(length, QLatin1Char('p'));
-        QElapsedTimer window;
-        window.start();
-        for (int i = 0; i < 300; ++i) {
-            page.line(QtWarningMsg, lcTestApp()).nospace().noquote() << "refusing " << i << ": " << Logging::pagePiece(text);
-            page.consoleMessage(2, QStringLiteral("console ") + text);
+        const QString flood = QStringLiteral("flood ") + QString(length, QLatin1Char('f'));
+        const auto floodOrigin = [&](int i) {
+            return floodOrigins == 0 ? QString() : QStringLiteral("https://f%1.flood.example").arg(i % floodOrigins);
+        };
+        for (int i = 0; i < 2000; ++i)
+            page.consoleMessage(2, flood, floodOrigin(i), false);
+        constexpr int Lines = 30;
+        for (int i = 0; i < Lines; ++i) {
+            page.consoleMessage(1, QStringLiteral("site line %1").arg(i), QStringLiteral("https://site.example"), true);
+            page.line(QtWarningMsg, lcTestApp()).nospace() << "console line " << i;
+            if (floodOrigins < 100)
+                page.consoleMessage(1, QStringLiteral("quiet frame line %1").arg(i), "https://quiet.example", false);
         }
-        const bool oneWindow = window.elapsed() < 500;
-        qCWarning(lcTestApp) << "the console's own line after the page's";
-        // The window is half a second: its count follows soon after.
-        QTRY_VERIFY_WITH_TIMEOUT(logText().mid(before).contains("lines a page caused: "), 20000);
+        // However many origins wrote, the budgets told apart stay few.
+        QVERIFY(page.findChildren<Logging::RateLimiter*>().size() <= Logging::kPageOriginsTold + 3);
+
         const QByteArray logged = logText().mid(before);
-        qint64 pageBytes = 0;
-        int pageLines = 0;
-        for (const QByteArray& line : logged.split('\n')) {
-            if (line.contains("]: refusing ") || line.contains("[js]: console ")) {
-                pageBytes += line.size() + 1;
-                ++pageLines;
+        QCoreApplication::processEvents();
+        QStringList records;
+        for (const QJsonObject& record : std::as_const(m_sink.records))
+            records << record.value(QStringLiteral("Message")).toString();
+        for (int i = 0; i < Lines; ++i) {
+            QStringList expected { QStringLiteral("site line %1").arg(i), QStringLiteral("console line %1").arg(i) };
+            if (floodOrigins < 100)
+                expected << QStringLiteral("quiet frame line %1").arg(i);
+            for (const QString& line : expected) {
+                QVERIFY2(logged.contains(line.toUtf8() + "\r\n"), qPrintable(line));
+                QVERIFY2(records.contains(line), qPrintable(line));
             }
         }
-        QVERIFY(pageLines > 0);
-        QVERIFY(logged.contains("]: refusing 0: ppp"));
-        if (oneWindow)
-            QVERIFY2(pageBytes <= Logging::kPageLogBudget, qPrintable(QString::number(pageBytes)));
-        QVERIFY(logged.contains("the console's own line after the page's"));
+        qint64 floodBytes = 0;
+        for (const QByteArray& line : logged.split('\n'))
+            floodBytes += line.contains("[js]: flood ") ? line.size() + 1 : 0;
+        QVERIFY(floodBytes > 0);
+        const int floodBudgets = floodOrigins == 0 ? 1 : std::min(floodOrigins, Logging::kPageOriginsTold + 1);
+        QVERIFY2(floodBytes <= floodBudgets * Logging::kPageOriginBudget, qPrintable(QString::number(floodBytes)));
+    }
+
+    // A page's console message, from the page's log or the engine's, and a piece of a line about a page are masked whole
+    // and cut after: a key across the cut is masked, not left with its start in the line; a piece longer
+    // than the masking reads never shows the end of what was read.
+    void secretsAcrossTheCutAreMasked_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        const QStringList roads { "console message", "engine's console message", "piece of a line" };
+        for (const QString& road : roads) {
+            for (int into : { 4, 12, 28 }) {
+                QTest::addRow("%s, %d characters before the cut", qPrintable(road), into)
+                    << road << int(Logging::kPagePieceChars) - into << 100;
+            }
+        }
+        QTest::newRow("piece longer than the masking reads") << "console message"
+            << int(Logging::kPageTextChars) - 12 << 100000;
+        QTest::newRow("piece longer than the masking reads, what it reads masked away")
+            << "masked away" << int(Logging::kPageTextChars) - 12 << 100000;
+    }
+    void secretsAcrossTheCutAreMasked()
+    {
+        QFETCH(QString, road);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        if (Logging::currentLogFilePath().isEmpty())
+            openLogFile(m_services);
+        Logging::PageLog page;
+        Logging::RateLimiter* limiter = Logging::pageMessageLimiter();
+        limiter->setInterval(std::chrono::milliseconds(20));
+        const auto restore = qScopeGuard([limiter] { limiter->setInterval(Logging::RateLimiter::DefaultInterval); });
+        QTest::qWait(40);
+        Logging::setRemoteRecordSink(&m_sink);
+        m_sink.records.clear();
+        const QString key = QStringLiteral("ghp_SECRETabcdefghijABCDEFGHIJ0123456789");
+        // What comes before the key: letters, or a value the masking takes whole up to the key.
+        const QString lead = road == QLatin1String("masked away")
+            ? QStringLiteral("password=") + QString(before - 10, QLatin1Char('v')) + QLatin1Char(' ')
+            : QString(before - 1, QLatin1Char('a')) + QLatin1Char(' ');
+        QCOMPARE(lead.size(), before);
+        const QString text = lead + key + QLatin1Char(' ') + QString(after, QLatin1Char('z'));
+        const qsizetype start = logText().size();
+        if (road == QLatin1String("engine's console message"))
+            qCInfo(lcPage).noquote() << text;
+        else if (road == QLatin1String("piece of a line"))
+            page.line(QtWarningMsg, lcTestApp()).nospace().noquote() << "page said " << Logging::pagePiece(text);
+        else
+            page.consoleMessage(1, text, QStringLiteral("https://frame.example"), false);
+        const QString written = QString::fromUtf8(logText().mid(start));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_sink.records.size(), 1);
+        const QString message = m_sink.records.first().value(QStringLiteral("Message")).toString();
+        for (const QString& logged : { written, message }) {
+            QVERIFY2(logged.contains(QLatin1String(" more characters]")), qPrintable(logged.right(200)));
+            QVERIFY2(!logged.contains(QLatin1String("ghp_")), qPrintable(logged.right(200)));
+            QVERIFY2(!logged.contains(QLatin1String("SECR")), qPrintable(logged.right(200)));
+        }
+    }
+
+    // Every road by which a line reaches the file masks it once: a page's console message, the console's
+    // own line about a page, the engine's console message and any other line; neither the file nor the
+    // remote record holds the secret.
+    void eachLineIsMaskedOnce_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("console message") << "console message";
+        QTest::newRow("console message of the Site") << "Site";
+        QTest::newRow("the console's line about a page") << "page line";
+        QTest::newRow("a page's line without its page") << "no page";
+        QTest::newRow("engine's console message") << "engine";
+        QTest::newRow("the console's own line") << "own";
+    }
+    void eachLineIsMaskedOnce()
+    {
+        QFETCH(QString, road);
+        if (Logging::currentLogFilePath().isEmpty())
+            openLogFile(m_services);
+        Logging::PageLog page;
+        Logging::RateLimiter* limiter = Logging::pageMessageLimiter();
+        limiter->setInterval(std::chrono::milliseconds(20));
+        const auto restore = qScopeGuard([limiter] { limiter->setInterval(Logging::RateLimiter::DefaultInterval); });
+        QTest::qWait(40);
+        Logging::setRemoteRecordSink(&m_sink);
+        m_sink.records.clear();
+        const QString text = QStringLiteral("sent {\"user\":\"bob\",\"password\":\"SECRET1\"} via ") + road;
+        const qsizetype start = logText().size();
+        const quint64 masked = Logging::linesMaskedOnThisThread();
+        if (road == QLatin1String("console message"))
+            page.consoleMessage(1, text, QStringLiteral("https://frame.example"), false);
+        else if (road == QLatin1String("Site"))
+            page.consoleMessage(1, text, QStringLiteral("https://site.example"), true);
+        else if (road == QLatin1String("page line"))
+            page.line(QtWarningMsg, lcTestApp()).noquote() << text << Logging::SessionContext("S-1", "RC");
+        else if (road == QLatin1String("no page"))
+            Logging::PageLine(nullptr, QtWarningMsg, lcTestApp()).noquote() << text;
+        else if (road == QLatin1String("engine"))
+            qCWarning(lcPage).noquote() << text;
+        else
+            qCWarning(lcTestApp).noquote() << text;
+        QCOMPARE(Logging::linesMaskedOnThisThread() - masked, quint64(1));
+        const QString written = QString::fromUtf8(logText().mid(start));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_sink.records.size(), 1);
+        const QString message = m_sink.records.first().value(QStringLiteral("Message")).toString();
+        for (const QString& logged : { written, message }) {
+            QVERIFY2(!logged.contains(QLatin1String("SECRET")), qPrintable(logged));
+            QVERIFY2(logged.contains(QLatin1String("\"user\":\"bob\",\"password\":\"")), qPrintable(logged));
+            QVERIFY2(logged.contains(QLatin1String("\"} via ") + road), qPrintable(logged));
+        }
+        if (road == QLatin1String("page line"))
+            QCOMPARE(m_sink.records.first().value(QStringLiteral("SessionId")).toString(), QStringLiteral("S-1"));
     }
 
     // A full live log keeps its reserve for the console's own warnings: a page's warning, in any

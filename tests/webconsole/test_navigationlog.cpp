@@ -268,6 +268,53 @@ private slots:
         QVERIFY(all.endsWith("the console's own line after the page's\r\n"));
     }
 
+    // A frame of another origin writing its console as fast as it can spends its own budget: the Site's
+    // document's lines, written all the while, are in the live log every one, and the frame's are counted
+    // under its origin, which the engine names as the source of its messages.
+    void aFramesConsoleFloodIsItsOwn()
+    {
+        QTemporaryDir data;
+        constexpr std::chrono::milliseconds Window { 2000 };
+        Logging::PageLog::setDefaultWindow(Window);
+        const QString path = Logging::initLogFile(data.path(), nullptr);
+        QVERIFY(!path.isEmpty());
+        const QtMessageHandler previous = qInstallMessageHandler(Logging::messageHandler);
+        const auto restore = qScopeGuard([previous] {
+            qInstallMessageHandler(previous);
+            Logging::PageLog::setDefaultWindow(Logging::RateLimiter::DefaultInterval);
+        });
+        const auto fileText = [&] {
+            Logging::flushLogFile();
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        // Many times what a window's budget takes, yet leaving the Site's document, which may share the
+        // frame's process, its turns.
+        m_server.setPage(QStringLiteral("/flooder"),
+            QStringLiteral("<script>var line = 'flood ' + 'f'.repeat(200); setInterval(function () {"
+                           " for (var i = 0; i < 5; ++i) console.warn(line); }, 10);</script>"));
+        constexpr int SiteLines = 10;
+        m_server.setPage(QStringLiteral("/console"),
+            QStringLiteral("<title>console</title><iframe src=\"%EVIL%/flooder\"></iframe><script>var n = 0;"
+                           " var t = setInterval(function () { console.warn('site line ' + n + '.');"
+                           " if (++n == %1) clearInterval(t); }, 100);</script>")
+                .arg(SiteLines));
+        makeView();
+        QVERIFY(load(m_server.site(QStringLiteral("/console"))));
+        const QByteArray flooder = "console messages of " + m_server.expand(QStringLiteral("%EVIL%")).toUtf8() + ": ";
+        const int hangGuardMs = TestSupport::scaledTimeout(WaitMs);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QByteArray text = fileText();
+                return text.contains("site line " + QByteArray::number(SiteLines - 1) + ".") && text.contains(flooder);
+            },
+            hangGuardMs));
+        const QByteArray written = fileText();
+        QVERIFY(written.contains("[js]: flood fff"));
+        for (int i = 0; i < SiteLines; ++i)
+            QVERIFY2(written.contains("[js]: site line " + QByteArray::number(i) + ".\r\n"), qPrintable(QString::number(i)));
+    }
+
 private:
     static constexpr int kRequestBudget = 50;
 
