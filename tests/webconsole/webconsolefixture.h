@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "webconsole/engineswitches.h"
 #include "telemetry/eventtracker.h"
@@ -63,15 +64,21 @@ inline QByteArray readAll(const QString& path)
 // Runs a script in the page's main world and waits for its result.
 inline QVariant run(QWebEnginePage* page, const QString& script)
 {
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        done = true;
+    // The engine may still answer after the guard ran out, or answer with nothing when the page goes:
+    // the answer lands in state the callback owns, never in this frame's.
+    struct Answer
+    {
+        QVariant value;
+        bool done = false;
+    };
+    const auto answer = std::make_shared<Answer>();
+    page->runJavaScript(script, [answer](const QVariant& value) {
+        answer->value = value;
+        answer->done = true;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 20000))
+    if (!QTest::qWaitFor([&] { return answer->done; }, TestSupport::scaledTimeout(20000)))
         qWarning() << "script did not answer:" << script;
-    return result;
+    return answer->value;
 }
 
 // Waits until the script yields the expected value.
