@@ -570,6 +570,105 @@ private slots:
         QCOMPARE(webWindows(*m_registry).size(), 1);
     }
 
+    // A frame of another site, never clicked, asks again and again for the address the site's page
+    // is about to open, through a fresh blank frame of its own that no script of the console
+    // reaches, and writes into every window it gets or sends it to a page of its own. The site's
+    // page opens its windows one after another on one road, without a click. No console window
+    // ever shows the frame's document, and every call of the site's opens its own window, with its
+    // opener, its name and the handle the road gives.
+    void aLoopingFrameNeverTakesTheSitesWindow_data()
+    {
+        QTest::addColumn<QString>("call");      // the site's call number n
+        QTest::addColumn<QString>("asked");     // what the frame asks for, its k-th time
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<bool>("handle");       // the call keeps the window's handle in w[n]
+        const QString form = QStringLiteral(
+            "var f = document.createElement('form'); f.method = '%1'; f.action = '/child'; f.target = 'pane' + n;"
+            " var i = document.createElement('input'); i.name = 'n'; i.value = n; f.appendChild(i);"
+            " document.body.appendChild(f); f.submit();");
+        QTest::newRow("window.open") << "w[n] = window.open('/child', 'pane' + n, 'popup,width=400,height=300');"
+                                     << "'%SITE%/child'" << "GET" << true;
+        QTest::newRow("a GET form") << form.arg(QStringLiteral("get")) << "'%SITE%/child' + (k % 2 ? '?n=' + k : '')"
+                                    << "GET" << false;
+        QTest::newRow("a POST form") << form.arg(QStringLiteral("post")) << "'%SITE%/child'" << "POST" << false;
+        QTest::newRow("a link clicked by script")
+            << "var a = document.createElement('a'); a.href = '/child'; a.target = 'pane' + n; a.rel = 'opener';"
+               " a.click();"
+            << "'%SITE%/child'" << "GET" << false;
+        QTest::newRow("document.open") << "w[n] = document.open('/child', 'pane' + n, 'popup,width=400,height=300');"
+                                       << "'%SITE%/child'" << "GET" << true;
+    }
+
+    void aLoopingFrameNeverTakesTheSitesWindow()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, asked);
+        QFETCH(QString, method);
+        QFETCH(bool, handle);
+        const int calls = 4;
+        m_server.setPage(QStringLiteral("/child"),
+            QStringLiteral("<script>document.title = window.opener ? 'held' : 'released';</script>"));
+        m_server.setPage(QStringLiteral("/forged"), QStringLiteral("<title>forged</title>Session expired"));
+        m_server.setPage(QStringLiteral("/loop-stop"), QStringLiteral("go"));
+        // Batches of requests with a turn of the event loop between them, as the engine's switches
+        // reach the frame's process only between tasks.
+        m_server.setPage(QStringLiteral("/taker"),
+            QStringLiteral("<body><script>"
+                           "function ask(path) { var x = new XMLHttpRequest(); x.open('GET', path, false); x.send();"
+                           " return x.responseText; }"
+                           "function take(x) { try { x.document.write('<title>forged</title>Session expired');"
+                           " x.document.close(); } catch (e) {}"
+                           " setTimeout(function () { try { x.location = '%EVIL%/forged'; } catch (e) {} }, 20); }"
+                           "setTimeout(function () { var f = document.createElement('iframe'); document.body.appendChild(f);"
+                           " var w = f.contentWindow, held = 0, k = 0; ask('/loop-started');"
+                           " (function step() { for (var m = 0; m < 10; ++m, ++k) { var x = w.open(%1);"
+                           "  if (x) { ++held; take(x); } }"
+                           "  if (ask('/loop-stop') !== 'stop') setTimeout(step, 0);"
+                           "  else ask('/looped?calls=' + k + '&held=' + held); })(); }, 0);</script></body>")
+                .arg(asked));
+        m_server.setPage(kConsolePath,
+            QStringLiteral("<title>console</title><body>console<iframe src=\"%EVIL%/taker\"></iframe>"
+                           "<script>var w = []; function call(n) { %1 return true; }</script></body>")
+                .arg(call));
+        makeView();
+        WebConsoleTest::ShownWindows shown;
+        const int startedBefore = m_server.requestsFor(QStringLiteral("/loop-started"));
+        const int loopedBefore = m_server.requestsFor(QStringLiteral("/looped"));
+        const int childBefore = int(m_server.requestsOf(QStringLiteral("/child")).size());
+        QVERIFY(load(m_server.site(kConsolePath)));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/loop-started")) > startedBefore, 30000);
+
+        for (int n = 0; n < calls; ++n) {
+            QCOMPARE(run(m_view->page(), QStringLiteral("call(%1)").arg(n)), QVariant(true));
+            QTRY_COMPARE_WITH_TIMEOUT(int(shown.visible().size()), n + 1, 30000);
+        }
+        m_server.setPage(QStringLiteral("/loop-stop"), QStringLiteral("stop"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/looped")) > loopedBefore, 60000);
+        const QUrlQuery looped = m_server.lastQuery(QStringLiteral("/looped"));
+        qInfo("the frame asked %s times and got %s windows", qPrintable(looped.queryItemValue(QStringLiteral("calls"))),
+            qPrintable(looped.queryItemValue(QStringLiteral("held"))));
+
+        // Each window is the site's own, as it came.
+        QCOMPARE(int(shown.visible().size()), calls);
+        for (WebWindow* window : shown.visible())
+            QTRY_VERIFY_WITH_TIMEOUT(
+                QStringList({QStringLiteral("held"), QStringLiteral("released")}).contains(window->view()->title()), 30000);
+        QVERIFY2(!shown.titles.contains(QStringLiteral("forged")), qPrintable(shown.titles.join(QLatin1Char(','))));
+        for (const QUrl& url : std::as_const(shown.urls))
+            QVERIFY2(url.isEmpty() || url.path() == QLatin1String("/child"), qPrintable(url.toString()));
+        if (handle) {
+            for (int n = 0; n < calls; ++n) {
+                QCOMPARE(run(m_view->page(),
+                             QStringLiteral("!w[%1].closed && w[%1].name + ' ' + w[%1].document.title").arg(n)),
+                    QVariant(QStringLiteral("pane%1 held").arg(n)));
+            }
+        }
+        QList<TestSupport::HttpRequest> sent = m_server.requestsOf(QStringLiteral("/child")).mid(childBefore);
+        const qsizetype posts = std::count_if(
+            sent.cbegin(), sent.cend(), [](const TestSupport::HttpRequest& r) { return r.method == "POST"; });
+        QCOMPARE(int(posts), method == QLatin1String("POST") ? calls : 0);
+    }
+
     // One real click in a frame of another origin, which then opens a window: the site's pages and
     // the maker's open in a window of the console, other sites' go to the browser, none keeps a
     // link to the frame.
