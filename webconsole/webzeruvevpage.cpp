@@ -714,7 +714,7 @@ void WebZeruvevPage::releaseWindow()
     emit windowMayShow();
 }
 
-void WebZeruvevPage::onMainFrameRequested(const QUrl& initiator, const QUrl& url)
+void WebZeruvevPage::onMainFrameRequested(const QUrl& initiator)
 {
     if (!m_held)
         return;

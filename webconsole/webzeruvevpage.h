@@ -130,7 +130,7 @@ private:
     void refuseWindow(const QUrl& url);
     void openWindow(QWebEnginePage::WebWindowType type, const QUrl& url, const QRect& geometry);
     void adoptWindow(QWebEngineNewWindowRequest& request);
-    void onMainFrameRequested(const QUrl& initiator, const QUrl& url);
+    void onMainFrameRequested(const QUrl& initiator);
     QWebEngineScript openerCheckScript() const;
     void decideHeldWindow(bool bySite, const char* why);
     QWebEngineScript windowOpensScript() const;
