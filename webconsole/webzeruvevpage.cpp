@@ -432,7 +432,6 @@ void WebZeruvevPage::onNewWindowRequested(QWebEngineNewWindowRequest& request)
     using namespace WindowOpenPolicy;
     const QUrl url = request.requestedUrl();
     const Address address = classify(url, siteUrl());
-    // A note is spent by the request it announced, whatever becomes of it.
     // A note matches whoever asks for its address first; the window shows who that was.
     const bool noted = address != Address::None && m_siteWindowNotes.matches(url, request.isUserInitiated());
     // The engine counts a request as the user's for seconds after a click; one the console has no
@@ -488,11 +487,12 @@ QWebEngineScript WebZeruvevPage::windowOpensScript() const
     // about the cost only, the console's table still decides what they get.
     //
     // In the site's own documents (every ancestor of the site's origin too): every road to a new
-    // window tells the page its address before the engine is asked, and again when it has been
-    // decided. The prompt is how: it blocks the document until the page has the note, and the
+    // window tells the page its address before the engine is asked, and again when the call is over
+    // (its request has reached the page by then). The prompt is how: it blocks the document until the page has the note, and the
     // engine says which origin's document called it. The roads: window.open(), the three-argument
     // document.open(), a link's or an area's activation (a click, a middle click, a script's click
-    // of a link outside the document), a form's submission (the user's, requestSubmit(), submit()).
+    // of a link outside the document), a form's submission (the user's, requestSubmit(), submit()), to
+    // a new window by its target or by the modifier keys of the input being handled.
     // A link's or a form's window is asked for after the event's listeners have run, in the same
     // task: the second note follows in the next one. Until a window's first load commits, the
     // engine crashes when its opener writes into it: the blank document's writing functions do
