@@ -670,8 +670,9 @@ private slots:
         qInfo("the frame asked %s times and got %s windows", qPrintable(looped.queryItemValue(QStringLiteral("calls"))),
             qPrintable(looped.queryItemValue(QStringLiteral("held"))));
 
-        // Each window is the site's own, as it came.
+        // Each window is the site's own, as it came; the frame's windows are gone, never shown.
         QCOMPARE(int(shown.visible().size()), calls);
+        QTRY_COMPARE_WITH_TIMEOUT(int(webWindows(*m_registry).size()), calls, 30000);
         for (WebWindow* window : shown.visible())
             QTRY_VERIFY_WITH_TIMEOUT(
                 QStringList({QStringLiteral("held"), QStringLiteral("released")}).contains(window->view()->title()), 30000);
