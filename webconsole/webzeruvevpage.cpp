@@ -488,11 +488,12 @@ QWebEngineScript WebZeruvevPage::windowOpensScript() const
     //
     // In the site's own documents (every ancestor of the site's origin too): every road to a new
     // window tells the page its address before the engine is asked, and again when the call is over
-    // (its request has reached the page by then). The prompt is how: it blocks the document until the page has the note, and the
-    // engine says which origin's document called it. The roads: window.open(), the three-argument
-    // document.open(), a link's or an area's activation (a click, a middle click, a script's click
-    // of a link outside the document), a form's submission (the user's, requestSubmit(), submit()), to
-    // a new window by its target or by the modifier keys of the input being handled.
+    // (its request has reached the page by then). The prompt is how: it blocks the document until
+    // the page has the note, and the engine says which origin's document called it. The roads:
+    // window.open(), the three-argument document.open(), a link's or an area's activation (a click,
+    // a middle click, a script's click of a link outside the document), a form's submission (the
+    // user's, requestSubmit(), submit()), to a new window by its target or by the modifier keys of
+    // the input being handled.
     // A link's or a form's window is asked for after the event's listeners have run, in the same
     // task: the second note follows in the next one. Until a window's first load commits, the
     // engine crashes when its opener writes into it: the blank document's writing functions do
@@ -748,9 +749,9 @@ QWebEngineScript WebZeruvevPage::openerCheckScript() const
 })();)JS");
     QWebEngineScript script;
     script.setName(QLatin1String(kOpenerCheckName));
+    const auto literal = [](const char* text) { return SiteOrigin::jsStringLiteral(QLatin1String(text)); };
     script.setSourceCode(source.arg(SiteOrigin::jsStringLiteral(SiteOrigin::of(siteUrl())),
-        SiteOrigin::jsStringLiteral(m_openerWord), SiteOrigin::jsStringLiteral(QLatin1String(kOpenerNone)),
-        SiteOrigin::jsStringLiteral(QLatin1String(kOpenerSite)), SiteOrigin::jsStringLiteral(QLatin1String(kOpenerTop))));
+        SiteOrigin::jsStringLiteral(m_openerWord), literal(kOpenerNone), literal(kOpenerSite), literal(kOpenerTop)));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::ApplicationWorld);
     script.setRunsOnSubFrames(false);
