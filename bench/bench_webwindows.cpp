@@ -5,12 +5,16 @@
 // included) can be taken before the first pop-up and after the last one; the parent lets the two
 // arms run their batches of pop-ups in turn, alternating which goes first.
 // Per window: from window.open to the pop-up's page loaded, plus from the opener's close() to the
-// window deleted. The last line is "RESULT ...".
+// window deleted. The console's window shows only once its first document has shown that the site
+// asked for it, so its open time holds that check. The site's note of a window lives until its call
+// is over; only a guard far beyond any load ends it otherwise: the row sets that guard beside the
+// slowest open seen. The last line is "RESULT ...".
 #include "benchstats.h"
 #include "consoleservices.h"
 #include "processtree.h"
 
 #include "webconsole/webwindow.h"
+#include "webconsole/windowopenpolicy.h"
 #include "webconsole/webwindowregistry.h"
 #include "webconsole/webzeruvevview.h"
 #include "webconsole/webzeruvevwidget.h"
@@ -28,6 +32,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -471,15 +476,20 @@ int main(int argc, char** argv)
     std::printf("resident memory of the process tree: console %.0f MB -> %.0f MB, bare %.0f MB -> %.0f MB "
                 "(%d windows each)\n",
         console.baseMb, console.afterMb, bare.baseMb, bare.afterMb, kBatches * kWindowsPerBatch);
+    const double openMax = *std::max_element(console.open.begin(), console.open.end());
+    const double guardMs = double(SiteWindowNotes::kGuard.count());
+    std::printf("the note's guard: %.0f ms, %.0f times the slowest open of the console's windows (%.1f ms)\n", guardMs,
+        guardMs / openMax, openMax);
     const double window = median(console.open) + median(console.close);
     const double bareWindow = median(bare.open) + median(bare.close);
     std::printf("RESULT window_ms=%.2f bare_window_ms=%.2f ratio=%.3f ratio_min=%.3f ratio_max=%.3f open_ms=%.2f "
                 "bare_open_ms=%.2f close_ms=%.2f bare_close_ms=%.2f after_mb=%.0f bare_after_mb=%.0f "
-                "growth_mb=%.1f bare_growth_mb=%.1f after_diff_mb=%.1f windows=%d wall_s=%.1f\n",
+                "growth_mb=%.1f bare_growth_mb=%.1f after_diff_mb=%.1f windows=%d open_max_ms=%.2f note_guard_ms=%.0f "
+                "guard_over_open_max=%.0f wall_s=%.1f\n",
         window, bareWindow, median(ratios), *std::min_element(ratios.begin(), ratios.end()),
         *std::max_element(ratios.begin(), ratios.end()), median(console.open), median(bare.open),
         median(console.close), median(bare.close), console.afterMb, bare.afterMb, console.afterMb - console.baseMb,
-        bare.afterMb - bare.baseMb, console.afterMb - bare.afterMb, kBatches * kWindowsPerBatch,
-        double(wall.elapsed()) / 1000.0);
+        bare.afterMb - bare.baseMb, console.afterMb - bare.afterMb, kBatches * kWindowsPerBatch, openMax, guardMs,
+        guardMs / openMax, double(wall.elapsed()) / 1000.0);
     return 0;
 }

@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     notes.take(QUrl(WindowOpenPolicy::comparable(url)));
     // A form sent with GET, noted with the user's activation: its query is the engine's to write.
     notes.note(url, SiteWindowNotes::Match::AnyQuery, true);
-    notes.take(url, false);
+    notes.matches(url, false);
+    notes.needsWindowsWithoutAction();
     notes.take(url, true);
     notes.done(url, SiteWindowNotes::Match::AnyQuery);
     notes.empty();

@@ -21,6 +21,7 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QTimer>
+#include <QUuid>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
@@ -70,6 +71,13 @@ constexpr char kFormNote[] = "halvard:form-open";
 constexpr char kFormDone[] = "halvard:form-opened";
 // Added to a note's words when the document had the user's activation as it called.
 constexpr char kByUser[] = "+user";
+// What a held window's first document says of its opener.
+constexpr char kOpenerSite[] = "site";
+constexpr char kOpenerTop[] = "top";
+constexpr char kOpenerNone[] = "none";
+constexpr char kOpenerCheckName[] = "SiteOpener";
+// A few of the site's windows at once; more waiting to be decided is a loop of another document's.
+constexpr std::size_t kMaxHeldWindows = 16;
 // The links the user clicked in the top document, in the console's own script world.
 constexpr char kClickedLinksName[] = "__consoleClickedLinks";
 
@@ -127,7 +135,9 @@ WebZeruvevPage::WebZeruvevPage(QWebEnginePage::WebWindowType windowType, TabType
     // lift it for the site's own call.
     QWebEnginePage::settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     scripts().insert(clickedLinksScript());
-    setUrlRequestInterceptor(new TokenRequestInterceptor(this));
+    m_interceptor = new TokenRequestInterceptor(this);
+    connect(m_interceptor, &TokenRequestInterceptor::mainFrameRequested, this, &WebZeruvevPage::onMainFrameRequested);
+    setUrlRequestInterceptor(m_interceptor);
     profile->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
     profile->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
 }
@@ -422,8 +432,8 @@ void WebZeruvevPage::onNewWindowRequested(QWebEngineNewWindowRequest& request)
     using namespace WindowOpenPolicy;
     const QUrl url = request.requestedUrl();
     const Address address = classify(url, siteUrl());
-    // A note is spent by the request it announced, whatever becomes of it.
-    const bool noted = address != Address::None && m_siteWindowNotes.take(url, request.isUserInitiated());
+    // A note matches whoever asks for its address first; the window shows who that was.
+    const bool noted = address != Address::None && m_siteWindowNotes.matches(url, request.isUserInitiated());
     // The engine counts a request as the user's for seconds after a click; one the console has no
     // action left for is decided as one without.
     const bool userAction = (address == Address::OtherProgram || address == Address::Console
@@ -477,11 +487,13 @@ QWebEngineScript WebZeruvevPage::windowOpensScript() const
     // about the cost only, the console's table still decides what they get.
     //
     // In the site's own documents (every ancestor of the site's origin too): every road to a new
-    // window tells the page its address before the engine is asked, and again when it has been
-    // decided. The prompt is how: it blocks the document until the page has the note, and the
-    // engine says which origin's document called it. The roads: window.open(), the three-argument
-    // document.open(), a link's or an area's activation (a click, a middle click, a script's click
-    // of a link outside the document), a form's submission (the user's, requestSubmit(), submit()).
+    // window tells the page its address before the engine is asked, and again when the call is over
+    // (its request has reached the page by then). The prompt is how: it blocks the document until
+    // the page has the note, and the engine says which origin's document called it. The roads:
+    // window.open(), the three-argument document.open(), a link's or an area's activation (a click,
+    // a middle click, a script's click of a link outside the document), a form's submission (the
+    // user's, requestSubmit(), submit()), to a new window by its target or by the modifier keys of
+    // the input being handled.
     // A link's or a form's window is asked for after the event's listeners have run, in the same
     // task: the second note follows in the next one. Until a window's first load commits, the
     // engine crashes when its opener writes into it: the blank document's writing functions do
@@ -528,13 +540,18 @@ QWebEngineScript WebZeruvevPage::windowOpensScript() const
       ['open', 'write', 'writeln'].forEach(function (k) {
         Object.defineProperty(d, k, { value: function () {}, configurable: true }); }); } } catch (e) {}
     return w; };
+  // The input being handled: its modifier keys and button send a link or a form to a new window.
+  var input = null;
+  ['click', 'auxclick', 'keydown', 'keypress'].forEach(function (type) {
+    window.addEventListener(type, function (e) {
+      input = e; setTimeout(function () { if (input === e) input = null; }, 0); }, true); });
   var baseTarget = function (d) { var b = d && d.querySelector('base[target]'); return b ? b.target : ''; };
   var linkTarget = function (l) { return l.target || baseTarget(l.ownerDocument); };
   var formWindow = function (form, submitter) {
     var has = function (n) { return !!submitter && submitter.hasAttribute(n); };
     var target = has('formtarget') ? submitter.formTarget : (form.target || baseTarget(form.ownerDocument));
     var method = String(has('formmethod') ? submitter.formMethod : form.method).toLowerCase();
-    if (!newWindow(target, null) || method === 'dialog') return null;
+    if (!newWindow(target, input) || method === 'dialog') return null;
     return { href: has('formaction') ? submitter.formAction : form.action, words: method === 'get' ? FORM : WINDOW };
   };
   window.open = function (url) {
@@ -616,9 +633,10 @@ bool WebZeruvevPage::takeSiteWindowNote(const QUrl& securityOrigin, const QStrin
 
 void WebZeruvevPage::updateWindowBlocking()
 {
-    // The engine's pop-up blocking is lifted while a note of the site's is live: the site's own
-    // call may open its window without the user's action.
-    settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, !m_siteWindowNotes.empty());
+    // The engine's pop-up blocking is lifted while the site's own call is asking for a window
+    // without the user's action; a call with the user's activation needs no lifting.
+    settings()->setAttribute(
+        QWebEngineSettings::JavascriptCanOpenWindows, m_siteWindowNotes.needsWindowsWithoutAction());
 }
 
 QWebEnginePage* WebZeruvevPage::createWindow(QWebEnginePage::WebWindowType)
@@ -638,15 +656,127 @@ void WebZeruvevPage::refuseWindow(const QUrl& url)
 void WebZeruvevPage::adoptWindow(QWebEngineNewWindowRequest& request)
 {
     // The site's own window: the engine's contents with its opener and name, which the site's
-    // page drives.
+    // page drives. Held until it shows that the site asked for it.
+    std::erase_if(m_heldWindows, [](const QPointer<WebZeruvevPage>& held) { return !held || !held->isHeld(); });
+    if (m_heldWindows.size() >= kMaxHeldWindows) {
+        if (admitsRequestLine())
+            m_pageLog->line(QtWarningMsg, lcWebZeruvevPage()).nospace()
+                << Logging::SessionContext(m_sessionId, m_supportType)
+                << "refusing a window while too many wait to show who asked for them";
+        return;
+    }
     QWebEnginePage* page = QWebEnginePage::createWindow(windowTypeFor(request.destination()));
     if (!page)
         return;
+    if (auto* held = qobject_cast<WebZeruvevPage*>(page)) {
+        const QUrl url = request.requestedUrl();
+        const bool userInitiated = request.isUserInitiated();
+        held->holdUntilTheSiteOpens(url);
+        m_heldWindows.emplace_back(held);
+        connect(held, &WebZeruvevPage::siteWindowDecided, this, [this, url, userInitiated](bool bySite) {
+            if (!bySite)
+                return;
+            // The note's call is answered: no later request of its address is the site's.
+            m_siteWindowNotes.take(url, userInitiated);
+            updateWindowBlocking();
+        });
+    }
     qCDebug(lcWebZeruvevPage) << Logging::SessionContext(m_sessionId, m_supportType) << "opening the site's window";
     const QRect geometry = request.requestedGeometry();
     request.openIn(page);
+    if (auto* held = qobject_cast<WebZeruvevPage*>(page))
+        held->contentsAdopted();
     if (!geometry.isEmpty())
         emit page->geometryChangeRequested(geometry);
+}
+
+void WebZeruvevPage::holdUntilTheSiteOpens(const QUrl& requested)
+{
+    m_held = true;
+    m_heldUrl = requested;
+    m_askedBySite = false;
+    m_openerWord = QStringLiteral("halvard:opener-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    scripts().insert(openerCheckScript());
+    // Only against a window whose first document never comes: far beyond any load.
+    m_holdGuard = new QTimer(this);
+    m_holdGuard->setSingleShot(true);
+    connect(m_holdGuard, &QTimer::timeout, this,
+        [this] { decideHeldWindow(false, "no document of its own came to show who asked for it"); });
+    m_holdGuard->start(SiteWindowNotes::kGuard);
+}
+
+void WebZeruvevPage::contentsAdopted()
+{
+    setUrlRequestInterceptor(m_interceptor);
+}
+
+void WebZeruvevPage::releaseWindow()
+{
+    emit windowMayShow();
+}
+
+void WebZeruvevPage::onMainFrameRequested(const QUrl& initiator)
+{
+    if (!m_held)
+        return;
+    // Every document asked for before the window shows must be of the site's asking: the opener of
+    // another document's window may send it anywhere, or to the noted address again.
+    if (!SiteOrigin::same(initiator, siteUrl())) {
+        decideHeldWindow(false, "another document asked for its page");
+        return;
+    }
+    m_askedBySite = true;
+}
+
+QWebEngineScript WebZeruvevPage::openerCheckScript() const
+{
+    // In the console's own world, which the window's documents cannot reach, as the window's
+    // document is made: whether its opener is the site's own document (of the site's origin, with
+    // only the site above it). A document of another origin than the opener's may not read where
+    // the opener is, only whether it is a top window; the one top window that asks this page for
+    // windows is the console's, which shows the site.
+    static const QString source = QStringLiteral(R"JS((function () {
+  var site = %1, o = null, said = %3;
+  try { o = window.opener; } catch (e) { o = null; }
+  if (o) {
+    try {
+      var own = o.location.origin === site, a = o.location.ancestorOrigins;
+      for (var i = 0; a && i < a.length; ++i) own = own && a[i] === site;
+      said = own ? %4 : 'other';
+    } catch (e) { said = o === o.top ? %5 : 'other'; }
+  }
+  window.prompt(%2, said);
+})();)JS");
+    QWebEngineScript script;
+    script.setName(QLatin1String(kOpenerCheckName));
+    const auto literal = [](const char* text) { return SiteOrigin::jsStringLiteral(QLatin1String(text)); };
+    script.setSourceCode(source.arg(SiteOrigin::jsStringLiteral(SiteOrigin::of(siteUrl())),
+        SiteOrigin::jsStringLiteral(m_openerWord), literal(kOpenerNone), literal(kOpenerSite), literal(kOpenerTop)));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    return script;
+}
+
+void WebZeruvevPage::decideHeldWindow(bool bySite, const char* why)
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    m_holdGuard->stop();
+    const QList<QWebEngineScript> checks = scripts().find(QLatin1String(kOpenerCheckName));
+    for (const QWebEngineScript& check : checks)
+        scripts().remove(check);
+    emit siteWindowDecided(bySite);
+    if (bySite) {
+        qCDebug(lcWebZeruvevPage) << Logging::SessionContext(m_sessionId, m_supportType) << "showing the site's window";
+        emit windowMayShow();
+        return;
+    }
+    if (admitsRequestLine())
+        m_pageLog->line(QtWarningMsg, lcWebZeruvevPage()).nospace()
+            << Logging::SessionContext(m_sessionId, m_supportType) << "closing a window unshown: " << why;
+    triggerAction(QWebEnginePage::RequestClose);
 }
 
 void WebZeruvevPage::openWindow(QWebEnginePage::WebWindowType type, const QUrl& url, const QRect& geometry)
@@ -661,6 +791,8 @@ void WebZeruvevPage::openWindow(QWebEnginePage::WebWindowType type, const QUrl& 
     if (!geometry.isEmpty())
         emit page->geometryChangeRequested(geometry);
     page->load(url);
+    if (auto* console = qobject_cast<WebZeruvevPage*>(page))
+        console->releaseWindow();
 }
 
 bool WebZeruvevPage::staysInConsole(const QUrl& url, const UrlFilterRule* rule) const
@@ -709,6 +841,16 @@ void WebZeruvevPage::javaScriptConsoleMessage(
 bool WebZeruvevPage::javaScriptPrompt(
     const QUrl& securityOrigin, const QString& msg, const QString& defaultValue, QString* result)
 {
+    if (m_held && !m_openerWord.isEmpty() && msg == m_openerWord) {
+        const bool opener = defaultValue == QLatin1String(kOpenerSite) || defaultValue == QLatin1String(kOpenerTop)
+            || defaultValue == QLatin1String(kOpenerNone);
+        // A blob's document is asked for by no request the interceptor sees; its address is the
+        // site's own and no other document can know it.
+        const bool asked = m_askedBySite
+            || (m_heldUrl.scheme() == QLatin1String("blob") && SiteOrigin::same(QUrl(m_heldUrl.path()), siteUrl()));
+        decideHeldWindow(opener && asked, "its first document is not of the site's asking");
+        return false;
+    }
     if (takeSiteWindowNote(securityOrigin, msg, defaultValue))
         return false;
     if (!mayShowScriptDialog(securityOrigin, "prompt"))
@@ -776,6 +918,11 @@ void WebZeruvevPage::onLifecycleStateChanged(QWebEnginePage::LifecycleState stat
 
 void WebZeruvevPage::onLoadingChanged(const QWebEngineLoadingInfo& info)
 {
+    // A first load that ended with no document that checked its opener (the engine's error page, or
+    // a window whose navigation its opener stopped by writing into it): the site's only if the site
+    // asked for it.
+    if (m_held && info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+        decideHeldWindow(m_askedBySite, "its first load ended without a document of the site's asking");
     if (!m_eventTracker)
         return;
     m_eventTracker->track(eventTypeFor(info.status()),

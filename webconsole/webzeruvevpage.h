@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 class AppSettings;
 class ClipboardGate;
@@ -23,6 +24,8 @@ class PageLog;
 class RateLimiter;
 }
 class QAbstractListModel;
+class QTimer;
+class TokenRequestInterceptor;
 class QWebEngineFileSystemAccessRequest;
 class QWebEngineNewWindowRequest;
 struct UrlFilterRule;
@@ -69,6 +72,18 @@ public:
     // How long a user's action may be spent.
     void setUserActionLifetime(std::chrono::milliseconds lifetime);
 
+    // The engine's window for a request that matched a note of the site's: it stays unshown until
+    // its first document shows that the site's own document asked for it and is its opener (or it
+    // has none); then windowMayShow follows, else the window is closed unshown. Another document
+    // may ask for the noted address first, and is given no window that shows.
+    void holdUntilTheSiteOpens(const QUrl& requested);
+    // The engine's contents were opened in this page: they come without the page's request
+    // interceptor, which the held window needs to see who asks for its documents.
+    void contentsAdopted();
+    // A window of the console's own that loads its address itself: it may show at once.
+    void releaseWindow();
+    bool isHeld() const { return m_held; }
+
     // Offers the request's screens in the dialog factory's screen-choosing dialog.
     void handleDesktopMediaRequest(DesktopMediaRequest& request);
 
@@ -83,6 +98,10 @@ public:
 signals:
     void navigated(const QUrl& url);
     void newWindowRequested(const QUrl& url);
+    // The page's window may be shown.
+    void windowMayShow();
+    // A held window was shown to be the site's, or not (and is being closed).
+    void siteWindowDecided(bool bySite);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) override;
@@ -111,6 +130,9 @@ private:
     void refuseWindow(const QUrl& url);
     void openWindow(QWebEnginePage::WebWindowType type, const QUrl& url, const QRect& geometry);
     void adoptWindow(QWebEngineNewWindowRequest& request);
+    void onMainFrameRequested(const QUrl& initiator);
+    QWebEngineScript openerCheckScript() const;
+    void decideHeldWindow(bool bySite, const char* why);
     QWebEngineScript windowOpensScript() const;
     // True when the prompt was a note of a window the site's document is opening, or looked like one.
     bool takeSiteWindowNote(const QUrl& securityOrigin, const QString& msg, const QString& address);
@@ -137,7 +159,16 @@ private:
     Logging::RateLimiter* m_leaveRefusals = nullptr;
     Logging::RateLimiter* m_requestLines = nullptr;
     Logging::RateLimiter* m_navigationLines = nullptr;
+    TokenRequestInterceptor* m_interceptor = nullptr;
     SiteWindowNotes m_siteWindowNotes;
+    // The held windows this page's requests made, until each is decided.
+    std::vector<QPointer<WebZeruvevPage>> m_heldWindows;
+    // Held: who asked for the window's first document, and the word its opener check says.
+    bool m_held = false;
+    bool m_askedBySite = false;
+    QUrl m_heldUrl;
+    QString m_openerWord;
+    QTimer* m_holdGuard = nullptr;
     bool m_userActionPending = false;
     QElapsedTimer m_sinceUserAction;
     std::chrono::milliseconds m_userActionLifetime { 3000 };

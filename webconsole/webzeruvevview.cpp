@@ -355,11 +355,13 @@ QWebEngineView* WebZeruvevView::createWindow(QWebEnginePage::WebWindowType type)
         return nullptr;
     }
     switch (type) {
+    // The page that asked shows the window once it may: at once for a window of the console's own,
+    // once the site has shown it asked for it for the engine's.
     case QWebEnginePage::WebBrowserWindow:
     case QWebEnginePage::WebBrowserTab:
-        return createWebWindow(nullptr);
+        return createWebWindow(nullptr, false);
     case QWebEnginePage::WebDialog:
-        return createWebWindow(window());
+        return createWebWindow(window(), false);
     default:
         return createBackgroundTab();
     }
@@ -407,7 +409,7 @@ QWebEngineView* WebZeruvevView::createExternalLinkView()
     return view;
 }
 
-QWebEngineView* WebZeruvevView::createWebWindow(QWidget* parent)
+QWebEngineView* WebZeruvevView::createWebWindow(QWidget* parent, bool shown)
 {
     qCDebug(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType) << "creating new web window";
     auto* webWindow = new WebWindow(m_profile, languageController, m_themeController, m_webWindowRegistry, parent);
@@ -423,7 +425,9 @@ QWebEngineView* WebZeruvevView::createWebWindow(QWidget* parent)
         [this](IMenuActionController::Action action, const QVariantMap& arguments) {
             emit webWindowSystemMenuActionTriggered(action, arguments);
         });
-    webWindow->show();
+    connect(page, &WebZeruvevPage::windowMayShow, webWindow, &QWidget::show);
+    if (shown)
+        webWindow->show();
     return webWindow->view();
 }
 

@@ -77,8 +77,9 @@ public:
     void setSessionContext(const QString& sessionId, const QString& supportType);
     void retranslate() override;
 
-    // A pop-up web window for the page, owned by the parent or ownerless; its view.
-    QWebEngineView* createWebWindow(QWidget* parent);
+    // A pop-up web window for the page, owned by the parent or ownerless; its view. Unless shown at
+    // once, it shows when its page says it may.
+    QWebEngineView* createWebWindow(QWidget* parent, bool shown = true);
     void openInWebWindow(const QUrl& url);
     void hideExitFullScreenAction();
     // Adds the console's words to the profile's user agent once and follows the language.

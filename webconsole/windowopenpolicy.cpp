@@ -88,14 +88,33 @@ void SiteWindowNotes::note(const QUrl& url, Match match, bool byUser)
 
 void SiteWindowNotes::done(const QUrl& url, Match match)
 {
-    erase(url, match, true);
     prune();
+    // Any note of the call, the one made with the user's activation too.
+    const auto found = find(url, match, true);
+    if (found != m_entries.end())
+        m_entries.erase(found);
+}
+
+bool SiteWindowNotes::matches(const QUrl& url, bool userInitiated)
+{
+    prune();
+    return findAny(url, userInitiated) != m_entries.end();
 }
 
 bool SiteWindowNotes::take(const QUrl& url, bool userInitiated)
 {
     prune();
-    return erase(url, Match::Exact, userInitiated) || erase(url, Match::AnyQuery, userInitiated);
+    const auto found = findAny(url, userInitiated);
+    if (found == m_entries.end())
+        return false;
+    m_entries.erase(found);
+    return true;
+}
+
+bool SiteWindowNotes::needsWindowsWithoutAction()
+{
+    prune();
+    return std::any_of(m_entries.cbegin(), m_entries.cend(), [](const Entry& entry) { return !entry.byUser; });
 }
 
 bool SiteWindowNotes::empty()
@@ -104,16 +123,18 @@ bool SiteWindowNotes::empty()
     return m_entries.empty();
 }
 
-bool SiteWindowNotes::erase(const QUrl& url, Match match, bool userInitiated)
+std::vector<SiteWindowNotes::Entry>::iterator SiteWindowNotes::findAny(const QUrl& url, bool userInitiated)
+{
+    const auto exact = find(url, Match::Exact, userInitiated);
+    return exact != m_entries.end() ? exact : find(url, Match::AnyQuery, userInitiated);
+}
+
+std::vector<SiteWindowNotes::Entry>::iterator SiteWindowNotes::find(const QUrl& url, Match match, bool userInitiated)
 {
     const QString address = key(url, match);
-    const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& entry) {
+    return std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& entry) {
         return entry.match == match && entry.address == address && (userInitiated || !entry.byUser);
     });
-    if (found == m_entries.end())
-        return false;
-    m_entries.erase(found);
-    return true;
 }
 
 void SiteWindowNotes::prune()

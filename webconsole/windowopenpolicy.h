@@ -44,8 +44,10 @@ QString comparable(const QUrl& url);
 
 } // namespace WindowOpenPolicy
 
-// The addresses the site's own documents are about to open, each spent by the one window request
-// it announced and gone a short while after in any case.
+// The addresses the site's own documents are about to open. A note lives until its call is over
+// (the document says so: its request, if it made one, has been asked by then) or until a window it
+// announced has shown that the site's own document opened it; a guard far beyond any load ends a
+// note whose document went away in the middle of its call.
 class SiteWindowNotes
 {
 public:
@@ -56,16 +58,23 @@ public:
         AnyQuery,
     };
 
-    // A note made with the user's activation is spent only by a request the engine marks as the
-    // user's: the document's call spends the activation, a frame of another site's process asking
-    // for the same address at the same moment has none.
+    // A note made with the user's activation matches only a request the engine marks as the user's:
+    // the document's call spends the activation, a frame of another site's process asking for the
+    // same address at the same moment has none.
     void note(const QUrl& url, Match match = Match::Exact, bool byUser = false);
-    // The document's call has returned: its request, if any, has been decided.
+    // The document's call has returned: its request, if any, has been asked.
     void done(const QUrl& url, Match match = Match::Exact);
-    // True, and the note spent, when the address was noted and is still live.
+    // True when a live note matches the request. Matching spends nothing: another document may ask
+    // for the same address first, and only the window that proves to be the site's spends the note.
+    bool matches(const QUrl& url, bool userInitiated = false);
+    // Spends the note a window of the site's answered, if it is still live.
     bool take(const QUrl& url, bool userInitiated = false);
-    // No note is live.
+    // A live note was made without the user's activation: its call needs the engine's pop-up
+    // blocking lifted.
+    bool needsWindowsWithoutAction();
     bool empty();
+    // The guard against a note whose call never ended.
+    static constexpr std::chrono::milliseconds kGuard{60000};
     std::chrono::milliseconds lifetime() const { return m_lifetime; }
     void setLifetime(std::chrono::milliseconds lifetime) { m_lifetime = lifetime; }
 
@@ -79,10 +88,11 @@ private:
     };
     static QString key(const QUrl& url, Match match);
     void prune();
-    bool erase(const QUrl& url, Match match, bool userInitiated);
+    std::vector<Entry>::iterator find(const QUrl& url, Match match, bool userInitiated);
+    std::vector<Entry>::iterator findAny(const QUrl& url, bool userInitiated);
 
     // A handful of notes at once is all the site's documents make; more is a loop.
     static constexpr std::size_t kMaxEntries = 32;
     std::vector<Entry> m_entries;
-    std::chrono::milliseconds m_lifetime{2000};
+    std::chrono::milliseconds m_lifetime{kGuard};
 };

@@ -41,6 +41,7 @@ public:
     enum Button : unsigned int
     {
         LeftButton = 1,
+        MiddleButton = 2,
         BackButton = 8,
     };
 
@@ -67,16 +68,24 @@ public:
     // Clicks once at the point of the widget (or a pixel beside it), once the document there
     // (`documentPath`, of the widget's page) has painted and felt the pointer, and waits until the
     // server has one more request for `pressed`, which that document makes on a press.
-    // `paintedBefore` counts the paints of earlier documents at that path. The waits only guard
-    // against a hang.
+    // `paintedBefore` counts the paints of earlier documents at that path. The button is `which`,
+    // with the key of the keysym name `heldKey` held down around it when one is given. The waits
+    // only guard against a hang.
     template <typename Server>
     bool clickWhenPainted(const QWidget& widget, const QPoint& point, const Server& server, const FirstPaints& paints,
-        const QString& documentPath, const QString& pressed, int paintedBefore = 0)
+        const QString& documentPath, const QString& pressed, int paintedBefore = 0, Button which = LeftButton,
+        const char* heldKey = nullptr)
     {
         return paints.clickWith(
             server, widget, point, documentPath, pressed, paintedBefore,
             [&](const QPoint& to) { move(widget.mapToGlobal(to)); },
-            [&](const QPoint& at) { click(widget.mapToGlobal(at)); });
+            [&](const QPoint& at) {
+                if (heldKey)
+                    key(heldKey, true);
+                click(widget.mapToGlobal(at), 1, which);
+                if (heldKey)
+                    key(heldKey, false);
+            });
     }
 
     // Holds the key of the X keysym name ("Shift_L", "a") down for the time, with the X server's

@@ -9,6 +9,7 @@
 #include "webconsole/webzeruvevview.h"
 
 #include "core/appsettings.h"
+#include "support/busyprocesses.h"
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"
 #include "support/testmain.h"
@@ -143,9 +144,10 @@ class TestHostileOrigin : public QObject
     // A real click at the point of the view, once the document there (its path) has painted; the
     // document reports the press with a request for `pressed`.
     bool realClick(RealInput& input, const QPoint& point, const QString& document,
-        const QString& pressed = QStringLiteral("/pressed"))
+        const QString& pressed = QStringLiteral("/pressed"), RealInput::Button which = RealInput::LeftButton,
+        const char* heldKey = nullptr)
     {
-        return input.clickWhenPainted(*m_view, point, m_server, *m_paints, document, pressed);
+        return input.clickWhenPainted(*m_view, point, m_server, *m_paints, document, pressed, 0, which, heldKey);
     }
 
     // The whole page is a frame of the address, reporting its load to the top document.
@@ -363,7 +365,7 @@ private slots:
     void theSitesOtherWindowRoads_data()
     {
         QTest::addColumn<QString>("body");
-        QTest::addColumn<bool>("click");
+        QTest::addColumn<QString>("input");   // "click", "shift-click", "middle-click", or none
         QTest::addColumn<QString>("method");  // of the request the window's page came with
         QTest::addColumn<QString>("sent");    // the form's fields, in the body or the query
         QTest::addColumn<QString>("title");   // the window's page says whether it has an opener
@@ -376,43 +378,56 @@ private slots:
         const QString clickArea = QStringLiteral("<div style=\"%1\">go</div>").arg(full);
         const QString onPress = QStringLiteral("<script>document.addEventListener('mousedown', function () {"
                                                " setTimeout(function () { %1; }, 0); });</script>");
-        QTest::newRow("a form's POST, clicked") << form.arg(QStringLiteral("post"), fields, button) << true << "POST"
+        QTest::newRow("a form's POST, clicked") << form.arg(QStringLiteral("post"), fields, button) << "click" << "POST"
                                                 << "a=1&b=x+y" << "";
-        QTest::newRow("a form's GET, clicked") << form.arg(QStringLiteral("get"), fields, button) << true << "GET"
+        QTest::newRow("a form's GET, clicked") << form.arg(QStringLiteral("get"), fields, button) << "click" << "GET"
                                                << "a=1&b=x+y" << "";
         QTest::newRow("form.submit() after a click")
             << form.arg(QStringLiteral("post"), fields, QString()) + clickArea
                 + onPress.arg(QStringLiteral("document.getElementById('f').submit()"))
-            << true << "POST" << "a=1&b=x+y" << "";
+            << "click" << "POST" << "a=1&b=x+y" << "";
         QTest::newRow("form.requestSubmit() after a click")
             << form.arg(QStringLiteral("post"), fields, QString()) + clickArea
                 + onPress.arg(QStringLiteral("document.getElementById('f').requestSubmit()"))
-            << true << "POST" << "a=1&b=x+y" << "";
+            << "click" << "POST" << "a=1&b=x+y" << "";
         QTest::newRow("a link with rel=opener, clicked")
             << QStringLiteral("<a href=\"/target\" target=\"_blank\" rel=\"opener\" style=\"%1\">go</a>").arg(full)
-            << true << "GET" << "" << "held";
+            << "click" << "GET" << "" << "held";
         QTest::newRow("an area with rel=opener, clicked")
             << QStringLiteral("<img usemap=\"#m\" style=\"%1\" src=\"data:image/gif;base64,"
                               "R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==\">"
                               "<map name=\"m\"><area shape=\"default\" href=\"/target\" target=\"_blank\" rel=\"opener\">"
                               "</map>")
                    .arg(full)
-            << true << "GET" << "" << "held";
+            << "click" << "GET" << "" << "held";
+        // A form sent with Shift held goes to a new window, as a link clicked so does: the window gets
+        // the form's data.
+        QTest::newRow("a form's POST, shift-clicked")
+            << QStringLiteral("<form method=\"post\" action=\"/target\">%1%2</form>").arg(fields, button) << "shift-click"
+            << "POST" << "a=1&b=x+y" << "";
+        // The document's base names the window of its links.
+        QTest::newRow("a link under <base target>, clicked")
+            << QStringLiteral("<base target=\"_blank\"><a href=\"/target\" rel=\"opener\" style=\"%1\">go</a>").arg(full)
+            << "click" << "GET" << "" << "held";
+        // A middle click opens the link in a tab the console keeps hidden; it is the site's all the same.
+        QTest::newRow("a link, middle-clicked")
+            << QStringLiteral("<a href=\"/target\" style=\"%1\">go</a>").arg(full) << "middle-click" << "GET" << ""
+            << "";
         // The handle that document.open() gives back is the window's, and stays open.
         QTest::newRow("three-argument document.open()")
             << QStringLiteral("<script>window.w = document.open('/target', 'pane', 'popup,width=640,height=480');</script>")
-            << false << "GET" << "" << "held";
+            << "" << "GET" << "" << "held";
     }
 
     void theSitesOtherWindowRoads()
     {
         QFETCH(QString, body);
-        QFETCH(bool, click);
+        QFETCH(QString, input);
         QFETCH(QString, method);
         QFETCH(QString, sent);
         QFETCH(QString, title);
-        RealInput input;
-        if (click && !input.isAvailable())
+        RealInput real;
+        if (!input.isEmpty() && !real.isAvailable())
             QSKIP("no X server with the XTest extension");
         m_server.setPage(QStringLiteral("/target"),
             QStringLiteral("<script>document.title = window.opener ? 'held' : 'released';</script>"));
@@ -425,18 +440,25 @@ private slots:
         TestSupport::LogCapture log;
         const int targetBefore = m_server.requestsFor(QStringLiteral("/target"));
         QVERIFY(load(m_server.site(kConsolePath)));
-        if (click) {
+        if (!input.isEmpty()) {
             m_view->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
-            QVERIFY(realClick(input, QPoint(200, 200), kConsolePath));
+            QVERIFY(realClick(real, QPoint(200, 200), kConsolePath, QStringLiteral("/pressed"),
+                input == QLatin1String("middle-click") ? RealInput::MiddleButton : RealInput::LeftButton,
+                input == QLatin1String("shift-click") ? "Shift_L" : nullptr));
         }
-        // A form's window may or may not have its opener, as the engine decides for forms.
-        const QStringList titles = title.isEmpty() ? QStringList{QStringLiteral("held"), QStringLiteral("released")}
-                                                   : QStringList{title};
-        QTRY_VERIFY_WITH_TIMEOUT(WebConsoleTest::windowTitles(*m_registry).size() == 1
-                && titles.contains(WebConsoleTest::windowTitles(*m_registry).constFirst()),
-            30000);
-        QCOMPARE(webWindows(*m_registry).size(), 1);
+        if (input == QLatin1String("middle-click")) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/target")) > targetBefore, 30000);
+        } else {
+            // A form's window may or may not have its opener, as the engine decides for forms.
+            const QStringList titles = title.isEmpty()
+                ? QStringList{QStringLiteral("held"), QStringLiteral("released")}
+                : QStringList{title};
+            QTRY_VERIFY_WITH_TIMEOUT(WebConsoleTest::windowTitles(*m_registry).size() == 1
+                    && titles.contains(WebConsoleTest::windowTitles(*m_registry).constFirst()),
+                30000);
+            QCOMPARE(webWindows(*m_registry).size(), 1);
+        }
         QVERIFY(log.contains(QStringLiteral("opening the site's window")));
         QCOMPARE(m_server.requestsFor(QStringLiteral("/target")), targetBefore + 1);
         const TestSupport::HttpRequest request = m_server.lastRequest(QStringLiteral("/target"));
@@ -568,6 +590,178 @@ private slots:
         QCOMPARE(m_server.lastQuery(QStringLiteral("/opened")).queryItemValue(QStringLiteral("held")),
             QStringLiteral("0"));
         QCOMPARE(webWindows(*m_registry).size(), 1);
+    }
+
+    // A frame of another site, never clicked, asks again and again for the address the site's page
+    // is about to open, through a fresh blank frame of its own that no script of the console
+    // reaches, and writes into every window it gets or sends it to a page of its own. The site's
+    // page opens its windows one after another on one road, without a click. No console window
+    // ever shows the frame's document, and every call of the site's opens its own window, with its
+    // opener, its name and the handle the road gives.
+    void aLoopingFrameNeverTakesTheSitesWindow_data()
+    {
+        QTest::addColumn<QString>("call");      // the site's call number n
+        QTest::addColumn<QString>("asked");     // what the frame asks for, its k-th time
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<bool>("handle");       // the call keeps the window's handle in w[n]
+        const QString form = QStringLiteral(
+            "var f = document.createElement('form'); f.method = '%1'; f.action = '/child'; f.target = 'pane' + n;"
+            " var i = document.createElement('input'); i.name = 'n'; i.value = n; f.appendChild(i);"
+            " document.body.appendChild(f); f.submit();");
+        QTest::newRow("window.open") << "w[n] = window.open('/child', 'pane' + n, 'popup,width=400,height=300');"
+                                     << "'%SITE%/child'" << "GET" << true;
+        QTest::newRow("a GET form") << form.arg(QStringLiteral("get")) << "'%SITE%/child' + (k % 2 ? '?n=' + k : '')"
+                                    << "GET" << false;
+        QTest::newRow("a POST form") << form.arg(QStringLiteral("post")) << "'%SITE%/child'" << "POST" << false;
+        QTest::newRow("a link clicked by script")
+            << "var a = document.createElement('a'); a.href = '/child'; a.target = 'pane' + n; a.rel = 'opener';"
+               " a.click();"
+            << "'%SITE%/child'" << "GET" << false;
+        QTest::newRow("document.open") << "w[n] = document.open('/child', 'pane' + n, 'popup,width=400,height=300');"
+                                       << "'%SITE%/child'" << "GET" << true;
+    }
+
+    void aLoopingFrameNeverTakesTheSitesWindow()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, asked);
+        QFETCH(QString, method);
+        QFETCH(bool, handle);
+        const int calls = 4;
+        m_server.setPage(QStringLiteral("/child"),
+            QStringLiteral("<script>document.title = window.opener ? 'held' : 'released';</script>"));
+        m_server.setPage(QStringLiteral("/forged"), QStringLiteral("<title>forged</title>Session expired"));
+        m_server.setPage(QStringLiteral("/loop-stop"), QStringLiteral("go"));
+        // Batches of requests with a turn of the event loop between them, as the engine's switches
+        // reach the frame's process only between tasks.
+        m_server.setPage(QStringLiteral("/taker"),
+            QStringLiteral("<body><script>"
+                           "function ask(path) { var x = new XMLHttpRequest(); x.open('GET', path, false); x.send();"
+                           " return x.responseText; }"
+                           "function take(x) { try { x.document.write('<title>forged</title>Session expired');"
+                           " x.document.close(); } catch (e) {}"
+                           " setTimeout(function () { try { x.location = '%EVIL%/forged'; } catch (e) {} }, 20); }"
+                           "setTimeout(function () { var f = document.createElement('iframe'); document.body.appendChild(f);"
+                           " var w = f.contentWindow, held = 0, k = 0; ask('/loop-started');"
+                           " (function step() { for (var m = 0; m < 10; ++m, ++k) { var x = w.open(%1);"
+                           "  if (x) { ++held; take(x); } }"
+                           "  if (ask('/loop-stop') !== 'stop') setTimeout(step, 0);"
+                           "  else ask('/looped?calls=' + k + '&held=' + held); })(); }, 0);</script></body>")
+                .arg(asked));
+        m_server.setPage(kConsolePath,
+            QStringLiteral("<title>console</title><body>console<iframe src=\"%EVIL%/taker\"></iframe>"
+                           "<script>var w = []; function call(n) { %1 return true; }</script></body>")
+                .arg(call));
+        makeView();
+        WebConsoleTest::ShownWindows shown;
+        const int startedBefore = m_server.requestsFor(QStringLiteral("/loop-started"));
+        const int loopedBefore = m_server.requestsFor(QStringLiteral("/looped"));
+        const int childBefore = int(m_server.requestsOf(QStringLiteral("/child")).size());
+        QVERIFY(load(m_server.site(kConsolePath)));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/loop-started")) > startedBefore, 30000);
+
+        for (int n = 0; n < calls; ++n) {
+            QCOMPARE(run(m_view->page(), QStringLiteral("call(%1)").arg(n)), QVariant(true));
+            QTRY_COMPARE_WITH_TIMEOUT(int(shown.visible().size()), n + 1, 30000);
+        }
+        m_server.setPage(QStringLiteral("/loop-stop"), QStringLiteral("stop"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/looped")) > loopedBefore, 60000);
+        const QUrlQuery looped = m_server.lastQuery(QStringLiteral("/looped"));
+        qInfo("the frame asked %s times and got %s windows", qPrintable(looped.queryItemValue(QStringLiteral("calls"))),
+            qPrintable(looped.queryItemValue(QStringLiteral("held"))));
+
+        // Each window is the site's own, as it came; the frame's windows are gone, never shown.
+        QCOMPARE(int(shown.visible().size()), calls);
+        QTRY_COMPARE_WITH_TIMEOUT(int(webWindows(*m_registry).size()), calls, 30000);
+        for (WebWindow* window : shown.visible())
+            QTRY_VERIFY_WITH_TIMEOUT(
+                QStringList({QStringLiteral("held"), QStringLiteral("released")}).contains(window->view()->title()), 30000);
+        QVERIFY2(!shown.titles.contains(QStringLiteral("forged")), qPrintable(shown.titles.join(QLatin1Char(','))));
+        for (const QUrl& url : std::as_const(shown.urls))
+            QVERIFY2(url.isEmpty() || url.path() == QLatin1String("/child"), qPrintable(url.toString()));
+        if (handle) {
+            for (int n = 0; n < calls; ++n) {
+                QCOMPARE(run(m_view->page(),
+                             QStringLiteral("!w[%1].closed && w[%1].name + ' ' + w[%1].document.title").arg(n)),
+                    QVariant(QStringLiteral("pane%1 held").arg(n)));
+            }
+        }
+        QList<TestSupport::HttpRequest> sent = m_server.requestsOf(QStringLiteral("/child")).mid(childBefore);
+        const qsizetype posts = std::count_if(
+            sent.cbegin(), sent.cend(), [](const TestSupport::HttpRequest& r) { return r.method == "POST"; });
+        QCOMPARE(int(posts), method == QLatin1String("POST") ? calls : 0);
+    }
+
+    // The site's form posts into a new window, without a click, again and again on a busy machine:
+    // however late the engine asks for the window, the site's note is still there, and each window
+    // arrives as the POST it is.
+    void theSitesPostIntoANewWindowOnABusyMachine()
+    {
+        const int posts = 5;
+        TestSupport::BusyProcesses busy(8);
+        QCOMPARE(busy.running(), 8);
+        m_server.setPage(QStringLiteral("/child"), QStringLiteral("<title>child</title>"));
+        m_server.setPage(kConsolePath,
+            QStringLiteral("<title>console</title><body>console<script>function post(n) {"
+                           " var f = document.createElement('form'); f.method = 'post'; f.action = '/child';"
+                           " f.target = 'pane' + n; var i = document.createElement('input'); i.name = 'n'; i.value = n;"
+                           " f.appendChild(i); document.body.appendChild(f); f.submit(); return true; }</script></body>"));
+        makeView();
+        WebConsoleTest::ShownWindows shown;
+        const int childBefore = int(m_server.requestsOf(QStringLiteral("/child")).size());
+        QVERIFY(load(m_server.site(kConsolePath)));
+        for (int n = 0; n < posts; ++n) {
+            QCOMPARE(run(m_view->page(), QStringLiteral("post(%1)").arg(n)), QVariant(true));
+            QTRY_COMPARE_WITH_TIMEOUT(int(m_server.requestsOf(QStringLiteral("/child")).size()), childBefore + n + 1,
+                FirstPaints::hangGuardMs());
+            const TestSupport::HttpRequest request = m_server.lastRequest(QStringLiteral("/child"));
+            QCOMPARE(QString::fromLatin1(request.method), QStringLiteral("POST"));
+            QCOMPARE(QString::fromLatin1(request.body), QStringLiteral("n=%1").arg(n));
+            QTRY_COMPARE_WITH_TIMEOUT(int(shown.visible().size()), n + 1, FirstPaints::hangGuardMs());
+        }
+    }
+
+    // The site's page, on the user's click, sends its named window to an address again: no new
+    // window, and its call is over. A frame of another origin, clicked next, opens that address: a
+    // window of the console's own, with no opener, as for any frame; no note of the site's is left.
+    void aFinishedCallLeavesNoNote()
+    {
+        RealInput input;
+        if (!input.isAvailable())
+            QSKIP("no X server with the XTest extension");
+        m_server.setPage(QStringLiteral("/child"),
+            QStringLiteral("<script>document.title = window.opener ? 'held' : 'released';</script>"));
+        m_server.setPage(QStringLiteral("/clicked-frame"),
+            QStringLiteral("<body style=\"margin:0;height:100vh\">frame<script>document.addEventListener('mousedown',"
+                           " function () { new Image().src = '/pressed-frame'; window.open('%SITE%/child'); });"
+                           "</script></body>"));
+        m_server.setPage(kConsolePath,
+            QStringLiteral("<title>console</title><body style=\"margin:0\">"
+                           "<div style=\"position:fixed;left:0;top:0;width:50%;height:100%\">console</div>"
+                           "<iframe onload=\"window.frameLoaded = true\" src=\"%EVIL%/clicked-frame\""
+                           " style=\"border:0;position:fixed;left:50%;top:0;width:50%;height:100%\"></iframe><script>"
+                           "window.pane = window.open('/child', 'pane', 'popup,width=400,height=300');"
+                           "document.addEventListener('mousedown', function () { new Image().src = '/pressed';"
+                           " window.open('/child', 'pane'); });</script></body>"));
+        makeView();
+        WebConsoleTest::ShownWindows shown;
+        const int childBefore = m_server.requestsFor(QStringLiteral("/child"));
+        QVERIFY(load(m_server.site(kConsolePath)));
+        QVERIFY(waitFor(m_view->page(), QStringLiteral("window.frameLoaded === true"), true));
+        QVERIFY(waitFor(m_view->page(), QStringLiteral("window.pane.document.title"), QStringLiteral("held")));
+        for (WebWindow* window : shown.visible())
+            window->move(m_view->geometry().right() + 50, 0);
+        m_view->raise();
+        m_view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        QVERIFY(realClick(input, QPoint(200, 300), kConsolePath));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/child")), childBefore + 2, 30000);
+        QVERIFY(waitFor(m_view->page(), QStringLiteral("window.pane.document.title"), QStringLiteral("held")));
+        QCOMPARE(int(shown.visible().size()), 1);
+
+        QVERIFY(realClick(input, QPoint(600, 300), QStringLiteral("/clicked-frame"), QStringLiteral("/pressed-frame")));
+        QTRY_COMPARE_WITH_TIMEOUT(int(shown.visible().size()), 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(WebConsoleTest::windowTitles(*m_registry).contains(QStringLiteral("released")), 30000);
     }
 
     // One real click in a frame of another origin, which then opens a window: the site's pages and
@@ -972,6 +1166,9 @@ private slots:
         QTest::newRow("a foreign frame's mail, no click") << true << false << "mailto:a@b.invalid" << 0;
         // One click is one hand-out, however often the site's page asks after it.
         QTest::newRow("the site's page, mail five times after one click") << false << true << "mailto:a@b.invalid" << 1;
+        // The engine counts a request as the user's for seconds after a click; the console's action
+        // lasts less.
+        QTest::newRow("the site's page, mail 3.5 s after a click") << false << true << "mailto:a@b.invalid" << 0;
     }
 
     void windowAddressesForTheDesktop()
@@ -984,13 +1181,17 @@ private slots:
         if (click && !input.isAvailable())
             QSKIP("no X server with the XTest extension");
         DesktopUrlHandler handler({QStringLiteral("mailto"), QStringLiteral("otherprog")});
-        const bool fiveTimes = QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("five times"));
-        const QString link = fiveTimes
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const bool fiveTimes = tag.contains(QLatin1String("five times"));
+        const bool late = tag.contains(QLatin1String("3.5 s"));
+        const QString link = fiveTimes || late
             ? QStringLiteral("<body style=\"margin:0;height:100vh\">console<script>document.addEventListener('mousedown',"
-                             " function () { new Image().src = '/pressed'; var held = 0;"
-                             " for (var i = 0; i < 5; ++i) if (window.open('%1')) ++held;"
-                             " new Image().src = '/opened?held=' + held; });</script></body>")
+                             " function () { new Image().src = '/pressed'; setTimeout(function () { var held = 0;"
+                             " for (var i = 0; i < %2; ++i) if (window.open('%1')) ++held;"
+                             " new Image().src = '/opened?held=' + held; }, %3); });</script></body>")
                   .arg(address)
+                  .arg(fiveTimes ? 5 : 1)
+                  .arg(late ? 3500 : 0)
             : QStringLiteral("<body style=\"margin:0\"><a href=\"%1\" target=\"_blank\""
                              " onmousedown=\"new Image().src = '/pressed'\""
                              " style=\"display:block;width:100%;height:100vh\">go</a></body>")
@@ -1013,7 +1214,7 @@ private slots:
             QVERIFY(realClick(input, QPoint(200, 200), kConsolePath));
         }
         // The page's calls return once the console has decided their windows.
-        if (!click || fiveTimes)
+        if (!click || fiveTimes || late)
             QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/opened")) > openedBefore, 30000);
         if (handedOut > 0)
             QTRY_COMPARE_WITH_TIMEOUT(int(handler.opened.size()), handedOut, 30000);

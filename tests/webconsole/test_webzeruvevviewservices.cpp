@@ -539,7 +539,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(console->registry.windows().size(), size_t(1), 30000);
         auto* webWindow = qobject_cast<WebWindow*>(*console->registry.windows().begin());
         QVERIFY(webWindow);
-        QVERIFY(webWindow->isVisible());
+        // The site's window shows once its first document has shown that the site asked for it.
+        QTRY_VERIFY_WITH_TIMEOUT(webWindow->isVisible(), 30000);
         QCOMPARE(webWindow->parentWidget(), window == QLatin1String("dialog") ? &console->host : nullptr);
         QVERIFY(waitFor(webWindow->view()->page(), QStringLiteral("document.title"), QStringLiteral("Editor")));
 

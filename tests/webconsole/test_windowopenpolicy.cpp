@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(notes.take(QUrl(requested)), same);
     }
 
-    // A note is spent by one request, taken back when window.open() returns, and gone after its
+    // A note is spent once, taken back when window.open() returns, and gone after its guard's
     // lifetime whatever happens.
     void notesAreSpentOnce()
     {
@@ -131,6 +131,37 @@ private slots:
         notes.note(child);
         QTest::qWait(200);
         QVERIFY(!notes.take(child));
+    }
+
+    // Whoever asks for a noted address first only matches it: the site's own request that follows
+    // still finds the note, until the window that proves to be the site's spends it or the call is
+    // over. A note made with the user's activation matches only the user's requests, and the end of
+    // its call takes it back too.
+    void matchingSpendsNothing()
+    {
+        const QUrl child(QStringLiteral("http://site.localhost:8080/child"));
+        SiteWindowNotes notes;
+        notes.note(child);
+        QVERIFY(notes.needsWindowsWithoutAction());
+        QVERIFY(notes.matches(child));
+        QVERIFY(notes.matches(child));
+        QVERIFY(notes.take(child));
+        QVERIFY(!notes.matches(child));
+        QVERIFY(!notes.needsWindowsWithoutAction());
+
+        notes.note(child, SiteWindowNotes::Match::Exact, true);
+        QVERIFY(!notes.needsWindowsWithoutAction());
+        QVERIFY(!notes.matches(child, false));
+        QVERIFY(notes.matches(child, true));
+        notes.done(child);
+        QVERIFY(!notes.matches(child, true));
+        QVERIFY(notes.empty());
+
+        const QUrl form(QStringLiteral("http://site.localhost:8080/search"));
+        notes.note(form, SiteWindowNotes::Match::AnyQuery);
+        QVERIFY(notes.matches(QUrl(QStringLiteral("http://site.localhost:8080/search?q=1"))));
+        notes.done(form, SiteWindowNotes::Match::AnyQuery);
+        QVERIFY(!notes.matches(QUrl(QStringLiteral("http://site.localhost:8080/search?q=1"))));
     }
 
     // A document that notes without end keeps only the latest few.

@@ -78,6 +78,17 @@ public:
         return query;
     }
 
+    // The requests for the path, under either name, in their order.
+    QList<TestSupport::HttpRequest> requestsOf(const QString& path) const
+    {
+        QList<TestSupport::HttpRequest> found;
+        for (const TestSupport::HttpRequest& request : m_server.requests()) {
+            if (request.path() == path)
+                found.append(request);
+        }
+        return found;
+    }
+
     // The last request for the path, under either name; an empty one when there was none.
     TestSupport::HttpRequest lastRequest(const QString& path) const
     {

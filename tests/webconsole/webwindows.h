@@ -3,7 +3,10 @@
 #include "webconsole/webwindow.h"
 #include "webconsole/webwindowregistry.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QWebEngineView>
 
@@ -28,5 +31,44 @@ inline QStringList windowTitles(const WebWindowRegistry& registry)
         titles.append(window->view()->title());
     return titles;
 }
+
+// Every pop-up web window that was ever shown while this lives, and every title and address its
+// page had from then on: a window that showed a document for a moment and went is still seen.
+class ShownWindows : public QObject
+{
+public:
+    ShownWindows() { qApp->installEventFilter(this); }
+    ~ShownWindows() override { qApp->removeEventFilter(this); }
+
+    QStringList titles;
+    QList<QUrl> urls;
+    QList<QPointer<WebWindow>> windows;
+
+    // The ones still shown.
+    QList<WebWindow*> visible() const
+    {
+        QList<WebWindow*> shown;
+        for (const QPointer<WebWindow>& window : windows) {
+            if (window && window->isVisible())
+                shown.append(window);
+        }
+        return shown;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = event->type() == QEvent::Show ? qobject_cast<WebWindow*>(watched) : nullptr;
+        if (window && !windows.contains(window)) {
+            windows.append(window);
+            QWebEngineView* view = window->view();
+            titles.append(view->title());
+            urls.append(view->url());
+            connect(view, &QWebEngineView::titleChanged, this, [this](const QString& title) { titles.append(title); });
+            connect(view, &QWebEngineView::urlChanged, this, [this](const QUrl& url) { urls.append(url); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 } // namespace WebConsoleTest
