@@ -205,8 +205,8 @@ private slots:
                                                << "a_ghp_x mask_live_y footprint xoxb-1";
         QTest::newRow("masked once stays") << "url=https://h.invalid/?code=---REDACTED---, type=1"
                                            << "url=https://h.invalid/?code=---REDACTED---, type=1";
-        QTest::newRow("no URL") << "Are you sure? sessionId=abc"
-                                << "Are you sure? sessionId=abc";
+        QTest::newRow("no URL") << "Are you sure? pageId=abc"
+                                << "Are you sure? pageId=abc";
         // Lines the console writes all the time: the cheap look finds nothing to mask in them.
         QTest::newRow("session state") << "Session state changed: session=5 state=Connected peer=ws-042"
                                        << "Session state changed: session=5 state=Connected peer=ws-042";
