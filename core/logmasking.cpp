@@ -1658,6 +1658,11 @@ Span optionValueAt(QStringView text, qsizetype at, int* clientNamed)
         ++nameEnd;
     if (nameEnd == name || !isAsciiLetter(text[name].unicode()))
         return { nameEnd, nameEnd };
+    // "-p<v>" of a database client, whatever its letters spell.
+    if (!twoDashes && text[name] == QLatin1Char('p') && nameEnd > name + 1) {
+        if (const Span value = commandPasswordAt(text, name, nameEnd, false, clientNamed); value.end > value.start)
+            return value;
+    }
     if (nameEnd >= size || !isBlank(text[nameEnd].unicode())
         || !isCredentialNameAsWritten(text.mid(name, nameEnd - name)))
         return commandPasswordAt(text, name, nameEnd, twoDashes, clientNamed);
