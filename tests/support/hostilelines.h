@@ -17,7 +17,8 @@ struct Line
 
 // What starts or ends the masking's work: query and item marks, escapes, authorities, dotted runs,
 // scheme letters and digits, the names of secrets, blanks and quotes, the marks of keys, options, escaped
-// names, wide separators and a header's name before an escape.
+// names, wide separators, a header's name before an escape, the marks of prose, a letter of another script
+// that the folded reading reads, and a webhook address's marker.
 inline QStringList pieces()
 {
     return { QStringLiteral("?"), QStringLiteral("#"), QStringLiteral("&"), QStringLiteral("="), QStringLiteral("%"),
@@ -26,7 +27,8 @@ inline QStringList pieces()
         QStringLiteral("eyJ"), QStringLiteral(" "), QStringLiteral("\""), QStringLiteral("'"), QStringLiteral("%3D"),
         QStringLiteral("<"), QStringLiteral(";"), QStringLiteral("-----BEGIN PRIVATE KEY-----"), QStringLiteral("ghp_"),
         QStringLiteral("--token "), QStringLiteral("\\u0077"), QStringLiteral("\uFF1A"), QStringLiteral("Authorization\\"),
-        QStringLiteral("response=\"") };
+        QStringLiteral("response=\""), QStringLiteral(" is "), QStringLiteral("`"), QStringLiteral("\u0440"),
+        QStringLiteral("/bot") };
 }
 
 // What may end a long run and send the masking back over it.
