@@ -1697,7 +1697,9 @@ bool isVerdictWord(QStringView word)
                  "incorrect", "wrong", "valid", "correct", "expired", "revoked", "null", "nil", "none", "undefined",
                  "ok", "okay", "true", "false", "weak", "strong", "short", "long", "stored", "saved", "sent", "known",
                  "unknown", "changed", "reset", "locked", "hidden", "masked", "redacted", "encrypted", "hashed",
-                 "used", "same", "different", "shown", "given", "accepted", "rejected", "ready", "pending" })
+                 "used", "same", "different", "shown", "given", "accepted", "rejected", "ready", "pending", "configured",
+                 "unconfigured", "available", "unavailable", "provided", "supplied", "defined", "enabled", "disabled",
+                 "refreshed", "renewed", "rotated", "due", "about", "going", "to", "in", "of", "for", "from", "on", "off" })
             words << QString::fromLatin1(word);
         return words;
     }();

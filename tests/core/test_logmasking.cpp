@@ -337,6 +337,7 @@ private slots:
                  "Session state changed: session=5 state=Connected key=F5", "primary key: id", "error code: 42",
                  "author: bob", "pinned: true", "sidebar: open", "bypass: true", "passenger count: 2",
                  "the password is incorrect", "Token is expired.", "password changed", "sk-learn 1.2",
+                 "Upload aborted, no API key is configured",
                  "Window geometry restored 1280x800 at 0,0 on screen 0", "hotkey: F5", "keys: 3" })
             QTest::newRow(line) << QString::fromLatin1(line);
         QTest::newRow("Cyrillic prose") << QStringLiteral("\u0441\u0435\u0441\u0441\u0438\u044F: 5");
