@@ -187,48 +187,72 @@ private:
     size_t m_length = 0;
 };
 
-bool holdsWordPart(const NameWords& words, const WordPart& row)
+// The rows of the word parts by the letter they start with.
+const std::array<QList<const WordPart*>, 128>& wordPartsByFirstLetter()
+{
+    static const std::array<QList<const WordPart*>, 128> table = [] {
+        std::array<QList<const WordPart*>, 128> rows;
+        for (const WordPart& row : kWordParts)
+            rows[size_t(row.part[0])].append(&row);
+        return rows;
+    }();
+    return table;
+}
+
+// Whether the part that starts at `at` of the name's letters makes the name a credential's, as its row says.
+bool holdsWordPartAt(const NameWords& words, size_t at, const WordPart& row)
 {
     const std::string_view letters = words.letters();
     const std::string_view part(row.part);
-    switch (row.place) {
-    case PartPlace::Anywhere: return letters.find(part) != std::string_view::npos;
-    case PartPlace::LastWord: return words.lastWord() == part;
-    case PartPlace::AfterQualifier:
-        for (size_t at = letters.find(part); at != std::string_view::npos; at = letters.find(part, at + 1)) {
-            size_t end = at + part.size() - 1;
-            // A plural stays the noun: "api_keys".
-            if (!words.endsWord(end) && !(end + 1 < letters.size() && letters[end + 1] == 's' && words.endsWord(end + 1)))
-                continue;
-            for (const char* qualifier : row.qualifiers) {
-                if (qualifier && letters.substr(0, at).ends_with(qualifier))
-                    return true;
-            }
-        }
+    if (!letters.substr(at).starts_with(part))
         return false;
+    switch (row.place) {
+    case PartPlace::Anywhere: return true;
+    case PartPlace::LastWord: return words.lastWord() == part && letters.data() + at == words.lastWord().data();
+    case PartPlace::AfterQualifier: {
+        const size_t end = at + part.size() - 1;
+        // A plural stays the noun: "api_keys".
+        if (!words.endsWord(end) && !(end + 1 < letters.size() && letters[end + 1] == 's' && words.endsWord(end + 1)))
+            return false;
+        const std::string_view before = letters.substr(0, at);
+        return std::any_of(row.qualifiers.begin(), row.qualifiers.end(),
+            [&](const char* qualifier) { return qualifier && before.ends_with(qualifier); });
+    }
     }
     return false;
 }
 
 // Whether a name as written ("Set-Cookie", "user_otp", "api key") says a credential follows. Every
-// line's names pass here: no allocation for the short ones.
+// line's names pass here: no allocation for the short ones, and each part is looked for only where its
+// first letter stands.
 bool isCredentialNameAsWritten(QStringView written)
 {
     const NameWords words(written);
-    if (words.letters().empty())
-        return false;
-    // The letters that a part of the table starts with: most names hold none of them where it counts.
-    static const std::array<bool, 128> starts = [] {
-        std::array<bool, 128> table {};
-        for (const WordPart& row : kWordParts)
-            table[size_t(row.part[0])] = true;
-        return table;
-    }();
     const std::string_view letters = words.letters();
-    if (std::none_of(letters.begin(), letters.end(), [](char c) { return starts[size_t(c) & 127]; }))
-        return false;
-    return std::any_of(
-        std::begin(kWordParts), std::end(kWordParts), [&](const WordPart& row) { return holdsWordPart(words, row); });
+    const auto& parts = wordPartsByFirstLetter();
+    for (size_t at = 0; at < letters.size(); ++at) {
+        for (const WordPart* row : parts[size_t(letters[at]) & 127]) {
+            if (holdsWordPartAt(words, at, *row))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether a name that ends in this word may be a credential's only with the word before it: "API key",
+// "session id", "verification code".
+bool endsInQualifiedNoun(QStringView word)
+{
+    for (const WordPart& row : kWordParts) {
+        if (row.place != PartPlace::AfterQualifier)
+            continue;
+        const QLatin1String noun(row.part);
+        if (word.compare(noun, Qt::CaseInsensitive) == 0
+            || (word.size() == noun.size() + 1 && word.startsWith(noun, Qt::CaseInsensitive)
+                && word.back().toLower() == QLatin1Char('s')))
+            return true;
+    }
+    return false;
 }
 
 // Item names of a URL or a query whose values never reach the log: anything that names a
@@ -1725,6 +1749,8 @@ bool credentialWordsBefore(QStringView text, qsizetype end)
         return false;
     if (isCredentialNameAsWritten(text.mid(start, end - start)))
         return true;
+    if (!endsInQualifiedNoun(text.mid(start, end - start)))
+        return false;
     qsizetype previous = start;
     while (previous > 0 && isBlank(text[previous - 1].unicode()))
         --previous;
@@ -1848,65 +1874,92 @@ QString masked(const QString& text, QList<Span> spans)
 // separator is a blank. Letters are folded one by one, so that every character of the folded text comes
 // from one of the line's.
 
-// A letter's folding: up to three ASCII letters or digits, packed 7 bits each with their count at bit 21;
-// kReadsAsItself when it folds to nothing of ASCII.
+// A character's folding outside ASCII: kReadsAsItself, or up to three ASCII characters packed 7 bits each
+// with their count at bit 21 (none for an invisible mark, which is dropped) and kUpper when a letter's
+// case is to be kept as upper case ("dbPаss" keeps its words).
 constexpr uint32_t kReadsAsItself = 1u << 31;
+constexpr uint32_t kFolds = 1u << 30;
+constexpr uint32_t kUpper = 1u << 23;
 
-uint32_t computeLetterFold(UChar32 letter)
+uint32_t packed(const UChar* chars, int32_t count)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    UChar source[4];
-    int32_t length = 0;
-    U16_APPEND_UNSAFE(source, length, u_tolower(letter));
-    UChar normal[32];
-    const UNormalizer2* nfkc = unorm2_getNFKCInstance(&status);
-    int32_t normalLength = U_SUCCESS(status) ? unorm2_normalize(nfkc, source, length, normal, 32, &status) : 0;
-    if (U_FAILURE(status))
-        return kReadsAsItself;
-    const auto isAscii = [](const UChar* chars, int32_t count) {
-        return count > 0 && std::all_of(chars, chars + count, [](UChar c) { return c < 0x80 && isAsciiLetterOrDigit(c); });
-    };
-    const UChar* folded = normal;
-    UChar skeleton[32];
-    if (!isAscii(normal, normalLength)) {
+    uint32_t fold = kFolds | uint32_t(count) << 21;
+    for (int32_t i = 0; i < count; ++i)
+        fold |= uint32_t(u_tolower(chars[i]) & 0x7f) << (7 * i);
+    return fold;
+}
+
+bool isAsciiName(const UChar* chars, int32_t count)
+{
+    return count > 0 && count <= 3
+        && std::all_of(chars, chars + count, [](UChar c) { return c < 0x80 && isAsciiLetterOrDigit(c); });
+}
+
+// A letter read as the ASCII it is a compatibility form of (NFKC: "ｐ", "𝐩") or, failing that, as the
+// ASCII letter it looks like (the confusables skeleton: Cyrillic "р", "Т"). Lower case first, so that a
+// capital reads as its small letter does (Cyrillic "І" as "i", not as the "l" a capital I looks like).
+uint32_t letterFold(UChar32 letter)
+{
+    for (const UChar32 form : { u_tolower(letter), letter }) {
+        UErrorCode status = U_ZERO_ERROR;
+        UChar source[4];
+        int32_t length = 0;
+        U16_APPEND_UNSAFE(source, length, form);
+        UChar normal[32];
+        const UNormalizer2* nfkc = unorm2_getNFKCInstance(&status);
+        const int32_t normalLength = U_SUCCESS(status) ? unorm2_normalize(nfkc, source, length, normal, 32, &status) : 0;
+        if (U_FAILURE(status))
+            return kReadsAsItself;
+        if (isAsciiName(normal, normalLength))
+            return packed(normal, normalLength);
         // A checker is safe for concurrent use once made.
         static USpoofChecker* const checker = [] {
             UErrorCode made = U_ZERO_ERROR;
             USpoofChecker* opened = uspoof_open(&made);
             return U_SUCCESS(made) ? opened : nullptr;
         }();
-        if (!checker)
-            return kReadsAsItself;
-        normalLength = uspoof_getSkeleton(checker, 0, normal, normalLength, skeleton, 32, &status);
-        if (U_FAILURE(status))
-            return kReadsAsItself;
-        folded = skeleton;
+        UChar skeleton[32];
+        const int32_t skeletonLength
+            = checker ? uspoof_getSkeleton(checker, 0, normal, normalLength, skeleton, 32, &status) : 0;
+        if (U_SUCCESS(status) && isAsciiName(skeleton, skeletonLength))
+            return packed(skeleton, skeletonLength);
     }
-    if (normalLength > 3 || !isAscii(folded, normalLength))
-        return kReadsAsItself;
-    uint32_t packed = uint32_t(normalLength) << 21;
-    for (int32_t i = 0; i < normalLength; ++i)
-        packed |= uint32_t(u_tolower(folded[i]) & 0x7f) << (7 * i);
-    return packed;
+    return kReadsAsItself;
 }
 
-// The folding of a letter, asked of the library once per letter and process: a line of letters of any
-// script is folded in linear time.
-uint32_t letterFold(UChar32 letter)
+char16_t plainQuote(char16_t c);
+
+uint32_t computeFold(UChar32 code)
+{
+    if (u_hasBinaryProperty(code, UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
+        return kFolds;
+    if (code < 0x10000) {
+        if (const char16_t quote = plainQuote(char16_t(code)); quote != code)
+            return packed(&quote, 1);
+    }
+    if (!u_isalnum(code))
+        return kReadsAsItself;
+    const uint32_t fold = letterFold(code);
+    return fold == kReadsAsItself || !u_isupper(code) ? fold : fold | kUpper;
+}
+
+// The folding of a character, asked of the library once per character and process: a line of any script
+// is folded in linear time.
+uint32_t characterFold(UChar32 code)
 {
     static std::atomic<uint32_t> basic[0x10000];
     // The mathematical letters and digits, the one block outside the basic plane that spells Latin.
     static std::atomic<uint32_t> mathematical[0x400];
     std::atomic<uint32_t>* slot = nullptr;
-    if (letter < 0x10000)
-        slot = &basic[letter];
-    else if (letter >= 0x1D400 && letter < 0x1D800)
-        slot = &mathematical[letter - 0x1D400];
+    if (code < 0x10000)
+        slot = &basic[code];
+    else if (code >= 0x1D400 && code < 0x1D800)
+        slot = &mathematical[code - 0x1D400];
     else
-        return kReadsAsItself;
+        return u_hasBinaryProperty(code, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ? kFolds : kReadsAsItself;
     uint32_t fold = slot->load(std::memory_order_relaxed);
     if (fold == 0) {
-        fold = computeLetterFold(letter);
+        fold = computeFold(code);
         slot->store(fold, std::memory_order_relaxed);
     }
     return fold;
@@ -1983,23 +2036,14 @@ bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizety
         code = QChar::surrogateToUcs4(c, text[at + 1].unicode());
         *length = 2;
     }
-    if (u_hasBinaryProperty(code, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) {
-        *count = 0;
-        return true;
-    }
-    if (const char16_t plain = code < 0x10000 ? plainQuote(c) : c; plain != c) {
-        out[0] = plain;
-        *count = 1;
-        return true;
-    }
-    if (!u_isalnum(code))
-        return false;
-    const uint32_t fold = letterFold(code);
+    const uint32_t fold = characterFold(code);
     if (fold == kReadsAsItself)
         return false;
     *count = int((fold >> 21) & 3);
-    for (int i = 0; i < *count; ++i)
-        out[i] = char16_t((fold >> (7 * i)) & 0x7f);
+    for (int i = 0; i < *count; ++i) {
+        const char16_t folded = char16_t((fold >> (7 * i)) & 0x7f);
+        out[i] = (fold & kUpper) && folded >= u'a' && folded <= u'z' ? char16_t(folded - u'a' + u'A') : folded;
+    }
     return true;
 }
 
@@ -2021,12 +2065,16 @@ struct FoldedText
     QList<qsizetype> to; // and where it ends
 };
 
-FoldedText folded(QStringView text)
+// The folded reading; `positions` false leaves out where its characters come from (the first look needs
+// only the text).
+FoldedText folded(QStringView text, bool positions = true)
 {
     FoldedText result;
     result.text.reserve(text.size());
-    result.from.reserve(text.size());
-    result.to.reserve(text.size());
+    if (positions) {
+        result.from.reserve(text.size());
+        result.to.reserve(text.size());
+    }
     for (qsizetype at = 0; at < text.size();) {
         char16_t out[3];
         int count = 0;
@@ -2037,8 +2085,10 @@ FoldedText folded(QStringView text)
         }
         for (int i = 0; i < count; ++i) {
             result.text += QChar(out[i]);
-            result.from.append(at);
-            result.to.append(at + length);
+            if (positions) {
+                result.from.append(at);
+                result.to.append(at + length);
+            }
         }
         at += length;
     }
@@ -2135,9 +2185,16 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
     qsizetype jwtResume = 0;
     const auto& keys = keysByFirstCharacter();
     const qsizetype size = text.size();
+    const auto handsOver = [&](qsizetype at) {
+        const Span value = proseValueAt(text, at, &netrc);
+        return value.end > value.start;
+    };
+    bool inWord = false; // keys start a word: most letters are read no further
     for (qsizetype at = 0; at < size; ++at) {
         const char16_t c = text[at].unicode();
-        if (c < 128 && !keys[c].isEmpty() && bareKeyEnd(text, at) >= 0)
+        const bool startsWord = !inWord;
+        inWord = isTokenPartCharacter(QChar(c));
+        if (startsWord && c < 128 && !keys[c].isEmpty() && bareKeyEnd(text, at) >= 0)
             return true;
         if (mayFold && !*mayFold && (c >= 0x80 || c == u'&' || c == u'\n' || c == u'\r'))
             *mayFold = mayFoldAt(text, at);
@@ -2180,9 +2237,18 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
             break;
         case u' ':
         case u'\t':
-        case u'`':
+            // Most blanks are not followed by "is".
+            if (at + 2 < size && text[at + 1] == QLatin1Char('i') && text[at + 2] == QLatin1Char('s')
+                && handsOver(at))
+                return true;
+            break;
         case u'p':
-            if (const Span value = proseValueAt(text, at, &netrc); value.end > value.start)
+            if (startsWord && at + 8 < size && text[at + 1] == QLatin1Char('a') && text[at + 4] == QLatin1Char('w')
+                && handsOver(at))
+                return true;
+            break;
+        case u'`':
+            if (handsOver(at))
                 return true;
             break;
         case u'a':
@@ -2220,7 +2286,7 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
 bool mayHoldSecret(QStringView text)
 {
     bool mayFold = false;
-    return mayHoldSecretAsWritten(text, &mayFold) || (mayFold && mayHoldSecretAsWritten(folded(text).text, nullptr));
+    return mayHoldSecretAsWritten(text, &mayFold) || (mayFold && mayHoldSecretAsWritten(folded(text, false).text, nullptr));
 }
 
 QString maskSecrets(const QString& text)
