@@ -50,7 +50,7 @@ bool containsAnyOf(const QString& name, std::initializer_list<const char*> parts
 enum class PartPlace {
     Anywhere, // the part may stand anywhere in the name's letters ("csrftoken", "user_password")
     LastWord, // short parts that other words hold too: only as the name's last word ("user_otp", "DB_PASS")
-    AfterQualifier, // a noun that names a credential only after a qualifier ("api key", "session id")
+    AfterQualifier, // a noun that names a credential only after a qualifier ("api key", "verification code")
 };
 
 struct WordPart
@@ -76,6 +76,10 @@ const WordPart kWordParts[] = {
     { "assertion", PartPlace::Anywhere },
     { "verifier", PartPlace::Anywhere },
     { "samlresponse", PartPlace::Anywhere },
+    // A web server's session cookies ("PHPSESSID", "JSESSIONID"); the console's own "sessionId" names a
+    // support session, which its lines and records are meant to carry.
+    { "sessid", PartPlace::Anywhere },
+    { "jsessionid", PartPlace::Anywhere },
     { "pass", PartPlace::LastWord },
     { "pw", PartPlace::LastWord },
     { "auth", PartPlace::LastWord },
@@ -94,7 +98,6 @@ const WordPart kWordParts[] = {
         { "api", "access", "secret", "private", "subscription", "auth", "master", "signing", "encryption",
             "decryption", "client", "app", "consumer", "account", "storage", "shared", "license", "session", "hmac",
             "webhook", "ssh", "recovery", "integration" } },
-    { "id", PartPlace::AfterQualifier, { "session", "sess" } },
     { "code", PartPlace::AfterQualifier,
         { "verification", "verify", "confirmation", "auth", "otp", "mfa", "sms", "security", "access", "activation",
             "recovery", "backup", "login" } },
@@ -240,7 +243,7 @@ bool isCredentialNameAsWritten(QStringView written)
 }
 
 // Whether a name that ends in this word may be a credential's only with the word before it: "API key",
-// "session id", "verification code".
+// "verification code".
 bool endsInQualifiedNoun(QStringView word)
 {
     for (const WordPart& row : kWordParts) {

@@ -234,7 +234,8 @@ private slots:
                                                      << "{\"user\":\"bob\",\"pass\":\"---REDACTED---\",\"auth\":\"---REDACTED---\"}";
         QTest::newRow("session cookie of a script host") << "Cookie: theme=dark; PHPSESSID=SECRET1"
                                                          << "Cookie: ---REDACTED---; PHPSESSID=---REDACTED---";
-        QTest::newRow("session id") << "session_id=SECRET1 user=bob" << "session_id=---REDACTED--- user=bob";
+        QTest::newRow("session cookie of a servlet host") << "JSESSIONID=SECRET1 user=bob"
+                                                          << "JSESSIONID=---REDACTED--- user=bob";
         QTest::newRow("sign-in response") << "SAMLResponse=SECRET1" << "SAMLResponse=---REDACTED---";
         QTest::newRow("verification code") << "verification_code: SECRET1" << "verification_code: ---REDACTED---";
         QTest::newRow("pin") << "card pin=SECRET1" << "card pin=---REDACTED---";
@@ -307,8 +308,8 @@ private slots:
             << "at https://h.invalid/p/---REDACTED--- now";
         QTest::newRow("masked once stays") << "url=https://h.invalid/?code=---REDACTED---, type=1"
                                            << "url=https://h.invalid/?code=---REDACTED---, type=1";
-        QTest::newRow("no URL") << "Are you sure? pageId=abc"
-                                << "Are you sure? pageId=abc";
+        QTest::newRow("no URL") << "Are you sure? sessionId=abc"
+                                << "Are you sure? sessionId=abc";
         // Lines the console writes all the time: the cheap look finds nothing to mask in them.
         QTest::newRow("session state") << "Session state changed: session=5 state=Connected peer=ws-042"
                                        << "Session state changed: session=5 state=Connected peer=ws-042";
@@ -337,7 +338,7 @@ private slots:
                  "Session state changed: session=5 state=Connected key=F5", "primary key: id", "error code: 42",
                  "author: bob", "pinned: true", "sidebar: open", "bypass: true", "passenger count: 2",
                  "the password is incorrect", "Token is expired.", "password changed", "sk-learn 1.2",
-                 "Upload aborted, no API key is configured",
+                 "Upload aborted, no API key is configured", "triggerSessionAction: sessionId=S1, action=ZoomIn",
                  "Window geometry restored 1280x800 at 0,0 on screen 0", "hotkey: F5", "keys: 3" })
             QTest::newRow(line) << QString::fromLatin1(line);
         QTest::newRow("Cyrillic prose") << QStringLiteral("\u0441\u0435\u0441\u0441\u0438\u044F: 5");
