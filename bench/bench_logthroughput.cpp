@@ -380,7 +380,10 @@ int main(int argc, char** argv)
     QList<TestSupport::HostileLines::Line> shapes1m = TestSupport::HostileLines::reported(1000000);
     const QStringList worstGenerated { QStringLiteral("'?' then '=' then '#a.b.c'"),
         QStringLiteral("alternated 'a' '='"), QStringLiteral("alternated '%3D' '.'"),
-        QStringLiteral("'? ' then 'password' then '@'") };
+        QStringLiteral("'? ' then 'password' then '@'"), QStringLiteral("alternated '\uFF1A' '--token '"),
+        QStringLiteral("'//' then '-----BEGIN PRIVATE KEY-----' then '='"), QStringLiteral("alternated ' is ' 'password'"),
+        QStringLiteral("alternated '`' 'token'"), QStringLiteral("alternated '%3D' '\u0440'"),
+        QStringLiteral("'/bot' then 'a' then '='") };
     for (const auto& line : TestSupport::HostileLines::generate(100000)) {
         if (worstGenerated.contains(line.name))
             shapes100k.append(line);
