@@ -31,9 +31,9 @@
 #include <QTemporaryDir>
 
 #include <csignal>
-#include <map>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include <fcntl.h>
@@ -67,10 +67,13 @@ const struct
 } kEverydayLines[] = {
     { "geometry", u"Window geometry restored 1280x800 at 0,0 on screen 0" },
     { "session", u"Session state changed: session=5 state=Connected peer=workstation-042" },
-    { "channel", u"dispatchEvent: detail=QJsonObject({\"app\":\"a1\",\"properties\":{\"rcAreaRect\":{\"h\":720,"
-                 u"\"w\":1280}},\"type\":\"app-properties\"})" },
+    { "channel",
+        u"dispatchEvent: detail=QJsonObject({\"app\":\"a1\",\"properties\":{\"rcAreaRect\":{\"h\":720,"
+        u"\"w\":1280}},\"type\":\"app-properties\"})" },
     { "prose", u"The remote desktop is ready; the user may now type and the keyboard layout is de-DE" },
-    { "cyrillic", u"\u0421\u0435\u0430\u043d\u0441 \u0437\u0430\u0432\u0435\u0440\u0448\u0451\u043d: 5 \u043e\u043a\u043e\u043d" },
+    { "cyrillic",
+        u"\u0421\u0435\u0430\u043d\u0441 \u0437\u0430\u0432\u0435\u0440\u0448\u0451\u043d: 5 "
+        u"\u043e\u043a\u043e\u043d" },
 };
 constexpr int kFirstLookCalls = 200000;
 
@@ -381,9 +384,9 @@ int main(int argc, char** argv)
     const QStringList worstGenerated { QStringLiteral("'?' then '=' then '#a.b.c'"),
         QStringLiteral("alternated 'a' '='"), QStringLiteral("alternated '%3D' '.'"),
         QStringLiteral("'? ' then 'password' then '@'"), QStringLiteral("alternated '\uFF1A' '--token '"),
-        QStringLiteral("'//' then '-----BEGIN PRIVATE KEY-----' then '='"), QStringLiteral("alternated ' is ' 'password'"),
-        QStringLiteral("alternated '`' 'token'"), QStringLiteral("alternated '%3D' '\u0440'"),
-        QStringLiteral("'/bot' then 'a' then '='") };
+        QStringLiteral("'//' then '-----BEGIN PRIVATE KEY-----' then '='"),
+        QStringLiteral("alternated ' is ' 'password'"), QStringLiteral("alternated '`' 'token'"),
+        QStringLiteral("alternated '%3D' '\u0440'"), QStringLiteral("'/bot' then 'a' then '='") };
     for (const auto& line : TestSupport::HostileLines::generate(100000)) {
         if (worstGenerated.contains(line.name))
             shapes100k.append(line);
@@ -462,7 +465,8 @@ int main(int argc, char** argv)
     for (int round = 0; round < rounds; ++round) {
         const bool peerFirst = !peer.isEmpty() && round % 2 == 1;
         const QMap<QString, double> first = runFirstLook(peerFirst ? peer : self);
-        const QMap<QString, double> second = peer.isEmpty() ? QMap<QString, double>() : runFirstLook(peerFirst ? self : peer);
+        const QMap<QString, double> second
+            = peer.isEmpty() ? QMap<QString, double>() : runFirstLook(peerFirst ? self : peer);
         const QMap<QString, double>& mine = peerFirst ? second : first;
         const QMap<QString, double>& theirs = peerFirst ? first : second;
         if (mine.isEmpty() || (!peer.isEmpty() && theirs.isEmpty())) {

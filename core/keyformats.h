@@ -6,7 +6,8 @@
 namespace Utils::KeyFormats {
 
 // The characters a key's body is made of.
-enum class Body {
+enum class Body
+{
     Alnum, // letters and digits
     UpperAlnum, // upper-case letters and digits
     Hex, // hexadecimal digits, either case

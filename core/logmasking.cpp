@@ -47,7 +47,8 @@ bool containsAnyOf(const QString& name, std::initializer_list<const char*> parts
 // The word parts that say a name is a credential's, in every naming style ("DB_PASS", "X-Auth-Key",
 // "apiKey", "PHPSESSID", "client secret"). A name is read as its letters and digits in lower case, cut
 // into words at blanks, punctuation, a change of case ("camelCase") and between letters and digits.
-enum class PartPlace {
+enum class PartPlace
+{
     Anywhere, // the part may stand anywhere in the name's letters ("csrftoken", "user_password")
     LastWord, // short parts that other words hold too: only as the name's last word ("user_otp", "DB_PASS")
     AfterQualifier, // a noun that names a credential only after a qualifier ("api key", "verification code")
@@ -95,9 +96,9 @@ const WordPart kWordParts[] = {
     { "cvc", PartPlace::LastWord },
     { "jwt", PartPlace::LastWord },
     { "key", PartPlace::AfterQualifier,
-        { "api", "access", "secret", "private", "subscription", "auth", "master", "signing", "encryption",
-            "decryption", "client", "app", "consumer", "account", "storage", "shared", "license", "session", "hmac",
-            "webhook", "ssh", "recovery", "integration" } },
+        { "api", "access", "secret", "private", "subscription", "auth", "master", "signing", "encryption", "decryption",
+            "client", "app", "consumer", "account", "storage", "shared", "license", "session", "hmac", "webhook", "ssh",
+            "recovery", "integration" } },
     { "code", PartPlace::AfterQualifier,
         { "verification", "verify", "confirmation", "auth", "otp", "mfa", "sms", "security", "access", "activation",
             "recovery", "backup", "login" } },
@@ -177,10 +178,7 @@ private:
         m_ends[m_length] = 0;
         ++m_length;
     }
-    void splitBeforeLast()
-    {
-        m_ends[m_length - 2] = 1;
-    }
+    void splitBeforeLast() { m_ends[m_length - 2] = 1; }
 
     char m_small[128];
     char m_smallEnds[128];
@@ -1066,7 +1064,8 @@ QList<Span> jsonMemberSpans(const QString& text)
     QList<Span> spans;
     const qsizetype size = text.size();
     const auto skipBlanks = [&](qsizetype at) {
-        while (at < size && (isBlank(text[at].unicode()) || text[at] == QLatin1Char('\n') || text[at] == QLatin1Char('\r')))
+        while (at < size
+            && (isBlank(text[at].unicode()) || text[at] == QLatin1Char('\n') || text[at] == QLatin1Char('\r')))
             ++at;
         return at;
     };
@@ -1363,7 +1362,12 @@ constexpr qsizetype kPemLabelChars = 64;
 // The kinds of private key files whose body is masked, each by the line that opens it and the line that
 // ends it: PEM blocks ("-----BEGIN ... PRIVATE KEY-----", OpenSSH's too), the SSH2 form ("---- BEGIN SSH2
 // ENCRYPTED PRIVATE KEY ----") and PuTTY's key files, whose private lines follow "Private-Lines: <n>".
-enum class KeyFile { None, Pem, PuTTY };
+enum class KeyFile
+{
+    None,
+    Pem,
+    PuTTY
+};
 
 // Where the body of a private key starts when the line that opens it starts at `at` (the BEGIN line in any
 // case, PuTTY's line as written); -1 otherwise. Constant work: the first look asks at every "-" and "P".
@@ -1719,14 +1723,15 @@ bool isVerdictWord(QStringView word)
 {
     static const QStringList verdicts = [] {
         QStringList words;
-        for (const char* word : { "a", "an", "the", "not", "no", "now", "too", "still", "already", "being", "set",
-                 "unset", "empty", "blank", "missing", "absent", "present", "required", "needed", "optional", "invalid",
-                 "incorrect", "wrong", "valid", "correct", "expired", "revoked", "null", "nil", "none", "undefined",
-                 "ok", "okay", "true", "false", "weak", "strong", "short", "long", "stored", "saved", "sent", "known",
-                 "unknown", "changed", "reset", "locked", "hidden", "masked", "redacted", "encrypted", "hashed",
-                 "used", "same", "different", "shown", "given", "accepted", "rejected", "ready", "pending", "configured",
-                 "unconfigured", "available", "unavailable", "provided", "supplied", "defined", "enabled", "disabled",
-                 "refreshed", "renewed", "rotated", "due", "about", "going", "to", "in", "of", "for", "from", "on", "off" })
+        for (const char* word :
+            { "a", "an", "the", "not", "no", "now", "too", "still", "already", "being", "set", "unset", "empty",
+                "blank", "missing", "absent", "present", "required", "needed", "optional", "invalid", "incorrect",
+                "wrong", "valid", "correct", "expired", "revoked", "null", "nil", "none", "undefined", "ok", "okay",
+                "true", "false", "weak", "strong", "short", "long", "stored", "saved", "sent", "known", "unknown",
+                "changed", "reset", "locked", "hidden", "masked", "redacted", "encrypted", "hashed", "used", "same",
+                "different", "shown", "given", "accepted", "rejected", "ready", "pending", "configured", "unconfigured",
+                "available", "unavailable", "provided", "supplied", "defined", "enabled", "disabled", "refreshed",
+                "renewed", "rotated", "due", "about", "going", "to", "in", "of", "for", "from", "on", "off" })
             words << QString::fromLatin1(word);
         return words;
     }();
@@ -1813,7 +1818,8 @@ Span proseValueAt(QStringView text, qsizetype at, int* netrc)
         qsizetype before = at;
         while (before > 0 && isBlank(text[before - 1].unicode()))
             --before;
-        if (before > 0 && (plainSeparator(text[before - 1].unicode()) == u':' || text[before - 1] == QLatin1Char('=')
+        if (before > 0
+            && (plainSeparator(text[before - 1].unicode()) == u':' || text[before - 1] == QLatin1Char('=')
                 || text[before - 1] == QLatin1Char('-')))
             --before;
         else if (before >= 3 && text.mid(before - 3, 3) == QLatin1String(" is"))
@@ -1910,7 +1916,8 @@ uint32_t letterFold(UChar32 letter)
         U16_APPEND_UNSAFE(source, length, form);
         UChar normal[32];
         const UNormalizer2* nfkc = unorm2_getNFKCInstance(&status);
-        const int32_t normalLength = U_SUCCESS(status) ? unorm2_normalize(nfkc, source, length, normal, 32, &status) : 0;
+        const int32_t normalLength
+            = U_SUCCESS(status) ? unorm2_normalize(nfkc, source, length, normal, 32, &status) : 0;
         if (U_FAILURE(status))
             return kReadsAsItself;
         if (isAsciiName(normal, normalLength))
@@ -2241,8 +2248,7 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
         case u' ':
         case u'\t':
             // Most blanks are not followed by "is".
-            if (at + 2 < size && text[at + 1] == QLatin1Char('i') && text[at + 2] == QLatin1Char('s')
-                && handsOver(at))
+            if (at + 2 < size && text[at + 1] == QLatin1Char('i') && text[at + 2] == QLatin1Char('s') && handsOver(at))
                 return true;
             break;
         case u'p':
@@ -2289,7 +2295,8 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
 bool mayHoldSecret(QStringView text)
 {
     bool mayFold = false;
-    return mayHoldSecretAsWritten(text, &mayFold) || (mayFold && mayHoldSecretAsWritten(folded(text, false).text, nullptr));
+    return mayHoldSecretAsWritten(text, &mayFold)
+        || (mayFold && mayHoldSecretAsWritten(folded(text, false).text, nullptr));
 }
 
 QString maskSecrets(const QString& text)

@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-
 namespace {
 
 // The pieces of the grammar by which a line names a credential and hands over its value: the names, what
@@ -221,50 +220,67 @@ private slots:
                                                         << "Proxy-Authorization: [Negotiate ---REDACTED---]";
         QTest::newRow("printed header map") << "map[Authorization:[Basic SECRET1] Accept:[*/*]]"
                                             << "map[Authorization:[Basic ---REDACTED---] Accept:[*/*]]";
-        QTest::newRow("JSON member escaped twice") << "\"x\": \"{\\\\\\\"client_secret\\\\\\\" : \\\\\\\"SECRET1\\\\\\\"}\""
-                                                   << "\"x\": \"{\\\\\\\"client_secret\\\\\\\" : \\\\\\\"---REDACTED---\\\\\\\"}\"";
+        QTest::newRow("JSON member escaped twice")
+            << "\"x\": \"{\\\\\\\"client_secret\\\\\\\" : \\\\\\\"SECRET1\\\\\\\"}\""
+            << "\"x\": \"{\\\\\\\"client_secret\\\\\\\" : \\\\\\\"---REDACTED---\\\\\\\"}\"";
         // Credential names by their word parts, in every naming style.
-        QTest::newRow("environment variable") << "DB_PASS=SECRET1 DB_USER=bob" << "DB_PASS=---REDACTED--- DB_USER=bob";
-        QTest::newRow("camel case") << "dbPass=SECRET1, dbUser=bob" << "dbPass=---REDACTED---, dbUser=bob";
-        QTest::newRow("header of a key") << "X-Auth-Key: SECRET1" << "X-Auth-Key: ---REDACTED---";
-        QTest::newRow("access key header") << "x-access-key:SECRET1" << "x-access-key:---REDACTED---";
+        QTest::newRow("environment variable") << "DB_PASS=SECRET1 DB_USER=bob"
+                                              << "DB_PASS=---REDACTED--- DB_USER=bob";
+        QTest::newRow("camel case") << "dbPass=SECRET1, dbUser=bob"
+                                    << "dbPass=---REDACTED---, dbUser=bob";
+        QTest::newRow("header of a key") << "X-Auth-Key: SECRET1"
+                                         << "X-Auth-Key: ---REDACTED---";
+        QTest::newRow("access key header") << "x-access-key:SECRET1"
+                                           << "x-access-key:---REDACTED---";
         QTest::newRow("subscription key header") << "Ocp-Apim-Subscription-Key: SECRET1"
                                                  << "Ocp-Apim-Subscription-Key: ---REDACTED---";
-        QTest::newRow("JSON members of short names") << "{\"user\":\"bob\",\"pass\":\"SECRET1\",\"auth\":\"SECRET2\"}"
-                                                     << "{\"user\":\"bob\",\"pass\":\"---REDACTED---\",\"auth\":\"---REDACTED---\"}";
+        QTest::newRow("JSON members of short names")
+            << "{\"user\":\"bob\",\"pass\":\"SECRET1\",\"auth\":\"SECRET2\"}"
+            << "{\"user\":\"bob\",\"pass\":\"---REDACTED---\",\"auth\":\"---REDACTED---\"}";
         QTest::newRow("session cookie of a script host") << "Cookie: theme=dark; PHPSESSID=SECRET1"
                                                          << "Cookie: ---REDACTED---; PHPSESSID=---REDACTED---";
         QTest::newRow("session cookie of a servlet host") << "JSESSIONID=SECRET1 user=bob"
                                                           << "JSESSIONID=---REDACTED--- user=bob";
-        QTest::newRow("sign-in response") << "SAMLResponse=SECRET1" << "SAMLResponse=---REDACTED---";
-        QTest::newRow("verification code") << "verification_code: SECRET1" << "verification_code: ---REDACTED---";
-        QTest::newRow("pin") << "card pin=SECRET1" << "card pin=---REDACTED---";
-        QTest::newRow("signature item") << "sig=SECRET1 x-signature: SECRET2" << "sig=---REDACTED--- x-signature: ---REDACTED---";
-        QTest::newRow("api key in camel case") << "{apiKey: 'SECRET1'}" << "{apiKey: '---REDACTED---'}";
+        QTest::newRow("sign-in response") << "SAMLResponse=SECRET1"
+                                          << "SAMLResponse=---REDACTED---";
+        QTest::newRow("verification code") << "verification_code: SECRET1"
+                                           << "verification_code: ---REDACTED---";
+        QTest::newRow("pin") << "card pin=SECRET1"
+                             << "card pin=---REDACTED---";
+        QTest::newRow("signature item") << "sig=SECRET1 x-signature: SECRET2"
+                                        << "sig=---REDACTED--- x-signature: ---REDACTED---";
+        QTest::newRow("api key in camel case") << "{apiKey: 'SECRET1'}"
+                                               << "{apiKey: '---REDACTED---'}";
         // Names read after they are normalised.
-        QTest::newRow("full-width name") << QStringLiteral("\uFF50\uFF41\uFF53\uFF53\uFF57\uFF4F\uFF52\uFF44=SECRET1 ok")
-                                         << QStringLiteral("\uFF50\uFF41\uFF53\uFF53\uFF57\uFF4F\uFF52\uFF44=---REDACTED--- ok");
-        QTest::newRow("zero-width space in the name") << QStringLiteral("pass\u200Bword=SECRET1 ok")
-                                                      << QStringLiteral("pass\u200Bword=---REDACTED--- ok");
-        QTest::newRow("soft hyphen in the name") << QStringLiteral("api\u00ADkey: SECRET1")
-                                                 << QStringLiteral("api\u00ADkey: ---REDACTED---");
+        QTest::newRow("full-width name") << QStringLiteral(
+            "\uFF50\uFF41\uFF53\uFF53\uFF57\uFF4F\uFF52\uFF44=SECRET1 ok")
+                                         << QStringLiteral(
+                                                "\uFF50\uFF41\uFF53\uFF53\uFF57\uFF4F\uFF52\uFF44=---REDACTED--- ok");
+        QTest::newRow("zero-width space in the name")
+            << QStringLiteral("pass\u200Bword=SECRET1 ok") << QStringLiteral("pass\u200Bword=---REDACTED--- ok");
+        QTest::newRow("soft hyphen in the name")
+            << QStringLiteral("api\u00ADkey: SECRET1") << QStringLiteral("api\u00ADkey: ---REDACTED---");
         QTest::newRow("Cyrillic letters in the name") << QStringLiteral("\u0440\u0430ssword=SECRET1 ok")
                                                       << QStringLiteral("\u0440\u0430ssword=---REDACTED--- ok");
         QTest::newRow("typographic quotes") << QStringLiteral("{\u201Cpassword\u201D: \u201CSECRET1\u201D}")
                                             << QStringLiteral("{\u201Cpassword\u201D: \u201C---REDACTED---\u201D}");
         QTest::newRow("quotes as an entity") << "{&quot;token&quot;:&quot;SECRET1&quot;}"
                                              << "{&quot;token&quot;:&quot;---REDACTED---&quot;}";
-        QTest::newRow("line break before the separator") << "password\n: SECRET1" << "password\n: ---REDACTED---";
+        QTest::newRow("line break before the separator") << "password\n: SECRET1"
+                                                         << "password\n: ---REDACTED---";
         // Keys by their published formats, wherever they stand.
         QTest::newRow("cloud access key ids") << "ids AKIAABCDEFGHIJKLMNOP and ASIAABCDEFGHIJKLMNOP."
                                               << "ids ---REDACTED--- and ---REDACTED---.";
-        QTest::newRow("code host token") << "t=glpat-SECRET1abcdefghijklmn" << "t=---REDACTED---";
+        QTest::newRow("code host token") << "t=glpat-SECRET1abcdefghijklmn"
+                                         << "t=---REDACTED---";
         QTest::newRow("package registry token") << "npm_SECRET1abcdefghijklmnopqrstuvwxyz0123 set"
                                                 << "---REDACTED--- set";
         QTest::newRow("model service keys") << "sk-SECRET1abcdefghijklmnopqrstuv sk-proj-SECRET2abcdefghijklmnop_-x"
                                             << "---REDACTED--- ---REDACTED---";
-        QTest::newRow("model hub token") << "hf_SECRET1abcdefghijklmnopqrstuvwxyz" << "---REDACTED---";
-        QTest::newRow("chat app token") << "xapp-1-A0SECRET1-1234567890-abcdef0123" << "---REDACTED---";
+        QTest::newRow("model hub token") << "hf_SECRET1abcdefghijklmnopqrstuvwxyz"
+                                         << "---REDACTED---";
+        QTest::newRow("chat app token") << "xapp-1-A0SECRET1-1234567890-abcdef0123"
+                                        << "---REDACTED---";
         QTest::newRow("chat webhook") << "post to https://hooks.slack.com/services/T000/B000/SECRET1 failed"
                                       << "post to https://hooks.slack.com/services/---REDACTED--- failed";
         QTest::newRow("webhook without a scheme") << "hook discord.com/api/webhooks/123/SECRET1?wait=true"
@@ -272,7 +288,8 @@ private slots:
         QTest::newRow("bot address") << "GET https://api.telegram.org/bot123:SECRET1/sendMessage"
                                      << "GET https://api.telegram.org/bot---REDACTED---/sendMessage";
         QTest::newRow("web token, header with blanks")
-            << "t eyAiYWxnIjogIkhTMjU2IiwgInR5cCI6ICJKV1QiIH0.eyJzdWIiOiIxIn0.SECRET1 end" << "t ---REDACTED--- end";
+            << "t eyAiYWxnIjogIkhTMjU2IiwgInR5cCI6ICJKV1QiIH0.eyJzdWIiOiIxIn0.SECRET1 end"
+            << "t ---REDACTED--- end";
         QTest::newRow("web token, header with line breaks") << "t ewogICJhbGciOiAiUlMyNTYiCn0.eyJzdWIiOiIxIn0.SECRET1"
                                                             << "t ---REDACTED---";
         QTest::newRow("key file of a terminal program")
@@ -280,26 +297,31 @@ private slots:
                "Private-MAC: 0a1b"
             << "PuTTY-User-Key-File-3: ssh-ed25519\nPublic-Lines: 1\nAAAAC3Nz\nPrivate-Lines: 1\n---REDACTED---\n"
                "Private-MAC: 0a1b";
-        QTest::newRow("SSH2 private key") << "---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----\nP2/SECRET1\n---- END SSH2 "
-                                             "ENCRYPTED PRIVATE KEY ----"
-                                          << "---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----\n---REDACTED---\n---- END SSH2 "
-                                             "ENCRYPTED PRIVATE KEY ----";
+        QTest::newRow("SSH2 private key")
+            << "---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----\nP2/SECRET1\n---- END SSH2 "
+               "ENCRYPTED PRIVATE KEY ----"
+            << "---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----\n---REDACTED---\n---- END SSH2 "
+               "ENCRYPTED PRIVATE KEY ----";
         // Command lines, configuration lines and prose.
         QTest::newRow("transfer tool's user") << "curl -u bob:SECRET1 https://h.invalid/"
                                               << "curl -u bob:---REDACTED--- https://h.invalid/";
-        QTest::newRow("database client's password") << "mysql -uroot -pSECRET1 shop" << "mysql -uroot -p---REDACTED--- shop";
+        QTest::newRow("database client's password") << "mysql -uroot -pSECRET1 shop"
+                                                    << "mysql -uroot -p---REDACTED--- shop";
         QTest::newRow(".netrc line") << "machine h.invalid login bob password SECRET1"
                                      << "machine h.invalid login bob password ---REDACTED---";
         QTest::newRow("value in backticks") << "use the token `SECRET1` to sign in"
                                             << "use the token `---REDACTED---` to sign in";
-        QTest::newRow("the password is") << "the password is SECRET1." << "the password is ---REDACTED---.";
-        QTest::newRow("two words and is") << "Your API key is: SECRET1" << "Your API key is: ---REDACTED---";
+        QTest::newRow("the password is") << "the password is SECRET1."
+                                         << "the password is ---REDACTED---.";
+        QTest::newRow("two words and is") << "Your API key is: SECRET1"
+                                          << "Your API key is: ---REDACTED---";
         // Faults that no row caught.
-        QTest::newRow("restricted payment key alone") << "rk_live_SECRET1abcdef0123456789" << "---REDACTED---";
+        QTest::newRow("restricted payment key alone") << "rk_live_SECRET1abcdef0123456789"
+                                                      << "---REDACTED---";
         QTest::newRow("small colon") << QStringLiteral("password\uFE55SECRET1 ok")
                                      << QStringLiteral("password\uFE55---REDACTED--- ok");
-        QTest::newRow("small equals sign") << QStringLiteral("token\uFE66SECRET1 ok")
-                                           << QStringLiteral("token\uFE66---REDACTED--- ok");
+        QTest::newRow("small equals sign")
+            << QStringLiteral("token\uFE66SECRET1 ok") << QStringLiteral("token\uFE66---REDACTED--- ok");
         QTest::newRow("digest response, capitalised")
             << "Authorization: Digest Username=\"bob\", Response=\"SECRET1\", RESPONSE=SECRET2"
             << "Authorization: Digest Username=\"bob\", Response=\"---REDACTED---\", RESPONSE=---REDACTED---";

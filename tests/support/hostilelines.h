@@ -26,9 +26,9 @@ inline QStringList pieces()
         QStringLiteral("1"), QStringLiteral("token"), QStringLiteral("password"), QStringLiteral("Bearer"),
         QStringLiteral("eyJ"), QStringLiteral(" "), QStringLiteral("\""), QStringLiteral("'"), QStringLiteral("%3D"),
         QStringLiteral("<"), QStringLiteral(";"), QStringLiteral("-----BEGIN PRIVATE KEY-----"), QStringLiteral("ghp_"),
-        QStringLiteral("--token "), QStringLiteral("\\u0077"), QStringLiteral("\uFF1A"), QStringLiteral("Authorization\\"),
-        QStringLiteral("response=\""), QStringLiteral(" is "), QStringLiteral("`"), QStringLiteral("\u0440"),
-        QStringLiteral("/bot") };
+        QStringLiteral("--token "), QStringLiteral("\\u0077"), QStringLiteral("\uFF1A"),
+        QStringLiteral("Authorization\\"), QStringLiteral("response=\""), QStringLiteral(" is "), QStringLiteral("`"),
+        QStringLiteral("\u0440"), QStringLiteral("/bot") };
 }
 
 // What may end a long run and send the masking back over it.
