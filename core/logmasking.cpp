@@ -1564,6 +1564,15 @@ QList<Span> bareKeySpans(const QString& text)
 Span hookKeyAt(QStringView text, qsizetype at)
 {
     const qsizetype size = text.size();
+    // The character after the "/" that most markers share none of ("//" of every address among them).
+    static const std::array<bool, 128> seconds = [] {
+        std::array<bool, 128> table {};
+        for (const KeyFormats::Hook& hook : KeyFormats::kHooks)
+            table[size_t(QChar::toLower(char16_t(hook.marker[1]))) & 127] = true;
+        return table;
+    }();
+    if (at + 1 >= size || text[at + 1].unicode() >= 128 || !seconds[text[at + 1].toLower().unicode()])
+        return { at, at };
     for (const KeyFormats::Hook& hook : KeyFormats::kHooks) {
         const QLatin1String marker(hook.marker);
         if (!startsWithLatin1(text, at, marker, Qt::CaseInsensitive))
