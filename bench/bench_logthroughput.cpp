@@ -387,14 +387,8 @@ int main(int argc, char** argv)
         QStringLiteral("'//' then '-----BEGIN PRIVATE KEY-----' then '='"),
         QStringLiteral("alternated ' is ' 'password'"), QStringLiteral("alternated '`' 'token'"),
         QStringLiteral("alternated '%3D' '\u0440'"), QStringLiteral("'/bot' then 'a' then '='") };
-    for (const auto& line : TestSupport::HostileLines::generate(100000)) {
-        if (worstGenerated.contains(line.name))
-            shapes100k.append(line);
-    }
-    for (const auto& line : TestSupport::HostileLines::generate(1000000)) {
-        if (worstGenerated.contains(line.name))
-            shapes1m.append(line);
-    }
+    shapes100k.append(TestSupport::HostileLines::generate(100000, worstGenerated));
+    shapes1m.append(TestSupport::HostileLines::generate(1000000, worstGenerated));
     std::printf("hostile shapes: masked and written against a plain write of the same line (median of %d)\n", rounds);
     QString shapeResult;
     const QString shapePath = dir.filePath(QStringLiteral("shape.log"));
