@@ -6,14 +6,18 @@
 // file stores it. Then the hostile shapes that cost the masking most (the reported ones, and the slowest
 // of the generated ones), at 100 KB and 1 MB: masked and written, against a plain write of the same
 // line; the ratio stays as the line grows tenfold. Then what a process leaves in its log file when a
-// signal ends it right after writing.
+// signal ends it right after writing. Then the masking's first look on everyday lines with nothing to mask,
+// in nanoseconds per line; given another build of this benchmark (an older masking), the same lines are
+// measured by both in child processes, alternating, side by side.
 //
-// bench_logthroughput [rounds]     the figures; the last line is "RESULT key=value ..."
+// bench_logthroughput [rounds] [--peer <other bench_logthroughput>]   the figures; the last line is "RESULT ..."
 // bench_logthroughput child <folder> <signal>   (used by the benchmark itself)
+// bench_logthroughput firstlook                 (used by the benchmark itself: one round of the first look)
 
 #include "benchstats.h"
 
 #include "core/logging.h"
+#include "core/logmasking.h"
 #include "core/utils.h"
 #include "support/hostilelines.h"
 
@@ -22,12 +26,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include <fcntl.h>
@@ -51,6 +57,59 @@ const struct
 const QString kText = QStringLiteral("Session state changed: session=%1 state=Connected peer=workstation-042");
 
 void doNothing(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// Everyday lines with nothing to mask, each with the key of its figures: the console's own, a page's, the
+// channel's, and one in another script.
+const struct
+{
+    const char* key;
+    const char16_t* text;
+} kEverydayLines[] = {
+    { "geometry", u"Window geometry restored 1280x800 at 0,0 on screen 0" },
+    { "session", u"Session state changed: session=5 state=Connected peer=workstation-042" },
+    { "channel",
+        u"dispatchEvent: detail=QJsonObject({\"app\":\"a1\",\"properties\":{\"rcAreaRect\":{\"h\":720,"
+        u"\"w\":1280}},\"type\":\"app-properties\"})" },
+    { "prose", u"The remote desktop is ready; the user may now type and the keyboard layout is de-DE" },
+    { "cyrillic",
+        u"\u0421\u0435\u0430\u043d\u0441 \u0437\u0430\u0432\u0435\u0440\u0448\u0451\u043d: 5 "
+        u"\u043e\u043a\u043e\u043d" },
+};
+constexpr int kFirstLookCalls = 200000;
+
+// One round of the first look on each everyday line, in ns per line, one figure a line of output.
+int firstLookMain()
+{
+    for (const auto& line : kEverydayLines) {
+        const QString text = QString::fromUtf16(line.text);
+        int held = 0;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kFirstLookCalls; ++i)
+            held += Utils::mayHoldSecret(text) ? 1 : 0;
+        const double ns = double(timer.nsecsElapsed()) / kFirstLookCalls;
+        if (held != 0)
+            return 1; // a line with nothing to mask must pass the first look
+        std::printf("%s %.1f\n", line.key, ns);
+    }
+    return 0;
+}
+
+// The first look's figures of one child run of `program`; empty when it failed.
+QMap<QString, double> runFirstLook(const QString& program)
+{
+    QProcess child;
+    child.start(program, { QStringLiteral("firstlook") });
+    QMap<QString, double> figures;
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return figures;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 2)
+            figures.insert(QString::fromLatin1(parts[0]), parts[1].toDouble());
+    }
+    return figures;
+}
 
 QList<QByteArray> matchingLines(const QString& path, const char* marker)
 {
@@ -130,7 +189,14 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "child") == 0)
         return childMain(argc, argv);
-    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 9;
+    if (argc > 1 && std::strcmp(argv[1], "firstlook") == 0)
+        return firstLookMain();
+    QString peer;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--peer") == 0)
+            peer = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    const int rounds = argc > 1 && argv[1][0] != '-' ? std::max(3, std::atoi(argv[1])) : 9;
 
     // Nobody reads standard error here, as in the field: the handler does not mirror to it.
     const int devNull = ::open("/dev/null", O_WRONLY);
@@ -317,15 +383,12 @@ int main(int argc, char** argv)
     QList<TestSupport::HostileLines::Line> shapes1m = TestSupport::HostileLines::reported(1000000);
     const QStringList worstGenerated { QStringLiteral("'?' then '=' then '#a.b.c'"),
         QStringLiteral("alternated 'a' '='"), QStringLiteral("alternated '%3D' '.'"),
-        QStringLiteral("'? ' then 'password' then '@'") };
-    for (const auto& line : TestSupport::HostileLines::generate(100000)) {
-        if (worstGenerated.contains(line.name))
-            shapes100k.append(line);
-    }
-    for (const auto& line : TestSupport::HostileLines::generate(1000000)) {
-        if (worstGenerated.contains(line.name))
-            shapes1m.append(line);
-    }
+        QStringLiteral("'? ' then 'password' then '@'"), QStringLiteral("alternated '\uFF1A' '--token '"),
+        QStringLiteral("'//' then '-----BEGIN PRIVATE KEY-----' then '='"),
+        QStringLiteral("alternated ' is ' 'password'"), QStringLiteral("alternated '`' 'token'"),
+        QStringLiteral("alternated '%3D' '\u0440'"), QStringLiteral("'/bot' then 'a' then '='") };
+    shapes100k.append(TestSupport::HostileLines::generate(100000, worstGenerated));
+    shapes1m.append(TestSupport::HostileLines::generate(1000000, worstGenerated));
     std::printf("hostile shapes: masked and written against a plain write of the same line (median of %d)\n", rounds);
     QString shapeResult;
     const QString shapePath = dir.filePath(QStringLiteral("shape.log"));
@@ -387,6 +450,43 @@ int main(int argc, char** argv)
         }
     }
     result += QStringLiteral(" child_lines=%1").arg(kChildLines);
+
+    // The first look on everyday lines: this build, and the peer's beside it in alternating order.
+    std::printf("first look on lines with nothing to mask (ns per line, median of %d child runs of %d calls)%s\n",
+        rounds, kFirstLookCalls, peer.isEmpty() ? "" : ", beside the peer build");
+    std::map<QString, std::vector<double>> own, other;
+    const QString self = QString::fromLocal8Bit(argv[0]);
+    for (int round = 0; round < rounds; ++round) {
+        const bool peerFirst = !peer.isEmpty() && round % 2 == 1;
+        const QMap<QString, double> first = runFirstLook(peerFirst ? peer : self);
+        const QMap<QString, double> second
+            = peer.isEmpty() ? QMap<QString, double>() : runFirstLook(peerFirst ? self : peer);
+        const QMap<QString, double>& mine = peerFirst ? second : first;
+        const QMap<QString, double>& theirs = peerFirst ? first : second;
+        if (mine.isEmpty() || (!peer.isEmpty() && theirs.isEmpty())) {
+            std::printf("bench_logthroughput: a first-look child failed\n");
+            return 1;
+        }
+        for (auto it = mine.cbegin(); it != mine.cend(); ++it)
+            own[it.key()].push_back(it.value());
+        for (auto it = theirs.cbegin(); it != theirs.cend(); ++it)
+            other[it.key()].push_back(it.value());
+    }
+    for (const auto& line : kEverydayLines) {
+        const QString key = QString::fromLatin1(line.key);
+        const double mine = BenchStats::median(own[key]);
+        if (peer.isEmpty()) {
+            std::printf("  %-10s %8.1f ns\n", line.key, mine);
+            result += QStringLiteral(" firstlook_%1_ns=%2").arg(key).arg(mine, 0, 'f', 1);
+            continue;
+        }
+        const double theirs = BenchStats::median(other[key]);
+        std::printf("  %-10s %8.1f ns   peer %8.1f ns   ratio %5.2f\n", line.key, mine, theirs, mine / theirs);
+        result += QStringLiteral(" firstlook_%1_ns=%2 peer_firstlook_%1_ns=%3")
+                      .arg(key)
+                      .arg(mine, 0, 'f', 1)
+                      .arg(theirs, 0, 'f', 1);
+    }
     std::printf("%s\n", qPrintable(result));
     return 0;
 }

@@ -1,11 +1,19 @@
 #include "core/logmasking.h"
 
+#include "core/keyformats.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QRegularExpression>
 
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/uspoof.h>
+#include <unicode/utf16.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -36,70 +44,213 @@ bool containsAnyOf(const QString& name, std::initializer_list<const char*> parts
     return false;
 }
 
-// Names that say a credential follows, wherever they stand: free text uses them for nothing else. A
-// name holding one of the first is one ("client_secret", "x-api-key"); the short ones of the second
-// list say so only as the whole name or its last word ("otp", "user_otp"), since other words hold
-// their letters ("footprint").
-constexpr const char* kCredentialParts[] = { "token", "secret", "password", "passwd", "passphrase", "pwd",
-    "authorization", "apikey", "credential", "verifier", "privatekey", "cookie", "signature", "assertion" };
-constexpr const char* kCredentialWords[] = { "otp", "totp", "hotp", "sid", "pin", "cvv", "jwt" };
-
-// The same, for a name as written ("Set-Cookie", "user_otp", "api key"): its letters and digits in
-// lower case, and the short words at its end. Every line's names pass here: no allocation for the
-// short ones, and each part is looked for only where its first letter stands.
-bool isCredentialNameAsWritten(QStringView written)
+// The word parts that say a name is a credential's, in every naming style ("DB_PASS", "X-Auth-Key",
+// "apiKey", "PHPSESSID", "client secret"). A name is read as its letters and digits in lower case, cut
+// into words at blanks, punctuation, a change of case ("camelCase") and between letters and digits.
+enum class PartPlace
 {
-    char small[128];
-    std::string large;
-    char* name = small;
-    if (written.size() > qsizetype(sizeof small)) {
-        large.resize(size_t(written.size()));
-        name = large.data();
-    }
-    size_t length = 0;
-    size_t lastWord = 0;
-    bool inWord = false;
-    for (const QChar c : written) {
-        char16_t u = c.unicode();
-        if (u >= 0x80) {
-            if (!c.isLetterOrNumber()) {
-                inWord = false;
+    Anywhere, // the part may stand anywhere in the name's letters ("csrftoken", "user_password")
+    LastWord, // short parts that other words hold too: only as the name's last word ("user_otp", "DB_PASS")
+    AfterQualifier, // a noun that names a credential only after a qualifier ("api key", "verification code")
+};
+
+struct WordPart
+{
+    const char* part;
+    PartPlace place;
+    // For AfterQualifier: the qualifiers, standing right before the noun in the name's letters.
+    std::array<const char*, 24> qualifiers {};
+};
+
+const WordPart kWordParts[] = {
+    { "password", PartPlace::Anywhere },
+    { "passwd", PartPlace::Anywhere },
+    { "passphrase", PartPlace::Anywhere },
+    { "passcode", PartPlace::Anywhere },
+    { "pwd", PartPlace::Anywhere },
+    { "secret", PartPlace::Anywhere },
+    { "token", PartPlace::Anywhere },
+    { "credential", PartPlace::Anywhere },
+    { "cookie", PartPlace::Anywhere },
+    { "signature", PartPlace::Anywhere },
+    { "authorization", PartPlace::Anywhere },
+    { "assertion", PartPlace::Anywhere },
+    { "verifier", PartPlace::Anywhere },
+    { "samlresponse", PartPlace::Anywhere },
+    // A web server's session cookies ("PHPSESSID", "JSESSIONID"); the console's own "sessionId" names a
+    // support session, which its lines and records are meant to carry.
+    { "sessid", PartPlace::Anywhere },
+    { "jsessionid", PartPlace::Anywhere },
+    { "pass", PartPlace::LastWord },
+    { "pw", PartPlace::LastWord },
+    { "auth", PartPlace::LastWord },
+    { "creds", PartPlace::LastWord },
+    { "sid", PartPlace::LastWord },
+    { "sess", PartPlace::LastWord },
+    { "sig", PartPlace::LastWord },
+    { "otp", PartPlace::LastWord },
+    { "totp", PartPlace::LastWord },
+    { "hotp", PartPlace::LastWord },
+    { "pin", PartPlace::LastWord },
+    { "cvv", PartPlace::LastWord },
+    { "cvc", PartPlace::LastWord },
+    { "jwt", PartPlace::LastWord },
+    { "key", PartPlace::AfterQualifier,
+        { "api", "access", "secret", "private", "subscription", "auth", "master", "signing", "encryption", "decryption",
+            "client", "app", "consumer", "account", "storage", "shared", "license", "session", "hmac", "webhook", "ssh",
+            "recovery", "integration" } },
+    { "code", PartPlace::AfterQualifier,
+        { "verification", "verify", "confirmation", "auth", "otp", "mfa", "sms", "security", "access", "activation",
+            "recovery", "backup", "login" } },
+};
+
+// The name's letters and digits, lower case, and where its words end. Letters outside ASCII are part of
+// no word part; the folded reading of a line (below) reads them as the letters they look like.
+class NameWords
+{
+public:
+    explicit NameWords(QStringView written)
+    {
+        if (written.size() > qsizetype(sizeof m_small)) {
+            m_large.resize(size_t(written.size()) * 2);
+            m_letters = m_large.data();
+            m_ends = m_letters + written.size();
+        }
+        char16_t previous = 0; // the last letter or digit, as written; 0 after a break
+        for (qsizetype at = 0; at < written.size(); ++at) {
+            char16_t u = written[at].unicode();
+            if (u >= 0x80) {
+                if (!written[at].isLetterOrNumber()) {
+                    previous = 0;
+                    continue;
+                }
+                append('\x01', previous == 0);
+                previous = u'a';
                 continue;
             }
-            u = c.toLower().unicode();
+            const bool upper = u >= u'A' && u <= u'Z';
+            const bool lower = u >= u'a' && u <= u'z';
+            const bool digit = u >= u'0' && u <= u'9';
+            if (!upper && !lower && !digit) {
+                previous = 0;
+                continue;
+            }
+            bool starts = previous == 0;
+            const bool previousDigit = previous >= u'0' && previous <= u'9';
+            const bool previousUpper = previous >= u'A' && previous <= u'Z';
+            if (digit != previousDigit)
+                starts = true; // "key2", "2fa"
+            else if (upper && !previousUpper)
+                starts = true; // "apiKey"
+            else if (lower && previousUpper && m_length >= 2 && !m_ends[m_length - 2]
+                && m_letters[m_length - 2] != '\x01' && written[at - 2].isUpper())
+                splitBeforeLast(); // "XMLHttp": the last capital starts the next word
+            append(char(upper ? u - u'A' + u'a' : u), starts);
+            previous = u;
         }
-        if (u >= u'A' && u <= u'Z')
-            u = char16_t(u - u'A' + u'a');
-        const bool alnum = (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9');
-        if (!alnum && u < 0x80) {
-            inWord = false;
-            continue;
-        }
-        if (!inWord)
-            lastWord = length;
-        inWord = true;
-        // A letter outside ASCII is part of no name of the lists.
-        name[length++] = u < 0x80 ? char(u) : '\x01';
+        if (m_length > 0)
+            m_ends[m_length - 1] = 1;
     }
-    const std::string_view letters(name, length);
-    // The letters that a part of the list starts with.
-    static const std::array<bool, 128> starts = [] {
-        std::array<bool, 128> table {};
-        for (const char* part : kCredentialParts)
-            table[size_t(part[0])] = true;
-        return table;
+
+    std::string_view letters() const { return { m_letters, m_length }; }
+    bool endsWord(size_t at) const { return m_ends[at] != 0; }
+
+    // The last word of letters (words of digits after it do not count: "pass2").
+    std::string_view lastWord() const
+    {
+        size_t end = m_length;
+        while (end > 0 && m_letters[end - 1] >= '0' && m_letters[end - 1] <= '9')
+            --end;
+        if (end == 0)
+            return {};
+        size_t start = end - 1;
+        while (start > 0 && !m_ends[start - 1])
+            --start;
+        return { m_letters + start, end - start };
+    }
+
+private:
+    void append(char c, bool startsWord)
+    {
+        if (startsWord && m_length > 0)
+            m_ends[m_length - 1] = 1;
+        m_letters[m_length] = c;
+        m_ends[m_length] = 0;
+        ++m_length;
+    }
+    void splitBeforeLast() { m_ends[m_length - 2] = 1; }
+
+    char m_small[128];
+    char m_smallEnds[128];
+    std::string m_large;
+    char* m_letters = m_small;
+    char* m_ends = m_smallEnds;
+    size_t m_length = 0;
+};
+
+// The rows of the word parts by the letter they start with.
+const std::array<QList<const WordPart*>, 128>& wordPartsByFirstLetter()
+{
+    static const std::array<QList<const WordPart*>, 128> table = [] {
+        std::array<QList<const WordPart*>, 128> rows;
+        for (const WordPart& row : kWordParts)
+            rows[size_t(row.part[0])].append(&row);
+        return rows;
     }();
-    for (size_t at = 0; at < length; ++at) {
-        if (!starts[size_t(letters[at]) & 127])
-            continue;
-        for (const char* part : kCredentialParts) {
-            if (part[0] == letters[at] && letters.substr(at).starts_with(part))
+    return table;
+}
+
+// Whether the part that starts at `at` of the name's letters makes the name a credential's, as its row says.
+bool holdsWordPartAt(const NameWords& words, size_t at, const WordPart& row)
+{
+    const std::string_view letters = words.letters();
+    const std::string_view part(row.part);
+    if (!letters.substr(at).starts_with(part))
+        return false;
+    switch (row.place) {
+    case PartPlace::Anywhere: return true;
+    case PartPlace::LastWord: return words.lastWord() == part && letters.data() + at == words.lastWord().data();
+    case PartPlace::AfterQualifier: {
+        const size_t end = at + part.size() - 1;
+        // A plural stays the noun: "api_keys".
+        if (!words.endsWord(end) && !(end + 1 < letters.size() && letters[end + 1] == 's' && words.endsWord(end + 1)))
+            return false;
+        const std::string_view before = letters.substr(0, at);
+        return std::any_of(row.qualifiers.begin(), row.qualifiers.end(),
+            [&](const char* qualifier) { return qualifier && before.ends_with(qualifier); });
+    }
+    }
+    return false;
+}
+
+// Whether a name as written ("Set-Cookie", "user_otp", "api key") says a credential follows. Every
+// line's names pass here: no allocation for the short ones, and each part is looked for only where its
+// first letter stands.
+bool isCredentialNameAsWritten(QStringView written)
+{
+    const NameWords words(written);
+    const std::string_view letters = words.letters();
+    const auto& parts = wordPartsByFirstLetter();
+    for (size_t at = 0; at < letters.size(); ++at) {
+        for (const WordPart* row : parts[size_t(letters[at]) & 127]) {
+            if (holdsWordPartAt(words, at, *row))
                 return true;
         }
     }
-    const std::string_view last = letters.substr(lastWord);
-    for (const char* word : kCredentialWords) {
-        if (last == word || letters == word)
+    return false;
+}
+
+// Whether a name that ends in this word may be a credential's only with the word before it: "API key",
+// "verification code".
+bool endsInQualifiedNoun(QStringView word)
+{
+    for (const WordPart& row : kWordParts) {
+        if (row.place != PartPlace::AfterQualifier)
+            continue;
+        const QLatin1String noun(row.part);
+        if (word.compare(noun, Qt::CaseInsensitive) == 0
+            || (word.size() == noun.size() + 1 && word.startsWith(noun, Qt::CaseInsensitive)
+                && word.back().toLower() == QLatin1Char('s')))
             return true;
     }
     return false;
@@ -196,9 +347,55 @@ QString maskDottedTokens(const QString& text)
     return out;
 }
 
-// Where a JSON web token that starts at `start` ("eyJ", the base64url of a JSON object's start) ends,
-// with the dotted parts that follow it, so that none is left to look like a token of its own; -1 when
-// none starts there. `resume` is where the next one may start.
+int base64UrlValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'A' && u <= u'Z')
+        return u - u'A';
+    if (u >= u'a' && u <= u'z')
+        return u - u'a' + 26;
+    if (u >= u'0' && u <= u'9')
+        return u - u'0' + 52;
+    return u == u'-' || u == u'+' ? 62 : u == u'_' || u == u'/' ? 63 : -1;
+}
+
+// Whether the base64url text at `start` decodes to the start of a JSON object: "{", blanks or line breaks,
+// then a member's name or the object's end. A token's header is one, however its JSON is spelled
+// ("eyJ" for {", "eyA" for "{ ", "ewo" for "{\n"). Constant work: at most 16 characters are read.
+bool startsJsonObject(QStringView text, qsizetype start)
+{
+    if (start + 4 > text.size() || text[start] != QLatin1Char('e')
+        || (text[start + 1] != QLatin1Char('y') && text[start + 1] != QLatin1Char('w')))
+        return false;
+    unsigned bits = 0;
+    int held = 0;
+    bool open = false;
+    for (qsizetype at = start; at < std::min(text.size(), start + 16); ++at) {
+        const int value = base64UrlValue(text[at]);
+        if (value < 0)
+            return false;
+        bits = (bits << 6) | unsigned(value);
+        held += 6;
+        if (held < 8)
+            continue;
+        held -= 8;
+        const char byte = char((bits >> held) & 0xff);
+        if (!open) {
+            open = byte == '{';
+            if (!open)
+                return false;
+        } else if (byte == '"' || byte == '}') {
+            return true;
+        } else if (byte != ' ' && byte != '\t' && byte != '\n' && byte != '\r') {
+            return false;
+        }
+    }
+    return false;
+}
+
+// Where a JSON web token that starts at `start` ends (its header the base64url of a JSON object), with the
+// dotted parts that follow it, so that none is left to look like a token of its own; -1 when none starts
+// there. `resume` is where the next one may start.
 qsizetype jwtEnd(QStringView text, qsizetype start, qsizetype* resume)
 {
     const qsizetype size = text.size();
@@ -207,8 +404,11 @@ qsizetype jwtEnd(QStringView text, qsizetype start, qsizetype* resume)
             ++at;
         return at;
     };
-    const qsizetype header = run(start + 3);
-    // Any "eyJ" up to here shares this header's end, and fails or succeeds with it.
+    *resume = start + 1;
+    if (!startsJsonObject(text, start))
+        return -1;
+    const qsizetype header = run(start + 1);
+    // Any header that starts up to here shares this one's end, and fails or succeeds with it.
     *resume = header;
     if (header >= size || text[header] != QLatin1Char('.'))
         return -1;
@@ -232,20 +432,17 @@ qsizetype jwtEnd(QStringView text, qsizetype start, qsizetype* resume)
 // JSON web tokens are masked wherever they stand.
 QString maskJwts(const QString& text)
 {
-    const QLatin1String mark("eyJ");
-    if (!Logging::containsText(text, mark))
-        return text;
     QString out;
     qsizetype copied = 0;
-    for (qsizetype at = text.indexOf(mark); at >= 0;) {
-        qsizetype resume = at + 3;
+    for (qsizetype at = text.indexOf(u'e'); at >= 0;) {
+        qsizetype resume = at + 1;
         const qsizetype end = jwtEnd(text, at, &resume);
         if (end >= 0) {
             out += QStringView(text).mid(copied, at - copied);
             out += kRedacted;
             copied = end;
         }
-        at = text.indexOf(mark, resume);
+        at = text.indexOf(u'e', resume);
     }
     if (copied == 0)
         return text;
@@ -662,10 +859,10 @@ QString maskUrls(const QString& text, int depth)
 }
 
 // An authority written without its scheme ("//user:password@host/"): its user information is masked.
-QString maskBareAuthorities(const QString& text)
+QList<Span> bareAuthoritySpans(const QString& text)
 {
     if (!text.contains(QLatin1Char('@')) || !Logging::containsText(text, QLatin1String("//")))
-        return text;
+        return {};
     QList<Span> spans;
     const qsizetype size = text.size();
     for (qsizetype at = text.indexOf(u"//"); at >= 0; at = text.indexOf(u"//", at)) {
@@ -683,7 +880,7 @@ QString maskBareAuthorities(const QString& text)
             spans.append({ authority, userInfoEnd });
         at = std::max(end, authority);
     }
-    return replaceSpans(text, spans, [](QStringView) { return kRedacted; });
+    return spans;
 }
 
 // A character that may be part of an item's name in free text ("client_secret", "access_token[]").
@@ -782,11 +979,11 @@ bool isCredentialColon(QStringView text, qsizetype at, qsizetype nameStart)
 // that says a credential follows is masked, and in a query-like list ("state=1&code=...",
 // "#access_token=...", "/cb;code=...") every name that a URL's items mask. Blanks may stand round
 // the "=", and a credential's name may end in ":" instead ("password: x").
-QString maskTextItems(const QString& text)
+QList<Span> textItemSpans(const QString& text)
 {
     if (!text.contains(QLatin1Char('=')) && !text.contains(QLatin1Char(':'))
         && !text.contains(QLatin1String("3D"), Qt::CaseInsensitive) && !containsWideSeparator(text))
-        return text;
+        return {};
     QList<Span> spans;
     FreeTextValues values(text);
     const qsizetype size = text.size();
@@ -837,30 +1034,38 @@ QString maskTextItems(const QString& text)
             at = floor = value.end;
         }
     }
-    return replaceSpans(text, spans, [](QStringView) { return kRedacted; });
+    return spans;
 }
 
-// A quote at `at`, written plainly or escaped once (the JSON of a JSON string: \"...\").
-bool isQuoteAt(QStringView text, qsizetype at, bool escaped)
+// The backslashes right before `at`.
+qsizetype backslashesBefore(QStringView text, qsizetype at)
 {
-    if (at >= text.size() || text[at] != QLatin1Char('"'))
-        return false;
-    qsizetype backslashes = 0;
-    while (at - backslashes > 0 && text[at - backslashes - 1] == QLatin1Char('\\'))
-        ++backslashes;
-    return escaped ? backslashes == 1 : backslashes % 2 == 0;
+    qsizetype count = 0;
+    while (at - count > 0 && text[at - count - 1] == QLatin1Char('\\'))
+        ++count;
+    return count;
 }
 
-// JSON members of free text whose name says a credential follows ({"password":"..."}, also in JSON
-// that is itself in a JSON string): the value is masked.
-QString maskJsonMembers(const QString& text)
+// Whether a quote after `backslashes` backslashes closes a string opened after `opening` of them. JSON in a
+// JSON string escapes its quotes once ("\\\""), JSON in that three times, and so on: a string of JSON escaped
+// k times opens and closes with 2^k - 1 backslashes, its own escaped characters have more of them, and a
+// string it stands in has fewer.
+bool closesString(qsizetype backslashes, qsizetype opening)
+{
+    return backslashes <= opening || (backslashes - opening) % (2 * (opening + 1)) == 0;
+}
+
+// JSON members of free text whose name says a credential follows ({"password":"..."}, also in JSON that is
+// itself in a JSON string, escaped to any depth): the value is masked.
+QList<Span> jsonMemberSpans(const QString& text)
 {
     if (!text.contains(QLatin1Char('"')))
-        return text;
+        return {};
     QList<Span> spans;
     const qsizetype size = text.size();
     const auto skipBlanks = [&](qsizetype at) {
-        while (at < size && isBlank(text[at].unicode()))
+        while (at < size
+            && (isBlank(text[at].unicode()) || text[at] == QLatin1Char('\n') || text[at] == QLatin1Char('\r')))
             ++at;
         return at;
     };
@@ -868,9 +1073,7 @@ QString maskJsonMembers(const QString& text)
         const qsizetype close = text.indexOf(u'"', open + 1);
         if (close < 0)
             break;
-        const bool escaped = open > 0 && text[open - 1] == QLatin1Char('\\');
-        const qsizetype nameEnd
-            = escaped && close > open + 1 && text[close - 1] == QLatin1Char('\\') ? close - 1 : close;
+        const qsizetype nameEnd = close - std::min(backslashesBefore(text, close), close - open - 1);
         const qsizetype colon = skipBlanks(close + 1);
         if (colon >= size || plainSeparator(text[colon].unicode()) != u':'
             || !isCredentialName(QStringView(text).mid(open + 1, nameEnd - open - 1))) {
@@ -878,17 +1081,24 @@ QString maskJsonMembers(const QString& text)
             continue;
         }
         qsizetype valueStart = skipBlanks(colon + 1);
-        if (escaped && valueStart + 1 < size && text[valueStart] == QLatin1Char('\\'))
-            ++valueStart;
+        qsizetype quote = valueStart;
+        while (quote < size && text[quote] == QLatin1Char('\\'))
+            ++quote;
         qsizetype valueEnd = valueStart;
-        if (valueStart < size && text[valueStart] == QLatin1Char('"')) {
-            ++valueStart;
-            valueEnd = valueStart;
-            while (valueEnd < size && !isQuoteAt(text, valueEnd, escaped) && text[valueEnd] != QLatin1Char('\n'))
-                ++valueEnd;
-            if (escaped && valueEnd < size && text[valueEnd] == QLatin1Char('"') && valueEnd > valueStart)
-                --valueEnd; // before the closing quote's backslash
+        if (quote < size && text[quote] == QLatin1Char('"')) {
+            const qsizetype opening = quote - valueStart;
+            valueStart = valueEnd = quote + 1;
+            qsizetype backslashes = 0;
+            for (; valueEnd < size && text[valueEnd] != QLatin1Char('\n'); ++valueEnd) {
+                if (text[valueEnd] == QLatin1Char('"') && closesString(backslashes, opening))
+                    break;
+                backslashes = text[valueEnd] == QLatin1Char('\\') ? backslashes + 1 : 0;
+            }
+            // The closing quote's own escapes stay.
+            if (valueEnd < size && text[valueEnd] == QLatin1Char('"'))
+                valueEnd -= std::min({ backslashes, opening, valueEnd - valueStart });
         } else {
+            valueStart = valueEnd = quote;
             while (valueEnd < size && !endsFreeTextValue(text[valueEnd].unicode()) && text[valueEnd] != QLatin1Char(',')
                 && text[valueEnd] != QLatin1Char('}') && text[valueEnd] != QLatin1Char(']'))
                 ++valueEnd;
@@ -897,12 +1107,21 @@ QString maskJsonMembers(const QString& text)
             spans.append({ valueStart, valueEnd });
         open = text.indexOf(u'"', std::max(valueEnd, close) + 1);
     }
-    return replaceSpans(text, spans, [](QStringView) { return kRedacted; });
+    return spans;
 }
 
+// A header's credential ends where its value does, and before the bracket that closes a header map's
+// list ("map[Authorization:[Basic <v>]]").
 bool isCredentialCharacter(char16_t c)
 {
-    return !endsFreeTextValue(c) && c != u',' && c != u';';
+    return !endsFreeTextValue(c) && c != u',' && c != u';' && c != u']' && c != u')' && c != u'}';
+}
+
+// What wraps a header's value as header maps print it: quotes, escapes, brackets, parentheses and braces,
+// in any order and depth ("['Basic <v>']", "(Basic <v>)", "\\\"Basic <v>\\\"").
+bool wrapsHeaderValue(char16_t c)
+{
+    return isBlank(c) || c == u'\'' || c == u'"' || c == u'\\' || c == u'[' || c == u'(' || c == u'{';
 }
 
 const QLatin1String kAuthorization("authorization");
@@ -978,7 +1197,7 @@ qsizetype digestResponse(QStringView text, qsizetype at, QList<Span>& spans)
 }
 
 // "Bearer <token>" and the value of an "Authorization:" header, in any case: the credential is masked.
-QString maskAuthorizationCredentials(const QString& text)
+QList<Span> authorizationSpans(const QString& text)
 {
     QList<Span> spans;
     const qsizetype size = text.size();
@@ -988,8 +1207,12 @@ QString maskAuthorizationCredentials(const QString& text)
         while (end < size && isCredentialCharacter(text[end].unicode())
             && !(item && isItemSeparator(text[end].unicode())))
             ++end;
-        if (end > at)
-            spans.append({ at, end });
+        // The escapes of a closing quote stay ("<v>\\\"").
+        qsizetype credentialEnd = end;
+        while (credentialEnd > at && text[credentialEnd - 1] == QLatin1Char('\\'))
+            --credentialEnd;
+        if (credentialEnd > at)
+            spans.append({ at, credentialEnd });
         return end;
     };
     const QLatin1String bearer("bearer");
@@ -1010,9 +1233,7 @@ QString maskAuthorizationCredentials(const QString& text)
             continue;
         }
         const bool item = plainSeparator(text[after - 1].unicode()) == u'=';
-        while (after < size
-            && (isBlank(text[after].unicode()) || text[after] == QLatin1Char('\'') || text[after] == QLatin1Char('"')
-                || text[after] == QLatin1Char('\\')))
+        while (after < size && wrapsHeaderValue(text[after].unicode()))
             ++after;
         // The scheme's name ("Basic") stays.
         qsizetype scheme = after;
@@ -1041,15 +1262,15 @@ QString maskAuthorizationCredentials(const QString& text)
         else
             merged.append(span);
     }
-    return replaceSpans(text, merged, [](QStringView) { return kRedacted; });
+    return merged;
 }
 
 // XML elements named for a credential ("<password>x</password>", "<api-key>x</api-key>"): the content
 // up to the next tag is masked.
-QString maskXmlElements(const QString& text)
+QList<Span> xmlElementSpans(const QString& text)
 {
     if (!text.contains(QLatin1Char('<')))
-        return text;
+        return {};
     QList<Span> spans;
     const qsizetype size = text.size();
     for (qsizetype open = text.indexOf(u'<'); open >= 0;) {
@@ -1069,15 +1290,15 @@ QString maskXmlElements(const QString& text)
             spans.append({ start, end });
         open = end < size ? end : -1;
     }
-    return replaceSpans(text, spans, [](QStringView) { return kRedacted; });
+    return spans;
 }
 
 // A path segment named for a credential is followed by the credential ("/token/<value>",
 // "/reset-password/<value>"): that next segment is masked. An address's host is no segment.
-QString maskPathSegments(const QString& text)
+QList<Span> pathSegmentSpans(const QString& text)
 {
     if (!text.contains(QLatin1Char('/')))
-        return text;
+        return {};
     QList<Span> spans;
     const qsizetype size = text.size();
     const auto endsSegment = [](char16_t c) {
@@ -1118,7 +1339,7 @@ QString maskPathSegments(const QString& text)
         }
         segmentStart = at + 1;
     }
-    return replaceSpans(text, spans, [](QStringView) { return kRedacted; });
+    return spans;
 }
 
 } // namespace
@@ -1135,39 +1356,100 @@ bool startsWithLatin1(QStringView text, qsizetype at, QLatin1String word, Qt::Ca
     return at + word.size() <= text.size() && text.mid(at, word.size()).compare(word, cs) == 0;
 }
 
-const QLatin1String kPemBegin("-----BEGIN ");
-const QLatin1String kPemEnd("-----END");
-const QLatin1String kPemDashes("-----");
 // The longest label of a PEM block ("ENCRYPTED PRIVATE KEY") with room to spare.
 constexpr qsizetype kPemLabelChars = 64;
 
-// Where the body of a PEM private key starts when its "-----BEGIN ... PRIVATE KEY-----" line starts at
-// `at`, in any case; -1 otherwise.
-qsizetype privateKeyBodyStart(QStringView text, qsizetype at)
+// The kinds of private key files whose body is masked, each by the line that opens it and the line that
+// ends it: PEM blocks ("-----BEGIN ... PRIVATE KEY-----", OpenSSH's too), the SSH2 form ("---- BEGIN SSH2
+// ENCRYPTED PRIVATE KEY ----") and PuTTY's key files, whose private lines follow "Private-Lines: <n>".
+enum class KeyFile
 {
-    if (!startsWithLatin1(text, at, kPemBegin, Qt::CaseInsensitive))
+    None,
+    Pem,
+    PuTTY
+};
+
+// Where the body of a private key starts when the line that opens it starts at `at` (the BEGIN line in any
+// case, PuTTY's line as written); -1 otherwise. Constant work: the first look asks at every "-" and "P".
+qsizetype privateKeyBodyStart(QStringView text, qsizetype at, KeyFile* kind = nullptr)
+{
+    const QLatin1String privateLines("Private-Lines:");
+    if (startsWithLatin1(text, at, privateLines, Qt::CaseSensitive)) {
+        qsizetype body = at + privateLines.size();
+        while (body < text.size() && isBlank(text[body].unicode()))
+            ++body;
+        const qsizetype digits = body;
+        while (body < text.size() && text[body].isDigit() && body - digits < 8)
+            ++body;
+        if (body == digits)
+            return -1;
+        if (kind)
+            *kind = KeyFile::PuTTY;
+        return body;
+    }
+    qsizetype label = -1;
+    if (startsWithLatin1(text, at, QLatin1String("-----BEGIN "), Qt::CaseInsensitive))
+        label = at + 11;
+    else if (startsWithLatin1(text, at, QLatin1String("---- BEGIN "), Qt::CaseInsensitive))
+        label = at + 11;
+    if (label < 0)
         return -1;
-    const qsizetype label = at + kPemBegin.size();
-    const qsizetype close
-        = text.mid(label, std::min(kPemLabelChars, text.size() - label) + kPemDashes.size()).indexOf(kPemDashes);
-    if (close < 0 || !text.mid(label, close).contains(QLatin1String("PRIVATE KEY"), Qt::CaseInsensitive))
+    const QStringView head = text.mid(label, std::min(kPemLabelChars, text.size() - label) + 5);
+    const qsizetype close = head.indexOf(QLatin1String("----"));
+    if (close < 0 || !head.left(close).contains(QLatin1String("PRIVATE KEY"), Qt::CaseInsensitive))
         return -1;
-    return label + close + kPemDashes.size();
+    qsizetype body = label + close;
+    while (body < text.size() && text[body] == QLatin1Char('-'))
+        ++body;
+    if (kind)
+        *kind = KeyFile::Pem;
+    return body;
 }
 
-// A PEM private key, its lines broken or written on one line: what stands between its BEGIN and END lines
-// (or the end of the text, when it is cut) is masked; the lines that name the block stay.
-QString maskPrivateKeys(const QString& text)
+// Where the next of `markers` stands at or after `from`, each searched for once per text as the reading
+// moves on: a text of many blocks is read once.
+class NextMarker
+{
+public:
+    NextMarker(QStringView text, std::initializer_list<QLatin1String> markers)
+        : m_text(text)
+    {
+        for (const QLatin1String& marker : markers)
+            m_markers.append({ marker, -2 });
+    }
+    qsizetype from(qsizetype at)
+    {
+        qsizetype nearest = -1;
+        for (auto& [marker, found] : m_markers) {
+            if (found != -1 && found < at)
+                found = m_text.indexOf(marker, at, Qt::CaseInsensitive);
+            if (found >= 0 && (nearest < 0 || found < nearest))
+                nearest = found;
+        }
+        return nearest;
+    }
+
+private:
+    QStringView m_text;
+    QList<std::pair<QLatin1String, qsizetype>> m_markers;
+};
+
+// A private key, its lines broken or written on one line: what stands between the line that opens it and
+// the line that ends it (or the end of the text, when it is cut) is masked; the lines that name it stay.
+QList<Span> privateKeySpans(const QString& text)
 {
     QList<Span> spans;
     const qsizetype size = text.size();
-    for (qsizetype at = text.indexOf(kPemBegin, 0, Qt::CaseInsensitive); at >= 0;) {
-        const qsizetype body = privateKeyBodyStart(text, at);
-        if (body < 0) {
-            at = text.indexOf(kPemBegin, at + 1, Qt::CaseInsensitive);
+    NextMarker pemEnd(text, { QLatin1String("-----END"), QLatin1String("---- END") });
+    NextMarker puttyEnd(text, { QLatin1String("Private-MAC:"), QLatin1String("Private-Hash:") });
+    for (qsizetype at = 0; at < size; ++at) {
+        if (text[at] != QLatin1Char('-') && text[at] != QLatin1Char('P'))
             continue;
-        }
-        qsizetype end = text.indexOf(kPemEnd, body, Qt::CaseInsensitive);
+        KeyFile kind = KeyFile::None;
+        const qsizetype body = privateKeyBodyStart(text, at, &kind);
+        if (body < 0)
+            continue;
+        qsizetype end = (kind == KeyFile::Pem ? pemEnd : puttyEnd).from(body);
         const qsizetype next = end < 0 ? size : end;
         end = next;
         // The line ends round the body stay, written or escaped ("\\n" in JSON).
@@ -1186,9 +1468,9 @@ QString maskPrivateKeys(const QString& text)
             end -= text[end - 1].unicode() <= 0x20 ? 1 : 2;
         if (end > start)
             spans.append({ start, end });
-        at = next < size ? text.indexOf(kPemBegin, next, Qt::CaseInsensitive) : -1;
+        at = std::max(next, at + 1) - 1;
     }
-    return replaceSpans(text, spans, [](QStringView) { return kRedacted; });
+    return spans;
 }
 
 bool isAsciiLetterOrDigit(char16_t c)
@@ -1196,74 +1478,76 @@ bool isAsciiLetterOrDigit(char16_t c)
     return isAsciiLetter(c) || (c >= u'0' && c <= u'9');
 }
 
-// Where a key of a well-known service that starts at `at` ends, its prefix saying what it is: a code
-// host's tokens ("ghp_", "gho_", "ghu_", "ghs_", "ghr_", "github_pat_"), a chat service's ("xoxb-" and its
-// siblings), a cloud API key ("AIza"), a payment service's live keys ("sk_live_", "rk_live_"). -1 when
-// none starts there. Keys start a word: the characters they are made of start none inside one, so that
-// each character is read once however the line is made.
-qsizetype bareKeyEnd(QStringView text, qsizetype at)
+bool isKeyBodyCharacter(KeyFormats::Body body, char16_t c)
 {
-    if (at > 0 && isTokenPartCharacter(text[at - 1]))
-        return -1;
-    const qsizetype size = text.size();
-    qsizetype body = -1;
-    qsizetype minimum = 0;
-    bool underscore = false;
-    bool dash = false;
-    switch (text[at].unicode()) {
-    case u'g':
-        if (startsWithLatin1(text, at, QLatin1String("github_pat_"), Qt::CaseSensitive)) {
-            body = at + 11;
-            minimum = 20;
-            underscore = true;
-        } else if (at + 4 <= size && text[at + 1] == QLatin1Char('h') && QStringView(u"pousr").contains(text[at + 2])
-            && text[at + 3] == QLatin1Char('_')) {
-            body = at + 4;
-            minimum = 30;
-        }
-        break;
-    case u'x':
-        if (at + 5 <= size && startsWithLatin1(text, at, QLatin1String("xox"), Qt::CaseSensitive)
-            && QStringView(u"abposr").contains(text[at + 3]) && text[at + 4] == QLatin1Char('-')) {
-            body = at + 5;
-            minimum = 10;
-            dash = true;
-        }
-        break;
-    case u'A':
-        if (startsWithLatin1(text, at, QLatin1String("AIza"), Qt::CaseSensitive)) {
-            body = at + 4;
-            minimum = 30;
-            underscore = dash = true;
-        }
-        break;
-    case u's':
-    case u'r':
-        if (startsWithLatin1(text, at + 1, QLatin1String("k_live_"), Qt::CaseSensitive)) {
-            body = at + 8;
-            minimum = 16;
-        }
-        break;
-    default: break;
+    using KeyFormats::Body;
+    if (c >= 0x80)
+        return false;
+    const bool digit = c >= u'0' && c <= u'9';
+    switch (body) {
+    case Body::Alnum: return isAsciiLetterOrDigit(c);
+    case Body::UpperAlnum: return digit || (c >= u'A' && c <= u'Z');
+    case Body::Hex: return isHexDigit(QChar(c));
+    case Body::Base64Url: return isAsciiLetterOrDigit(c) || c == u'_' || c == u'-';
+    case Body::Base64UrlDot: return isAsciiLetterOrDigit(c) || c == u'_' || c == u'-' || c == u'.';
+    case Body::Base64Padded:
+        return isAsciiLetterOrDigit(c) || c == u'_' || c == u'-' || c == u'+' || c == u'/' || c == u'=';
     }
-    if (body < 0)
-        return -1;
-    qsizetype end = body;
-    while (end < size
-        && (isAsciiLetterOrDigit(text[end].unicode()) || (underscore && text[end] == QLatin1Char('_'))
-            || (dash && text[end] == QLatin1Char('-'))))
-        ++end;
-    return end - body >= minimum ? end : -1;
+    return false;
 }
 
-// Keys of well-known services are masked wherever they stand, whole.
-QString maskBareKeys(const QString& text)
+// The rows of the key formats by the character their prefix starts with.
+const std::array<QList<const KeyFormats::Key*>, 128>& keysByFirstCharacter()
+{
+    static const std::array<QList<const KeyFormats::Key*>, 128> table = [] {
+        std::array<QList<const KeyFormats::Key*>, 128> rows;
+        for (const KeyFormats::Key& key : KeyFormats::kKeys)
+            rows[size_t(key.prefix[0]) & 127].append(&key);
+        return rows;
+    }();
+    return table;
+}
+
+// Where a key of a published format that starts at `at` ends; -1 when none starts there. Keys start a
+// word: the characters they are made of start none inside one. A key that falls short is given up after
+// at most its format's fewest characters, so that a line of prefixes is read in linear time.
+qsizetype bareKeyEnd(QStringView text, qsizetype at)
+{
+    const char16_t c = text[at].unicode();
+    if (c >= 128 || (at > 0 && isTokenPartCharacter(text[at - 1])))
+        return -1;
+    const qsizetype size = text.size();
+    for (const KeyFormats::Key* key : keysByFirstCharacter()[c]) {
+        // Compared by hand: most words that start like a key part from it at their second character.
+        qsizetype body = at + 1;
+        const char* p = key->prefix + 1;
+        while (*p && body < size && text[body].unicode() == char16_t(*p)) {
+            ++p;
+            ++body;
+        }
+        if (*p)
+            continue;
+        qsizetype end = body;
+        while (end < size && end - body < key->minimum && isKeyBodyCharacter(key->body, text[end].unicode()))
+            ++end;
+        if (end - body < key->minimum)
+            continue;
+        while (end < size && isKeyBodyCharacter(key->body, text[end].unicode()))
+            ++end;
+        return end;
+    }
+    return -1;
+}
+
+// Keys of published formats are masked wherever they stand, whole.
+QList<Span> bareKeySpans(const QString& text)
 {
     QList<Span> spans;
+    const auto& rows = keysByFirstCharacter();
     const qsizetype size = text.size();
     for (qsizetype at = 0; at < size; ++at) {
         const char16_t c = text[at].unicode();
-        if (c != u'g' && c != u'x' && c != u'A' && c != u's' && c != u'r')
+        if (c >= 128 || rows[c].isEmpty())
             continue;
         const qsizetype end = bareKeyEnd(text, at);
         if (end >= 0) {
@@ -1271,14 +1555,129 @@ QString maskBareKeys(const QString& text)
             at = end - 1;
         }
     }
-    return replaceSpans(text, spans, [](QStringView) { return kRedacted; });
+    return spans;
+}
+
+// A chat or webhook address whose path carries its key ("hooks.<chat>/services/T0/B0/<key>"), when the
+// marker of a row starts at `at` ("/services/"): the key's span, or an empty one. The host is read back
+// from the marker, so an address is found with its scheme or without it.
+Span hookKeyAt(QStringView text, qsizetype at)
+{
+    const qsizetype size = text.size();
+    // The character after the "/" that most markers share none of ("//" of every address among them).
+    static const std::array<bool, 128> seconds = [] {
+        std::array<bool, 128> table {};
+        for (const KeyFormats::Hook& hook : KeyFormats::kHooks)
+            table[size_t(QChar::toLower(char16_t(hook.marker[1]))) & 127] = true;
+        return table;
+    }();
+    if (at + 1 >= size || text[at + 1].unicode() >= 128 || !seconds[text[at + 1].toLower().unicode()])
+        return { at, at };
+    for (const KeyFormats::Hook& hook : KeyFormats::kHooks) {
+        const QLatin1String marker(hook.marker);
+        if (!startsWithLatin1(text, at, marker, Qt::CaseInsensitive))
+            continue;
+        qsizetype hostStart = at;
+        while (hostStart > 0
+            && (isAsciiLetterOrDigit(text[hostStart - 1].unicode()) || text[hostStart - 1] == QLatin1Char('.')
+                || text[hostStart - 1] == QLatin1Char('-') || text[hostStart - 1] == QLatin1Char(':')))
+            --hostStart;
+        QStringView host = text.mid(hostStart, at - hostStart);
+        if (const qsizetype port = host.indexOf(QLatin1Char(':')); port >= 0)
+            host = host.left(port);
+        const QLatin1String wanted(hook.host);
+        if (!host.endsWith(wanted, Qt::CaseInsensitive)
+            || (host.size() > wanted.size() && host[host.size() - wanted.size() - 1] != QLatin1Char('.')))
+            continue;
+        const qsizetype start = at + marker.size();
+        qsizetype end = start;
+        while (end < size && !endsFreeTextValue(text[end].unicode()) && text[end] != QLatin1Char('?')
+            && text[end] != QLatin1Char('#') && (hook.whole || text[end] != QLatin1Char('/')))
+            ++end;
+        while (end > start && endsSentence(text[end - 1].unicode()))
+            --end;
+        return { start, end };
+    }
+    return { at, at };
+}
+
+QList<Span> hookKeySpans(const QString& text)
+{
+    QList<Span> spans;
+    for (qsizetype at = text.indexOf(u'/'); at >= 0; at = text.indexOf(u'/', at + 1)) {
+        const Span key = hookKeyAt(text, at);
+        if (key.end > key.start) {
+            spans.append(key);
+            at = key.end - 1;
+        }
+    }
+    return spans;
 }
 
 // The value of a command line's option named for a credential ("--password <v>", "-token <v>",
 // "--api-key '<v>'"), when an option starts at `at`: its span, or an empty span at the end of what was
 // read. Options start a word and their values are the next word, so that each word is read once. The
 // "--password=<v>" form is an item of free text.
-Span optionValueAt(QStringView text, qsizetype at)
+// The rest of a command line's word from `from`, its quotes left out.
+Span wordValue(QStringView text, qsizetype from)
+{
+    const qsizetype size = text.size();
+    if (from < size && (text[from] == QLatin1Char('"') || text[from] == QLatin1Char('\''))) {
+        qsizetype close = from + 1;
+        while (close < size && text[close] != text[from] && text[close] != QLatin1Char('\n'))
+            ++close;
+        return { from + 1, close };
+    }
+    qsizetype end = from;
+    while (end < size && !endsFreeTextValue(text[end].unicode()))
+        ++end;
+    return { from, end };
+}
+
+// Command lines whose options carry a password in their own way: a transfer tool's "user:password"
+// ("-u bob:<v>", "--user=bob:<v>", "-ubob:<v>", "--proxy-user bob:<v>") and a database client's password
+// written against its option ("mysql -p<v>"; elsewhere "-p" is a port or a flag, so only on a line that
+// names such a client). `clientNamed` keeps, for the text, whether it names one (-1 before the look).
+Span commandPasswordAt(QStringView text, qsizetype name, qsizetype nameEnd, bool twoDashes, int* clientNamed)
+{
+    const qsizetype size = text.size();
+    const QStringView option = text.mid(name, nameEnd - name);
+    const bool userOption = twoDashes ? option == QLatin1String("user") || option == QLatin1String("proxy-user")
+                                      : option.startsWith(QLatin1Char('u')) || option.startsWith(QLatin1Char('U'));
+    if (userOption) {
+        qsizetype from = nameEnd;
+        if (!twoDashes && option.size() > 1)
+            from = name + 1; // "-ubob:<v>"
+        else if (from < size && text[from] == QLatin1Char('='))
+            ++from;
+        else if (from < size && isBlank(text[from].unicode()))
+            while (from < size && isBlank(text[from].unicode()))
+                ++from;
+        else if (from < size)
+            return { nameEnd, nameEnd };
+        const Span value = wordValue(text, from);
+        const qsizetype colon = text.mid(value.start, value.end - value.start).indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            return { value.end, value.end };
+        return { value.start + colon + 1, value.end };
+    }
+    if (twoDashes || !option.startsWith(QLatin1Char('p')) || name + 1 >= size || isBlank(text[name + 1].unicode())
+        || endsFreeTextValue(text[name + 1].unicode()))
+        return { nameEnd, nameEnd };
+    if (*clientNamed < 0) {
+        *clientNamed = Logging::containsText(text, QLatin1String("mysql"))
+            || Logging::containsText(text, QLatin1String("mariadb"));
+    }
+    if (!*clientNamed)
+        return { nameEnd, nameEnd };
+    return wordValue(text, name + 1);
+}
+
+// The value of a command line's option named for a credential ("--password <v>", "-token <v>",
+// "--api-key '<v>'"), when an option starts at `at`: its span, or an empty span at the end of what was
+// read. Options start a word and their values are the next word, so that each word is read once. The
+// "--password=<v>" form is an item of free text.
+Span optionValueAt(QStringView text, qsizetype at, int* clientNamed)
 {
     const qsizetype size = text.size();
     const auto wordStart = [&](qsizetype p) {
@@ -1289,54 +1688,467 @@ Span optionValueAt(QStringView text, qsizetype at)
     if (text[at] != QLatin1Char('-') || !wordStart(at))
         return { at + 1, at + 1 };
     qsizetype name = at + 1;
-    if (name < size && text[name] == QLatin1Char('-'))
+    const bool twoDashes = name < size && text[name] == QLatin1Char('-');
+    if (twoDashes)
         ++name;
     qsizetype nameEnd = name;
     while (nameEnd < size
         && (isAsciiLetterOrDigit(text[nameEnd].unicode()) || text[nameEnd] == QLatin1Char('-')
             || text[nameEnd] == QLatin1Char('_')))
         ++nameEnd;
-    if (nameEnd == name || !isAsciiLetter(text[name].unicode()) || nameEnd >= size || !isBlank(text[nameEnd].unicode())
-        || !isCredentialNameAsWritten(text.mid(name, nameEnd - name)))
+    if (nameEnd == name || !isAsciiLetter(text[name].unicode()))
         return { nameEnd, nameEnd };
+    // "-p<v>" of a database client, whatever its letters spell.
+    if (!twoDashes && text[name] == QLatin1Char('p') && nameEnd > name + 1) {
+        if (const Span value = commandPasswordAt(text, name, nameEnd, false, clientNamed); value.end > value.start)
+            return value;
+    }
+    if (nameEnd >= size || !isBlank(text[nameEnd].unicode())
+        || !isCredentialNameAsWritten(text.mid(name, nameEnd - name)))
+        return commandPasswordAt(text, name, nameEnd, twoDashes, clientNamed);
     qsizetype value = nameEnd;
     while (value < size && isBlank(text[value].unicode()))
         ++value;
     if (value >= size || text[value] == QLatin1Char('-'))
         return { value, value };
-    if (text[value] == QLatin1Char('"') || text[value] == QLatin1Char('\'')) {
-        qsizetype close = value + 1;
-        while (close < size && text[close] != text[value] && text[close] != QLatin1Char('\n'))
-            ++close;
-        return { value + 1, close };
-    }
-    qsizetype end = value;
-    while (end < size && !endsFreeTextValue(text[end].unicode()))
-        ++end;
-    return { value, end };
+    return wordValue(text, value);
 }
 
-QString maskOptionValues(const QString& text)
+QList<Span> optionValueSpans(const QString& text)
 {
     QList<Span> spans;
+    int clientNamed = -1;
     for (qsizetype at = text.indexOf(u'-'); at >= 0;) {
-        const Span value = optionValueAt(text, at);
+        const Span value = optionValueAt(text, at, &clientNamed);
         if (value.end > value.start)
             spans.append(value);
         at = text.indexOf(u'-', std::max(value.end, at + 1));
     }
-    return replaceSpans(text, spans, [](QStringView) { return kRedacted; });
+    return spans;
+}
+
+// Words that say what a credential is like rather than what it is: "the password is incorrect" stays.
+bool isVerdictWord(QStringView word)
+{
+    static const QStringList verdicts = [] {
+        QStringList words;
+        for (const char* word :
+            { "a", "an", "the", "not", "no", "now", "too", "still", "already", "being", "set", "unset", "empty",
+                "blank", "missing", "absent", "present", "required", "needed", "optional", "invalid", "incorrect",
+                "wrong", "valid", "correct", "expired", "revoked", "null", "nil", "none", "undefined", "ok", "okay",
+                "true", "false", "weak", "strong", "short", "long", "stored", "saved", "sent", "known", "unknown",
+                "changed", "reset", "locked", "hidden", "masked", "redacted", "encrypted", "hashed", "used", "same",
+                "different", "shown", "given", "accepted", "rejected", "ready", "pending", "configured", "unconfigured",
+                "available", "unavailable", "provided", "supplied", "defined", "enabled", "disabled", "refreshed",
+                "renewed", "rotated", "due", "about", "going", "to", "in", "of", "for", "from", "on", "off" })
+            words << QString::fromLatin1(word);
+        return words;
+    }();
+    return !word.isEmpty() && std::all_of(word.begin(), word.end(), [](QChar c) { return c.isLetter(); })
+        && verdicts.contains(word.toString().toLower());
+}
+
+bool isProseWordCharacter(char16_t c)
+{
+    return QChar(c).isLetterOrNumber() || c == u'_' || c == u'-';
+}
+
+// Whether the words that end at `end` (one, or the two of "API key", "verification code") name a
+// credential, blanks before `end` skipped.
+bool credentialWordsBefore(QStringView text, qsizetype end)
+{
+    while (end > 0 && isBlank(text[end - 1].unicode()))
+        --end;
+    qsizetype start = end;
+    while (start > 0 && isProseWordCharacter(text[start - 1].unicode()))
+        --start;
+    if (start == end)
+        return false;
+    if (isCredentialNameAsWritten(text.mid(start, end - start)))
+        return true;
+    if (!endsInQualifiedNoun(text.mid(start, end - start)))
+        return false;
+    qsizetype previous = start;
+    while (previous > 0 && isBlank(text[previous - 1].unicode()))
+        --previous;
+    if (previous == start)
+        return false;
+    const qsizetype previousEnd = previous;
+    while (previous > 0 && isProseWordCharacter(text[previous - 1].unicode()))
+        --previous;
+    return previous < previousEnd && isCredentialNameAsWritten(text.mid(previous, end - previous));
+}
+
+// A value of prose from `from`: in quotes or backticks, or the next word without the punctuation that ends
+// a sentence; none when it is a word that says what the credential is like.
+Span proseValue(QStringView text, qsizetype from)
+{
+    const qsizetype size = text.size();
+    while (from < size && isBlank(text[from].unicode()))
+        ++from;
+    if (from >= size)
+        return { from, from };
+    const QChar open = text[from];
+    if (open == QLatin1Char('"') || open == QLatin1Char('\'') || open == QLatin1Char('`')) {
+        qsizetype close = from + 1;
+        while (close < size && text[close] != open && text[close] != QLatin1Char('\n'))
+            ++close;
+        return { from + 1, close };
+    }
+    qsizetype end = from;
+    while (end < size && !endsFreeTextValue(text[end].unicode()))
+        ++end;
+    while (end > from && endsSentence(text[end - 1].unicode()))
+        --end;
+    if (isVerdictWord(text.mid(from, end - from)))
+        return { end, end };
+    return { from, end };
+}
+
+// Credentials handed over in prose, when the mark that hands them over stands at `at`: "the password is <v>"
+// (the blank before "is"), a value in backticks after a credential's words ("token `<v>`", "API key:
+// `<v>`"), and a .netrc line's "password <v>" (at its "p", on a text that holds the file's other words).
+// An empty span when none does. `netrc` keeps, for the text, whether it holds them (-1 before the look).
+Span proseValueAt(QStringView text, qsizetype at, int* netrc)
+{
+    const qsizetype size = text.size();
+    const char16_t c = text[at].unicode();
+    if (isBlank(c)) {
+        if (at + 2 >= size || text[at + 1] != QLatin1Char('i') || text[at + 2] != QLatin1Char('s')
+            || (at + 3 < size && !isBlank(text[at + 3].unicode()) && text[at + 3] != QLatin1Char(':'))
+            || !credentialWordsBefore(text, at))
+            return { at, at };
+        qsizetype from = at + 3;
+        if (from < size && text[from] == QLatin1Char(':'))
+            ++from;
+        return proseValue(text, from);
+    }
+    if (c == u'`') {
+        qsizetype before = at;
+        while (before > 0 && isBlank(text[before - 1].unicode()))
+            --before;
+        if (before > 0
+            && (plainSeparator(text[before - 1].unicode()) == u':' || text[before - 1] == QLatin1Char('=')
+                || text[before - 1] == QLatin1Char('-')))
+            --before;
+        else if (before >= 3 && text.mid(before - 3, 3) == QLatin1String(" is"))
+            before -= 2;
+        if (!credentialWordsBefore(text, before))
+            return { at, at };
+        return proseValue(text, at);
+    }
+    const QLatin1String password("password");
+    if (c != u'p' || (at > 0 && !isBlank(text[at - 1].unicode()) && text[at - 1] != QLatin1Char('\n'))
+        || !startsWithLatin1(text, at, password, Qt::CaseSensitive) || at + password.size() >= size
+        || !isBlank(text[at + password.size()].unicode()))
+        return { at, at };
+    if (*netrc < 0) {
+        *netrc = Logging::containsText(text, QLatin1String("machine "))
+            || Logging::containsText(text, QLatin1String("login "));
+    }
+    if (!*netrc)
+        return { at, at };
+    return proseValue(text, at + password.size());
+}
+
+QList<Span> proseSpans(const QString& text)
+{
+    QList<Span> spans;
+    int netrc = -1;
+    const qsizetype size = text.size();
+    for (qsizetype at = 0; at < size; ++at) {
+        const char16_t c = text[at].unicode();
+        if (!isBlank(c) && c != u'`' && c != u'p')
+            continue;
+        const Span value = proseValueAt(text, at, &netrc);
+        if (value.end > value.start) {
+            spans.append(value);
+            at = value.end;
+        }
+    }
+    return spans;
+}
+
+// The text with the spans masked, wherever several readers found them.
+QString masked(const QString& text, QList<Span> spans)
+{
+    if (spans.isEmpty())
+        return text;
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    QList<Span> merged;
+    for (const Span& span : std::as_const(spans)) {
+        if (!merged.isEmpty() && span.start <= merged.last().end)
+            merged.last().end = std::max(merged.last().end, span.end);
+        else
+            merged.append(span);
+    }
+    return replaceSpans(text, merged, [](QStringView) { return kRedacted; });
+}
+
+// The folded reading of a line: names read after they are normalised, as a reader of the log would read
+// them. Compatibility forms are folded ("ｐａｓｓ" is "pass"), letters of other scripts that look like Latin
+// ones read as those (the confusables skeleton: Cyrillic "р" is "p"), invisible marks (zero-width space,
+// soft hyphen) are dropped, typographic quotes and "&quot;" are quotes, and a line break before a
+// separator is a blank. Letters are folded one by one, so that every character of the folded text comes
+// from one of the line's.
+
+// A character's folding outside ASCII: kReadsAsItself, or up to three ASCII characters packed 7 bits each
+// with their count at bit 21 (none for an invisible mark, which is dropped) and kUpper when a letter's
+// case is to be kept as upper case ("dbPаss" keeps its words).
+constexpr uint32_t kReadsAsItself = 1u << 31;
+constexpr uint32_t kFolds = 1u << 30;
+constexpr uint32_t kUpper = 1u << 23;
+
+uint32_t packed(const UChar* chars, int32_t count)
+{
+    uint32_t fold = kFolds | uint32_t(count) << 21;
+    for (int32_t i = 0; i < count; ++i)
+        fold |= uint32_t(u_tolower(chars[i]) & 0x7f) << (7 * i);
+    return fold;
+}
+
+bool isAsciiName(const UChar* chars, int32_t count)
+{
+    return count > 0 && count <= 3
+        && std::all_of(chars, chars + count, [](UChar c) { return c < 0x80 && isAsciiLetterOrDigit(c); });
+}
+
+// A letter read as the ASCII it is a compatibility form of (NFKC: "ｐ", "𝐩") or, failing that, as the
+// ASCII letter it looks like (the confusables skeleton: Cyrillic "р", "Т"). Lower case first, so that a
+// capital reads as its small letter does (Cyrillic "І" as "i", not as the "l" a capital I looks like).
+uint32_t letterFold(UChar32 letter)
+{
+    for (const UChar32 form : { u_tolower(letter), letter }) {
+        UErrorCode status = U_ZERO_ERROR;
+        UChar source[4];
+        int32_t length = 0;
+        U16_APPEND_UNSAFE(source, length, form);
+        UChar normal[32];
+        const UNormalizer2* nfkc = unorm2_getNFKCInstance(&status);
+        const int32_t normalLength
+            = U_SUCCESS(status) ? unorm2_normalize(nfkc, source, length, normal, 32, &status) : 0;
+        if (U_FAILURE(status))
+            return kReadsAsItself;
+        if (isAsciiName(normal, normalLength))
+            return packed(normal, normalLength);
+        // A checker is safe for concurrent use once made.
+        static USpoofChecker* const checker = [] {
+            UErrorCode made = U_ZERO_ERROR;
+            USpoofChecker* opened = uspoof_open(&made);
+            return U_SUCCESS(made) ? opened : nullptr;
+        }();
+        UChar skeleton[32];
+        const int32_t skeletonLength
+            = checker ? uspoof_getSkeleton(checker, 0, normal, normalLength, skeleton, 32, &status) : 0;
+        if (U_SUCCESS(status) && isAsciiName(skeleton, skeletonLength))
+            return packed(skeleton, skeletonLength);
+    }
+    return kReadsAsItself;
+}
+
+char16_t plainQuote(char16_t c);
+
+uint32_t computeFold(UChar32 code)
+{
+    if (u_hasBinaryProperty(code, UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
+        return kFolds;
+    if (code < 0x10000) {
+        if (const char16_t quote = plainQuote(char16_t(code)); quote != code)
+            return packed(&quote, 1);
+    }
+    if (!u_isalnum(code))
+        return kReadsAsItself;
+    const uint32_t fold = letterFold(code);
+    return fold == kReadsAsItself || !u_isupper(code) ? fold : fold | kUpper;
+}
+
+// The folding of a character, asked of the library once per character and process: a line of any script
+// is folded in linear time.
+uint32_t characterFold(UChar32 code)
+{
+    static std::atomic<uint32_t> basic[0x10000];
+    // The mathematical letters and digits, the one block outside the basic plane that spells Latin.
+    static std::atomic<uint32_t> mathematical[0x400];
+    std::atomic<uint32_t>* slot = nullptr;
+    if (code < 0x10000)
+        slot = &basic[code];
+    else if (code >= 0x1D400 && code < 0x1D800)
+        slot = &mathematical[code - 0x1D400];
+    else
+        return u_hasBinaryProperty(code, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ? kFolds : kReadsAsItself;
+    uint32_t fold = slot->load(std::memory_order_relaxed);
+    if (fold == 0) {
+        fold = computeFold(code);
+        slot->store(fold, std::memory_order_relaxed);
+    }
+    return fold;
+}
+
+// The quotes that read as '"' and '\''.
+char16_t plainQuote(char16_t c)
+{
+    switch (c) {
+    case u'\u201C':
+    case u'\u201D':
+    case u'\u201E':
+    case u'\u201F':
+    case u'\u2033':
+    case u'\u00AB':
+    case u'\u00BB':
+    case u'\u301D':
+    case u'\u301E':
+    case u'\uFF02': return u'"';
+    case u'\u2018':
+    case u'\u2019':
+    case u'\u201A':
+    case u'\u201B':
+    case u'\u2032':
+    case u'\u2039':
+    case u'\u203A':
+    case u'\uFF07': return u'\'';
+    default: return c;
+    }
+}
+
+// How the character at `at` reads in the folded line: `count` characters into `out` (none for a mark that
+// is dropped), and `length`, how many of the line's it takes. False when it reads as itself. Constant work.
+bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizetype* length)
+{
+    const char16_t c = text[at].unicode();
+    *length = 1;
+    if (c == u'&') {
+        static const struct
+        {
+            QLatin1String entity;
+            char16_t quote;
+        } entities[] = { { QLatin1String("&quot;"), u'"' }, { QLatin1String("&#34;"), u'"' },
+            { QLatin1String("&#x22;"), u'"' }, { QLatin1String("&apos;"), u'\'' }, { QLatin1String("&#39;"), u'\'' },
+            { QLatin1String("&#x27;"), u'\'' } };
+        for (const auto& [entity, quote] : entities) {
+            if (startsWithLatin1(text, at, entity, Qt::CaseInsensitive)) {
+                out[0] = quote;
+                *count = 1;
+                *length = entity.size();
+                return true;
+            }
+        }
+        return false;
+    }
+    if (c == u'\n' || c == u'\r') {
+        // A line break, with the blanks and line breaks after it, before a separator: "password\n: <v>".
+        for (qsizetype next = at + 1; next < text.size() && next < at + 16; ++next) {
+            const char16_t n = plainSeparator(text[next].unicode());
+            if (n == u':' || n == u'=') {
+                out[0] = u' ';
+                *count = 1;
+                return true;
+            }
+            if (!isBlank(n) && n != u'\n' && n != u'\r')
+                return false;
+        }
+        return false;
+    }
+    if (c < 0x80)
+        return false;
+    UChar32 code = c;
+    if (QChar::isHighSurrogate(c) && at + 1 < text.size() && QChar::isLowSurrogate(text[at + 1].unicode())) {
+        code = QChar::surrogateToUcs4(c, text[at + 1].unicode());
+        *length = 2;
+    }
+    const uint32_t fold = characterFold(code);
+    if (fold == kReadsAsItself)
+        return false;
+    *count = int((fold >> 21) & 3);
+    for (int i = 0; i < *count; ++i) {
+        const char16_t folded = char16_t((fold >> (7 * i)) & 0x7f);
+        out[i] = (fold & kUpper) && folded >= u'a' && folded <= u'z' ? char16_t(folded - u'a' + u'A') : folded;
+    }
+    return true;
+}
+
+bool mayFoldAt(QStringView text, qsizetype at)
+{
+    const char16_t c = text[at].unicode();
+    if (c < 0x80 && c != u'&' && c != u'\n' && c != u'\r')
+        return false;
+    char16_t out[3];
+    int count = 0;
+    qsizetype length = 1;
+    return foldAt(text, at, out, &count, &length);
+}
+
+struct FoldedText
+{
+    QString text;
+    QList<qsizetype> from; // for each character, where the line's character it comes from starts
+    QList<qsizetype> to; // and where it ends
+};
+
+// The folded reading; `positions` false leaves out where its characters come from (the first look needs
+// only the text).
+FoldedText folded(QStringView text, bool positions = true)
+{
+    FoldedText result;
+    result.text.reserve(text.size());
+    if (positions) {
+        result.from.reserve(text.size());
+        result.to.reserve(text.size());
+    }
+    for (qsizetype at = 0; at < text.size();) {
+        char16_t out[3];
+        int count = 0;
+        qsizetype length = 1;
+        if (!foldAt(text, at, out, &count, &length)) {
+            out[0] = text[at].unicode();
+            count = 1;
+        }
+        for (int i = 0; i < count; ++i) {
+            result.text += QChar(out[i]);
+            if (positions) {
+                result.from.append(at);
+                result.to.append(at + length);
+            }
+        }
+        at += length;
+    }
+    return result;
+}
+
+// The readers of names, run on the folded reading of a line that has one: what they find there is masked
+// in the line as written.
+QString maskFolded(const QString& text)
+{
+    if (std::none_of(text.begin(), text.end(), [&](const QChar& c) { return mayFoldAt(text, &c - text.data()); }))
+        return text;
+    const FoldedText view = folded(text);
+    QList<Span> found;
+    for (const auto reader : { textItemSpans, authorizationSpans, jsonMemberSpans, optionValueSpans, xmlElementSpans,
+             pathSegmentSpans, proseSpans })
+        found += reader(view.text);
+    QList<Span> spans;
+    for (const Span& span : std::as_const(found)) {
+        if (span.end > span.start)
+            spans.append({ view.from[span.start], view.to[span.end - 1] });
+    }
+    return masked(text, spans);
 }
 
 // Each pass is one plain reading of the line, and a line without its marks passes without a copy.
 QString maskOnce(const QString& text, int depth)
 {
     // Keys first: their bodies hold what the other passes read as names and paths.
-    QString out = maskBareKeys(maskPrivateKeys(text));
-    out = maskBareAuthorities(maskUrls(out, depth));
-    out = maskTextItems(maskAuthorizationCredentials(out));
-    out = maskJsonMembers(maskOptionValues(out));
-    return maskJwts(maskPathSegments(maskXmlElements(out)));
+    QString out = masked(text, privateKeySpans(text));
+    out = masked(out, bareKeySpans(out) + hookKeySpans(out));
+    out = maskUrls(out, depth);
+    out = masked(out, bareAuthoritySpans(out));
+    out = masked(out, authorizationSpans(out));
+    out = masked(out, textItemSpans(out));
+    out = masked(out, optionValueSpans(out));
+    out = masked(out, jsonMemberSpans(out));
+    out = masked(out, proseSpans(out));
+    out = masked(out, xmlElementSpans(out));
+    out = masked(out, pathSegmentSpans(out));
+    return maskFolded(maskJwts(out));
 }
 
 // Passes that see the line again after a mask are few: a line still changing after these is no line
@@ -1375,17 +2187,36 @@ bool isCredentialElementAt(QStringView text, qsizetype at)
 
 } // namespace
 
-bool mayHoldSecret(QStringView text)
+namespace {
+
+// The first look at the line as written. `mayFold` (when given) is set when the line has a folded reading
+// that differs, for a second look at that.
+bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
 {
     // One reading: the characters that start a URL, an escape, a JSON or XML name or a path, the words
-    // that start a credential or a key, and the names before "=" and ":", each read by the reader that the
-    // masking itself uses. Names that only a query's items mask count when the line holds a separator of
-    // items.
+    // that start a credential or a key, the names before "=" and ":", and the marks of prose and command
+    // lines that hand a credential over, each read by the reader that the masking itself uses. Names that
+    // only a query's items mask count when the line holds a separator of items.
     bool separator = false;
     bool equals = false;
+    int clientNamed = -1;
+    int netrc = -1;
+    qsizetype jwtResume = 0;
+    const auto& keys = keysByFirstCharacter();
     const qsizetype size = text.size();
+    const auto handsOver = [&](qsizetype at) {
+        const Span value = proseValueAt(text, at, &netrc);
+        return value.end > value.start;
+    };
+    bool inWord = false; // keys start a word: most letters are read no further
     for (qsizetype at = 0; at < size; ++at) {
         const char16_t c = text[at].unicode();
+        const bool startsWord = !inWord;
+        inWord = isTokenPartCharacter(QChar(c));
+        if (startsWord && c < 128 && !keys[c].isEmpty() && bareKeyEnd(text, at) >= 0)
+            return true;
+        if (mayFold && !*mayFold && (c >= 0x80 || c == u'&' || c == u'\n' || c == u'\r'))
+            *mayFold = mayFoldAt(text, at);
         switch (plainSeparator(c)) {
         case u'?':
         case u'%': return true;
@@ -1394,8 +2225,10 @@ bool mayHoldSecret(QStringView text)
                 return true;
             break;
         case u'/':
-            // An authority ("//"), or a path segment named for a credential.
+            // An authority ("//"), a path segment named for a credential, or an address that carries its key.
             if ((at + 1 < size && text[at + 1] == QLatin1Char('/')) || isCredentialNameAsWritten(nameBefore(text, at)))
+                return true;
+            if (const Span key = hookKeyAt(text, at); key.end > key.start)
                 return true;
             break;
         case u'&':
@@ -1414,12 +2247,31 @@ bool mayHoldSecret(QStringView text)
         case u'-':
             if (privateKeyBodyStart(text, at) >= 0)
                 return true;
-            if (const Span value = optionValueAt(text, at); value.end > value.start)
+            if (const Span value = optionValueAt(text, at, &clientNamed); value.end > value.start)
+                return true;
+            break;
+        case u'P':
+            if (privateKeyBodyStart(text, at) >= 0)
+                return true;
+            break;
+        case u' ':
+        case u'\t':
+            // Most blanks are not followed by "is".
+            if (at + 2 < size && text[at + 1] == QLatin1Char('i') && text[at + 2] == QLatin1Char('s') && handsOver(at))
+                return true;
+            break;
+        case u'p':
+            if (startsWord && at + 8 < size && text[at + 1] == QLatin1Char('a') && text[at + 4] == QLatin1Char('w')
+                && handsOver(at))
+                return true;
+            break;
+        case u'`':
+            if (handsOver(at))
                 return true;
             break;
         case u'a':
         case u'A':
-            if (isAuthorizationHeaderAt(text, at) || bareKeyEnd(text, at) >= 0)
+            if (isAuthorizationHeaderAt(text, at))
                 return true;
             break;
         case u'b':
@@ -1428,14 +2280,7 @@ bool mayHoldSecret(QStringView text)
                 return true;
             break;
         case u'e':
-            if (startsWithLatin1(text, at + 1, QLatin1String("yJ"), Qt::CaseSensitive))
-                return true;
-            break;
-        case u'g':
-        case u'x':
-        case u's':
-        case u'r':
-            if (bareKeyEnd(text, at) >= 0)
+            if (at >= jwtResume && jwtEnd(text, at, &jwtResume) >= 0)
                 return true;
             break;
         default: break;
@@ -1452,6 +2297,15 @@ bool mayHoldSecret(QStringView text)
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool mayHoldSecret(QStringView text)
+{
+    bool mayFold = false;
+    return mayHoldSecretAsWritten(text, &mayFold)
+        || (mayFold && mayHoldSecretAsWritten(folded(text, false).text, nullptr));
 }
 
 QString maskSecrets(const QString& text)

@@ -958,6 +958,99 @@ private slots:
             << "keys ghr_SECRET1abcdefghijABCDEFGHIJ0123456789 github_pat_SECRET2_abcdefghijklmnopqrstuv "
                "xoxp-SECRET3-1234567890 AIzaSECRET4abcdefghijklmnopqrstuvwxyz01 rk_live_SECRET5abcdefghij012 end"
             << QStringList { "keys ", " end" };
+        // Header values wrapped as header maps print them, and JSON escaped twice.
+        QTest::newRow("header value in brackets")
+            << "Authorization: [Basic SECRET1]" << QStringList { "Authorization: [Basic ", "]" };
+        QTest::newRow("header map of lists")
+            << "{'Authorization': ['Basic SECRET1']}" << QStringList { "{'Authorization': ['Basic ", "']}" };
+        QTest::newRow("header value in parentheses or braces")
+            << "Authorization: (Basic SECRET1), Authorization: {Basic SECRET2}"
+            << QStringList { "(Basic ", "), Authorization: {Basic ", "}" };
+        QTest::newRow("proxy header value in brackets")
+            << "Proxy-Authorization: [Negotiate SECRET1]" << QStringList { "[Negotiate ", "]" };
+        QTest::newRow("printed header map") << "map[Authorization:[Basic SECRET1] Accept:[*/*]]"
+                                            << QStringList { "map[Authorization:[Basic ", "] Accept:[*/*]]" };
+        QTest::newRow("JSON member escaped twice")
+            << "\"x\": \"{\\\\\\\"client_secret\\\\\\\" : \\\\\\\"SECRET1\\\\\\\"}\""
+            << QStringList { "client_secret\\\\\\\" : \\\\\\\"", "\\\\\\\"}\"" };
+        // Credential names by their word parts, in every naming style, read after they are normalised.
+        QTest::newRow("names of every style") << "DB_PASS=SECRET1 dbPass=SECRET2 X-Auth-Key: SECRET3"
+                                              << QStringList { "DB_PASS=", " dbPass=", " X-Auth-Key: " };
+        QTest::newRow("key headers") << "x-access-key:SECRET1 Ocp-Apim-Subscription-Key: SECRET2"
+                                     << QStringList { "x-access-key:", " Ocp-Apim-Subscription-Key: " };
+        QTest::newRow("JSON members of short names") << "{\"pass\":\"SECRET1\",\"auth\":\"SECRET2\",\"n\":1}"
+                                                     << QStringList { "{\"pass\":\"", "\",\"auth\":\"", "\",\"n\":1}" };
+        QTest::newRow("session cookie of a script host")
+            << "sent PHPSESSID=SECRET1; path=/" << QStringList { "PHPSESSID=", "; path=/" };
+        QTest::newRow("sign-in response and codes") << "SAMLResponse=SECRET1 verification_code: SECRET2 pin=SECRET3"
+                                                    << QStringList { "SAMLResponse=", " verification_code: ", " pin=" };
+        QTest::newRow("full-width name") << QStringLiteral("\uFF50\uFF41\uFF53\uFF53=SECRET1 ok")
+                                         << QStringList { QStringLiteral("\uFF50\uFF41\uFF53\uFF53="), " ok" };
+        QTest::newRow("invisible marks in names")
+            << QStringLiteral("pass\u200Bword=SECRET1 api\u00ADkey: SECRET2")
+            << QStringList { QStringLiteral("pass\u200Bword="), QStringLiteral(" api\u00ADkey: ") };
+        QTest::newRow("Cyrillic letters in the name") << QStringLiteral("\u0440\u0430ssword=SECRET1 ok")
+                                                      << QStringList { QStringLiteral("\u0440\u0430ssword="), " ok" };
+        QTest::newRow("typographic quotes")
+            << QStringLiteral("{\u201Cpassword\u201D: \u201CSECRET1\u201D}")
+            << QStringList { QStringLiteral("{\u201Cpassword\u201D: \u201C"), QStringLiteral("\u201D}") };
+        QTest::newRow("quotes as an entity")
+            << "{&quot;token&quot;:&quot;SECRET1&quot;}" << QStringList { "{&quot;token&quot;:&quot;", "&quot;}" };
+        QTest::newRow("line break before the separator") << "password\n: SECRET1" << QStringList { "password\n: " };
+        // Keys by their published formats.
+        QTest::newRow("cloud access key ids")
+            << "ids AKIAABCDEFGHIJKLSECR and ASIASECRET1JKLMNOPQR." << QStringList { "ids ", " and ", "." };
+        QTest::newRow("registry and code host tokens")
+            << "glpat-SECRET1abcdefghijklmn npm_SECRET2abcdefghijklmnopqrstuvwxyz0123 end" << QStringList { " end" };
+        QTest::newRow("model service keys") << "sk-SECRET1abcdefghijklmnopqrstuv sk-proj-SECRET2abcdefghijklmnop "
+                                               "hf_SECRET3abcdefghijklmnopqrstuvwxyz end"
+                                            << QStringList { " end" };
+        QTest::newRow("chat app token") << "app xapp-1-A0SECRET1-1234567890-abcdef0123 end"
+                                        << QStringList { "app ", " end" };
+        QTest::newRow("restricted payment key alone")
+            << "key rk_live_SECRET1abcdef0123456789" << QStringList { "key " };
+        QTest::newRow("chat and webhook addresses")
+            << "hooks https://hooks.slack.com/services/T0/B0/SECRET1 discord.com/api/webhooks/1/SECRET2 "
+               "https://api.telegram.org/botSECRET3/getMe"
+            << QStringList { "https://hooks.slack.com/services/", " discord.com/api/webhooks/",
+                   "https://api.telegram.org/bot", "/getMe" };
+        QTest::newRow("web tokens whatever their header's spelling")
+            << "t eyAiYWxnIjogIkhTMjU2IiwgInR5cCI6ICJKV1QiIH0.eyJzdWIiOiIxIn0.SECRET1 "
+               "ewogICJhbGciOiAiUlMyNTYiCn0.eyJzdWIiOiIxIn0.SECRET2 end"
+            << QStringList { "t ", " end" };
+        QTest::newRow("key file of a terminal program")
+            << "PuTTY-User-Key-File-3: ssh-ed25519\nPrivate-Lines: 2\nSECRET1\nSECRET2\nPrivate-MAC: 0a1b"
+            << QStringList { "Private-Lines: 2\n", "\nPrivate-MAC: 0a1b" };
+        QTest::newRow("SSH2 private key") << "---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----\nP2/SECRET1\n---- END SSH2 "
+                                             "ENCRYPTED PRIVATE KEY ----"
+                                          << QStringList { "PRIVATE KEY ----\n", "\n---- END SSH2" };
+        // Command lines, configuration lines and prose.
+        QTest::newRow("transfer tool's user")
+            << "curl -u bob:SECRET1 --proxy-user eve:SECRET2 https://h.invalid/"
+            << QStringList { "curl -u bob:", " --proxy-user eve:", " https://h.invalid/" };
+        QTest::newRow("database client's password")
+            << "mysql -uroot -pSECRET1 shop" << QStringList { "mysql -uroot -p", " shop" };
+        QTest::newRow(".netrc line") << "machine h.invalid login bob password SECRET1"
+                                     << QStringList { "machine h.invalid login bob password " };
+        QTest::newRow("value in backticks")
+            << "use the token `SECRET1` to sign in" << QStringList { "token `", "` to sign in" };
+        QTest::newRow("the password is") << "the password is SECRET1. Your API key is: SECRET2"
+                                         << QStringList { "the password is ", ". Your API key is: " };
+        // Faults that no row caught.
+        QTest::newRow("small colon and equals sign")
+            << QStringLiteral("password\uFE55SECRET1 token\uFE66SECRET2 ok")
+            << QStringList { QStringLiteral("password\uFE55"), QStringLiteral(" token\uFE66"), " ok" };
+        QTest::newRow("digest response, capitalised")
+            << "Authorization: Digest Username=\"bob\", Response=\"SECRET1\", qop=auth"
+            << QStringList { "Username=\"bob\", Response=\"", "\", qop=auth" };
+        QTest::newRow("JSON encoded twice in an address's path")
+            << "at https://h.invalid/p/%257B%2522password%2522%253A%2522SECRET1%2522%257D now"
+            << QStringList { "at https://h.invalid/p/", " now" };
+        QTest::newRow("ordinary lines")
+            << "keyboard layout changed; passed: 3; session 4711 started; token count 3; the password is incorrect"
+            << QStringList {
+                   "keyboard layout changed; passed: 3; session 4711 started; token count 3; the password is incorrect"
+               };
         QTest::newRow("what is no secret") << "Session state changed: session=5 state=Connected key=F5"
                                            << QStringList { "session=5 state=Connected key=F5" };
         QTest::newRow("words that hold a short name") << "footprint: 3, spinner=on, https://token.example.invalid/a"

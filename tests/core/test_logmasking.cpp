@@ -4,6 +4,8 @@
 
 #include "support/testmain.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 
@@ -203,6 +205,129 @@ private slots:
                                       << "---REDACTED--- ---REDACTED---";
         QTest::newRow("prefixes inside words") << "a_ghp_x mask_live_y footprint xoxb-1"
                                                << "a_ghp_x mask_live_y footprint xoxb-1";
+        // Header maps as programs print them: the value wrapped in brackets, parentheses or braces.
+        QTest::newRow("header value in brackets") << "Authorization: [Basic SECRET1]"
+                                                  << "Authorization: [Basic ---REDACTED---]";
+        QTest::newRow("quoted header value in brackets") << "Authorization: ['Basic SECRET1']"
+                                                         << "Authorization: ['Basic ---REDACTED---']";
+        QTest::newRow("header map of lists") << "{'Authorization': ['Basic SECRET1']}"
+                                             << "{'Authorization': ['Basic ---REDACTED---']}";
+        QTest::newRow("header value in parentheses") << "Authorization: (Basic SECRET1)"
+                                                     << "Authorization: (Basic ---REDACTED---)";
+        QTest::newRow("header value in braces") << "Authorization: {Basic SECRET1}"
+                                                << "Authorization: {Basic ---REDACTED---}";
+        QTest::newRow("proxy header value in brackets") << "Proxy-Authorization: [Negotiate SECRET1]"
+                                                        << "Proxy-Authorization: [Negotiate ---REDACTED---]";
+        QTest::newRow("printed header map") << "map[Authorization:[Basic SECRET1] Accept:[*/*]]"
+                                            << "map[Authorization:[Basic ---REDACTED---] Accept:[*/*]]";
+        QTest::newRow("JSON member escaped twice")
+            << "\"x\": \"{\\\\\\\"client_secret\\\\\\\" : \\\\\\\"SECRET1\\\\\\\"}\""
+            << "\"x\": \"{\\\\\\\"client_secret\\\\\\\" : \\\\\\\"---REDACTED---\\\\\\\"}\"";
+        // Credential names by their word parts, in every naming style.
+        QTest::newRow("environment variable") << "DB_PASS=SECRET1 DB_USER=bob"
+                                              << "DB_PASS=---REDACTED--- DB_USER=bob";
+        QTest::newRow("camel case") << "dbPass=SECRET1, dbUser=bob"
+                                    << "dbPass=---REDACTED---, dbUser=bob";
+        QTest::newRow("header of a key") << "X-Auth-Key: SECRET1"
+                                         << "X-Auth-Key: ---REDACTED---";
+        QTest::newRow("access key header") << "x-access-key:SECRET1"
+                                           << "x-access-key:---REDACTED---";
+        QTest::newRow("subscription key header") << "Ocp-Apim-Subscription-Key: SECRET1"
+                                                 << "Ocp-Apim-Subscription-Key: ---REDACTED---";
+        QTest::newRow("JSON members of short names")
+            << "{\"user\":\"bob\",\"pass\":\"SECRET1\",\"auth\":\"SECRET2\"}"
+            << "{\"user\":\"bob\",\"pass\":\"---REDACTED---\",\"auth\":\"---REDACTED---\"}";
+        QTest::newRow("session cookie of a script host") << "Cookie: theme=dark; PHPSESSID=SECRET1"
+                                                         << "Cookie: ---REDACTED---; PHPSESSID=---REDACTED---";
+        QTest::newRow("session cookie of a servlet host") << "JSESSIONID=SECRET1 user=bob"
+                                                          << "JSESSIONID=---REDACTED--- user=bob";
+        QTest::newRow("sign-in response") << "SAMLResponse=SECRET1"
+                                          << "SAMLResponse=---REDACTED---";
+        QTest::newRow("verification code") << "verification_code: SECRET1"
+                                           << "verification_code: ---REDACTED---";
+        QTest::newRow("pin") << "card pin=SECRET1"
+                             << "card pin=---REDACTED---";
+        QTest::newRow("signature item") << "sig=SECRET1 x-signature: SECRET2"
+                                        << "sig=---REDACTED--- x-signature: ---REDACTED---";
+        QTest::newRow("api key in camel case") << "{apiKey: 'SECRET1'}"
+                                               << "{apiKey: '---REDACTED---'}";
+        // Names read after they are normalised.
+        QTest::newRow("full-width name") << QStringLiteral(
+            "\uFF50\uFF41\uFF53\uFF53\uFF57\uFF4F\uFF52\uFF44=SECRET1 ok")
+                                         << QStringLiteral(
+                                                "\uFF50\uFF41\uFF53\uFF53\uFF57\uFF4F\uFF52\uFF44=---REDACTED--- ok");
+        QTest::newRow("zero-width space in the name")
+            << QStringLiteral("pass\u200Bword=SECRET1 ok") << QStringLiteral("pass\u200Bword=---REDACTED--- ok");
+        QTest::newRow("soft hyphen in the name")
+            << QStringLiteral("api\u00ADkey: SECRET1") << QStringLiteral("api\u00ADkey: ---REDACTED---");
+        QTest::newRow("Cyrillic letters in the name") << QStringLiteral("\u0440\u0430ssword=SECRET1 ok")
+                                                      << QStringLiteral("\u0440\u0430ssword=---REDACTED--- ok");
+        QTest::newRow("typographic quotes") << QStringLiteral("{\u201Cpassword\u201D: \u201CSECRET1\u201D}")
+                                            << QStringLiteral("{\u201Cpassword\u201D: \u201C---REDACTED---\u201D}");
+        QTest::newRow("quotes as an entity") << "{&quot;token&quot;:&quot;SECRET1&quot;}"
+                                             << "{&quot;token&quot;:&quot;---REDACTED---&quot;}";
+        QTest::newRow("line break before the separator") << "password\n: SECRET1"
+                                                         << "password\n: ---REDACTED---";
+        // Keys by their published formats, wherever they stand.
+        QTest::newRow("cloud access key ids") << "ids AKIAABCDEFGHIJKLMNOP and ASIAABCDEFGHIJKLMNOP."
+                                              << "ids ---REDACTED--- and ---REDACTED---.";
+        QTest::newRow("code host token") << "t=glpat-SECRET1abcdefghijklmn"
+                                         << "t=---REDACTED---";
+        QTest::newRow("package registry token") << "npm_SECRET1abcdefghijklmnopqrstuvwxyz0123 set"
+                                                << "---REDACTED--- set";
+        QTest::newRow("model service keys") << "sk-SECRET1abcdefghijklmnopqrstuv sk-proj-SECRET2abcdefghijklmnop_-x"
+                                            << "---REDACTED--- ---REDACTED---";
+        QTest::newRow("model hub token") << "hf_SECRET1abcdefghijklmnopqrstuvwxyz"
+                                         << "---REDACTED---";
+        QTest::newRow("chat app token") << "xapp-1-A0SECRET1-1234567890-abcdef0123"
+                                        << "---REDACTED---";
+        QTest::newRow("chat webhook") << "post to https://hooks.slack.com/services/T000/B000/SECRET1 failed"
+                                      << "post to https://hooks.slack.com/services/---REDACTED--- failed";
+        QTest::newRow("webhook without a scheme") << "hook discord.com/api/webhooks/123/SECRET1?wait=true"
+                                                  << "hook discord.com/api/webhooks/---REDACTED---?wait=true";
+        QTest::newRow("bot address") << "GET https://api.telegram.org/bot123:SECRET1/sendMessage"
+                                     << "GET https://api.telegram.org/bot---REDACTED---/sendMessage";
+        QTest::newRow("web token, header with blanks")
+            << "t eyAiYWxnIjogIkhTMjU2IiwgInR5cCI6ICJKV1QiIH0.eyJzdWIiOiIxIn0.SECRET1 end"
+            << "t ---REDACTED--- end";
+        QTest::newRow("web token, header with line breaks") << "t ewogICJhbGciOiAiUlMyNTYiCn0.eyJzdWIiOiIxIn0.SECRET1"
+                                                            << "t ---REDACTED---";
+        QTest::newRow("key file of a terminal program")
+            << "PuTTY-User-Key-File-3: ssh-ed25519\nPublic-Lines: 1\nAAAAC3Nz\nPrivate-Lines: 1\nSECRET1AAAA\n"
+               "Private-MAC: 0a1b"
+            << "PuTTY-User-Key-File-3: ssh-ed25519\nPublic-Lines: 1\nAAAAC3Nz\nPrivate-Lines: 1\n---REDACTED---\n"
+               "Private-MAC: 0a1b";
+        QTest::newRow("SSH2 private key")
+            << "---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----\nP2/SECRET1\n---- END SSH2 "
+               "ENCRYPTED PRIVATE KEY ----"
+            << "---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----\n---REDACTED---\n---- END SSH2 "
+               "ENCRYPTED PRIVATE KEY ----";
+        // Command lines, configuration lines and prose.
+        QTest::newRow("transfer tool's user") << "curl -u bob:SECRET1 https://h.invalid/"
+                                              << "curl -u bob:---REDACTED--- https://h.invalid/";
+        QTest::newRow("database client's password") << "mysql -uroot -pSECRET1 shop"
+                                                    << "mysql -uroot -p---REDACTED--- shop";
+        QTest::newRow(".netrc line") << "machine h.invalid login bob password SECRET1"
+                                     << "machine h.invalid login bob password ---REDACTED---";
+        QTest::newRow("value in backticks") << "use the token `SECRET1` to sign in"
+                                            << "use the token `---REDACTED---` to sign in";
+        QTest::newRow("the password is") << "the password is SECRET1."
+                                         << "the password is ---REDACTED---.";
+        QTest::newRow("two words and is") << "Your API key is: SECRET1"
+                                          << "Your API key is: ---REDACTED---";
+        // Faults that no row caught.
+        QTest::newRow("restricted payment key alone") << "rk_live_SECRET1abcdef0123456789"
+                                                      << "---REDACTED---";
+        QTest::newRow("small colon") << QStringLiteral("password\uFE55SECRET1 ok")
+                                     << QStringLiteral("password\uFE55---REDACTED--- ok");
+        QTest::newRow("small equals sign")
+            << QStringLiteral("token\uFE66SECRET1 ok") << QStringLiteral("token\uFE66---REDACTED--- ok");
+        QTest::newRow("digest response, capitalised")
+            << "Authorization: Digest Username=\"bob\", Response=\"SECRET1\", RESPONSE=SECRET2"
+            << "Authorization: Digest Username=\"bob\", Response=\"---REDACTED---\", RESPONSE=---REDACTED---";
+        QTest::newRow("JSON encoded twice in a path")
+            << "at https://h.invalid/p/%257B%2522password%2522%253A%2522SECRET1%2522%257D now"
+            << "at https://h.invalid/p/---REDACTED--- now";
         QTest::newRow("masked once stays") << "url=https://h.invalid/?code=---REDACTED---, type=1"
                                            << "url=https://h.invalid/?code=---REDACTED---, type=1";
         QTest::newRow("no URL") << "Are you sure? sessionId=abc"
@@ -225,6 +350,45 @@ private slots:
         // The first cheap look lets no line with a secret pass unread.
         if (text != expected)
             QVERIFY(Utils::mayHoldSecret(text));
+    }
+
+    // Lines that hold the word parts of credentials' names and no secret stay as they were written.
+    void ordinaryLinesStayWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* line : { "keyboard layout changed", "passed: 3 of 3", "session 4711 started", "token count 3",
+                 "Session state changed: session=5 state=Connected key=F5", "primary key: id", "error code: 42",
+                 "author: bob", "pinned: true", "sidebar: open", "bypass: true", "passenger count: 2",
+                 "the password is incorrect", "Token is expired.", "password changed", "sk-learn 1.2",
+                 "Upload aborted, no API key is configured", "triggerSessionAction: sessionId=S1, action=ZoomIn",
+                 "Window geometry restored 1280x800 at 0,0 on screen 0", "hotkey: F5", "keys: 3" })
+            QTest::newRow(line) << QString::fromLatin1(line);
+        QTest::newRow("Cyrillic prose") << QStringLiteral("\u0441\u0435\u0441\u0441\u0438\u044F: 5");
+    }
+    void ordinaryLinesStayWhole()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(Utils::sanitizeTextForLog(text), text);
+        QCOMPARE(Utils::maskSecrets(text), text);
+    }
+
+    // JSON in a JSON string in a JSON message, to any depth: every depth's escapes are read and the value
+    // is masked, with its quotes and their escapes kept.
+    void jsonEscapedToAnyDepth_data()
+    {
+        QTest::addColumn<int>("depth");
+        for (int depth = 1; depth <= 6; ++depth)
+            QTest::addRow("depth %d", depth) << depth;
+    }
+    void jsonEscapedToAnyDepth()
+    {
+        QFETCH(int, depth);
+        QString text = QStringLiteral(R"({"client_secret" : "SECRET1", "n": 1})");
+        for (int level = 0; level < depth; ++level)
+            text = QString::fromUtf8(QJsonDocument(QJsonObject { { "x", text } }).toJson(QJsonDocument::Compact));
+        QString expected = text;
+        expected.replace(QLatin1String("SECRET1"), QLatin1String("---REDACTED---"));
+        QCOMPARE(Utils::sanitizeTextForLog(text), expected);
     }
 
     // The cheap first look: the console's everyday lines pass without the masking's work; a line

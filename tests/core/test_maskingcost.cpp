@@ -69,16 +69,19 @@ private slots:
     {
         QList<Timed> times;
         QStringList slow;
-        for (const auto& line : TestSupport::HostileLines::generate(kSmall)) {
-            const qint64 ms = maskingMs(line.text);
-            times.append({ line.name, ms });
+        TestSupport::HostileLines::forEachGenerated(kSmall, [&](const QString& name, const auto& text) {
+            const qint64 ms = maskingMs(text());
+            times.append({ name, ms });
             if (ms < 0 || ms >= kSmallBoundMs)
-                slow << QStringLiteral("%1: %2 ms").arg(line.name).arg(ms);
-        }
+                slow << QStringLiteral("%1: %2 ms").arg(name).arg(ms);
+        });
         QVERIFY2(slow.isEmpty(), qPrintable(slow.join(QLatin1Char('\n'))));
         std::sort(times.begin(), times.end(), [](const Timed& a, const Timed& b) { return a.ms > b.ms; });
         times.resize(std::min<qsizetype>(times.size(), kWorstShapes));
-        const QList<TestSupport::HostileLines::Line> large = TestSupport::HostileLines::generate(kLarge);
+        QStringList worstNames;
+        for (const Timed& worst : std::as_const(times))
+            worstNames << worst.name;
+        const QList<TestSupport::HostileLines::Line> large = TestSupport::HostileLines::generate(kLarge, worstNames);
         for (const Timed& worst : std::as_const(times)) {
             const auto line = std::find_if(
                 large.cbegin(), large.cend(), [&](const auto& candidate) { return candidate.name == worst.name; });

@@ -17,7 +17,8 @@ struct Line
 
 // What starts or ends the masking's work: query and item marks, escapes, authorities, dotted runs,
 // scheme letters and digits, the names of secrets, blanks and quotes, the marks of keys, options, escaped
-// names, wide separators and a header's name before an escape.
+// names, wide separators, a header's name before an escape, the marks of prose, a letter of another script
+// that the folded reading reads, and a webhook address's marker.
 inline QStringList pieces()
 {
     return { QStringLiteral("?"), QStringLiteral("#"), QStringLiteral("&"), QStringLiteral("="), QStringLiteral("%"),
@@ -25,8 +26,9 @@ inline QStringList pieces()
         QStringLiteral("1"), QStringLiteral("token"), QStringLiteral("password"), QStringLiteral("Bearer"),
         QStringLiteral("eyJ"), QStringLiteral(" "), QStringLiteral("\""), QStringLiteral("'"), QStringLiteral("%3D"),
         QStringLiteral("<"), QStringLiteral(";"), QStringLiteral("-----BEGIN PRIVATE KEY-----"), QStringLiteral("ghp_"),
-        QStringLiteral("--token "), QStringLiteral("\\u0077"), QStringLiteral("\uFF1A"), QStringLiteral("Authorization\\"),
-        QStringLiteral("response=\"") };
+        QStringLiteral("--token "), QStringLiteral("\\u0077"), QStringLiteral("\uFF1A"),
+        QStringLiteral("Authorization\\"), QStringLiteral("response=\""), QStringLiteral(" is "), QStringLiteral("`"),
+        QStringLiteral("\u0440"), QStringLiteral("/bot") };
 }
 
 // What may end a long run and send the masking back over it.
@@ -49,29 +51,39 @@ inline QString marksRunCloser(const QString& marks, const QString& run, const QS
 }
 
 // Every piece repeated; every ordered pair of pieces alternated; every piece (alone and followed by a
-// blank) before a long run of every piece and each closer.
-inline QList<Line> generate(qsizetype size)
+// blank) before a long run of every piece and each closer: `visit` is given each line's name and a way to
+// make its text, one line at a time (all of them at 1 MB would take gigabytes).
+template <typename Visit> void forEachGenerated(qsizetype size, Visit visit)
 {
-    QList<Line> lines;
     const QStringList all = pieces();
     for (const QString& piece : all)
-        lines.append({ QStringLiteral("repeated '%1'").arg(piece), fill(piece, size) });
+        visit(QStringLiteral("repeated '%1'").arg(piece), [&] { return fill(piece, size); });
     for (const QString& first : all) {
         for (const QString& second : all) {
             if (first != second)
-                lines.append({ QStringLiteral("alternated '%1' '%2'").arg(first, second), fill(first + second, size) });
+                visit(QStringLiteral("alternated '%1' '%2'").arg(first, second), [&] { return fill(first + second, size); });
         }
     }
     for (const QString& piece : all) {
         for (const QString& marks : { piece, piece + QLatin1Char(' ') }) {
             for (const QString& run : all) {
                 for (const QString& closer : closers()) {
-                    lines.append({ QStringLiteral("'%1' then '%2' then '%3'").arg(marks, run, closer),
-                        marksRunCloser(marks, run, closer, size) });
+                    visit(QStringLiteral("'%1' then '%2' then '%3'").arg(marks, run, closer),
+                        [&] { return marksRunCloser(marks, run, closer, size); });
                 }
             }
         }
     }
+}
+
+// The generated lines of the given names.
+inline QList<Line> generate(qsizetype size, const QStringList& only)
+{
+    QList<Line> lines;
+    forEachGenerated(size, [&](const QString& name, const auto& text) {
+        if (only.contains(name))
+            lines.append({ name, text() });
+    });
     return lines;
 }
 

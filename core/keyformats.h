@@ -1,0 +1,126 @@
+#pragma once
+
+// The published formats of service keys and of addresses that carry their key, as public secret-scanning
+// rule sets describe them: one row each. The log's masking reads keys by these rows wherever they stand;
+// a new format is a new row.
+namespace Utils::KeyFormats {
+
+// The characters a key's body is made of.
+enum class Body
+{
+    Alnum, // letters and digits
+    UpperAlnum, // upper-case letters and digits
+    Hex, // hexadecimal digits, either case
+    Base64Url, // letters, digits, "_" and "-"
+    Base64UrlDot, // the same and ".", for keys of dotted parts
+    Base64Padded, // letters, digits, "_", "-", "+", "/" and "="
+};
+
+struct Key
+{
+    const char* prefix; // written as it stands, in this case
+    Body body;
+    int minimum; // the fewest characters of the body that make a key
+};
+
+inline constexpr Key kKeys[] = {
+    // Cloud access key ids.
+    { "AKIA", Body::UpperAlnum, 16 },
+    { "ASIA", Body::UpperAlnum, 16 },
+    { "ABIA", Body::UpperAlnum, 16 },
+    { "ACCA", Body::UpperAlnum, 16 },
+    // A cloud's API keys and OAuth client secrets and access tokens.
+    { "AIza", Body::Base64Url, 30 },
+    { "GOCSPX-", Body::Base64Url, 24 },
+    { "ya29.", Body::Base64Url, 30 },
+    // Code hosts.
+    { "ghp_", Body::Alnum, 30 },
+    { "gho_", Body::Alnum, 30 },
+    { "ghu_", Body::Alnum, 30 },
+    { "ghs_", Body::Alnum, 30 },
+    { "ghr_", Body::Alnum, 30 },
+    { "github_pat_", Body::Base64Url, 20 },
+    { "glpat-", Body::Base64Url, 20 },
+    { "gldt-", Body::Base64Url, 20 },
+    { "glrt-", Body::Base64Url, 20 },
+    { "glptt-", Body::Base64Url, 20 },
+    { "GR1348941", Body::Base64Url, 20 },
+    // Package registries.
+    { "npm_", Body::Alnum, 36 },
+    { "pypi-AgEIcHlwaS5vcmc", Body::Base64Url, 50 },
+    { "rubygems_", Body::Hex, 48 },
+    { "dckr_pat_", Body::Base64Url, 27 },
+    // Model and AI services.
+    { "sk-proj-", Body::Base64Url, 20 },
+    { "sk-", Body::Base64Url, 20 },
+    { "hf_", Body::Alnum, 30 },
+    // Chat services' bot, user and app tokens.
+    { "xoxb-", Body::Base64Url, 10 },
+    { "xoxa-", Body::Base64Url, 10 },
+    { "xoxp-", Body::Base64Url, 10 },
+    { "xoxo-", Body::Base64Url, 10 },
+    { "xoxs-", Body::Base64Url, 10 },
+    { "xoxr-", Body::Base64Url, 10 },
+    { "xoxe-", Body::Base64Url, 10 },
+    { "xapp-", Body::Base64Url, 20 },
+    // Payment services' secret and restricted keys and webhook secrets.
+    { "sk_live_", Body::Alnum, 16 },
+    { "sk_test_", Body::Alnum, 16 },
+    { "rk_live_", Body::Alnum, 16 },
+    { "rk_test_", Body::Alnum, 16 },
+    { "whsec_", Body::Alnum, 24 },
+    { "sq0atp-", Body::Base64Url, 22 },
+    { "sq0csp-", Body::Base64Url, 40 },
+    // Mail and messaging APIs.
+    { "SG.", Body::Base64UrlDot, 60 },
+    { "key-", Body::Hex, 32 },
+    { "SK", Body::Hex, 32 },
+    // Hosting, shops, databases and work tools.
+    { "shpat_", Body::Hex, 32 },
+    { "shpss_", Body::Hex, 32 },
+    { "shpca_", Body::Hex, 32 },
+    { "shppa_", Body::Hex, 32 },
+    { "dop_v1_", Body::Hex, 64 },
+    { "doo_v1_", Body::Hex, 64 },
+    { "dor_v1_", Body::Hex, 64 },
+    { "dapi", Body::Hex, 32 },
+    { "pscale_tkn_", Body::Base64Url, 32 },
+    { "lin_api_", Body::Alnum, 40 },
+    { "ntn_", Body::Alnum, 40 },
+    { "PMAK-", Body::Base64Url, 59 },
+    { "ATATT3", Body::Base64Padded, 100 },
+    { "figd_", Body::Base64Url, 40 },
+    { "glsa_", Body::Base64Url, 32 },
+    { "glc_", Body::Base64Padded, 32 },
+    { "hvs.", Body::Base64Url, 24 },
+    { "hvb.", Body::Base64Url, 24 },
+    { "sntrys_", Body::Base64Padded, 50 },
+    { "AGE-SECRET-KEY-1", Body::UpperAlnum, 50 },
+};
+
+// Chat and webhook addresses whose path carries their key: after the marker, on a host that ends in the
+// row's host, the rest of the path is the key (`whole` true), or the run up to the next "/".
+struct Hook
+{
+    const char* host;
+    const char* marker; // starts with "/"
+    bool whole;
+};
+
+inline constexpr Hook kHooks[] = {
+    { "hooks.slack.com", "/services/", true },
+    { "hooks.slack.com", "/workflows/", true },
+    { "hooks.slack.com", "/triggers/", true },
+    { "discord.com", "/api/webhooks/", true },
+    { "discordapp.com", "/api/webhooks/", true },
+    { "webhook.office.com", "/webhookb2/", true },
+    { "outlook.office.com", "/webhook/", true },
+    { "api.telegram.org", "/bot", false },
+    { "api.telegram.org", "/file/bot", false },
+    { "hooks.zapier.com", "/hooks/catch/", true },
+    { "maker.ifttt.com", "/with/key/", false },
+    { "open.feishu.cn", "/open-apis/bot/v2/hook/", false },
+    { "open.larksuite.com", "/open-apis/bot/v2/hook/", false },
+};
+
+} // namespace Utils::KeyFormats
