@@ -28,6 +28,7 @@ set(HALVARD_THIRD_PARTY_COMPONENTS
   "libxkbcommon|libxkbcommon0 libxkbcommon-x11-0"
   "libxcb|libxcb1 libxcb-xkb1"
   "libunwind (used by the crash handler)|libunwind8"
+  "ICU (Unicode normalisation and confusable letters in the log's masking)|libicu72"
   "MIT Kerberos GSSAPI (NTLM sign-in to web servers)|libgssapi-krb5-2"
   "CUPS client library (print job status)|libcups2"
   "Duktape (compiled in, runs proxy auto-configuration scripts)|duktape-dev")
