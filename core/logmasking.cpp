@@ -284,6 +284,30 @@ bool isMaskedItemName(QStringView key)
         || name == QLatin1String("state");
 }
 
+// Where a lower-case ASCII word stands in the text at or after `from`, in any case, as a caseless
+// QStringView::indexOf finds it; -1 when nowhere. Qt folds every character by Unicode's simple case
+// folding, and outside ASCII only "\u017F" and the Kelvin sign fold into ASCII (as "s" and "k"): a word
+// without those letters is found by comparing ASCII alone, without Qt folding each character it reads.
+qsizetype indexOfCaseless(QStringView text, QLatin1String word, qsizetype from = 0)
+{
+    const std::string_view needle(word.data(), size_t(word.size()));
+    if (needle.find_first_of("sk") != std::string_view::npos)
+        return text.indexOf(word, from, Qt::CaseInsensitive);
+    const char16_t* chars = text.utf16();
+    const qsizetype last = text.size() - word.size();
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (qsizetype at = std::max<qsizetype>(from, 0); at <= last; ++at) {
+        if (lower(chars[at]) != char16_t(needle[0]))
+            continue;
+        qsizetype i = 1;
+        while (i < word.size() && lower(chars[at + i]) == char16_t(needle[i]))
+            ++i;
+        if (i == word.size())
+            return at;
+    }
+    return -1;
+}
+
 bool isHexDigit(QChar c);
 
 // A name as JSON may spell it, letters escaped ("pass\u0077ord", and "pass\\u0077ord" in JSON inside a
@@ -1000,13 +1024,19 @@ bool isCredentialColon(QStringView text, qsizetype at, qsizetype nameStart)
 QList<Span> textItemSpans(const QString& text)
 {
     if (!text.contains(QLatin1Char('=')) && !text.contains(QLatin1Char(':'))
-        && !text.contains(QLatin1String("3D"), Qt::CaseInsensitive) && !containsWideSeparator(text))
+        && indexOfCaseless(text, QLatin1String("3d")) < 0 && !containsWideSeparator(text))
         return {};
     QList<Span> spans;
     FreeTextValues values(text);
     const qsizetype size = text.size();
     qsizetype floor = 0; // no name starts before it: each text is read once
+    const char16_t* chars = QStringView(text).utf16();
     for (qsizetype at = 0; at < size;) {
+        // Most characters are none of the separators, plain, escaped or wide ("\uFF1A" and the like).
+        if (const char16_t raw = chars[at]; raw != u'%' && raw != u'=' && raw != u':' && raw < 0xFE00) {
+            ++at;
+            continue;
+        }
         const Spelled s = spelledAt(text, at);
         const qsizetype next = at + s.length;
         const bool colon = s.c == u':' && s.depth == 0;
@@ -1234,8 +1264,7 @@ QList<Span> authorizationSpans(const QString& text)
         return end;
     };
     const QLatin1String bearer("bearer");
-    for (qsizetype at = text.indexOf(bearer, 0, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(bearer, at, Qt::CaseInsensitive)) {
+    for (qsizetype at = indexOfCaseless(text, bearer); at >= 0; at = indexOfCaseless(text, bearer, at)) {
         const bool word = at == 0 || !text[at - 1].isLetterOrNumber();
         qsizetype after = at + bearer.size();
         const qsizetype blanks = after;
@@ -1243,8 +1272,8 @@ QList<Span> authorizationSpans(const QString& text)
             ++after;
         at = word && after > blanks ? credentialAfter(after) : at + bearer.size();
     }
-    for (qsizetype at = text.indexOf(kAuthorization, 0, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(kAuthorization, at, Qt::CaseInsensitive)) {
+    for (qsizetype at = indexOfCaseless(text, kAuthorization); at >= 0;
+         at = indexOfCaseless(text, kAuthorization, at)) {
         qsizetype after = authorizationValueStart(text, at + kAuthorization.size());
         if (after < 0) {
             at += kAuthorization.size();
