@@ -223,8 +223,35 @@ bool holdsWordPartAt(const NameWords& words, size_t at, const WordPart& row)
 // Whether a name as written ("Set-Cookie", "user_otp", "api key") says a credential follows. Every
 // line's names pass here: no allocation for the short ones, and each part is looked for only where its
 // first letter stands.
+// The ASCII letters of a word, one bit each, in either case.
+uint32_t letterSet(std::u16string_view word)
+{
+    uint32_t set = 0;
+    for (const char16_t c : word) {
+        if (c >= u'a' && c <= u'z')
+            set |= 1u << (c - u'a');
+        else if (c >= u'A' && c <= u'Z')
+            set |= 1u << (c - u'A');
+    }
+    return set;
+}
+
 bool isCredentialNameAsWritten(QStringView written)
 {
+    // A name that lacks a letter of every part holds none of them: most names are passed here, before
+    // their words are made.
+    static const std::array<uint32_t, std::size(kWordParts)> partLetters = [] {
+        std::array<uint32_t, std::size(kWordParts)> sets {};
+        for (size_t i = 0; i < sets.size(); ++i) {
+            for (const char* c = kWordParts[i].part; *c; ++c)
+                sets[i] |= 1u << (*c - 'a');
+        }
+        return sets;
+    }();
+    const uint32_t nameLetters = letterSet(std::u16string_view(written.utf16(), size_t(written.size())));
+    if (std::none_of(partLetters.begin(), partLetters.end(),
+            [nameLetters](uint32_t part) { return (part & nameLetters) == part; }))
+        return false;
     const NameWords words(written);
     const std::string_view letters = words.letters();
     const auto& parts = wordPartsByFirstLetter();
