@@ -2393,7 +2393,8 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
         return false;
     // Only a line with a separator of items reads the names of the query's items at all.
     for (qsizetype at = 0; at < size; ++at) {
-        if (plainSeparator(text[at].unicode()) != u'=')
+        // The wide forms of "=" stand at 0xFE00 and above.
+        if (chars[at] != u'=' && (chars[at] < 0xFE00 || plainSeparator(chars[at]) != u'='))
             continue;
         const QStringView name = nameBefore(text, at);
         if (!name.isEmpty() && isMaskedItemName(name))
