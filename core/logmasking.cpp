@@ -35,15 +35,6 @@ QString normalisedName(const QString& key)
     return name;
 }
 
-bool containsAnyOf(const QString& name, std::initializer_list<const char*> parts)
-{
-    for (const char* part : parts) {
-        if (name.contains(QLatin1String(part)))
-            return true;
-    }
-    return false;
-}
-
 // The word parts that say a name is a credential's, in every naming style ("DB_PASS", "X-Auth-Key",
 // "apiKey", "PHPSESSID", "client secret"). A name is read as its letters and digits in lower case, cut
 // into words at blanks, punctuation, a change of case ("camelCase") and between letters and digits.
@@ -117,10 +108,12 @@ public:
             m_ends = m_letters + written.size();
         }
         char16_t previous = 0; // the last letter or digit, as written; 0 after a break
+        // Read through a plain pointer: every name of every line passes here.
+        const char16_t* chars = written.utf16();
         for (qsizetype at = 0; at < written.size(); ++at) {
-            char16_t u = written[at].unicode();
+            char16_t u = chars[at];
             if (u >= 0x80) {
-                if (!written[at].isLetterOrNumber()) {
+                if (!QChar::isLetterOrNumber(u)) {
                     previous = 0;
                     continue;
                 }
@@ -143,7 +136,7 @@ public:
             else if (upper && !previousUpper)
                 starts = true; // "apiKey"
             else if (lower && previousUpper && m_length >= 2 && !m_ends[m_length - 2]
-                && m_letters[m_length - 2] != '\x01' && written[at - 2].isUpper())
+                && m_letters[m_length - 2] != '\x01' && QChar::isUpper(chars[at - 2]))
                 splitBeforeLast(); // "XMLHttp": the last capital starts the next word
             append(char(upper ? u - u'A' + u'a' : u), starts);
             previous = u;
@@ -204,9 +197,13 @@ const std::array<QList<const WordPart*>, 128>& wordPartsByFirstLetter()
 bool holdsWordPartAt(const NameWords& words, size_t at, const WordPart& row)
 {
     const std::string_view letters = words.letters();
-    const std::string_view part(row.part);
-    if (!letters.substr(at).starts_with(part))
-        return false;
+    // Compared by hand: most letters that start a part part from it at the next one.
+    size_t length = 0;
+    for (; row.part[length]; ++length) {
+        if (at + length >= letters.size() || letters[at + length] != row.part[length])
+            return false;
+    }
+    const std::string_view part(row.part, length);
     switch (row.place) {
     case PartPlace::Anywhere: return true;
     case PartPlace::LastWord: return words.lastWord() == part && letters.data() + at == words.lastWord().data();
@@ -226,8 +223,35 @@ bool holdsWordPartAt(const NameWords& words, size_t at, const WordPart& row)
 // Whether a name as written ("Set-Cookie", "user_otp", "api key") says a credential follows. Every
 // line's names pass here: no allocation for the short ones, and each part is looked for only where its
 // first letter stands.
+// The ASCII letters of a word, one bit each, in either case.
+uint32_t letterSet(std::u16string_view word)
+{
+    uint32_t set = 0;
+    for (const char16_t c : word) {
+        if (c >= u'a' && c <= u'z')
+            set |= 1u << (c - u'a');
+        else if (c >= u'A' && c <= u'Z')
+            set |= 1u << (c - u'A');
+    }
+    return set;
+}
+
 bool isCredentialNameAsWritten(QStringView written)
 {
+    // A name that lacks a letter of every part holds none of them: most names are passed here, before
+    // their words are made.
+    static const std::array<uint32_t, std::size(kWordParts)> partLetters = [] {
+        std::array<uint32_t, std::size(kWordParts)> sets {};
+        for (size_t i = 0; i < sets.size(); ++i) {
+            for (const char* c = kWordParts[i].part; *c; ++c)
+                sets[i] |= 1u << (*c - 'a');
+        }
+        return sets;
+    }();
+    const uint32_t nameLetters = letterSet(std::u16string_view(written.utf16(), size_t(written.size())));
+    if (std::none_of(partLetters.begin(), partLetters.end(),
+            [nameLetters](uint32_t part) { return (part & nameLetters) == part; }))
+        return false;
     const NameWords words(written);
     const std::string_view letters = words.letters();
     const auto& parts = wordPartsByFirstLetter();
@@ -256,14 +280,59 @@ bool endsInQualifiedNoun(QStringView word)
     return false;
 }
 
+// The looser parts of a query's item names.
+const char* const kLooseItemParts[] = { "key", "sig", "auth", "code", "session", "ticket" };
+
 // Item names of a URL or a query whose values never reach the log: anything that names a
 // credential, and the sign-in round trip's ticket, code and state. Free text uses the looser of
 // these ("key", "code", "session", "state") for much else, so they count only in a query.
-bool isMaskedItemName(const QString& key)
+bool isMaskedItemName(QStringView key)
 {
-    const QString name = normalisedName(key);
+    // A name of ASCII without escapes, as most are, reads as written: no decoding, no copy.
+    if (key.size() <= 128
+        && std::all_of(key.utf16(), key.utf16() + key.size(), [](char16_t c) { return c < 0x80 && c != u'%'; })) {
+        char letters[128];
+        size_t length = 0;
+        for (const char16_t c : std::u16string_view(key.utf16(), size_t(key.size()))) {
+            if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+                letters[length++] = char(c);
+            else if (c >= u'A' && c <= u'Z')
+                letters[length++] = char(c - u'A' + u'a');
+        }
+        const std::string_view name(letters, length);
+        return isCredentialNameAsWritten(key) || name == "state"
+            || std::any_of(std::begin(kLooseItemParts), std::end(kLooseItemParts),
+                [&](const char* part) { return name.find(part) != std::string_view::npos; });
+    }
+    const QString name = normalisedName(key.toString());
     return isCredentialNameAsWritten(QUrl::fromPercentEncoding(key.toUtf8()))
-        || containsAnyOf(name, { "key", "sig", "auth", "code", "session", "ticket" }) || name == QLatin1String("state");
+        || std::any_of(std::begin(kLooseItemParts), std::end(kLooseItemParts),
+            [&](const char* part) { return name.contains(QLatin1String(part)); })
+        || name == QLatin1String("state");
+}
+
+// Where a lower-case ASCII word stands in the text at or after `from`, in any case, as a caseless
+// QStringView::indexOf finds it; -1 when nowhere. Qt folds every character by Unicode's simple case
+// folding, and outside ASCII only "\u017F" and the Kelvin sign fold into ASCII (as "s" and "k"): a word
+// without those letters is found by comparing ASCII alone, without Qt folding each character it reads.
+qsizetype indexOfCaseless(QStringView text, QLatin1String word, qsizetype from = 0)
+{
+    const std::string_view needle(word.data(), size_t(word.size()));
+    if (needle.find_first_of("sk") != std::string_view::npos)
+        return text.indexOf(word, from, Qt::CaseInsensitive);
+    const char16_t* chars = text.utf16();
+    const qsizetype last = text.size() - word.size();
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (qsizetype at = std::max<qsizetype>(from, 0); at <= last; ++at) {
+        if (lower(chars[at]) != char16_t(needle[0]))
+            continue;
+        qsizetype i = 1;
+        while (i < word.size() && lower(chars[at + i]) == char16_t(needle[i]))
+            ++i;
+        if (i == word.size())
+            return at;
+    }
+    return -1;
 }
 
 bool isHexDigit(QChar c);
@@ -982,13 +1051,19 @@ bool isCredentialColon(QStringView text, qsizetype at, qsizetype nameStart)
 QList<Span> textItemSpans(const QString& text)
 {
     if (!text.contains(QLatin1Char('=')) && !text.contains(QLatin1Char(':'))
-        && !text.contains(QLatin1String("3D"), Qt::CaseInsensitive) && !containsWideSeparator(text))
+        && indexOfCaseless(text, QLatin1String("3d")) < 0 && !containsWideSeparator(text))
         return {};
     QList<Span> spans;
     FreeTextValues values(text);
     const qsizetype size = text.size();
     qsizetype floor = 0; // no name starts before it: each text is read once
+    const char16_t* chars = QStringView(text).utf16();
     for (qsizetype at = 0; at < size;) {
+        // Most characters are none of the separators, plain, escaped or wide ("\uFF1A" and the like).
+        if (const char16_t raw = chars[at]; raw != u'%' && raw != u'=' && raw != u':' && raw < 0xFE00) {
+            ++at;
+            continue;
+        }
         const Spelled s = spelledAt(text, at);
         const qsizetype next = at + s.length;
         const bool colon = s.c == u':' && s.depth == 0;
@@ -1216,8 +1291,7 @@ QList<Span> authorizationSpans(const QString& text)
         return end;
     };
     const QLatin1String bearer("bearer");
-    for (qsizetype at = text.indexOf(bearer, 0, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(bearer, at, Qt::CaseInsensitive)) {
+    for (qsizetype at = indexOfCaseless(text, bearer); at >= 0; at = indexOfCaseless(text, bearer, at)) {
         const bool word = at == 0 || !text[at - 1].isLetterOrNumber();
         qsizetype after = at + bearer.size();
         const qsizetype blanks = after;
@@ -1225,8 +1299,8 @@ QList<Span> authorizationSpans(const QString& text)
             ++after;
         at = word && after > blanks ? credentialAfter(after) : at + bearer.size();
     }
-    for (qsizetype at = text.indexOf(kAuthorization, 0, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(kAuthorization, at, Qt::CaseInsensitive)) {
+    for (qsizetype at = indexOfCaseless(text, kAuthorization); at >= 0;
+         at = indexOfCaseless(text, kAuthorization, at)) {
         qsizetype after = authorizationValueStart(text, at + kAuthorization.size());
         if (after < 0) {
             at += kAuthorization.size();
@@ -2208,15 +2282,42 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
         const Span value = proseValueAt(text, at, &netrc);
         return value.end > value.start;
     };
+    // What each ASCII character may start, so that most characters are passed over at once: a word's
+    // character (kWord), the first character of a key's prefix (kKey), a character of the switch below
+    // (kMark), one that the folded reading reads otherwise (kFold).
+    enum : unsigned char { kWord = 1, kKey = 2, kMark = 4, kFold = 8 };
+    static const std::array<unsigned char, 128> kinds = [&keys] {
+        std::array<unsigned char, 128> table {};
+        for (char16_t c = 0; c < 128; ++c) {
+            table[c] = (isTokenPartCharacter(QChar(c)) ? kWord : 0) | (keys[c].isEmpty() ? 0 : kKey);
+            if (c == u'&' || c == u'\n' || c == u'\r')
+                table[c] |= kFold;
+        }
+        for (const char16_t c : u"?%</&;#=:-P \tp`aAbBe")
+            table[c & 127] |= kMark;
+        return table;
+    }();
+    const char16_t* chars = text.utf16();
     bool inWord = false; // keys start a word: most letters are read no further
     for (qsizetype at = 0; at < size; ++at) {
-        const char16_t c = text[at].unicode();
+        const char16_t c = chars[at];
         const bool startsWord = !inWord;
-        inWord = isTokenPartCharacter(QChar(c));
-        if (startsWord && c < 128 && !keys[c].isEmpty() && bareKeyEnd(text, at) >= 0)
-            return true;
-        if (mayFold && !*mayFold && (c >= 0x80 || c == u'&' || c == u'\n' || c == u'\r'))
-            *mayFold = mayFoldAt(text, at);
+        if (c < 128) {
+            const unsigned char kind = kinds[c];
+            inWord = kind & kWord;
+            if (!(kind & (kMark | kFold)) && !(startsWord && (kind & kKey)))
+                continue;
+            if (startsWord && (kind & kKey) && bareKeyEnd(text, at) >= 0)
+                return true;
+            if (mayFold && !*mayFold && (kind & kFold))
+                *mayFold = mayFoldAt(text, at);
+            if (!(kind & kMark))
+                continue;
+        } else {
+            inWord = false;
+            if (mayFold && !*mayFold)
+                *mayFold = mayFoldAt(text, at);
+        }
         switch (plainSeparator(c)) {
         case u'?':
         case u'%': return true;
@@ -2245,23 +2346,23 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
             break;
         }
         case u'-':
-            if (privateKeyBodyStart(text, at) >= 0)
+            if (at + 1 < size && chars[at + 1] == u'-' && privateKeyBodyStart(text, at) >= 0)
                 return true;
             if (const Span value = optionValueAt(text, at, &clientNamed); value.end > value.start)
                 return true;
             break;
         case u'P':
-            if (privateKeyBodyStart(text, at) >= 0)
+            if (at + 1 < size && chars[at + 1] == u'r' && privateKeyBodyStart(text, at) >= 0)
                 return true;
             break;
         case u' ':
         case u'\t':
             // Most blanks are not followed by "is".
-            if (at + 2 < size && text[at + 1] == QLatin1Char('i') && text[at + 2] == QLatin1Char('s') && handsOver(at))
+            if (at + 2 < size && chars[at + 1] == u'i' && chars[at + 2] == u's' && handsOver(at))
                 return true;
             break;
         case u'p':
-            if (startsWord && at + 8 < size && text[at + 1] == QLatin1Char('a') && text[at + 4] == QLatin1Char('w')
+            if (startsWord && at + 8 < size && chars[at + 1] == u'a' && chars[at + 4] == u'w'
                 && handsOver(at))
                 return true;
             break;
@@ -2271,7 +2372,7 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
             break;
         case u'a':
         case u'A':
-            if (isAuthorizationHeaderAt(text, at))
+            if (at + 1 < size && (chars[at + 1] | 0x20) == u'u' && isAuthorizationHeaderAt(text, at))
                 return true;
             break;
         case u'b':
@@ -2280,7 +2381,9 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
                 return true;
             break;
         case u'e':
-            if (at >= jwtResume && jwtEnd(text, at, &jwtResume) >= 0)
+            // A token's header starts "ey" or "ew".
+            if (at >= jwtResume && at + 1 < size && (chars[at + 1] == u'y' || chars[at + 1] == u'w')
+                && jwtEnd(text, at, &jwtResume) >= 0)
                 return true;
             break;
         default: break;
@@ -2290,10 +2393,11 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
         return false;
     // Only a line with a separator of items reads the names of the query's items at all.
     for (qsizetype at = 0; at < size; ++at) {
-        if (plainSeparator(text[at].unicode()) != u'=')
+        // The wide forms of "=" stand at 0xFE00 and above.
+        if (chars[at] != u'=' && (chars[at] < 0xFE00 || plainSeparator(chars[at]) != u'='))
             continue;
         const QStringView name = nameBefore(text, at);
-        if (!name.isEmpty() && isMaskedItemName(name.toString()))
+        if (!name.isEmpty() && isMaskedItemName(name))
             return true;
     }
     return false;

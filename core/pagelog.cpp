@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 // The category under which the engine logs the pages' console messages; as the engine's own, it
 // takes warnings and errors unless configured otherwise.
@@ -31,9 +32,11 @@ qint64 lineOverhead(const QLoggingCategory& category)
 // there, counts six), without making the copy.
 qint64 utf8Size(QStringView text)
 {
-    qint64 bytes = 0;
-    for (const QChar c : text)
-        bytes += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
+    qint64 bytes = text.size();
+    for (const char16_t c : std::u16string_view(text.utf16(), size_t(text.size()))) {
+        if (c >= 0x80)
+            bytes += c < 0x800 ? 1 : 2;
+    }
     return bytes;
 }
 
