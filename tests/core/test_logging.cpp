@@ -125,6 +125,23 @@ private:
         lines.removeLast(); // after the last line end
         return lines;
     }
+    // A row of its own: the log file open, a new window of the pages' rate limit (its interval comes back
+    // when the returned guard goes) and no remote record yet.
+    [[nodiscard]] auto freshPageWindow()
+    {
+        if (Logging::currentLogFilePath().isEmpty())
+            openLogFile(m_services);
+        Logging::RateLimiter* limiter = Logging::pageMessageLimiter();
+        if (limiter)
+            limiter->setInterval(std::chrono::milliseconds(20));
+        QTest::qWait(40);
+        Logging::setRemoteRecordSink(&m_sink);
+        m_sink.records.clear();
+        return qScopeGuard([limiter] {
+            if (limiter)
+                limiter->setInterval(Logging::RateLimiter::DefaultInterval);
+        });
+    }
 
 private slots:
     void initTestCase()
@@ -740,15 +757,8 @@ private slots:
         QFETCH(QString, road);
         QFETCH(int, before);
         QFETCH(int, after);
-        if (Logging::currentLogFilePath().isEmpty())
-            openLogFile(m_services);
+        const auto restore = freshPageWindow();
         Logging::PageLog page;
-        Logging::RateLimiter* limiter = Logging::pageMessageLimiter();
-        limiter->setInterval(std::chrono::milliseconds(20));
-        const auto restore = qScopeGuard([limiter] { limiter->setInterval(Logging::RateLimiter::DefaultInterval); });
-        QTest::qWait(40);
-        Logging::setRemoteRecordSink(&m_sink);
-        m_sink.records.clear();
         const QString key = QStringLiteral("ghp_SECRETabcdefghijABCDEFGHIJ0123456789");
         // What comes before the key: letters, or a value the masking takes whole up to the key.
         const QString lead = road == QLatin1String("masked away")
@@ -790,15 +800,8 @@ private slots:
     void eachLineIsMaskedOnce()
     {
         QFETCH(QString, road);
-        if (Logging::currentLogFilePath().isEmpty())
-            openLogFile(m_services);
+        const auto restore = freshPageWindow();
         Logging::PageLog page;
-        Logging::RateLimiter* limiter = Logging::pageMessageLimiter();
-        limiter->setInterval(std::chrono::milliseconds(20));
-        const auto restore = qScopeGuard([limiter] { limiter->setInterval(Logging::RateLimiter::DefaultInterval); });
-        QTest::qWait(40);
-        Logging::setRemoteRecordSink(&m_sink);
-        m_sink.records.clear();
         const QString text = QStringLiteral("sent {\"user\":\"bob\",\"password\":\"SECRET1\"} via ") + road;
         const qsizetype start = logText().size();
         const quint64 masked = Logging::linesMaskedOnThisThread();
@@ -1060,16 +1063,9 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QStringList, kept);
-        if (Logging::currentLogFilePath().isEmpty())
-            openLogFile(m_services);
         // The table holds more lines than the pages' rate limit takes in one window: each row has its own.
-        Logging::RateLimiter* limiter = Logging::pageMessageLimiter();
-        QVERIFY(limiter);
-        limiter->setInterval(std::chrono::milliseconds(20));
-        const auto restore = qScopeGuard([limiter] { limiter->setInterval(Logging::RateLimiter::DefaultInterval); });
-        QTest::qWait(40);
-        Logging::setRemoteRecordSink(&m_sink);
-        m_sink.records.clear();
+        QVERIFY(Logging::pageMessageLimiter());
+        const auto restore = freshPageWindow();
         const qsizetype before = logText().size();
         qCInfo(lcPage).noquote() << text;
         const QString written = QString::fromUtf8(logText().mid(before));
