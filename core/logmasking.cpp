@@ -2249,6 +2249,38 @@ QStringView nameBefore(QStringView text, qsizetype end)
     return text.mid(start, end - start);
 }
 
+// Whether the address whose "//" stands at `at` holds anything that only the address passes mask: user
+// information, items, a fragment, or escapes and "+" that decode to what the masking reads (in its scheme
+// too). An address without them is read on as any other text: its path's names and keys by the first look
+// itself. `readTo` is where the last reading ended: a "//" before it stands in an address already read, so
+// that a line of slashes is read once.
+bool authorityMayHoldSecret(QStringView text, qsizetype at, qsizetype* readTo)
+{
+    if (at < *readTo)
+        return false;
+    const char16_t* chars = text.utf16();
+    for (qsizetype scheme = at - 1; scheme >= 0 && isSchemeCharacter(chars[scheme]); --scheme) {
+        if (chars[scheme] == u'+')
+            return true;
+    }
+    qsizetype end = at + 2;
+    for (; end < text.size() && !endsFreeTextValue(chars[end]); ++end) {
+        switch (plainSeparator(chars[end])) {
+        case u'@':
+        case u'=':
+        case u'+':
+        case u'#':
+        case u'&':
+        case u';':
+        case u'%':
+        case u'?': return true;
+        default: break;
+        }
+    }
+    *readTo = end;
+    return false;
+}
+
 // "<name>" at `at`: an XML element whose name says a credential follows.
 bool isCredentialElementAt(QStringView text, qsizetype at)
 {
@@ -2276,6 +2308,7 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
     int clientNamed = -1;
     int netrc = -1;
     qsizetype jwtResume = 0;
+    qsizetype addressReadTo = 0;
     const auto& keys = keysByFirstCharacter();
     const qsizetype size = text.size();
     const auto handsOver = [&](qsizetype at) {
@@ -2326,8 +2359,11 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
                 return true;
             break;
         case u'/':
-            // An authority ("//"), a path segment named for a credential, or an address that carries its key.
-            if ((at + 1 < size && text[at + 1] == QLatin1Char('/')) || isCredentialNameAsWritten(nameBefore(text, at)))
+            // An authority ("//") whose address holds what its passes mask, a path segment named for a
+            // credential, or an address that carries its key.
+            if (at + 1 < size && chars[at + 1] == u'/' && authorityMayHoldSecret(text, at, &addressReadTo))
+                return true;
+            if (isCredentialNameAsWritten(nameBefore(text, at)))
                 return true;
             if (const Span key = hookKeyAt(text, at); key.end > key.start)
                 return true;

@@ -21,7 +21,7 @@ QStringList credentialNames()
 
 QStringList beforeNames()
 {
-    return { "", "at ", "\"", "'", "{\"", "\\\"", "a&", "/" };
+    return { "", "at ", "\"", "'", "{\"", "\\\"", "a&", "/", "https://h.invalid/p/", "//h/" };
 }
 
 QStringList betweenNameAndSeparator()
@@ -408,6 +408,13 @@ private slots:
         QTest::newRow("XML credential") << "<otp>1</otp>" << true;
         QTest::newRow("path segment") << "GET /token/v" << true;
         QTest::newRow("authority") << "at //u:p@h" << true;
+        // An address is read as any text unless it holds what only the address passes mask.
+        QTest::newRow("plain address") << "open-link: https://help.example.com/article/42 opened" << false;
+        QTest::newRow("address with user information") << "at https://u:p@h.invalid/x" << true;
+        QTest::newRow("address with a loose item name in its path") << "see https://h.invalid/cb/code=v" << true;
+        QTest::newRow("address with a fragment") << "see https://h.invalid/cb#a.b.c" << true;
+        QTest::newRow("address with a form blank") << "see https://h.invalid/a/x=the+password+is+v" << true;
+        QTest::newRow("address with its key in the path") << "see https://h.invalid/token/v" << true;
         QTest::newRow("bearer") << "sent BeArEr v" << true;
         QTest::newRow("web token") << "x eyJhbGciOi.eyJzdWIi.c2ln" << true;
     }
