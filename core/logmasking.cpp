@@ -16,6 +16,7 @@
 #include <atomic>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Utils {
 
@@ -220,37 +221,64 @@ bool holdsWordPartAt(const NameWords& words, size_t at, const WordPart& row)
     return false;
 }
 
+// Whether a part of the rows stands anywhere in the name's letters, as NameWords makes them (lower case,
+// letters and digits only, a letter outside ASCII as a mark that no part holds): a name without one holds
+// no part wherever its words end. Most names end here, before their words are made.
+bool lettersHoldAPart(QStringView written)
+{
+    // The parts by their first letter, and the letters that may follow it.
+    struct Rows
+    {
+        std::array<std::vector<std::string_view>, 26> parts;
+        std::array<uint32_t, 26> seconds {};
+    };
+    static const Rows rows = [] {
+        Rows table;
+        for (const WordPart& row : kWordParts) {
+            const std::string_view part(row.part);
+            table.parts[size_t(part[0] - 'a')].push_back(part);
+            table.seconds[size_t(part[0] - 'a')] |= 1u << (part[1] - 'a');
+        }
+        return table;
+    }();
+    char small[128];
+    std::string large;
+    char* letters = small;
+    if (written.size() > qsizetype(sizeof small)) {
+        large.resize(size_t(written.size()));
+        letters = large.data();
+    }
+    size_t length = 0;
+    for (const char16_t u : std::u16string_view(written.utf16(), size_t(written.size()))) {
+        if (u >= u'a' && u <= u'z')
+            letters[length++] = char(u);
+        else if (u >= u'A' && u <= u'Z')
+            letters[length++] = char(u - u'A' + u'a');
+        else if (u >= u'0' && u <= u'9')
+            letters[length++] = char(u);
+        else if (u >= 0x80 && QChar::isLetterOrNumber(u))
+            letters[length++] = '\x01';
+    }
+    for (size_t at = 0; at + 1 < length; ++at) {
+        const unsigned first = unsigned(letters[at] - 'a');
+        const unsigned second = unsigned(letters[at + 1] - 'a');
+        if (first >= 26 || second >= 26 || !(rows.seconds[first] & (1u << second)))
+            continue;
+        const std::string_view rest(letters + at, length - at);
+        for (const std::string_view part : rows.parts[first]) {
+            if (rest.starts_with(part))
+                return true;
+        }
+    }
+    return false;
+}
+
 // Whether a name as written ("Set-Cookie", "user_otp", "api key") says a credential follows. Every
 // line's names pass here: no allocation for the short ones, and each part is looked for only where its
 // first letter stands.
-// The ASCII letters of a word, one bit each, in either case.
-uint32_t letterSet(std::u16string_view word)
-{
-    uint32_t set = 0;
-    for (const char16_t c : word) {
-        if (c >= u'a' && c <= u'z')
-            set |= 1u << (c - u'a');
-        else if (c >= u'A' && c <= u'Z')
-            set |= 1u << (c - u'A');
-    }
-    return set;
-}
-
 bool isCredentialNameAsWritten(QStringView written)
 {
-    // A name that lacks a letter of every part holds none of them: most names are passed here, before
-    // their words are made.
-    static const std::array<uint32_t, std::size(kWordParts)> partLetters = [] {
-        std::array<uint32_t, std::size(kWordParts)> sets {};
-        for (size_t i = 0; i < sets.size(); ++i) {
-            for (const char* c = kWordParts[i].part; *c; ++c)
-                sets[i] |= 1u << (*c - 'a');
-        }
-        return sets;
-    }();
-    const uint32_t nameLetters = letterSet(std::u16string_view(written.utf16(), size_t(written.size())));
-    if (std::none_of(partLetters.begin(), partLetters.end(),
-            [nameLetters](uint32_t part) { return (part & nameLetters) == part; }))
+    if (!lettersHoldAPart(written))
         return false;
     const NameWords words(written);
     const std::string_view letters = words.letters();
@@ -364,8 +392,10 @@ QString withoutJsonEscapes(QStringView name)
 // A name that says a credential follows, as written or with its JSON escapes read.
 bool isCredentialName(QStringView written)
 {
+    const char16_t* chars = written.utf16();
     return isCredentialNameAsWritten(written)
-        || (written.contains(QLatin1Char('\\')) && isCredentialNameAsWritten(withoutJsonEscapes(written)));
+        || (std::find(chars, chars + written.size(), u'\\') != chars + written.size()
+            && isCredentialNameAsWritten(withoutJsonEscapes(written)));
 }
 
 bool isTokenPartCharacter(QChar c)
@@ -1587,10 +1617,18 @@ const std::array<QList<const KeyFormats::Key*>, 128>& keysByFirstCharacter()
 // at most its format's fewest characters, so that a line of prefixes is read in linear time.
 qsizetype bareKeyEnd(QStringView text, qsizetype at)
 {
+    // The characters that follow each first character of a prefix: most words part from every key there.
+    static const std::array<std::array<bool, 128>, 128> seconds = [] {
+        std::array<std::array<bool, 128>, 128> table {};
+        for (const KeyFormats::Key& key : KeyFormats::kKeys)
+            table[size_t(key.prefix[0]) & 127][size_t(key.prefix[1]) & 127] = true;
+        return table;
+    }();
     const char16_t c = text[at].unicode();
-    if (c >= 128 || (at > 0 && isTokenPartCharacter(text[at - 1])))
-        return -1;
     const qsizetype size = text.size();
+    if (c >= 128 || at + 1 >= size || text[at + 1].unicode() >= 128 || !seconds[c][text[at + 1].unicode()]
+        || (at > 0 && isTokenPartCharacter(text[at - 1])))
+        return -1;
     for (const KeyFormats::Key* key : keysByFirstCharacter()[c]) {
         // Compared by hand: most words that start like a key part from it at their second character.
         qsizetype body = at + 1;
@@ -2309,6 +2347,7 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
     int netrc = -1;
     qsizetype jwtResume = 0;
     qsizetype addressReadTo = 0;
+    bool wide = false; // a character of the wide forms of "=" and ":" may stand in the line
     const auto& keys = keysByFirstCharacter();
     const qsizetype size = text.size();
     const auto handsOver = [&](qsizetype at) {
@@ -2317,8 +2356,18 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
     };
     // What each ASCII character may start, so that most characters are passed over at once: a word's
     // character (kWord), the first character of a key's prefix (kKey), a character of the switch below
-    // (kMark), one that the folded reading reads otherwise (kFold).
-    enum : unsigned char { kWord = 1, kKey = 2, kMark = 4, kFold = 8 };
+    // (kMark), one that the folded reading reads otherwise (kFold), a mark that the switch reads only
+    // before certain characters (kPair).
+    enum : unsigned char { kWord = 1, kKey = 2, kMark = 4, kFold = 8, kPair = 16 };
+    // For the marks of kPair, the ASCII characters after them that the switch reads further: a blank
+    // before "is", "pa(ss)", "au(th)", "Be(arer)", "Pr(ivate)", and a token's header "ey" or "ew".
+    static const std::array<std::array<bool, 128>, 128> pairs = [] {
+        std::array<std::array<bool, 128>, 128> table {};
+        for (const char16_t* pair : { u" i", u"\ti", u"pa", u"au", u"aU", u"Au", u"AU", u"be", u"bE", u"Be", u"BE",
+                 u"Pr", u"ey", u"ew" })
+            table[pair[0]][pair[1]] = true;
+        return table;
+    }();
     static const std::array<unsigned char, 128> kinds = [&keys] {
         std::array<unsigned char, 128> table {};
         for (char16_t c = 0; c < 128; ++c) {
@@ -2328,6 +2377,8 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
         }
         for (const char16_t c : u"?%</&;#=:-P \tp`aAbBe")
             table[c & 127] |= kMark;
+        for (const char16_t c : u"P \tpaAbBe")
+            table[c & 127] |= kPair;
         return table;
     }();
     const char16_t* chars = text.utf16();
@@ -2346,8 +2397,11 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
                 *mayFold = mayFoldAt(text, at);
             if (!(kind & kMark))
                 continue;
+            if ((kind & kPair) && (at + 1 >= size || chars[at + 1] >= 128 || !pairs[c][chars[at + 1]]))
+                continue;
         } else {
             inWord = false;
+            wide = wide || c >= 0xFE00;
             if (mayFold && !*mayFold)
                 *mayFold = mayFoldAt(text, at);
         }
@@ -2429,7 +2483,9 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
         return false;
     // Only a line with a separator of items reads the names of the query's items at all.
     for (qsizetype at = 0; at < size; ++at) {
-        // The wide forms of "=" stand at 0xFE00 and above.
+        // The wide forms of "=" stand at 0xFE00 and above; without them, "=" is searched for at once.
+        if (!wide && (at = text.indexOf(u'=', at)) < 0)
+            break;
         if (chars[at] != u'=' && (chars[at] < 0xFE00 || plainSeparator(chars[at]) != u'='))
             continue;
         const QStringView name = nameBefore(text, at);
