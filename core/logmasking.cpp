@@ -300,6 +300,8 @@ bool endsInQualifiedNoun(QStringView word)
         if (row.place != PartPlace::AfterQualifier)
             continue;
         const QLatin1String noun(row.part);
+        if (word.size() != noun.size() && word.size() != noun.size() + 1)
+            continue;
         if (word.compare(noun, Qt::CaseInsensitive) == 0
             || (word.size() == noun.size() + 1 && word.startsWith(noun, Qt::CaseInsensitive)
                 && word.back().toLower() == QLatin1Char('s')))
@@ -2201,7 +2203,10 @@ struct FoldedText
 FoldedText folded(QStringView text, bool positions = true)
 {
     FoldedText result;
-    result.text.reserve(text.size());
+    // A character folds into at most three: written in place, then cut to what was written.
+    result.text.resize(text.size() * 3);
+    char16_t* written = reinterpret_cast<char16_t*>(result.text.data());
+    qsizetype size = 0;
     if (positions) {
         result.from.reserve(text.size());
         result.to.reserve(text.size());
@@ -2215,7 +2220,7 @@ FoldedText folded(QStringView text, bool positions = true)
             count = 1;
         }
         for (int i = 0; i < count; ++i) {
-            result.text += QChar(out[i]);
+            written[size++] = out[i];
             if (positions) {
                 result.from.append(at);
                 result.to.append(at + length);
@@ -2223,6 +2228,7 @@ FoldedText folded(QStringView text, bool positions = true)
         }
         at += length;
     }
+    result.text.truncate(size);
     return result;
 }
 
