@@ -27,9 +27,13 @@ run: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target halvard Updater msiexec devbackend
 	./scripts/run-console $(BUILD_DIR)
 
-bench: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
-	@for b in $(BUILD_DIR)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
+# Benchmarks measure the code as the compiler optimises it, in a build tree of their own: in the tests'
+# unoptimised build every small accessor is a call, and a figure says more about that than about the code.
+BENCH_BUILD_DIR ?= build-bench
+bench: deps
+	@cmake -S . -B $(BENCH_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	cmake --build $(BENCH_BUILD_DIR) -j $(JOBS) --target benchmarks
+	@for b in $(BENCH_BUILD_DIR)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
 
 # Fuzzing: every target in fuzz/ built with clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer in its own build tree, each run for FUZZ_SECONDS; crash inputs are

@@ -42,6 +42,8 @@ void EventDebugRecord::startPiece()
 {
     if (!m_text.isEmpty())
         m_text += QLatin1String("; ");
+    else
+        m_text.reserve(256); // most records are a few pieces: grown once, not piece by piece
 }
 
 void EventDebugRecord::add(const char* step)

@@ -33,10 +33,9 @@ qint64 lineOverhead(const QLoggingCategory& category)
 qint64 utf8Size(QStringView text)
 {
     qint64 bytes = text.size();
-    for (const char16_t c : std::u16string_view(text.utf16(), size_t(text.size()))) {
-        if (c >= 0x80)
-            bytes += c < 0x800 ? 1 : 2;
-    }
+    // Without branches, so that the compiler reads many characters at once.
+    for (const char16_t c : std::u16string_view(text.utf16(), size_t(text.size())))
+        bytes += qint64(c >= 0x80) + qint64(c >= 0x800);
     return bytes;
 }
 
