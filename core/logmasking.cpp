@@ -227,16 +227,22 @@ bool holdsWordPartAt(const NameWords& words, size_t at, const WordPart& row)
 bool lettersHoldAPart(QStringView written)
 {
     // The parts by their first letter, and the letters that may follow it.
+    // A part that counts only as the name's last word is looked for only where nothing but digits follows it.
+    struct Part
+    {
+        std::string_view letters;
+        bool last;
+    };
     struct Rows
     {
-        std::array<std::vector<std::string_view>, 26> parts;
+        std::array<std::vector<Part>, 26> parts;
         std::array<uint32_t, 26> seconds {};
     };
     static const Rows rows = [] {
         Rows table;
         for (const WordPart& row : kWordParts) {
             const std::string_view part(row.part);
-            table.parts[size_t(part[0] - 'a')].push_back(part);
+            table.parts[size_t(part[0] - 'a')].push_back({ part, row.place == PartPlace::LastWord });
             table.seconds[size_t(part[0] - 'a')] |= 1u << (part[1] - 'a');
         }
         return table;
@@ -265,8 +271,11 @@ bool lettersHoldAPart(QStringView written)
         if (first >= 26 || second >= 26 || !(rows.seconds[first] & (1u << second)))
             continue;
         const std::string_view rest(letters + at, length - at);
-        for (const std::string_view part : rows.parts[first]) {
-            if (rest.starts_with(part))
+        for (const Part& part : rows.parts[first]) {
+            if (rest.starts_with(part.letters)
+                && (!part.last
+                    || std::all_of(rest.begin() + qsizetype(part.letters.size()), rest.end(),
+                        [](char c) { return c >= '0' && c <= '9'; })))
                 return true;
         }
     }
@@ -987,7 +996,14 @@ QList<Span> bareAuthoritySpans(const QString& text)
 // A character that may be part of an item's name in free text ("client_secret", "access_token[]").
 bool isNameCharacter(char16_t c)
 {
-    return QChar(c).isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.' || c == u'[' || c == u']';
+    // Every name of every line is read back through here: ASCII by a table.
+    static const std::array<bool, 128> ascii = [] {
+        std::array<bool, 128> table {};
+        for (char16_t a = 0; a < 128; ++a)
+            table[a] = QChar(a).isLetterOrNumber() || a == u'_' || a == u'-' || a == u'.' || a == u'[' || a == u']';
+        return table;
+    }();
+    return c < 128 ? ascii[c] : QChar(c).isLetterOrNumber();
 }
 
 bool isRawNameCharacter(char16_t c)
