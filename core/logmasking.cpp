@@ -262,7 +262,9 @@ bool lettersHoldAPart(QStringView written)
             letters[length++] = char(u - u'A' + u'a');
         else if (u >= u'0' && u <= u'9')
             letters[length++] = char(u);
-        else if (u >= 0x80 && QChar::isLetterOrNumber(u))
+        // A letter outside ASCII parts the letters around it, as its mark does in the name's words; after
+        // a mark or at the start it parts nothing, so a name in another script is read without asking.
+        else if (u >= 0x80 && length > 0 && letters[length - 1] != '\x01' && QChar::isLetterOrNumber(u))
             letters[length++] = '\x01';
     }
     for (size_t at = 0; at + 1 < length; ++at) {
