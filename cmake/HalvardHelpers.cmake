@@ -97,7 +97,25 @@ function(halvard_add_test)
     TIMEOUT ${ARG_TIMEOUT}
     LABELS "${labels}"
     ENVIRONMENT "QT_QPA_PLATFORM=${platform};HALVARD_SOURCE_DIR=${PROJECT_SOURCE_DIR};HALVARD_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  halvard_test_watchdog_follows_timeout(${ARG_NAME})
   halvard_set_test_cost(${ARG_NAME})
+endfunction()
+
+# halvard_test_watchdog_follows_timeout(<test> ...)
+# Qt Test ends a test function on its own after 5 minutes (and Qt 6.4 does not always restart that
+# clock for each function), whatever limit ctest gives the test. Every Qt Test program that ctest
+# runs gets its own limit, already widened by the time factor, as that watchdog's limit, so that the
+# test's limit and its scaled waits are what end it. Call it once the test's TIMEOUT and ENVIRONMENT
+# are set; the test_watchdogs check (tests/support/check-watchdogs.cmake) finds a test without it.
+function(halvard_test_watchdog_follows_timeout)
+  foreach(test IN LISTS ARGN)
+    get_test_property(${test} TIMEOUT seconds)
+    if(NOT seconds)
+      message(FATAL_ERROR "${test} has no TIMEOUT for Qt Test's watchdog to follow")
+    endif()
+    math(EXPR milliseconds "${seconds} * 1000")
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=${milliseconds}")
+  endforeach()
 endfunction()
 
 # halvard_set_test_cost(<test>)
