@@ -469,7 +469,7 @@ private slots:
             timedOut = true;
             QCoreApplication::exit(1);
         });
-        guard.start(60000);
+        guard.start(TestSupport::scaledTimeout(60000));
         // A quit that an earlier window queued must not end the loop below: run it while none runs.
         QCoreApplication::sendPostedEvents();
         emit services.updater->readyToUpdate();

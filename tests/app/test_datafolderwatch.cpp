@@ -4,6 +4,7 @@
 #include "telemetry/database.h"
 
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/smallfilesystem.h"
 #include "support/testmain.h"
 
@@ -66,8 +67,8 @@ private slots:
         watch.start();
         QVERIFY(watch.check());
         QVERIFY(filesystem.fill());
-        QTRY_VERIFY_WITH_TIMEOUT(StorageAlert::reported(Storage::DataFolder), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(visibleBoxes(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(StorageAlert::reported(Storage::DataFolder), TestSupport::scaledTimeout(20000));
+        QTRY_COMPARE_WITH_TIMEOUT(visibleBoxes(), 1, TestSupport::scaledTimeout(20000));
         QVERIFY(!watch.check());
         QTest::qWait(50);
         QCOMPARE(visibleBoxes(), 1);
@@ -111,7 +112,7 @@ private slots:
         QCOMPARE(watch.check(), reason.isEmpty());
         QCOMPARE(StorageAlert::reported(Storage::DataFolder), !reason.isEmpty());
         if (!reason.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(log.contains(reason), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(reason), TestSupport::scaledTimeout(20000));
             QVERIFY(log.contains(folder));
         }
     }
@@ -150,7 +151,7 @@ private slots:
         TestSupport::LogCapture log;
         AppSettings settings(folder + QStringLiteral("/settings.ini"));
         settings.theme.setValue(QStringLiteral("dark"));
-        QTRY_VERIFY_WITH_TIMEOUT(StorageAlert::reported(Storage::Settings), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(StorageAlert::reported(Storage::Settings), TestSupport::scaledTimeout(20000));
         if (telemetry) {
             const Telemetry::Metadata metadata { { QStringLiteral("padding"), QString(1024, QLatin1Char('x')) } };
             for (int round = 0; round < 100 && !StorageAlert::reported(Storage::DataFolder); ++round) {
@@ -165,7 +166,7 @@ private slots:
             QVERIFY(!watch.check());
         }
         settings.language.setValue(QStringLiteral("de-DE"));
-        QTRY_COMPARE_WITH_TIMEOUT(visibleBoxes(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(visibleBoxes(), 2, TestSupport::scaledTimeout(20000));
         QCOMPARE(log.messages().filter(QStringLiteral("settings cannot be saved")).size(), 1);
         QCOMPARE(log.messages().filter(QStringLiteral("data folder cannot be written")).size(), 1);
         database.reset();

@@ -2,6 +2,7 @@
 
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QAbstractButton>
@@ -311,7 +312,7 @@ private slots:
         QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(startRepair(dir.path(), fake), started);
         if (started) {
-            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), TestSupport::scaledTimeout(30000));
             QFile file(record);
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("/fa\n%1\n").arg(productCode));

@@ -7,6 +7,7 @@
 #include "webconsole/webzeruvevview.h"
 
 #include "devbackendfixture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "webconsole/webconsolefixture.h"
 
@@ -20,7 +21,8 @@ using Api = FrontendChannelApiV2;
 
 namespace {
 
-constexpr int WaitMs = 30000;
+// Only a guard against a hang: every wait ends as soon as its state is there.
+const int WaitMs = TestSupport::scaledTimeout(30000);
 
 // What a page script sees when it opens a WebSocket to the server: "open" or "refused".
 QString openSocketScript(quint16 port)

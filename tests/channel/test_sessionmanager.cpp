@@ -5,6 +5,7 @@
 #include "core/logratelimiter.h"
 
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QElapsedTimer>
@@ -26,7 +27,8 @@ namespace {
 
 const QString SiteUrl = QStringLiteral("http://site.localhost:8123/");
 const QString SiteOrigin = QStringLiteral("http://site.localhost:8123");
-constexpr int WaitMs = 20000;
+// Only a guard against a hang: every wait ends as soon as its state is there.
+const int WaitMs = TestSupport::scaledTimeout(20000);
 
 // The object a test publishes on its web channel: it records every call the page makes.
 class Probe : public QObject
@@ -467,7 +469,7 @@ private slots:
                 tally();
                 return written + counted >= Events;
             },
-            60000));
+            TestSupport::scaledTimeout(60000)));
         QTest::qWait(int(Interval.count()) * 2); // nothing more comes
         tally();
         // Besides: the one warning that a socket's backlog is cut.
@@ -521,7 +523,7 @@ private slots:
                 tally();
                 return written + counted >= Messages;
             },
-            60000));
+            TestSupport::scaledTimeout(60000)));
         QTest::qWait(int(Interval.count()) * 2); // nothing more comes
         tally();
         const qint64 intervals = elapsed.elapsed() / Interval.count() + 2;

@@ -9,6 +9,7 @@
 #include "signalrecorder.h"
 #include "support/fakedialogfactory.h"
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/squidproxy.h"
 #include "support/testhttpserver.h"
 #include "support/testmain.h"
@@ -138,7 +139,7 @@ private slots:
         m_server->enqueue(HttpResponse::json("{\"sessionId\":\"abc\"}"));
         SessionsApiController controller(m_settings.get(), nullptr);
         QVERIFY(controller.createSession(type));
-        QVERIFY(m_server->waitForRequests(1, 10000));
+        QVERIFY(m_server->waitForRequests(1, TestSupport::scaledTimeout(10000)));
         const HttpRequest request = m_server->requests().first();
         QCOMPARE(request.method, QByteArray("POST"));
         QCOMPARE(request.path(), QStringLiteral("/api/v1/sessions"));
@@ -195,7 +196,7 @@ private slots:
         SignalRecorder recorder(&controller);
         LogCapture log;
         QVERIFY(controller.createSession(SessionsApiController::SessionType::Attended));
-        QTRY_VERIFY_WITH_TIMEOUT(replyHandled(log), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(replyHandled(log), TestSupport::scaledTimeout(20000));
         QCOMPARE(recorder.emitted(), expectedSignals);
         if (expectedSignals == QStringList { "sessionCreated" })
             QCOMPARE(recorder.arguments("sessionCreated").first().toString(), QStringLiteral("abc"));
@@ -296,7 +297,7 @@ private slots:
         SignalRecorder recorder(&controller);
         LogCapture log;
         QVERIFY(controller.createSession(SessionsApiController::SessionType::Attended));
-        QTRY_VERIFY_WITH_TIMEOUT(replyHandled(log), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(replyHandled(log), TestSupport::scaledTimeout(20000));
         QCOMPARE(m_server->requestCount(), 1);
         QCOMPARE(second.requestCount(), reachedServers >= 1 ? 1 : 0);
         QCOMPARE(third.requestCount(), 0);
@@ -403,7 +404,7 @@ private slots:
         SessionsApiController first(m_settings.get(), broker.get());
         SignalRecorder recorder(&first);
         QVERIFY(first.createSession(SessionsApiController::SessionType::Attended));
-        QTRY_VERIFY_WITH_TIMEOUT(replyHandled(log), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(replyHandled(log), TestSupport::scaledTimeout(30000));
         QCOMPARE(recorder.emitted(), QStringList { created ? "sessionCreated" : "sessionCreationFailed" });
         QCOMPARE(dialogs.shown.size(), answers.size());
         if (!dialogs.shown.isEmpty()) {
@@ -421,7 +422,7 @@ private slots:
             SessionsApiController second(m_settings.get(), broker.get());
             SignalRecorder secondRecorder(&second);
             QVERIFY(second.createSession(SessionsApiController::SessionType::CameraShare));
-            QTRY_VERIFY_WITH_TIMEOUT(replyHandled(log, 2), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(replyHandled(log, 2), TestSupport::scaledTimeout(30000));
             QCOMPARE(secondRecorder.emitted(), QStringList { "sessionCreated" });
             QCOMPARE(dialogs.shown.size(), answers.size());
             std::wstring user, password;

@@ -3,6 +3,7 @@
 #include "platform/dataprotection.h"
 
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/smallfilesystem.h"
 #include "support/testmain.h"
 
@@ -195,7 +196,7 @@ private slots:
                 count += qobject_cast<QMessageBox*>(widget) && widget->isVisible() ? 1 : 0;
             return count;
         };
-        QTRY_COMPARE_WITH_TIMEOUT(boxes(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes(), 1, TestSupport::scaledTimeout(20000));
         settings.language.setValue(QStringLiteral("de-DE"));
         settings.theme.resetToDefault();
         QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 #include "platform/localipc.h"
 
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QBuffer>
@@ -72,7 +73,7 @@ private:
     {
         auto socket = std::make_unique<QLocalSocket>();
         socket->connectToServer(IpcClient::serverName());
-        if (!socket->waitForConnected(5000))
+        if (!socket->waitForConnected(TestSupport::scaledTimeout(5000)))
             return nullptr;
         return socket;
     }
@@ -91,11 +92,11 @@ private:
     static void writeAll(QLocalSocket& socket, const QByteArray& bytes)
     {
         socket.write(bytes);
-        socket.waitForBytesWritten(5000);
+        socket.waitForBytesWritten(TestSupport::scaledTimeout(5000));
     }
 
     // Reads what the server wrote back; nothing when it wrote nothing within the wait.
-    static QByteArray reply(QLocalSocket& socket, qint64 expected, int timeoutMs = 5000)
+    static QByteArray reply(QLocalSocket& socket, qint64 expected, int timeoutMs = TestSupport::scaledTimeout(5000))
     {
         (void)QTest::qWaitFor([&] { return socket.bytesAvailable() >= expected; }, timeoutMs);
         return socket.readAll();

@@ -5,6 +5,7 @@
 #include "core/remotelogger.h"
 
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testhttpserver.h"
 #include "support/testmain.h"
 
@@ -195,7 +196,7 @@ private:
     {
         QSignalSpy finished(&logger, &RemoteLogger::shutdownFinished);
         logger.requestShutdown();
-        return finished.wait(5000) || finished.count() == 1;
+        return finished.wait(TestSupport::scaledTimeout(5000)) || finished.count() == 1;
     }
 
 private slots:
@@ -368,7 +369,7 @@ private slots:
         auto logger = makeLogger(c);
         logger->feed(record("x"));
         logger->requestUpload();
-        QVERIFY(m_server->waitForRequests(6, 10000));
+        QVERIFY(m_server->waitForRequests(6, TestSupport::scaledTimeout(10000)));
         const QList<qint64> minimumGaps { 100, 200, 400, 400, 400 };
         for (int i = 0; i < minimumGaps.size(); ++i) {
             const qint64 gap = arrivals.at(i + 1) - arrivals.at(i);
@@ -415,10 +416,10 @@ private slots:
         auto logger = makeLogger(c);
         QSignalSpy finished(logger.get(), &RemoteLogger::shutdownFinished);
         logger->requestShutdown();
-        QTRY_COMPARE_WITH_TIMEOUT(logger->state(), RemoteLogger::State::Shutdown, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(logger->state(), RemoteLogger::State::Shutdown, TestSupport::scaledTimeout(2000));
         QCOMPARE(finished.count(), 0);
         QVERIFY(!QFile::exists(cachePath()));
-        QVERIFY(finished.wait(2000));
+        QVERIFY(finished.wait(TestSupport::scaledTimeout(2000)));
         QCOMPARE(m_server->requestCount(), 0);
     }
 
@@ -455,7 +456,7 @@ private slots:
         QVERIFY(m_server->waitForRequests(1));
         // Logged while the final upload is in flight: saved after the batch.
         logger->feed(record("during"));
-        QVERIFY(finished.wait(5000));
+        QVERIFY(finished.wait(TestSupport::scaledTimeout(5000)));
         QCOMPARE(m_server->requestCount(), 1);
 
         const QList<QJsonObject> cached = readCacheFile(cachePath());

@@ -7,6 +7,7 @@
 
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QAbstractButton>
@@ -130,7 +131,8 @@ private:
     {
         const int from = log.lines().size();
         updater.checkForUpdates();
-        QTRY_VERIFY_WITH_TIMEOUT(log.indexOf(QStringLiteral("state=NotRunning"), from) >= 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.indexOf(QStringLiteral("state=NotRunning"), from) >= 0, TestSupport::scaledTimeout(10000));
     }
 
 private slots:
@@ -268,7 +270,7 @@ private slots:
         // The fake program writes its arguments once the shell runs it, maybe after "Running".
         QTRY_COMPARE(recordedArguments(), QStringList { "check --channel Stable" });
 
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains("Updater process exited abnormally"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("Updater process exited abnormally"), TestSupport::scaledTimeout(5000));
         QVERIFY(log.contains("Updater process did not answer in time, stopping it"));
         QVERIFY(!updater.isUpdateAvailable());
     }

@@ -188,7 +188,7 @@ QStringList crashedThreadFunctions(const QByteArray& dump)
     addr2line.start(QStringLiteral("/usr/bin/addr2line"),
                     QStringList{QStringLiteral("-f"), QStringLiteral("-i"), QStringLiteral("-C"), QStringLiteral("-e"),
                                 program} + addresses);
-    addr2line.waitForFinished(60000);
+    addr2line.waitForFinished(TestSupport::scaledTimeout(60000));
     return QString::fromUtf8(addr2line.readAllStandardOutput()).split(QLatin1Char('\n'));
 }
 

@@ -1,6 +1,7 @@
 #include "keyboard/cjqvkbclient.h"
 #include "keyboard/cjqvkblayoutchangeimpl.h"
 #include "platform/keyboardlayout.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QMutex>
@@ -104,11 +105,11 @@ private slots:
         CJQVKbLayoutChangeHandler handler;
         handler.SetListener(&reports);
         QVERIFY(handler.Start());
-        QTRY_COMPARE_WITH_TIMEOUT(reports.taken(), QStringList { "US/US" }, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.taken(), QStringList { "US/US" }, TestSupport::scaledTimeout(10000));
         g_layout = 0x04070407;
-        QTRY_COMPARE_WITH_TIMEOUT(reports.taken().size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.taken().size(), 2, TestSupport::scaledTimeout(10000));
         g_layout = 0xF0020409;
-        QTRY_COMPARE_WITH_TIMEOUT(reports.taken().size(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.taken().size(), 3, TestSupport::scaledTimeout(10000));
         handler.Stop();
         QVERIFY(!handler.IsWatching());
         QCOMPARE(reports.taken(), QStringList({ "US/US", "German/German", "US/United States-International" }));
@@ -120,10 +121,10 @@ private slots:
         CJQVKbLayoutChangeHandler handler;
         handler.SetListener(&reports);
         QVERIFY(handler.Start());
-        QTRY_COMPARE_WITH_TIMEOUT(reports.taken().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.taken().size(), 1, TestSupport::scaledTimeout(10000));
         QVERIFY(handler.Start());
         // The new watcher starts without a last layout and reports the current one at once.
-        QTRY_COMPARE_WITH_TIMEOUT(reports.taken().size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.taken().size(), 2, TestSupport::scaledTimeout(10000));
         QCOMPARE(reports.taken().last(), QStringLiteral("US/US"));
     }
 
@@ -134,10 +135,11 @@ private slots:
             CJQVKbLayoutChangeHandler handler;
             handler.SetListener(&reports);
             QVERIFY(handler.Start());
-            QTRY_COMPARE_WITH_TIMEOUT(reports.taken().size(), 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(reports.taken().size(), 1, TestSupport::scaledTimeout(10000));
             g_slowPollDone = false;
             g_slowPollMs = 2600;
-            QTRY_VERIFY_WITH_TIMEOUT(g_slowPollMs.load() == 0, 10000); // the slow poll has begun
+            QTRY_VERIFY_WITH_TIMEOUT(
+                g_slowPollMs.load() == 0, TestSupport::scaledTimeout(10000)); // the slow poll has begun
             handler.Stop();
             QVERIFY(g_slowPollDone.load());
         }
@@ -158,7 +160,7 @@ private slots:
         client->SetLayoutChangeListener(&reports);
         // Deleting a client whose watcher runs stops it.
         QVERIFY(static_cast<CJQVKbClient*>(client.get())->LayoutChangeHandler().Start());
-        QTRY_COMPARE_WITH_TIMEOUT(reports.taken().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.taken().size(), 1, TestSupport::scaledTimeout(10000));
         client.reset();
     }
 };

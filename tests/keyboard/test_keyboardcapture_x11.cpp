@@ -1,6 +1,7 @@
 #include "keyboard/keyboardclient.h"
 #include "platform/keyboardgrab.h"
 #include "platform/keyboardlayout.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "support/windowmanagerstate.h"
 
@@ -53,7 +54,7 @@ void xdotool(const QStringList& arguments)
 {
     QProcess process;
     process.start(kXdotool, arguments);
-    QVERIFY(process.waitForFinished(30000));
+    QVERIFY(process.waitForFinished(TestSupport::scaledTimeout(30000)));
     QCOMPARE(process.exitCode(), 0);
 }
 
@@ -61,7 +62,8 @@ bool xdotoolSucceeds(const QStringList& arguments)
 {
     QProcess process;
     process.start(kXdotool, arguments);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.waitForFinished(TestSupport::scaledTimeout(30000)) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
 }
 
 // Lets go of every key still down on the server, as a test that stopped half-way leaves them (Alt
@@ -172,7 +174,7 @@ class TestKeyboardCaptureX11 : public QObject
         window.resize(200, 100);
         window.show();
         window.activateWindow();
-        return QTest::qWaitForWindowActive(&window, 20000);
+        return QTest::qWaitForWindowActive(&window, TestSupport::scaledTimeout(20000));
     }
 
 private slots:
@@ -183,9 +185,10 @@ private slots:
         if (!QFileInfo(kOpenbox).isExecutable())
             return;
         m_windowManager.start(kOpenbox, { QStringLiteral("--sm-disable") });
-        QVERIFY(m_windowManager.waitForStarted(30000));
+        QVERIFY(m_windowManager.waitForStarted(TestSupport::scaledTimeout(30000)));
         // openbox has taken the screen once the root window names its desktops.
-        QTRY_VERIFY_WITH_TIMEOUT(xdotoolSucceeds({ QStringLiteral("get_num_desktops") }), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            xdotoolSucceeds({ QStringLiteral("get_num_desktops") }), TestSupport::scaledTimeout(30000));
     }
 
     void cleanup()
@@ -194,14 +197,14 @@ private slots:
             return;
         releaseHeldKeys();
         // A window switch that was under way ends with its keys; the next test starts with a free keyboard.
-        QTRY_VERIFY_WITH_TIMEOUT(keyboardFree(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(keyboardFree(), TestSupport::scaledTimeout(20000));
     }
 
     void cleanupTestCase()
     {
         if (m_windowManager.state() == QProcess::Running) {
             m_windowManager.terminate();
-            m_windowManager.waitForFinished(10000);
+            m_windowManager.waitForFinished(TestSupport::scaledTimeout(10000));
         }
     }
 
@@ -237,29 +240,29 @@ private slots:
         // The hooks stay installed once capture has run.
         client.loadKeyboardHook(true);
         client.unloadKeyboardHook();
-        QTRY_VERIFY_WITH_TIMEOUT(keyboardFree(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(keyboardFree(), TestSupport::scaledTimeout(10000));
 
         if (away == "alt-tab") {
             // As a hand does, Alt goes up only once the window manager holds the keyboard for its
             // switch, away and back.
             QVERIFY2(TestSupport::altTabFrom(window.winId()), "the window manager did not take Alt+Tab");
-            QTRY_VERIFY_WITH_TIMEOUT(!window.isActiveWindow(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!window.isActiveWindow(), TestSupport::scaledTimeout(20000));
             QVERIFY2(TestSupport::altTabFrom(other.window()), "the window manager did not take Alt+Tab");
         } else {
             xdotool({ "keydown", "shift" });
-            QTRY_VERIFY_WITH_TIMEOUT(window.keys.contains(Qt::Key_Shift), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(window.keys.contains(Qt::Key_Shift), TestSupport::scaledTimeout(20000));
             xdotool({ "windowactivate", "--sync", other.id(), "keyup", "shift" });
-            QTRY_VERIFY_WITH_TIMEOUT(!window.isActiveWindow(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!window.isActiveWindow(), TestSupport::scaledTimeout(20000));
             xdotool({ "windowactivate", "--sync", QString::number(window.winId()) });
         }
-        QTRY_VERIFY_WITH_TIMEOUT(window.isActiveWindow(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isActiveWindow(), TestSupport::scaledTimeout(20000));
         // The switch is over once the window manager lets the keyboard go; keys typed sooner go to it.
-        QTRY_VERIFY_WITH_TIMEOUT(keyboardFree(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(keyboardFree(), TestSupport::scaledTimeout(20000));
 
         client.loadKeyboardHook(true);
-        QTRY_VERIFY_WITH_TIMEOUT(!keyboardFree(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!keyboardFree(), TestSupport::scaledTimeout(10000));
         xdotool({ "type", "--delay", "20", typed });
-        QTRY_VERIFY_WITH_TIMEOUT(packets.size() >= sent.size(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(packets.size() >= sent.size(), TestSupport::scaledTimeout(20000));
         QCOMPARE(packetsOf(packets), sent);
         client.unloadKeyboardHook();
     }
@@ -277,14 +280,14 @@ private slots:
             xdotoolSucceeds({ QStringLiteral("keyup"), QStringLiteral("shift") });
         });
         xdotool({ "keydown", "shift" });
-        QTRY_VERIFY_WITH_TIMEOUT(window.keys.contains(Qt::Key_Shift), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.keys.contains(Qt::Key_Shift), TestSupport::scaledTimeout(20000));
 
         client.loadKeyboardHook(true);
-        QTRY_VERIFY_WITH_TIMEOUT(!keyboardFree(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!keyboardFree(), TestSupport::scaledTimeout(10000));
         xdotool({ "key", "a" });
         const QList<QList<int>> sent { { 0x10007, 80, 0, 0 }, { 0x10005, 65, 'A', 0x100 },
             { 0x10004, 65, 'A', 0x100 } };
-        QTRY_VERIFY_WITH_TIMEOUT(packets.size() >= sent.size(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(packets.size() >= sent.size(), TestSupport::scaledTimeout(20000));
         QCOMPARE(packetsOf(packets).mid(0, sent.size()), sent);
         client.unloadKeyboardHook();
     }
@@ -300,15 +303,15 @@ private slots:
         KeyboardClient client;
         QSignalSpy packets(&client, &KeyboardClient::virtualKeyEvent);
         client.loadKeyboardHook(true);
-        QTRY_VERIFY_WITH_TIMEOUT(!keyboardFree(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!keyboardFree(), TestSupport::scaledTimeout(10000));
         // By key code: 92 the level-three key, 24 Q.
         xdotool({ "keydown", "92", "key", "24", "keyup", "92" });
         const QList<QList<int>> sent { { 0x10007, 98, 0, 0 }, { 0x10007, 102, 0, 0 }, { 0x10005, 44, '@', 0x600 },
             { 0x10004, 44, '@', 0x600 }, { 0x10006, 102, 0, 0 }, { 0x10006, 98, 0, 0 } };
-        QTRY_VERIFY_WITH_TIMEOUT(packets.size() >= sent.size(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(packets.size() >= sent.size(), TestSupport::scaledTimeout(20000));
         QCOMPARE(packetsOf(packets), sent);
         // The level-three key passes on as the modifier it is; Q stays away.
-        QTRY_VERIFY_WITH_TIMEOUT(window.keys.contains(-Qt::Key_AltGr), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.keys.contains(-Qt::Key_AltGr), TestSupport::scaledTimeout(20000));
         for (int k : window.keys)
             QVERIFY2(std::abs(k) == Qt::Key_AltGr, qPrintable(QString::number(k, 16)));
         client.unloadKeyboardHook();
@@ -327,10 +330,10 @@ private slots:
         client.loadKeyboardHook(true);
         QVERIFY(!Platform::isKeyboardGrabActive());
         other.release();
-        QTRY_VERIFY_WITH_TIMEOUT(Platform::isKeyboardGrabActive(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Platform::isKeyboardGrabActive(), TestSupport::scaledTimeout(20000));
         QVERIFY(!keyboardFree());
         client.unloadKeyboardHook();
-        QTRY_VERIFY_WITH_TIMEOUT(keyboardFree(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(keyboardFree(), TestSupport::scaledTimeout(10000));
     }
 
     void typedKeysBecomePacketsAndStayAway()
@@ -345,7 +348,7 @@ private slots:
         client.setHostKey("RightControl");
         client.registerHostKeyCombination(QKeyCombination(Qt::Key_S), [&] { ++saved; });
         client.loadKeyboardHook(true);
-        QTRY_VERIFY_WITH_TIMEOUT(!keyboardFree(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!keyboardFree(), TestSupport::scaledTimeout(10000));
 
         xdotool({ "type", "--delay", "20", "Ab" });
         const auto characters = [&] {
@@ -357,16 +360,16 @@ private slots:
             return result;
         };
         const QList<QPair<bool, QChar>> typed { { true, 'A' }, { false, 'A' }, { true, 'b' }, { false, 'b' } };
-        QTRY_COMPARE_WITH_TIMEOUT(characters(), typed, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(characters(), typed, TestSupport::scaledTimeout(20000));
 
         // By key code (Right Ctrl, S): named by keysym, xdotool presses Left Ctrl along with a Ctrl key.
         xdotool({ "key", "--delay", "20", "105" });
-        QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, TestSupport::scaledTimeout(20000));
         QCOMPARE(activated.at(0).at(0).toBool(), true);
         client.deactivateHostKey();
 
         xdotool({ "keydown", "105", "keydown", "39", "keyup", "39", "keyup", "105" });
-        QTRY_COMPARE_WITH_TIMEOUT(saved, 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(saved, 1, TestSupport::scaledTimeout(20000));
         QCOMPARE(characters(), typed); // neither the host key nor S went out
         for (const auto& p : packets)
             QVERIFY(p[1].toInt() != 105 && p[1].toInt() != 66);
@@ -376,10 +379,10 @@ private slots:
             QVERIFY2(std::abs(k) == Qt::Key_Shift, qPrintable(QString::number(k, 16)));
 
         client.unloadKeyboardHook();
-        QTRY_VERIFY_WITH_TIMEOUT(keyboardFree(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(keyboardFree(), TestSupport::scaledTimeout(10000));
         const qsizetype before = packets.count();
         xdotool({ "type", "--delay", "20", "x" });
-        QTRY_VERIFY_WITH_TIMEOUT(window.keys.contains(Qt::Key_X), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.keys.contains(Qt::Key_X), TestSupport::scaledTimeout(20000));
         QCOMPARE(packets.count(), before);
     }
 };

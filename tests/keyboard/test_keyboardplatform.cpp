@@ -1,5 +1,6 @@
 #include "platform/keyboardhook.h"
 #include "platform/keyboardlayout.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QKeyEvent>
@@ -82,7 +83,7 @@ private slots:
     {
         m_window.show();
         m_window.requestActivate();
-        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), &m_window, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), &m_window, TestSupport::scaledTimeout(10000));
         m_hook = setWindowsHookEx(WH_KEYBOARD_LL, &recordingHook);
         QVERIFY(m_hook);
         m_mouseHook = setWindowsHookEx(WH_MOUSE_LL, &recordingHook);
@@ -273,9 +274,9 @@ private slots:
         QWindow other;
         other.show();
         other.requestActivate();
-        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), &other, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), &other, TestSupport::scaledTimeout(10000));
         m_window.requestActivate();
-        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), &m_window, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), &m_window, TestSupport::scaledTimeout(10000));
         send(&m_window, QEvent::KeyPress, 30);
         send(&m_window, QEvent::KeyRelease, 30);
         QCOMPARE(g_seen.last(), (Seen { WM_KEYUP, 'A', 0x1E, LLKHF_UP }));

@@ -11,6 +11,7 @@
 #include "support/fakedialogfactory.h"
 #include "support/freeports.h"
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/squidproxy.h"
 #include "support/testhttpserver.h"
 #include "support/testmain.h"
@@ -51,7 +52,8 @@ namespace {
 
 const QString kClientId = QStringLiteral("6f1d2c3b-7a8e-4f90-b1c2-d3e4f5a6b7c8");
 const QString kExchangePath = QStringLiteral("/api/token/agent/exchange-vrm-token");
-constexpr int kWait = 20000;
+// Only a guard against a hang: every wait ends as soon as its state is there.
+const int kWait = TestSupport::scaledTimeout(20000);
 
 QUrl redirectUri(const QUrl& authorizePage)
 {
@@ -146,7 +148,7 @@ private:
             closeOldest();
     }
 
-    static constexpr qint64 kLifetimeMs = 3 * kWait;
+    static inline const qint64 kLifetimeMs = 3 * qint64(kWait);
     QElapsedTimer m_lifetime;
     std::atomic<bool> m_stop { false };
     std::atomic<quint64> m_attempts { 0 };

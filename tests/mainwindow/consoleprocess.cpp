@@ -2,6 +2,7 @@
 
 #include "core/appsettings.h"
 #include "login/logintokenstore.h"
+#include "support/processrunner.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -116,7 +117,7 @@ bool ConsoleProcess::attachToPage()
     QNetworkAccessManager network;
     QNetworkReply* reply
         = network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/json").arg(m_debugPort))));
-    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000))
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, TestSupport::scaledTimeout(10000)))
         return false;
     reply->deleteLater();
     const QJsonArray targets = QJsonDocument::fromJson(reply->readAll()).array();
@@ -132,7 +133,8 @@ bool ConsoleProcess::attachToPage()
                 m_replies.insert(message.value(QStringLiteral("id")).toInt(), message);
         });
         m_devTools->open(QUrl(target.value(QStringLiteral("webSocketDebuggerUrl")).toString()));
-        return QTest::qWaitFor([this] { return m_devTools->state() == QAbstractSocket::ConnectedState; }, 10000);
+        return QTest::qWaitFor([this] { return m_devTools->state() == QAbstractSocket::ConnectedState; },
+            TestSupport::scaledTimeout(10000));
     }
     return false;
 }

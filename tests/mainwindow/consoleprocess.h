@@ -36,11 +36,12 @@ public:
     static QString settingsPath();
     bool start(const QStringList& arguments = QStringList());
     // Waits until the console's page is on the Site and its channel to the console is up.
-    bool waitForConnectedPage(int timeoutMs = 90000);
+    bool waitForConnectedPage(int timeoutMs = scaledTimeout(90000));
     // Runs an expression in the page and returns its value (JSON-able values only).
-    QVariant evaluate(const QString& expression, int timeoutMs = 20000);
-    bool waitFor(const QString& expression, const QVariant& expected, int timeoutMs = 30000);
-    // Ends the console as the system does (SIGTERM) and waits for its end.
+    QVariant evaluate(const QString& expression, int timeoutMs = scaledTimeout(20000));
+    bool waitFor(const QString& expression, const QVariant& expected, int timeoutMs = scaledTimeout(30000));
+    // Ends the console as the system does (SIGTERM) and waits for its end (the wait is the process
+    // runner's, which scales it).
     bool terminate(int timeoutMs = 60000);
 
     ProcessRunner& process() { return m_process; }

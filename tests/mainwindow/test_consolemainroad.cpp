@@ -3,6 +3,7 @@
 // the console's own log.
 #include "mainwindow/consoleprocess.h"
 
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "tools/devbackendfixture.h"
 
@@ -75,7 +76,7 @@ private slots:
             true));
         // The page's token carries the locale: the language follows it and is stored.
         QVERIFY(QTest::qWaitFor([] { return storedSetting(QStringLiteral("UI/Language")) == QLatin1String("de-DE"); },
-            30000));
+            TestSupport::scaledTimeout(30000)));
         QVERIFY(!console.output().contains(token));
         QVERIFY(console.output().contains(QStringLiteral("vrm-token=---REDACTED---")));
         QVERIFY(console.terminate());
@@ -94,20 +95,22 @@ private slots:
         // Without a stored sign-in the home page is the plain Site, which signs in itself.
         QCOMPARE(console.evaluate(QStringLiteral("location.pathname + location.search")).toString(), QStringLiteral("/"));
         QVERIFY(QTest::qWaitFor([&] { return console.output().contains(QStringLiteral("going to logged in state")); },
-            30000));
+            TestSupport::scaledTimeout(30000)));
 
         // The page's sessions reach the menus with numbers from 2.
         QVERIFY(console.evaluate(emitApp(QStringLiteral(
             "{type: 'available-apps', apps: [{id: 'support', type: 'support', order: 0},"
             " {id: 'first', type: 'session', order: 1}, {id: 'second', type: 'session', order: 2}]}"))).toBool());
         QVERIFY(QTest::qWaitFor([&] { return console.output().contains(QStringLiteral("adding session: id=3")); },
-            30000));
+            TestSupport::scaledTimeout(30000)));
         QVERIFY(console.output().contains(QStringLiteral("adding session: id=2")));
         QVERIFY(console.evaluate(emitApp(QStringLiteral(
             "{type: 'app-properties-changed', app: 'second', properties: {sessionState: 'RCRunning'}}"))).toBool());
         QVERIFY(QTest::qWaitFor(
-            [&] { return console.output().contains(QStringLiteral("changing session state: id=3, state=Remote control")); },
-            30000));
+            [&] {
+                return console.output().contains(QStringLiteral("changing session state: id=3, state=Remote control"));
+            },
+            TestSupport::scaledTimeout(30000)));
         // A second user-info report does not enter the signed-in state again.
         QVERIFY(console.evaluate(QStringLiteral("window.__standin.emit('frame', {type: 'user-info', userInfo: {"
                                                 "id: 'u', companyId: 'c', name: 'n', email: 'e@site.localhost',"
@@ -118,8 +121,9 @@ private slots:
         QVERIFY(console.evaluate(
             QStringLiteral("window.__standin.emit('frame', {type: 'selected-theme', theme: 'talvern-dark'}), true"))
                     .toBool());
-        QVERIFY(QTest::qWaitFor(
-            [&] { return console.output().contains(QStringLiteral("handleSelectedThemeFrameEvent")); }, 30000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return console.output().contains(QStringLiteral("handleSelectedThemeFrameEvent")); },
+                TestSupport::scaledTimeout(30000)));
         QVERIFY(!console.evaluate(hasCommand(QStringLiteral("set-theme"))).toBool());
 
         // A launch URL of another host is refused.
@@ -127,13 +131,14 @@ private slots:
         forbidden.environment().insert(QStringLiteral("HLVD_DEVELOPER_MODE"), QStringLiteral("1"));
         QVERIFY(forbidden.start({ QStringLiteral("--url"), QStringLiteral("hlvd://example.com/RidivavAppSetupStickyLogin") }));
         QVERIFY(forbidden.waitForFinished(60000));
-        QVERIFY(QTest::qWaitFor(
-            [&] { return console.count(QStringLiteral("received forbidden sticky launch URL")) == 2; }, 30000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return console.count(QStringLiteral("received forbidden sticky launch URL")) == 2; },
+                TestSupport::scaledTimeout(30000)));
 
         // Signing out in the page: the window leaves the signed-in state and empties the menus.
         QVERIFY(console.evaluate(QStringLiteral("window.__standin.emit('frame', {type: 'logout'}), true")).toBool());
         QVERIFY(QTest::qWaitFor([&] { return console.output().contains(QStringLiteral("going to logged out state")); },
-            30000));
+            TestSupport::scaledTimeout(30000)));
         QVERIFY(console.output().contains(QStringLiteral("clearing all sessions")));
         QCOMPARE(console.count(QStringLiteral("going to logged in state")), 1);
 
@@ -144,7 +149,7 @@ private slots:
         QVERIFY(signedOut.waitForFinished(60000));
         QVERIFY(QTest::qWaitFor(
             [&] { return console.output().contains(QStringLiteral("new tab won't be created in logged out state")); },
-            30000));
+            TestSupport::scaledTimeout(30000)));
         QCOMPARE(console.evaluate(QStringLiteral("location.pathname")).toString(), QStringLiteral("/"));
 
         // A sticky sign-in URL from a second start is loaded in this console; the second ends.
@@ -178,17 +183,17 @@ private slots:
         QVERIFY(console.start());
         QVERIFY2(console.waitForConnectedPage(), qPrintable(console.output().right(4000)));
         QVERIFY(QTest::qWaitFor([&] { return console.output().contains(QStringLiteral("going to logged in state")); },
-            30000));
+            TestSupport::scaledTimeout(30000)));
         QVERIFY(TestSupport::hasStoredSignIn());
 
         // The sign-out page of the Site, as the window's sign-out loads it.
         QVERIFY(console.evaluate(QStringLiteral("location.assign('/oauth/logout'), true")).toBool());
         QVERIFY2(QTest::qWaitFor(
                      [&] { return console.output().contains(QStringLiteral("signed out, showing the sign-in page")); },
-                     30000),
+                     TestSupport::scaledTimeout(30000)),
             qPrintable(console.output().right(4000)));
         QVERIFY(console.output().contains(QStringLiteral("going to logged out state")));
-        QVERIFY(QTest::qWaitFor([] { return !TestSupport::hasStoredSignIn(); }, 30000));
+        QVERIFY(QTest::qWaitFor([] { return !TestSupport::hasStoredSignIn(); }, TestSupport::scaledTimeout(30000)));
 
         QVERIFY(console.terminate());
         QCOMPARE(console.process().exitCode(), 0);

@@ -453,7 +453,8 @@ private slots:
         Api* api = w.openConsole();
         QStringList notices;
         recordTrayMessages(w, notices);
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Starting in logged out state")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains(QStringLiteral("Starting in logged out state")), TestSupport::scaledTimeout(20000));
         QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
         // A sign-in granted here; the signed-in page replaces the sign-in page (its load does; here
         // the loading page).
@@ -491,22 +492,25 @@ private slots:
         StandInConsole c;
         LoginTokenStore(c.w->settings.get()).saveAccessToken(accessTokenValidFor(3600));
         QVERIFY(c.open());
-        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), TestSupport::scaledTimeout(60000));
         QVERIFY(c.w->actionEnabled(IMenuActionController::Session_CreateNewSession));
 
         TestSupport::LogCapture log;
         c.w->window->signOut();
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("the Site's sign-out page has loaded")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains(QStringLiteral("the Site's sign-out page has loaded")), TestSupport::scaledTimeout(60000));
         QVERIFY(!c.w->window->isLoggedIn());
         QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
         QCOMPARE(c.console()->view()->url().path(), QStringLiteral("/oauth/logout"));
-        QVERIFY(WebConsoleTest::waitFor(c.page(), QStringLiteral("__standin.connected()"), true, 60000));
+        QVERIFY(WebConsoleTest::waitFor(
+            c.page(), QStringLiteral("__standin.connected()"), true, TestSupport::scaledTimeout(60000)));
         WebConsoleTest::run(c.page(),
             QStringLiteral("__standin.emit('frame', {type: 'user-info', userInfo: {id: 'standin-user', "
                            "companyId: 'c', name: 'n', email: 'technician@site.localhost', avatarUrl: "
                            "location.origin + '/standin/avatar.svg', capabilities: ['attended-session']}});"
                            "__standin.emit('frame', {type: 'access-token', token: 'stale.access.token'});"));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("reported an access token")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains(QStringLiteral("reported an access token")), TestSupport::scaledTimeout(30000));
 
         QVERIFY(!c.w->window->isLoggedIn());
         QVERIFY(c.w->settings->accessToken.value().isEmpty());
@@ -541,10 +545,10 @@ private slots:
         LoginTokenStore store(c.w->settings.get());
         QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
         QVERIFY(c.open());
-        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), TestSupport::scaledTimeout(60000));
         // Stored as a sign-in with the service stores it; the page's own copy of the token too.
         QVERIFY(store.saveRefreshToken(QStringLiteral("stored-refresh-token")));
-        QTRY_VERIFY_WITH_TIMEOUT(!c.w->settings->accessToken.value().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c.w->settings->accessToken.value().isEmpty(), TestSupport::scaledTimeout(30000));
         if (!siteReachable) {
             c.backend.process().terminate();
             QVERIFY(c.backend.process().waitForFinished());
@@ -591,7 +595,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(
                 log.contains(siteReachable ? QStringLiteral("the Site's sign-out page has loaded")
                                            : QStringLiteral("the Site's sign-out page failed to load")),
-                60000);
+                TestSupport::scaledTimeout(60000));
             signedOutHere();
             if (QTest::currentTestFailed())
                 return;
@@ -600,16 +604,18 @@ private slots:
             // The sign-out page connects its channel and reports the sign-out; it was never handed a token.
             QVERIFY(WebConsoleTest::waitFor(c.page(),
                 QStringLiteral("!!window.__standin && __standin.page === 'logout' && __standin.connected()"), true,
-                60000));
-            QTRY_VERIFY_WITH_TIMEOUT(sent.types().contains(QStringLiteral("get-user-info")), 30000);
+                TestSupport::scaledTimeout(60000)));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                sent.types().contains(QStringLiteral("get-user-info")), TestSupport::scaledTimeout(30000));
             QCOMPARE(WebConsoleTest::run(c.page(),
                          QStringLiteral("__standin.commands.filter(function (c) { return 'token' in c; }).length"))
                          .toInt(),
                 0);
             // Once at the sign-out from the tray, once at the page's own.
-            QTRY_VERIFY_WITH_TIMEOUT(WebConsoleTest::countLines(log, QStringLiteral("signed out, showing the sign-in page"))
+            QTRY_VERIFY_WITH_TIMEOUT(
+                WebConsoleTest::countLines(log, QStringLiteral("signed out, showing the sign-in page"))
                     == (fromTray ? 2 : 1),
-                30000);
+                TestSupport::scaledTimeout(30000));
             // The window's own sign-out ended the stored sign-in once: the page's report of it
             // abandons nothing begun since (a sign-in started from the card).
             QCOMPARE(WebConsoleTest::countLines(log, QStringLiteral("Clearing tokens")), 1);
@@ -643,10 +649,11 @@ private slots:
             shown = std::make_unique<PagesShown>(c.console());
         });
 
-        QTRY_VERIFY_WITH_TIMEOUT(!notices.isEmpty(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!notices.isEmpty(), TestSupport::scaledTimeout(60000));
         QCOMPARE(pageAtNotice, int(WebZeruvevWidget::LoginPage));
         QVERIFY(log.contains(QStringLiteral("The refresh token was refused")));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("the Site's sign-out page has loaded")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains(QStringLiteral("the Site's sign-out page has loaded")), TestSupport::scaledTimeout(60000));
         QCOMPARE(c.console()->view()->url().path(), QStringLiteral("/oauth/logout"));
         QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
         QVERIFY2(shown->only(int(WebZeruvevWidget::LoginPage)), "another page showed while the sign-out page loaded");
@@ -657,8 +664,9 @@ private slots:
         QVERIFY(!c.w->window->loginOrchestrator()->accessToken());
         // The sign-out page behind the card answers the window's questions, its apps among them: none of
         // them is offered to a technician who is signed out.
-        QVERIFY(WebConsoleTest::waitFor(c.page(), QStringLiteral("__standin.connected()"), true, 60000));
-        QTRY_VERIFY_WITH_TIMEOUT(appsAnswered() > appsAnsweredAtNotice, 60000);
+        QVERIFY(WebConsoleTest::waitFor(
+            c.page(), QStringLiteral("__standin.connected()"), true, TestSupport::scaledTimeout(60000)));
+        QTRY_VERIFY_WITH_TIMEOUT(appsAnswered() > appsAnsweredAtNotice, TestSupport::scaledTimeout(60000));
         for (auto action : { IMenuActionController::Session_SupportHome, IMenuActionController::View_Support,
                  IMenuActionController::View_Devices, IMenuActionController::View_Helpdesk,
                  IMenuActionController::View_Reporting })
@@ -689,10 +697,11 @@ private slots:
         TestSupport::LogCapture log;
         QVERIFY(c.open());
         if (cardBy == QLatin1String("signed out")) {
-            QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), TestSupport::scaledTimeout(60000));
             c.w->window->signOut();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("signed out, showing the sign-in page")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains(QStringLiteral("signed out, showing the sign-in page")), TestSupport::scaledTimeout(60000));
         QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
         PagesShown shown(c.console());
 
@@ -704,10 +713,11 @@ private slots:
             c.page()->load(site);
         else
             emit c.console()->view()->reloadRequested();
-        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(loaded.begin(), loaded.end(),
-                                     [](const QList<QVariant>& call) { return call.at(0).toBool(); }),
-            60000);
-        QVERIFY(WebConsoleTest::waitFor(c.page(), QStringLiteral("!!window.__standin"), true, 60000));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::any_of(loaded.begin(), loaded.end(), [](const QList<QVariant>& call) { return call.at(0).toBool(); }),
+            TestSupport::scaledTimeout(60000));
+        QVERIFY(WebConsoleTest::waitFor(
+            c.page(), QStringLiteral("!!window.__standin"), true, TestSupport::scaledTimeout(60000)));
         QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
         QVERIFY2(shown.only(int(WebZeruvevWidget::LoginPage)), qPrintable(QString::number(shown.pages.value(0))));
         QVERIFY(!c.w->window->isLoggedIn());
@@ -715,8 +725,9 @@ private slots:
         // A granted sign-in takes the card away.
         QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
         emit c.w->window->loginOrchestrator()->granted(QString());
-        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), TestSupport::scaledTimeout(60000));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            c.console()->currentPage(), int(WebZeruvevWidget::ViewPage), TestSupport::scaledTimeout(60000));
     }
 
     // A sign-in the page reports after a sign-out here (an auto-login link) ends that sign-out like a
@@ -727,24 +738,26 @@ private slots:
         LoginTokenStore store(c.w->settings.get());
         QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
         QVERIFY(c.open());
-        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), TestSupport::scaledTimeout(60000));
         TestSupport::LogCapture log;
         c.w->window->signOut();
-        QTRY_VERIFY_WITH_TIMEOUT(WebConsoleTest::countLines(log, QStringLiteral("signed out, showing the sign-in page")) == 2,
-            60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            WebConsoleTest::countLines(log, QStringLiteral("signed out, showing the sign-in page")) == 2,
+            TestSupport::scaledTimeout(60000));
 
         c.w->window->loginWithAutoLoginUrl(c.backend.siteUrl());
-        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
-        QVERIFY(WebConsoleTest::waitFor(
-            c.page(), QStringLiteral("!!window.__standin && __standin.page === 'home' && __standin.connected()"), true,
-            60000));
+        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), TestSupport::scaledTimeout(60000));
+        QVERIFY(WebConsoleTest::waitFor(c.page(),
+            QStringLiteral("!!window.__standin && __standin.page === 'home' && __standin.connected()"), true,
+            TestSupport::scaledTimeout(60000)));
         // Stored as the sign-in service stores a sign-in.
         QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
         QVERIFY(store.saveRefreshToken(QStringLiteral("stored-refresh-token")));
 
         WebConsoleTest::run(c.page(), QStringLiteral("__standin.emit('frame', {type: 'logout'});"));
-        QTRY_VERIFY_WITH_TIMEOUT(WebConsoleTest::countLines(log, QStringLiteral("signed out, showing the sign-in page")) == 3,
-            30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            WebConsoleTest::countLines(log, QStringLiteral("signed out, showing the sign-in page")) == 3,
+            TestSupport::scaledTimeout(30000));
         QVERIFY(!c.w->window->isLoggedIn());
         QVERIFY(!store.loadAccessToken().has_value());
         QVERIFY(!store.loadRefreshToken().has_value());
@@ -759,20 +772,21 @@ private slots:
         LoginTokenStore store(c.w->settings.get());
         QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
         QVERIFY(c.open());
-        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), TestSupport::scaledTimeout(60000));
         TestSupport::LogCapture log;
         c.w->window->signOut();
         // The sign-out page has loaded and reported the sign-out.
-        QTRY_VERIFY_WITH_TIMEOUT(WebConsoleTest::countLines(log, QStringLiteral("signed out, showing the sign-in page")) == 2,
-            60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            WebConsoleTest::countLines(log, QStringLiteral("signed out, showing the sign-in page")) == 2,
+            TestSupport::scaledTimeout(60000));
 
         QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
         emit c.w->window->loginOrchestrator()->granted(QString());
-        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
-        QVERIFY(WebConsoleTest::waitFor(
-            c.page(), QStringLiteral("!!window.__standin && __standin.page === 'home' && __standin.connected()"), true,
-            60000));
-        QTRY_VERIFY_WITH_TIMEOUT(!c.w->settings->accessToken.value().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), TestSupport::scaledTimeout(60000));
+        QVERIFY(WebConsoleTest::waitFor(c.page(),
+            QStringLiteral("!!window.__standin && __standin.page === 'home' && __standin.connected()"), true,
+            TestSupport::scaledTimeout(60000)));
+        QTRY_VERIFY_WITH_TIMEOUT(!c.w->settings->accessToken.value().isEmpty(), TestSupport::scaledTimeout(30000));
         QSignalSpy started(c.page(), &QWebEnginePage::loadStarted);
         c.page()->triggerAction(QWebEnginePage::Back);
         // Anything Back set off has begun once the page has answered a script after it.
@@ -801,11 +815,11 @@ private slots:
         LoginTokenStore store(c.w->settings.get());
         QVERIFY(!store.loadAccessToken().has_value());
         c.w->window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(c.w->window, 30000));
+        QVERIFY(QTest::qWaitForWindowExposed(c.w->window, TestSupport::scaledTimeout(30000)));
         QVERIFY(c.open());
         QTRY_VERIFY_WITH_TIMEOUT(c.console()->view()->url().host() == kIdentityHost
                 && c.console()->currentPage() == int(WebZeruvevWidget::LoginPage),
-            60000);
+            TestSupport::scaledTimeout(60000));
 
         const auto homeLoaded = std::make_shared<bool>(false);
         connect(c.page(), &QWebEnginePage::loadingChanged, this, [homeLoaded](const QWebEngineLoadingInfo& info) {
@@ -815,11 +829,11 @@ private slots:
         });
         QVERIFY(c.signInThroughTheCard());
         QCOMPARE(browser.cameBack, 1);
-        QVERIFY(WebConsoleTest::waitFor(
-            c.page(), QStringLiteral("!!window.__standin && __standin.page === 'home' && __standin.connected()"), true,
-            60000));
+        QVERIFY(WebConsoleTest::waitFor(c.page(),
+            QStringLiteral("!!window.__standin && __standin.page === 'home' && __standin.connected()"), true,
+            TestSupport::scaledTimeout(60000)));
         // The window has followed the home page's load to its end.
-        QTRY_VERIFY_WITH_TIMEOUT(*homeLoaded, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(*homeLoaded, TestSupport::scaledTimeout(60000));
         QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage));
         PagesShown shown(c.console());
 
@@ -834,7 +848,8 @@ private slots:
                                "addEventListener('mouseup', function (e) { __buttons.push(e.button); }, true);"));
             input.click(view->mapToGlobal(view->rect().center()), 1, RealInput::BackButton);
             // The engine goes back, where it can, once the page has had the button's release.
-            QVERIFY(WebConsoleTest::waitFor(c.page(), QStringLiteral("__buttons.join(',')"), QStringLiteral("3"), 30000));
+            QVERIFY(WebConsoleTest::waitFor(c.page(), QStringLiteral("__buttons.join(',')"), QStringLiteral("3"),
+                TestSupport::scaledTimeout(30000)));
         } else {
             QAction* back = nullptr;
             for (QAction* action : c.console()->view()->contextMenu()->actions())
@@ -871,11 +886,12 @@ private slots:
         LoginTokenStore store(c.w->settings.get());
         QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
         QVERIFY(c.open());
-        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
-        QVERIFY(WebConsoleTest::waitFor(
-            c.page(), QStringLiteral("!!window.__standin && __standin.page === 'home' && __standin.connected()"), true,
-            60000));
-        QTRY_COMPARE_WITH_TIMEOUT(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), TestSupport::scaledTimeout(60000));
+        QVERIFY(WebConsoleTest::waitFor(c.page(),
+            QStringLiteral("!!window.__standin && __standin.page === 'home' && __standin.connected()"), true,
+            TestSupport::scaledTimeout(60000)));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            c.console()->currentPage(), int(WebZeruvevWidget::ViewPage), TestSupport::scaledTimeout(60000));
         if (!stored)
             c.w->settings->cachedAccessToken.setValue(QByteArray());
 
@@ -884,7 +900,7 @@ private slots:
         QVERIFY(WebConsoleTest::waitFor(c.page(),
             QStringLiteral("fetch('/', {redirect: 'manual'}).then(function (r) { window.__noSession = r.type === "
                            "'opaqueredirect'; }), window.__noSession === true"),
-            true, 60000));
+            true, TestSupport::scaledTimeout(60000)));
         PagesShown shown(c.console());
         const auto landed = std::make_shared<QList<QUrl>>();
         connect(c.page(), &QWebEnginePage::loadingChanged, this, [landed](const QWebEngineLoadingInfo& info) {
@@ -893,10 +909,11 @@ private slots:
         });
         // A Site keeps no token in its address: the page reloads the Site's own address.
         WebConsoleTest::run(c.page(), QStringLiteral("history.replaceState(null, '', '/'); location.reload();"));
-        QTRY_VERIFY_WITH_TIMEOUT(!landed->isEmpty() && landed->first().host() == kIdentityHost, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !landed->isEmpty() && landed->first().host() == kIdentityHost, TestSupport::scaledTimeout(60000));
 
         if (!stored) {
-            QTRY_VERIFY_WITH_TIMEOUT(!c.w->window->isLoggedIn(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!c.w->window->isLoggedIn(), TestSupport::scaledTimeout(30000));
             // The page's own turn after the load is over.
             WebConsoleTest::run(c.page(), QStringLiteral("1"));
             QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
@@ -906,10 +923,11 @@ private slots:
                 QVERIFY2(!c.w->actionEnabled(action), qPrintable(actionName(action)));
             return;
         }
-        QVERIFY(WebConsoleTest::waitFor(
-            c.page(), QStringLiteral("!!window.__standin && __standin.page === 'home' && __standin.connected()"), true,
-            60000));
-        QTRY_VERIFY_WITH_TIMEOUT(landed->size() == 2 && c.console()->currentPage() == int(WebZeruvevWidget::ViewPage), 60000);
+        QVERIFY(WebConsoleTest::waitFor(c.page(),
+            QStringLiteral("!!window.__standin && __standin.page === 'home' && __standin.connected()"), true,
+            TestSupport::scaledTimeout(60000)));
+        QTRY_VERIFY_WITH_TIMEOUT(landed->size() == 2 && c.console()->currentPage() == int(WebZeruvevWidget::ViewPage),
+            TestSupport::scaledTimeout(60000));
         QVERIFY(QUrlQuery(landed->last()).hasQueryItem(QStringLiteral("vrm-token")));
         QVERIFY(c.w->window->isLoggedIn());
         // No page of the identity service was put on screen on the way.
@@ -917,13 +935,17 @@ private slots:
 
         // The menus reach the page again: the View menu's app, then the Session menu's way home.
         QAction* devices = c.w->menuEntry(IMenuActionController::View_Devices);
-        QTRY_VERIFY_WITH_TIMEOUT(devices && devices->isEnabled(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(devices && devices->isEnabled(), TestSupport::scaledTimeout(30000));
         devices->trigger();
-        QVERIFY(WebConsoleTest::waitFor(c.page(), QStringLiteral("__standin.commands.some(function (c) { return c.app === 'lit-devices'; })"), true, 30000));
+        QVERIFY(WebConsoleTest::waitFor(c.page(),
+            QStringLiteral("__standin.commands.some(function (c) { return c.app === 'lit-devices'; })"), true,
+            TestSupport::scaledTimeout(30000)));
         QAction* home = c.w->menuEntry(IMenuActionController::Session_SupportHome);
-        QTRY_VERIFY_WITH_TIMEOUT(home && home->isEnabled(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(home && home->isEnabled(), TestSupport::scaledTimeout(30000));
         home->trigger();
-        QVERIFY(WebConsoleTest::waitFor(c.page(), QStringLiteral("__standin.commands.some(function (c) { return c.app === 'support'; })"), true, 30000));
+        QVERIFY(WebConsoleTest::waitFor(c.page(),
+            QStringLiteral("__standin.commands.some(function (c) { return c.app === 'support'; })"), true,
+            TestSupport::scaledTimeout(30000)));
     }
 
     // A first start with nothing stored: the card shows at once and stays while the Site's root goes on
@@ -948,13 +970,14 @@ private slots:
         QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
         PagesShown shown(c.console());
         QSignalSpy ended(c.page(), &QWebEnginePage::loadFinished);
-        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(ended.begin(), ended.end(),
-                                     [](const QList<QVariant>& call) { return call.at(0).toBool(); }),
-            60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::any_of(ended.begin(), ended.end(), [](const QList<QVariant>& call) { return call.at(0).toBool(); }),
+            TestSupport::scaledTimeout(60000));
         // The page's own turn after the load is over.
         WebConsoleTest::run(c.page(), QStringLiteral("1"));
         if (!siteSendsToSignIn) {
-            QTRY_COMPARE_WITH_TIMEOUT(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage), 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                c.console()->currentPage(), int(WebZeruvevWidget::ViewPage), TestSupport::scaledTimeout(30000));
             QCOMPARE(shown.pages, QList<int> { int(WebZeruvevWidget::ViewPage) });
             return;
         }
@@ -964,8 +987,9 @@ private slots:
 
         QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
         emit c.w->window->loginOrchestrator()->granted(QString());
-        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), TestSupport::scaledTimeout(60000));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            c.console()->currentPage(), int(WebZeruvevWidget::ViewPage), TestSupport::scaledTimeout(60000));
     }
 
     // The card over a start where nothing loads says why: the Site, or the sign-in service behind its
@@ -1003,16 +1027,16 @@ private slots:
         c.w->window->startSignIn();
         QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
         QSignalSpy ended(c.page(), &QWebEnginePage::loadFinished);
-        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), TestSupport::scaledTimeout(60000));
         LoginWidget* card = c.console()->loginWidget();
         auto* button = card->findChild<QPushButton*>();
         QVERIFY(button);
         if (siteDown) {
-            QTRY_COMPARE_WITH_TIMEOUT(card->errorText(), text, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(card->errorText(), text, TestSupport::scaledTimeout(30000));
         } else {
             QCOMPARE(card->errorText(), QString());
             button->click();
-            QTRY_COMPARE_WITH_TIMEOUT(card->errorText(), text, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(card->errorText(), text, TestSupport::scaledTimeout(30000));
             QCOMPARE(browser.opened, 1);
         }
         QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
@@ -1030,7 +1054,8 @@ private slots:
         Api* api = c.w->window->activeZeruvev()->frontendChannel->apiV2();
         QSignalSpy connected(api, &Api::connectionEstablished);
         // The page's own answer to the window's first questions is in before the test's events.
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("available app: id=support")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains(QStringLiteral("available app: id=support")), TestSupport::scaledTimeout(60000));
         QCOMPARE(connected.size(), 1);
         WebConsoleTest::run(c.page(),
             QStringLiteral("__standin.emit('app', {type: 'app-created', app: {id: 's-1', type: 'session'}});"
@@ -1043,13 +1068,15 @@ private slots:
                 states.append(item.state);
             return states;
         };
-        QTRY_COMPARE_WITH_TIMEOUT(shown(), QList<SessionState> { SessionState::RemoteControl }, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            shown(), QList<SessionState> { SessionState::RemoteControl }, TestSupport::scaledTimeout(30000));
         QCOMPARE(log.messages().filter(QStringLiteral("available app: id=s-1")).size(), 1);
 
         // The page drops its socket and reconnects, as after a network blip.
         WebConsoleTest::run(c.page(), QStringLiteral("__standin.dropSockets();"));
-        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 2, 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(log.messages().filter(QStringLiteral("available app: id=s-1")).size(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 2, TestSupport::scaledTimeout(60000));
+        QTRY_COMPARE_WITH_TIMEOUT(log.messages().filter(QStringLiteral("available app: id=s-1")).size(), 2,
+            TestSupport::scaledTimeout(30000));
         QCOMPARE(shown(), QList<SessionState> { SessionState::RemoteControl });
 
         // With the site gone, a load fails and shows the error page: nothing of the last page is left
@@ -1057,7 +1084,8 @@ private slots:
         c.backend.process().terminate();
         QVERIFY(c.backend.process().waitForFinished());
         c.console()->load(c.backend.siteUrl());
-        QTRY_COMPARE_WITH_TIMEOUT(c.console()->currentPage(), int(WebZeruvevWidget::ErrorPage), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            c.console()->currentPage(), int(WebZeruvevWidget::ErrorPage), TestSupport::scaledTimeout(60000));
         QVERIFY(shown().isEmpty());
         QVERIFY(!c.w->window->menuHub()->hasSession(2));
     }
@@ -1155,7 +1183,8 @@ private slots:
         TestSupport::LogCapture log;
         Window w;
         Api* api = w.openConsole();
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Starting in logged out state")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains(QStringLiteral("Starting in logged out state")), TestSupport::scaledTimeout(20000));
         const auto offered = [&w] {
             QStringList names;
             for (auto action : { IMenuActionController::Session_SupportHome, IMenuActionController::View_Support,
@@ -1416,7 +1445,7 @@ private slots:
                     return action;
             return nullptr;
         };
-        QVERIFY(QTest::qWaitFor([&] { return finished.size() == 1; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return finished.size() == 1; }, TestSupport::scaledTimeout(30000)));
         QVERIFY(entry());
         // The placeholder made way for the entry.
         const auto visible = downloads->actions();
@@ -1430,7 +1459,8 @@ private slots:
 
         TestSupport::LogCapture log;
         entry()->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("the downloaded file was opened: status=0")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("the downloaded file was opened: status=0")),
+            TestSupport::scaledTimeout(60000));
         QCOMPARE(desktop.opened(), QStringList { saved });
         QCOMPARE(trayMessages.size(), 2);
     }
@@ -1453,7 +1483,7 @@ private slots:
             QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("invoice_2026\u202efdp.sh"))));
         QWebEnginePage page(w.window->webProfile());
         page.download(backend.siteUrl(QStringLiteral("/downloads/file?") + query.toString(QUrl::FullyEncoded)));
-        QVERIFY(QTest::qWaitFor([&] { return finished.size() == 1; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return finished.size() == 1; }, TestSupport::scaledTimeout(30000)));
         const QString saved = QDir(w.settings->downloadsFolderPath()).filePath(QStringLiteral("invoice_2026_fdp.sh"));
         QCOMPARE(trayMessages,
             (QStringList { QStringLiteral("Download started: File will be saved at: %1.").arg(saved),
@@ -1508,7 +1538,7 @@ private slots:
         connect(controller, &DownloadController::downloadFinished, this, [&model](DownloadItemModel* item) { model = item; });
         QWebEnginePage page(w.window->webProfile());
         page.download(backend.siteUrl(QStringLiteral("/downloads/file?name=") + name));
-        QVERIFY(QTest::qWaitFor([&] { return !model.isNull(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !model.isNull(); }, TestSupport::scaledTimeout(30000)));
         const QString saved = QDir(w.settings->downloadsFolderPath()).filePath(name);
         QCOMPARE(model->filePath(), saved);
         QAction* entry = nullptr;
@@ -1522,7 +1552,7 @@ private slots:
         entry->trigger();
         // The desktop's answer: a notice, or a word that the file was opened or shown, which it was not.
         const QString succeeded = QStringLiteral("status=0");
-        QTRY_VERIFY_WITH_TIMEOUT(!notices.isEmpty() || log.contains(succeeded), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!notices.isEmpty() || log.contains(succeeded), TestSupport::scaledTimeout(60000));
         QVERIFY2(!log.contains(succeeded), qPrintable(log.messages().join(QLatin1Char('\n'))));
         QCOMPARE(notices,
             QStringList { notice.arg(name, QDir::toNativeSeparators(w.settings->downloadsFolderPath())) });
@@ -1558,7 +1588,7 @@ private slots:
         QWebEnginePage page(w.window->webProfile());
         page.download(backend.siteUrl(QStringLiteral("/downloads/cut-off?name=broken.bin")));
 
-        QVERIFY(QTest::qWaitFor([&] { return !model.isNull(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !model.isNull(); }, TestSupport::scaledTimeout(30000)));
         QVERIFY(!model->failureReason().isEmpty());
         const QString saved = QDir(w.settings->downloadsFolderPath()).filePath(QStringLiteral("broken.bin"));
         if (!recorded) {
@@ -1678,7 +1708,7 @@ private slots:
         const QImage app = image(QIcon(w.theme->builtInAsset(ThemeKey::AppIcon)));
         QVERIFY(!tray.isNull() && !app.isNull());
         QVERIFY(tray != app);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.window->trayIcon()->icon().isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.window->trayIcon()->icon().isNull(), TestSupport::scaledTimeout(10000));
         QCOMPARE(image(w.window->trayIcon()->icon()), tray);
         QCOMPARE(image(QGuiApplication::windowIcon()), app);
     }
@@ -1690,7 +1720,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w.window));
         TestSupport::LogCapture log;
         w.window->close();
-        QVERIFY(QTest::qWaitFor([&] { return w.window.isNull(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return w.window.isNull(); }, TestSupport::scaledTimeout(10000)));
         QVERIFY(log.contains(QStringLiteral("closing")));
     }
 };

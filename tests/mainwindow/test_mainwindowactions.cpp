@@ -23,6 +23,7 @@
 #include "support/dialoganswerer.h"
 #include "support/fakedialogfactory.h"
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "tools/devbackendfixture.h"
 
@@ -340,10 +341,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w.window));
         emit w.window->menuHub()->actionTriggered(A::SignOut);
         const QUrl signOut = MainWindow::signOutUrl(w.settings->site.value());
-        QVERIFY(QTest::qWaitFor([&] { return blocker.urls().contains(signOut); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return blocker.urls().contains(signOut); }, TestSupport::scaledTimeout(30000)));
 
         emit w.window->menuHub()->actionTriggered(A::File_Quit);
-        QVERIFY(QTest::qWaitFor([&] { return w.window.isNull(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return w.window.isNull(); }, TestSupport::scaledTimeout(30000)));
     }
 
     void repairAsksThroughTheDialogFactory()
@@ -387,7 +388,7 @@ private slots:
                 cameraShare ? A::Session_CreateNewCameraShareSession : A::Session_CreateNewSession);
         QVERIFY(log.contains(cameraShare ? QStringLiteral("createSession: type=CameraShare")
                                          : QStringLiteral("createSession: type=Attended")));
-        QVERIFY(QTest::qWaitFor([&] { return created.size() == 1; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return created.size() == 1; }, TestSupport::scaledTimeout(30000)));
         const QString sessionId = created.first().first().toString();
         emit w.api->appCreated(app(sessionId, QStringLiteral("session")));
 
@@ -434,7 +435,7 @@ private slots:
         TestSupport::LogCapture log;
 
         emit w.window->menuHub()->actionTriggered(A::Session_CreateNewSession);
-        QVERIFY(QTest::qWaitFor([&] { return !notices.isEmpty(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !notices.isEmpty(); }, TestSupport::scaledTimeout(30000)));
         QCOMPARE(notices.size(), 1);
         QCOMPARE(notices.first().at(0), QStringLiteral("Session not created"));
         QVERIFY2(notices.first().at(1).contains(said), qPrintable(notices.first().at(1)));
@@ -685,7 +686,8 @@ private slots:
             QVERIFY(windows.first()->isVisible());
             QVERIFY(!windows.first()->parent());
             if (QUrl(url).scheme() == QLatin1String("https"))
-                QVERIFY(QTest::qWaitFor([&] { return blocker.urls().contains(QUrl(url)); }, 30000));
+                QVERIFY(QTest::qWaitFor(
+                    [&] { return blocker.urls().contains(QUrl(url)); }, TestSupport::scaledTimeout(30000)));
         }
         // Links reach the log only through the sanitiser: no user information.
         if (const QString user = QUrl(url).userName(); !user.isEmpty())
@@ -707,7 +709,7 @@ private slots:
         QCOMPARE(mdmWindows(w.window).size(), 1);
         QPointer<MdmWebWindow> mdm = mdmWindows(w.window).first();
         QVERIFY(mdm->isVisible());
-        QVERIFY(QTest::qWaitFor([&] { return blocker.urls().contains(url); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return blocker.urls().contains(url); }, TestSupport::scaledTimeout(30000)));
 
         mdm->showMinimized();
         emit api->windowOpened(QUrl(QStringLiteral("https://mdm.localhost/other")), QStringLiteral("mdm"));
@@ -848,7 +850,7 @@ private slots:
             QVERIFY(QDir(target.path()).isEmpty());
             QVERIFY(QDir(downloads.path()).isEmpty());
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saved).size() > 0, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saved).size() > 0, TestSupport::scaledTimeout(30000));
         }
 
         const QString nextFolder = QDir(cancel ? downloads.path() : target.path()).absolutePath();
@@ -860,7 +862,7 @@ private slots:
         emit w.window->menuHub()->actionTriggered(A::Developer_TelemetryBrowser);
         QCOMPARE(telemetryBrowsers().size(), 1);
         TelemetryBrowser* browser = telemetryBrowsers().first();
-        QTRY_VERIFY_WITH_TIMEOUT(!browser->isLoading(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!browser->isLoading(), TestSupport::scaledTimeout(30000));
         browser->findChild<QPushButton*>(QStringLiteral("loadFileButton"))->click();
         QCOMPARE(answerer.seen().size(), 3);
         QCOMPARE(proposedFolder, nextFolder);
@@ -874,7 +876,7 @@ private slots:
         w.openConsole();
         const QUrl site(QStringLiteral("https://console.localhost/new-site"));
         w.settings->site.setValue(site.toString());
-        QVERIFY(QTest::qWaitFor([&] { return blocker.urls().contains(site); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return blocker.urls().contains(site); }, TestSupport::scaledTimeout(30000)));
     }
 
     // Any change of "Theme" puts back the built-in theme and its dark layer.

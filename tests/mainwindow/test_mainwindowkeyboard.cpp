@@ -88,7 +88,8 @@ bool runXdotool(const QStringList& arguments)
 {
     QProcess process;
     process.start(kXdotool, arguments);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.waitForFinished(TestSupport::scaledTimeout(30000)) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
 }
 
 class KeyRecorder : public QWidget
@@ -194,7 +195,7 @@ struct Window : WebConsoleFixture
     {
         widget->show();
         widget->activateWindow();
-        return QTest::qWaitForWindowActive(widget, 20000);
+        return QTest::qWaitForWindowActive(widget, TestSupport::scaledTimeout(20000));
     }
 
     std::unique_ptr<KeyboardClient> keyboard;
@@ -260,7 +261,7 @@ private slots:
         QVERIFY(Platform::useKeyboardLayoutByNames("us"));
         if (QFileInfo(kOpenbox).isExecutable()) {
             m_windowManager.start(kOpenbox, { QStringLiteral("--sm-disable") });
-            QVERIFY(m_windowManager.waitForStarted(30000));
+            QVERIFY(m_windowManager.waitForStarted(TestSupport::scaledTimeout(30000)));
             // The window manager is there once it minimises a window when asked.
             // A window mapped while the manager is still taking the screen over may miss its first
             // exposure: it is shown again until one comes.
@@ -270,7 +271,7 @@ private slots:
                 [&] {
                     probe.hide();
                     probe.show();
-                    return QTest::qWaitForWindowExposed(&probe, 5000);
+                    return QTest::qWaitForWindowExposed(&probe, TestSupport::scaledTimeout(5000));
                 },
                 TestSupport::stateTimeout()));
             probe.showMinimized();
@@ -282,7 +283,7 @@ private slots:
     {
         if (haveWindowManager()) {
             m_windowManager.terminate();
-            m_windowManager.waitForFinished(10000);
+            m_windowManager.waitForFinished(TestSupport::scaledTimeout(10000));
         }
     }
 
@@ -454,7 +455,7 @@ private slots:
             QStringLiteral("tech@example.com"), QUrl(), {} });
         QVERIFY(w.showActive(w.window));
         w.focusSession();
-        QTRY_VERIFY_WITH_TIMEOUT(w.keyboard->isKeyboardHookLoaded(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.keyboard->isKeyboardHookLoaded(), TestSupport::scaledTimeout(20000));
         w.takeTypes();
 
         std::unique_ptr<QWidget> other;
@@ -481,8 +482,8 @@ private slots:
         } else if (situation.startsWith("pop-out") || situation == "plain web window") {
             // Only the pop-out window can hold the keyboard: the main window is out of the way.
             w.window->showMinimized();
-            QTRY_VERIFY_WITH_TIMEOUT(!w.keyboard->isKeyboardHookLoaded(), 20000);
-            QTRY_VERIFY_WITH_TIMEOUT(TestSupport::isIconified(w.window), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!w.keyboard->isKeyboardHookLoaded(), TestSupport::scaledTimeout(20000));
+            QTRY_VERIFY_WITH_TIMEOUT(TestSupport::isIconified(w.window), TestSupport::scaledTimeout(20000));
             WebWindow* webWindow = openWebWindow(w, situation == "plain web window" ? QString() : "session/pop-1");
             QCOMPARE(webWindow->popOutSessionId().has_value(), situation != "plain web window");
             QVERIFY(w.showActive(webWindow));
@@ -491,11 +492,12 @@ private slots:
                 minimised << webWindow;
             }
         }
-        QTRY_COMPARE_WITH_TIMEOUT(w.keyboard->isKeyboardHookLoaded(), captured, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.keyboard->isKeyboardHookLoaded(), captured, TestSupport::scaledTimeout(20000));
         // Settled once the window manager has iconified what was minimised and moved the focus away
         // from it; the activation changes on the way must leave the decision as it is.
         for (QWidget* window : std::as_const(minimised))
-            QTRY_VERIFY_WITH_TIMEOUT(TestSupport::isIconified(window) && !window->isActiveWindow(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                TestSupport::isIconified(window) && !window->isActiveWindow(), TestSupport::scaledTimeout(20000));
         QCOMPARE(w.keyboard->isKeyboardHookLoaded(), captured);
         QCOMPARE(Platform::isKeyboardGrabActive(), captured);
         QList<QJsonObject> switches = w.take(QStringLiteral("switch-to-app"));
@@ -569,7 +571,7 @@ private slots:
         auto* edit = new QLineEdit(w.window->centralWidget());
         QVERIFY(w.showActive(w.window));
         edit->setFocus();
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), edit, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), edit, TestSupport::scaledTimeout(20000));
 
         emit w.keyboard->hostKeyActivated(false);
         QCOMPARE(QApplication::focusWidget(), edit);
@@ -861,7 +863,8 @@ private slots:
         QCOMPARE(loaded.last().first().toBool(), true);
         recorder->setFocus();
         w.focusSession();
-        QTRY_VERIFY_WITH_TIMEOUT(w.keyboard->isKeyboardHookLoaded() && Platform::isKeyboardGrabActive(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            w.keyboard->isKeyboardHookLoaded() && Platform::isKeyboardGrabActive(), TestSupport::scaledTimeout(20000));
 
         if (event == "error page") {
             // The Site stops answering: its next page is the console's error page.
@@ -895,14 +898,15 @@ private slots:
         }
         if (!ends)
             return;
-        QTRY_VERIFY_WITH_TIMEOUT(!w.keyboard->isKeyboardHookLoaded() && !Platform::isKeyboardGrabActive(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.keyboard->isKeyboardHookLoaded() && !Platform::isKeyboardGrabActive(),
+            TestSupport::scaledTimeout(20000));
 
         recorder->setFocus();
-        QTRY_VERIFY_WITH_TIMEOUT(recorder->hasFocus(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->hasFocus(), TestSupport::scaledTimeout(20000));
         QVERIFY(runXdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
-        QTRY_VERIFY_WITH_TIMEOUT(recorder->keys.contains(Qt::Key_Escape), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->keys.contains(Qt::Key_Escape), TestSupport::scaledTimeout(20000));
         QVERIFY(TestSupport::altTabFrom(w.window->winId()));
-        QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), TestSupport::scaledTimeout(20000));
     }
 
     // Ctrl+wheel over the window never reaches the page (it would zoom it); the wheel alone does.
@@ -915,21 +919,21 @@ private slots:
         w.window->centralWidget()->layout()->addWidget(recorder);
         QVERIFY(w.showActive(w.window));
         recorder->setFocus();
-        QTRY_VERIFY_WITH_TIMEOUT(recorder->hasFocus() && recorder->width() > 20, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->hasFocus() && recorder->width() > 20, TestSupport::scaledTimeout(20000));
         const QPoint centre = recorder->mapTo(w.window, recorder->rect().center());
         QVERIFY(runXdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"),
             QString::number(w.window->winId()), QString::number(centre.x()), QString::number(centre.y()) }));
         QVERIFY(runXdotool({ QStringLiteral("click"), QStringLiteral("4") }));
-        QTRY_COMPARE_WITH_TIMEOUT(recorder->wheels, 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder->wheels, 1, TestSupport::scaledTimeout(20000));
 
         QVERIFY(runXdotool({ QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"),
             QStringLiteral("4"), QStringLiteral("keyup"), QStringLiteral("ctrl") }));
         // A key typed after it arrives after it: by then the wheel with Ctrl was handled.
         QVERIFY(runXdotool({ QStringLiteral("key"), QStringLiteral("a") }));
-        QTRY_VERIFY_WITH_TIMEOUT(recorder->keys.contains(Qt::Key_A), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->keys.contains(Qt::Key_A), TestSupport::scaledTimeout(20000));
         QCOMPARE(recorder->wheels, 1);
         QVERIFY(runXdotool({ QStringLiteral("click"), QStringLiteral("4") }));
-        QTRY_COMPARE_WITH_TIMEOUT(recorder->wheels, 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder->wheels, 2, TestSupport::scaledTimeout(20000));
     }
 
     // Typed for real: while the remote side has the keyboard, a session's Alt shortcut does not act in
@@ -949,7 +953,7 @@ private slots:
         w.window->centralWidget()->layout()->addWidget(recorder);
         QVERIFY(w.showActive(w.window));
         recorder->setFocus();
-        QTRY_VERIFY_WITH_TIMEOUT(recorder->hasFocus(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->hasFocus(), TestSupport::scaledTimeout(20000));
 
         // The shortcut of the first session entry of the window menu.
         QKeySequence shortcut;
@@ -961,17 +965,17 @@ private slots:
 
         // Without capture it acts in the window, and the Alt key reaches the focused widget.
         QVERIFY(runXdotool({ QStringLiteral("key"), typed }));
-        QTRY_COMPARE_WITH_TIMEOUT(sessionPicked.size(), 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(recorder->keys.contains(Qt::Key_Alt), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(sessionPicked.size(), 1, TestSupport::scaledTimeout(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->keys.contains(Qt::Key_Alt), TestSupport::scaledTimeout(20000));
 
         w.focusSession();
-        QTRY_VERIFY_WITH_TIMEOUT(w.keyboard->isKeyboardHookLoaded(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.keyboard->isKeyboardHookLoaded(), TestSupport::scaledTimeout(20000));
         recorder->keys.clear();
         w.takePackets();
         QVERIFY(runXdotool({ QStringLiteral("key"), typed }));
         // Alt and the digit, down and up, reach the page; the local events came before the last.
         QList<Packet> packets;
-        QTRY_VERIFY_WITH_TIMEOUT((packets += w.takePackets()).size() >= 4, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((packets += w.takePackets()).size() >= 4, TestSupport::scaledTimeout(20000));
         QCOMPARE(sessionPicked.size(), 1);
         QVERIFY2(recorder->keys.isEmpty(), qPrintable(QString::number(recorder->keys.size())));
     }

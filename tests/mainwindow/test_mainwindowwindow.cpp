@@ -99,7 +99,7 @@ struct Window : WebConsoleFixture
     bool show()
     {
         window->show();
-        return QTest::qWaitForWindowExposed(window, 30000);
+        return QTest::qWaitForWindowExposed(window, TestSupport::scaledTimeout(30000));
     }
 
     WebZeruvevView* openConsole()
@@ -124,7 +124,8 @@ struct Window : WebConsoleFixture
     bool minimise()
     {
         window->showMinimized();
-        return QTest::qWaitFor([this] { return !window->windowHandle()->isExposed(); }, 20000);
+        return QTest::qWaitFor(
+            [this] { return !window->windowHandle()->isExposed(); }, TestSupport::scaledTimeout(20000));
     }
 
     QList<Telemetry::Metadata> tracked(ApplicationEventType type) const
@@ -139,7 +140,8 @@ struct Window : WebConsoleFixture
     // Waits until the window manager has put the window into exactly this state.
     bool waitForState(Qt::WindowStates state) const
     {
-        return QTest::qWaitFor([&] { return (window->windowState() & ~Qt::WindowActive) == state; }, 20000);
+        return QTest::qWaitFor(
+            [&] { return (window->windowState() & ~Qt::WindowActive) == state; }, TestSupport::scaledTimeout(20000));
     }
 
     FakeUpdater updater;
@@ -194,7 +196,8 @@ std::optional<QByteArray> runXTool(const QString& tool, const QStringList& argum
 {
     QProcess process;
     process.start(QStringLiteral("/usr/bin/") + tool, arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(TestSupport::scaledTimeout(30000)) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
         return std::nullopt;
     return process.readAllStandardOutput();
 }
@@ -225,9 +228,10 @@ private slots:
         const auto announced = [] {
             QProcess xprop;
             xprop.start(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") });
-            return xprop.waitForFinished(10000) && xprop.readAllStandardOutput().contains("window id");
+            return xprop.waitForFinished(TestSupport::scaledTimeout(10000))
+                && xprop.readAllStandardOutput().contains("window id");
         };
-        QVERIFY2(QTest::qWaitFor(announced, 30000), qPrintable(m_windowManager->output()));
+        QVERIFY2(QTest::qWaitFor(announced, TestSupport::scaledTimeout(30000)), qPrintable(m_windowManager->output()));
     }
 
     void cleanupTestCase()
@@ -266,18 +270,20 @@ private slots:
         w.create();
         QVERIFY(w.show());
         w.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.window, 20000));
+        QVERIFY(QTest::qWaitForWindowActive(w.window, TestSupport::scaledTimeout(20000)));
         w.window->showMaximized();
         QVERIFY(w.waitForState(Qt::WindowMaximized));
         const auto lastStates = [&] {
             const QList<Telemetry::Metadata> events = w.tracked(ApplicationEventType::MainWindow_StateChanged);
             return events.isEmpty() ? QString() : events.last().at(QStringLiteral("states"));
         };
-        QVERIFY2(QTest::qWaitFor([&] { return lastStates() == QStringLiteral("Activated|Active|Maximized"); }, 20000),
+        QVERIFY2(QTest::qWaitFor([&] { return lastStates() == QStringLiteral("Activated|Active|Maximized"); },
+                     TestSupport::scaledTimeout(20000)),
             qPrintable(lastStates()));
 
         w.window->showMinimized();
-        QVERIFY2(QTest::qWaitFor([&] { return lastStates().endsWith(QStringLiteral("|Maximized|Minimized")); }, 20000),
+        QVERIFY2(QTest::qWaitFor([&] { return lastStates().endsWith(QStringLiteral("|Maximized|Minimized")); },
+                     TestSupport::scaledTimeout(20000)),
             qPrintable(lastStates()));
     }
 
@@ -294,9 +300,9 @@ private slots:
         bool nudged = false;
         QTimer::singleShot(delay, [&] { nudged = true; });
         w.window->showMinimized();
-        QVERIFY(QTest::qWaitFor([&] { return TestSupport::isIconified(w.window); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return TestSupport::isIconified(w.window); }, TestSupport::scaledTimeout(20000)));
         QVERIFY2(!nudged, "the window manager took longer than the nudge's delay");
-        QVERIFY(QTest::qWaitFor([&] { return nudged; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return nudged; }, TestSupport::scaledTimeout(30000)));
         QVERIFY(w.window->isMinimized());
         QVERIFY(TestSupport::isIconified(w.window));
     }
@@ -320,7 +326,7 @@ private slots:
                 QTest::qSleep(300);
             },
             Qt::QueuedConnection);
-        QVERIFY(QTest::qWaitFor([&] { return probe && probe->painted; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return probe && probe->painted; }, TestSupport::scaledTimeout(20000)));
         QVERIFY2(probe->nudged, "the window was painted whole before the size nudge");
         QVERIFY2(probe->headerStyled, "the window was painted whole before its header had the theme");
     }
@@ -334,16 +340,18 @@ private slots:
         w.window->setResizeDebounceInterval(interval);
         QVERIFY(w.show());
         // The show's own sizing is recorded first.
-        QVERIFY(QTest::qWaitFor([&] { return !w.tracked(ApplicationEventType::MainWindow_Resized).isEmpty(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return !w.tracked(ApplicationEventType::MainWindow_Resized).isEmpty(); },
+            TestSupport::scaledTimeout(20000)));
         w.tracker.events.clear();
 
         QElapsedTimer sinceLast;
         for (const QSize size : { QSize(700, 500), QSize(720, 520), QSize(740, 540) }) {
             w.window->resize(size);
-            QVERIFY(QTest::qWaitFor([&] { return w.window->size() == size; }, 20000));
+            QVERIFY(QTest::qWaitFor([&] { return w.window->size() == size; }, TestSupport::scaledTimeout(20000)));
             sinceLast.start();
         }
-        QVERIFY(QTest::qWaitFor([&] { return !w.tracked(ApplicationEventType::MainWindow_Resized).isEmpty(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return !w.tracked(ApplicationEventType::MainWindow_Resized).isEmpty(); },
+            TestSupport::scaledTimeout(20000)));
         QVERIFY(sinceLast.elapsed() >= std::chrono::milliseconds(interval).count() * 9 / 10);
         QTest::qWait(int(std::chrono::milliseconds(interval).count() * 2));
         const QList<Telemetry::Metadata> events = w.tracked(ApplicationEventType::MainWindow_Resized);
@@ -361,17 +369,17 @@ private slots:
         QVERIFY(w.show());
         const QRect chosen(150, 120, 800, 600);
         w.window->setGeometry(chosen);
-        QVERIFY(QTest::qWaitFor([&] { return w.window->geometry() == chosen; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return w.window->geometry() == chosen; }, TestSupport::scaledTimeout(20000)));
 
         QSignalSpy updated(w.settings.get(), &AppSettings::settingUpdated);
         w.window->close();
-        QVERIFY(QTest::qWaitFor([&] { return w.window.isNull(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return w.window.isNull(); }, TestSupport::scaledTimeout(20000)));
         QCOMPARE(updated.count(QList<QVariant> { QStringLiteral("Developer/MainWindowGeometry") }), 1);
 
         TestSupport::LogCapture log;
         w.create();
         QVERIFY(w.show());
-        QVERIFY2(QTest::qWaitFor([&] { return w.window->geometry() == chosen; }, 20000),
+        QVERIFY2(QTest::qWaitFor([&] { return w.window->geometry() == chosen; }, TestSupport::scaledTimeout(20000)),
             qPrintable(QDebug::toString(w.window->geometry())));
         QVERIFY(!log.contains(QStringLiteral("couldn't restore geometry")));
     }
@@ -401,7 +409,7 @@ private slots:
         const QRect available = w.window->screen()->availableGeometry();
         QRect expected(0, 0, qRound(available.width() * 0.9), qRound(available.height() * 0.9));
         expected.moveCenter(available.center());
-        QVERIFY2(QTest::qWaitFor([&] { return w.window->geometry() == expected; }, 20000),
+        QVERIFY2(QTest::qWaitFor([&] { return w.window->geometry() == expected; }, TestSupport::scaledTimeout(20000)),
             qPrintable(QDebug::toString(w.window->geometry()) + QDebug::toString(expected)));
         QCOMPARE(log.contains(QStringLiteral("couldn't restore geometry, falling back to default")), warned);
     }
@@ -495,7 +503,7 @@ private slots:
         w.openConsole();
         QVERIFY(w.show());
         w.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.window, 20000));
+        QVERIFY(QTest::qWaitForWindowActive(w.window, TestSupport::scaledTimeout(20000)));
         if (maximisedBefore) {
             w.window->showMaximized();
             QVERIFY(w.waitForState(Qt::WindowMaximized));
@@ -513,7 +521,7 @@ private slots:
             return maximisedBefore ? w.window->isMaximized() && w.window->size() == before.size()
                                    : w.window->geometry() == before;
         };
-        QVERIFY2(QTest::qWaitFor(settledBefore, 20000),
+        QVERIFY2(QTest::qWaitFor(settledBefore, TestSupport::scaledTimeout(20000)),
             qPrintable(QDebug::toString(w.window->geometry()) + QDebug::toString(before)));
         auto* header = w.window->findChild<WindowHeaderWidget*>();
         QVERIFY(header && header->isVisible());
@@ -524,8 +532,8 @@ private slots:
             }
             QProcess process;
             process.start(xdotool, { QStringLiteral("key"), QStringLiteral("ctrl+shift+F11") });
-            return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
-                && process.exitCode() == 0;
+            return process.waitForFinished(TestSupport::scaledTimeout(30000))
+                && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
         };
 
         QVERIFY(pick());
@@ -535,15 +543,15 @@ private slots:
         // The size tells it covers the screen; the position Qt reports may be the one before the
         // window manager's last move, as above.
         const QRect screen = w.window->screen()->geometry();
-        QVERIFY2(QTest::qWaitFor([&] { return w.window->size() == screen.size(); }, 20000),
+        QVERIFY2(QTest::qWaitFor([&] { return w.window->size() == screen.size(); }, TestSupport::scaledTimeout(20000)),
             qPrintable(QDebug::toString(w.window->geometry())));
-        QVERIFY(QTest::qWaitForWindowActive(w.window, 20000));
+        QVERIFY(QTest::qWaitForWindowActive(w.window, TestSupport::scaledTimeout(20000)));
 
         QVERIFY(pick());
         QVERIFY(w.waitForState(maximisedBefore ? Qt::WindowMaximized : Qt::WindowNoState));
         QVERIFY(!w.window->isFullScreenRequested());
         QVERIFY(header->isVisible());
-        QVERIFY2(QTest::qWaitFor(settledBefore, 20000),
+        QVERIFY2(QTest::qWaitFor(settledBefore, TestSupport::scaledTimeout(20000)),
             qPrintable(QDebug::toString(w.window->geometry()) + QDebug::toString(before)));
     }
 
@@ -559,11 +567,11 @@ private slots:
         QScreen* screen = w.window->screen();
         emit screen->physicalDotsPerInchChanged(screen->physicalDotsPerInch() * 1.5);
         QVERIFY(log.contains(QStringLiteral("DPI scale factor changed")));
-        QVERIFY(QTest::qWaitFor([&] { return !w.window->isFullScreenRequested(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return !w.window->isFullScreenRequested(); }, TestSupport::scaledTimeout(20000)));
         QVERIFY(w.waitForState(Qt::WindowNoState));
         // Settled once the window manager has given the window its normal size back.
         const QSize screenSize = w.window->screen()->geometry().size();
-        QVERIFY(QTest::qWaitFor([&] { return w.window->size() != screenSize; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return w.window->size() != screenSize; }, TestSupport::scaledTimeout(20000)));
         QCOMPARE(w.window->windowState() & ~Qt::WindowActive, Qt::WindowNoState);
         QVERIFY(w.window->findChild<WindowHeaderWidget*>()->isVisible());
     }
@@ -620,7 +628,7 @@ private slots:
         w.window->setWindowState(Qt::WindowStates(before));
         QVERIFY(w.waitForState(Qt::WindowStates(before)));
         w.window->showMinimized();
-        QVERIFY(QTest::qWaitFor([&] { return w.window->isMinimized(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return w.window->isMinimized(); }, TestSupport::scaledTimeout(20000)));
 
         if (reason < 0)
             w.window->bringToFront();
@@ -633,7 +641,7 @@ private slots:
             return;
         }
         QVERIFY(w.waitForState(Qt::WindowStates(after)));
-        QVERIFY(QTest::qWaitForWindowActive(w.window, 20000));
+        QVERIFY(QTest::qWaitForWindowActive(w.window, TestSupport::scaledTimeout(20000)));
     }
 
     // With neither a tray nor a notification service, a notice goes to the window's bar. Raised while
@@ -668,7 +676,8 @@ private slots:
                 { QStringLiteral("set_desktop_for_window"), windowId, QStringLiteral("1") }));
         else
             w.window->showMinimized();
-        QVERIFY(QTest::qWaitFor([&] { return !w.window->windowHandle()->isExposed(); }, 20000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return !w.window->windowHandle()->isExposed(); }, TestSupport::scaledTimeout(20000)));
 
         TestSupport::LogCapture log;
         QSignalSpy seen(bar, &NoticeBar::seen);
@@ -687,8 +696,8 @@ private slots:
                 { QStringLiteral("set_desktop_for_window"), windowId, QStringLiteral("0") }));
         else
             w.window->showNormal();
-        QVERIFY(QTest::qWaitForWindowExposed(w.window, 20000));
-        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 20000);
+        QVERIFY(QTest::qWaitForWindowExposed(w.window, TestSupport::scaledTimeout(20000)));
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, TestSupport::scaledTimeout(20000));
         QVERIFY(bar->isVisible());
         QCOMPARE(bar->title(), title);
         QVERIFY(log.contains(QStringLiteral("notice seen: route=Window, title=Download finished, waited=")));
@@ -699,7 +708,7 @@ private slots:
                 QVERIFY2(sibling->y() > barArea.bottom(), qPrintable(sibling->objectName()));
         }
         // Its time in view ends it.
-        QTRY_VERIFY_WITH_TIMEOUT(bar->isHidden(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->isHidden(), TestSupport::scaledTimeout(30000));
     }
 
     // Notices raised while the window is minimised wait there one behind the other: after the restore each
@@ -732,8 +741,8 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("notice waits behind the one shown: title=Link not opened, waiting=2")));
 
         w.window->showNormal();
-        QVERIFY(QTest::qWaitForWindowExposed(w.window, 20000));
-        QTRY_VERIFY_WITH_TIMEOUT(bar->isHidden(), 30000);
+        QVERIFY(QTest::qWaitForWindowExposed(w.window, TestSupport::scaledTimeout(20000)));
+        QTRY_VERIFY_WITH_TIMEOUT(bar->isHidden(), TestSupport::scaledTimeout(30000));
         QCOMPARE(seen, titles);
         // Each was in view for its whole time before the next took its place (timers may fire a little early).
         for (int i = 1; i < seenAt.size(); ++i)
@@ -766,20 +775,21 @@ private slots:
         QWebEnginePage page(w.window->webProfile());
         // The first takes a second; the second starts meanwhile and breaks off at once.
         page.download(backend.siteUrl(QStringLiteral("/downloads/slow?name=driver-pack.zip&chunks=20")));
-        QVERIFY(QTest::qWaitFor([&] { return started.size() == 1; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return started.size() == 1; }, TestSupport::scaledTimeout(30000)));
         page.download(backend.siteUrl(QStringLiteral("/downloads/cut-off?name=install-agent.msi")));
-        QVERIFY(QTest::qWaitFor([&] { return finished.size() == 1 && failed.size() == 1; }, 60000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return finished.size() == 1 && failed.size() == 1; }, TestSupport::scaledTimeout(60000)));
         QCOMPARE(bar->title(), QStringLiteral("Download finished"));
         QCOMPARE(bar->waitingCount(), 1);
         QVERIFY(log.contains(QStringLiteral("notice takes the place of the last one about its subject: title=Download failed")));
         QVERIFY(seen.isEmpty());
 
         w.window->showNormal();
-        QVERIFY(QTest::qWaitForWindowExposed(w.window, 20000));
-        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 20000);
+        QVERIFY(QTest::qWaitForWindowExposed(w.window, TestSupport::scaledTimeout(20000)));
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, TestSupport::scaledTimeout(20000));
         // Closed by the technician, the next one shows.
         QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, TestSupport::scaledTimeout(20000));
         QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
         QVERIFY(bar->isHidden());
         QCOMPARE(seen.at(0).first, QStringLiteral("Download finished"));
@@ -803,7 +813,7 @@ private slots:
         QSignalSpy seen(bar, &NoticeBar::seen);
         presenter->show(QStringLiteral("Download finished"), QStringLiteral("File successfully downloaded: a.pdf."),
             QSystemTrayIcon::Information, noticeMs);
-        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, TestSupport::scaledTimeout(20000));
         QTest::qWait(inViewMs);
         QVERIFY(w.minimise());
         // Longer than the rest of its time.
@@ -811,11 +821,11 @@ private slots:
         QVERIFY(!bar->isHidden());
 
         w.window->showNormal();
-        QVERIFY(QTest::qWaitForWindowExposed(w.window, 20000));
+        QVERIFY(QTest::qWaitForWindowExposed(w.window, TestSupport::scaledTimeout(20000)));
         QElapsedTimer back;
         back.start();
         QVERIFY(!bar->isHidden());
-        QTRY_VERIFY_WITH_TIMEOUT(bar->isHidden(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->isHidden(), TestSupport::scaledTimeout(30000));
         // The rest is at most noticeMs - inViewMs; the whole time again would be noticeMs.
         QVERIFY2(back.elapsed() < noticeMs - 1000, qPrintable(QString::number(back.elapsed())));
         QCOMPARE(seen.size(), 1);
@@ -847,12 +857,13 @@ private slots:
         w.openConsole();
         QVERIFY(w.show());
         w.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.window, 20000));
+        QVERIFY(QTest::qWaitForWindowActive(w.window, TestSupport::scaledTimeout(20000)));
         // Signed in here: the sign-in card goes, and the page's report of its user is believed.
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Starting in logged out state")), 20000);
-        emit w.window->loginOrchestrator()->granted(QString());
         QTRY_VERIFY_WITH_TIMEOUT(
-            w.window->activeZeruvev()->widget->currentPage() != int(WebZeruvevWidget::LoginPage), 20000);
+            log.contains(QStringLiteral("Starting in logged out state")), TestSupport::scaledTimeout(20000));
+        emit w.window->loginOrchestrator()->granted(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(w.window->activeZeruvev()->widget->currentPage() != int(WebZeruvevWidget::LoginPage),
+            TestSupport::scaledTimeout(20000));
         auto* api = w.window->activeZeruvev()->frontendChannel->apiV2();
         emit api->userInfoUpdated({ QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("n"),
             QStringLiteral("tech@example.com"), QUrl(), {} });
@@ -867,7 +878,7 @@ private slots:
                 entries.insert(*tagged, action);
         const auto openMenuShowingStandIns = [&](bool shown) {
             QTest::mouseClick(header->menuButton(), Qt::LeftButton);
-            QVERIFY(QTest::qWaitForWindowExposed(menu, 20000));
+            QVERIFY(QTest::qWaitForWindowExposed(menu, TestSupport::scaledTimeout(20000)));
             for (auto action : { IMenuActionController::Help, IMenuActionController::SignOut }) {
                 QVERIFY2(entries.contains(action), qPrintable(actionName(action)));
                 QCOMPARE(entries.value(action)->isVisible(), shown);
@@ -878,7 +889,7 @@ private slots:
             openMenuShowingStandIns(!trayAtStart);
             QVERIFY(!QTest::currentTestFailed());
             menu->close();
-            QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), TestSupport::scaledTimeout(20000));
             trayAvailable = tray;
         }
         openMenuShowingStandIns(!tray);
@@ -891,7 +902,7 @@ private slots:
         QVERIFY(signOut->isEnabled());
         QCOMPARE(signOut->text(), QStringLiteral("Sign out"));
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(signOut).center());
-        QTRY_VERIFY_WITH_TIMEOUT(!w.window->isLoggedIn(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.window->isLoggedIn(), TestSupport::scaledTimeout(20000));
         QCOMPARE(w.window->activeZeruvev()->widget->currentPage(), int(WebZeruvevWidget::LoginPage));
         QVERIFY(!signOut->isEnabled());
     }
@@ -937,7 +948,7 @@ private slots:
         else
             w.window->close();
         // The installation is queued before the window's own close, so it has run once the window is gone.
-        QVERIFY(QTest::qWaitFor([&] { return w.window.isNull(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return w.window.isNull(); }, TestSupport::scaledTimeout(30000)));
         QCOMPARE(answerer.seen().size(), questions);
         QCOMPARE(w.updater.installs, installs);
         QCOMPARE(log.contains(QStringLiteral("closing without confirmation")), immediate);

@@ -4,6 +4,7 @@
 #include "mainwindow/noticepresenter.h"
 #include "widgets/noticebar.h"
 
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "widgets/widgetfixture.h"
 
@@ -110,10 +111,10 @@ public:
     {
         m_daemon.start(kDbusDaemon,
             { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
-        if (!m_daemon.waitForStarted(30000))
+        if (!m_daemon.waitForStarted(TestSupport::scaledTimeout(30000)))
             return false;
         while (!m_daemon.canReadLine()) {
-            if (!m_daemon.waitForReadyRead(30000))
+            if (!m_daemon.waitForReadyRead(TestSupport::scaledTimeout(30000)))
                 return false;
         }
         m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
@@ -124,7 +125,7 @@ public:
         for (const QString& name : m_names)
             QDBusConnection::disconnectFromBus(name);
         m_daemon.terminate();
-        m_daemon.waitForFinished(10000);
+        m_daemon.waitForFinished(TestSupport::scaledTimeout(10000));
     }
 
     QDBusConnection connect(const QString& name)
@@ -224,7 +225,7 @@ private slots:
 
         QSignalSpy presented(&presenter, &NoticePresenter::presented);
         presenter.show(title, text, QSystemTrayIcon::Warning, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(presented.size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(presented.size(), 1, TestSupport::scaledTimeout(30000));
         QCOMPARE(presented.first().at(0).value<NoticePresenter::Route>(), route);
 
         QCOMPARE(bar->isVisible(), route == NoticePresenter::Route::Window);
@@ -273,7 +274,7 @@ private slots:
         const auto show = [&](const QString& title, const QString& subject) {
             const qsizetype before = presented.size();
             presenter.show(title, QStringLiteral("text"), QSystemTrayIcon::Information, 10000, subject);
-            return QTest::qWaitFor([&] { return presented.size() == before + 1; }, 30000);
+            return QTest::qWaitFor([&] { return presented.size() == before + 1; }, TestSupport::scaledTimeout(30000));
         };
         QVERIFY(show(QStringLiteral("Download started"), QStringLiteral("download:1")));
         QVERIFY(show(QStringLiteral("Download started"), QStringLiteral("download:2")));
@@ -321,7 +322,7 @@ private slots:
         QVERIFY(registerService(privateBus, service));
         presenter.setBus(privateBus.connect(QStringLiteral("console")));
         QSignalSpy presented(&presenter, &NoticePresenter::presented);
-        const int hangGuardMs = 30000;
+        const int hangGuardMs = TestSupport::scaledTimeout(30000);
         if (capabilitiesKnown) {
             presenter.show(QStringLiteral("Signed out"), QStringLiteral("text"), QSystemTrayIcon::Information, 10000);
             QVERIFY(QTest::qWaitFor([&] { return presented.size() == 1; }, hangGuardMs));
@@ -392,7 +393,7 @@ private slots:
         QVERIFY(seen.first().at(1).toLongLong() >= 600);
         window.resize(800, 400);
         QTRY_COMPARE(bar->width(), 800 - layout->contentsMargins().left() - layout->contentsMargins().right());
-        QTRY_VERIFY_WITH_TIMEOUT(bar->isHidden(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->isHidden(), TestSupport::scaledTimeout(10000));
     }
 };
 

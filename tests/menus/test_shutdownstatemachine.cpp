@@ -2,6 +2,7 @@
 
 #include "debugtext.h"
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QSignalSpy>
@@ -128,7 +129,7 @@ private slots:
         QVERIFY(m.begin(config(true, waitForUpdate, 30)));
         QCOMPARE(spies.confirmation.count(), 0);
         QCOMPARE(spies.sessions.count(), 1);
-        QVERIFY(spies.timedOut.wait(5000));
+        QVERIFY(spies.timedOut.wait(TestSupport::scaledTimeout(5000)));
         if (!waitForUpdate) {
             QCOMPARE(spies.finished.count(), 1);
             QVERIFY(m.isFinished());
@@ -163,7 +164,7 @@ private slots:
         QVERIFY(m.begin(config(true, true, 30)));
         QVERIFY(!m.begin(config(true, false, 30)));
         QVERIFY(m.shouldWaitForUpdate());
-        QVERIFY(spies.timedOut.wait(5000));
+        QVERIFY(spies.timedOut.wait(TestSupport::scaledTimeout(5000)));
         QCOMPARE(m.state(), Machine::WaitingForUpdateToFinish);
         QCOMPARE(spies.finished.count(), 0);
     }

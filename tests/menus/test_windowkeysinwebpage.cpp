@@ -4,6 +4,7 @@
 
 #include "menuservices.h"
 #include "realkeyboard.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QMenu>
@@ -23,14 +24,14 @@ QVariant runScript(QWebEnginePage* page, const QString& script)
         result = value;
         done = true;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
+    if (!QTest::qWaitFor([&] { return done; }, TestSupport::scaledTimeout(10000)))
         qWarning() << "script did not answer:" << script;
     return result;
 }
 
 bool waitForScript(QWebEnginePage* page, const QString& script, const QVariant& expected)
 {
-    return QTest::qWaitFor([&] { return runScript(page, script) == expected; }, 10000);
+    return QTest::qWaitFor([&] { return runScript(page, script) == expected; }, TestSupport::scaledTimeout(10000));
 }
 } // namespace
 
@@ -59,7 +60,7 @@ private slots:
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         view->setHtml(QStringLiteral("<html><body><input id='field'></body></html>"));
-        QVERIFY(loaded.wait(20000));
+        QVERIFY(loaded.wait(TestSupport::scaledTimeout(20000)));
         QVERIFY(loaded.at(0).at(0).toBool());
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -69,7 +70,8 @@ private slots:
         QVERIFY(waitForScript(view->page(), QStringLiteral("document.activeElement.id"), QStringLiteral("field")));
         // The view learns asynchronously that an editable element has the focus; until then it lets
         // the window's shortcuts take printable keys.
-        QTRY_VERIFY_WITH_TIMEOUT(view->focusProxy()->testAttribute(Qt::WA_InputMethodEnabled), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            view->focusProxy()->testAttribute(Qt::WA_InputMethodEnabled), TestSupport::scaledTimeout(10000));
 
         keyboard.type(0x31, true); // Shift+1
         keyboard.type(0x32, true); // Shift+2
@@ -83,7 +85,7 @@ private slots:
         runScript(view->page(), QStringLiteral("document.activeElement.blur()"));
         QVERIFY(waitForScript(view->page(), QStringLiteral("document.activeElement === document.body"), true));
         keyboard.type(0x33, true); // Shift+3
-        QTRY_COMPARE_WITH_TIMEOUT(actions.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(actions.count(), 1, TestSupport::scaledTimeout(10000));
         QCOMPARE(actions.at(0).at(0).value<Action>(), Action::View_Helpdesk);
     }
 };

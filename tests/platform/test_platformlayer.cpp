@@ -4,6 +4,7 @@
 #include "platform/osversion.h"
 #include "platform/urlschemehandler.h"
 
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QDBusConnection>
@@ -225,10 +226,10 @@ private slots:
         open.setProcessEnvironment(env);
         const QString link = QStringLiteral("halvardopen://launch?id=7&x=a%20b");
         open.start(xdgOpen, { link });
-        QVERIFY(open.waitForFinished(60000));
+        QVERIFY(open.waitForFinished(TestSupport::scaledTimeout(60000)));
         H::remove(scheme);
         QCOMPARE(open.exitCode(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(received), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(received), TestSupport::scaledTimeout(60000));
         QCOMPARE(readText(received), QByteArray("--url\n") + link.toUtf8() + '\n');
     }
 
@@ -241,8 +242,8 @@ private slots:
         QProcess bus;
         bus.start(
             daemon, { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address") });
-        QVERIFY(bus.waitForStarted());
-        QVERIFY(bus.waitForReadyRead(5000));
+        QVERIFY(bus.waitForStarted(TestSupport::scaledTimeout(30000)));
+        QVERIFY(bus.waitForReadyRead(TestSupport::scaledTimeout(5000)));
         const QByteArray address = bus.readLine().trimmed();
         QVERIFY(!address.isEmpty());
         qputenv("DBUS_SESSION_BUS_ADDRESS", address); // before the first use of the session bus
@@ -273,7 +274,7 @@ private slots:
 
         QDBusConnection::disconnectFromBus(QStringLiteral("fm"));
         bus.terminate();
-        bus.waitForFinished();
+        bus.waitForFinished(TestSupport::scaledTimeout(30000));
     }
 
     void removeKeepsAnotherProgramsAssociation()

@@ -1,5 +1,6 @@
 #include "platform/processstatistics.h"
 
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QCoreApplication>
@@ -168,7 +169,7 @@ private slots:
             snapshotTaken = true;
             thread.join();
         });
-        QVERIFY(QTest::qWaitFor([&] { return fromThread != 0; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return fromThread != 0; }, TestSupport::scaledTimeout(20000)));
         const pid_t withGrandchild = spawn("sleep 60 </dev/null >/dev/null 2>&1 & wait");
         qint64 grandchild = 0;
         const auto reap = qScopeGuard([&] {
@@ -181,12 +182,14 @@ private slots:
         });
         QVERIFY(fromThread > 0 && withGrandchild > 0);
         // The shell starts its own child a moment later.
-        QVERIFY(QTest::qWaitFor([&] {
-            QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(withGrandchild));
-            if (children.open(QIODevice::ReadOnly))
-                grandchild = children.readAll().trimmed().toLongLong();
-            return grandchild > 0;
-        }, 20000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(withGrandchild));
+                if (children.open(QIODevice::ReadOnly))
+                    grandchild = children.readAll().trimmed().toLongLong();
+                return grandchild > 0;
+            },
+            TestSupport::scaledTimeout(20000)));
         std::vector<PS::ProcessEntry> entries;
         QCOMPARE(PS::processSnapshot(QCoreApplication::applicationPid(), &entries), 0);
         QList<qint64> pids;

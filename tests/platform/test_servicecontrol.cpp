@@ -85,7 +85,7 @@ void TestServiceControl::startHandsOverTheArgumentsAndStopEndsTheService()
             const auto statuses = Scm::reportedStatuses(QStringLiteral("test-service"));
             return !statuses.isEmpty() && statuses.last().state == Scm::Running;
         },
-        10000));
+        TestSupport::scaledTimeout(10000)));
     QFile output(m_dir->filePath(QStringLiteral("arguments")));
     QVERIFY(output.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(output.readAll()).split(QLatin1Char('\n')),
@@ -94,7 +94,8 @@ void TestServiceControl::startHandsOverTheArgumentsAndStopEndsTheService()
     QCOMPARE(Scm::startService(QStringLiteral("test-service"), {}), Scm::ErrorServiceAlreadyRunning);
     QCOMPARE(Scm::controlService(QStringLiteral("test-service"), Scm::ControlStop), 0u);
     QVERIFY(QTest::qWaitFor(
-        [] { return Scm::controlService(QStringLiteral("test-service"), 0) == Scm::ErrorServiceNotActive; }, 10000));
+        [] { return Scm::controlService(QStringLiteral("test-service"), 0) == Scm::ErrorServiceNotActive; },
+        TestSupport::scaledTimeout(10000)));
     const auto statuses = Scm::reportedStatuses(QStringLiteral("test-service"));
     QCOMPARE(statuses.size(), 4);
     QCOMPARE(statuses.at(0).state, quint32(Scm::StartPending));
@@ -108,14 +109,14 @@ void TestServiceControl::programStartedWithoutTheChannelIsNoService()
 {
     QProcess host;
     host.start(hostPath(), {});
-    QVERIFY(host.waitForFinished(10000));
+    QVERIFY(host.waitForFinished(TestSupport::scaledTimeout(10000)));
     QCOMPARE(host.exitCode(), 1);
     // Nor does a forged channel variable without the socket make it one.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HLVD_SERVICE_CHANNEL_FD"), QStringLiteral("3"));
     host.setProcessEnvironment(environment);
     host.start(hostPath(), {});
-    QVERIFY(host.waitForFinished(10000));
+    QVERIFY(host.waitForFinished(TestSupport::scaledTimeout(10000)));
     QCOMPARE(host.exitCode(), 1);
     QVERIFY(Scm::reportedStatuses(QStringLiteral("test-service")).isEmpty());
 }
@@ -130,7 +131,7 @@ void TestServiceControl::createProcessAsUserSplitsTheCommandLine()
     quint32 processId = 0;
     QCOMPARE(Session::createProcessAsUser(token, commandLine, QStringLiteral("winsta0\\default"), &processId), 0u);
     QVERIFY(processId != 0);
-    QVERIFY(QTest::qWaitFor([&] { return QFile(output).size() > 0; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return QFile(output).size() > 0; }, TestSupport::scaledTimeout(10000)));
     QFile file(output);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("a b|q\"x||"));

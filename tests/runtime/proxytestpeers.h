@@ -6,6 +6,7 @@
 #include "runtime/cjqvtcpsocket.h"
 
 #include "runtime/jqverror.h"
+#include "support/processrunner.h"
 
 #include <QByteArray>
 #include <QList>
@@ -85,7 +86,7 @@ public:
 // Writes and reads back through the socket.
 bool echoes(CJQVTCPSocket& socket)
 {
-    socket.SetOption(JQV_STREAMOPT_RECEIVE_TIMEOUT, 20000);
+    socket.SetOption(JQV_STREAMOPT_RECEIVE_TIMEOUT, TestSupport::scaledTimeout(20000));
     const char ping[] = "ping through";
     char back[sizeof ping] = {};
     return socket.WriteAll(ping, sizeof ping) && socket.ReadAll(back, sizeof back)

@@ -4,6 +4,7 @@
 
 #include "jqvtestfixture.h"
 #include "support/nginxserver.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 Q_DECLARE_METATYPE(JQVError)
@@ -134,7 +135,7 @@ private slots:
         idle.SetKeepAlive(true);
         const QByteArray base = "http://127.0.0.1:" + QByteArray::number(m_nginx->shortKeepAlivePort());
         QCOMPARE(idle.ExecuteToString(base + "/nothing-here", nullptr, 0, nullptr, 1), 404);
-        QTRY_VERIFY_WITH_TIMEOUT(idle.idleConnectionClosed(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle.idleConnectionClosed(), TestSupport::scaledTimeout(20000));
         m_runtime->log().take();
         QCOMPARE(idle.ExecuteToString(base + "/nothing-here", nullptr, 0, nullptr, 1), 404);
         const QStringList messages = m_runtime->log().messages();

@@ -8,6 +8,7 @@
 
 #include "jqvtestfixture.h"
 #include "rawhttpserver.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "trickleserver.h"
 
@@ -100,7 +101,7 @@ std::atomic<bool> g_lookupsHeld { false };
 void slowLookup()
 {
     ++g_lookups;
-    QDeadlineTimer wait(g_lookupsHeld ? 60000 : g_lookupMs.load());
+    QDeadlineTimer wait(g_lookupsHeld ? TestSupport::scaledTimeout(60000) : g_lookupMs.load());
     while (!wait.hasExpired() && (g_lookupsHeld || g_lookupMs > 0))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
@@ -229,7 +230,7 @@ QByteArray evaluate(const QByteArray& script, int* error = nullptr, const JQVAut
 // Evaluations given up at their deadline end soon after it, their heaps freed.
 bool workersEnded()
 {
-    QDeadlineTimer limit(30000);
+    QDeadlineTimer limit(TestSupport::scaledTimeout(30000));
     while (JQVAutoProxyRunningEvaluations() > 0 && !limit.hasExpired())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return JQVAutoProxyRunningEvaluations() == 0;

@@ -8,6 +8,7 @@
 #include "jqvtestfixture.h"
 #include "proxytestpeers.h"
 #include "support/nginxserver.h"
+#include "support/processrunner.h"
 #include "support/squidproxy.h"
 #include "support/testmain.h"
 
@@ -142,7 +143,7 @@ private slots:
         proxy.SetAutoConfig(true, scriptUrl(answer).constData());
         CJQVTCPSocket socket;
         socket.SetProxy(&proxy);
-        socket.SetConnectTimeout(20000);
+        socket.SetConnectTimeout(TestSupport::scaledTimeout(20000));
         QCOMPARE(socket.Connect(host.constData(), echo.port()), connects);
         if (connects)
             QVERIFY(echoes(socket));

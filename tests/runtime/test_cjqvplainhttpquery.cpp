@@ -9,6 +9,7 @@
 
 #include "jqvtestfixture.h"
 #include "rawhttpserver.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "trickleserver.h"
 
@@ -138,7 +139,7 @@ public:
     bool Read(void* buffer, size_t size, size_t* transferred) override
     {
         if (m_reads++ == 1) {
-            QDeadlineTimer deadline(30000);
+            QDeadlineTimer deadline(TestSupport::scaledTimeout(30000));
             while (!m_query->answerWaiting() && !deadline.hasExpired())
                 QThread::msleep(5);
         }

@@ -3,6 +3,7 @@
 #include "runtime/jqvoslayer.h"
 
 #include "jqvtestfixture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QCryptographicHash>
@@ -37,7 +38,7 @@ public:
         m_thread.Start();
     }
     ~Worker() { finish(); }
-    bool finish(uint32_t timeoutMs = 60000) { return m_thread.Wait(timeoutMs) == 0; }
+    bool finish(uint32_t timeoutMs = TestSupport::scaledTimeout(60000)) { return m_thread.Wait(timeoutMs) == 0; }
 
 private:
     static uint64_t run(uint64_t self)
@@ -221,7 +222,7 @@ private slots:
             QStringLiteral("Error in recv. An existing connection was forcibly closed by the remote host. (10054)"));
 
         // The reset has arrived; the write fails and the process gets no signal.
-        QVERIFY(writer.WaitAvailable(10000));
+        QVERIFY(writer.WaitAvailable(TestSupport::scaledTimeout(10000)));
         QVERIFY(!writer.Write("x", 1, &n));
         QCOMPARE(hex(writer.GetError()), hex(JQV_E_STREAMABORTEDBYPEER));
     }
@@ -363,7 +364,7 @@ private slots:
         started.acquire();
         JQVSleep(100); // lets the read block; either order must end it
         QVERIFY(client.Abort(u"from the test"));
-        QVERIFY(reader.finish(10000));
+        QVERIFY(reader.finish(TestSupport::scaledTimeout(10000)));
         QCOMPARE(readResult.load(), 0);
         QVERIFY(readTook.load() < 10000);
         QCOMPARE(client.GetError(), JQV_E_STREAMABORTED);
@@ -378,7 +379,7 @@ private slots:
         started.acquire();
         JQVSleep(100);
         QVERIFY(listener.socket.Abort(nullptr));
-        QVERIFY(acceptor.finish(10000));
+        QVERIFY(acceptor.finish(TestSupport::scaledTimeout(10000)));
         QVERIFY(!accepted);
         QCOMPARE(listener.socket.GetError(), JQV_E_STREAMABORTED);
     }

@@ -7,6 +7,7 @@
 #include "runtime/jqvthreadhooks.h"
 #include "runtime/jqvtypes.h"
 
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QElapsedTimer>
@@ -268,7 +269,7 @@ private slots:
         QCOMPARE(thread.Wait(60), JQV_E_TIMEOUT);
         QVERIFY2(timer.elapsed() >= 50, qPrintable(QString::number(timer.elapsed())));
         o.release.release();
-        QCOMPARE(thread.Wait(5000), JQVError(0));
+        QCOMPARE(thread.Wait(TestSupport::scaledTimeout(5000)), JQVError(0));
     }
 
     void priorityIsSetBeforeTheWork()

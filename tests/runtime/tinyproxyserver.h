@@ -3,6 +3,8 @@
 // tinyproxy with Basic authentication on a free loopback port, with a configuration of its own. It
 // answers a missing password with 407 and a wrong one with 401, closing the connection each time.
 
+#include "support/processrunner.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -23,7 +25,7 @@ public:
     ~TinyProxy()
     {
         m_process.kill();
-        m_process.waitForFinished(20000);
+        m_process.waitForFinished(TestSupport::scaledTimeout(20000));
     }
 
     // False with the reason when tinyproxy is missing or does not start.
@@ -43,18 +45,18 @@ public:
                 + m_dir.filePath(QStringLiteral("tinyproxy.log")).toUtf8() + "\"\n");
             config.close();
             m_process.start(kProgram, { QStringLiteral("-d"), QStringLiteral("-c"), config.fileName() });
-            if (!m_process.waitForStarted(20000)) {
+            if (!m_process.waitForStarted(TestSupport::scaledTimeout(20000))) {
                 *why = m_process.errorString();
                 return false;
             }
-            QDeadlineTimer limit(20000);
+            QDeadlineTimer limit(TestSupport::scaledTimeout(20000));
             while (!limit.hasExpired() && m_process.state() == QProcess::Running) {
                 if (accepts())
                     return true;
                 QThread::msleep(20);
             }
             m_process.kill();
-            m_process.waitForFinished(20000);
+            m_process.waitForFinished(TestSupport::scaledTimeout(20000));
         }
         *why = QStringLiteral("tinyproxy did not start: %1").arg(QString::fromUtf8(m_process.readAll()));
         return false;

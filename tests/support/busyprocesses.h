@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/processrunner.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -19,7 +21,7 @@ public:
         for (int i = 0; i < count; ++i) {
             auto process = std::make_unique<QProcess>();
             process->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
-            if (process->waitForStarted(10000))
+            if (process->waitForStarted(TestSupport::scaledTimeout(10000)))
                 m_processes.push_back(std::move(process));
         }
     }
@@ -27,7 +29,7 @@ public:
     {
         for (const auto& process : m_processes) {
             process->kill();
-            process->waitForFinished(10000);
+            process->waitForFinished(TestSupport::scaledTimeout(10000));
         }
     }
     BusyProcesses(const BusyProcesses&) = delete;

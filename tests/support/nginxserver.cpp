@@ -1,4 +1,5 @@
 #include "support/nginxserver.h"
+#include "support/processrunner.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -30,7 +31,7 @@ bool listening(const QHostAddress& address, quint16 port)
 {
     QTcpSocket probe;
     probe.connectToHost(address, port);
-    return probe.waitForConnected(1000);
+    return probe.waitForConnected(TestSupport::scaledTimeout(1000));
 }
 
 } // namespace
@@ -172,11 +173,11 @@ bool NginxServer::startOnce(QString* error)
     m_process.start(QString::fromLatin1(kProgram),
         { QStringLiteral("-e"), m_dir.filePath(QStringLiteral("logs/error.log")), QStringLiteral("-p"), m_dir.path(),
             QStringLiteral("-c"), conf });
-    if (!m_process.waitForStarted(10000)) {
+    if (!m_process.waitForStarted(TestSupport::scaledTimeout(10000))) {
         *error = QStringLiteral("nginx did not start: %1").arg(m_process.errorString());
         return false;
     }
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(TestSupport::scaledTimeout(20000));
     while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
         if (listening(QHostAddress::LocalHost, m_port) && listening(QHostAddress::LocalHost, m_shortPort)
             && listening(QHostAddress(QStringLiteral("127.0.0.2")), m_otherPort))
@@ -192,9 +193,9 @@ void NginxServer::stop()
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.terminate();
-    if (!m_process.waitForFinished(10000)) {
+    if (!m_process.waitForFinished(TestSupport::scaledTimeout(10000))) {
         m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(TestSupport::scaledTimeout(5000));
     }
 }
 

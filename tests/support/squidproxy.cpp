@@ -1,4 +1,5 @@
 #include "support/squidproxy.h"
+#include "support/processrunner.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -36,7 +37,7 @@ QByteArray passwordHash(const QString& password)
         { QStringLiteral("passwd"), QStringLiteral("-apr1"), QStringLiteral("-stdin") });
     openssl.write(password.toUtf8() + '\n');
     openssl.closeWriteChannel();
-    if (!openssl.waitForFinished(10000) || openssl.exitCode() != 0)
+    if (!openssl.waitForFinished(TestSupport::scaledTimeout(10000)) || openssl.exitCode() != 0)
         return {};
     return openssl.readAllStandardOutput().trimmed();
 }
@@ -176,11 +177,11 @@ bool SquidProxy::startOnce(QString* error)
         return false;
     m_process.start(QString::fromLatin1(kProgram),
         { QStringLiteral("-N"), QStringLiteral("-f"), m_dir.filePath(QStringLiteral("squid.conf")) });
-    if (!m_process.waitForStarted(10000)) {
+    if (!m_process.waitForStarted(TestSupport::scaledTimeout(10000))) {
         *error = QStringLiteral("squid did not start: %1").arg(m_process.errorString());
         return false;
     }
-    const QDeadlineTimer deadline(30000);
+    const QDeadlineTimer deadline(TestSupport::scaledTimeout(30000));
     while (!deadline.hasExpired()) {
         if (m_process.state() != QProcess::Running) {
             *error = QStringLiteral("squid ended: %1").arg(output());
@@ -188,7 +189,7 @@ bool SquidProxy::startOnce(QString* error)
         }
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, m_port);
-        if (probe.waitForConnected(1000))
+        if (probe.waitForConnected(TestSupport::scaledTimeout(1000)))
             return true;
         QThread::msleep(50);
     }
@@ -202,9 +203,9 @@ void SquidProxy::stop()
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.terminate();
-    if (!m_process.waitForFinished(10000)) {
+    if (!m_process.waitForFinished(TestSupport::scaledTimeout(10000))) {
         m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(TestSupport::scaledTimeout(5000));
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/processrunner.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -63,7 +65,7 @@ public:
     QList<HttpRequest> requests() const { return m_requests; }
     int requestCount() const { return int(m_requests.size()); }
     void clearRequests() { m_requests.clear(); }
-    bool waitForRequests(int count, int timeoutMs = 5000);
+    bool waitForRequests(int count, int timeoutMs = scaledTimeout(5000));
     void closeAllConnections();
 
 signals:

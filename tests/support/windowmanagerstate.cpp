@@ -18,7 +18,8 @@ bool xdotool(const QStringList& arguments)
 {
     QProcess process;
     process.start(QStringLiteral("/usr/bin/xdotool"), arguments);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.waitForFinished(TestSupport::scaledTimeout(30000)) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
 }
 
 // Whether a grab holds the keyboard that a window had the focus of, told by the focus events the X
@@ -68,7 +69,7 @@ bool isIconified(const QWidget* window)
     QProcess xprop;
     xprop.start(QStringLiteral("/usr/bin/xprop"),
         { QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("WM_STATE") });
-    return xprop.waitForFinished(30000) && xprop.exitCode() == 0
+    return xprop.waitForFinished(TestSupport::scaledTimeout(30000)) && xprop.exitCode() == 0
         && xprop.readAllStandardOutput().contains("window state: Iconic");
 }
 

@@ -5,6 +5,7 @@
 #include "telemetry/summarystatistics.h"
 #include "telemetry/telemetrybrowser.h"
 
+#include "support/processrunner.h"
 #include "support/telemetryfixture.h"
 
 #include <QChartView>
@@ -83,7 +84,7 @@ struct BrowserFixture
         return qobject_cast<ChartWithApplicationEventsAndRunTime*>(child<QChartView>(view)->chart());
     }
     // Reading runs off the GUI thread: the loaded state is the one after it ended.
-    void waitUntilLoaded() { QTRY_VERIFY_WITH_TIMEOUT(!browser->isLoading(), 60000); }
+    void waitUntilLoaded() { QTRY_VERIFY_WITH_TIMEOUT(!browser->isLoading(), TestSupport::scaledTimeout(60000)); }
     void loadCurrent()
     {
         child<QPushButton>("loadCurrentEventButton")->click();

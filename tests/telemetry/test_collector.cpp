@@ -8,6 +8,7 @@
 #include "telemetry/systeminfo.h"
 
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QProcess>
@@ -144,15 +145,15 @@ private slots:
         QProcess holder;
         holder.start(
             QStringLiteral(TELEMETRY_KILL_CHILD), { m_data->path(), QStringLiteral("x"), QStringLiteral("lock") });
-        QVERIFY(holder.waitForReadyRead(60000));
+        QVERIFY(holder.waitForReadyRead(TestSupport::scaledTimeout(60000)));
         QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
         TestSupport::LogCapture log;
         Collector collector(m_data->path(), false, Collector::Timing { 1h, {}, 20ms });
         QVERIFY(log.contains(QStringLiteral("older runs kept")));
         QCOMPARE(runCount(), 12);
         holder.closeWriteChannel();
-        QVERIFY(holder.waitForFinished(60000));
-        QTRY_COMPARE_WITH_TIMEOUT(runCount(), 10, 60000);
+        QVERIFY(holder.waitForFinished(TestSupport::scaledTimeout(60000)));
+        QTRY_COMPARE_WITH_TIMEOUT(runCount(), 10, TestSupport::scaledTimeout(60000));
     }
 
     void workerThreadAndTimer()
@@ -188,7 +189,7 @@ private slots:
     {
         {
             Collector collector(m_data->path(), true, Collector::Timing { 20ms, [] { return qint64(0); } });
-            QTRY_VERIFY_WITH_TIMEOUT(runs(storedEvents()).size() >= 2, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(runs(storedEvents()).size() >= 2, TestSupport::scaledTimeout(10000));
             QVERIFY(SystemInfo::holdsQueries());
         }
         QVERIFY(!SystemInfo::holdsQueries());
@@ -199,7 +200,7 @@ private slots:
     void stopCollectingEndsTheRounds()
     {
         Collector collector(m_data->path(), true, Collector::Timing { 5ms, [] { return qint64(0); } });
-        QTRY_VERIFY_WITH_TIMEOUT(runs(storedEvents()).size() >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(runs(storedEvents()).size() >= 1, TestSupport::scaledTimeout(10000));
         collector.stopCollecting();
         const auto stopped = storedEvents().size();
         QTest::qWait(200);
@@ -216,7 +217,7 @@ private slots:
         {
             // A stopped clock: a busy test machine must not make the runs look slow.
             Collector collector(m_data->path(), true, Collector::Timing { 20ms, [] { return qint64(0); } });
-            QTRY_VERIFY_WITH_TIMEOUT(runs(storedEvents()).size() >= 3, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(runs(storedEvents()).size() >= 3, TestSupport::scaledTimeout(10000));
         }
         const auto events = storedEvents();
         const auto split = runs(events);
@@ -252,7 +253,8 @@ private slots:
         {
             Collector collector(m_data->path(), true, Collector::Timing { 20ms, {} });
             QTRY_VERIFY_WITH_TIMEOUT(
-                log.messages().filter(QStringLiteral("one or more collector methods failed")).size() >= 2, 10000);
+                log.messages().filter(QStringLiteral("one or more collector methods failed")).size() >= 2,
+                TestSupport::scaledTimeout(10000));
         }
         const QStringList lines = log.messages();
         const int error = lines.indexOf(
@@ -291,7 +293,7 @@ private slots:
         TestSupport::LogCapture log;
         {
             Collector collector(m_data->path(), true, Collector::Timing { 20ms, {} });
-            QTRY_VERIFY_WITH_TIMEOUT(runs(storedEvents()).size() >= 2, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(runs(storedEvents()).size() >= 2, TestSupport::scaledTimeout(10000));
         }
         const auto first = runs(storedEvents()).first();
         QList<qint64> childPids;
@@ -311,7 +313,7 @@ private slots:
         TestSupport::LogCapture log;
         {
             Collector collector(m_data->path(), true, Collector::Timing { 15ms, [ticks] { return (*ticks)++; } });
-            QTRY_VERIFY_WITH_TIMEOUT(runs(storedEvents()).size() >= 3, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(runs(storedEvents()).size() >= 3, TestSupport::scaledTimeout(10000));
         }
         const QStringList lines = log.messages();
         QCOMPARE(lines.filter(QStringLiteral("collection took more time than the specified interval")).size(), 1);
@@ -401,8 +403,8 @@ private slots:
             Collector collector(missing, true, Collector::Timing { 20ms, {} });
             collector.track(ApplicationEventType::WebView_LoadStarted, {});
             collector.exportTelemetryData(m_data->path() + QStringLiteral("/x.bin"), [&] { completed = true; });
-            QTRY_VERIFY_WITH_TIMEOUT(
-                log.contains(QStringLiteral("collectData: one or more collector methods failed")), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("collectData: one or more collector methods failed")),
+                TestSupport::scaledTimeout(10000));
         }
         QVERIFY(log.contains(QStringLiteral("setupDatabase: failed to add correlation to the database")));
         QVERIFY(log.contains(QStringLiteral("track: failed to add event")));

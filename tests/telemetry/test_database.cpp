@@ -3,6 +3,7 @@
 #include "telemetry/runlocks.h"
 
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QDir>
@@ -110,7 +111,7 @@ private:
     bool startOther(QProcess& other, const QString& mode, int run)
     {
         other.start(QStringLiteral(TELEMETRY_KILL_CHILD), { folder(), guid(run), mode });
-        if (!other.waitForReadyRead(60000))
+        if (!other.waitForReadyRead(TestSupport::scaledTimeout(60000)))
             return false;
         const QByteArray said = other.readLine().trimmed();
         return said == (mode == QLatin1String("hold") ? "held" : mode == QLatin1String("open") ? "opened" : "locked");
@@ -118,7 +119,7 @@ private:
     bool endOther(QProcess& other)
     {
         other.closeWriteChannel();
-        return other.waitForFinished(60000) && other.exitCode() == 0;
+        return other.waitForFinished(TestSupport::scaledTimeout(60000)) && other.exitCode() == 0;
     }
 
     static QByteArray randomBytes(qsizetype size, quint32 seed)
@@ -183,7 +184,7 @@ private slots:
         fillRuns(2);
         QProcess child;
         child.start(QStringLiteral(TELEMETRY_KILL_CHILD), { folder(), guid(3) });
-        QVERIFY(child.waitForFinished(60000));
+        QVERIFY(child.waitForFinished(TestSupport::scaledTimeout(60000)));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         QVERIFY(QFile::exists(folder() + QStringLiteral("/telemetry.db-wal")));
 
@@ -241,7 +242,7 @@ private slots:
     {
         QProcess running;
         running.start(QStringLiteral(TELEMETRY_KILL_CHILD), { folder(), guid(1), QStringLiteral("hold") });
-        QVERIFY(running.waitForReadyRead(60000));
+        QVERIFY(running.waitForReadyRead(TestSupport::scaledTimeout(60000)));
         QCOMPARE(running.readLine().trimmed(), QByteArray("held"));
         {
             Database db(folder(), 0);
@@ -259,7 +260,7 @@ private slots:
             QCOMPARE(int(db.getEventsByCorrelationId(guid(1)).size()), 46);
         }
         running.kill();
-        QVERIFY(running.waitForFinished(60000));
+        QVERIFY(running.waitForFinished(TestSupport::scaledTimeout(60000)));
         Database db(folder(), 0);
         QCOMPARE(db.getCorrelationIds().size(), 10);
         QVERIFY(!db.getCorrelationIds().contains(guid(1)));

@@ -5,6 +5,7 @@
 #include "core/environment.h"
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QDateTime>
@@ -249,7 +250,7 @@ private slots:
     {
         QFile::remove(f->database->databasePath());
         f->loadCurrent();
-        QTRY_COMPARE_WITH_TIMEOUT(messages().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(messages().size(), 1, TestSupport::scaledTimeout(10000));
         QVERIFY(messages().first().contains(QDir::toNativeSeparators(f->folder.path())));
         QVERIFY(f->instances().isEmpty());
         QVERIFY(!QFile::exists(f->database->databasePath()));
@@ -271,7 +272,7 @@ private slots:
         }
         TestSupport::LogCapture log;
         f->loadCurrent();
-        QTRY_COMPARE_WITH_TIMEOUT(messages().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(messages().size(), 1, TestSupport::scaledTimeout(10000));
         QVERIFY2(messages().first().contains(correlationId()), qPrintable(messages().first()));
         QVERIFY(log.contains(QStringLiteral("getEventsByCorrelationId: query execution failed")));
         QCOMPARE(f->text("eventsLabel"), QStringLiteral("0"));
@@ -291,7 +292,8 @@ private slots:
         // The chosen folder may be read-only: the copy goes elsewhere.
         QFile::setPermissions(chosen.path(), QFile::ReadOwner | QFile::ExeOwner);
         pickFile(path);
-        QTRY_COMPARE_WITH_TIMEOUT(f->instances(), (QStringList { guid(1), guid(2) }), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            f->instances(), (QStringList { guid(1), guid(2) }), TestSupport::scaledTimeout(10000));
         QVERIFY(messages().isEmpty());
         // Nothing is shown until an instance is picked.
         QCOMPARE(f->text("eventsLabel"), QString());
@@ -307,7 +309,7 @@ private slots:
 
         // Loading again replaces the copy's folder; closing the window removes it.
         pickFile(path);
-        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(copy), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(copy), TestSupport::scaledTimeout(10000));
         QCOMPARE(f->instances(), (QStringList { guid(1), guid(2) }));
         f->activate(guid(1));
         const QString second = f->text("dbFilePathLabel");
@@ -321,9 +323,9 @@ private slots:
     {
         QTemporaryDir chosen;
         pickFile(exportFile(chosen));
-        QTRY_COMPARE_WITH_TIMEOUT(f->instances().size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f->instances().size(), 2, TestSupport::scaledTimeout(10000));
         pickFile(QString());
-        QTRY_COMPARE_WITH_TIMEOUT(answerer->seen().size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer->seen().size(), 2, TestSupport::scaledTimeout(10000));
         f->activate(guid(2));
         QCOMPARE(f->text("eventsLabel"), QStringLiteral("3"));
     }
@@ -372,11 +374,11 @@ private slots:
 
         // A good load first: a failed one must not leave its instances behind.
         pickFile(chosen.filePath(QStringLiteral("export.db")));
-        QTRY_COMPARE_WITH_TIMEOUT(f->instances().size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f->instances().size(), 2, TestSupport::scaledTimeout(10000));
         f->activate(guid(2));
         TestSupport::LogCapture log;
         pickFile(path);
-        QTRY_COMPARE_WITH_TIMEOUT(messages().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(messages().size(), 1, TestSupport::scaledTimeout(10000));
         QVERIFY2(messages().first().contains(QDir::toNativeSeparators(path)), qPrintable(messages().first()));
         QVERIFY2(log.contains(QStringLiteral("loadEventsFromFile: ") + logged), qPrintable(log.messages().join('\n')));
         QVERIFY(f->instances().isEmpty());

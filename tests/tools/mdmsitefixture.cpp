@@ -1,4 +1,5 @@
 #include "mdmsitefixture.h"
+#include "support/processrunner.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -19,7 +20,8 @@ bool MdmSiteFixture::makeCertificate(const QStringList& domains)
             QStringLiteral("subjectAltName=") + names.join(QLatin1Char(',')), QStringLiteral("-keyout"),
             m_dir.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"),
             m_dir.filePath(QStringLiteral("cert.pem")) });
-    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
+    if (!openssl.waitForFinished(TestSupport::scaledTimeout(60000)) || openssl.exitStatus() != QProcess::NormalExit
+        || openssl.exitCode() != 0) {
         m_error = QStringLiteral("openssl failed: ") + QString::fromLocal8Bit(openssl.readAllStandardError());
         return false;
     }
@@ -44,7 +46,7 @@ bool MdmSiteFixture::start(const QStringList& domains)
             match = address.match(QString::fromUtf8(m_backend.process().standardOutput()));
             return match.hasMatch();
         },
-        20000);
+        TestSupport::scaledTimeout(20000));
     m_mdmPort = match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
     if (m_mdmPort == 0)
         m_error = m_backend.process().output();

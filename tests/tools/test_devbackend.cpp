@@ -1,5 +1,6 @@
 #include "devbackendfixture.h"
 
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QElapsedTimer>
@@ -27,7 +28,7 @@ Fetched fetch(quint16 port, const QString& pathAndQuery, const QByteArray& host 
     QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(pathAndQuery)));
     request.setRawHeader("Host", host + ':' + QByteArray::number(port));
     QNetworkReply* reply = manager.sendCustomRequest(request, method);
-    const bool finished = QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000);
+    const bool finished = QTest::qWaitFor([reply] { return reply->isFinished(); }, TestSupport::scaledTimeout(20000));
     Fetched fetched;
     if (finished) {
         fetched.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -156,7 +157,7 @@ private slots:
             QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(backend.port()).arg(pathAndQuery)));
             request.setRawHeader("Host", "site.localhost:" + QByteArray::number(backend.port()));
             QNetworkReply* reply = browser.get(request);
-            (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000);
+            (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, TestSupport::scaledTimeout(20000));
             reply->deleteLater();
             return qMakePair(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
                 reply->header(QNetworkRequest::LocationHeader).toUrl());

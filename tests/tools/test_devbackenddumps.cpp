@@ -1,4 +1,5 @@
 #include "devbackendfixture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QHttpMultiPart>
@@ -30,7 +31,7 @@ private:
         url.setQuery(query);
         QNetworkReply* reply = manager.post(QNetworkRequest(url), multiPart);
         multiPart->setParent(reply);
-        if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 30000))
+        if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, TestSupport::scaledTimeout(30000)))
             return -1;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         delete reply;

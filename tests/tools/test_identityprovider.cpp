@@ -51,7 +51,7 @@ private:
     quint16 port() const { return m_target ? m_target->port() : m_backend.port(); }
     QUrl url(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path)); }
 
-    Answer wait(QNetworkReply* reply, int timeout = 20000)
+    Answer wait(QNetworkReply* reply, int timeout = TestSupport::scaledTimeout(20000))
     {
         Answer answer;
         answer.finished = QTest::qWaitFor([reply] { return reply->isFinished(); }, timeout);
@@ -74,7 +74,8 @@ private:
         return wait(m_manager.get(request));
     }
 
-    Answer post(const QUrlQuery& form, const QByteArray& authorization = QByteArray(), int timeout = 20000)
+    Answer post(const QUrlQuery& form, const QByteArray& authorization = QByteArray(),
+        int timeout = TestSupport::scaledTimeout(20000))
     {
         QNetworkRequest request(url(QStringLiteral("/oauth/token")));
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");

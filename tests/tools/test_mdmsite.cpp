@@ -2,6 +2,7 @@
 // deliveries, fetched by a client that trusts only the certificate made for the test.
 #include "mdmsitefixture.h"
 
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QSslConfiguration>
@@ -40,7 +41,7 @@ Exchange get(const TestSupport::MdmSiteFixture& site, const QString& host, const
     socket.setSslConfiguration(configuration);
     socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), site.mdmPort(), host);
     Exchange exchange;
-    exchange.encrypted = socket.waitForEncrypted(20000);
+    exchange.encrypted = socket.waitForEncrypted(TestSupport::scaledTimeout(20000));
     if (!exchange.encrypted)
         return exchange;
     socket.write("GET " + pathAndQuery.toUtf8() + " HTTP/1.1\r\nHost: " + host.toUtf8() + "\r\n\r\n");

@@ -4,6 +4,7 @@
 
 #include "devbackendfixture.h"
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QSignalSpy>
@@ -61,7 +62,8 @@ private slots:
         QSignalSpy authentication(&controller, &SessionsApiController::authenticationRequired);
         TestSupport::LogCapture log;
         QVERIFY(controller.createSession(SessionsApiController::SessionType::CameraShare));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("deleting reply object:")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains(QStringLiteral("deleting reply object:")), TestSupport::scaledTimeout(20000));
         QCOMPARE(sessions.size(), created ? 1 : 0);
         if (created)
             QVERIFY(!QUuid::fromString(sessions.first().first().toString()).isNull());

@@ -4,6 +4,7 @@
 #include "channel/frontendchannelvocabulary.h"
 #include "devbackendfixture.h"
 
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "webconsole/firstpaints.h"
 
@@ -22,7 +23,8 @@ namespace DomEvent = FrontendChannelVocabulary::DomEvent;
 
 namespace {
 
-constexpr int WaitMs = 30000;
+// Only a guard against a hang: every wait ends as soon as its state is there.
+const int WaitMs = TestSupport::scaledTimeout(30000);
 
 // A page that records what the site asks of the browser and answers script dialogs.
 class RecordingPage : public QWebEnginePage

@@ -1,4 +1,5 @@
 #include "packagefixtures.h"
+#include "support/processrunner.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -59,7 +60,8 @@ bool PackageFixtures::run(const QString& program, const QStringList& arguments)
     process.setWorkingDirectory(m_dir.path());
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(executable, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!process.waitForFinished(TestSupport::scaledTimeout(60000)) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
         m_error = program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAll());
         return false;
     }

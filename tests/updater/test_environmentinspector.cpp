@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "updater/environmentinspectorimpl.h"
 
@@ -85,11 +86,11 @@ void TestEnvironmentInspector::processRunning()
 
     QProcess child;
     child.start(QStringLiteral("/bin/sleep"), { QStringLiteral("30") });
-    QVERIFY(child.waitForStarted());
+    QVERIFY(child.waitForStarted(TestSupport::scaledTimeout(30000)));
     const quint32 pid = quint32(child.processId());
     QVERIFY(inspector.isProcessRunning(pid));
     child.kill();
-    QVERIFY(child.waitForFinished());
+    QVERIFY(child.waitForFinished(TestSupport::scaledTimeout(30000)));
     QVERIFY(!inspector.isProcessRunning(pid));
 }
 

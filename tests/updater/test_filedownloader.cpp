@@ -6,6 +6,7 @@
 
 #include "plantedlink.h"
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testhttpserver.h"
 #include "support/testmain.h"
 #include "updater/filedownloaderimpl.h"
@@ -39,7 +40,7 @@ struct Ends
         , errors(&downloader, &FileDownloader::errorOccurred)
     {
     }
-    bool wait(int timeoutMs = 10000)
+    bool wait(int timeoutMs = TestSupport::scaledTimeout(10000))
     {
         const bool ended = QTest::qWaitFor([this] { return finished.size() + errors.size() > 0; }, timeoutMs);
         for (int i = 0; i < 20; ++i) {
@@ -202,7 +203,7 @@ void TestFileDownloader::stalledServerTimesOut()
     downloader.setTransferTimeout(300);
     Ends ends(downloader);
     QVERIFY(downloader.start(m_server->url(QStringLiteral("/p.msi")), target()));
-    QVERIFY(ends.wait(5000));
+    QVERIFY(ends.wait(TestSupport::scaledTimeout(5000)));
     QCOMPARE(ends.count(), 1);
     QCOMPARE(ends.error(), Error::Interrupted);
 }

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "updater/filesystemutilitiesimpl.h"
 #include "updater/hasher.h"
@@ -200,9 +201,9 @@ void TestFileSystemUtilities::cleanupRemovesTheFolderAndItself()
     QVERIFY(writeFile(keep, "x"));
 
     QVERIFY(m_utilities.executeSelfCleanupScript(working.path(), name));
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(working.filePath(name)), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(working.filePath(name)), TestSupport::scaledTimeout(10000));
     QTRY_COMPARE_WITH_TIMEOUT(QDir(working.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-        QStringList { QStringLiteral("keep") }, 10000);
+        QStringList { QStringLiteral("keep") }, TestSupport::scaledTimeout(10000));
 }
 
 void TestFileSystemUtilities::cleanupScriptThatCannotBeWrittenIsNotStarted()

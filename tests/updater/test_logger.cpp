@@ -214,7 +214,7 @@ void TestLogger::twoProcessesAppendToOneFile()
         writers << process;
     }
     for (QProcess* process : writers) {
-        QVERIFY(process->waitForFinished(30000));
+        QVERIFY(process->waitForFinished(TestSupport::scaledTimeout(30000)));
         QCOMPARE(process->exitCode(), 0);
     }
     const QByteArray text = readAll(logPath(QStringLiteral("shared")));
@@ -248,11 +248,11 @@ void TestLogger::lastRecordsWaitForAHeldFile()
     writer.setProcessEnvironment(environment);
     writer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/updater_logwriter"),
         { QStringLiteral("Stage-2"), QStringLiteral("held"), QString::number(count), QStringLiteral("gamma") });
-    QVERIFY(writer.waitForStarted());
+    QVERIFY(writer.waitForStarted(TestSupport::scaledTimeout(30000)));
     // By now the writer has logged all and is ending, or still retrying: either way it waits.
     QVERIFY(!writer.waitForFinished(1000));
     holder.close();
-    QVERIFY(writer.waitForFinished(30000));
+    QVERIFY(writer.waitForFinished(TestSupport::scaledTimeout(30000)));
     QCOMPARE(writer.exitCode(), 0);
     const QList<QByteArray> lines = readAll(logPath(QStringLiteral("held"))).split('\n');
     QCOMPARE(lines.size(), count + 1);

@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "updater/packageinstallerimpl.h"
 #include "updaterfakes.h"
@@ -192,7 +193,8 @@ void TestPackageInstaller::runStage2(PackageInstallerImpl& installer)
 {
     m_environment.parentRunning = false;
     QVERIFY(installer.startStage2(configuration(Scope::User)));
-    QVERIFY(QTest::qWaitFor([this] { return !m_environment.askedProcessIds.isEmpty(); }, 2000));
+    QVERIFY(
+        QTest::qWaitFor([this] { return !m_environment.askedProcessIds.isEmpty(); }, TestSupport::scaledTimeout(2000)));
 }
 
 void TestPackageInstaller::stageTwoStartsOnceTheParentHasEnded()
@@ -203,10 +205,12 @@ void TestPackageInstaller::stageTwoStartsOnceTheParentHasEnded()
     timer.start();
     QVERIFY(installer->startStage2(configuration(Scope::Machine)));
     QVERIFY(m_installerProcess.installs.isEmpty());
-    QVERIFY(QTest::qWaitFor([this] { return m_environment.askedProcessIds.size() >= 2; }, 2000));
+    QVERIFY(QTest::qWaitFor(
+        [this] { return m_environment.askedProcessIds.size() >= 2; }, TestSupport::scaledTimeout(2000)));
     QVERIFY(m_installerProcess.installs.isEmpty());
     m_environment.parentRunning = false;
-    QVERIFY(QTest::qWaitFor([this] { return !m_installerProcess.installs.isEmpty(); }, 2000));
+    QVERIFY(
+        QTest::qWaitFor([this] { return !m_installerProcess.installs.isEmpty(); }, TestSupport::scaledTimeout(2000)));
     QVERIFY(timer.elapsed() >= 200);
     QCOMPARE(m_environment.askedProcessIds.first(), 99u);
     // What is installed is the copy that was checked, in the program's own folder.
@@ -225,7 +229,7 @@ void TestPackageInstaller::stageTwoGivesUpWhenTheParentKeepsRunning()
     QSignalSpy failed(installer.get(), &PackageInstaller::errorOccurred);
     m_environment.parentRunning = true;
     QVERIFY(installer->startStage2(configuration(Scope::User)));
-    QVERIFY(failed.wait(2000));
+    QVERIFY(failed.wait(TestSupport::scaledTimeout(2000)));
     QTest::qWait(100);
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.first().first().value<Error>(), Error::InstallerError);
@@ -270,7 +274,7 @@ void TestPackageInstaller::stageTwoChecksItsOwnCopy()
     QSignalSpy failed(installer.get(), &PackageInstaller::errorOccurred);
     TestSupport::LogCapture log;
     runStage2(*installer);
-    QVERIFY(QTest::qWaitFor([&] { return failed.count() > 0; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return failed.count() > 0; }, TestSupport::scaledTimeout(2000)));
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.first().first().value<Error>(), error);
     QVERIFY(log.contains(QStringLiteral("Failed to continue with Stage-2")));
@@ -308,7 +312,8 @@ void TestPackageInstaller::endOfTheInstaller()
     QSignalSpy finished(installer.get(), &PackageInstaller::finished);
     QSignalSpy failed(installer.get(), &PackageInstaller::errorOccurred);
     runStage2(*installer);
-    QVERIFY(QTest::qWaitFor([this] { return !m_installerProcess.installs.isEmpty(); }, 2000));
+    QVERIFY(
+        QTest::qWaitFor([this] { return !m_installerProcess.installs.isEmpty(); }, TestSupport::scaledTimeout(2000)));
     emit m_installerProcess.finished();
     QCOMPARE(finished.count(), 1);
     QCOMPARE(failed.count(), 0);
@@ -324,7 +329,8 @@ void TestPackageInstaller::aCrashedInstallerEndsTheRunOnce()
     QSignalSpy finished(installer.get(), &PackageInstaller::finished);
     QSignalSpy failed(installer.get(), &PackageInstaller::errorOccurred);
     runStage2(*installer);
-    QVERIFY(QTest::qWaitFor([this] { return !m_installerProcess.installs.isEmpty(); }, 2000));
+    QVERIFY(
+        QTest::qWaitFor([this] { return !m_installerProcess.installs.isEmpty(); }, TestSupport::scaledTimeout(2000)));
     emit m_installerProcess.errorOccurred(Process::Error::ProcessError);
     emit m_installerProcess.errorOccurred(Process::Error::AbnormalExit);
     QCOMPARE(failed.count(), 1);

@@ -6,6 +6,7 @@
 #include "platform/installerexitcode.h"
 #include "platform/windowscommandline.h"
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "updater/installerprocessimpl.h"
 #include "updater/processimpl.h"
@@ -100,7 +101,8 @@ void TestProcess::attachedEnd()
     QSignalSpy finishedSpy(&process, &Process::finished);
     QSignalSpy errorSpy(&process, &Process::errorOccurred);
     QVERIFY(process.start(script(body), Process::LaunchMode::Attached, {}));
-    QVERIFY(QTest::qWaitFor([&] { return finishedSpy.count() + errorSpy.count() >= finished + errors.size(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return finishedSpy.count() + errorSpy.count() >= finished + errors.size(); },
+        TestSupport::scaledTimeout(10000)));
     QTest::qWait(50);
     QCOMPARE(finishedSpy.count(), finished);
     QList<int> seen;
@@ -115,7 +117,7 @@ void TestProcess::attachedProgramThatDoesNotExist()
     ProcessImpl process;
     QSignalSpy errorSpy(&process, &Process::errorOccurred);
     QVERIFY(process.start(m_dir.filePath(QStringLiteral("missing")), Process::LaunchMode::Attached, {}));
-    QVERIFY(errorSpy.count() == 1 || errorSpy.wait(5000));
+    QVERIFY(errorSpy.count() == 1 || errorSpy.wait(TestSupport::scaledTimeout(5000)));
     QCOMPARE(errorSpy.first().first().value<Process::Error>(), Process::Error::ProcessError);
 }
 
@@ -130,11 +132,11 @@ void TestProcess::busyProcessRefusesEveryStart()
     QVERIFY(!process.start(touch, Process::LaunchMode::Attached, {}));
     QVERIFY(!process.start(touch, Process::LaunchMode::Detached, {}));
     QCOMPARE(log.messages().filter(QStringLiteral("Process is already running")).size(), 2);
-    QVERIFY(finishedSpy.wait(10000));
+    QVERIFY(finishedSpy.wait(TestSupport::scaledTimeout(10000)));
     QVERIFY(!QFile::exists(marker));
     // Idle again once the program has ended.
     QVERIFY(process.start(touch, Process::LaunchMode::Attached, {}));
-    QVERIFY(finishedSpy.wait(10000));
+    QVERIFY(finishedSpy.wait(TestSupport::scaledTimeout(10000)));
     QVERIFY(QFile::exists(marker));
 }
 
@@ -147,12 +149,12 @@ void TestProcess::detachedStart()
     QVERIFY(process.start(script(QStringLiteral("touch \"$1\"")), Process::LaunchMode::Detached, { marker }));
     // Reported after the call has returned.
     QCOMPARE(detached.count(), 0);
-    QVERIFY(detached.wait(5000));
-    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(marker); }, 5000));
+    QVERIFY(detached.wait(TestSupport::scaledTimeout(5000)));
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(marker); }, TestSupport::scaledTimeout(5000)));
 
     QVERIFY(!process.start(m_dir.filePath(QStringLiteral("missing")), Process::LaunchMode::Detached, {}));
     QCOMPARE(errorSpy.count(), 0);
-    QVERIFY(errorSpy.wait(5000));
+    QVERIFY(errorSpy.wait(TestSupport::scaledTimeout(5000)));
     QCOMPARE(errorSpy.first().first().value<Process::Error>(), Process::Error::ProcessError);
     QCOMPARE(detached.count(), 1);
 }
@@ -239,7 +241,7 @@ void TestProcess::installerExitCodes()
     QSignalSpy failed(&installer, &InstallerProcess::errorOccurred);
     TestSupport::LogCapture log;
     QVERIFY(installer.install(QStringLiteral("/cache/update.msi"), Scope::User));
-    QVERIFY(QTest::qWaitFor([&] { return finished.count() + failed.count() > 0; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return finished.count() + failed.count() > 0; }, TestSupport::scaledTimeout(10000)));
     QCOMPARE(finished.count(), success ? 1 : 0);
     QCOMPARE(failed.count(), success ? 0 : 1);
     QVERIFY(log.contains(QStringLiteral("Process finished, exitCode=%1,").arg(installerCode)));

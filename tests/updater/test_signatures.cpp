@@ -3,6 +3,7 @@
 
 #include "openpgpfixtures.h"
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "updater/signaturegenerator.h"
 #include "updater/signatureverifier.h"
@@ -111,7 +112,8 @@ void TestSignatures::expiredSignatureFails()
     const QByteArray valid = OpenPgpFixtures::signWithTimes(m_digest, { m_signing }, created, 3600);
     QVERIFY(!expired.isEmpty());
     QCOMPARE(SignatureVerifier(m_signing.publicKey).verifyAndGetEmbeddedData(valid), m_digest);
-    QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > qint64(created) + 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QDateTime::currentSecsSinceEpoch() > qint64(created) + 3, TestSupport::scaledTimeout(5000));
     QVERIFY(SignatureVerifier(m_signing.publicKey).verifyAndGetEmbeddedData(expired).isEmpty());
 }
 

@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testhttpserver.h"
 #include "support/testmain.h"
 #include "updater/downloadpolicy.h"
@@ -95,7 +96,7 @@ void TestUpdateInfoDownloader::stalledServerTimesOut()
     downloader.setTransferTimeout(300);
     QSignalSpy errors(&downloader, &UpdateInfoDownloader::errorOccurred);
     downloader.download(m_server->url(QStringLiteral("/updateinfo.json")));
-    QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, TestSupport::scaledTimeout(5000));
     QCOMPARE(errors.first().first().value<Error>(), Error::NetworkError);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/processrunner.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -19,7 +21,7 @@ public:
     {
         if (m_cupsd.state() != QProcess::NotRunning) {
             m_cupsd.terminate();
-            if (!m_cupsd.waitForFinished(10000))
+            if (!m_cupsd.waitForFinished(TestSupport::scaledTimeout(10000)))
                 m_cupsd.kill();
         }
     }
@@ -55,9 +57,10 @@ public:
         m_cupsd.start(cupsd,
             { QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/etc/cupsd.conf"), QStringLiteral("-s"),
                 root + QStringLiteral("/etc/cups-files.conf") });
-        if (!m_cupsd.waitForStarted(10000))
+        if (!m_cupsd.waitForStarted(TestSupport::scaledTimeout(10000)))
             return QStringLiteral("cupsd did not start: ") + m_cupsd.errorString();
-        if (!QTest::qWaitFor([&] { return QFile::exists(socket()) || m_cupsd.state() == QProcess::NotRunning; }, 20000)
+        if (!QTest::qWaitFor([&] { return QFile::exists(socket()) || m_cupsd.state() == QProcess::NotRunning; },
+                TestSupport::scaledTimeout(20000))
             || m_cupsd.state() == QProcess::NotRunning)
             return QStringLiteral("cupsd did not listen: ") + QString::fromLocal8Bit(m_cupsd.readAll());
         // Everything in this process that asks the print server asks this one.
@@ -90,7 +93,7 @@ public:
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral("/usr/sbin/") + tool, QStringList { QStringLiteral("-h"), socket() } + arguments);
-        if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        if (!process.waitForFinished(TestSupport::scaledTimeout(30000)) || process.exitCode() != 0) {
             qWarning() << tool << arguments << process.readAll();
             return false;
         }

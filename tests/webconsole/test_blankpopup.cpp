@@ -8,6 +8,7 @@
 
 #include "core/appsettings.h"
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "realinput.h"
 #include "twooriginserver.h"
@@ -174,15 +175,16 @@ private slots:
                 view, QPoint(400, 300), m_server, *m_paints, document, QStringLiteral("/pressed"), paintedBefore));
         }
         if (shows.isEmpty() && refusal.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/opened")) > openedBefore, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                m_server.requestsFor(QStringLiteral("/opened")) > openedBefore, TestSupport::scaledTimeout(30000));
             QCOMPARE(m_server.lastQuery(QStringLiteral("/opened")).queryItemValue(QStringLiteral("null")),
                 QStringLiteral("true"));
             QVERIFY(registry.windows().empty());
         } else if (shows.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(log.contains(refusal), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(refusal), TestSupport::scaledTimeout(30000));
             QVERIFY(registry.windows().empty());
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(windowTitles(registry).contains(shows), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(windowTitles(registry).contains(shows), TestSupport::scaledTimeout(30000));
         }
         // Past the opener's late write.
         QTest::qWait(writeAfterMs + 200);
@@ -199,7 +201,7 @@ private:
     {
         QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
         view.load(url);
-        return loaded.wait(30000) && loaded.first().first().toBool();
+        return loaded.wait(TestSupport::scaledTimeout(30000)) && loaded.first().first().toBool();
     }
 };
 

@@ -9,6 +9,7 @@
 #include "webconsole/webzeruvevview.h"
 
 #include "devbackendfixture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "support/unwritablefolder.h"
 #include "webconsolefixture.h"
@@ -58,14 +59,14 @@ class TestDownloadController : public QObject
         const qsizetype before = m_started.size();
         m_pages.push_back(std::make_unique<QWebEnginePage>(m_profile.get()));
         m_pages.back()->load(url);
-        if (!QTest::qWaitFor([&] { return m_started.size() > before; }, 30000))
+        if (!QTest::qWaitFor([&] { return m_started.size() > before; }, TestSupport::scaledTimeout(30000)))
             return nullptr;
         return m_started.last();
     }
 
     static bool finish(DownloadItemModel* model)
     {
-        return model && QTest::qWaitFor([&] { return isFinal(model); }, 30000);
+        return model && QTest::qWaitFor([&] { return isFinal(model); }, TestSupport::scaledTimeout(30000));
     }
 
 private slots:
@@ -266,7 +267,7 @@ private slots:
             QStringLiteral("var a = document.createElement('a'); a.href = '%1'; a.download = 'saved.bin';"
                            "document.body.appendChild(a); a.click();")
                 .arg(file.toString(QUrl::FullyEncoded)));
-        QVERIFY(!failed.isEmpty() || failed.wait(30000));
+        QVERIFY(!failed.isEmpty() || failed.wait(TestSupport::scaledTimeout(30000)));
         QCOMPARE(failed.size(), 1);
         QVERIFY(last);
         QAction* entry = menu.actions().constLast();
@@ -289,7 +290,7 @@ private slots:
         QSignalSpy canceled(m_controller.get(), &DownloadController::downloadCanceled);
         DownloadItemModel* model = download(route(QStringLiteral("/downloads/slow"), QStringLiteral("long.bin")));
         QVERIFY(model);
-        QVERIFY(QTest::qWaitFor([&] { return model->receivedBytes() > 0; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return model->receivedBytes() > 0; }, TestSupport::scaledTimeout(30000)));
         model->cancel();
         QVERIFY(finish(model));
         QCOMPARE(model->state(), int(QWebEngineDownloadRequest::DownloadCancelled));

@@ -5,6 +5,7 @@
 #include "webconsole/webzeruvevview.h"
 
 #include "devbackendfixture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "webconsolefixture.h"
 
@@ -17,7 +18,8 @@
 using WebConsoleTest::readAll;
 using WebConsoleTest::run;
 
-constexpr int WaitMs = 30000;
+// Only a guard against a hang: every wait ends as soon as its state is there.
+const int WaitMs = TestSupport::scaledTimeout(30000);
 
 class TestEngineLogMasking : public QObject
 {

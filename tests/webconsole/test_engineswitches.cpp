@@ -3,6 +3,7 @@
 // site (its host on another port, a name under it) runs a script that does not end.
 #include "webconsole/engineswitches.h"
 
+#include "support/processrunner.h"
 #include "support/testhttpserver.h"
 #include "support/testmain.h"
 
@@ -21,7 +22,7 @@ QVariant answer(QWebEnginePage& page, const QString& script)
     // The answer may come after the wait: it lands where the wait no longer looks.
     const auto result = std::make_shared<std::optional<QVariant>>();
     page.runJavaScript(script, [result](const QVariant& value) { *result = value; });
-    (void)QTest::qWaitFor([&] { return result->has_value(); }, 20000);
+    (void)QTest::qWaitFor([&] { return result->has_value(); }, TestSupport::scaledTimeout(20000));
     return result->value_or(QVariant());
 }
 
@@ -141,12 +142,13 @@ private slots:
         QWebEngineProfile profile;
         auto site = std::make_unique<QWebEnginePage>(&profile);
         site->load(QUrl(QStringLiteral("http://site.localhost:%1/console").arg(m_site.port())));
-        QTRY_VERIFY_WITH_TIMEOUT(requestsFor(QStringLiteral("/loop-started")) > started, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            requestsFor(QStringLiteral("/loop-started")) > started, TestSupport::scaledTimeout(30000));
         // The site's page answers while the loop runs: the loop ends only when told to.
         const QVariant answered = answer(*site, QStringLiteral("document.title"));
         const bool stillLooping = requestsFor(QStringLiteral("/looped")) == looped;
         m_stop = true;
-        QTRY_VERIFY_WITH_TIMEOUT(requestsFor(QStringLiteral("/looped")) > looped, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(requestsFor(QStringLiteral("/looped")) > looped, TestSupport::scaledTimeout(60000));
         QCOMPARE(answered, QVariant(QStringLiteral("console")));
         QVERIFY(stillLooping);
     }

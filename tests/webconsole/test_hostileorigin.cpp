@@ -12,6 +12,7 @@
 #include "support/busyprocesses.h"
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "desktopurlhandler.h"
 #include "realinput.h"
@@ -131,7 +132,7 @@ class TestHostileOrigin : public QObject
     {
         QSignalSpy loaded(m_view->page(), &QWebEnginePage::loadFinished);
         m_view->load(url);
-        return loaded.wait(30000) && loaded.first().first().toBool();
+        return loaded.wait(TestSupport::scaledTimeout(30000)) && loaded.first().first().toBool();
     }
 
     // A click of Qt's own at the point, once the document there (its path) has painted; the
@@ -170,7 +171,7 @@ class TestHostileOrigin : public QObject
                 }
                 return found != nullptr;
             },
-            30000);
+            TestSupport::scaledTimeout(30000));
         return found;
     }
 
@@ -244,7 +245,7 @@ private slots:
         QVERIFY(load(m_server.site(kConsolePath)));
         QVERIFY(waitForWindowTitled(expectedTitle));
         if (!refusal.isEmpty())
-            QTRY_VERIFY_WITH_TIMEOUT(log.contains(refusal), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(refusal), TestSupport::scaledTimeout(30000));
         if (!message.isEmpty())
             QVERIFY(waitFor(m_view->page(), QStringLiteral("heard.join()"), m_server.expand(message)));
         else
@@ -322,7 +323,8 @@ private slots:
         }
         if (opener.isEmpty()) {
             // Refused before the engine made a window: the frame holds nothing.
-            QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/opened")) > openedBefore, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                m_server.requestsFor(QStringLiteral("/opened")) > openedBefore, TestSupport::scaledTimeout(30000));
             QCOMPARE(m_server.lastQuery(QStringLiteral("/opened")).queryItemValue(QStringLiteral("null")),
                 QStringLiteral("true"));
             QVERIFY(webWindows(*m_registry).isEmpty());
@@ -331,7 +333,8 @@ private slots:
         WebWindow* window = waitForWindowTitled(opener);
         QVERIFY(window);
         QCOMPARE(webWindows(*m_registry).size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(window->popOutSessionId(), std::optional<QString>(QStringLiteral("pop-1")), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->popOutSessionId(), std::optional<QString>(QStringLiteral("pop-1")),
+            TestSupport::scaledTimeout(30000));
         if (opener != QLatin1String("held") || fromFrame)
             return;
         // What the site's page had closed under it two seconds later.
@@ -357,7 +360,8 @@ private slots:
         QCOMPARE(run(m_view->page(), QStringLiteral("window.second = openPopOut(); window.second === window.first")),
             QVariant(true));
         QCOMPARE(webWindows(*m_registry).size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(window->popOutSessionId(), std::optional<QString>(QStringLiteral("pop-1")), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->popOutSessionId(), std::optional<QString>(QStringLiteral("pop-1")),
+            TestSupport::scaledTimeout(30000));
     }
 
     // The site's other roads to a new window are the engine's window too, as its window.open() is:
@@ -448,7 +452,8 @@ private slots:
                 input == QLatin1String("shift-click") ? "Shift_L" : nullptr));
         }
         if (input == QLatin1String("middle-click")) {
-            QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/target")) > targetBefore, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                m_server.requestsFor(QStringLiteral("/target")) > targetBefore, TestSupport::scaledTimeout(30000));
         } else {
             // A form's window may or may not have its opener, as the engine decides for forms.
             const QStringList titles = title.isEmpty()
@@ -456,7 +461,7 @@ private slots:
                 : QStringList{title};
             QTRY_VERIFY_WITH_TIMEOUT(WebConsoleTest::windowTitles(*m_registry).size() == 1
                     && titles.contains(WebConsoleTest::windowTitles(*m_registry).constFirst()),
-                30000);
+                TestSupport::scaledTimeout(30000));
             QCOMPARE(webWindows(*m_registry).size(), 1);
         }
         QVERIFY(log.contains(QStringLiteral("opening the site's window")));
@@ -494,7 +499,8 @@ private slots:
             m_view->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
             QVERIFY(realClick(input, QPoint(200, 200), kConsolePath));
-            QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/target")), targetBefore + clickNo, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/target")), targetBefore + clickNo,
+                TestSupport::scaledTimeout(30000));
             QVERIFY(waitForWindowTitled(QStringLiteral("target")));
         }
         QCOMPARE(webWindows(*m_registry).size(), 1);
@@ -554,7 +560,7 @@ private slots:
         makeView();
         TestSupport::LogCapture log;
         QVERIFY(load(m_server.site(kConsolePath)));
-        QTRY_COMPARE_WITH_TIMEOUT(webWindows(*m_registry).size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(webWindows(*m_registry).size(), 1, TestSupport::scaledTimeout(30000));
         QVERIFY(waitFor(m_view->page(), QStringLiteral("!!window.w && !window.w.closed"), true));
         QVERIFY(!log.contains(QStringLiteral("refusing a window")));
     }
@@ -586,7 +592,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
         const int openedBefore = m_server.requestsFor(QStringLiteral("/opened"));
         QVERIFY(realClick(input, QPoint(400, 400), kConsolePath));
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/opened")) > openedBefore, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_server.requestsFor(QStringLiteral("/opened")) > openedBefore, TestSupport::scaledTimeout(30000));
         QCOMPARE(m_server.lastQuery(QStringLiteral("/opened")).queryItemValue(QStringLiteral("held")),
             QStringLiteral("0"));
         QCOMPARE(webWindows(*m_registry).size(), 1);
@@ -658,24 +665,27 @@ private slots:
         const int loopedBefore = m_server.requestsFor(QStringLiteral("/looped"));
         const int childBefore = int(m_server.requestsOf(QStringLiteral("/child")).size());
         QVERIFY(load(m_server.site(kConsolePath)));
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/loop-started")) > startedBefore, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_server.requestsFor(QStringLiteral("/loop-started")) > startedBefore, TestSupport::scaledTimeout(30000));
 
         for (int n = 0; n < calls; ++n) {
             QCOMPARE(run(m_view->page(), QStringLiteral("call(%1)").arg(n)), QVariant(true));
-            QTRY_COMPARE_WITH_TIMEOUT(int(shown.visible().size()), n + 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(int(shown.visible().size()), n + 1, TestSupport::scaledTimeout(30000));
         }
         m_server.setPage(QStringLiteral("/loop-stop"), QStringLiteral("stop"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/looped")) > loopedBefore, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_server.requestsFor(QStringLiteral("/looped")) > loopedBefore, TestSupport::scaledTimeout(60000));
         const QUrlQuery looped = m_server.lastQuery(QStringLiteral("/looped"));
         qInfo("the frame asked %s times and got %s windows", qPrintable(looped.queryItemValue(QStringLiteral("calls"))),
             qPrintable(looped.queryItemValue(QStringLiteral("held"))));
 
         // Each window is the site's own, as it came; the frame's windows are gone, never shown.
         QCOMPARE(int(shown.visible().size()), calls);
-        QTRY_COMPARE_WITH_TIMEOUT(int(webWindows(*m_registry).size()), calls, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(webWindows(*m_registry).size()), calls, TestSupport::scaledTimeout(30000));
         for (WebWindow* window : shown.visible())
             QTRY_VERIFY_WITH_TIMEOUT(
-                QStringList({QStringLiteral("held"), QStringLiteral("released")}).contains(window->view()->title()), 30000);
+                QStringList({ QStringLiteral("held"), QStringLiteral("released") }).contains(window->view()->title()),
+                TestSupport::scaledTimeout(30000));
         QVERIFY2(!shown.titles.contains(QStringLiteral("forged")), qPrintable(shown.titles.join(QLatin1Char(','))));
         for (const QUrl& url : std::as_const(shown.urls))
             QVERIFY2(url.isEmpty() || url.path() == QLatin1String("/child"), qPrintable(url.toString()));
@@ -755,13 +765,15 @@ private slots:
         m_view->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
         QVERIFY(realClick(input, QPoint(200, 300), kConsolePath));
-        QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/child")), childBefore + 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_server.requestsFor(QStringLiteral("/child")), childBefore + 2, TestSupport::scaledTimeout(30000));
         QVERIFY(waitFor(m_view->page(), QStringLiteral("window.pane.document.title"), QStringLiteral("held")));
         QCOMPARE(int(shown.visible().size()), 1);
 
         QVERIFY(realClick(input, QPoint(600, 300), QStringLiteral("/clicked-frame"), QStringLiteral("/pressed-frame")));
-        QTRY_COMPARE_WITH_TIMEOUT(int(shown.visible().size()), 2, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(WebConsoleTest::windowTitles(*m_registry).contains(QStringLiteral("released")), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(shown.visible().size()), 2, TestSupport::scaledTimeout(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(WebConsoleTest::windowTitles(*m_registry).contains(QStringLiteral("released")),
+            TestSupport::scaledTimeout(30000));
     }
 
     // One real click in a frame of another origin, which then opens a window: the site's pages and
@@ -814,9 +826,9 @@ private slots:
         if (!title.isEmpty()) {
             QVERIFY(waitForWindowTitled(title));
         } else if (!outcome.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(log.contains(outcome), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(outcome), TestSupport::scaledTimeout(30000));
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(webWindows(*m_registry).size(), 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(webWindows(*m_registry).size(), 1, TestSupport::scaledTimeout(30000));
         }
         QCOMPARE(webWindows(*m_registry).size(), outcome.isEmpty() ? 1 : 0);
         const QList<QUrl> expected = handedOutAs.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(handedOutAs)};
@@ -869,17 +881,18 @@ private slots:
 
         QVERIFY(load(m_server.site(kConsolePath)));
         if (refusal.isEmpty()) {
-            QTRY_COMPARE_WITH_TIMEOUT(webWindows(*m_registry).size(), 5, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(webWindows(*m_registry).size(), 5, TestSupport::scaledTimeout(30000));
             QVERIFY(waitForWindowTitled(QStringLiteral("child")));
             return;
         }
         if (framed) {
             // The frame's calls are refused before the engine makes a window for any of them.
-            QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/opened")) > openedBefore, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                m_server.requestsFor(QStringLiteral("/opened")) > openedBefore, TestSupport::scaledTimeout(30000));
             QCOMPARE(m_server.lastQuery(QStringLiteral("/opened")).queryItemValue(QStringLiteral("held")),
                 QStringLiteral("0"));
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(WebConsoleTest::countLines(log, refusal), 5, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(WebConsoleTest::countLines(log, refusal), 5, TestSupport::scaledTimeout(30000));
         }
         QVERIFY(webWindows(*m_registry).isEmpty());
         QCOMPARE(m_server.requestsFor(QStringLiteral("/child")), childBefore);
@@ -941,7 +954,7 @@ private slots:
         };
         for (int move = 1; move <= int(targets.size()); ++move) {
             m_server.setPage(QStringLiteral("/moves"), QString::number(move));
-            QTRY_COMPARE_WITH_TIMEOUT(decided(), move, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(decided(), move, TestSupport::scaledTimeout(30000));
         }
         QCOMPARE(WebConsoleTest::countLines(log, refusal), int(targets.size()) - windows);
         QCOMPARE(WebConsoleTest::countLines(log, QStringLiteral("opening external URL in default browser")), windows);
@@ -1024,7 +1037,7 @@ private slots:
         } else {
             QVERIFY(realClick(input, QPoint(200, 200), kConsolePath));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(outcome), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(outcome), TestSupport::scaledTimeout(30000));
         const QList<QUrl> expected = handedOutAs.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(handedOutAs)};
         QCOMPARE(handler.opened, expected);
         QCOMPARE(m_view->url(), m_server.site(kConsolePath));
@@ -1081,12 +1094,14 @@ private slots:
             // The page takes the focus when the window's activation reaches it, and gives it to its top
             // document then: on a busy machine that may come after the frame was focused, and the keys
             // would go to the top document. The frame is focused once the page has it.
-            QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/top-focused")) > topFocusedBefore, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/top-focused")) > topFocusedBefore,
+                TestSupport::scaledTimeout(30000));
             // Keys, like clicks, reach the frame's document once it has painted.
             QVERIFY(FirstPaints::waitFor(m_server, m_paints->of(QStringLiteral("/mail-frame"))));
             run(m_view->page(), QStringLiteral("document.querySelector('iframe').contentWindow.focus(); true"));
             // The frame runs in a process of its own: the keys wait until it has the focus.
-            QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/frame-focused")) > focusedBefore, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/frame-focused")) > focusedBefore,
+                TestSupport::scaledTimeout(30000));
             if (repeatsReadApart) {
                 const auto send = [&](QEvent::Type type, ulong at) {
                     QKeyEvent key(type, Qt::Key_A, Qt::NoModifier, 38, 'a', 0, QStringLiteral("a"));
@@ -1105,7 +1120,8 @@ private slots:
             } else {
                 input.holdKey("a", 2000);
             }
-            QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/pressed")) > before, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                m_server.requestsFor(QStringLiteral("/pressed")) > before, TestSupport::scaledTimeout(30000));
         } else {
             QVERIFY(realClick(input, QPoint(200, 200), QStringLiteral("/mail-frame")));
         }
@@ -1113,7 +1129,7 @@ private slots:
             return WebConsoleTest::countLines(log, QStringLiteral("opening a clicked link of another site"))
                 + WebConsoleTest::countLines(log, QStringLiteral("refusing to leave the console for another site"));
         };
-        QTRY_VERIFY_WITH_TIMEOUT(decided() >= 5, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(decided() >= 5, TestSupport::scaledTimeout(30000));
         QVERIFY(handler.opened.size() <= 1);
         for (const QUrl& url : std::as_const(handler.opened))
             QCOMPARE(url, QUrl(QStringLiteral("mailto:x@evil.invalid")));
@@ -1148,7 +1164,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
         QVERIFY(realClick(input, QPoint(200, 300), kConsolePath));
         QVERIFY(realClick(input, QPoint(600, 300), QStringLiteral("/later-frame"), QStringLiteral("/pressed-frame")));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("refusing to leave the console for another site")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("refusing to leave the console for another site")),
+            TestSupport::scaledTimeout(30000));
         QVERIFY(handler.opened.isEmpty());
         QCOMPARE(m_view->url(), m_server.site(kConsolePath));
     }
@@ -1215,15 +1232,16 @@ private slots:
         }
         // The page's calls return once the console has decided their windows.
         if (!click || fiveTimes || late)
-            QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/opened")) > openedBefore, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                m_server.requestsFor(QStringLiteral("/opened")) > openedBefore, TestSupport::scaledTimeout(30000));
         if (handedOut > 0)
-            QTRY_COMPARE_WITH_TIMEOUT(int(handler.opened.size()), handedOut, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(int(handler.opened.size()), handedOut, TestSupport::scaledTimeout(30000));
         else if (fromFrame)
             QCOMPARE(m_server.lastQuery(QStringLiteral("/opened")).queryItemValue(QStringLiteral("held")),
                 QStringLiteral("0"));
         else
-            QTRY_COMPARE_WITH_TIMEOUT(
-                WebConsoleTest::countLines(log, QStringLiteral("refusing a window of scheme")), 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(WebConsoleTest::countLines(log, QStringLiteral("refusing a window of scheme")), 1,
+                TestSupport::scaledTimeout(30000));
         QCOMPARE(int(handler.opened.size()), handedOut);
         QVERIFY(webWindows(*m_registry).isEmpty());
     }
@@ -1259,14 +1277,14 @@ private slots:
             return WebConsoleTest::countLines(log, QStringLiteral("refusing to leave the console for another site"));
         };
         QVERIFY(realClick(input, QPoint(600, 300), QStringLiteral("/polling-frame")));
-        QTRY_VERIFY_WITH_TIMEOUT(refusals() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(refusals() > 0, TestSupport::scaledTimeout(30000));
         // A few seconds later, in the site's part: a click, a double click, a held key.
         QTest::qWait(3000);
         QVERIFY(realClick(input, QPoint(200, 300), kConsolePath, QStringLiteral("/pressed-site")));
         input.click(m_view->mapToGlobal(QPoint(200, 300)), 2);
         input.holdKey("Shift_L", 2000);
         const int afterInput = refusals();
-        QTRY_VERIFY_WITH_TIMEOUT(refusals() > afterInput + 3, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(refusals() > afterInput + 3, TestSupport::scaledTimeout(30000));
         QVERIFY(handler.opened.isEmpty());
         QCOMPARE(m_view->url(), m_server.site(kConsolePath));
     }
@@ -1281,7 +1299,8 @@ private slots:
         WebWindow* window = waitForWindowTitled(QStringLiteral("popup"));
         QVERIFY(window);
         window->view()->load(QUrl(QStringLiteral("qrc:/IntegrationApi/blobInterceptor.js")));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("refusing a navigation to a local resource")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("refusing a navigation to a local resource")),
+            TestSupport::scaledTimeout(30000));
         QCOMPARE(window->view()->url(), m_server.site(QStringLiteral("/popup")));
     }
 
@@ -1302,7 +1321,7 @@ private slots:
         answerer.answerWith(QMessageBox::Ok);
 
         QVERIFY(load(m_server.site(kConsolePath)));
-        QTRY_VERIFY_WITH_TIMEOUT(!answerer.seen().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!answerer.seen().isEmpty(), TestSupport::scaledTimeout(30000));
         QCOMPARE(answerer.seen().first().text, QStringLiteral("site saw false/null"));
         QCOMPARE(answerer.seen().size(), 1);
         QVERIFY(log.contains(QStringLiteral("suppressing a JS alert window of another origin: \"http://evil.localhost")));
@@ -1331,11 +1350,12 @@ private slots:
 
         run(m_view->page(), QStringLiteral("window.print(); true"));
         if (fromSite) {
-            QTRY_VERIFY_WITH_TIMEOUT(m_view->printDialog() != nullptr, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(m_view->printDialog() != nullptr, TestSupport::scaledTimeout(30000));
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(
-            log.contains(QStringLiteral("ignoring a print request of a document of another origin")), 30000);
+            log.contains(QStringLiteral("ignoring a print request of a document of another origin")),
+            TestSupport::scaledTimeout(30000));
         QVERIFY(m_view->printDialog() == nullptr);
     }
 
@@ -1385,7 +1405,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
         if (!leave.isEmpty()) {
             QVERIFY(clickWhenPainted(QPoint(200, 100), QStringLiteral("/paste")));
-            QTRY_VERIFY_WITH_TIMEOUT(log.contains(leave), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(leave), TestSupport::scaledTimeout(30000));
         }
         if (page.contains(QLatin1String("frame=")))
             QVERIFY(waitFor(m_view->page(), QStringLiteral("window.frameLoaded === true"), true));
@@ -1437,7 +1457,7 @@ private slots:
         QSignalSpy finished(&controller, &DownloadController::downloadFinished);
 
         QVERIFY(load(m_server.site(kConsolePath)));
-        QVERIFY(!finished.isEmpty() || finished.wait(30000));
+        QVERIFY(!finished.isEmpty() || finished.wait(TestSupport::scaledTimeout(30000)));
         const auto* model = finished.first().first().value<DownloadItemModel*>();
         const QFileInfo file(model->filePath());
         QCOMPARE(file.absolutePath(), QDir(downloads.path()).absolutePath());

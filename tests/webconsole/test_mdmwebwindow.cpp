@@ -9,6 +9,7 @@
 
 #include "mdmsitefixture.h"
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "webconsolefixture.h"
 
@@ -70,7 +71,7 @@ class TestMdmWebWindow : public QObject
     {
         QSignalSpy loaded(window->view()->page(), &QWebEnginePage::loadFinished);
         window->view()->load(url);
-        return loaded.wait(30000) && loaded.first().first().toBool();
+        return loaded.wait(TestSupport::scaledTimeout(30000)) && loaded.first().first().toBool();
     }
 
     QString pageName(QWebEnginePage* page)
@@ -201,7 +202,7 @@ private slots:
 
         QSignalSpy loaded(window->view()->page(), &QWebEnginePage::loadFinished);
         window->loadWithDefaultUrl(defaultUrl);
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(loaded.wait(TestSupport::scaledTimeout(30000)));
         QCOMPARE(window->view()->url(), defaultUrl);
         QVERIFY(f->settings->mdmCustomUrlCleared.value());
         QVERIFY(changed.contains({ QStringLiteral("MdmCustomUrl") }));
@@ -211,7 +212,7 @@ private slots:
         f->settings->mdmCustomUrl.setValue(remembered);
         loaded.clear();
         window->loadWithDefaultUrl(defaultUrl);
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(loaded.wait(TestSupport::scaledTimeout(30000)));
         QCOMPARE(window->view()->url(), QUrl(remembered));
         QCOMPARE(f->settings->mdmCustomUrl.value(), remembered);
     }
@@ -233,7 +234,7 @@ private slots:
         const QUrl defaultUrl(tenantUrl("default", "/Welcome"));
         QSignalSpy loaded(window->view()->page(), &QWebEnginePage::loadFinished);
         window->loadWithDefaultUrl(defaultUrl);
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(loaded.wait(TestSupport::scaledTimeout(30000)));
         QCOMPARE(window->view()->url(), defaultUrl);
     }
 
@@ -259,18 +260,20 @@ private slots:
         QLoggingCategory::setFilterRules(QStringLiteral("MdmPushCertDownloadPage.debug=true"));
         QVERIFY(load(QUrl(tenantUrl("acme", "/PushCert"))));
         click(mode);
-        QTRY_VERIFY_WITH_TIMEOUT(m_download, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_download, TestSupport::scaledTimeout(30000));
         if (cancel) {
-            QTRY_COMPARE_WITH_TIMEOUT(temporaryViews().size(), 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(temporaryViews().size(), 1, TestSupport::scaledTimeout(30000));
             QVERIFY(!temporaryViews().first()->isVisible());
-            QTRY_VERIFY_WITH_TIMEOUT(m_download->receivedBytes() > 0, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(m_download->receivedBytes() > 0, TestSupport::scaledTimeout(30000));
             m_download->cancel();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(m_download->state(), state, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_download->state(), state, TestSupport::scaledTimeout(30000));
         // A whole request may be over before the test sees the view: the log shows it was there.
         QTRY_VERIFY_WITH_TIMEOUT(
-            log.contains(QStringLiteral("onDownloadRequested: closing the temporary view, view=QWebEngineView")), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(registry->windows(), std::set<QWidget*> { window.data() }, 30000);
+            log.contains(QStringLiteral("onDownloadRequested: closing the temporary view, view=QWebEngineView")),
+            TestSupport::scaledTimeout(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            registry->windows(), std::set<QWidget*> { window.data() }, TestSupport::scaledTimeout(30000));
         QLoggingCategory::setFilterRules(QString());
         QVERIFY(window->downloadPage()->csrDownloadId() == std::nullopt);
     }
@@ -282,8 +285,8 @@ private slots:
         window->downloadPage()->setIdleTimeout(3s);
         QVERIFY(load(QUrl(tenantUrl("acme", "/PushCert"))));
         click(QStringLiteral("slow"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_download && m_download->receivedBytes() > 0, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(temporaryViews().size(), 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_download && m_download->receivedBytes() > 0, TestSupport::scaledTimeout(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(temporaryViews().size(), 1, TestSupport::scaledTimeout(30000));
         const QPointer<QWidget> view = temporaryViews().first();
         QTest::qWait(4000); // past the idle time, counted from the view's start
         QVERIFY(view);
@@ -300,9 +303,9 @@ private slots:
         window->downloadPage()->setIdleTimeout(1s);
         QVERIFY(load(QUrl(tenantUrl("acme", "/PushCert"))));
         WebConsoleTest::run(window->view()->page(), QStringLiteral("window.open('/Welcome'); true"));
-        QTRY_COMPARE_WITH_TIMEOUT(temporaryViews().size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(temporaryViews().size(), 1, TestSupport::scaledTimeout(30000));
         const QPointer<QWidget> view = temporaryViews().first();
-        QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), TestSupport::scaledTimeout(30000));
         QVERIFY(!m_download);
     }
 
@@ -338,8 +341,9 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             m_download = nullptr;
             window->view()->load(QUrl(tenantUrl("acme", "/DownloadCSR.ashx?mode=whole")));
-            QTRY_VERIFY_WITH_TIMEOUT(m_download, 30000);
-            QTRY_COMPARE_WITH_TIMEOUT(m_download->state(), QWebEngineDownloadRequest::DownloadCompleted, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(m_download, TestSupport::scaledTimeout(30000));
+            QTRY_COMPARE_WITH_TIMEOUT(
+                m_download->state(), QWebEngineDownloadRequest::DownloadCompleted, TestSupport::scaledTimeout(30000));
         }
         QLoggingCategory::setFilterRules(QString());
         const QStringList handled = log.messages().filter(QStringLiteral("handling MDM CSR download"));

@@ -21,7 +21,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-constexpr int WaitMs = 30000;
+// Only a guard against a hang: every wait ends as soon as its state is there.
+const int WaitMs = TestSupport::scaledTimeout(30000);
 
 Q_LOGGING_CATEGORY(lcNavigationLogTest, "NavigationLogTest")
 
@@ -235,13 +236,10 @@ private slots:
                 count += one.contains(line.toUtf8()) && one.contains("aaaa") && one.contains(" more characters]");
             return count;
         };
-        // Only against a hang; scaled for the sanitizers' build, where the console's reading of the
-        // frame's long addresses takes seconds.
-        const int hangGuardMs = TestSupport::scaledTimeout(WaitMs);
         if (reaches)
-            QVERIFY(QTest::qWaitFor([&] { return cutLines(fileText()) > 0; }, hangGuardMs));
+            QVERIFY(QTest::qWaitFor([&] { return cutLines(fileText()) > 0; }, WaitMs));
         else
-            QVERIFY(QTest::qWaitFor([&] { return m_server.requestsFor(QStringLiteral("/hostile")) > 0; }, hangGuardMs));
+            QVERIFY(QTest::qWaitFor([&] { return m_server.requestsFor(QStringLiteral("/hostile")) > 0; }, WaitMs));
         const qsizetype start = fileText().size();
         QElapsedTimer elapsed;
         elapsed.start();
@@ -249,7 +247,7 @@ private slots:
         // one more of its lines is there.
         QTest::qWait(int(6 * Window.count()));
         if (reaches)
-            QVERIFY(QTest::qWaitFor([&] { return cutLines(fileText().mid(start)) > 0; }, hangGuardMs));
+            QVERIFY(QTest::qWaitFor([&] { return cutLines(fileText().mid(start)) > 0; }, WaitMs));
         const QByteArray written = fileText().mid(start);
         const qint64 windows = elapsed.elapsed() / Window.count() + 2;
         // The budget of each window, with room for the console's count lines and its other lines.
@@ -302,13 +300,12 @@ private slots:
         makeView();
         QVERIFY(load(m_server.site(QStringLiteral("/console"))));
         const QByteArray flooder = "console messages of " + m_server.expand(QStringLiteral("%EVIL%")).toUtf8() + ": ";
-        const int hangGuardMs = TestSupport::scaledTimeout(WaitMs);
         QVERIFY(QTest::qWaitFor(
             [&] {
                 const QByteArray text = fileText();
                 return text.contains("site line " + QByteArray::number(SiteLines - 1) + ".") && text.contains(flooder);
             },
-            hangGuardMs));
+            WaitMs));
         const QByteArray written = fileText();
         QVERIFY(written.contains("[js]: flood fff"));
         for (int i = 0; i < SiteLines; ++i)

@@ -2,6 +2,7 @@
 #include "webconsole/pdfrenderworker.h"
 
 #include "pdffixture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QSignalSpy>
@@ -15,7 +16,7 @@ std::unique_ptr<PdfRenderWorker> openedWorker(const QByteArray& pdf)
 {
     auto worker = std::make_unique<PdfRenderWorker>(pdf);
     QSignalSpy opened(worker.get(), &PdfRenderWorker::documentOpened);
-    if (!opened.wait(10000))
+    if (!opened.wait(TestSupport::scaledTimeout(10000)))
         return nullptr;
     return worker;
 }
@@ -41,7 +42,7 @@ private slots:
     {
         PdfRenderWorker worker(PdfFixture::document({ { 612, 792 }, { 792, 612 } }));
         QSignalSpy opened(&worker, &PdfRenderWorker::documentOpened);
-        QVERIFY(opened.wait(10000));
+        QVERIFY(opened.wait(TestSupport::scaledTimeout(10000)));
         QCOMPARE(opened.first().at(1).toInt(), 2);
         const auto size = opened.first().at(0).value<QPageSize>();
         QCOMPARE(size.id(), QPageSize::Letter);
@@ -72,7 +73,7 @@ private slots:
         QVERIFY(worker);
         QSignalSpy finished(worker.get(), &PdfRenderWorker::finished);
         QVERIFY(worker->render(dpi, QPageSize(target, QPageSize::Point), std::nullopt));
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(TestSupport::scaledTimeout(10000)));
         QCOMPARE(imageSizes(*worker), QList<QSize> { image });
         // Paper is white where the page paints nothing, and the square is red in the middle.
         worker->withImages([&](const QList<QImage>& images) {
@@ -103,7 +104,7 @@ private slots:
         const std::optional<QPageRanges> selection
             = ranges.isEmpty() ? std::nullopt : std::optional(QPageRanges::fromString(ranges));
         QVERIFY(worker->render(72, QPageSize(QPageSize::Letter), selection));
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(TestSupport::scaledTimeout(10000)));
         QCOMPARE(progress.size(), pageIndexes.size());
         for (qsizetype i = 0; i < progress.size(); ++i) {
             QCOMPARE(progress.at(i).at(0).toInt(), pageIndexes.at(i));
@@ -132,7 +133,7 @@ private slots:
         QSignalSpy finished(worker.get(), &PdfRenderWorker::finished);
         QVERIFY(worker->render(200, QPageSize(QPageSize::Letter), std::nullopt));
         QVERIFY(worker->render(72, QPageSize(QPageSize::Letter), QPageRanges::fromString(QStringLiteral("1-3"))));
-        QVERIFY(QTest::qWaitFor([&] { return finished.size() == 2; }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return finished.size() == 2; }, TestSupport::scaledTimeout(60000)));
         // The last job's pages, whatever the stopped one kept when it ended.
         QCOMPARE(imageSizes(*worker), QList<QSize>(3, QSize(612, 792)));
     }

@@ -2,6 +2,7 @@
 #include "webconsole/printdialog.h"
 
 #include "pdffixture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "widgets/widgetfixture.h"
 
@@ -107,14 +108,14 @@ private slots:
         QSignalSpy saved(&dialog, &PrintDialog::saveToPdf);
         dialog.show();
         auto* label = child<QLabel>(&dialog, "pageCountLabel");
-        QTRY_COMPARE_WITH_TIMEOUT(label->text(), countText, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), countText, TestSupport::scaledTimeout(20000));
         auto* destination = child<QComboBox>(&dialog, "printerComboBox");
         QCOMPARE(destination->itemText(0), QStringLiteral("Save to PDF"));
         QCOMPARE(destination->currentIndex(), 0);
         auto* button = child<QPushButton>(&dialog, "printButton");
         QCOMPARE(button->text(), QStringLiteral("Save"));
         QVERIFY(child<QWidget>(&dialog, "resolutionContainer")->isHidden());
-        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), TestSupport::scaledTimeout(20000));
         button->click();
         QCOMPARE(saved.size(), 1);
         QCOMPARE(saved.first().first().toByteArray(), pdf);
@@ -143,15 +144,17 @@ private slots:
         PrintDialog dialog(PdfFixture::letterPages(pages));
         dialog.show();
         auto* label = child<QLabel>(&dialog, "pageCountLabel");
-        QTRY_COMPARE_WITH_TIMEOUT(label->text(), pages == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(pages), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(),
+            pages == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(pages),
+            TestSupport::scaledTimeout(20000));
         auto* preview = dialog.findChild<QPrintPreviewWidget*>();
         QVERIFY(preview);
-        QTRY_COMPARE_WITH_TIMEOUT(preview->pageCount(), pages, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(preview->pageCount(), pages, TestSupport::scaledTimeout(20000));
 
         child<QComboBox>(&dialog, "pagesComboBox")->setCurrentIndex(selection);
-        QTRY_COMPARE_WITH_TIMEOUT(label->text(), countText, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), countText, TestSupport::scaledTimeout(20000));
         if (previewPages >= 0)
-            QTRY_COMPARE_WITH_TIMEOUT(preview->pageCount(), previewPages, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(preview->pageCount(), previewPages, TestSupport::scaledTimeout(20000));
     }
 
     void germanTexts()
@@ -160,7 +163,8 @@ private slots:
         services.language->setLanguage(Language::DeDe);
         PrintDialog dialog(PdfFixture::letterPages(2));
         dialog.show();
-        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(&dialog, "pageCountLabel")->text(), QStringLiteral("2 Seiten"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(&dialog, "pageCountLabel")->text(), QStringLiteral("2 Seiten"),
+            TestSupport::scaledTimeout(20000));
         QCOMPARE(child<QPushButton>(&dialog, "printButton")->text(), QStringLiteral("Speichern"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Drucken"));
     }

@@ -5,6 +5,7 @@
 #include "cupsfixture.h"
 #include "pdffixture.h"
 #include "support/dialoganswerer.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "widgets/widgetfixture.h"
 
@@ -57,7 +58,7 @@ class TestPrintDialogCups : public QObject
         dialog->show();
         auto* label = dialog->findChild<QLabel*>(QStringLiteral("pageCountLabel"));
         const QString count = QStringLiteral("%1 %2").arg(pageCount).arg(pageCount < 2 ? "page" : "pages");
-        if (!QTest::qWaitFor([&] { return label->text() == count; }, 20000))
+        if (!QTest::qWaitFor([&] { return label->text() == count; }, TestSupport::scaledTimeout(20000)))
             return nullptr;
         auto* destination = dialog->findChild<QComboBox*>(QStringLiteral("printerComboBox"));
         const int index = destination->findText(printer);
@@ -103,19 +104,20 @@ private slots:
         auto* selection = dialog->findChild<QComboBox*>(QStringLiteral("pagesComboBox"));
         selection->setCurrentIndex(2); // "Odd"
         QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("pageCountLabel"))->text(), QStringLiteral("4 pages"));
-        QTRY_VERIFY_WITH_TIMEOUT(printButton(*dialog)->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(printButton(*dialog)->isEnabled(), TestSupport::scaledTimeout(20000));
         QSignalSpy finished(dialog.get(), &QDialog::finished);
         printButton(*dialog)->click();
-        QVERIFY(finished.wait(60000));
+        QVERIFY(finished.wait(TestSupport::scaledTimeout(60000)));
         QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
 
         QByteArray output;
-        QVERIFY(QTest::qWaitFor([&] { return !(output = m_cups->printed(kPrinter)).isEmpty(); }, 60000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !(output = m_cups->printed(kPrinter)).isEmpty(); }, TestSupport::scaledTimeout(60000)));
         QBuffer buffer(&output);
         buffer.open(QIODevice::ReadOnly);
         QPdfDocument printed;
         printed.load(&buffer);
-        QTRY_COMPARE_WITH_TIMEOUT(printed.status(), QPdfDocument::Status::Ready, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(printed.status(), QPdfDocument::Status::Ready, TestSupport::scaledTimeout(10000));
         QCOMPARE(printed.pageCount(), 4);
         const QList<QSizeF> odd { portrait, landscape, portrait, landscape };
         for (int page = 0; page < 4; ++page) {
@@ -163,14 +165,14 @@ private slots:
         QVERIFY(m_cups->admin(tool, tool == QStringLiteral("lpadmin") ? QStringList { QStringLiteral("-x"), printer }
                                                                          : QStringList { printer }));
         TestSupport::DialogAnswerer answerer;
-        QTRY_VERIFY_WITH_TIMEOUT(printButton(*dialog)->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(printButton(*dialog)->isEnabled(), TestSupport::scaledTimeout(20000));
         printButton(*dialog)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!answerer.seen().isEmpty(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!answerer.seen().isEmpty(), TestSupport::scaledTimeout(60000));
         QCOMPARE(answerer.seen().first().text, QStringLiteral("Printing failed"));
         QVERIFY2(answerer.seen().first().informativeText.contains(reason), qPrintable(answerer.seen().first().informativeText));
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->result(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(printButton(*dialog)->isEnabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(printButton(*dialog)->isEnabled(), TestSupport::scaledTimeout(10000));
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include "devbackendfixture.h"
 #include "support/dialoganswerer.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "webconsolefixture.h"
 
@@ -38,7 +39,7 @@ class TestRepairController : public QObject
         QNetworkRequest request(
             QUrl(QStringLiteral("http://127.0.0.1:%1/cache-probe/fetches?n=%2").arg(m_backend.port()).arg(probe)));
         QNetworkReply* reply = manager.get(request);
-        if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000))
+        if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, TestSupport::scaledTimeout(20000)))
             return -1;
         const int count = reply->readAll().toInt();
         delete reply;
@@ -49,7 +50,7 @@ class TestRepairController : public QObject
     {
         QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
         view.load(url);
-        return loaded.wait(30000) && loaded.first().first().toBool();
+        return loaded.wait(TestSupport::scaledTimeout(30000)) && loaded.first().first().toBool();
     }
 
     // Answers the question by pressing the button with this text, or by Escape or closing the box.
@@ -182,7 +183,7 @@ private slots:
         // The reload comes after the delay, not at once.
         QCOMPARE(reload.size(), 0);
         if (repaired)
-            QVERIFY(reload.wait(10000));
+            QVERIFY(reload.wait(TestSupport::scaledTimeout(10000)));
         else
             QVERIFY(!reload.wait(1500));
 

@@ -6,6 +6,7 @@
 #include "menus/systemmenucontroller.h"
 
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "webconsolefixture.h"
 
@@ -45,7 +46,7 @@ class TestWebWindow : public QObject
     {
         QSignalSpy loaded(window->view()->page(), &QWebEnginePage::loadFinished);
         window->view()->load(url);
-        return loaded.wait(30000) && loaded.first().first().toBool();
+        return loaded.wait(TestSupport::scaledTimeout(30000)) && loaded.first().first().toBool();
     }
 
 private slots:

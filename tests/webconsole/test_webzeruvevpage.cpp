@@ -8,6 +8,7 @@
 
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testhttpserver.h"
 #include "support/testmain.h"
 #include "webconsolefixture.h"
@@ -327,7 +328,7 @@ private slots:
         // The engine may repeat the close request of a refused first load: the window closes, once
         // or twice, and nothing else opens.
         if (closes) {
-            QTRY_VERIFY_WITH_TIMEOUT(!closeRequested.isEmpty(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!closeRequested.isEmpty(), TestSupport::scaledTimeout(10000));
             QVERIFY(handOuts.isEmpty());
             return;
         }
@@ -458,7 +459,7 @@ private slots:
             fixture, WebZeruvevPage::TabType(tabType), QWebEnginePage::WebWindowType(windowType));
         page->setHtml(QStringLiteral("<p>opener</p>"));
         QSignalSpy loaded(page.get(), &QWebEnginePage::loadFinished);
-        QVERIFY(loaded.wait(20000));
+        QVERIFY(loaded.wait(TestSupport::scaledTimeout(20000)));
         QSignalSpy closeRequested(page.get(), &QWebEnginePage::windowCloseRequested);
         TestSupport::LogCapture log;
 
@@ -466,7 +467,7 @@ private slots:
         page->acceptNavigationRequest(QUrl(url), QWebEnginePage::NavigationTypeLinkClicked, true);
         QCOMPARE(log.contains(QStringLiteral("closing page after opening external browser")), closes);
         if (closes)
-            QVERIFY(closeRequested.wait(20000));
+            QVERIFY(closeRequested.wait(TestSupport::scaledTimeout(20000)));
     }
 
     void scriptDialogs_data()
@@ -491,7 +492,7 @@ private slots:
         // The site's document; dialogs of other origins are the hostile-origin test's.
         page->setHtml(QStringLiteral("<p>page</p>"), QUrl(QStringLiteral("http://site.localhost/")));
         QSignalSpy loaded(page.get(), &QWebEnginePage::loadFinished);
-        QVERIFY(loaded.wait(20000));
+        QVERIFY(loaded.wait(TestSupport::scaledTimeout(20000)));
         TestSupport::DialogAnswerer answerer;
         if (answer < 0)
             answerer.setAnswer([](QWidget* dialog) { dialog->close(); });
@@ -604,14 +605,14 @@ private slots:
         auto page = makePage(fixture);
         page->setHtml(QStringLiteral("<p>page</p>"));
         QSignalSpy loaded(page.get(), &QWebEnginePage::loadFinished);
-        QVERIFY(loaded.wait(20000));
+        QVERIFY(loaded.wait(TestSupport::scaledTimeout(20000)));
         QSignalSpy changed(page.get(), &QWebEnginePage::lifecycleStateChanged);
 
         page->setLifecycleState(QWebEnginePage::LifecycleState(state));
-        QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), TestSupport::scaledTimeout(20000));
         const auto expected = enforcementDisabled ? QWebEnginePage::LifecycleState(state)
                                                   : QWebEnginePage::LifecycleState::Active;
-        QTRY_COMPARE_WITH_TIMEOUT(page->lifecycleState(), expected, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->lifecycleState(), expected, TestSupport::scaledTimeout(20000));
     }
 
     void loadReports_data()
@@ -644,9 +645,9 @@ private slots:
         QSignalSpy loaded(page.get(), &QWebEnginePage::loadFinished);
 
         page->load(url);
-        QVERIFY(loaded.wait(20000));
+        QVERIFY(loaded.wait(TestSupport::scaledTimeout(20000)));
         page->load(url);
-        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, TestSupport::scaledTimeout(20000));
 
         const QString record = QStringLiteral("<meta>ApplicationEvent=TabLoadFinished</meta>");
         const auto records = std::count_if(log.lines().cbegin(), log.lines().cend(),
@@ -674,7 +675,7 @@ private slots:
         QSignalSpy closeRequested(page.get(), &QWebEnginePage::windowCloseRequested);
         TestSupport::LogCapture log;
         page->setHtml(QStringLiteral("<p>tab</p>"));
-        QVERIFY(closeRequested.wait(20000));
+        QVERIFY(closeRequested.wait(TestSupport::scaledTimeout(20000)));
         QVERIFY(!log.contains(QStringLiteral("TabLoadFinished")));
     }
 };

@@ -10,6 +10,7 @@
 #include "core/utils.h"
 #include "devbackendfixture.h"
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "webconsole/siteorigin.h"
 #include "webconsolefixture.h"
@@ -40,9 +41,10 @@ bool themeRoundTrip(FrontendChannelApiV2* api, QWebEnginePage* page)
 {
     QSignalSpy darkMode(api, &FrontendChannelApiV2::darkModeChanged);
     api->getSelectedTheme();
-    return QTest::qWaitFor([&] { return !darkMode.isEmpty(); }, 20000) && darkMode.size() == 1
-        && waitFor(page, QStringLiteral("window.__standin.commands.some(function (c) { return c.type === 'get-theme'; })"),
-            true);
+    return QTest::qWaitFor([&] { return !darkMode.isEmpty(); }, TestSupport::scaledTimeout(20000))
+        && darkMode.size() == 1
+        && waitFor(page,
+            QStringLiteral("window.__standin.commands.some(function (c) { return c.type === 'get-theme'; })"), true);
 }
 } // namespace
 
@@ -163,7 +165,7 @@ private slots:
         QCOMPARE(run(view->page(), QStringLiteral("typeof document.getElementById('same').contentWindow.__readBlobAsBase64")),
             QVariant(QStringLiteral("function")));
         const QString initialized = QStringLiteral("[BlobInterceptor] initialized in");
-        QTRY_COMPARE_WITH_TIMEOUT(countLines(log, initialized), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(countLines(log, initialized), 2, TestSupport::scaledTimeout(20000));
         QVERIFY(log.contains(QStringLiteral("[BlobInterceptor] initialized in sub frame, store on: top")));
         // One more round trip through the renderer: a line from the foreign frame would be in by now.
         QVERIFY(run(view->page(), QStringLiteral("1")).isValid());
@@ -185,12 +187,12 @@ private slots:
         QSignalSpy userInfo(api, &FrontendChannelApiV2::userInfoUpdated);
 
         view->load(m_backend.siteUrl());
-        QVERIFY(connected.wait(30000));
+        QVERIFY(connected.wait(TestSupport::scaledTimeout(30000)));
         QVERIFY(waitFor(view->page(), QStringLiteral("window.__standin.connected()"), true));
 
         run(view->page(), QStringLiteral("window.__standin.emit('frame', { type: 'user-info', userInfo: "
                                          "{ id: 'u1', companyId: 'c1', name: 'Ann', email: 'ann@site.localhost' } }); true;"));
-        QTRY_COMPARE_WITH_TIMEOUT(userInfo.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(userInfo.size(), 1, TestSupport::scaledTimeout(20000));
         QCOMPARE(userInfo.first().first().value<FrontendChannelApiV2::UserInfo>().name, QStringLiteral("Ann"));
 
         QVERIFY(themeRoundTrip(api, view->page()));
@@ -218,9 +220,9 @@ private slots:
         QSignalSpy connected(api, &FrontendChannelApiV2::connectionEstablished);
 
         view->load(m_backend.siteUrl());
-        QVERIFY(connected.wait(30000));
+        QVERIFY(connected.wait(TestSupport::scaledTimeout(30000)));
         view->load(m_backend.siteUrl(QStringLiteral("/editor")));
-        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 2, TestSupport::scaledTimeout(30000));
         QVERIFY(waitFor(view->page(), QStringLiteral("window.__standin.connected()"), true));
         QCOMPARE(issued.size(), 2);
         QVERIFY(!issued.contains(QString()));
@@ -234,7 +236,7 @@ private slots:
         });
         QSignalSpy staleClosed(&stale, &QWebSocket::disconnected);
         stale.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(sessions.serverPort())));
-        QVERIFY(staleClosed.wait(20000));
+        QVERIFY(staleClosed.wait(TestSupport::scaledTimeout(20000)));
         QVERIFY(log.contains(QStringLiteral("no channel found for connection")));
 
         QVERIFY(themeRoundTrip(api, view->page()));
@@ -251,7 +253,8 @@ private slots:
         view->setConnectionIdRenewal([&](const QString& last) { return sessions.renewConnectionId(last); });
         TestSupport::LogCapture log;
         QVERIFY(loadAndWait(*view, m_backend.siteUrl()));
-        QVERIFY(QTest::qWaitFor([&] { return log.contains(QStringLiteral("no connection id for the page")); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return log.contains(QStringLiteral("no connection id for the page")); },
+            TestSupport::scaledTimeout(20000)));
         QCOMPARE(run(view->page(), QStringLiteral("typeof window.nativeZeruvev")), QVariant(QStringLiteral("undefined")));
     }
 
@@ -268,7 +271,7 @@ private slots:
 
         QSignalSpy classified(view.get(), &WebZeruvevView::loadedUrlClassChanged);
         run(view->page(), QStringLiteral("location.href = '/editor'"));
-        QVERIFY(classified.wait(30000));
+        QVERIFY(classified.wait(TestSupport::scaledTimeout(30000)));
         QCOMPARE(automatic.size(), 1);
         QCOMPARE(manual.size(), 1);
     }

@@ -8,6 +8,7 @@
 #include "devbackendfixture.h"
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "webconsolefixture.h"
 
@@ -81,13 +82,13 @@ class TestWebZeruvevViewPrinting : public QObject
         m_view->show();
         QSignalSpy loaded(m_view->page(), &QWebEnginePage::loadFinished);
         m_view->load(m_backend.siteUrl(QStringLiteral("/print")));
-        return loaded.wait(30000) && loaded.first().first().toBool();
+        return loaded.wait(TestSupport::scaledTimeout(30000)) && loaded.first().first().toBool();
     }
 
     bool printAndWaitForDialog(const QString& call)
     {
         run(m_view->page(), call);
-        return QTest::qWaitFor([&] { return m_view->printDialog() != nullptr; }, 30000);
+        return QTest::qWaitFor([&] { return m_view->printDialog() != nullptr; }, TestSupport::scaledTimeout(30000));
     }
 
 private slots:
@@ -145,10 +146,10 @@ private slots:
         QVERIFY(printAndWaitForDialog(QStringLiteral("printDocument(); true")));
         PrintDialog* dialog = m_view->printDialog();
         auto* button = dialog->findChild<QPushButton*>(QStringLiteral("printButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), TestSupport::scaledTimeout(20000));
         button->click();
         QCOMPARE(readAll(target), document);
-        QTRY_VERIFY_WITH_TIMEOUT(m_view->printDialog() == nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_view->printDialog() == nullptr, TestSupport::scaledTimeout(10000));
     }
 
     // The name as typed, and the file that is written.
@@ -174,7 +175,7 @@ private slots:
         m_answers << folder.filePath(typed);
         QVERIFY(printAndWaitForDialog(QStringLiteral("printDocument(); true")));
         auto* button = m_view->printDialog()->findChild<QPushButton*>(QStringLiteral("printButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), TestSupport::scaledTimeout(20000));
         button->click();
         QCOMPARE(target.entryList(QDir::Files), QStringList { QFileInfo(written).fileName() });
         QCOMPARE(readAll(folder.filePath(written)), standInDocument());
@@ -213,7 +214,7 @@ private slots:
         });
         QVERIFY(printAndWaitForDialog(QStringLiteral("printDocument(); true")));
         auto* button = m_view->printDialog()->findChild<QPushButton*>(QStringLiteral("printButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), TestSupport::scaledTimeout(20000));
         button->click();
         QCOMPARE(asked.size(), 1);
         QVERIFY2(asked.first().contains(QStringLiteral("report.pdf")), qPrintable(asked.first()));
@@ -243,13 +244,15 @@ private slots:
         PrintDialog* first = m_view->printDialog();
         TestSupport::LogCapture log;
         run(m_view->page(), QStringLiteral("printAgain(); true"));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Another print is already in progress")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains(QStringLiteral("Another print is already in progress")), TestSupport::scaledTimeout(20000));
         QCOMPARE(m_view->printDialog(), first);
         first->reject();
-        QTRY_VERIFY_WITH_TIMEOUT(m_view->printDialog() == nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_view->printDialog() == nullptr, TestSupport::scaledTimeout(10000));
         // The interceptor handed the document over once; the same frame cannot print it again.
         run(m_view->page(), QStringLiteral("printAgain(); true"));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("failed to read blob data for printing")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains(QStringLiteral("failed to read blob data for printing")), TestSupport::scaledTimeout(20000));
         QVERIFY(m_view->printDialog() == nullptr);
         // A new Blob prints again.
         QVERIFY(printAndWaitForDialog(QStringLiteral("printDocument(); true")));
@@ -268,7 +271,7 @@ private slots:
         answerRetry(answerer);
         QVERIFY(printAndWaitForDialog(QStringLiteral("printDocument(); true")));
         auto* button = m_view->printDialog()->findChild<QPushButton*>(QStringLiteral("printButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), TestSupport::scaledTimeout(20000));
         button->click();
         QCOMPARE(m_asked, 2);
         const QList<TestSupport::DialogAnswerer::Seen> boxes = messageBoxes(answerer);
@@ -289,7 +292,7 @@ private slots:
         answerRetry(answerer);
         QVERIFY(printAndWaitForDialog(QStringLiteral("printDocument(); true")));
         auto* button = m_view->printDialog()->findChild<QPushButton*>(QStringLiteral("printButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), TestSupport::scaledTimeout(20000));
         button->click();
         QCOMPARE(m_asked, 2);
         QCOMPARE(messageBoxes(answerer).size(), 1);

@@ -12,6 +12,7 @@
 #include "support/dialoganswerer.h"
 #include "support/fakedialogfactory.h"
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/squidproxy.h"
 #include "support/testmain.h"
 #include "webconsole/webconsolehosts.h"
@@ -136,7 +137,7 @@ class TestWebZeruvevViewServices : public QObject
         QNetworkReply* reply = manager.get(QNetworkRequest(
             QUrl(QStringLiteral("http://127.0.0.1:%1/cache-probe/fetches?n=%2").arg(m_backend.port()).arg(probe))));
         const auto free = qScopeGuard([reply] { delete reply; });
-        if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000))
+        if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, TestSupport::scaledTimeout(20000)))
             return -1;
         return reply->readAll().toInt();
     }
@@ -178,9 +179,9 @@ private slots:
         const qint64 pid = view->page()->renderProcessPid();
         QVERIFY(pid > 0);
         QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
-        QVERIFY(ended.wait(30000));
+        QVERIFY(ended.wait(TestSupport::scaledTimeout(30000)));
         QCOMPARE(ended.first().first().value<Status>(), QWebEnginePage::KilledTerminationStatus);
-        QTRY_COMPARE_WITH_TIMEOUT(reloads.size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(reloads.size(), 1, TestSupport::scaledTimeout(30000));
         QVERIFY(waitFor(view->page(), QStringLiteral("document.title"), QStringLiteral("Editor")));
         QVERIFY(view->page()->renderProcessPid() != pid);
         QVERIFY(log.contains(QStringLiteral("RenderProcessTerminationReason=KilledTermination")));
@@ -222,8 +223,8 @@ private slots:
         for (const auto& [status, exitCode] : reloading) {
             const qsizetype before = reloads.size();
             emit view->renderProcessTerminated(status, exitCode);
-            QTRY_COMPARE_WITH_TIMEOUT(reloads.size(), before + 1, 30000);
-            QTRY_COMPARE_WITH_TIMEOUT(handled.size(), before + 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(reloads.size(), before + 1, TestSupport::scaledTimeout(30000));
+            QTRY_COMPARE_WITH_TIMEOUT(handled.size(), before + 1, TestSupport::scaledTimeout(30000));
         }
         QVERIFY(answerer.seen().isEmpty());
         // Logged for the first code and for each change, never for a repeated code.
@@ -300,7 +301,8 @@ private slots:
         QVERIFY(loadAndWait(*view, m_backend.siteUrl(QStringLiteral("/editor"))));
 
         clickLink(view, Qt::RightButton);
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activePopupWidget(), view->contextMenu(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            QApplication::activePopupWidget(), view->contextMenu(), TestSupport::scaledTimeout(20000));
         QCOMPARE(entries(view->contextMenu()), english);
         view->contextMenu()->close();
 
@@ -331,12 +333,12 @@ private slots:
         QVERIFY(!entries(view->contextMenu()).contains(QStringLiteral("Exit full screen")));
 
         clickLink(view, Qt::LeftButton);
-        QVERIFY(entered.wait(20000));
+        QVERIFY(entered.wait(TestSupport::scaledTimeout(20000)));
         QVERIFY(waitFor(view->page(), QStringLiteral("document.title"), QStringLiteral("result:fullscreen")));
         QCOMPARE(entries(view->contextMenu()).mid(0, 2), (QStringList{"Exit full screen", "-"}));
 
         findAction(view->contextMenu(), QStringLiteral("Exit full screen"))->trigger();
-        QVERIFY(left.wait(20000));
+        QVERIFY(left.wait(TestSupport::scaledTimeout(20000)));
         QVERIFY(entries(view->contextMenu()).contains(QStringLiteral("Exit full screen")));
         view->hideExitFullScreenAction();
         QCOMPARE(entries(view->contextMenu()).first(), QStringLiteral("Copy"));
@@ -354,7 +356,7 @@ private slots:
         const QString roomId = QGuiApplication::clipboard()->text();
         QCOMPARE(roomId.size(), 36);
         QVERIFY(!QUuid::fromString(roomId).isNull());
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(TestSupport::scaledTimeout(30000)));
         QCOMPARE(manual.size(), 1);
         QCOMPARE(finished.first().first().toBool(), true);
         QCOMPARE(view->url(), m_backend.siteUrl(QStringLiteral("/file-manager/") + roomId));
@@ -385,13 +387,13 @@ private slots:
         QCOMPARE(tools->page()->profile(), QWebEngineProfile::defaultProfile());
         QCOMPARE(view->page()->devToolsPage(), tools->page());
         QCOMPARE(tools->page()->inspectedPage(), view->page());
-        QTRY_COMPARE_WITH_TIMEOUT(tools->url().scheme(), QStringLiteral("devtools"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(tools->url().scheme(), QStringLiteral("devtools"), TestSupport::scaledTimeout(30000));
 
         entry->trigger();
         QCOMPARE(developerWindows(), QList<QWebEngineView*>{tools.data()});
 
         tools->close();
-        QTRY_VERIFY_WITH_TIMEOUT(tools.isNull(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(tools.isNull(), TestSupport::scaledTimeout(30000));
         QVERIFY(!view->page()->devToolsPage());
         entry->trigger();
         QCOMPARE(developerWindows().size(), 1);
@@ -428,11 +430,12 @@ private slots:
         // The engine writes the page's address with a path of "/".
         QCOMPARE(window->page()->requestedUrl().scheme(), QStringLiteral("chrome"));
         QCOMPARE(window->page()->requestedUrl().host(), QUrl(address).host());
-        QTRY_COMPARE_WITH_TIMEOUT(window->url().host(), QUrl(address).host(), 30000);
-        QVERIFY(waitFor(window->page(), QStringLiteral("document.readyState"), QStringLiteral("complete"), 30000));
+        QTRY_COMPARE_WITH_TIMEOUT(window->url().host(), QUrl(address).host(), TestSupport::scaledTimeout(30000));
+        QVERIFY(waitFor(window->page(), QStringLiteral("document.readyState"), QStringLiteral("complete"),
+            TestSupport::scaledTimeout(30000)));
 
         window->close();
-        QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), TestSupport::scaledTimeout(30000));
     }
 
     // The developer windows go with the view: none is left holding a page on a profile that is deleted next.
@@ -447,7 +450,8 @@ private slots:
         for (QWebEngineView* window : developerWindows())
             windows.append(window);
         QCOMPARE(windows.size(), 3);
-        QTRY_VERIFY_WITH_TIMEOUT(!windows.at(1)->url().isEmpty() && !windows.at(2)->url().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !windows.at(1)->url().isEmpty() && !windows.at(2)->url().isEmpty(), TestSupport::scaledTimeout(30000));
 
         TestSupport::LogCapture log;
         console.reset();
@@ -485,11 +489,12 @@ private slots:
         });
 
         findAction(view->contextMenu(), entry)->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), TestSupport::scaledTimeout(30000));
         QCOMPARE(started.first(), expected);
-        QTRY_COMPARE_WITH_TIMEOUT(manual.size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(manual.size(), 1, TestSupport::scaledTimeout(30000));
         if (entry == QLatin1String("AppEditor"))
-            QVERIFY(waitFor(view->page(), QStringLiteral("document.title"), QStringLiteral("Editor"), 30000));
+            QVERIFY(waitFor(view->page(), QStringLiteral("document.title"), QStringLiteral("Editor"),
+                TestSupport::scaledTimeout(30000)));
     }
 
     // "Clear cache" empties the profile's HTTP cache: a cached script is fetched from the server again.
@@ -502,7 +507,7 @@ private slots:
         const auto loadProbe = [&] {
             QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
             view->load(page);
-            return loaded.wait(30000) && loaded.first().first().toBool()
+            return loaded.wait(TestSupport::scaledTimeout(30000)) && loaded.first().first().toBool()
                 && waitFor(view->page(), QStringLiteral("window.cacheProbeRan === true"), true);
         };
         QVERIFY(loadProbe());
@@ -511,8 +516,8 @@ private slots:
 
         findAction(view->contextMenu(), QStringLiteral("Clear cache"))->trigger();
         // The engine clears in the background; a load only sees it once it is done.
-        QVERIFY(QTest::qWaitFor(
-            [&] { return loadProbe() && probeFetches(QStringLiteral("developer-clear")) > 1; }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return loadProbe() && probeFetches(QStringLiteral("developer-clear")) > 1; },
+            TestSupport::scaledTimeout(60000)));
         QCOMPARE(probeFetches(QStringLiteral("developer-clear")), 2);
     }
 
@@ -536,11 +541,11 @@ private slots:
         QVERIFY(loadAndWait(*view, m_backend.siteUrl(path)));
         if (path.contains(QLatin1String("manual")))
             clickLink(view, Qt::LeftButton, path.endsWith(QLatin1String("shift")) ? Qt::ShiftModifier : Qt::NoModifier);
-        QTRY_COMPARE_WITH_TIMEOUT(console->registry.windows().size(), size_t(1), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(console->registry.windows().size(), size_t(1), TestSupport::scaledTimeout(30000));
         auto* webWindow = qobject_cast<WebWindow*>(*console->registry.windows().begin());
         QVERIFY(webWindow);
         // The site's window shows once its first document has shown that the site asked for it.
-        QTRY_VERIFY_WITH_TIMEOUT(webWindow->isVisible(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(webWindow->isVisible(), TestSupport::scaledTimeout(30000));
         QCOMPARE(webWindow->parentWidget(), window == QLatin1String("dialog") ? &console->host : nullptr);
         QVERIFY(waitFor(webWindow->view()->page(), QStringLiteral("document.title"), QStringLiteral("Editor")));
 
@@ -557,8 +562,8 @@ private slots:
         auto console = makeConsole(WebZeruvevPage::Child);
         TestSupport::LogCapture log;
         QVERIFY(loadAndWait(*console->view, m_backend.siteUrl(QStringLiteral("/action/open-tab"))));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            log.contains(QStringLiteral("child tabs can't create new WebBrowser-type views")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("child tabs can't create new WebBrowser-type views")),
+            TestSupport::scaledTimeout(30000));
         QVERIFY(console->registry.windows().empty());
     }
 
@@ -570,9 +575,10 @@ private slots:
         TestSupport::LogCapture log;
         QVERIFY(loadAndWait(*view, m_backend.siteUrl(QStringLiteral("/action/open-background?manual&to=/action/close"))));
         clickLink(view, Qt::MiddleButton);
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("view opened:")), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("removing open view")), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(view->findChildren<QWebEngineView*>(Qt::FindDirectChildrenOnly).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("view opened:")), TestSupport::scaledTimeout(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("removing open view")), TestSupport::scaledTimeout(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(view->findChildren<QWebEngineView*>(Qt::FindDirectChildrenOnly).isEmpty(),
+            TestSupport::scaledTimeout(30000));
         QVERIFY(console->registry.windows().empty());
     }
 
@@ -596,7 +602,8 @@ private slots:
         TestSupport::LogCapture log;
         QVERIFY(loadAndWait(*console->view,
             m_backend.siteUrl(QStringLiteral("/action/open-tab?to=") + QString::fromUtf8(QUrl::toPercentEncoding(target)))));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("background view destroyed")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains(QStringLiteral("background view destroyed")), TestSupport::scaledTimeout(30000));
         QCOMPARE(handler.opened, handedOut ? QList<QUrl>{QUrl(target)} : QList<QUrl>{});
         QVERIFY(console->registry.windows().empty());
     }

@@ -8,6 +8,7 @@
 #include "login/proxyauthenticator.h"
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/squidproxy.h"
 #include "support/testmain.h"
 #include "webconsole/webconsolehosts.h"
@@ -45,7 +46,7 @@ class TestWebZeruvevWidget : public QObject
     {
         QSignalSpy loaded(widget.view()->page(), &QWebEnginePage::loadFinished);
         widget.load(url);
-        return loaded.wait(30000);
+        return loaded.wait(TestSupport::scaledTimeout(30000));
     }
 
 private slots:
@@ -151,7 +152,8 @@ private slots:
         WebConsoleFixture fixture(url);
         auto widget = makeWidget(fixture);
         QVERIFY(loadAndWait(*widget, url));
-        QTRY_COMPARE_WITH_TIMEOUT(widget->currentPage(), int(WebZeruvevWidget::ErrorPage), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            widget->currentPage(), int(WebZeruvevWidget::ErrorPage), TestSupport::scaledTimeout(30000));
         QCOMPARE(widget->errorWidget()->text(), text);
     }
 
@@ -203,16 +205,18 @@ private slots:
 
         QSignalSpy manual(widget->view(), &WebZeruvevView::manualLoadStarted);
         widget->load(m_backend.siteUrl(QStringLiteral("/editor")));
-        QVERIFY(manual.wait(30000));
+        QVERIFY(manual.wait(TestSupport::scaledTimeout(30000)));
         QCOMPARE(widget->currentPage(), int(WebZeruvevWidget::LoadingPage));
 
         // A load the page starts itself leaves the page shown until it ends.
-        QVERIFY(QTest::qWaitFor([&] { return widget->currentPage() == WebZeruvevWidget::ViewPage; }, 30000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return widget->currentPage() == WebZeruvevWidget::ViewPage; }, TestSupport::scaledTimeout(30000)));
         QSignalSpy automatic(widget->view(), &WebZeruvevView::autoLoadStarted);
         widget->view()->page()->runJavaScript(QStringLiteral("location.href = '/status/500'"));
-        QVERIFY(automatic.wait(30000));
+        QVERIFY(automatic.wait(TestSupport::scaledTimeout(30000)));
         QCOMPARE(widget->currentPage(), int(WebZeruvevWidget::ViewPage));
-        QTRY_COMPARE_WITH_TIMEOUT(widget->currentPage(), int(WebZeruvevWidget::ErrorPage), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            widget->currentPage(), int(WebZeruvevWidget::ErrorPage), TestSupport::scaledTimeout(30000));
     }
 
     void sessionCreationText_data()
@@ -234,14 +238,16 @@ private slots:
             [&] { typeAtStart.append(widget->loadingWidget()->loadingType()); });
         widget->load(m_backend.siteUrl(path));
         QCOMPARE(widget->loadingWidget()->loadingType(), LoadingType::CreatingSession);
-        QTRY_VERIFY_WITH_TIMEOUT(!typeAtStart.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!typeAtStart.isEmpty(), TestSupport::scaledTimeout(30000));
         QCOMPARE(typeAtStart.first(), LoadingType::CreatingSession);
-        QTRY_COMPARE_WITH_TIMEOUT(widget->currentPage(), int(WebZeruvevWidget::ViewPage), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            widget->currentPage(), int(WebZeruvevWidget::ViewPage), TestSupport::scaledTimeout(30000));
         QCOMPARE(widget->loadingWidget()->loadingType(), LoadingType::LoadingApplication);
 
         // A navigation inside the page to such a URL sets the text too.
         widget->view()->page()->runJavaScript(QStringLiteral("location.href = '%1'").arg(path));
-        QTRY_COMPARE_WITH_TIMEOUT(widget->loadingWidget()->loadingType(), LoadingType::CreatingSession, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            widget->loadingWidget()->loadingType(), LoadingType::CreatingSession, TestSupport::scaledTimeout(30000));
     }
 
     void requestsPassedOn()
@@ -314,7 +320,8 @@ private slots:
 
         TestSupport::LogCapture log;
         QVERIFY(loadAndWait(*widget, site.resolved(QUrl(QStringLiteral("/editor")))));
-        QTRY_COMPARE_WITH_TIMEOUT(widget->currentPage(), int(WebZeruvevWidget::ErrorPage), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            widget->currentPage(), int(WebZeruvevWidget::ErrorPage), TestSupport::scaledTimeout(30000));
         QCOMPARE(prompts.size(), 2);
         QVERIFY(!prompts[0].refusalShown);
         QVERIFY(prompts[1].refusalShown);
@@ -327,7 +334,7 @@ private slots:
                            "password: try again to enter them."));
         // The proxy's own error page asks for its images through the proxy again: nobody is asked.
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("proxy sign-in cancelled in this load, not asking again")),
-            30000);
+            TestSupport::scaledTimeout(30000));
         QCOMPARE(prompts.size(), 2);
     }
 

@@ -8,6 +8,7 @@
 
 #include "core/appsettings.h"
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "realinput.h"
 #include "twooriginserver.h"
@@ -48,7 +49,7 @@ struct Console
     {
         QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
         view.load(url);
-        if (!loaded.wait(30000))
+        if (!loaded.wait(TestSupport::scaledTimeout(30000)))
             return false;
         view.activateWindow();
         return QTest::qWaitForWindowActive(&view);
@@ -130,12 +131,14 @@ private slots:
             QVERIFY(waitFor(view.page(), QStringLiteral("window.frameLoaded === true"), true));
             QVERIFY(console.click(input, m_server, QPoint(600, 300), QStringLiteral("/looper"), QStringLiteral("/pressed-frame")));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/loop-started")) > startedBefore, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_server.requestsFor(QStringLiteral("/loop-started")) > startedBefore, TestSupport::scaledTimeout(30000));
         // The console's page answers while the loop still runs: the loop ends only when told to.
         QCOMPARE(run(view.page(), QStringLiteral("1 + 1")), QVariant(2));
         QCOMPARE(m_server.requestsFor(QStringLiteral("/looped")), loopedBefore);
         m_server.setPage(QStringLiteral("/loop-stop"), QStringLiteral("stop"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/looped")) > loopedBefore, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_server.requestsFor(QStringLiteral("/looped")) > loopedBefore, TestSupport::scaledTimeout(60000));
 
         const QUrlQuery looped = m_server.lastQuery(QStringLiteral("/looped"));
         const int calls = looped.queryItemValue(QStringLiteral("calls")).toInt();
@@ -150,7 +153,8 @@ private slots:
 
         // The site's own window still opens for the user's click.
         QVERIFY(console.click(input, m_server, QPoint(200, 300), kConsolePath, QStringLiteral("/pressed-site")));
-        QTRY_VERIFY_WITH_TIMEOUT(windowTitles(registry).contains(QStringLiteral("child")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            windowTitles(registry).contains(QStringLiteral("child")), TestSupport::scaledTimeout(30000));
         registry.closeAll();
     }
 
@@ -187,12 +191,14 @@ private slots:
         const int startedBefore = m_server.requestsFor(QStringLiteral("/loop-started"));
         const int loopedBefore = m_server.requestsFor(QStringLiteral("/looped"));
         QVERIFY(console.load(m_server.site(kConsolePath)));
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/loop-started")) > startedBefore, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_server.requestsFor(QStringLiteral("/loop-started")) > startedBefore, TestSupport::scaledTimeout(30000));
 
         QVERIFY(console.click(input, m_server, QPoint(200, 300), kConsolePath, QStringLiteral("/pressed-site")));
         QVERIFY(waitFor(view.page(), QStringLiteral("!!window.w && window.w.document.title"), QStringLiteral("child")));
         m_server.setPage(QStringLiteral("/loop-stop"), QStringLiteral("stop"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/looped")) > loopedBefore, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_server.requestsFor(QStringLiteral("/looped")) > loopedBefore, TestSupport::scaledTimeout(60000));
         QCOMPARE(windowTitles(registry), QStringList{QStringLiteral("child")});
         registry.closeAll();
     }

@@ -5,6 +5,7 @@
 #include "channel/sessionsapicontroller.h"
 #include "core/appsettings.h"
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "webconsole/webzeruvevview.h"
 #include "webconsole/webzeruvevwidget.h"
@@ -97,9 +98,10 @@ private slots:
         TestSupport::LogCapture log;
         QSignalSpy finished(m_widget->view()->page(), &QWebEnginePage::loadFinished);
         m_widget->view()->setHtml(QStringLiteral("<p>console</p>"));
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(TestSupport::scaledTimeout(20000)));
         QVERIFY(log.contains(QStringLiteral("load started: id=0")));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("load finished: id=0, ok=true")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains(QStringLiteral("load finished: id=0, ok=true")), TestSupport::scaledTimeout(20000));
         const QStringList lines = log.messages();
         QCOMPARE(lines.filter(QStringLiteral("load finished: id=0")).size(), 1);
     }

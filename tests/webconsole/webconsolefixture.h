@@ -82,7 +82,8 @@ inline QVariant run(QWebEnginePage* page, const QString& script)
 }
 
 // Waits until the script yields the expected value.
-inline bool waitFor(QWebEnginePage* page, const QString& script, const QVariant& expected, int timeoutMs = 20000)
+inline bool waitFor(QWebEnginePage* page, const QString& script, const QVariant& expected,
+    int timeoutMs = TestSupport::scaledTimeout(20000))
 {
     return QTest::qWaitFor([&] { return run(page, script) == expected; }, timeoutMs);
 }
@@ -100,7 +101,8 @@ template <typename View> bool loadAndWait(View& view, const QUrl& url)
     QSignalSpy classified(&view, &View::loadedUrlClassChanged);
     QSignalSpy engineFinished(view.page(), &QWebEnginePage::loadFinished);
     view.load(url);
-    return classified.wait(30000) && (!engineFinished.isEmpty() || engineFinished.wait(30000));
+    return classified.wait(TestSupport::scaledTimeout(30000))
+        && (!engineFinished.isEmpty() || engineFinished.wait(TestSupport::scaledTimeout(30000)));
 }
 
 } // namespace WebConsoleTest

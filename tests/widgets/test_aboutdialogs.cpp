@@ -7,6 +7,7 @@
 #include "theme/themekey.h"
 
 #include "support/dialoganswerer.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "widgetfixture.h"
 
@@ -35,7 +36,7 @@ class TestAboutDialogs : public QObject
     {
         QProcess process;
         process.start(program, arguments);
-        if (!process.waitForFinished(60000) || (mustSucceed && process.exitCode() != 0))
+        if (!process.waitForFinished(TestSupport::scaledTimeout(60000)) || (mustSucceed && process.exitCode() != 0))
             return QString();
         return QString::fromLocal8Bit(process.readAllStandardOutput());
     }
