@@ -203,6 +203,8 @@ struct LogRing
     // Moved on only by the one who holds drainBusy.
     alignas(64) std::atomic<uint64_t> consumed { 0 };
     alignas(64) std::atomic<bool> drainBusy { false };
+    // The thread that holds drainBusy (its kernel thread id), 0 when none does.
+    std::atomic<pid_t> drainHolder { 0 };
     std::atomic<int> fd { -1 };
     std::atomic<bool> mirror { false };
     std::atomic<bool> writerStopped { false };
@@ -457,10 +459,12 @@ void lockDrain(LogRing& r)
 {
     while (r.drainBusy.exchange(true, std::memory_order_acquire))
         std::this_thread::sleep_for(std::chrono::microseconds(50));
+    r.drainHolder.store(::gettid(), std::memory_order_relaxed);
 }
 
 void unlockDrain(LogRing& r)
 {
+    r.drainHolder.store(0, std::memory_order_relaxed);
     r.drainBusy.store(false, std::memory_order_release);
 }
 
@@ -584,6 +588,10 @@ struct sigaction g_previousActions[std::size(kFatalSignals)];
 
 std::atomic<bool> g_inFatalSignal { false };
 
+// How long a fatal signal waits for a drain that another thread holds, as a guard against a writer
+// that never comes back (a file on a server that stopped answering).
+constexpr time_t kFatalDrainWaitSeconds = 10;
+
 void onFatalSignal(int signal, siginfo_t* info, void* context)
 {
     // A handler that chains back to us must not loop.
@@ -591,17 +599,32 @@ void onFatalSignal(int signal, siginfo_t* info, void* context)
         return;
     const int savedErrno = errno;
     LogRing& r = ring();
-    // The writer may be in the middle of a batch; give it a moment, but a crash inside the
-    // writer itself must not hang here.
+    // The writer may be in the middle of a batch, however long a loaded machine keeps it there: its
+    // lines reach the file once it goes on, and a drain beside it would write them again, or later
+    // lines before them. So this waits for it, and only guards against a hang: past the guard the
+    // lines still waiting stay out of the file rather than come twice or out of order. A crash
+    // inside a drain on this very thread ends that drain: this one takes its place.
+    const pid_t self = ::gettid();
     bool held = false;
-    for (int attempt = 0; attempt < 2000 && !held; ++attempt) {
+    bool interrupted = false;
+    timespec started {};
+    ::clock_gettime(CLOCK_MONOTONIC, &started);
+    for (;;) {
         held = !r.drainBusy.exchange(true, std::memory_order_acquire);
-        if (!held) {
-            const timespec pause { 0, 100000 };
-            ::nanosleep(&pause, nullptr);
-        }
+        interrupted = !held && r.drainHolder.load(std::memory_order_relaxed) == self;
+        if (held || interrupted)
+            break;
+        timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - started.tv_sec > kFatalDrainWaitSeconds)
+            break;
+        const timespec pause { 0, 100000 };
+        ::nanosleep(&pause, nullptr);
     }
-    drainHeld(r, true);
+    if (held)
+        r.drainHolder.store(self, std::memory_order_relaxed);
+    if (held || interrupted)
+        drainHeld(r, true);
     // The file ends with the crash: lines that other threads log while a crash handler still
     // works would follow a gap.
     r.fd.store(-1, std::memory_order_release);

@@ -1,7 +1,10 @@
 // Started by test_logging: logs from several threads into a log file in the folder it is given,
 // then ends the way its second argument says, so that the test can read what reached the file.
 // A third argument "crash-handler" sets up crash reporting as the console does, with the log file
-// attached to the dump.
+// attached to the dump. "writer-held-up" makes standard error a terminal that nobody reads until a
+// while after the end began: the writer, which shows every line there too, stops in the middle of a
+// batch that it has written to the file, and the end comes while it is still held up there. No thread
+// is still logging then: with the writer held up they would fill the ring and hold the end back.
 
 #include "app/crashhandlersetup.h"
 #include "core/appsettings.h"
@@ -10,18 +13,39 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kFinishedThreads = 4;
 constexpr int kRunningThreads = 2;
 constexpr int kLinesPerThread = 3000;
+// Far longer than a moment: the end must not give up on the writer and write its lines again.
+constexpr auto kWriterHeldUp = std::chrono::seconds(3);
+
+// Standard error as a terminal whose other side is returned; -1 when none could be had.
+int takeTerminalForStandardError()
+{
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0)
+        return -1;
+    const char* name = ::ptsname(terminal);
+    const int side = name ? ::open(name, O_WRONLY | O_NOCTTY) : -1;
+    if (side < 0 || ::dup2(side, STDERR_FILENO) < 0)
+        return -1;
+    ::close(side);
+    return terminal;
+}
 
 const std::pair<const char*, int> kSignals[] = {
     { "SIGSEGV", SIGSEGV }, { "SIGBUS", SIGBUS }, { "SIGILL", SIGILL }, { "SIGFPE", SIGFPE }, { "SIGABRT", SIGABRT },
@@ -34,6 +58,11 @@ int main(int argc, char** argv)
 {
     if (argc != 3 && argc != 4)
         return 2;
+    const bool writerHeldUp = argc == 4 && std::strcmp(argv[3], "writer-held-up") == 0;
+    // Before the first line: the writer looks for a reader of standard error when it starts.
+    const int terminal = writerHeldUp ? takeTerminalForStandardError() : -1;
+    if (writerHeldUp && terminal < 0)
+        return 6;
     const rlimit noCore { 0, 0 };
     ::setrlimit(RLIMIT_CORE, &noCore);
     qInstallMessageHandler(Logging::messageHandler);
@@ -59,16 +88,25 @@ int main(int argc, char** argv)
         thread.join();
 
     // These are still logging when the process ends.
+    const int runningThreads = writerHeldUp ? 0 : kRunningThreads;
     std::atomic<int> started { 0 };
-    for (int t = 0; t < kRunningThreads; ++t)
+    for (int t = 0; t < runningThreads; ++t)
         std::thread([t, &started] {
             started.fetch_add(1);
             for (int i = 0;; ++i)
                 qInfo("running thread=%d line=%d", t, i);
         }).detach();
-    while (started.load() < kRunningThreads)
+    while (started.load() < runningThreads)
         std::this_thread::yield();
     qInfo("last line before the end");
+    if (writerHeldUp) {
+        // The terminal is read from now on, after a while: the end comes in between.
+        std::thread([terminal] {
+            std::this_thread::sleep_for(kWriterHeldUp);
+            char buffer[4096];
+            while (::read(terminal, buffer, sizeof buffer) > 0 || errno == EINTR) { }
+        }).detach();
+    }
 
     const char* mode = argv[2];
     if (std::strcmp(mode, "fatal") == 0)

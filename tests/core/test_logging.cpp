@@ -1447,26 +1447,33 @@ private slots:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<bool>("crashes");
-        QTest::addColumn<bool>("crashHandler");
+        QTest::addColumn<QString>("childOption");
         for (const char* signal : { "SIGSEGV", "SIGBUS", "SIGILL", "SIGFPE", "SIGABRT", "SIGTERM", "SIGINT" })
-            QTest::newRow(signal) << signal << true << false;
-        QTest::newRow("fatal message") << "fatal" << true << false;
-        QTest::newRow("normal exit") << "exit" << false << false;
+            QTest::newRow(signal) << signal << true << QString();
+        QTest::newRow("fatal message") << "fatal" << true << QString();
+        QTest::newRow("normal exit") << "exit" << false << QString();
         // The dump copies the log file: it must find the lines that were still waiting.
-        QTest::newRow("SIGSEGV, crash handler") << "SIGSEGV" << true << true;
-        QTest::newRow("SIGABRT, crash handler") << "SIGABRT" << true << true;
-        QTest::newRow("fatal message, crash handler") << "fatal" << true << true;
+        QTest::newRow("SIGSEGV, crash handler") << "SIGSEGV" << true << "crash-handler";
+        QTest::newRow("SIGABRT, crash handler") << "SIGABRT" << true << "crash-handler";
+        QTest::newRow("fatal message, crash handler") << "fatal" << true << "crash-handler";
+        // The end comes while the writer is held up in the middle of a batch (as a loaded machine
+        // can hold it): the lines it has written must not be written again, nor later ones before
+        // the rest of its batch.
+        QTest::newRow("SIGFPE, writer held up") << "SIGFPE" << true << "writer-held-up";
+        QTest::newRow("SIGABRT, writer held up") << "SIGABRT" << true << "writer-held-up";
+        QTest::newRow("fatal message, writer held up") << "fatal" << true << "writer-held-up";
     }
     void linesSurviveTheEnd()
     {
         QFETCH(QString, mode);
         QFETCH(bool, crashes);
-        QFETCH(bool, crashHandler);
+        QFETCH(QString, childOption);
+        const bool crashHandler = childOption == QLatin1String("crash-handler");
         QTemporaryDir dataDir;
         QProcess child;
         QStringList arguments { dataDir.path(), mode };
-        if (crashHandler)
-            arguments << QStringLiteral("crash-handler");
+        if (!childOption.isEmpty())
+            arguments << childOption;
         child.start(QStringLiteral(LOG_CRASH_CHILD), arguments);
         QVERIFY(child.waitForStarted(TestSupport::stateTimeout()));
         if (!child.waitForFinished(TestSupport::stateTimeout())) {
