@@ -185,12 +185,13 @@ private:
 // The rows of the word parts by the letter they start with.
 const std::array<QList<const WordPart*>, 128>& wordPartsByFirstLetter()
 {
-    static const std::array<QList<const WordPart*>, 128> table = [] {
+    // Never destroyed, as the masking's other tables: threads may log while the process exits.
+    static const auto& table = *new std::array<QList<const WordPart*>, 128>([] {
         std::array<QList<const WordPart*>, 128> rows;
         for (const WordPart& row : kWordParts)
             rows[size_t(row.part[0])].append(&row);
         return rows;
-    }();
+    }());
     return table;
 }
 
@@ -238,7 +239,7 @@ bool lettersHoldAPart(QStringView written)
         std::array<std::vector<Part>, 26> parts;
         std::array<uint32_t, 26> seconds {};
     };
-    static const Rows rows = [] {
+    static const Rows& rows = *new Rows([] {
         Rows table;
         for (const WordPart& row : kWordParts) {
             const std::string_view part(row.part);
@@ -246,7 +247,7 @@ bool lettersHoldAPart(QStringView written)
             table.seconds[size_t(part[0] - 'a')] |= 1u << (part[1] - 'a');
         }
         return table;
-    }();
+    }());
     char small[128];
     std::string large;
     char* letters = small;
@@ -1623,12 +1624,12 @@ bool isKeyBodyCharacter(KeyFormats::Body body, char16_t c)
 // The rows of the key formats by the character their prefix starts with.
 const std::array<QList<const KeyFormats::Key*>, 128>& keysByFirstCharacter()
 {
-    static const std::array<QList<const KeyFormats::Key*>, 128> table = [] {
+    static const auto& table = *new std::array<QList<const KeyFormats::Key*>, 128>([] {
         std::array<QList<const KeyFormats::Key*>, 128> rows;
         for (const KeyFormats::Key& key : KeyFormats::kKeys)
             rows[size_t(key.prefix[0]) & 127].append(&key);
         return rows;
-    }();
+    }());
     return table;
 }
 
@@ -1862,7 +1863,7 @@ QList<Span> optionValueSpans(const QString& text)
 // Words that say what a credential is like rather than what it is: "the password is incorrect" stays.
 bool isVerdictWord(QStringView word)
 {
-    static const QStringList verdicts = [] {
+    static const QStringList& verdicts = *new QStringList([] {
         QStringList words;
         for (const char* word :
             { "a", "an", "the", "not", "no", "now", "too", "still", "already", "being", "set", "unset", "empty",
@@ -1875,7 +1876,7 @@ bool isVerdictWord(QStringView word)
                 "renewed", "rotated", "due", "about", "going", "to", "in", "of", "for", "from", "on", "off" })
             words << QString::fromLatin1(word);
         return words;
-    }();
+    }());
     return !word.isEmpty() && std::all_of(word.begin(), word.end(), [](QChar c) { return c.isLetter(); })
         && verdicts.contains(word.toString().toLower());
 }
