@@ -59,13 +59,29 @@ bool storeBackendSettings(const QUrl& backend)
 
 // With an assistive technology listening, Qt's accessibility bridge holds each key event until the
 // accessibility registry has answered it (or 100 ms have passed), then hands it on to its window. When
-// that window is gone by then (the Return that accepts the save dialog), the bridge drops its copy of
-// the event without freeing it: 88 bytes and the event's text. Under load the answer comes late
-// enough for that. The allocating frame has no symbol in Debian's Qt, so the one rule that matches it
-// names the library. This console alone gets it, on top of the project's suppressions: it is the one
-// console that runs with the bridge on, and every other test keeps the library's leaks reported.
-// Options without a suppressions file (the build without sanitizers) are returned as they are; an
-// empty result says the file could not be written.
+// that window is gone by then (the release of the Return that accepts the save dialog), the bridge
+// drops its copy of the event without freeing it: one 88-byte block, allocated by the library itself
+// (LeakSanitizer's stack of it is that frame alone, without a symbol in Debian's Qt), and the event's
+// text, 20 bytes reachable from it. Under load the answer comes late enough for that. The one rule that
+// matches the event names the library, and a rule matches any frame of a stack: on its own it would
+// hide every leak whose stack passes through the library, the console's own in slots of the library's
+// signals and in overrides that it calls. So the console of this test, the one that runs with the bridge
+// on, gets the rule on top of the project's suppressions, LeakSanitizer lists at the end what each rule
+// kept out of its report, and what the library's rule kept out must be no more than the bridge's dropped
+// events (bridgeLeakFinding()). The text is not counted there: a block reachable from a suppressed leak
+// is no leak.
+const QString kBridgeRule = QStringLiteral("libQt6Gui.so.6");
+constexpr qint64 kDroppedEventBytes = 88;
+// The one key event of this test whose window can be gone before the registry answers it: the release
+// of the Return that accepts the save dialog, which the bridge holds for the dialog's window while the
+// press ends the dialog.
+// (The page's context menu and the window's menus stay when they close; the message after the export
+// is closed with the mouse; alt+F4 goes to the window manager.)
+constexpr qint64 kMostDroppedEvents = 1;
+
+// The options for a program of this test with the bridge on: the project's suppressions with the
+// bridge's rule, and the list of the suppressions used. Options without a suppressions file (the build
+// without sanitizers) are returned as they are; an empty result says the file could not be written.
 QString leakOptionsForTheBridge(const QString& options, const QString& folder)
 {
     static const QRegularExpression file(QStringLiteral("(^|:)suppressions=([^:]+)"));
@@ -77,10 +93,69 @@ QString leakOptionsForTheBridge(const QString& options, const QString& folder)
         return {};
     QFile combined(folder + QStringLiteral("/lsan-accessibility-bridge.supp"));
     if (!combined.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || combined.write(project.readAll() + "\nleak:libQt6Gui.so.6\n") < 0 || !combined.flush())
+        || combined.write(project.readAll() + "\nleak:" + kBridgeRule.toUtf8() + '\n') < 0 || !combined.flush())
         return {};
     QString result = options;
-    return result.replace(match.capturedStart(2), match.capturedLength(2), combined.fileName());
+    result.replace(match.capturedStart(2), match.capturedLength(2), combined.fileName());
+    static const QRegularExpression listing(QStringLiteral("(^|:)print_suppressions=[^:]*"));
+    result.remove(listing);
+    return result + QStringLiteral(":print_suppressions=1");
+}
+
+// What one rule kept out of LeakSanitizer's reports in a program's output, summed over the lists of
+// used suppressions that it printed (one for each sanitized process that wrote there).
+struct Suppressed
+{
+    qint64 blocks = 0;
+    qint64 bytes = 0;
+};
+
+Suppressed suppressedBy(const QString& output, const QString& rule)
+{
+    // "Suppressions used:", a heading, then one line for each rule that matched: count, bytes, rule.
+    static const QRegularExpression entry(QStringLiteral("^\\s*(\\d+)\\s+(\\d+)\\s+(\\S+)\\s*$"));
+    Suppressed suppressed;
+    enum { Outside, Heading, Rows } state = Outside;
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        if (line.trimmed() == QLatin1String("Suppressions used:")) {
+            state = Heading;
+            continue;
+        }
+        if (state == Heading) {
+            state = line.simplified() == QLatin1String("count bytes template") ? Rows : Outside;
+            continue;
+        }
+        if (state != Rows)
+            continue;
+        const QRegularExpressionMatch match = entry.match(line);
+        if (!match.hasMatch()) {
+            state = Outside;
+            continue;
+        }
+        if (match.captured(3) == rule) {
+            suppressed.blocks += match.captured(1).toLongLong();
+            suppressed.bytes += match.captured(2).toLongLong();
+        }
+    }
+    return suppressed;
+}
+
+// Empty when what the bridge's rule kept out of the leak report is what the bridge's dropped key
+// events account for: blocks of 88 bytes, no more than the key events that can be dropped. Otherwise
+// says what the rule matched.
+QString bridgeLeakFinding(const QString& output)
+{
+    const Suppressed hidden = suppressedBy(output, kBridgeRule);
+    if (hidden.blocks <= kMostDroppedEvents && hidden.bytes == hidden.blocks * kDroppedEventBytes)
+        return {};
+    return QStringLiteral("the rule for the accessibility bridge's dropped key events (leak:%1) kept %2 bytes in %3"
+                          " blocks out of the leak report, more than the bridge's dropped events (at most %4, of %5"
+                          " bytes each): run the program with the rule removed to see the leaks")
+        .arg(kBridgeRule)
+        .arg(hidden.bytes)
+        .arg(hidden.blocks)
+        .arg(kMostDroppedEvents)
+        .arg(kDroppedEventBytes);
 }
 
 // The test's browser answers http and https on the test's private desktop, as a user's default
@@ -176,6 +251,8 @@ class TestConsoleE2e : public QObject
 
 private slots:
     void initTestCase();
+    void leakCheckSeesLeaksWhereTheGuiLibraryCalls_data();
+    void leakCheckSeesLeaksWhereTheGuiLibraryCalls();
     void startsAndConnects();
     void sessionsReachTheMenus();
     void createsSwitchesAndEndsASession();
@@ -253,6 +330,45 @@ void TestConsoleE2e::initTestCase()
     QVERIFY(writeSignInConfiguration(m_signInConfiguration, m_backend.port()));
     QDir(Desktop::artifactsPath()).removeRecursively();
     QVERIFY(storeBackendSettings(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_backend.port()))));
+}
+
+// The console's leaks where Qt's GUI library calls its code (slots of the library's signals, overrides
+// of its classes) are reported under the leak rules and the check that the console of this test gets,
+// which let through only the accessibility bridge's dropped key events: a program that drops memory
+// there, run with those rules, is judged as the console is at its end (closes()).
+void TestConsoleE2e::leakCheckSeesLeaksWhereTheGuiLibraryCalls_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("slot of focusWindowChanged") << QStringLiteral("focus") << 1000 << true;
+    QTest::newRow("slot of focusWindowChanged, 64 bytes") << QStringLiteral("focus") << 64 << true;
+    QTest::newRow("lambda on contentsChanged") << QStringLiteral("contents") << 1000 << true;
+    QTest::newRow("highlightBlock override") << QStringLiteral("highlighter") << 1000 << true;
+    QTest::newRow("slot of focusWindowChanged, no leak") << QStringLiteral("focus") << 0 << false;
+}
+
+void TestConsoleE2e::leakCheckSeesLeaksWhereTheGuiLibraryCalls()
+{
+    QFETCH(QString, where);
+    QFETCH(int, bytes);
+    QFETCH(bool, reported);
+    const QString options = qEnvironmentVariable("LSAN_OPTIONS");
+    if (!TestSupport::sanitizedBuild() || !options.contains(QLatin1String("suppressions=")))
+        QSKIP("leaks are looked for in the sanitizers' build only (make sanitize)");
+    const QString leakOptions = leakOptionsForTheBridge(options, TestSupport::TestEnvironment::homePath());
+    QVERIFY2(!leakOptions.isEmpty(), "the leak suppressions could not be written");
+    TestSupport::ProcessRunner probe(TestSupport::programPath(QStringLiteral("leakprobe")));
+    probe.environment().insert(QStringLiteral("LSAN_OPTIONS"), leakOptions);
+    // A window of its own: the test's desktop and its focus stay the console's.
+    probe.environment().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QVERIFY(probe.start({ where, QString::number(bytes) }));
+    QVERIFY2(probe.waitForFinished(60000), qPrintable(probe.output()));
+    QVERIFY2(probe.output().contains(QStringLiteral("leakprobe: %1 reached").arg(where)), qPrintable(probe.output()));
+    const bool cleanEnd = probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    const QString finding = bridgeLeakFinding(probe.output());
+    qInfo().noquote() << "clean end:" << cleanEnd << "; bridge's rule:" << (finding.isEmpty() ? QStringLiteral("fits") : finding);
+    QVERIFY2((!cleanEnd || !finding.isEmpty()) == reported, qPrintable(probe.output()));
 }
 
 // 1. A new user starts the console: the sign-in page; signing in goes through the user's browser
@@ -765,6 +881,12 @@ void TestConsoleE2e::closes()
         QStringLiteral("the console did not end cleanly: status %1, code %2")
             .arg(int(m_console->process().exitStatus()))
             .arg(m_console->process().exitCode()));
+    // What the accessibility bridge's rule kept out of the leak report is the bridge's dropped key events only.
+    const Suppressed bridge = suppressedBy(m_console->output(), kBridgeRule);
+    qInfo().noquote() << "kept out of the leak report as the accessibility bridge's:" << bridge.bytes << "bytes in"
+                      << bridge.blocks << "blocks";
+    const QString hidden = bridgeLeakFinding(m_console->output());
+    STEP_VERIFY(hidden.isEmpty(), QStringLiteral("07-close"), hidden);
     const QJsonObject received = monitoringReceived();
     STEP_VERIFY(received.value(QStringLiteral("uploads")).toInt() > uploadsBefore, QStringLiteral("07-close"),
         QStringLiteral("no log upload at the end: ") + QString::fromUtf8(QJsonDocument(received).toJson()).right(2000));
