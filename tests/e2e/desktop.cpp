@@ -269,7 +269,7 @@ bool MenuReader::start()
 {
     m_listener.start(QStringLiteral("/usr/bin/python3"),
         { sourcePath(QStringLiteral("tests/e2e/a11ytree.py")), QString::number(m_pid), QStringLiteral("--menus") });
-    return m_listener.waitForStarted(30000)
+    return m_listener.waitForStarted(TestSupport::scaledTimeout(30000))
         && QTest::qWaitFor(
             [this] {
                 m_pending += m_listener.readAllStandardOutput();
@@ -279,7 +279,7 @@ bool MenuReader::start()
                 m_pending.remove(0, ready + 6);
                 return true;
             },
-            60000);
+            TestSupport::scaledTimeout(60000));
 }
 
 bool MenuReader::nextFocus(int timeoutMs)

@@ -312,7 +312,7 @@ QJsonObject TestConsoleE2e::monitoringReceived()
     QNetworkAccessManager network;
     QNetworkReply* reply = network.get(
         QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/api/dc/standin").arg(m_backend.port()))));
-    (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000);
+    (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, TestSupport::scaledTimeout(20000));
     reply->deleteLater();
     return QJsonDocument::fromJson(reply->readAll()).object();
 }
@@ -397,8 +397,8 @@ void TestConsoleE2e::startsAndConnects()
     QElapsedTimer sinceStart;
     sinceStart.start();
     QVERIFY(m_console->start());
-    STEP_VERIFY(Desktop::waitForAccessible(
-                    consolePid(), QStringLiteral("push button"), QStringLiteral("Sign in"), nullptr, 90000),
+    STEP_VERIFY(Desktop::waitForAccessible(consolePid(), QStringLiteral("push button"), QStringLiteral("Sign in"),
+                    nullptr, TestSupport::scaledTimeout(90000)),
         QStringLiteral("01-start"), QStringLiteral("no sign-in page at the first start"));
     const qint64 signInPageMs = sinceStart.elapsed();
     // What the user sees: the console's window with its name. Its largest window is the main
@@ -407,7 +407,7 @@ void TestConsoleE2e::startsAndConnects()
     STEP_VERIFY(
         QTest::qWaitFor(
             [&] { return Desktop::windowTitle(m_window = Desktop::waitForWindow(consolePid(), 5000)) == title; },
-            60000),
+            TestSupport::scaledTimeout(60000)),
         QStringLiteral("01-start"), QStringLiteral("no console window titled ") + title);
     Desktop::screenshot(QStringLiteral("01-sign-in-page"));
 
@@ -451,7 +451,7 @@ void TestConsoleE2e::signInThroughBrowser(const QString& step)
                         }
                         return !visits.isEmpty();
                     },
-                    90000),
+                    TestSupport::scaledTimeout(90000)),
         step, QStringLiteral("the browser was not opened, or did not come back"));
     const QUrl authorize(opened.at(openedBefore).value(QStringLiteral("opened")).toString());
     const QUrlQuery query(authorize);
@@ -473,7 +473,7 @@ void TestConsoleE2e::signInThroughBrowser(const QString& step)
     Desktop::screenshot(step + QStringLiteral("-browser-back"));
 
     STEP_VERIFY(m_console->waitForConnectedPage(), step, QStringLiteral("the console page did not connect its channel"));
-    STEP_VERIFY(QTest::qWaitFor([this] { return pageHasIssuedToken(); }, 30000), step,
+    STEP_VERIFY(QTest::qWaitFor([this] { return pageHasIssuedToken(); }, TestSupport::scaledTimeout(30000)), step,
         QStringLiteral("the page did not get the token that the identity provider issued"));
 }
 
@@ -488,7 +488,7 @@ bool TestConsoleE2e::pageHasIssuedToken()
         QUrl(QStringLiteral("http://127.0.0.1:%1/api/token/agent/exchange-vrm-token").arg(m_backend.port())));
     request.setRawHeader("Authorization", "Bearer " + token.toLatin1());
     QNetworkReply* reply = network.get(request);
-    (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000);
+    (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, TestSupport::scaledTimeout(20000));
     reply->deleteLater();
     return reply->error() == QNetworkReply::NoError
         && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
@@ -523,7 +523,8 @@ QStringList TestConsoleE2e::systemSubmenu(TestSupport::MenuReader& reader, const
 
 bool TestConsoleE2e::waitForPopup()
 {
-    return QTest::qWaitFor([&] { return Desktop::visibleWindows(consolePid()).size() > 1; }, 30000);
+    return QTest::qWaitFor(
+        [&] { return Desktop::visibleWindows(consolePid()).size() > 1; }, TestSupport::scaledTimeout(30000));
 }
 
 void TestConsoleE2e::closeMenus()
@@ -532,7 +533,7 @@ void TestConsoleE2e::closeMenus()
         [&] {
             return Desktop::visibleWindows(consolePid()).size() == 1 || !Desktop::typeKeys(QStringLiteral("Escape"));
         },
-        30000);
+        TestSupport::scaledTimeout(30000));
 }
 
 // 2. Sessions that the page announces appear in the window's session menu and in the tray menu.
@@ -545,8 +546,8 @@ void TestConsoleE2e::sessionsReachTheMenus()
                 .toBool());
     QVERIFY(m_console->evaluate(emitApp(QStringLiteral("{type: 'available-apps', apps: window.__standin.model.apps}")))
                 .toBool());
-    STEP_VERIFY(
-        QTest::qWaitFor([&] { return m_console->output().contains(QStringLiteral("adding session: id=3")); }, 30000),
+    STEP_VERIFY(QTest::qWaitFor([&] { return m_console->output().contains(QStringLiteral("adding session: id=3")); },
+                    TestSupport::scaledTimeout(30000)),
         QStringLiteral("02-sessions"), QStringLiteral("the console did not take the page's sessions"));
 
     TestSupport::MenuReader reader(consolePid());
@@ -571,7 +572,7 @@ void TestConsoleE2e::sessionsReachTheMenus()
                         tray = m_watcher.menuLabels(&error);
                         return tray.count(idle) == 1 && tray.count(running) == 1;
                     },
-                    30000),
+                    TestSupport::scaledTimeout(30000)),
         QStringLiteral("02-sessions"),
         QStringLiteral("tray item %1, menu: %2 %3")
             .arg(m_watcher.itemService(), tray.join(QStringLiteral(" | ")), error));
@@ -616,7 +617,7 @@ void TestConsoleE2e::createsSwitchesAndEndsASession()
                         sessionId = created.match(m_console->output()).captured(1);
                         return !sessionId.isEmpty();
                     },
-                    60000),
+                    TestSupport::scaledTimeout(60000)),
         QStringLiteral("03-create-session"), QStringLiteral("no session from the sessions REST API"));
     QVERIFY(m_console
                 ->evaluate(
@@ -624,8 +625,8 @@ void TestConsoleE2e::createsSwitchesAndEndsASession()
                 .toBool());
     QVERIFY(m_console->evaluate(emitApp(QStringLiteral("{type: 'available-apps', apps: window.__standin.model.apps}")))
                 .toBool());
-    STEP_VERIFY(QTest::qWaitFor([&] { return switchesTo(sessionId) == 1; }, 30000), QStringLiteral("03-create-session"),
-        QStringLiteral("the page was not switched to the new session"));
+    STEP_VERIFY(QTest::qWaitFor([&] { return switchesTo(sessionId) == 1; }, TestSupport::scaledTimeout(30000)),
+        QStringLiteral("03-create-session"), QStringLiteral("the page was not switched to the new session"));
     Desktop::screenshot(QStringLiteral("03-session-created"));
 
     // The shortcuts the user reads in the Session menu: the first session's and the new one's.
@@ -645,11 +646,13 @@ void TestConsoleE2e::createsSwitchesAndEndsASession()
     const auto shortcut = [](const AccessibleNode& node) { return node.keys.toLower().remove(QLatin1Char(' ')); };
     qInfo().noquote() << "session shortcuts:" << sessions.constFirst().keys << sessions.constLast().keys;
     QVERIFY(Desktop::typeKeys(shortcut(sessions.constFirst())));
-    STEP_VERIFY(QTest::qWaitFor([&] { return switchesTo(QStringLiteral("first")) == 1; }, 30000),
+    STEP_VERIFY(
+        QTest::qWaitFor([&] { return switchesTo(QStringLiteral("first")) == 1; }, TestSupport::scaledTimeout(30000)),
         QStringLiteral("03-switch-session"),
         QStringLiteral("%1 did not switch to the first session").arg(sessions.constFirst().keys));
     QVERIFY(Desktop::typeKeys(shortcut(sessions.constLast())));
-    STEP_VERIFY(QTest::qWaitFor([&] { return switchesTo(sessionId) == 2; }, 30000), QStringLiteral("03-switch-session"),
+    STEP_VERIFY(QTest::qWaitFor([&] { return switchesTo(sessionId) == 2; }, TestSupport::scaledTimeout(30000)),
+        QStringLiteral("03-switch-session"),
         QStringLiteral("%1 did not switch to the new session").arg(sessions.constLast().keys));
 
     // Once the page reports the session running, the menu can end it.
@@ -659,8 +662,8 @@ void TestConsoleE2e::createsSwitchesAndEndsASession()
                                        .arg(sessionId)))
                 .toBool());
     STEP_VERIFY(
-        QTest::qWaitFor(
-            [&] { return m_watcher.menuLabels().count(QStringLiteral("Customer (Remote control)")) == 2; }, 30000),
+        QTest::qWaitFor([&] { return m_watcher.menuLabels().count(QStringLiteral("Customer (Remote control)")) == 2; },
+            TestSupport::scaledTimeout(30000)),
         QStringLiteral("03-end-session"), m_watcher.menuLabels().join(QStringLiteral(" | ")));
     STEP_VERIFY(chooseFromMenu(QStringLiteral("Session"), QStringLiteral("End session"), &problem),
         QStringLiteral("03-end-session"), problem);
@@ -675,7 +678,7 @@ void TestConsoleE2e::createsSwitchesAndEndsASession()
                         const QStringList tray = m_watcher.menuLabels();
                         return tray.filter(QRegularExpression(QStringLiteral("^Customer \\("))).size() == 2;
                     },
-                    30000),
+                    TestSupport::scaledTimeout(30000)),
         QStringLiteral("03-end-session"), m_watcher.menuLabels().join(QStringLiteral(" | ")));
     Desktop::screenshot(QStringLiteral("03-session-ended"));
 }
@@ -695,8 +698,8 @@ void TestConsoleE2e::keysReachTheRemoteSide()
                 ->evaluate(emitApp(QStringLiteral(
                     "{type: 'app-properties-changed', app: 'second', properties: {rcAreaFocused: true}}")))
                 .toBool());
-    STEP_VERIFY(
-        QTest::qWaitFor([&] { return m_console->count(QStringLiteral("Loading keyboard hook")) > hooksBefore; }, 30000),
+    STEP_VERIFY(QTest::qWaitFor([&] { return m_console->count(QStringLiteral("Loading keyboard hook")) > hooksBefore; },
+                    TestSupport::scaledTimeout(30000)),
         QStringLiteral("04-keys"), QStringLiteral("the console did not take the keyboard for the remote side"));
 
     const QString nativeKeys = QStringLiteral("window.__standin.commands.filter(function (c) {"
@@ -705,7 +708,8 @@ void TestConsoleE2e::keysReachTheRemoteSide()
     QElapsedTimer keyToPage;
     keyToPage.start();
     QVERIFY(Desktop::typeKeys(QStringLiteral("x")));
-    STEP_VERIFY(QTest::qWaitFor([&] { return m_console->evaluate(nativeKeys).toInt() > keysBefore; }, 30000),
+    STEP_VERIFY(QTest::qWaitFor([&] { return m_console->evaluate(nativeKeys).toInt() > keysBefore; },
+                    TestSupport::scaledTimeout(30000)),
         QStringLiteral("04-keys"), QStringLiteral("a typed key did not reach the page"));
     const qint64 keyMs = keyToPage.elapsed();
     Desktop::screenshot(QStringLiteral("04-key-forwarded"));
@@ -727,14 +731,15 @@ void TestConsoleE2e::keysReachTheRemoteSide()
         }
         return false;
     };
-    STEP_VERIFY(QTest::qWaitFor(pageFocused, 30000), QStringLiteral("04-host-key"),
+    STEP_VERIFY(QTest::qWaitFor(pageFocused, TestSupport::scaledTimeout(30000)), QStringLiteral("04-host-key"),
         QStringLiteral("the page does not have the focus"));
     const int hostKeysBefore = m_console->count(QStringLiteral("Host key pressed, clearing focus"));
     QVERIFY(Desktop::pressKeys({ QStringLiteral("Control_R") }));
     // The page's own accessible focus outlives the widget's: the console's log tells.
-    STEP_VERIFY(QTest::qWaitFor(
-                    [&] { return m_console->count(QStringLiteral("Host key pressed, clearing focus")) > hostKeysBefore; },
-                    30000),
+    STEP_VERIFY(
+        QTest::qWaitFor(
+            [&] { return m_console->count(QStringLiteral("Host key pressed, clearing focus")) > hostKeysBefore; },
+            TestSupport::scaledTimeout(30000)),
         QStringLiteral("04-host-key"), QStringLiteral("the host key did not take the focus from the page"));
     Desktop::screenshot(QStringLiteral("04-host-key"));
 }
@@ -768,7 +773,7 @@ void TestConsoleE2e::launchUrlIsHandedOver()
                         return m_console->output().contains(
                             QStringLiteral("notice shown: route=Tray, title=Link not opened"));
                     },
-                    30000),
+                    TestSupport::scaledTimeout(30000)),
         QStringLiteral("05-launch-url"), QStringLiteral("the technician was not told why the link was not opened"));
 }
 
@@ -805,14 +810,15 @@ void TestConsoleE2e::exportsLogs()
                         }
                         return false;
                     },
-                    60000),
+                    TestSupport::scaledTimeout(60000)),
         QStringLiteral("06-export-logs"), QStringLiteral("no save dialog with a focused file name"));
     QVERIFY(Desktop::typeText(target));
     Desktop::screenshot(QStringLiteral("06-file-dialog"));
     QVERIFY(Desktop::typeKeys(QStringLiteral("Return")));
 
     const QString revealed = QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded);
-    STEP_VERIFY(QTest::qWaitFor([&] { return m_fileManager.shownItems().contains(revealed); }, 60000),
+    STEP_VERIFY(QTest::qWaitFor(
+                    [&] { return m_fileManager.shownItems().contains(revealed); }, TestSupport::scaledTimeout(60000)),
         QStringLiteral("06-export-logs"),
         QStringLiteral("the file manager was not asked to show %1; it was asked for: %2")
             .arg(revealed, m_fileManager.shownItems().join(QLatin1Char(' '))));
@@ -831,7 +837,7 @@ void TestConsoleE2e::exportsLogs()
                         return Desktop::showingNames(consolePid(), QStringLiteral("label"))
                             .contains(QStringLiteral("The log was saved as:\n") + target);
                     },
-                    60000),
+                    TestSupport::scaledTimeout(60000)),
         QStringLiteral("06-export-logs"),
         QStringLiteral("no message saying where the log was saved; labels shown: ")
             + Desktop::showingNames(consolePid(), QStringLiteral("label")).join(QStringLiteral(" | ")));
@@ -848,11 +854,12 @@ void TestConsoleE2e::signsOutAndBackIn()
     QString problem;
     STEP_VERIFY(m_watcher.clickMenuEntry(QStringLiteral("Sign out"), &problem), QStringLiteral("07-sign-out"),
         QStringLiteral("no Sign out in the tray menu ") + problem);
-    STEP_VERIFY(QTest::qWaitFor(
-                    [&] { return m_console->output().contains(QStringLiteral("going to logged out state")); }, 30000),
+    STEP_VERIFY(
+        QTest::qWaitFor([&] { return m_console->output().contains(QStringLiteral("going to logged out state")); },
+            TestSupport::scaledTimeout(30000)),
         QStringLiteral("07-sign-out"), QStringLiteral("the console did not sign out"));
-    STEP_VERIFY(Desktop::waitForAccessible(
-                    consolePid(), QStringLiteral("push button"), QStringLiteral("Sign in"), nullptr, 60000),
+    STEP_VERIFY(Desktop::waitForAccessible(consolePid(), QStringLiteral("push button"), QStringLiteral("Sign in"),
+                    nullptr, TestSupport::scaledTimeout(60000)),
         QStringLiteral("07-sign-out"), QStringLiteral("no sign-in page after signing out"));
     QVERIFY(!TestSupport::hasStoredSignIn());
     Desktop::screenshot(QStringLiteral("07-signed-out"));

@@ -339,13 +339,13 @@ void TestUpdaterEndToEnd::perUserUpdateInstallsVersionTwo()
                  { QStringLiteral("stage1"), QStringLiteral("--channel"), QStringLiteral("Stable") }),
         0);
 
-    QVERIFY(QTest::qWaitFor([this] { return QFile::exists(resultPath()); }, 30000));
+    QVERIFY(QTest::qWaitFor([this] { return QFile::exists(resultPath()); }, TestSupport::scaledTimeout(30000)));
     const QJsonObject result = QJsonDocument::fromJson(readFile(resultPath())).object();
     QCOMPARE(result.value("result").toString(), QStringLiteral("succeeded"));
     QCOMPARE(result.value("version").toString(), QStringLiteral("2.0.0"));
     QCOMPARE(readFile(QDir(installedFolder()).filePath(QStringLiteral("payload.txt"))), QByteArray("payload\n"));
     QCOMPARE(installedVersion(), QStringLiteral("2.0.0"));
-    QVERIFY(QTest::qWaitFor([this] { return temporaryFolders().isEmpty(); }, 15000));
+    QVERIFY(QTest::qWaitFor([this] { return temporaryFolders().isEmpty(); }, TestSupport::scaledTimeout(15000)));
 
     // All processes of the run wrote to one log file.
     const QStringList logs = QDir(m_root->filePath(QStringLiteral("programdata/Zazizor Irazure Zozided")))
@@ -382,12 +382,12 @@ void TestUpdaterEndToEnd::perMachineUpdateGoesThroughTheHelperService()
                  { QStringLiteral("stage1"), QStringLiteral("--channel"), QStringLiteral("Stable") }),
         0);
 
-    QVERIFY(QTest::qWaitFor([this] { return QFile::exists(resultPath()); }, 30000));
+    QVERIFY(QTest::qWaitFor([this] { return QFile::exists(resultPath()); }, TestSupport::scaledTimeout(30000)));
     QCOMPARE(QJsonDocument::fromJson(readFile(resultPath())).object().value("result").toString(),
         QStringLiteral("succeeded"));
     QCOMPARE(readFile(QDir(installedFolder()).filePath(QStringLiteral("payload.txt"))), QByteArray("payload\n"));
     QCOMPARE(installedVersion(), QStringLiteral("2.0.0"));
-    QVERIFY(QTest::qWaitFor([this] { return temporaryFolders().isEmpty(); }, 15000));
+    QVERIFY(QTest::qWaitFor([this] { return temporaryFolders().isEmpty(); }, TestSupport::scaledTimeout(15000)));
 
     const QList<Scm::Status> statuses = Scm::reportedStatuses(ServiceName);
     QCOMPARE(statuses.size(), 3);
@@ -608,7 +608,7 @@ int TestUpdaterEndToEnd::runServiceUntilStopped(const QStringList& arguments)
             const auto statuses = Scm::reportedStatuses(ServiceName);
             return !statuses.isEmpty() && statuses.last().state == Scm::Stopped;
         },
-        20000);
+        TestSupport::scaledTimeout(20000));
     return stopped ? Scm::reportedStatuses(ServiceName).last().win32ExitCode : -102;
 }
 
