@@ -2402,8 +2402,10 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
         }
         for (const char16_t c : u"?%</&;#=:-P \tp`aAbBe")
             table[c & 127] |= kMark;
-        for (const char16_t c : u"P \tpaAbBe")
-            table[c & 127] |= kPair;
+        for (char16_t c = 0; c < 128; ++c) {
+            if (std::any_of(pairs[c].begin(), pairs[c].end(), [](bool follows) { return follows; }))
+                table[c] |= kPair;
+        }
         return table;
     }();
     const char16_t* chars = text.utf16();
