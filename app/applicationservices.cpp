@@ -20,8 +20,6 @@
 #include "login/permissioncontroller.h"
 #include "login/proxyauthenticator.h"
 #include "mainwindow/mainwindow.h"
-#include "webconsole/webzeruvevview.h"
-#include "webconsole/webzeruvevwidget.h"
 
 #include "runtime/jqvruntime.h"
 #include "telemetry/collector.h"
@@ -215,23 +213,15 @@ bool ApplicationServices::start()
 
 void ApplicationServices::openStartPage()
 {
-    WebZeruvevWidget* console = nullptr;
     if (!stickyUrl.isValid()) {
-        console = sessionManager->openHomePage();
+        sessionManager->openHomePage();
     } else if (!SessionManager::isAllowedLaunchUrl(stickyUrl)) {
         // Checked as a forwarded launch URL is: a launch scheme or https, on an allowed host.
         qWarning() << "received forbidden sticky launch URL";
-        console = sessionManager->openHomePage();
+        sessionManager->openHomePage();
     } else {
-        console = sessionManager->createWithUrl(stickyUrl, false);
+        sessionManager->createWithUrl(stickyUrl, false);
     }
-    if (!console)
-        return;
-    // Every document the console loads presents a fresh connection id; the last one is revoked.
-    const QPointer<SessionManager> manager = sessionManager.get();
-    console->view()->setConnectionIdRenewal([manager](const QString& lastConnectionId) {
-        return manager ? manager->renewConnectionId(lastConnectionId) : QString();
-    });
 }
 
 namespace {

@@ -92,7 +92,7 @@ int main(int argc, char** argv)
         nullptr, &theme, &language, &dialogs);
     auto channel = std::make_unique<FrontendChannel>();
     FrontendChannelApiV2* consoleApi = channel->apiV2();
-    window->createNewZeruvev(QUrl(), 0, QStringLiteral("{bench}"), std::move(channel), false);
+    window->createNewZeruvev(QUrl(), 0, QStringLiteral("{bench}"), std::move(channel), false, {});
     FrontendChannelApiV2 aloneApi;
 
     // The page's transport: every command serialised as it would go on the wire.

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class FrontendChannel;
@@ -15,10 +16,15 @@ class IConsoleWindow
 public:
     virtual ~IConsoleWindow() = default;
 
+    // Given the connection id of the document a console's page has shown, revokes it and returns the id
+    // for the next document (empty when refused).
+    using ConnectionIdRenewal = std::function<QString(const QString& lastConnectionId)>;
+
     virtual bool hasNoZeruvev() const = 0;
-    // Takes the console's channel object; null when no console was created.
+    // Takes the console's channel object; null when no console was created. Each document the console
+    // loads presents the id the renewal gives it; without one every document presents connectionId.
     virtual WebZeruvevWidget* createNewZeruvev(const QUrl& url, quint16 port, const QString& connectionId,
-        std::unique_ptr<FrontendChannel> channel, bool forceTabActivation)
+        std::unique_ptr<FrontendChannel> channel, bool forceTabActivation, ConnectionIdRenewal renewal)
         = 0;
     virtual bool isLoggedIn() const = 0;
     virtual void loginWithAutoLoginUrl(const QUrl& url) = 0;

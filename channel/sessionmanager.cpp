@@ -369,8 +369,11 @@ WebZeruvevWidget* SessionManager::createWithUrl(const QUrl& url, bool forceTabAc
 
     auto frontendChannel = std::make_unique<FrontendChannel>();
     const QString connectionId = createWebChannel(frontendChannel.get());
+    const QPointer<SessionManager> manager = this;
     return window->createNewZeruvev(adjusted, serverPort(), connectionId, std::move(frontendChannel),
-        forceTabActivation);
+        forceTabActivation, [manager](const QString& lastConnectionId) {
+            return manager ? manager->renewConnectionId(lastConnectionId) : QString();
+        });
 }
 
 WebZeruvevWidget* SessionManager::openHomePage()

@@ -88,7 +88,7 @@ public:
     void setTelemetryCollector(Telemetry::Collector* collector);
 
     WebZeruvevWidget* createNewZeruvev(const QUrl& url, quint16 port, const QString& connectionId,
-        std::unique_ptr<FrontendChannel> channel, bool forceTabActivation) override;
+        std::unique_ptr<FrontendChannel> channel, bool forceTabActivation, ConnectionIdRenewal renewal) override;
     bool hasNoZeruvev() const override;
     bool isLoggedIn() const override;
     void loginWithAutoLoginUrl(const QUrl& url) override;
@@ -235,6 +235,7 @@ private:
     void onLoginError();
     void onLoginLoggedOut();
     void leaveThroughSiteSignOut();
+    void leaveDocumentBeforeSignIn();
     void followSiteSignOut(const QWebEngineLoadingInfo& info);
     bool isSignInOrOutPage(const QUrl& url) const;
     void forgetSignInAndOutInHistory();

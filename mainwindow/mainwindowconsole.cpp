@@ -94,11 +94,13 @@ QString sessionCreationFailureText(SessionsApiController::Failure failure, const
 } // namespace
 
 WebZeruvevWidget* MainWindow::createNewZeruvev(const QUrl& url, quint16 port, const QString& connectionId,
-    std::unique_ptr<FrontendChannel> channel, bool forceTabActivation)
+    std::unique_ptr<FrontendChannel> channel, bool forceTabActivation, ConnectionIdRenewal renewal)
 {
     auto* widget = new WebZeruvevWidget(m_webProfile, port, connectionId, m_appSettings, m_proxyAuthenticator,
         *themeController, *languageController, m_dialogFactory, WebZeruvevPage::Master, m_webWindowRegistry);
     WebZeruvevView* view = widget->view();
+    if (renewal)
+        view->setConnectionIdRenewal(std::move(renewal));
     connect(widget, &WebZeruvevWidget::oauthLoginRequested, m_loginOrchestrator, &LoginOrchestrator::initiateGrantFlow);
     if (m_telemetryCollector)
         view->setTelemetryCollector(m_telemetryCollector);

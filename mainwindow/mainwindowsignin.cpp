@@ -75,6 +75,7 @@ void MainWindow::loginWithAutoLoginUrl(const QUrl& url)
     qCInfo(lcMainWindow) << "logging in with auto-login URL";
     // The link is a sign-in of its own: the page that takes it must be seen.
     releaseSignInCard();
+    leaveDocumentBeforeSignIn();
     loadUrlInZeruvev(url);
 }
 
@@ -457,9 +458,19 @@ void MainWindow::onLoginGranted()
     m_siteSignOutLoading = false;
     m_signedOutHere = false;
     releaseSignInCard();
+    leaveDocumentBeforeSignIn();
     raise();
     activateWindow();
     loadHomePage();
+}
+
+// The document the page shows when a sign-in begins was loaded before it (the Site's sign-out page,
+// say): what it reports from then on, a sign-out above all, is not this sign-in's. It is no longer
+// heard; the document loaded for the sign-in is, as soon as its own channel connects.
+void MainWindow::leaveDocumentBeforeSignIn()
+{
+    if (m_zeruvev && m_zeruvev->widget)
+        m_zeruvev->widget->view()->revokeDocumentConnection();
 }
 
 void MainWindow::onLoginError()

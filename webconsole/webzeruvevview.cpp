@@ -315,6 +315,16 @@ QString WebZeruvevView::prepareInitializer(QString script, quint16 port, const Q
     return script;
 }
 
+void WebZeruvevView::revokeDocumentConnection()
+{
+    if (!m_renewConnectionId || m_integration.connectionId.isEmpty())
+        return;
+    qCDebug(lcWebZeruvev) << Logging::SessionContext(m_sessionId, m_supportType)
+                          << "the document shown no longer reaches the channel";
+    // The id given back is held by no document; the next load replaces it in turn.
+    m_integration.connectionId = m_renewConnectionId(m_integration.connectionId);
+}
+
 void WebZeruvevView::injectIntegrationScripts()
 {
     // Each new document gets its own id, whatever its origin, so an id a page once saw opens nothing

@@ -74,6 +74,9 @@ public:
     void setTelemetryCollector(Telemetry::EventTracker* tracker);
     // Without a renewal every load of the site presents the id the view was made with.
     void setConnectionIdRenewal(ConnectionIdRenewal renewal) { m_renewConnectionId = std::move(renewal); }
+    // The document shown now reaches the channel no more: its id is revoked and its socket closed, so
+    // nothing it sends from here on is heard. The next document the view loads gets an id as always.
+    void revokeDocumentConnection();
     void setSessionContext(const QString& sessionId, const QString& supportType);
     void retranslate() override;
 

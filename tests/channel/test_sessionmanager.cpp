@@ -328,6 +328,8 @@ private slots:
         const QString renewed = m_manager->renewConnectionId(m_connectionId);
         QVERIFY(!renewed.isEmpty());
         QVERIFY(renewed != m_connectionId);
+        // Sent before the page has seen its socket close: nothing it sends once revoked is heard.
+        first.send(recordCall(QStringLiteral("after the revocation"), 4));
         QVERIFY(first.waitForDisconnected());
 
         Client stale;

@@ -25,8 +25,9 @@ class FakeConsoleWindow : public QObject, public IConsoleWindow
 public:
     bool hasNoZeruvev() const override { return !consoleCreated; }
     WebZeruvevWidget* createNewZeruvev(const QUrl& url, quint16 port, const QString& connectionId,
-        std::unique_ptr<FrontendChannel> channel, bool forceTabActivation) override
+        std::unique_ptr<FrontendChannel> channel, bool forceTabActivation, ConnectionIdRenewal renewal) override
     {
+        renewConnectionId = std::move(renewal);
         consoleCreated = true;
         createdUrl = url;
         createdPort = port;
@@ -55,6 +56,7 @@ public:
     QUrl createdUrl;
     quint16 createdPort = 0;
     QString createdConnectionId;
+    ConnectionIdRenewal renewConnectionId;
     bool createdForced = false;
     QUrl autoLoginUrl;
     std::unique_ptr<FrontendChannel> frontendChannel;
@@ -96,6 +98,12 @@ private slots:
             QStringLiteral("^\\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\}$"));
         QVERIFY2(braced.match(f.window.createdConnectionId).hasMatch(), qPrintable(f.window.createdConnectionId));
         QVERIFY(f.window.frontendChannel);
+        // Each document the console loads presents an id of its own, the last one revoked.
+        QVERIFY(f.window.renewConnectionId);
+        const QString next = f.window.renewConnectionId(f.window.createdConnectionId);
+        QVERIFY2(braced.match(next).hasMatch(), qPrintable(next));
+        QVERIFY(next != f.window.createdConnectionId);
+        QVERIFY(f.manager->renewConnectionId(f.window.createdConnectionId).isEmpty());
 
         TestSupport::LogCapture log;
         QCOMPARE(f.manager->createWithUrl(QUrl(QStringLiteral("https://console.production.invalid/")), true),

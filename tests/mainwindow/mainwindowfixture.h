@@ -56,7 +56,7 @@ struct Window : WebConsoleFixture
     {
         auto channel = std::make_unique<FrontendChannel>();
         Api* api = channel->apiV2();
-        window->createNewZeruvev(QUrl(), 0, QStringLiteral("{id}"), std::move(channel), false);
+        window->createNewZeruvev(QUrl(), 0, QStringLiteral("{id}"), std::move(channel), false, {});
         return api;
     }
 

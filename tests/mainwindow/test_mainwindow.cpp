@@ -72,6 +72,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 #include <optional>
 
@@ -796,6 +797,87 @@ private slots:
         QVERIFY(store.loadAccessToken().has_value());
         QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage));
         QVERIFY(!c.page()->history()->canGoBack());
+    }
+
+    // A sign-in begun after a sign-out here belongs to the documents loaded for it. The Site's sign-out
+    // page, still shown while the new sign-in's page is on its way, may report its sign-out once more
+    // after that sign-in has begun (its channel connects late, or it says it again): that ends nothing.
+    // The page loaded for the new sign-in is heard, its own sign-out included. The Site is held (its
+    // server stopped) from the start of the sign-in until the sign-out page has said it, so the new page
+    // cannot replace the sign-out page before.
+    void aLateSignOutOfTheSignOutPageEndsNoNewSignIn_data()
+    {
+        QTest::addColumn<bool>("granted");
+        QTest::newRow("a sign-in granted") << true;
+        QTest::newRow("an auto-login link") << false;
+    }
+    void aLateSignOutOfTheSignOutPageEndsNoNewSignIn()
+    {
+        QFETCH(bool, granted);
+        StandInConsole c;
+        LoginTokenStore store(c.w->settings.get());
+        QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
+        QVERIFY(c.open());
+        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), TestSupport::scaledTimeout(60000));
+        TestSupport::LogCapture log;
+        c.w->window->signOut();
+        // The sign-out page has loaded, connected and reported the sign-out.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            WebConsoleTest::countLines(log, QStringLiteral("signed out, showing the sign-in page")) == 2,
+            TestSupport::scaledTimeout(60000));
+        QVERIFY(WebConsoleTest::waitFor(c.page(),
+            QStringLiteral("!!window.__standin && __standin.page === 'logout' && __standin.socketsOpen() === 1"), true,
+            TestSupport::scaledTimeout(60000)));
+
+        const qint64 site = c.backend.process().process().processId();
+        QVERIFY(site > 0);
+        QVERIFY(::kill(pid_t(site), SIGSTOP) == 0);
+        auto resumeSite = qScopeGuard([site] { ::kill(pid_t(site), SIGCONT); });
+        if (granted) {
+            QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
+            QVERIFY(store.saveRefreshToken(QStringLiteral("stored-refresh-token")));
+            emit c.w->window->loginOrchestrator()->granted(QString());
+        } else {
+            c.w->window->loginWithAutoLoginUrl(c.backend.siteUrl());
+        }
+        // Said by the sign-out page itself, the document still shown.
+        QCOMPARE(
+            WebConsoleTest::run(c.page(), QStringLiteral("__standin.emit('frame', {type: 'logout'}); __standin.page")),
+            QVariant(QStringLiteral("logout")));
+        // Either its channel is closed (every message it sent before has reached the console then), or
+        // the console has taken the sign-out.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return WebConsoleTest::countLines(log, QStringLiteral("signed out, showing the sign-in page")) > 2
+                    || WebConsoleTest::run(c.page(), QStringLiteral("__standin.socketsOpen()")).toInt() == 0;
+            },
+            TestSupport::scaledTimeout(60000)));
+        resumeSite.dismiss();
+        QVERIFY(::kill(pid_t(site), SIGCONT) == 0);
+
+        QVERIFY(WebConsoleTest::waitFor(c.page(),
+            QStringLiteral("!!window.__standin && __standin.page === 'home' && __standin.connected()"), true,
+            TestSupport::scaledTimeout(60000)));
+        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), TestSupport::scaledTimeout(60000));
+        QCOMPARE(WebConsoleTest::countLines(log, QStringLiteral("signed out, showing the sign-in page")), 2);
+        QCOMPARE(WebConsoleTest::countLines(log, QStringLiteral("Clearing tokens")), 1);
+        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage));
+        if (granted) {
+            QVERIFY(store.loadAccessToken().has_value());
+            QVERIFY(store.loadRefreshToken().has_value());
+        }
+
+        // The new sign-in's own page is heard: its sign-out ends the sign-in.
+        QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
+        QVERIFY(store.saveRefreshToken(QStringLiteral("stored-refresh-token")));
+        WebConsoleTest::run(c.page(), QStringLiteral("__standin.emit('frame', {type: 'logout'});"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            WebConsoleTest::countLines(log, QStringLiteral("signed out, showing the sign-in page")) == 3,
+            TestSupport::scaledTimeout(30000));
+        QVERIFY(!c.w->window->isLoggedIn());
+        QVERIFY(!store.loadAccessToken().has_value());
+        QVERIFY(!store.loadRefreshToken().has_value());
+        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
     }
 
     // A first start signs in through the card: the Site's root and the identity service's page lie under
@@ -1620,7 +1702,7 @@ private slots:
         QFETCH(QString, value);
         Window w;
         TestSupport::LogCapture log;
-        w.window->createNewZeruvev(QUrl(), 0, QStringLiteral("{id}"), std::make_unique<FrontendChannel>(), forced);
+        w.window->createNewZeruvev(QUrl(), 0, QStringLiteral("{id}"), std::make_unique<FrontendChannel>(), forced, {});
         const Logging::Attributes expected {
             { QStringLiteral("ApplicationEvent"), QStringLiteral("TabOpened") },
             { QStringLiteral("OpenTabCount"), QStringLiteral("1") },

@@ -134,7 +134,7 @@ struct Window : WebConsoleFixture
         auto channel = std::make_unique<FrontendChannel>();
         api = channel->apiV2();
         commands = std::make_unique<QSignalSpy>(api, &Api::appCommandDispatchRequested);
-        window->createNewZeruvev(QUrl(), 0, QStringLiteral("{id}"), std::move(channel), false);
+        window->createNewZeruvev(QUrl(), 0, QStringLiteral("{id}"), std::move(channel), false, {});
         return api;
     }
 

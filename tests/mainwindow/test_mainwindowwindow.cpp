@@ -105,7 +105,7 @@ struct Window : WebConsoleFixture
     WebZeruvevView* openConsole()
     {
         auto channel = std::make_unique<FrontendChannel>();
-        return window->createNewZeruvev(QUrl(), 0, QStringLiteral("{id}"), std::move(channel), false)->view();
+        return window->createNewZeruvev(QUrl(), 0, QStringLiteral("{id}"), std::move(channel), false, {})->view();
     }
 
     // The window shown with its console, its notices going to its own bar: no tray, no notification

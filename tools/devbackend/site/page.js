@@ -9,6 +9,7 @@
 //   window.__standin.commands            every command received, in order, as plain objects
 //   window.__standin.connected()         true once the native channel is set up in this document
 //   window.__standin.dropSockets()       closes the page's WebSockets, as a dropped connection does
+//   window.__standin.socketsOpen()       how many of the page's WebSockets are connecting or open
 (function () {
     "use strict";
     if (window.__standin)
@@ -265,6 +266,9 @@
         connected : connected,
         whenConnected : whenConnected,
         dropSockets : function() { sockets.forEach(function(socket) { socket.close(); }); },
+        socketsOpen : function() {
+            return sockets.filter(function(socket) { return socket.readyState <= NativeWebSocket.OPEN; }).length;
+        },
     };
 
     reportMarks();
