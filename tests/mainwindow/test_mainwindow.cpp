@@ -198,6 +198,36 @@ struct StandInConsole
         return QTest::qWaitFor([this] { return w->window->isLoggedIn(); }, hangGuardMs);
     }
 
+    // Signs out here; true once the Site's sign-out page has loaded behind the card and reported the
+    // sign-out too, the second time the window says it shows the sign-in page since the log began.
+    bool signOutHere(const TestSupport::LogCapture& log)
+    {
+        w->window->signOut();
+        return QTest::qWaitFor(
+            [&] {
+                return WebConsoleTest::countLines(log, QStringLiteral("signed out, showing the sign-in page")) == 2;
+            },
+            TestSupport::scaledTimeout(60000));
+    }
+    // The sign-in stored as the sign-in service stores one, then the page's own sign-out from the
+    // document shown: true once the window has taken it (the third such line) and the stored sign-in is gone.
+    bool pageSignOutEndsTheStoredSignIn(const TestSupport::LogCapture& log)
+    {
+        LoginTokenStore store(w->settings.get());
+        if (!store.saveAccessToken(accessTokenValidFor(3600))
+            || !store.saveRefreshToken(QStringLiteral("stored-refresh-token")))
+            return false;
+        WebConsoleTest::run(page(), QStringLiteral("__standin.emit('frame', {type: 'logout'});"));
+        return QTest::qWaitFor(
+                   [&] {
+                       return WebConsoleTest::countLines(log, QStringLiteral("signed out, showing the sign-in page"))
+                           == 3;
+                   },
+                   TestSupport::scaledTimeout(30000))
+            && !w->window->isLoggedIn() && !store.loadAccessToken().has_value()
+            && !store.loadRefreshToken().has_value();
+    }
+
     WebZeruvevWidget* console() const { return w->window->activeZeruvev()->widget; }
     QWebEnginePage* page() const { return console()->view()->page(); }
 
@@ -741,27 +771,14 @@ private slots:
         QVERIFY(c.open());
         QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), TestSupport::scaledTimeout(60000));
         TestSupport::LogCapture log;
-        c.w->window->signOut();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            WebConsoleTest::countLines(log, QStringLiteral("signed out, showing the sign-in page")) == 2,
-            TestSupport::scaledTimeout(60000));
+        QVERIFY(c.signOutHere(log));
 
         c.w->window->loginWithAutoLoginUrl(c.backend.siteUrl());
         QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), TestSupport::scaledTimeout(60000));
         QVERIFY(WebConsoleTest::waitFor(c.page(),
             QStringLiteral("!!window.__standin && __standin.page === 'home' && __standin.connected()"), true,
             TestSupport::scaledTimeout(60000)));
-        // Stored as the sign-in service stores a sign-in.
-        QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
-        QVERIFY(store.saveRefreshToken(QStringLiteral("stored-refresh-token")));
-
-        WebConsoleTest::run(c.page(), QStringLiteral("__standin.emit('frame', {type: 'logout'});"));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            WebConsoleTest::countLines(log, QStringLiteral("signed out, showing the sign-in page")) == 3,
-            TestSupport::scaledTimeout(30000));
-        QVERIFY(!c.w->window->isLoggedIn());
-        QVERIFY(!store.loadAccessToken().has_value());
-        QVERIFY(!store.loadRefreshToken().has_value());
+        QVERIFY(c.pageSignOutEndsTheStoredSignIn(log));
     }
 
     // Back in the view never reaches the Site's sign-out page again: after a sign-out and a new sign-in,
@@ -775,11 +792,7 @@ private slots:
         QVERIFY(c.open());
         QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), TestSupport::scaledTimeout(60000));
         TestSupport::LogCapture log;
-        c.w->window->signOut();
-        // The sign-out page has loaded and reported the sign-out.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            WebConsoleTest::countLines(log, QStringLiteral("signed out, showing the sign-in page")) == 2,
-            TestSupport::scaledTimeout(60000));
+        QVERIFY(c.signOutHere(log));
 
         QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
         emit c.w->window->loginOrchestrator()->granted(QString());
@@ -820,11 +833,7 @@ private slots:
         QVERIFY(c.open());
         QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), TestSupport::scaledTimeout(60000));
         TestSupport::LogCapture log;
-        c.w->window->signOut();
-        // The sign-out page has loaded, connected and reported the sign-out.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            WebConsoleTest::countLines(log, QStringLiteral("signed out, showing the sign-in page")) == 2,
-            TestSupport::scaledTimeout(60000));
+        QVERIFY(c.signOutHere(log));
         QVERIFY(WebConsoleTest::waitFor(c.page(),
             QStringLiteral("!!window.__standin && __standin.page === 'logout' && __standin.socketsOpen() === 1"), true,
             TestSupport::scaledTimeout(60000)));
@@ -868,15 +877,7 @@ private slots:
         }
 
         // The new sign-in's own page is heard: its sign-out ends the sign-in.
-        QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
-        QVERIFY(store.saveRefreshToken(QStringLiteral("stored-refresh-token")));
-        WebConsoleTest::run(c.page(), QStringLiteral("__standin.emit('frame', {type: 'logout'});"));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            WebConsoleTest::countLines(log, QStringLiteral("signed out, showing the sign-in page")) == 3,
-            TestSupport::scaledTimeout(30000));
-        QVERIFY(!c.w->window->isLoggedIn());
-        QVERIFY(!store.loadAccessToken().has_value());
-        QVERIFY(!store.loadRefreshToken().has_value());
+        QVERIFY(c.pageSignOutEndsTheStoredSignIn(log));
         QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
     }
 
