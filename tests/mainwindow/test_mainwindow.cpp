@@ -198,6 +198,12 @@ struct StandInConsole
         return QTest::qWaitFor([this] { return w->window->isLoggedIn(); }, hangGuardMs);
     }
 
+    // Opened with a stored sign-in, which the page is handed with the home page; true once signed in.
+    bool openSignedIn()
+    {
+        return LoginTokenStore(w->settings.get()).saveAccessToken(accessTokenValidFor(3600)) && open()
+            && QTest::qWaitFor([this] { return w->window->isLoggedIn(); }, TestSupport::scaledTimeout(60000));
+    }
     // Signs out here; true once the Site's sign-out page has loaded behind the card and reported the
     // sign-out too, the second time the window says it shows the sign-in page since the log began.
     bool signOutHere(const TestSupport::LogCapture& log)
@@ -574,9 +580,7 @@ private slots:
         QFETCH(bool, fromTray);
         StandInConsole c;
         LoginTokenStore store(c.w->settings.get());
-        QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
-        QVERIFY(c.open());
-        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), TestSupport::scaledTimeout(60000));
+        QVERIFY(c.openSignedIn());
         // Stored as a sign-in with the service stores it; the page's own copy of the token too.
         QVERIFY(store.saveRefreshToken(QStringLiteral("stored-refresh-token")));
         QTRY_VERIFY_WITH_TIMEOUT(!c.w->settings->accessToken.value().isEmpty(), TestSupport::scaledTimeout(30000));
@@ -766,10 +770,7 @@ private slots:
     void pageSignInAfterASignOutHere()
     {
         StandInConsole c;
-        LoginTokenStore store(c.w->settings.get());
-        QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
-        QVERIFY(c.open());
-        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), TestSupport::scaledTimeout(60000));
+        QVERIFY(c.openSignedIn());
         TestSupport::LogCapture log;
         QVERIFY(c.signOutHere(log));
 
@@ -788,9 +789,7 @@ private slots:
     {
         StandInConsole c;
         LoginTokenStore store(c.w->settings.get());
-        QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
-        QVERIFY(c.open());
-        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), TestSupport::scaledTimeout(60000));
+        QVERIFY(c.openSignedIn());
         TestSupport::LogCapture log;
         QVERIFY(c.signOutHere(log));
 
@@ -829,9 +828,7 @@ private slots:
         QFETCH(bool, granted);
         StandInConsole c;
         LoginTokenStore store(c.w->settings.get());
-        QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
-        QVERIFY(c.open());
-        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), TestSupport::scaledTimeout(60000));
+        QVERIFY(c.openSignedIn());
         TestSupport::LogCapture log;
         QVERIFY(c.signOutHere(log));
         QVERIFY(WebConsoleTest::waitFor(c.page(),
