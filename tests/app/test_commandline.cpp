@@ -3,6 +3,7 @@
 #include "core/ipcserver.h"
 
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QSignalSpy>
@@ -176,7 +177,7 @@ private slots:
         CliActionController controller;
         QCOMPARE(controller.run(QStringLiteral("ActivateZeruvev"), QStringLiteral("x=1;ID=42")), 2);
         QCOMPARE(actions.count(), 0); // queued: it goes once the event loop runs
-        QTRY_COMPARE(actions.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(actions.count(), 1, TestSupport::scaledTimeout(5000));
         QCOMPARE(actions.at(0).at(0).toString(), QStringLiteral("ActivateZeruvev"));
         QCOMPARE(actions.at(0).at(1).value<StringMap>(), (StringMap{{"ID", "42"}}));
         QVERIFY(log.contains(QStringLiteral("action packet sent")));
@@ -188,7 +189,8 @@ private slots:
         TestSupport::LogCapture log;
         CliActionController controller;
         QCOMPARE(controller.run(QStringLiteral("CreateNewSession"), QString()), 2);
-        QTRY_VERIFY(log.contains(QStringLiteral("IPC client error: QLocalSocket::ServerNotFoundError")));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("IPC client error: QLocalSocket::ServerNotFoundError")),
+            TestSupport::scaledTimeout(5000));
     }
 };
 

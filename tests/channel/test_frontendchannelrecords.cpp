@@ -2,6 +2,7 @@
 #include "channel/frontendchannelapiv2.h"
 
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QJsonArray>
@@ -204,10 +205,10 @@ private slots:
         api.handleAppEvent(QJsonDocument::fromJson(
             R"({"type":"app-properties-changed","app":"S","properties":{"sessionState":"Ended"}})")
                                .object());
-        QTRY_COMPARE(received.id, QStringLiteral("u1"));
-        QTRY_COMPARE(apps.size(), std::size_t(1));
+        QTRY_COMPARE_WITH_TIMEOUT(received.id, QStringLiteral("u1"), TestSupport::scaledTimeout(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(apps.size(), std::size_t(1), TestSupport::scaledTimeout(5000));
         QCOMPARE(apps.front(), (Api::AppInfo { "A", "t", 1 }));
-        QTRY_COMPARE(state, Api::SessionState::Ended);
+        QTRY_COMPARE_WITH_TIMEOUT(state, Api::SessionState::Ended, TestSupport::scaledTimeout(5000));
     }
 };
 

@@ -219,7 +219,7 @@ private slots:
         for (const QString& message : messages)
             pending.send(message);
         QVERIFY(QTest::qWaitFor(
-            [&] { return log.messages().filter(QStringLiteral("ignoring invalid JSON")).size() == 3; }));
+            [&] { return log.messages().filter(QStringLiteral("ignoring invalid JSON")).size() == 3; }, WaitMs));
         QTest::qWait(200);
         Client bound;
         QVERIFY(bound.connectTo(port()));
@@ -244,7 +244,8 @@ private slots:
         QJsonObject numericId = recordCall(QStringLiteral("b"), 3);
         numericId.insert(QStringLiteral("connectionId"), 5);
         client.send(numericId);
-        QVERIFY(QTest::qWaitFor([&] { return m_probe->calls.isEmpty() && m_manager->pendingSocketCount() == 1; }));
+        QVERIFY(
+            QTest::qWaitFor([&] { return m_probe->calls.isEmpty() && m_manager->pendingSocketCount() == 1; }, WaitMs));
         client.send(identify(m_connectionId));
         client.send(recordCall(QStringLiteral("c"), 4));
         QVERIFY(waitForCalls({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }));

@@ -81,11 +81,13 @@ private:
     QLocalSocket* serverSideConnection()
     {
         QLocalSocket* found = nullptr;
-        (void)QTest::qWaitFor([&] {
-            const auto connections = m_server->findChildren<QLocalSocket*>();
-            found = connections.isEmpty() ? nullptr : connections.last();
-            return found != nullptr;
-        });
+        (void)QTest::qWaitFor(
+            [&] {
+                const auto connections = m_server->findChildren<QLocalSocket*>();
+                found = connections.isEmpty() ? nullptr : connections.last();
+                return found != nullptr;
+            },
+            TestSupport::scaledTimeout(5000));
         return found;
     }
 
@@ -121,7 +123,7 @@ private slots:
         IpcClient client;
         QSignalSpy connected(&client, &IpcClient::connected);
         QVERIFY(client.connectToServer());
-        QTRY_COMPARE(connected.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, TestSupport::scaledTimeout(5000));
         const IpcClient::SendOptions options{100, false};
         const QUrl launchUrl(QStringLiteral("https://h.test/p?token=secret#access_token=t"));
         QVERIFY(client.send(StickyLaunch{launchUrl}, options));
@@ -130,7 +132,7 @@ private slots:
                             options));
         QVERIFY(client.send(Activation{}, options));
 
-        QTRY_COMPARE(activations.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(activations.count(), 1, TestSupport::scaledTimeout(5000));
         QCOMPARE(connections.count(), 1);
         QCOMPARE(urls.count(), 1);
         QCOMPARE(urls.at(0).at(0).toUrl(), launchUrl);
@@ -151,7 +153,7 @@ private slots:
         // No console listens: the attempt ends in the error signal.
         QSignalSpy errors(&client, &IpcClient::error);
         QVERIFY(client.connectToServer());
-        QTRY_COMPARE(errors.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, TestSupport::scaledTimeout(5000));
         QCOMPARE(errors.at(0).at(0).value<QLocalSocket::LocalSocketError>(), QLocalSocket::ServerNotFoundError);
     }
 
@@ -172,15 +174,15 @@ private slots:
         for (const int end : {10, 20, 28, 40, int(packet.size()) - 1}) {
             writeAll(*socket, packet.mid(sent, end - sent));
             sent = end;
-            QTRY_COMPARE(connection->bytesAvailable(), sent);
+            QTRY_COMPARE_WITH_TIMEOUT(connection->bytesAvailable(), sent, TestSupport::scaledTimeout(5000));
             QCOMPARE(actions.count(), 0);
         }
         writeAll(*socket, packet.mid(sent));
-        QTRY_COMPARE(actions.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(actions.count(), 1, TestSupport::scaledTimeout(5000));
         QCOMPARE(actions.at(0).at(0).toString(), QStringLiteral("CreateNewSession"));
 
         writeAll(*socket, serialize(Activation{}) + serialize(Activation{}) + packet);
-        QTRY_COMPARE(actions.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(actions.count(), 2, TestSupport::scaledTimeout(5000));
         QCOMPARE(activations.count(), 2);
         QCOMPARE(connection->bytesAvailable(), 0);
     }
@@ -193,12 +195,14 @@ private slots:
         QVERIFY(socket);
         TestSupport::LogCapture log;
         writeAll(*socket, QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
-        QTRY_VERIFY(log.contains(QStringLiteral("dropping unknown packet")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains(QStringLiteral("dropping unknown packet")), TestSupport::scaledTimeout(5000));
         writeAll(*socket, header(9) + serialize(Activation{}).left(4));
-        QTRY_COMPARE(log.messages().count(QStringLiteral("dropping unknown packet")), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            log.messages().count(QStringLiteral("dropping unknown packet")), 2, TestSupport::scaledTimeout(5000));
         QCOMPARE(activations.count(), 0);
         writeAll(*socket, serialize(Activation{}));
-        QTRY_COMPARE(activations.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(activations.count(), 1, TestSupport::scaledTimeout(5000));
     }
 
     void closedConnectionsAreReleased()
@@ -213,8 +217,8 @@ private slots:
             writeAll(*socket, serialize(Activation{}));
             socket->disconnectFromServer();
         }
-        QTRY_COMPARE(activations.count(), 1);
-        QTRY_VERIFY(m_server->findChildren<QLocalSocket*>().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(activations.count(), 1, TestSupport::scaledTimeout(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->findChildren<QLocalSocket*>().isEmpty(), TestSupport::scaledTimeout(5000));
     }
 
     void inputRepliesAreExact_data()
@@ -260,13 +264,13 @@ private slots:
         auto socket = connectRaw();
         QVERIFY(socket);
         writeAll(*socket, serialize(ScreenShotRequest{1}) + serialize(MouseClick{1.0, 2.0}) + serialize(Activation{}));
-        QTRY_COMPARE(clicks.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(clicks.count(), 1, TestSupport::scaledTimeout(5000));
         QCOMPARE(screenshots.count(), 1);
         QVERIFY(log.contains(QStringLiteral("Error: replyRequest expects nullptr != requestSocket! Reply dropped!")));
         // A round trip to be sure anything written back would have arrived.
         QSignalSpy activations(m_server.get(), &IpcServer::activationRequested);
         writeAll(*socket, serialize(Activation{}));
-        QVERIFY(activations.wait());
+        QVERIFY(activations.wait(TestSupport::scaledTimeout(5000)));
         QCOMPARE(reply(*socket, 1, 50), QByteArray());
     }
 
@@ -283,7 +287,7 @@ private slots:
         auto socket = connectRaw();
         QVERIFY(socket);
         writeAll(*socket, serialize(ScreenShotRequest{2}));
-        QTRY_VERIFY(socket->bytesAvailable() >= 32);
+        QTRY_VERIFY_WITH_TIMEOUT(socket->bytesAvailable() >= 32, TestSupport::scaledTimeout(5000));
         const QByteArray head = socket->read(32);
         QCOMPARE(head.left(28), header(5));
         const qint32 size = qFromBigEndian<qint32>(head.constData() + 28);
@@ -308,17 +312,19 @@ private slots:
         auto first = connectRaw();
         QVERIFY(first);
         writeAll(*first, serialize(ScreenShotRequest{1}) + serialize(MouseClick{1.0, 1.0}));
-        QTRY_VERIFY(log.contains(QStringLiteral("MouseClickRequest dropped for connection: ")));
-        QTRY_VERIFY(log.contains(QStringLiteral("pending request was not answered in time")));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("MouseClickRequest dropped for connection: ")),
+            TestSupport::scaledTimeout(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains(QStringLiteral("pending request was not answered in time")), TestSupport::scaledTimeout(5000));
         writeAll(*first, serialize(MouseClick{2.0, 2.0}));
         QCOMPARE(reply(*first, 44), header(1) + QByteArray(16, '\0'));
 
         m_server->setPendingRequestTimeout(60000);
         writeAll(*first, serialize(ScreenShotRequest{1}));
         QSignalSpy screenshots(m_controller.get(), &IpcApiController::screenShotRequested);
-        QVERIFY(screenshots.wait());
+        QVERIFY(screenshots.wait(TestSupport::scaledTimeout(5000)));
         first->disconnectFromServer();
-        QTRY_VERIFY(m_server->findChildren<QLocalSocket*>().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->findChildren<QLocalSocket*>().isEmpty(), TestSupport::scaledTimeout(5000));
         auto second = connectRaw();
         QVERIFY(second);
         writeAll(*second, serialize(KbdWrite{"x"}));
@@ -338,11 +344,11 @@ private slots:
         auto socket = connectRaw();
         QVERIFY(socket);
         writeAll(*socket, serialize(Activation{}));
-        QVERIFY(activations.wait());
+        QVERIFY(activations.wait(TestSupport::scaledTimeout(5000)));
 
         QVERIFY(m_server->start()); // a second start keeps the socket it has
         writeAll(*socket, serialize(Activation{}));
-        QVERIFY(activations.wait());
+        QVERIFY(activations.wait(TestSupport::scaledTimeout(5000)));
 
         m_server->stop();
         QVERIFY(!m_server->isListening());
@@ -361,12 +367,14 @@ private slots:
             clients.push_back(connectRaw());
             QVERIFY(clients.back());
         }
-        QTRY_COMPARE(m_server->findChildren<QLocalSocket*>().size(), IpcServer::kMaximumConnections);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->findChildren<QLocalSocket*>().size(), IpcServer::kMaximumConnections,
+            TestSupport::scaledTimeout(5000));
         for (int i = 0; i < 10; ++i)
-            QTRY_COMPARE(clients[i]->state(), QLocalSocket::UnconnectedState);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                clients[i]->state(), QLocalSocket::UnconnectedState, TestSupport::scaledTimeout(5000));
         QCOMPARE(clients[10]->state(), QLocalSocket::ConnectedState);
         writeAll(*clients.back(), serialize(Activation{}));
-        QVERIFY(activations.wait());
+        QVERIFY(activations.wait(TestSupport::scaledTimeout(5000)));
     }
 
     // Incomplete packets on many connections cannot make the server hold more than its total.
@@ -383,7 +391,8 @@ private slots:
             QVERIFY(clients.back());
             writeAll(*clients.back(), almost);
         }
-        QTRY_VERIFY(log.contains(QStringLiteral("too much data buffered, closing connection:")));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("too much data buffered, closing connection:")),
+            TestSupport::scaledTimeout(5000));
         QTest::qWait(200);
         qint64 held = 0;
         for (QLocalSocket* connection : m_server->findChildren<QLocalSocket*>())

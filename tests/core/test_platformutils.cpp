@@ -4,6 +4,7 @@
 #include "platform/urlschemehandler.h"
 
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QDesktopServices>
@@ -140,7 +141,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("exported.log"));
         Utils::Platform::revealFileInFileExplorer(file);
-        QTRY_COMPARE(sink.urls.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(sink.urls.size(), 1, TestSupport::scaledTimeout(5000));
         QCOMPARE(sink.urls.first(), QUrl::fromLocalFile(dir.path()));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     }

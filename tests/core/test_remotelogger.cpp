@@ -232,7 +232,7 @@ private slots:
         logger->feed(record("first"));
         logger->feed(forged);
         logger->feed(record("own line", "RemoteLogger")); // never queued: it would feed on itself
-        QTRY_COMPARE(logger->pendingCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(logger->pendingCount(), 2, TestSupport::scaledTimeout(5000));
         logger->requestUpload();
         QVERIFY(m_server->waitForRequests(1));
 
@@ -260,7 +260,7 @@ private slots:
             QCOMPARE(event.toObject().value("correlationId").toString(), QStringLiteral("run-current"));
             QCOMPARE(event.toObject().value("Category").toString(), QStringLiteral("App"));
         }
-        QTRY_COMPARE(logger->batchSize(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(logger->batchSize(), 0, TestSupport::scaledTimeout(5000));
         QCOMPARE(logger->state(), RemoteLogger::State::Idle);
         QVERIFY(!QFile::exists(cachePath()));
     }
@@ -279,9 +279,9 @@ private slots:
         QCOMPARE(eventMessages(m_server->requests().at(0)), numbered("r", 0, 100));
 
         // 50 left, then 99 in all: they wait for the upload interval of a minute.
-        QTRY_COMPARE(logger->batchSize(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(logger->batchSize(), 0, TestSupport::scaledTimeout(5000));
         feedAll(*logger, numbered("s", 0, 49));
-        QTRY_COMPARE(logger->pendingCount(), 99);
+        QTRY_COMPARE_WITH_TIMEOUT(logger->pendingCount(), 99, TestSupport::scaledTimeout(5000));
         QTest::qWait(1300);
         QCOMPARE(m_server->requestCount(), 1);
         logger->feed(record("hundredth"));
@@ -299,16 +299,16 @@ private slots:
         c.firstRetryDelayMs = 400;
         auto logger = makeLogger(c);
         feedAll(*logger, numbered("old", 0, 40));
-        QTRY_COMPARE(logger->pendingCount(), 40);
+        QTRY_COMPARE_WITH_TIMEOUT(logger->pendingCount(), 40, TestSupport::scaledTimeout(5000));
         logger->requestUpload();
         QVERIFY(m_server->waitForRequests(1));
-        QTRY_COMPARE(logger->state(), RemoteLogger::State::Idle);
+        QTRY_COMPARE_WITH_TIMEOUT(logger->state(), RemoteLogger::State::Idle, TestSupport::scaledTimeout(5000));
         QCOMPARE(logger->batchSize(), 40);
 
         feedAll(*logger, numbered("new", 0, 80));
         QVERIFY(m_server->waitForRequests(2));
         QCOMPARE(eventMessages(m_server->requests().at(1)), numbered("old", 0, 40) + numbered("new", 0, 60));
-        QTRY_COMPARE(logger->batchSize(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(logger->batchSize(), 0, TestSupport::scaledTimeout(5000));
         QCOMPARE(logger->pendingCount(), 20);
     }
 
@@ -336,13 +336,13 @@ private slots:
         c.firstRetryDelayMs = 500; // time to queue one more record before the retry
         auto logger = makeLogger(c);
         feedAll(*logger, { "a", "b", "c" });
-        QTRY_COMPARE(logger->pendingCount(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(logger->pendingCount(), 3, TestSupport::scaledTimeout(5000));
         logger->requestUpload();
         QVERIFY(m_server->waitForRequests(1));
-        QTRY_COMPARE(logger->state(), RemoteLogger::State::Idle);
+        QTRY_COMPARE_WITH_TIMEOUT(logger->state(), RemoteLogger::State::Idle, TestSupport::scaledTimeout(5000));
 
         logger->feed(record("fresh"));
-        QTRY_COMPARE(logger->pendingCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(logger->pendingCount(), 1, TestSupport::scaledTimeout(5000));
         logger->requestUpload();
         QVERIFY(m_server->waitForRequests(2));
         const QStringList expected = dropped ? QStringList { "fresh" } : QStringList { "a", "b", "c", "fresh" };
@@ -385,7 +385,7 @@ private slots:
         LogCapture log;
         auto logger = makeLogger(config());
         feedAll(*logger, { "a", "b" });
-        QTRY_COMPARE(logger->pendingCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(logger->pendingCount(), 2, TestSupport::scaledTimeout(5000));
         QVERIFY(shutDown(*logger));
         logger->requestShutdown();
         QCOMPARE(m_server->requestCount(), 1);
@@ -450,7 +450,7 @@ private slots:
         m_server->enqueue(slowFailure);
         auto logger = makeLogger(config());
         feedAll(*logger, { "a", "b", "c" });
-        QTRY_COMPARE(logger->pendingCount(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(logger->pendingCount(), 3, TestSupport::scaledTimeout(5000));
         QSignalSpy finished(logger.get(), &RemoteLogger::shutdownFinished);
         logger->requestShutdown();
         QVERIFY(m_server->waitForRequests(1));
@@ -473,9 +473,10 @@ private slots:
             LogCapture log;
             auto first = makeLogger(config(QStringLiteral("run-earlier")));
             feedAll(*first, { "one", "two" });
-            QTRY_COMPARE(first->pendingCount(), 2);
+            QTRY_COMPARE_WITH_TIMEOUT(first->pendingCount(), 2, TestSupport::scaledTimeout(5000));
             first->requestUpload();
-            QTRY_VERIFY(log.contains("Upload aborted, a valid MonitoringUrl is needed"));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                log.contains("Upload aborted, a valid MonitoringUrl is needed"), TestSupport::scaledTimeout(5000));
             QTest::qWait(100);
             QCOMPARE(log.messages().filter("Upload aborted").size(), 1); // said once, not every tick
             QVERIFY(log.messages().filter("prepared for uploading").isEmpty());
@@ -498,7 +499,7 @@ private slots:
         QCOMPARE(second->pendingCount(), 2);
         QVERIFY(QFile::exists(cachePath())); // left in place until the next save
         second->feed(record("three"));
-        QTRY_COMPARE(second->pendingCount(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(second->pendingCount(), 3, TestSupport::scaledTimeout(5000));
         second->requestUpload();
         QVERIFY(m_server->waitForRequests(1));
         const QJsonObject payload = payloadOf(m_server->requests().first());
@@ -507,7 +508,7 @@ private slots:
         QCOMPARE(messages(events), (QStringList { "one", "two", "three" }));
         QCOMPARE(events.at(0).toObject().value("correlationId").toString(), QStringLiteral("run-earlier"));
         QCOMPARE(events.at(2).toObject().value("correlationId").toString(), QStringLiteral("run-now"));
-        QTRY_VERIFY(!QFile::exists(cachePath()));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(cachePath()), TestSupport::scaledTimeout(5000));
     }
 
     void cacheKeepsTheThreeMostRecentRuns()
@@ -571,9 +572,10 @@ private slots:
         LogCapture log;
         auto logger = makeLogger(c);
         feedAll(*logger, numbered("r", 0, 12));
-        QTRY_COMPARE(logger->droppedCount(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(logger->droppedCount(), 4, TestSupport::scaledTimeout(5000));
         QCOMPARE(logger->pendingCount(), 10);
-        QTRY_VERIFY(log.contains("Queue full, dropped the oldest 4 object(s), 4 in all"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains("Queue full, dropped the oldest 4 object(s), 4 in all"), TestSupport::scaledTimeout(5000));
         QVERIFY(shutDown(*logger));
         QStringList texts;
         for (const QJsonObject& r : readCacheFile(cachePath()))
@@ -603,13 +605,13 @@ private slots:
         LogCapture log;
         auto logger = makeLogger(c);
         logger->feed(record("x"));
-        QTRY_COMPARE(logger->pendingCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(logger->pendingCount(), 1, TestSupport::scaledTimeout(5000));
         logger->requestUpload();
         if (warning.isEmpty()) {
             QVERIFY(m_server->waitForRequests(1));
             return;
         }
-        QTRY_VERIFY(log.contains(warning));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(warning), TestSupport::scaledTimeout(5000));
         QTest::qWait(100);
         QCOMPARE(m_server->requestCount(), 0);
         QCOMPARE(logger->batchSize() + logger->pendingCount(), 1); // kept, not lost
@@ -677,7 +679,7 @@ private slots:
                                         << Logging::Attributes { { QStringLiteral("Link"),
                                                QStringLiteral("https://h.invalid/cb?state=SECRET2&x=1") } }
                                         << "opened https://h.invalid/?code=SECRET3";
-        QTRY_COMPARE(logger->pendingCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(logger->pendingCount(), 1, TestSupport::scaledTimeout(5000));
         logger->requestUpload();
         QVERIFY(m_server->waitForRequests(1));
         const TestSupport::HttpRequest request = m_server->requests().first();

@@ -262,13 +262,14 @@ private slots:
         updater.setCheckTimeout(500);
         LogCapture log;
         updater.checkForUpdates();
-        QTRY_VERIFY(log.contains("state=Running"));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("state=Running"), TestSupport::scaledTimeout(5000));
         // While the check runs, neither a second check nor the installation starts.
         updater.checkForUpdates();
         QVERIFY(log.contains("cannot start process in the current state: Running"));
         QVERIFY(!updater.installUpdate());
         // The fake program writes its arguments once the shell runs it, maybe after "Running".
-        QTRY_COMPARE(recordedArguments(), QStringList { "check --channel Stable" });
+        QTRY_COMPARE_WITH_TIMEOUT(
+            recordedArguments(), QStringList { "check --channel Stable" }, TestSupport::scaledTimeout(5000));
 
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("Updater process exited abnormally"), TestSupport::scaledTimeout(5000));
         QVERIFY(log.contains("Updater process did not answer in time, stopping it"));
@@ -280,7 +281,7 @@ private slots:
         Updater updater(nullptr, m_dir.filePath("no-such-program"));
         LogCapture log;
         updater.checkForUpdates();
-        QTRY_VERIFY(log.contains("process error: FailedToStart"));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("process error: FailedToStart"), TestSupport::scaledTimeout(5000));
         QVERIFY(!updater.isUpdateAvailable());
         QVERIFY(!updater.installUpdate());
         QVERIFY(log.contains("Updater process cannot be started for the installation"));
@@ -291,7 +292,7 @@ private slots:
         const QString done = m_dir.filePath("stage1-done");
         Updater updater(nullptr, writeProgram("sleep 0.2; touch '" + done.toUtf8() + "'"));
         QVERIFY(updater.installUpdate());
-        QTRY_VERIFY(QFile::exists(done));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(done), TestSupport::scaledTimeout(5000));
         QCOMPARE(recordedArguments(), QStringList { "stage1 --channel Stable" });
         // Detached: the process object stays free for a check.
         LogCapture log;

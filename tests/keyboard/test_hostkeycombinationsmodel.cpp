@@ -4,6 +4,7 @@
 #include "keyboard/shortcutdelegate.h"
 
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QKeySequenceEdit>
@@ -224,13 +225,14 @@ private slots:
         view->setItemDelegateForColumn(1, new ShortcutDelegate(view));
         window.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, TestSupport::scaledTimeout(5000)));
 
         const QRect cell = view->visualRect(model.index(0, 1));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
         QKeySequenceEdit* editor = nullptr;
-        QTRY_VERIFY((editor = view->findChild<QKeySequenceEdit*>()) && editor->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (editor = view->findChild<QKeySequenceEdit*>()) && editor->hasFocus(), TestSupport::scaledTimeout(5000));
         QCOMPARE(editor->keySequence(), keys("C"));
         QCOMPARE(editor->geometry(), cell.adjusted(2, 2, -2, -2));
         for (const QKeyCombination& combination : typed)
@@ -239,9 +241,12 @@ private slots:
 
         QSignalSpy spy(&model, &QAbstractItemModel::dataChanged);
         elsewhere->setFocus();
-        QTRY_COMPARE(model.data(model.index(0, 1), Qt::EditRole).value<QKeySequence>(), stored);
+        QTRY_COMPARE_WITH_TIMEOUT(model.data(model.index(0, 1), Qt::EditRole).value<QKeySequence>(), stored,
+            TestSupport::scaledTimeout(5000));
         QCOMPARE(spy.size(), 1);
-        QTRY_VERIFY(!view->findChild<QKeySequenceEdit*>() || !view->findChild<QKeySequenceEdit*>()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !view->findChild<QKeySequenceEdit*>() || !view->findChild<QKeySequenceEdit*>()->isVisible(),
+            TestSupport::scaledTimeout(5000));
     }
 };
 

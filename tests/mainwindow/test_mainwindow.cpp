@@ -1224,7 +1224,8 @@ private slots:
             emit w.window->findChild<RepairController*>()->storedSignInClearRequested();
         else
             emit api->loggedOut();
-        QTRY_VERIFY(!w.window->loginOrchestrator()->accessToken().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !w.window->loginOrchestrator()->accessToken().has_value(), TestSupport::scaledTimeout(5000));
         QVERIFY(!store.loadRefreshToken().has_value());
     }
 
@@ -1673,7 +1674,7 @@ private slots:
         const QString saved = QDir(w.settings->downloadsFolderPath()).filePath(QStringLiteral("broken.bin"));
         if (!recorded) {
             NoticeBar* bar = w.window->noticeBar();
-            QTRY_VERIFY(bar->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), TestSupport::scaledTimeout(5000));
             // The download's latest state: the failure takes the place of its start.
             QCOMPARE(bar->title(), QStringLiteral("Download failed"));
             QCOMPARE(bar->waitingCount(), 0);
@@ -1797,7 +1798,7 @@ private slots:
     {
         Window w;
         w.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.window));
+        QVERIFY(QTest::qWaitForWindowExposed(w.window, TestSupport::scaledTimeout(5000)));
         TestSupport::LogCapture log;
         w.window->close();
         QVERIFY(QTest::qWaitFor([&] { return w.window.isNull(); }, TestSupport::scaledTimeout(10000)));

@@ -338,7 +338,7 @@ private slots:
         SessionWindow w;
         w.window->webProfile()->setUrlRequestInterceptor(&blocker);
         w.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.window));
+        QVERIFY(QTest::qWaitForWindowExposed(w.window, TestSupport::scaledTimeout(5000)));
         emit w.window->menuHub()->actionTriggered(A::SignOut);
         const QUrl signOut = MainWindow::signOutUrl(w.settings->site.value());
         QVERIFY(QTest::qWaitFor([&] { return blocker.urls().contains(signOut); }, TestSupport::scaledTimeout(30000)));

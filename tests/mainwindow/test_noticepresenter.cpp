@@ -204,7 +204,7 @@ private slots:
         layout->addWidget(bar);
         layout->addWidget(content, 1);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::scaledTimeout(5000)));
         QSystemTrayIcon trayIcon;
         trayIcon.setVisible(true);
         NoticePresenter presenter(&trayIcon, bar);
@@ -232,14 +232,15 @@ private slots:
         if (route == NoticePresenter::Route::Window) {
             // Across the top of the window, the content moved down below it, the texts as they are,
             // and closed by its button.
-            QTRY_COMPARE(bar->geometry(), QRect(0, 0, window.width(), bar->height()));
-            QTRY_COMPARE(content->y(), bar->height());
+            QTRY_COMPARE_WITH_TIMEOUT(
+                bar->geometry(), QRect(0, 0, window.width(), bar->height()), TestSupport::scaledTimeout(5000));
+            QTRY_COMPARE_WITH_TIMEOUT(content->y(), bar->height(), TestSupport::scaledTimeout(5000));
             QCOMPARE(bar->title(), title);
             QCOMPARE(bar->text(), text);
             QCOMPARE(bar->findChild<QLabel*>(QStringLiteral("noticeText"))->textFormat(), Qt::PlainText);
             bar->closeButton()->click();
             QVERIFY(!bar->isVisible());
-            QTRY_COMPARE(content->y(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(content->y(), 0, TestSupport::scaledTimeout(5000));
         }
         if (route == NoticePresenter::Route::NotificationService) {
             QCOMPARE(service.notices.size(), 1);
@@ -388,11 +389,13 @@ private slots:
         QVERIFY(!bar->isHidden());
 
         window.show();
-        QTRY_COMPARE(seen.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, TestSupport::scaledTimeout(5000));
         QCOMPARE(seen.first().at(0).toString(), QStringLiteral("Signed out"));
         QVERIFY(seen.first().at(1).toLongLong() >= 600);
         window.resize(800, 400);
-        QTRY_COMPARE(bar->width(), 800 - layout->contentsMargins().left() - layout->contentsMargins().right());
+        QTRY_COMPARE_WITH_TIMEOUT(bar->width(),
+            800 - layout->contentsMargins().left() - layout->contentsMargins().right(),
+            TestSupport::scaledTimeout(5000));
         QTRY_VERIFY_WITH_TIMEOUT(bar->isHidden(), TestSupport::scaledTimeout(10000));
     }
 };

@@ -1,6 +1,7 @@
 #include "menus/sessionmenucontroller.h"
 
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QAction>
@@ -32,7 +33,7 @@ struct Window
     {
         window.show();
         window.activateWindow();
-        return QTest::qWaitForWindowActive(&window);
+        return QTest::qWaitForWindowActive(&window, TestSupport::scaledTimeout(5000));
     }
 };
 

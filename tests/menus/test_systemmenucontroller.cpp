@@ -4,6 +4,7 @@
 
 #include "realkeyboard.h"
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QAction>
@@ -61,7 +62,7 @@ struct Window
         window.show();
         window.activateWindow();
         field->setFocus();
-        return QTest::qWaitForWindowActive(&window);
+        return QTest::qWaitForWindowActive(&window, TestSupport::scaledTimeout(5000));
     }
     QWidget window;
     QLineEdit* field = nullptr;
@@ -306,7 +307,7 @@ private slots:
     {
         Window w(1);
         QVERIFY(w.menu->styleSheet().isEmpty());
-        QTRY_VERIFY(!w.menu->styleSheet().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.menu->styleSheet().isEmpty(), TestSupport::scaledTimeout(5000));
         const QString light = w.menu->styleSheet();
         QVERIFY2(
             light.contains(QLatin1String("QMenu { background-color: rgba(255,255,255,255); color: rgba(0,0,0,255); "
@@ -362,7 +363,7 @@ private slots:
         keyboard.type(0x31, true); // Shift+1
         keyboard.type(0x32, true);
         keyboard.type(0x61); // a
-        QTRY_COMPARE(w.field->text().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(w.field->text().size(), 3, TestSupport::scaledTimeout(5000));
         qInfo() << "typed into the field:" << w.field->text() << "actions:" << spy.count();
         QCOMPARE(w.field->text(), QStringLiteral("!@a"));
         QCOMPARE(spy.count(), 0);
@@ -371,7 +372,7 @@ private slots:
         w.field->clearFocus();
         w.window.setFocus();
         keyboard.type(0x33, true);
-        QTRY_COMPARE(spy.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::scaledTimeout(5000));
         QCOMPARE(spy.at(0).at(0).value<Action>(), Action::View_Helpdesk);
     }
 };

@@ -58,14 +58,15 @@ private slots:
 
         window.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::scaledTimeout(5000)));
         view->setHtml(QStringLiteral("<html><body><input id='field'></body></html>"));
         QVERIFY(loaded.wait(TestSupport::scaledTimeout(20000)));
         QVERIFY(loaded.at(0).at(0).toBool());
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, TestSupport::scaledTimeout(5000)));
         view->setFocus();
-        QTRY_VERIFY(view->focusProxy() && view->focusProxy()->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            view->focusProxy() && view->focusProxy()->hasFocus(), TestSupport::scaledTimeout(5000));
         runScript(view->page(), QStringLiteral("document.getElementById('field').focus()"));
         QVERIFY(waitForScript(view->page(), QStringLiteral("document.activeElement.id"), QStringLiteral("field")));
         // The view learns asynchronously that an editable element has the focus; until then it lets

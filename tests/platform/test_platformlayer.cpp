@@ -256,7 +256,7 @@ private slots:
 
         // Nobody owns the file manager's name yet: the folder opens.
         std::thread([file] { Platform::showFileInFileManager(file); }).join();
-        QTRY_COMPARE(folders.urls.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(folders.urls.size(), 1, TestSupport::scaledTimeout(5000));
         QCOMPARE(folders.urls.first(), QUrl::fromLocalFile(dir.path()));
 
         FakeFileManager fileManager;
@@ -266,7 +266,7 @@ private slots:
         QVERIFY(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
         // Off the main thread, as the console calls it: the fake answers from this thread's loop.
         std::thread caller([file] { Platform::showFileInFileManager(file); });
-        QTRY_COMPARE(fileManager.shown.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(fileManager.shown.size(), 1, TestSupport::scaledTimeout(5000));
         caller.join();
         QCOMPARE(fileManager.shown.first(), QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
         QTest::qWait(50);

@@ -180,7 +180,8 @@ private slots:
         QVERIFY(workerNice > getpriority(PRIO_PROCESS, id_t(gettid())) || workerNice == 19);
         QCOMPARE(collector.databasePath(), m_data->path());
         QVERIFY(log.contains(QStringLiteral("setupCollectionTimer: collectionInterval=10000ms")));
-        QTRY_VERIFY(log.contains(QStringLiteral("setupDatabase: correlation added, rowId=1")));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("setupDatabase: correlation added, rowId=1")),
+            TestSupport::scaledTimeout(5000));
         QVERIFY(QFile::exists(m_data->path() + QStringLiteral("/telemetry.db")));
     }
 
@@ -341,7 +342,7 @@ private slots:
                 completionThread = QThread::currentThread();
                 completed = true;
             });
-            QTRY_VERIFY(completed);
+            QTRY_VERIFY_WITH_TIMEOUT(completed, TestSupport::scaledTimeout(5000));
             QVERIFY(completionThread != QThread::currentThread());
             QCOMPARE(completionThread, collector.findChild<QThread*>());
         }

@@ -2,6 +2,7 @@
 #include "browserfixture.h"
 
 #include "core/environment.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QCategoryAxis>
@@ -324,7 +325,7 @@ private slots:
         f->browser->show();
         auto* view = f->child<QChartView>("gpuTimeChartView");
         f->child<QTabWidget>("tabWidget")->setCurrentWidget(view->parentWidget());
-        QVERIFY(QTest::qWaitForWindowExposed(f->browser.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(f->browser.get(), TestSupport::scaledTimeout(5000)));
         QChart* chart = view->chart();
         const double before = valueAxis(chart)->max();
         chart->zoomIn(QRectF(chart->plotArea().center(), QSizeF(20, 20)));

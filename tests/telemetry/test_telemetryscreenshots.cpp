@@ -3,6 +3,7 @@
 #include "browserfixture.h"
 
 #include "core/environment.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 
 #include <QCategoryAxis>
@@ -100,7 +101,7 @@ private slots:
         BrowserFixture f;
         QVERIFY(f.database->addRun(correlationId(), halfHourRun()));
         f.browser->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.browser.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(f.browser.get(), TestSupport::scaledTimeout(5000)));
         f.loadCurrent();
         QCOMPARE(f.text("runTimeLabel"), QStringLiteral("0d 00:29:55"));
 

@@ -350,7 +350,7 @@ private slots:
         QWebEngineView view;
         view.resize(640, 480);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, WaitMs));
 
         QVERIFY(load(*view.page(), backend.siteUrl(QStringLiteral("/?vrm-token=handed-over"))));
         QStringList marks;
@@ -445,7 +445,7 @@ private slots:
         view.setPage(page);
         view.resize(640, 480);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, WaitMs));
         QVERIFY(load(*page, m_backend.siteUrl(QStringLiteral("/action/%1?manual").arg(action))));
         QVERIFY(QTest::qWaitFor([&] { return view.focusProxy() != nullptr; }, WaitMs));
         // A click before the page's first paint would be dropped.

@@ -189,7 +189,8 @@ void TestLogger::busyFileIsRetried()
     QCoreApplication::processEvents();
     QCOMPARE(readAll(logger.logFilePath()), QByteArray());
     holder.close();
-    QTRY_VERIFY(readAll(logger.logFilePath()).endsWith("waits for the file\r\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        readAll(logger.logFilePath()).endsWith("waits for the file\r\n"), TestSupport::scaledTimeout(5000));
 }
 
 void TestLogger::ownerSid()

@@ -3,6 +3,7 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "updater/statusdialog.h"
 
@@ -28,7 +29,7 @@ void TestStatusDialog::initialState()
     QVERIFY(dialog.isWindow());
     QVERIFY(dialog.windowFlags().testFlag(Qt::WindowTitleHint));
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, TestSupport::scaledTimeout(5000)));
     // The window cannot be resized by its frame.
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
 }
@@ -64,7 +65,7 @@ void TestStatusDialog::closingOnlyHides()
 {
     StatusDialog dialog;
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, TestSupport::scaledTimeout(5000)));
     // Refused as a close, so the application's last-window rule does not end the run.
     QVERIFY(!dialog.close());
     QVERIFY(!dialog.isVisible());

@@ -44,7 +44,7 @@ void TestUpdateInfoDownloader::success()
     QSignalSpy errors(&downloader, &UpdateInfoDownloader::errorOccurred);
     TestSupport::LogCapture log;
     downloader.download(m_server->url(QStringLiteral("/updateinfo.json")));
-    QTRY_COMPARE(finished.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TestSupport::scaledTimeout(5000));
     QCOMPARE(errors.size(), 0);
     QCOMPARE(downloader.data(), QByteArray(R"({"infoVersion":1})"));
     QVERIFY(log.contains(QStringLiteral("Request succeeded, content size=17")));
@@ -80,7 +80,7 @@ void TestUpdateInfoDownloader::failures()
     QSignalSpy errors(&downloader, &UpdateInfoDownloader::errorOccurred);
     TestSupport::LogCapture log;
     downloader.download(url);
-    QTRY_COMPARE(errors.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, TestSupport::scaledTimeout(5000));
     QCOMPARE(errors.first().first().value<Error>(), error);
     QCOMPARE(finished.size(), 0);
     QVERIFY2(log.contains(message), qPrintable(log.messages().join('\n')));
@@ -107,7 +107,7 @@ void TestUpdateInfoDownloader::oversizedDocument()
     QSignalSpy finished(&downloader, &UpdateInfoDownloader::finished);
     QSignalSpy errors(&downloader, &UpdateInfoDownloader::errorOccurred);
     downloader.download(m_server->url(QStringLiteral("/updateinfo.json")));
-    QTRY_COMPARE(errors.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, TestSupport::scaledTimeout(5000));
     QCOMPARE(finished.size(), 0);
     QVERIFY(downloader.data().isEmpty());
 }
@@ -120,7 +120,7 @@ void TestUpdateInfoDownloader::onlyHttpsOutsideDeveloperMode()
     downloader.download(m_server->url(QStringLiteral("/updateinfo.json")));
     // Reported from the event loop, like any other end.
     QCOMPARE(errors.size(), 0);
-    QTRY_COMPARE(errors.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, TestSupport::scaledTimeout(5000));
     QCOMPARE(errors.first().first().value<Error>(), Error::NetworkError);
     QCOMPARE(m_server->requestCount(), 0);
 }

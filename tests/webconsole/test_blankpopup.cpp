@@ -55,7 +55,7 @@ private slots:
         m_paints = std::make_unique<FirstPaints>(*m_view->page());
         m_view->resize(800, 600);
         m_view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get(), TestSupport::scaledTimeout(5000)));
     }
 
     void cleanup() { m_registry->closeAll(); }

@@ -318,7 +318,7 @@ private slots:
             QVERIFY(waitFor(m_view->page(), QStringLiteral("window.frameLoaded === true"), true));
         if (click) {
             m_view->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+            QVERIFY(QTest::qWaitForWindowActive(m_view.get(), TestSupport::scaledTimeout(5000)));
             QVERIFY(realClick(input, QPoint(200, 200), fromFrame ? QStringLiteral("/opener") : kConsolePath));
         }
         if (opener.isEmpty()) {
@@ -446,7 +446,7 @@ private slots:
         QVERIFY(load(m_server.site(kConsolePath)));
         if (!input.isEmpty()) {
             m_view->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+            QVERIFY(QTest::qWaitForWindowActive(m_view.get(), TestSupport::scaledTimeout(5000)));
             QVERIFY(realClick(real, QPoint(200, 200), kConsolePath, QStringLiteral("/pressed"),
                 input == QLatin1String("middle-click") ? RealInput::MiddleButton : RealInput::LeftButton,
                 input == QLatin1String("shift-click") ? "Shift_L" : nullptr));
@@ -497,7 +497,7 @@ private slots:
                 window->move(m_view->geometry().right() + 50, 0);
             m_view->raise();
             m_view->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+            QVERIFY(QTest::qWaitForWindowActive(m_view.get(), TestSupport::scaledTimeout(5000)));
             QVERIFY(realClick(input, QPoint(200, 200), kConsolePath));
             QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsFor(QStringLiteral("/target")), targetBefore + clickNo,
                 TestSupport::scaledTimeout(30000));
@@ -531,7 +531,7 @@ private slots:
         TestSupport::LogCapture log;
         QVERIFY(load(m_server.site(kConsolePath)));
         m_view->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get(), TestSupport::scaledTimeout(5000)));
         QVERIFY(realClick(input, QPoint(200, 200), kConsolePath));
         QVERIFY(waitForWindowTitled(QStringLiteral("child")));
         QCOMPARE(webWindows(*m_registry).size(), 1);
@@ -589,7 +589,7 @@ private slots:
         QVERIFY(load(m_server.site(kConsolePath)));
         QVERIFY(waitFor(m_view->page(), QStringLiteral("window.frameLoaded === true"), true));
         m_view->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get(), TestSupport::scaledTimeout(5000)));
         const int openedBefore = m_server.requestsFor(QStringLiteral("/opened"));
         QVERIFY(realClick(input, QPoint(400, 400), kConsolePath));
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -763,7 +763,7 @@ private slots:
             window->move(m_view->geometry().right() + 50, 0);
         m_view->raise();
         m_view->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get(), TestSupport::scaledTimeout(5000)));
         QVERIFY(realClick(input, QPoint(200, 300), kConsolePath));
         QTRY_COMPARE_WITH_TIMEOUT(
             m_server.requestsFor(QStringLiteral("/child")), childBefore + 2, TestSupport::scaledTimeout(30000));
@@ -821,7 +821,7 @@ private slots:
         QVERIFY(load(m_server.site(kConsolePath)));
         QVERIFY(waitFor(m_view->page(), QStringLiteral("window.frameLoaded === true"), true));
         m_view->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get(), TestSupport::scaledTimeout(5000)));
         QVERIFY(realClick(input, QPoint(200, 200), QStringLiteral("/clicked-opener")));
         if (!title.isEmpty()) {
             QVERIFY(waitForWindowTitled(title));
@@ -945,7 +945,7 @@ private slots:
         TestSupport::LogCapture log;
         QVERIFY(load(m_server.site(kConsolePath)));
         QVERIFY(waitFor(m_view->page(), QStringLiteral("window.frameLoaded === true"), true));
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get(), TestSupport::scaledTimeout(5000)));
 
         QVERIFY(clickWhenPainted(QPoint(200, 200), QStringLiteral("/clicked-frame")));
         const auto decided = [&] {
@@ -1027,7 +1027,7 @@ private slots:
         const InputTrail trail(*m_view, m_server);
         QVERIFY(load(m_server.site(kConsolePath)));
         m_view->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get(), TestSupport::scaledTimeout(5000)));
 
         const QString outcome = !handedOutAs.isEmpty()
             ? QStringLiteral("opening a clicked link of another site in the default browser")
@@ -1086,7 +1086,7 @@ private slots:
         QVERIFY(load(m_server.site(kConsolePath)));
         QVERIFY(waitFor(m_view->page(), QStringLiteral("window.frameLoaded === true"), true));
         m_view->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get(), TestSupport::scaledTimeout(5000)));
 
         if (heldKey) {
             const int before = m_server.requestsFor(QStringLiteral("/pressed"));
@@ -1161,7 +1161,7 @@ private slots:
         QVERIFY(load(m_server.site(kConsolePath)));
         QVERIFY(waitFor(m_view->page(), QStringLiteral("window.frameLoaded === true"), true));
         m_view->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get(), TestSupport::scaledTimeout(5000)));
         QVERIFY(realClick(input, QPoint(200, 300), kConsolePath));
         QVERIFY(realClick(input, QPoint(600, 300), QStringLiteral("/later-frame"), QStringLiteral("/pressed-frame")));
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("refusing to leave the console for another site")),
@@ -1227,7 +1227,7 @@ private slots:
         QVERIFY(load(m_server.site(kConsolePath)));
         if (click) {
             m_view->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+            QVERIFY(QTest::qWaitForWindowActive(m_view.get(), TestSupport::scaledTimeout(5000)));
             QVERIFY(realClick(input, QPoint(200, 200), kConsolePath));
         }
         // The page's calls return once the console has decided their windows.
@@ -1271,7 +1271,7 @@ private slots:
         QVERIFY(load(m_server.site(kConsolePath)));
         QVERIFY(waitFor(m_view->page(), QStringLiteral("window.frameLoaded === true"), true));
         m_view->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get(), TestSupport::scaledTimeout(5000)));
 
         const auto refusals = [&] {
             return WebConsoleTest::countLines(log, QStringLiteral("refusing to leave the console for another site"));
@@ -1402,7 +1402,7 @@ private slots:
         makeView(WebZeruvevPage::TabType(tabType));
         TestSupport::LogCapture log;
         QVERIFY(load(QUrl(m_server.expand(page))));
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get(), TestSupport::scaledTimeout(5000)));
         if (!leave.isEmpty()) {
             QVERIFY(clickWhenPainted(QPoint(200, 100), QStringLiteral("/paste")));
             QTRY_VERIFY_WITH_TIMEOUT(log.contains(leave), TestSupport::scaledTimeout(30000));

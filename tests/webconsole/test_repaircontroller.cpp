@@ -203,7 +203,7 @@ private slots:
         answerer.setAnswer(answer(QStringLiteral("Soft repair")));
         controller->requestRepair();
         controller->requestRepair();
-        QTRY_COMPARE(reload.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(reload.size(), 2, TestSupport::scaledTimeout(5000));
     }
 };
 

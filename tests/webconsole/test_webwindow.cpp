@@ -93,7 +93,8 @@ private slots:
         QUrl url = page(file);
         url.setFragment(fragment.isEmpty() ? QString() : fragment);
         QVERIFY(loadAndWait(window, url));
-        QTRY_VERIFY(log.contains(QStringLiteral("onPageLoadingChanged: loading succeeded")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains(QStringLiteral("onPageLoadingChanged: loading succeeded")), TestSupport::scaledTimeout(5000));
         QCOMPARE(window->popOutSessionId().value_or(QString()), sessionId);
         QCOMPARE(window->popOutSessionId().has_value(), !sessionId.isEmpty());
         if (!logLine.isEmpty())
@@ -111,19 +112,19 @@ private slots:
         QCOMPARE(window->popOutSessionId(), std::optional<QString>(QStringLiteral("xyz")));
 
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, TestSupport::scaledTimeout(5000)));
         QVERIFY(window->close());
         QCOMPARE(window->view()->url(), QUrl(QStringLiteral("about:blank")));
         QVERIFY(!window->popOutSessionId().has_value());
-        QTRY_VERIFY(window.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), TestSupport::scaledTimeout(5000));
         QCOMPARE(registry->windows(), std::set<QWidget*>{other});
 
         // The registry still follows the windows that are left.
         QSignalSpy focus(registry.get(), &WebWindowRegistry::windowFocusChanged);
         other->show();
-        QVERIFY(QTest::qWaitForWindowExposed(other));
+        QVERIFY(QTest::qWaitForWindowExposed(other, TestSupport::scaledTimeout(5000)));
         QApplication::setActiveWindow(other);
-        QTRY_VERIFY(!focus.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!focus.isEmpty(), TestSupport::scaledTimeout(5000));
     }
 
     void registryEvents()
@@ -154,25 +155,25 @@ private slots:
         QSignalSpy state(registry.get(), &WebWindowRegistry::windowStateChanged);
         QSignalSpy focus(registry.get(), &WebWindowRegistry::windowFocusChanged);
         first.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&first));
+        QVERIFY(QTest::qWaitForWindowExposed(&first, TestSupport::scaledTimeout(5000)));
         first.showMinimized();
-        QTRY_VERIFY(!state.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!state.isEmpty(), TestSupport::scaledTimeout(5000));
         QCOMPARE(state.size(), counter.states);
         first.showMaximized();
-        QTRY_COMPARE(state.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(state.size(), 2, TestSupport::scaledTimeout(5000));
         QCOMPARE(counter.states, 2);
 
         second.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        QVERIFY(QTest::qWaitForWindowExposed(&second, TestSupport::scaledTimeout(5000)));
         const int before = int(focus.size());
         QApplication::setActiveWindow(&second);
-        QTRY_VERIFY(focus.size() > before);
+        QTRY_VERIFY_WITH_TIMEOUT(focus.size() > before, TestSupport::scaledTimeout(5000));
 
         QVERIFY(registry->unregisterWindow(&second));
         QVERIFY(!registry->unregisterWindow(&second));
         // Only the window that is still registered reports: activating it, not the other one.
         QApplication::setActiveWindow(&first);
-        QTRY_VERIFY(focus.size() > before + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(focus.size() > before + 1, TestSupport::scaledTimeout(5000));
         focus.clear();
         second.showMinimized();
         second.showNormal();
@@ -218,13 +219,13 @@ private slots:
         WebWindow* window = makeWindow();
         QCOMPARE(window->minimumSize(), QSize(800, 600));
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, TestSupport::scaledTimeout(5000)));
         const QRect requested(200, 150, 300, 200);
         emit window->view()->page()->geometryChangeRequested(requested);
         QCOMPARE(window->minimumSize(), QSize(100, 100));
         const QRect expected = WebWindow::fittedGeometry(
             requested, window->windowHandle()->frameMargins(), window->screen()->availableGeometry());
-        QTRY_COMPARE(window->geometry(), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(window->geometry(), expected, TestSupport::scaledTimeout(5000));
     }
 
     // The header's menu button opens the small system menu, and its picks reach the window's users.

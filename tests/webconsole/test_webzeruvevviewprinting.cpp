@@ -228,7 +228,7 @@ private slots:
         QVERIFY(openPrintPage());
         QVERIFY(printAndWaitForDialog(QStringLiteral("printDocument(); true")));
         PrintDialog* dialog = m_view->printDialog();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog, TestSupport::scaledTimeout(5000)));
         QVERIFY(dialog->isWindow());
         QCOMPARE(dialog->parentWidget(), static_cast<QWidget*>(m_view.get()));
         QCOMPARE(dialog->windowModality(), Qt::WindowModal);

@@ -124,7 +124,7 @@ class TestWebZeruvevViewServices : public QObject
 
     static void clickLink(WebZeruvevView* view, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {})
     {
-        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+        QVERIFY(QTest::qWaitForWindowExposed(view->window(), TestSupport::scaledTimeout(5000)));
         QVERIFY(waitFor(view->page(), QStringLiteral("document.readyState"), QStringLiteral("complete")));
         QVERIFY(FirstPaints::waitForTopDocument(*view->page()));
         QTest::mouseClick(view->focusProxy(), button, modifiers, QPoint(200, 200));
@@ -366,7 +366,7 @@ private slots:
         QCOMPARE(box->text(),
             QStringLiteral("File Manager room ID: %1.\n\nThe ID was automatically copied to the clipboard.").arg(roomId));
         box->close();
-        QTRY_VERIFY(!view->findChild<QMessageBox*>());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->findChild<QMessageBox*>(), TestSupport::scaledTimeout(5000));
     }
 
     // The developer console: one window on the default profile showing the tools of the view's page;

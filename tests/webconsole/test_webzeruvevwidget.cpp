@@ -257,7 +257,7 @@ private slots:
         QSignalSpy reload(widget->view(), &WebZeruvevView::reloadRequested);
         QSignalSpy signIn(widget.get(), &WebZeruvevWidget::oauthLoginRequested);
         widget->show();
-        QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(widget.get(), TestSupport::scaledTimeout(5000)));
 
         widget->showLoginPage();
         QCOMPARE(widget->currentPage(), int(WebZeruvevWidget::LoginPage));
@@ -343,7 +343,7 @@ private slots:
         WebConsoleFixture fixture(m_backend.siteUrl());
         auto widget = makeWidget(fixture);
         widget->show();
-        QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(widget.get(), TestSupport::scaledTimeout(5000)));
         QVERIFY(loadAndWait(*widget, m_backend.siteUrl()));
         QCOMPARE(widget->currentPage(), int(WebZeruvevWidget::ViewPage));
         QVERIFY(!widget->view()->isHidden());

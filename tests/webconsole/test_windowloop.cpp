@@ -52,7 +52,7 @@ struct Console
         if (!loaded.wait(TestSupport::scaledTimeout(30000)))
             return false;
         view.activateWindow();
-        return QTest::qWaitForWindowActive(&view);
+        return QTest::qWaitForWindowActive(&view, TestSupport::scaledTimeout(5000));
     }
 
     WebConsoleFixture fixture;

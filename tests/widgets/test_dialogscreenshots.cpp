@@ -6,6 +6,7 @@
 #include "widgets/settingsdialog.h"
 #include "widgets/thirdpartylicensesdialog.h"
 
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "widgetfixture.h"
 
@@ -38,7 +39,7 @@ class TestDialogScreenshots : public QObject
     QImage photograph(QWidget* dialog, const QString& name)
     {
         dialog->show();
-        if (!QTest::qWaitForWindowExposed(dialog))
+        if (!QTest::qWaitForWindowExposed(dialog, TestSupport::scaledTimeout(5000)))
             return QImage();
         WidgetFixture::settle();
         const QImage image = dialog->grab().toImage();

@@ -4,6 +4,7 @@
 #include "widgets/iconbutton.h"
 #include "widgets/windowheaderwidget.h"
 
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "widgetfixture.h"
 
@@ -46,7 +47,7 @@ private slots:
         window.setGeometry(100, 100, 800, 600);
         chrome.headerWidget()->setGeometry(0, 0, 800, 35);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::scaledTimeout(5000)));
         chrome.updateFrame();
         const CustomWindowChrome::HitTestInput input = chrome.hitTestInput();
         QCOMPARE(input.windowRect.width(), qRound(800 * ratio()));

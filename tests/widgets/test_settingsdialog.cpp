@@ -7,6 +7,7 @@
 #include "widgets/iconbutton.h"
 
 #include "support/dialoganswerer.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "support/unwritablefolder.h"
 #include "widgetfixture.h"
@@ -289,7 +290,7 @@ private slots:
         auto dialog = makeDialog();
         child<QTabWidget>(dialog.get(), "tabWidget")->setCurrentIndex(1);
         dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get(), TestSupport::scaledTimeout(5000)));
         f->language->setLanguage(Language(language));
         auto* view = child<QTableView>(dialog.get(), "hostKeyTableView");
         for (bool dark : { false, true }) {
@@ -350,7 +351,7 @@ private slots:
         child<QTabWidget>(dialog.get(), "tabWidget")->setCurrentIndex(1);
         dialog->show();
         dialog->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get(), TestSupport::scaledTimeout(5000)));
         auto* view = child<QTableView>(dialog.get(), "hostKeyTableView");
         QAbstractItemModel* model = view->model();
         QSignalSpy spy(f->settings.get(), &AppSettings::settingUpdated);
@@ -360,12 +361,13 @@ private slots:
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
             QKeySequenceEdit* editor = nullptr;
-            QTRY_VERIFY((editor = view->findChild<QKeySequenceEdit*>()) && editor->hasFocus());
+            QTRY_VERIFY_WITH_TIMEOUT((editor = view->findChild<QKeySequenceEdit*>()) && editor->hasFocus(),
+                TestSupport::scaledTimeout(5000));
             const QKeySequence keys(typed);
             for (int i = 0; i < keys.count(); ++i)
                 QTest::keyClick(editor, keys[i].key(), keys[i].keyboardModifiers());
             child<QComboBox>(dialog.get(), "hostKeyComboBox")->setFocus();
-            QTRY_VERIFY(!editor->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!editor->isVisible(), TestSupport::scaledTimeout(5000));
         } else if (action == QLatin1String("trash")) {
             qobject_cast<QAbstractButton*>(view->indexWidget(model->index(0, 2)))->click();
         } else {

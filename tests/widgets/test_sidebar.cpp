@@ -4,6 +4,7 @@
 #include "widgets/splitterhandle.h"
 #include "widgets/splitterwidget.h"
 
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "widgetfixture.h"
 
@@ -132,7 +133,7 @@ private slots:
     void handleClickCollapsesAndRestores()
     {
         auto splitter = makeSplitter(false);
-        QTRY_COMPARE(splitter->sizes().first(), 350);
+        QTRY_COMPARE_WITH_TIMEOUT(splitter->sizes().first(), 350, TestSupport::scaledTimeout(5000));
         SplitterHandle* handle = splitter->collapseHandle();
         QVERIFY(handle);
         const QPoint middle = handle->rect().center();
@@ -148,7 +149,7 @@ private slots:
     void dragIsNoClickAndSetsTheWidthToRestore()
     {
         auto splitter = makeSplitter(false);
-        QTRY_COMPARE(splitter->sizes().first(), 350);
+        QTRY_COMPARE_WITH_TIMEOUT(splitter->sizes().first(), 350, TestSupport::scaledTimeout(5000));
         SplitterHandle* handle = splitter->collapseHandle();
         QSignalSpy clicks(handle, &SplitterHandle::clicked);
 
@@ -174,7 +175,7 @@ private slots:
     void startsCollapsedShortlyAfterTheFirstShow()
     {
         auto splitter = makeSplitter(true);
-        QTRY_VERIFY(splitter->isCollapsed());
+        QTRY_VERIFY_WITH_TIMEOUT(splitter->isCollapsed(), TestSupport::scaledTimeout(5000));
         QVERIFY(splitter->collapseHandle()->isCollapsed());
         splitter->toggleCollapsed();
         QCOMPARE(splitter->sizes().first(), 350);

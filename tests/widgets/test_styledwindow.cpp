@@ -7,6 +7,7 @@
 #include "widgets/windowheaderwidget.h"
 #include "widgets/windowsizer.h"
 
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "widgetfixture.h"
 
@@ -35,7 +36,7 @@ private slots:
         StyledWindow window(*f->theme, *f->language);
         QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::scaledTimeout(5000)));
         const QRect available = window.screen()->availableGeometry();
         const QSize expected(qRound(available.width() * 0.8), qRound(available.height() * 0.8));
         QCOMPARE(window.size(), expected);
@@ -45,7 +46,7 @@ private slots:
         window.resize(700, 500);
         window.hide();
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::scaledTimeout(5000)));
         QCOMPARE(window.size(), QSize(700, 500));
     }
 
@@ -71,19 +72,19 @@ private slots:
         StyledWindow window(*f->theme, *f->language);
         WindowSizer sizer(&window);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::scaledTimeout(5000)));
         WindowHeaderWidget* header = window.chrome()->headerWidget();
 
         window.move(40, 30);
-        QTRY_COMPARE(window.windowHandle()->position(), QPoint(40, 30));
+        QTRY_COMPARE_WITH_TIMEOUT(window.windowHandle()->position(), QPoint(40, 30), TestSupport::scaledTimeout(5000));
 
         header->maximizeButton()->click();
-        QTRY_VERIFY(window.isMaximized());
+        QTRY_VERIFY_WITH_TIMEOUT(window.isMaximized(), TestSupport::scaledTimeout(5000));
         QVERIFY(header->isMaximizedShown());
         QVERIFY(header->maximizeButton()->styleSheet().contains(QLatin1String("Win_icon_restore.svg")));
 
         header->maximizeButton()->click();
-        QTRY_VERIFY(!window.isMaximized());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isMaximized(), TestSupport::scaledTimeout(5000));
         QVERIFY(!header->isMaximizedShown());
         QVERIFY(header->maximizeButton()->styleSheet().contains(QLatin1String("Win_icon_maximize.svg")));
 
@@ -91,15 +92,15 @@ private slots:
         window.showMaximized();
         sizer.enterFullScreen();
         window.chrome()->setHeaderVisible(false);
-        QTRY_VERIFY(window.isFullScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(window.isFullScreen(), TestSupport::scaledTimeout(5000));
         window.chrome()->setHeaderVisible(true);
         sizer.exitFullScreen();
-        QTRY_VERIFY(window.isMaximized());
+        QTRY_VERIFY_WITH_TIMEOUT(window.isMaximized(), TestSupport::scaledTimeout(5000));
         QVERIFY(!window.isFullScreen());
         QVERIFY(header->isVisible());
 
         header->minimizeButton()->click();
-        QTRY_VERIFY(window.isMinimized());
+        QTRY_VERIFY_WITH_TIMEOUT(window.isMinimized(), TestSupport::scaledTimeout(5000));
     }
 
     void pressOnTheFrameStartsTheSystemMoveOrResize()
@@ -111,9 +112,9 @@ private slots:
             return true;
         });
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::scaledTimeout(5000)));
         window.resize(600, 400);
-        QTRY_COMPARE(window.windowHandle()->size(), QSize(600, 400));
+        QTRY_COMPARE_WITH_TIMEOUT(window.windowHandle()->size(), QSize(600, 400), TestSupport::scaledTimeout(5000));
         QWindow* native = window.windowHandle();
 
         // A press on the caption alone moves nothing; the move starts once the pointer moves.
@@ -136,7 +137,7 @@ private slots:
 
         // A double click on the caption maximises, as a system title bar does.
         QTest::mouseDClick(native, Qt::LeftButton, {}, QPoint(300, 20));
-        QTRY_VERIFY(window.isMaximized());
+        QTRY_VERIFY_WITH_TIMEOUT(window.isMaximized(), TestSupport::scaledTimeout(5000));
     }
 
     void screenshotsInLightAndDark()
@@ -147,9 +148,9 @@ private slots:
         background->layout()->addWidget(new StyledMessageWidget(*f->theme, *f->language));
         window.setContentWidget(background);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::scaledTimeout(5000)));
         window.setGeometry(100, 100, 1000, 640);
-        QTRY_COMPARE(window.windowHandle()->size(), QSize(1000, 640));
+        QTRY_COMPARE_WITH_TIMEOUT(window.windowHandle()->size(), QSize(1000, 640), TestSupport::scaledTimeout(5000));
 
         for (const bool dark : { false, true }) {
             f->theme->setDarkModeEnabled(dark);
@@ -169,7 +170,7 @@ private slots:
         QPushButton* close = window.chrome()->headerWidget()->closeButton();
         const QPoint closeCenter = close->mapTo(&window, close->rect().center());
         QTest::mouseMove(window.windowHandle(), closeCenter);
-        QTRY_VERIFY(close->underMouse());
+        QTRY_VERIFY_WITH_TIMEOUT(close->underMouse(), TestSupport::scaledTimeout(5000));
         QTest::qWait(100);
         const QPixmap hovered = window.screen()->grabWindow(window.winId());
         QVERIFY(hovered.save(artefactFolder() + QStringLiteral("/styledwindow-dark-close-hovered.png")));

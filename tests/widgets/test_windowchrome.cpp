@@ -4,6 +4,7 @@
 #include "widgets/windowsizer.h"
 
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "widgetfixture.h"
 
@@ -143,7 +144,7 @@ private slots:
 
         window.resize(640, 480);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::scaledTimeout(5000)));
         chrome->headerWidget()->maximizeButton()->click();
         QVERIFY(window.isMaximized());
         QVERIFY(chrome->headerWidget()->isMaximizedShown());
@@ -207,7 +208,7 @@ private slots:
         chrome.setSystemDrag([&drags](QWindow*, Code) { return ++drags > 0; });
         window.resize(400, 300);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::scaledTimeout(5000)));
         chrome.updateFrame();
         QWindow* native = window.windowHandle();
         QTest::mousePress(native, Qt::LeftButton, {}, QPoint(1, 150)); // left band

@@ -3,6 +3,7 @@
 #include "widgets/windowheaderwidget.h"
 
 #include "support/logcapture.h"
+#include "support/processrunner.h"
 #include "support/testmain.h"
 #include "widgetfixture.h"
 
@@ -137,7 +138,7 @@ private slots:
         auto* header = new WindowHeaderWidget(*f.theme, *f.language, &window);
         header->resize(600, 35);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::scaledTimeout(5000)));
         QMenu menu;
         menu.addAction(QStringLiteral("Entry"));
         header->setSystemMenu(&menu);
