@@ -1179,9 +1179,9 @@ private slots:
             for (int i = 0; i < 200; ++i)
                 qDebug() << "filling the disk" << round << i;
             Logging::flushLogFile();
-            QTRY_COMPARE_WITH_TIMEOUT(boxes(), 1, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(boxes(), 1, TestSupport::scaledTimeout(20000));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(toldLines(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(toldLines(), 1, TestSupport::scaledTimeout(20000));
         QCoreApplication::processEvents();
         QCOMPARE(boxes(), 1);
         QCOMPARE(toldLines(), 1);
