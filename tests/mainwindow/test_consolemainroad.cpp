@@ -45,6 +45,22 @@ QString hasCommand(const QString& type)
     return QStringLiteral("window.__standin.commands.some(function (c) { return c.type === '%1'; })").arg(type);
 }
 
+// Ends the console as the system does; empty when it ended cleanly, else how it ended. Its output then
+// goes to the test's log first, where a crash or a sanitizer's report at the end shows (a failure's own
+// message is cut short).
+QString endUnclean(ConsoleProcess& console)
+{
+    const bool ended = console.terminate();
+    if (ended && console.process().exitStatus() == QProcess::NormalExit && console.process().exitCode() == 0)
+        return QString();
+    qWarning().noquote() << "the console's output:\n" << console.output().right(40000);
+    if (!ended)
+        return QStringLiteral("the console did not end");
+    return QStringLiteral("the console did not end cleanly: status %1, code %2")
+        .arg(int(console.process().exitStatus()))
+        .arg(console.process().exitCode());
+}
+
 } // namespace
 
 class TestConsoleMainRoad : public QObject
@@ -79,8 +95,8 @@ private slots:
             TestSupport::scaledTimeout(30000)));
         QVERIFY(!console.output().contains(token));
         QVERIFY(console.output().contains(QStringLiteral("vrm-token=---REDACTED---")));
-        QVERIFY(console.terminate());
-        QCOMPARE(console.process().exitCode(), 0);
+        const QString unclean = endUnclean(console);
+        QVERIFY2(unclean.isEmpty(), qPrintable(unclean));
     }
 
     void followsThePage()
@@ -164,8 +180,8 @@ private slots:
         QVERIFY(console.output().contains(QStringLiteral("logging in with auto-login URL")));
 
         // Ended as the system ends it: the window's close runs, the server stops, the log is sent.
-        QVERIFY(console.terminate());
-        QCOMPARE(console.process().exitCode(), 0);
+        const QString unclean = endUnclean(console);
+        QVERIFY2(unclean.isEmpty(), qPrintable(unclean));
         const QString log = logFile();
         const qsizetype closing = log.indexOf(QStringLiteral("[Info][MainWindow]: closing"));
         const qsizetype stopped = log.indexOf(QStringLiteral("IPC server stopped"));
@@ -195,8 +211,8 @@ private slots:
         QVERIFY(console.output().contains(QStringLiteral("going to logged out state")));
         QVERIFY(QTest::qWaitFor([] { return !TestSupport::hasStoredSignIn(); }, TestSupport::scaledTimeout(30000)));
 
-        QVERIFY(console.terminate());
-        QCOMPARE(console.process().exitCode(), 0);
+        const QString unclean = endUnclean(console);
+        QVERIFY2(unclean.isEmpty(), qPrintable(unclean));
         // Nothing signed the technician back in on the way out.
         QVERIFY(!TestSupport::hasStoredSignIn());
     }
