@@ -1,5 +1,6 @@
 #pragma once
 
+#include "channel/iconsolewindow.h"
 #include "core/localizedobject.h"
 #include "core/proxycredentialsbroker.h"
 #include "menus/imenuactioncontroller.h"
@@ -54,8 +55,7 @@ public:
         QString connectionId;
         WebZeruvevPage::TabType tabType = WebZeruvevPage::Master;
     };
-    // Given the id of the last load, revokes it and returns the id for the next (empty when refused).
-    using ConnectionIdRenewal = std::function<QString(const QString& lastConnectionId)>;
+    using ConnectionIdRenewal = IConsoleWindow::ConnectionIdRenewal;
 
     struct TranslatableAction
     {
