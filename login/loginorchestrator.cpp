@@ -20,7 +20,6 @@
 #include <QNetworkReply>
 #include <QOAuth2AuthorizationCodeFlow>
 #include <QRandomGenerator>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 
@@ -151,7 +150,6 @@ LoginOrchestrator::LoginOrchestrator(AppSettings* settings, IProxyCredentialsBro
     connect(m_flow, &QAbstractOAuth::authorizeWithBrowser, this, [this](const QUrl& url) {
         m_authorizationPage = url;
         QDesktopServices::openUrl(url);
-        checkReachable(url);
     });
     connect(m_flow, &QAbstractOAuth::tokenChanged, this, &LoginOrchestrator::onTokenChanged);
     connect(m_flow, &QAbstractOAuth::statusChanged, this,
@@ -303,8 +301,6 @@ void LoginOrchestrator::initiateGrantFlow()
         return;
     }
     m_currentOperation = Operation::Grant;
-    m_unreachable.reset();
-    ++m_grants;
     m_grantTimer->start();
     m_flow->resetStatus(QAbstractOAuth::Status::NotAuthenticated);
     m_flow->grant();
@@ -446,43 +442,6 @@ void LoginOrchestrator::onAuthorizationRefused(const QString& error)
     qCCritical(lcLoginOrchestrator).nospace().noquote()
         << "initiateGrantFlow: the browser came back without a code, error=" << error.left(64);
     abandonGrant();
-}
-
-// A browser sent to an identity service that is down shows an error the console never hears of, and
-// the sign-in would wait for a redirect that cannot come. Beside the browser, the console makes a
-// connection of its own: a refused connection, an unknown host name, no route or no connection
-// within the request time limit end the sign-in, and say which host and why. Anything else (a proxy
-// in the way, say) is left for the browser to meet.
-void LoginOrchestrator::checkReachable(const QUrl& page)
-{
-    auto* probe = new QTcpSocket(this);
-    const quint64 grant = m_grants;
-    const auto done = std::make_shared<bool>(false);
-    const auto finish = [this, probe, page, grant, done](std::optional<QAbstractSocket::SocketError> unreachable) {
-        if (std::exchange(*done, true))
-            return;
-        probe->abort();
-        probe->deleteLater();
-        if (!unreachable || grant != m_grants || m_currentOperation != Operation::Grant)
-            return;
-        qCWarning(lcLoginOrchestrator).nospace().noquote()
-            << "initiateGrantFlow: the identity service cannot be reached, host=" << page.host()
-            << ", error=" << int(*unreachable);
-        m_unreachable = Unreachable { page.host(), *unreachable };
-        abandonGrant();
-    };
-    connect(probe, &QTcpSocket::connected, this, [finish] { finish(std::nullopt); });
-    connect(probe, &QAbstractSocket::errorOccurred, this, [finish](QAbstractSocket::SocketError error) {
-        switch (error) {
-        case QAbstractSocket::ConnectionRefusedError:
-        case QAbstractSocket::HostNotFoundError:
-        case QAbstractSocket::NetworkError:
-        case QAbstractSocket::SocketTimeoutError: finish(error); break;
-        default: finish(std::nullopt); break;
-        }
-    });
-    QTimer::singleShot(m_timing.requestTimeoutMs, probe, [finish] { finish(QAbstractSocket::SocketTimeoutError); });
-    probe->connectToHost(page.host(), quint16(page.port(page.scheme() == QLatin1String("http") ? 80 : 443)));
 }
 
 void LoginOrchestrator::abandonGrant()

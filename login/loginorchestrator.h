@@ -6,7 +6,6 @@
 #include "core/proxycredentialsbroker.h"
 
 #include <QAbstractOAuth>
-#include <QAbstractSocket>
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -90,15 +89,6 @@ public:
     // The page the browser shows after the redirect, in the current language.
     QByteArray replyPage() const;
 
-    // Why the last sign-in failed when its identity service could not be reached: the service's host and
-    // the connection's error. Empty once another sign-in starts, and for every other failure.
-    struct Unreachable
-    {
-        QString host;
-        QAbstractSocket::SocketError error;
-    };
-    std::optional<Unreachable> unreachableService() const { return m_unreachable; }
-
     // What the token exchange's 401 body says: its "message" and "reason", when it holds both.
     struct ErrorReply
     {
@@ -137,7 +127,6 @@ private:
     void onGrantTimeout();
     void onAuthorizationRefused(const QString& error);
     void abandonGrant();
-    void checkReachable(const QUrl& page);
 
     // Token storage and refresh.
     bool loadRefreshToken();
@@ -176,9 +165,6 @@ private:
     QPointer<QNetworkReply> m_exchangeReply;
     // The identity service's sign-in page of the sign-in in progress, as the browser was sent to it.
     QUrl m_authorizationPage;
-    std::optional<Unreachable> m_unreachable;
-    // Counts sign-ins, so that the reachability check of one that has ended does not act on a later one.
-    quint64 m_grants = 0;
     QByteArray m_codeVerifier;
     bool m_inStartup = false;
     // Counts sign-outs, so that work begun before one does not go on after it.

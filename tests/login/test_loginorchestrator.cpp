@@ -201,6 +201,8 @@ public:
     bool dropMinLoa = false;
     // Reaches the identity provider on loopback, past the proxy that the console uses.
     bool direct = false;
+    // Reaches the identity provider at this port, by a route of its own (a proxy, its own settings).
+    quint16 ownRoutePort = 0;
     QList<QUrl> redirects;
     QList<int> pageStatus;
     QByteArray lastPage;
@@ -219,6 +221,8 @@ public slots:
         }
         if (direct)
             target.setHost(QStringLiteral("127.0.0.1"));
+        if (ownRoutePort)
+            target.setPort(ownRoutePort);
         QNetworkRequest request(target);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply* reply = m_manager.get(request);
@@ -344,6 +348,7 @@ private slots:
         m_browser.follow = true;
         m_browser.dropMinLoa = false;
         m_browser.direct = false;
+        m_browser.ownRoutePort = 0;
         m_settings.reset();
         QFile::remove(settingsPath());
         Platform::DataProtection::setKeyFilePath(m_dir.filePath(QStringLiteral("key/protection.key")));
@@ -773,33 +778,44 @@ private slots:
         QCOMPARE(failed.size(), 1);
     }
 
-    // An identity service that refuses the connection ends the sign-in at once, saying which host and
-    // why; the browser sent there hears nothing back. The next sign-in, with the service back, goes on.
-    void signInServiceDownIsSaid()
+    // The identity service's sign-in page is the browser's to reach: where only the browser gets there
+    // (through a proxy, or settings of its own), the sign-in goes on, and the console itself makes no
+    // connection to that page's address, whether something answers there for the console or not.
+    void signInPageReachedOnlyByTheBrowser_data()
     {
-        const QList<quint16> closed = TestSupport::freeLoopbackPorts(1);
-        QCOMPARE(closed.size(), 1);
+        QTest::addColumn<bool>("answersTheConsole");
+        QTest::newRow("the address refuses the console") << false;
+        QTest::newRow("the address answers the console") << true;
+    }
+    void signInPageReachedOnlyByTheBrowser()
+    {
+        QFETCH(bool, answersTheConsole);
+        QTcpServer elsewhere;
+        QVERIFY(elsewhere.listen(QHostAddress::LocalHost));
+        const quint16 port = elsewhere.serverPort();
+        if (!answersTheConsole)
+            elsewhere.close();
+        int connections = 0;
+        connect(&elsewhere, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* socket = elsewhere.nextPendingConnection()) {
+                ++connections;
+                socket->deleteLater();
+            }
+        });
         auto login = orchestrator();
-        LoginEnvironment down = standIn(QString(), QStringLiteral("127.0.0.1"));
-        down.authorizationUrl = QStringLiteral("http://127.0.0.1:%1/oauth/authorize").arg(closed[0]);
-        login->setEnvironmentSource([down](const QString&) { return down; });
+        LoginEnvironment row = standIn(QString(), QStringLiteral("127.0.0.1"));
+        row.authorizationUrl = QStringLiteral("http://127.0.0.1:%1/oauth/authorize").arg(port);
+        login->setEnvironmentSource([row](const QString&) { return row; });
+        m_browser.ownRoutePort = m_backend.port();
         QSignalSpy granted(login.get(), &LoginOrchestrator::granted);
         QSignalSpy failed(login.get(), &LoginOrchestrator::errorOccurred);
         login->initiateGrantFlow();
-        QVERIFY(QTest::qWaitFor([&] { return failed.size() == 1; }, kWait));
+        QVERIFY(QTest::qWaitFor([&] { return granted.size() == 1 || !failed.isEmpty(); }, kWait));
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(granted.size(), 1);
         QCOMPARE(m_browser.opened.size(), 1);
-        const std::optional<LoginOrchestrator::Unreachable> unreachable = login->unreachableService();
-        QVERIFY(unreachable);
-        QCOMPARE(unreachable->host, QStringLiteral("127.0.0.1"));
-        QCOMPARE(unreachable->error, QAbstractSocket::ConnectionRefusedError);
-
-        const LoginEnvironment up = standIn(QString(), QStringLiteral("127.0.0.1"));
-        login->setEnvironmentSource([up](const QString&) { return up; });
-        login->initiateGrantFlow();
-        QVERIFY(QTest::qWaitFor([&] { return granted.size() == 1; }, kWait));
-        QCOMPARE(m_browser.opened.size(), 2);
-        QVERIFY(!login->unreachableService());
-        QCOMPARE(failed.size(), 1);
+        QCOMPARE(m_browser.opened[0].port(), int(port));
+        QCOMPARE(connections, 0);
     }
 
     // The redirect port is one of three, drawn anew each time.
