@@ -239,8 +239,6 @@ private:
     void followSiteSignOut(const QWebEngineLoadingInfo& info);
     bool isSignInOrOutPage(const QUrl& url) const;
     void forgetSignInAndOutInHistory();
-    void followSiteSessionEnd(const QWebEngineLoadingInfo& info);
-    void tellWhySiteIsUnreachable(const QWebEngineLoadingInfo& info);
     void holdSignInCard();
     void releaseSignInCard();
     bool tokenWithheldFromPage() const;
@@ -278,8 +276,6 @@ private:
     // The window itself ended the stored sign-in (a sign-out, or a refused refresh) and no sign-in
     // has been granted or reported by the page since.
     bool m_signedOutHere = false;
-    // The console's load in progress (or last ended) was asked for by the console itself, not by the page.
-    bool m_consoleStartedLoad = false;
     // A document began loading in the console since its channel last connected.
     bool m_pageDocumentReplaced = true;
     MenuControllerHub* m_menuHub;

@@ -179,9 +179,6 @@ void MainWindow::connectConsoleView(WebZeruvevWidget* widget)
     connect(view, &WebZeruvevView::webWindowSystemMenuActionTriggered, this, &MainWindow::onMenuActionTriggered);
     connect(m_repairController, &RepairController::repairStarted, widget, &WebZeruvevWidget::showLoadingPage);
     connect(view->page(), &QWebEnginePage::loadingChanged, this, &MainWindow::onConsolePageLoadingChanged);
-    // Whether the console itself asked for the load in progress, or the page and the Site did.
-    connect(view, &WebZeruvevView::manualLoadStarted, this, [this] { m_consoleStartedLoad = true; });
-    connect(view, &WebZeruvevView::autoLoadStarted, this, [this] { m_consoleStartedLoad = false; });
 }
 
 FrontendChannelApiV2* MainWindow::channelApi() const
@@ -418,13 +415,9 @@ void MainWindow::onSessionCreated(const QString& sessionId)
 void MainWindow::onConsolePageLoadingChanged(const QWebEngineLoadingInfo& info)
 {
     followSiteSignOut(info);
-    tellWhySiteIsUnreachable(info);
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus: m_pageDocumentReplaced = true; break;
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
-        forgetSignInAndOutInHistory();
-        followSiteSessionEnd(info);
-        break;
+    case QWebEngineLoadingInfo::LoadSucceededStatus: forgetSignInAndOutInHistory(); break;
     // The error page is shown in place of the console: no session of the last page is reachable.
     case QWebEngineLoadingInfo::LoadFailedStatus:
         clearPageSessions();

@@ -17,7 +17,6 @@
 #include "webconsole/webzeruvevview.h"
 #include "webconsole/webzeruvevwidget.h"
 #include "webconsole/zeruvev.h"
-#include "widgets/loginwidget.h"
 #include "widgets/settingsdialog.h"
 
 #include <QUrlQuery>
@@ -36,31 +35,6 @@ const QString AccessTokenQueryItem = QStringLiteral("vrm-token");
 bool tokenMayTravelTo(const QUrl& url)
 {
     return url.scheme() == QLatin1String("https") || (url.scheme() == QLatin1String("http") && isDeveloperMode());
-}
-
-// A failed load of the console's page in a user's words, where the engine says the Site could not be
-// reached; a load the console or its filter stopped says nothing of the kind.
-std::optional<LoginWidget::Reason> unreachableReason(const QWebEngineLoadingInfo& info)
-{
-    const auto reason = WebZeruvevWidget::unreachableReason(info.errorDomain(), info.errorCode());
-    if (!reason)
-        return std::nullopt;
-    switch (*reason) {
-    case StyledMessageWidget::Reason::ConnectionRefused: return LoginWidget::Reason::Refused;
-    case StyledMessageWidget::Reason::NameNotResolved: return LoginWidget::Reason::NameNotFound;
-    case StyledMessageWidget::Reason::TimedOut: return LoginWidget::Reason::TimedOut;
-    default: return LoginWidget::Reason::ConnectionFailed;
-    }
-}
-
-LoginWidget::Reason unreachableReason(QAbstractSocket::SocketError error)
-{
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError: return LoginWidget::Reason::Refused;
-    case QAbstractSocket::HostNotFoundError: return LoginWidget::Reason::NameNotFound;
-    case QAbstractSocket::SocketTimeoutError: return LoginWidget::Reason::TimedOut;
-    default: return LoginWidget::Reason::ConnectionFailed;
-    }
 }
 
 } // namespace
@@ -136,8 +110,6 @@ void MainWindow::enterLoggedInState()
     qCDebug(lcMainWindow) << "going to logged in state";
     m_loggedIn = true;
     m_signedOutHere = false;
-    if (m_zeruvev && m_zeruvev->widget)
-        m_zeruvev->widget->setSignedIn(true);
     using A = IMenuActionController;
     for (A::Action action : { A::Session_SupportHome, A::View_Support, A::View_Devices, A::View_Helpdesk,
              A::View_Reporting, A::SignOut, A::Session_CreateNewSession, A::ViewUnattendedDevices })
@@ -160,8 +132,6 @@ void MainWindow::enterLoggedOutState()
         return;
     qCDebug(lcMainWindow) << "going to logged out state";
     m_loggedIn = false;
-    if (m_zeruvev && m_zeruvev->widget)
-        m_zeruvev->widget->setSignedIn(false);
     disableSignedInActions();
     clearPageSessions();
     if (themeController)
@@ -261,7 +231,8 @@ void MainWindow::signOut()
 }
 
 // The sign-in card shows at once, and the Site's sign-out page loads behind it so that the Site's
-// own session ends too where the Site can be reached. However that load ends, the card stays.
+// own session ends too where the Site can be reached. A load of it that fails shows the error page, as
+// any failed load does; the card comes back with the next load.
 void MainWindow::leaveThroughSiteSignOut()
 {
     if (!m_zeruvev || !m_zeruvev->widget)
@@ -275,7 +246,7 @@ void MainWindow::leaveThroughSiteSignOut()
     m_zeruvev->widget->view()->page()->load(signOutUrl(m_appSettings->site.value()));
 }
 
-// The sign-out page's own end, loaded or failed, ends the sign-out; the card stays up either way.
+// The sign-out page's own end, loaded or failed, ends the sign-out.
 void MainWindow::followSiteSignOut(const QWebEngineLoadingInfo& info)
 {
     if (!m_siteSignOutLoading || info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
@@ -319,29 +290,6 @@ void MainWindow::forgetSignInAndOutInHistory()
         return;
     qCInfo(lcMainWindow) << "a page of signing in or out leaves the view's history";
     history->clear();
-}
-
-// The console loads no page of the identity service itself: its sign-in runs in the browser. While it
-// counts itself signed in, the page lands on the identity service's sign-in page only when the Site's
-// own session has ended (its cookies gone) and the Site sent the page there. The console then signs
-// the Site in again with the sign-in it holds, as a start does with a stored one, without showing that
-// page. When what it holds does not sign the Site in (none is stored, or the Site sends the console's
-// own load of the home page there again), the technician is signed out here and the card shows.
-void MainWindow::followSiteSessionEnd(const QWebEngineLoadingInfo& info)
-{
-    if (!m_loggedIn || !NavigationFilter::isSignInPage(info.url()) || !m_zeruvev || !m_zeruvev->widget
-        || (m_appSettings && m_appSettings->disableOAuthLogin.value()))
-        return;
-    if (!m_consoleStartedLoad && storedAccessToken()) {
-        qCWarning(lcMainWindow) << "the Site's session has ended while signed in, signing the Site in again";
-        // Not a moment of the identity service's page on screen.
-        m_zeruvev->widget->showLoadingPage();
-        loadHomePage();
-        return;
-    }
-    qCWarning(lcMainWindow) << "the Site does not take the stored sign-in, signed out";
-    enterLoggedOutState();
-    showSignInPage();
 }
 
 // Once the window puts the sign-in card up after ending a sign-in (a sign-out, the page's sign-out, a
@@ -477,37 +425,8 @@ void MainWindow::onLoginError()
 {
     raise();
     activateWindow();
-    if (!m_zeruvev || !m_zeruvev->widget)
-        return;
-    if (const auto unreachable = m_loginOrchestrator->unreachableService())
-        m_zeruvev->widget->loginWidget()->showUnreachable(
-            LoginWidget::Service::SignInService, unreachable->host, unreachableReason(unreachable->error));
-    else
+    if (m_zeruvev && m_zeruvev->widget)
         m_zeruvev->widget->resetLoginWidget();
-}
-
-// The card stays over a load that fails behind it (the Site down on a first start, say): it tells why
-// nothing loads, until a load succeeds. The Site may have sent the page on to the identity service's
-// page, which is then what cannot be reached.
-void MainWindow::tellWhySiteIsUnreachable(const QWebEngineLoadingInfo& info)
-{
-    if (!m_zeruvev || !m_zeruvev->widget)
-        return;
-    LoginWidget* card = m_zeruvev->widget->loginWidget();
-    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
-        card->clearUnreachable(LoginWidget::Service::Site);
-        return;
-    }
-    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || !showsSignInPage())
-        return;
-    if (const std::optional<LoginWidget::Reason> reason = unreachableReason(info)) {
-        qCWarning(lcMainWindow).nospace()
-            << "a page behind the sign-in page cannot be reached: error=" << info.errorCode();
-        const LoginWidget::Service service = WebZeruvevWidget::isUrlLoginRelated(info.url())
-            ? LoginWidget::Service::SignInService
-            : LoginWidget::Service::Site;
-        card->showUnreachable(service, info.url().host(), *reason);
-    }
 }
 
 // Either nothing was stored at start, or the sign-in service gave up a sign-in it held (its refresh
@@ -527,9 +446,9 @@ void MainWindow::onLoginLoggedOut()
     if (!m_zeruvev || !m_zeruvev->widget)
         return;
     // The card stays up while the Site's root goes on to the identity service's page behind it, until
-    // a sign-in is granted. The Site may still sign in on its own here (a session of its own): its
-    // console page, once loaded, takes the card down. Only a sign-in that the window itself ended
-    // holds the card against that too.
+    // a sign-in is granted; a load that fails shows the error page. The Site may still sign in on its
+    // own here (a session of its own): its console page, once loaded, takes the card down. Only a
+    // sign-in that the window itself ended holds the card against that too.
     qCWarning(lcMainWindow) << "Starting in logged out state";
     m_zeruvev->widget->showLoginPage();
 }

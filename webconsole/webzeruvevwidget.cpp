@@ -132,11 +132,14 @@ void WebZeruvevWidget::showPage(int index)
         qCWarning(lcWebZeruvevWidget).nospace() << "trying to switch to an invalid page: page=" << index;
         return;
     }
-    const bool cardStays = index != LoginPage
+    // A failed load is told whatever holds the card: "Try again" is the way on from there.
+    const bool cardStays = index != LoginPage && index != ErrorPage
         && (m_loginPageHold == LoginPageHold::Held
             || (m_loginPageHold == LoginPageHold::UntilConsole && index != ViewPage));
     if (cardStays) {
         qCDebug(lcWebZeruvevWidget).nospace() << "the sign-in card stays up: page=" << index;
+        // The card comes back over an error page that a new load leaves behind.
+        m_stack->setCurrentIndex(LoginPage);
         return;
     }
     if (index == ViewPage && m_loginPageHold == LoginPageHold::UntilConsole)
@@ -170,10 +173,6 @@ void WebZeruvevWidget::onPageLoadingChanged(const QWebEngineLoadingInfo& info)
             m_loadingWidget->setLoadingType(LoadingType::LoadingApplication);
         if (!isUrlLoginRelated(info.url())) {
             showPage(ViewPage);
-        } else if (m_signedIn) {
-            qCWarning(lcWebZeruvevWidget).nospace()
-                << "onPageLoadingChanged" << ": an identity service's page loaded while signed in, showing web view";
-            showPage(ViewPage);
         } else if (m_settings->disableOAuthLogin.value()) {
             qCWarning(lcWebZeruvevWidget).nospace() << "onPageLoadingChanged" << ": OAuth login is disabled, showing web view";
             showPage(ViewPage);
@@ -185,7 +184,7 @@ void WebZeruvevWidget::onPageLoadingChanged(const QWebEngineLoadingInfo& info)
     case QWebEngineLoadingInfo::LoadFailedStatus:
         m_errorWidget->setReason(m_view->proxySignInCancelled() ? StyledMessageWidget::Reason::ProxySignInCancelled
                                                                 : failureReason(info.errorDomain(), info.errorCode()),
-            info.url().host(), info.errorCode());
+            info.errorCode());
         showPage(ErrorPage);
         break;
     default:
@@ -193,51 +192,17 @@ void WebZeruvevWidget::onPageLoadingChanged(const QWebEngineLoadingInfo& info)
     }
 }
 
-namespace {
-
-struct EngineError
-{
-    int code;
-    StyledMessageWidget::Reason reason;
-};
-
-// The engine's network error codes (net_error_list.h) that say the server could not be reached, and
-// what a user is told of each; the ones with no word of their own are the network connection's.
-constexpr EngineError kUnreachable[] = {
-    { -102, StyledMessageWidget::Reason::ConnectionRefused }, // ERR_CONNECTION_REFUSED
-    { -105, StyledMessageWidget::Reason::NameNotResolved }, // ERR_NAME_NOT_RESOLVED
-    { -7, StyledMessageWidget::Reason::TimedOut }, // ERR_TIMED_OUT
-    { -118, StyledMessageWidget::Reason::TimedOut }, // ERR_CONNECTION_TIMED_OUT
-    { -21, StyledMessageWidget::Reason::Network }, // ERR_NETWORK_CHANGED
-    { -100, StyledMessageWidget::Reason::Network }, // ERR_CONNECTION_CLOSED
-    { -101, StyledMessageWidget::Reason::Network }, // ERR_CONNECTION_RESET
-    { -104, StyledMessageWidget::Reason::Network }, // ERR_CONNECTION_FAILED
-    { -106, StyledMessageWidget::Reason::Network }, // ERR_INTERNET_DISCONNECTED
-    { -109, StyledMessageWidget::Reason::Network }, // ERR_ADDRESS_UNREACHABLE
-    { -130, StyledMessageWidget::Reason::Network }, // ERR_PROXY_CONNECTION_FAILED
-    // The name service itself failed: the network, not an unknown name.
-    { -137, StyledMessageWidget::Reason::Network }, // ERR_NAME_RESOLUTION_FAILED
-};
-
-} // namespace
-
-std::optional<StyledMessageWidget::Reason> WebZeruvevWidget::unreachableReason(
-    QWebEngineLoadingInfo::ErrorDomain domain, int code)
-{
-    if (domain == QWebEngineLoadingInfo::HttpStatusCodeDomain)
-        return std::nullopt;
-    for (const EngineError& error : kUnreachable)
-        if (error.code == code)
-            return error.reason;
-    return std::nullopt;
-}
-
-// An HTTP error comes with its status as the code.
+// The network connection may be at fault in every failure but two: the server answered, with an
+// error status, or refused the connection (the engine's ERR_CONNECTION_REFUSED). A load that fails
+// for an HTTP error carries its status as the code.
 StyledMessageWidget::Reason WebZeruvevWidget::failureReason(QWebEngineLoadingInfo::ErrorDomain domain, int code)
 {
+    constexpr int ConnectionRefused = -102;
     if (domain == QWebEngineLoadingInfo::HttpStatusCodeDomain)
         return StyledMessageWidget::Reason::HttpStatus;
-    return unreachableReason(domain, code).value_or(StyledMessageWidget::Reason::Network);
+    if (code == ConnectionRefused)
+        return StyledMessageWidget::Reason::ConnectionRefused;
+    return StyledMessageWidget::Reason::Network;
 }
 
 bool WebZeruvevWidget::isUrlLoginRelated(const QUrl& url)

@@ -8,8 +8,6 @@
 #include <QWebEngineLoadingInfo>
 #include <QWidget>
 
-#include <optional>
-
 class AppSettings;
 class BackgroundWidget;
 class IDialogFactory;
@@ -48,18 +46,15 @@ public:
     void load(const QUrl& url);
     void setLoadingAnimationPaused(bool paused);
     void showLoadingPage();
-    // The sign-in card: a load in progress or failing behind it does not cover it; only the console's
-    // own page, loaded (the Site signed in on its own), showLoadingPage() or setLoginPageHeld(false)
+    // The sign-in card: a load that starts behind it does not cover it; only the console's own page,
+    // loaded (the Site signed in on its own), a failed load, showLoadingPage() or setLoginPageHeld(false)
     // takes it down.
     void showLoginPage();
-    // While held, the sign-in card stays up whatever the view loads; showLoginPage() goes on holding.
-    // Releasing leaves the card up for the next page to replace.
+    // While held, the sign-in card stays up whatever the view loads, a failed load's error page aside;
+    // showLoginPage() goes on holding. Releasing leaves the card up for the next page to replace.
     void setLoginPageHeld(bool held);
     bool isLoginPageHeld() const { return m_loginPageHold == LoginPageHold::Held; }
     void resetLoginWidget();
-    // While signed in, a page of the identity service shows as it is: the card would offer a sign-in
-    // the technician already has.
-    void setSignedIn(bool signedIn) { m_signedIn = signedIn; }
 
     int currentPage() const;
     ILoadingWidget* loadingWidget() const { return m_loadingWidget; }
@@ -67,13 +62,9 @@ public:
     LoginWidget* loginWidget() const { return m_loginWidget; }
 
     static bool isUrlLoginRelated(const QUrl& url);
-    // What the error page says about a failed load, from the engine's error: the reasons it tells
-    // apart, else the network connection.
+    // What the error page says about a failed load, from the engine's error: the network connection,
+    // unless the server answered with an error status or refused the connection.
     static StyledMessageWidget::Reason failureReason(QWebEngineLoadingInfo::ErrorDomain domain, int code);
-    // The same, only for errors that say the server could not be reached (refused, unknown name, no
-    // answer, no connection); empty for every other failure, a load that was stopped among them.
-    static std::optional<StyledMessageWidget::Reason> unreachableReason(
-        QWebEngineLoadingInfo::ErrorDomain domain, int code);
 
 signals:
     void oauthLoginRequested();
@@ -100,7 +91,6 @@ private:
     LanguageController* m_languageController;
     QStackedWidget* m_stack;
     LoginPageHold m_loginPageHold = LoginPageHold::None;
-    bool m_signedIn = false;
     WebZeruvevView* m_view;
     BackgroundWidget* m_loadingOverlay;
     BackgroundWidget* m_errorOverlay;

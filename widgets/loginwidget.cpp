@@ -93,7 +93,6 @@ LoginWidget::~LoginWidget() = default;
 
 void LoginWidget::onSignInClicked()
 {
-    m_unreachable.reset();
     m_form->errorLabel->hide();
     m_form->signInButton->setEnabled(false);
     m_reenableTimer->start();
@@ -102,58 +101,15 @@ void LoginWidget::onSignInClicked()
 
 void LoginWidget::showLoginError()
 {
-    m_unreachable.reset();
-    m_form->errorLabel->setText(tr("Something went wrong. Try again."));
     m_form->errorLabel->show();
     m_form->signInButton->setEnabled(true);
     m_reenableTimer->stop();
-}
-
-void LoginWidget::showUnreachable(Service service, const QString& host, Reason reason)
-{
-    m_unreachable = Unreachable { service, host, reason };
-    m_form->errorLabel->setText(unreachableText());
-    m_form->errorLabel->show();
-    m_form->signInButton->setEnabled(true);
-    m_reenableTimer->stop();
-}
-
-void LoginWidget::clearUnreachable(Service service)
-{
-    if (!m_unreachable || m_unreachable->service != service)
-        return;
-    m_unreachable.reset();
-    m_form->errorLabel->hide();
-    m_form->errorLabel->setText(tr("Something went wrong. Try again."));
-}
-
-QString LoginWidget::errorText() const
-{
-    return m_form->errorLabel->isHidden() ? QString() : m_form->errorLabel->text();
-}
-
-// Two sentences: what cannot be reached, by its host name, and why.
-QString LoginWidget::unreachableText() const
-{
-    if (!m_unreachable)
-        return QString();
-    const QString what = m_unreachable->service == Service::Site
-        ? tr("The console's site (%1) cannot be reached.").arg(m_unreachable->host)
-        : tr("The sign-in service (%1) cannot be reached.").arg(m_unreachable->host);
-    QString why;
-    switch (m_unreachable->reason) {
-    case Reason::Refused: why = tr("The server refused the connection."); break;
-    case Reason::NameNotFound: why = tr("No server of that name was found."); break;
-    case Reason::TimedOut: why = tr("The server did not answer in time."); break;
-    case Reason::ConnectionFailed: why = tr("The connection to the server failed."); break;
-    }
-    return what + QLatin1Char('\n') + why;
 }
 
 void LoginWidget::retranslate()
 {
     m_form->messageLabel->setText(tr("You are not signed in to the Ridivav Zeruvev."));
-    m_form->errorLabel->setText(m_unreachable ? unreachableText() : tr("Something went wrong. Try again."));
+    m_form->errorLabel->setText(tr("Something went wrong. Try again."));
     m_form->signInButton->setText(tr("Sign in"));
 }
 

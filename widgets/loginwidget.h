@@ -6,7 +6,6 @@
 #include <QWidget>
 
 #include <memory>
-#include <optional>
 
 class LanguageController;
 class QTimer;
@@ -29,25 +28,6 @@ public:
     // The owner's answer to a failed sign-in.
     void showLoginError();
 
-    // What the card may tell it cannot reach, and why, in a user's words.
-    enum class Service
-    {
-        Site,
-        SignInService,
-    };
-    enum class Reason
-    {
-        Refused,
-        NameNotFound,
-        TimedOut,
-        ConnectionFailed,
-    };
-    // Shown until a sign-in is started or that service is reached; the button stays usable for another try.
-    void showUnreachable(Service service, const QString& host, Reason reason);
-    void clearUnreachable(Service service);
-    // The text of the error line while it shows, else empty.
-    QString errorText() const;
-
     // For tests: the timer that enables the button again.
     QTimer* reenableTimer() const { return m_reenableTimer; }
 
@@ -56,15 +36,7 @@ signals:
 
 private:
     void onSignInClicked();
-    QString unreachableText() const;
 
-    struct Unreachable
-    {
-        Service service;
-        QString host;
-        Reason reason;
-    };
-    std::optional<Unreachable> m_unreachable;
     struct Form;
     std::unique_ptr<Form> m_form;
     QTimer* m_reenableTimer;

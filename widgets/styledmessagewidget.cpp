@@ -64,7 +64,6 @@ StyledMessageWidget::StyledMessageWidget(ThemeController& theme, LanguageControl
     m_form->middleTextLabel->setFont(QFont(QStringLiteral("Lato"), 10));
     m_form->middleTextLabel->setAlignment(Qt::AlignCenter);
     m_form->middleTextLabel->setWordWrap(true);
-    // The text may name a server: it is shown as it stands.
     m_form->middleTextLabel->setTextFormat(Qt::PlainText);
     verticalLayout->addWidget(m_form->middleTextLabel);
 
@@ -111,12 +110,9 @@ void StyledMessageWidget::applyTheme()
     update();
 }
 
-void StyledMessageWidget::setReason(Reason reason, const QString& host, int httpStatus)
+void StyledMessageWidget::setReason(Reason reason, int httpStatus)
 {
-    // Without a host, the words that name it have nothing to say.
-    const bool namesHost = reason != Reason::Network && reason != Reason::ProxySignInCancelled;
-    m_reason = namesHost && host.isEmpty() ? Reason::Network : reason;
-    m_host = host;
+    m_reason = reason;
     m_httpStatus = httpStatus;
     retranslate();
 }
@@ -126,23 +122,17 @@ QString StyledMessageWidget::text() const
     return m_form->middleTextLabel->text();
 }
 
+// The network sentence holds wherever the network may be at fault; the server's own answer or
+// refusal says otherwise. No text names the server: the address may be any document's choice.
 QString StyledMessageWidget::reasonText() const
 {
     switch (m_reason) {
     case Reason::ConnectionRefused:
-        return tr("%1 refused the connection. The server may be down or restarting: please try again later.")
-            .arg(m_host);
-    case Reason::NameNotResolved:
-        return tr("%1 could not be found: the network's name service does not know this server. Please check your "
-                  "network and try again.")
-            .arg(m_host);
-    case Reason::TimedOut:
-        return tr("%1 did not answer in time. The server or the network may be slow or down: please try again later.")
-            .arg(m_host);
+        return tr("The server refused the connection. It may be down or restarting: please try again later.");
     case Reason::HttpStatus:
-        return tr("%1 answered with an error (HTTP status %2). The server may be having problems: please try again "
+        return tr("The server answered with an error (HTTP status %1). It may be having problems: please try again "
                   "later.")
-            .arg(m_host, QString::number(m_httpStatus));
+            .arg(m_httpStatus);
     case Reason::ProxySignInCancelled:
         return tr("Signing in to the proxy server was cancelled. The proxy server requires a user name and password: "
                   "try again to enter them.");

@@ -42,6 +42,7 @@
 #include "tools/devbackendfixture.h"
 #include "webconsole/realinput.h"
 #include "webconsole/webconsolefixture.h"
+#include "webconsole/webwindows.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -62,6 +63,8 @@
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineCookieStore>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineSettings>
@@ -172,6 +175,12 @@ struct StandInConsole
     // back to ports of the test's own, from which the window's sign-in draws.
     bool signInThroughTheCard()
     {
+        return clickSignIn()
+            && QTest::qWaitFor([this] { return w->window->isLoggedIn(); }, TestSupport::scaledTimeout(60000));
+    }
+    // "Sign in" on the card, once the stand-in identity provider is set to answer; true once clicked.
+    bool clickSignIn()
+    {
         const QList<quint16> ports = TestSupport::freeLoopbackPorts(3);
         if (ports.size() != 3)
             return false;
@@ -195,7 +204,7 @@ struct StandInConsole
         if (!button || !button->isVisible())
             return false;
         QTest::mouseClick(button, Qt::LeftButton);
-        return QTest::qWaitFor([this] { return w->window->isLoggedIn(); }, hangGuardMs);
+        return true;
     }
 
     // Opened with a stored sign-in, which the page is handed with the home page; true once signed in.
@@ -563,7 +572,8 @@ private slots:
 
     // "Sign out" in the tray ends the sign-in on this machine whatever the Site's sign-out page does:
     // with the Site gone the stored tokens go all the same, the signed-in actions go off and the
-    // sign-in card shows; with the Site there, its sign-out page loads behind the card and its
+    // sign-in card shows until the sign-out page's load fails, which shows the error page as every
+    // failed load does; with the Site there, its sign-out page loads behind the card and its
     // channel is handed no token. The Site's own sign-out link, followed in the page, hands its
     // sign-out page no token either.
     void signOutEndsTheSignInWhateverThePageDoes_data()
@@ -603,6 +613,7 @@ private slots:
             WebConsoleTest::run(c.page(), QStringLiteral("location.assign('/oauth/logout')"));
         }
 
+        int expectedPage = int(WebZeruvevWidget::LoginPage);
         const auto signedOutHere = [&] {
             QVERIFY(!c.w->window->isLoggedIn());
             QVERIFY(!store.loadAccessToken().has_value());
@@ -610,7 +621,7 @@ private slots:
             QVERIFY(c.w->settings->accessToken.value().isEmpty());
             QVERIFY(c.w->settings->cachedAccessToken.value().isEmpty());
             QVERIFY(c.w->settings->cachedRefreshToken.value().isEmpty());
-            QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
+            QCOMPARE(c.console()->currentPage(), expectedPage);
             int signedInEntries = 0;
             for (QAction* entry : c.w->window->trayMenu()->actions()) {
                 const auto action = taggedAction(entry);
@@ -631,6 +642,8 @@ private slots:
                 log.contains(siteReachable ? QStringLiteral("the Site's sign-out page has loaded")
                                            : QStringLiteral("the Site's sign-out page failed to load")),
                 TestSupport::scaledTimeout(60000));
+            if (!siteReachable)
+                expectedPage = int(WebZeruvevWidget::ErrorPage);
             signedOutHere();
             if (QTest::currentTestFailed())
                 return;
@@ -949,83 +962,131 @@ private slots:
         QVERIFY2(shown.pages.isEmpty(), qPrintable(QString::number(shown.pages.value(0))));
     }
 
-    // The Site's own session ends under a signed-in console (its cookies gone) and the page is reloaded:
-    // the Site sends it to the identity service's sign-in page. The console never leaves that page on
-    // screen: it signs the Site in again with the stored sign-in, and the menus reach the page again.
-    // With nothing stored to sign in with, it is signed out on its card instead.
-    void siteSessionEndsWhileSignedIn_data()
+    // Signed in, the console's page lands on the identity service's sign-in page: the Site's session
+    // ended and its page was reloaded, a page of the Site moved itself on by script after its load
+    // (the Site keeps no session: every load of its home page goes on to the root), or a window of
+    // another site that the Site opened moves the console's page there every 120 ms through its opener.
+    // The sign-in card shows, once; the technician stays signed in, with the signed-in menus and the
+    // stored sign-in, and the console loads nothing of its own. "Sign in" then signs the Site in again
+    // through the browser and shows its home page.
+    void signInPageWhileSignedInShowsTheCard_data()
     {
-        QTest::addColumn<bool>("stored");
-        QTest::newRow("the stored sign-in signs the Site in again") << true;
-        QTest::newRow("nothing stored to sign in with") << false;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the Site's session ends, its page reloaded") << "reload";
+        QTest::newRow("a page of the Site moves itself on after its load") << "script";
+        QTest::newRow("a window of another site moves the console's page") << "opener";
     }
-    void siteSessionEndsWhileSignedIn()
+    void signInPageWhileSignedInShowsTheCard()
     {
-        QFETCH(bool, stored);
+        QFETCH(QString, how);
+        const int hangGuardMs = TestSupport::scaledTimeout(60000);
         StandInConsole c(kSiteSendsToSignIn);
+        SystemBrowser browser;
         LoginTokenStore store(c.w->settings.get());
-        QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
-        QVERIFY(c.open());
-        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), TestSupport::scaledTimeout(60000));
+        QVERIFY(c.openSignedIn());
+        // Stored as a sign-in with the service stores it.
+        QVERIFY(store.saveRefreshToken(QStringLiteral("stored-refresh-token")));
         QVERIFY(WebConsoleTest::waitFor(c.page(),
             QStringLiteral("!!window.__standin && __standin.page === 'home' && __standin.connected()"), true,
-            TestSupport::scaledTimeout(60000)));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            c.console()->currentPage(), int(WebZeruvevWidget::ViewPage), TestSupport::scaledTimeout(60000));
-        if (!stored)
-            c.w->settings->cachedAccessToken.setValue(QByteArray());
+            hangGuardMs));
+        QTRY_COMPARE_WITH_TIMEOUT(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage), hangGuardMs);
+        const std::optional<QString> accessToken = store.loadAccessToken();
+        QVERIFY(accessToken.has_value());
 
         // The Site's cookies go; the Site itself asks with no session from then on.
-        c.w->window->webProfile()->cookieStore()->deleteAllCookies();
+        QWebEngineCookieStore* cookies = c.w->window->webProfile()->cookieStore();
+        cookies->deleteAllCookies();
+        if (how == QLatin1String("script")) {
+            // No session sticks, and the Site's home page goes on to the root once it has loaded.
+            cookies->setCookieFilter([](const QWebEngineCookieStore::FilterRequest&) { return false; });
+            QWebEngineScript moveOn;
+            moveOn.setName(QStringLiteral("moves-on-after-load"));
+            moveOn.setInjectionPoint(QWebEngineScript::DocumentReady);
+            moveOn.setRunsOnSubFrames(false);
+            moveOn.setSourceCode(QStringLiteral(
+                "if (location.hostname === '%1' && location.pathname === '/')"
+                "  window.addEventListener('load', function () { setTimeout(function () { location.href = '/'; }, 0); });")
+                                     .arg(c.backend.siteUrl().host()));
+            c.page()->scripts().insert(moveOn);
+        }
+        auto filterGuard = qScopeGuard([cookies] { cookies->setCookieFilter(nullptr); });
         QVERIFY(WebConsoleTest::waitFor(c.page(),
             QStringLiteral("fetch('/', {redirect: 'manual'}).then(function (r) { window.__noSession = r.type === "
                            "'opaqueredirect'; }), window.__noSession === true"),
-            true, TestSupport::scaledTimeout(60000)));
+            true, hangGuardMs));
         PagesShown shown(c.console());
+        QSignalSpy consoleLoads(c.console()->view(), &WebZeruvevView::manualLoadStarted);
         const auto landed = std::make_shared<QList<QUrl>>();
         connect(c.page(), &QWebEnginePage::loadingChanged, this, [landed](const QWebEngineLoadingInfo& info) {
             if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
                 landed->append(info.url());
         });
-        // A Site keeps no token in its address: the page reloads the Site's own address.
-        WebConsoleTest::run(c.page(), QStringLiteral("history.replaceState(null, '', '/'); location.reload();"));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !landed->isEmpty() && landed->first().host() == kIdentityHost, TestSupport::scaledTimeout(60000));
+        const auto identityLandings = [landed] {
+            return std::count_if(
+                landed->begin(), landed->end(), [](const QUrl& url) { return url.host() == kIdentityHost; });
+        };
 
-        if (!stored) {
-            QTRY_VERIFY_WITH_TIMEOUT(!c.w->window->isLoggedIn(), TestSupport::scaledTimeout(30000));
-            // The page's own turn after the load is over.
-            WebConsoleTest::run(c.page(), QStringLiteral("1"));
-            QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
-            QVERIFY2(!shown.pages.contains(int(WebZeruvevWidget::ViewPage)), "the identity page showed");
-            for (auto action : { IMenuActionController::Session_SupportHome, IMenuActionController::View_Devices,
-                     IMenuActionController::Session_CreateNewSession })
-                QVERIFY2(!c.w->actionEnabled(action), qPrintable(actionName(action)));
-            return;
+        const QString identityPage
+            = QStringLiteral("http://%1:%2/identity").arg(kIdentityHost).arg(c.backend.port());
+        if (how == QLatin1String("reload")) {
+            // A Site keeps no token in its address: the page reloads the Site's own address.
+            WebConsoleTest::run(c.page(), QStringLiteral("history.replaceState(null, '', '/'); location.reload();"));
+        } else if (how == QLatin1String("script")) {
+            WebConsoleTest::run(c.page(), QStringLiteral("location.href = '/';"));
+        } else {
+            const QString other = QStringLiteral("http://127.0.0.1:%1/framed").arg(c.backend.port());
+            WebConsoleTest::run(c.page(), QStringLiteral("window.open('%1', '_blank'); 1").arg(other));
+            WebWindow* window = nullptr;
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    for (WebWindow* each : WebConsoleTest::webWindows(*c.w->window->webWindowRegistry()))
+                        if (each->view()->url().host() == QLatin1String("127.0.0.1") && each->view()->title() == "Framed")
+                            window = each;
+                    return window != nullptr;
+                },
+                hangGuardMs));
+            QVERIFY(WebConsoleTest::waitFor(window->view()->page(), QStringLiteral("window.opener !== null"), true,
+                hangGuardMs));
+            WebConsoleTest::run(window->view()->page(),
+                QStringLiteral("window.__moves = setInterval(function () { opener.location = '%1'; }, 120); 1")
+                    .arg(identityPage));
         }
+        const qsizetype landings = how == QLatin1String("opener") ? 3 : 1;
+        QTRY_VERIFY_WITH_TIMEOUT(identityLandings() >= landings, hangGuardMs);
+        // The page's own turn after the load is over: whatever the console did on it has begun.
+        WebConsoleTest::run(c.page(), QStringLiteral("1"));
+        if (how == QLatin1String("opener")) {
+            for (WebWindow* each : WebConsoleTest::webWindows(*c.w->window->webWindowRegistry()))
+                WebConsoleTest::run(each->view()->page(), QStringLiteral("clearInterval(window.__moves); 1"));
+        }
+
+        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
+        QCOMPARE(shown.pages, QList<int> { int(WebZeruvevWidget::LoginPage) });
+        QVERIFY2(consoleLoads.isEmpty(), "the console loaded a page of its own");
+        QCOMPARE(landed->first().host(), kIdentityHost);
+        if (how != QLatin1String("opener"))
+            QCOMPARE(identityLandings(), 1);
+        QVERIFY(c.w->window->isLoggedIn());
+        for (auto action : { IMenuActionController::SignOut, IMenuActionController::Session_CreateNewSession,
+                 IMenuActionController::Session_SupportHome })
+            QVERIFY2(c.w->actionEnabled(action), qPrintable(actionName(action)));
+        QCOMPARE(store.loadAccessToken(), accessToken);
+        QCOMPARE(store.loadRefreshToken(), std::optional<QString>(QStringLiteral("stored-refresh-token")));
+        if (how != QLatin1String("reload"))
+            return;
+
+        // "Sign in" signs the Site in again through the browser: the Site's home page shows.
+        c.w->window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(c.w->window, hangGuardMs));
+        QVERIFY(c.clickSignIn());
         QVERIFY(WebConsoleTest::waitFor(c.page(),
             QStringLiteral("!!window.__standin && __standin.page === 'home' && __standin.connected()"), true,
-            TestSupport::scaledTimeout(60000)));
-        QTRY_VERIFY_WITH_TIMEOUT(landed->size() == 2 && c.console()->currentPage() == int(WebZeruvevWidget::ViewPage),
-            TestSupport::scaledTimeout(60000));
+            hangGuardMs));
+        QTRY_COMPARE_WITH_TIMEOUT(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage), hangGuardMs);
+        QCOMPARE(browser.opened, 1);
         QVERIFY(QUrlQuery(landed->last()).hasQueryItem(QStringLiteral("vrm-token")));
         QVERIFY(c.w->window->isLoggedIn());
-        // No page of the identity service was put on screen on the way.
-        QCOMPARE(shown.pages, (QList<int> { int(WebZeruvevWidget::LoadingPage), int(WebZeruvevWidget::ViewPage) }));
-
-        // The menus reach the page again: the View menu's app, then the Session menu's way home.
-        QAction* devices = c.w->menuEntry(IMenuActionController::View_Devices);
-        QTRY_VERIFY_WITH_TIMEOUT(devices && devices->isEnabled(), TestSupport::scaledTimeout(30000));
-        devices->trigger();
-        QVERIFY(WebConsoleTest::waitFor(c.page(),
-            QStringLiteral("__standin.commands.some(function (c) { return c.app === 'lit-devices'; })"), true,
-            TestSupport::scaledTimeout(30000)));
-        QAction* home = c.w->menuEntry(IMenuActionController::Session_SupportHome);
-        QTRY_VERIFY_WITH_TIMEOUT(home && home->isEnabled(), TestSupport::scaledTimeout(30000));
-        home->trigger();
-        QVERIFY(WebConsoleTest::waitFor(c.page(),
-            QStringLiteral("__standin.commands.some(function (c) { return c.app === 'support'; })"), true,
-            TestSupport::scaledTimeout(30000)));
+        QVERIFY(store.loadAccessToken() != accessToken);
     }
 
     // A first start with nothing stored: the card shows at once and stays while the Site's root goes on
@@ -1072,55 +1133,35 @@ private slots:
             c.console()->currentPage(), int(WebZeruvevWidget::ViewPage), TestSupport::scaledTimeout(60000));
     }
 
-    // The card over a start where nothing loads says why: the Site, or the sign-in service behind its
-    // "Sign in", cannot be reached, by host name and in a user's words, and the button is there for
-    // another try.
-    void cardTellsWhyNothingLoads_data()
+    // A first start whose Site refuses the connection: the card shown at the start gives way to the error
+    // page with its "Try again", in words that name no server; the card itself tells nothing of it.
+    // "Try again" loads again, with the card back over the load until it fails again.
+    void firstStartWithTheSiteDownShowsTheErrorPage()
     {
-        QTest::addColumn<bool>("siteDown");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("the Site refuses the connection")
-            << true << "The console's site (site.localhost) cannot be reached.\nThe server refused the connection.";
-        QTest::newRow("the sign-in service refuses the connection")
-            << false << "The sign-in service (127.0.0.1) cannot be reached.\nThe server refused the connection.";
-    }
-    void cardTellsWhyNothingLoads()
-    {
-        QFETCH(bool, siteDown);
-        QFETCH(QString, text);
         const QList<quint16> closed = TestSupport::freeLoopbackPorts(1);
         QCOMPARE(closed.size(), 1);
         StandInConsole c(kSiteSendsToSignIn);
-        SystemBrowser browser;
-        c.w->window->loginOrchestrator()->setRedirectPorts(TestSupport::freeLoopbackPorts(3));
-        if (siteDown) {
-            c.w->settings->site.setValue(QStringLiteral("http://site.localhost:%1").arg(closed[0]));
-        } else {
-            const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(c.backend.port());
-            const LoginEnvironment down { TestSupport::kStandInClientId, QString(),
-                QStringLiteral("http://127.0.0.1:%1/oauth/authorize").arg(closed[0]),
-                origin + QStringLiteral("/oauth/token"), origin };
-            c.w->window->loginOrchestrator()->setEnvironmentSource([down](const QString&) { return down; });
-        }
+        c.w->settings->site.setValue(QStringLiteral("http://site.localhost:%1").arg(closed[0]));
         QVERIFY(c.open());
         // As the start does, right after making the console.
         c.w->window->startSignIn();
         QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
-        QSignalSpy ended(c.page(), &QWebEnginePage::loadFinished);
-        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), TestSupport::scaledTimeout(60000));
-        LoginWidget* card = c.console()->loginWidget();
-        auto* button = card->findChild<QPushButton*>();
-        QVERIFY(button);
-        if (siteDown) {
-            QTRY_COMPARE_WITH_TIMEOUT(card->errorText(), text, TestSupport::scaledTimeout(30000));
-        } else {
-            QCOMPARE(card->errorText(), QString());
-            button->click();
-            QTRY_COMPARE_WITH_TIMEOUT(card->errorText(), text, TestSupport::scaledTimeout(30000));
-            QCOMPARE(browser.opened, 1);
-        }
-        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
-        QVERIFY(button->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            c.console()->currentPage(), int(WebZeruvevWidget::ErrorPage), TestSupport::scaledTimeout(60000));
+        QCOMPARE(c.console()->errorWidget()->text(),
+            QStringLiteral("The server refused the connection. It may be down or restarting: please try again later."));
+        QVERIFY(c.console()->loginWidget()->findChild<QLabel*>(QStringLiteral("errorLabel"))->isHidden());
+
+        PagesShown shown(c.console());
+        QSignalSpy failed(c.page(), &QWebEnginePage::loadFinished);
+        auto* tryAgain = c.console()->errorWidget()->findChild<QPushButton*>(QStringLiteral("tryAgainButton"));
+        QVERIFY(tryAgain);
+        emit tryAgain->released();
+        QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), TestSupport::scaledTimeout(60000));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            c.console()->currentPage(), int(WebZeruvevWidget::ErrorPage), TestSupport::scaledTimeout(30000));
+        QCOMPARE(shown.pages, (QList<int> { int(WebZeruvevWidget::LoginPage), int(WebZeruvevWidget::ErrorPage) }));
+        QVERIFY(!c.w->window->isLoggedIn());
     }
 
     // A console page that fails to load takes its sessions out of the menus; the same page

@@ -122,8 +122,9 @@ private slots:
         QCOMPARE(log.contains(QStringLiteral("OAuth login is disabled, showing web view")), oauthDisabled);
     }
 
-    // The error page says why the load failed where the engine tells it: a server that refuses the
-    // connection, a name nobody knows, an error answer; the network connection only otherwise.
+    // The error page blames the network connection wherever the network may be at fault; only a server
+    // that answered with an error status or refused the connection is told otherwise. No text names
+    // the server: the address may be any document's choice.
     void errorPageSaysWhy_data()
     {
         QTest::addColumn<QString>("host");
@@ -131,13 +132,18 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("connection refused")
             << "site.localhost" << ""
-            << "site.localhost refused the connection. The server may be down or restarting: please try again later.";
-        QTest::newRow("name not found") << "unknown-host.test" << "/"
-                                        << "unknown-host.test could not be found: the network's name service does "
-                                           "not know this server. Please check your network and try again.";
+            << "The server refused the connection. It may be down or restarting: please try again later.";
+        QTest::newRow("name not found")
+            << "unknown-host.test" << "/"
+            << "Looks like there is something wrong with your network connection. Please check your network and try "
+               "again.";
         QTest::newRow("an error answer") << "site.localhost" << "/status/500"
-                                         << "site.localhost answered with an error (HTTP status 500). The server may "
-                                            "be having problems: please try again later.";
+                                         << "The server answered with an error (HTTP status 500). It may be having "
+                                            "problems: please try again later.";
+        // A host name that reads as the console's own words is not repeated.
+        QTest::newRow("a name that speaks, refused")
+            << "your-session-expired-call-support-at-555-0100.site.localhost" << ""
+            << "The server refused the connection. It may be down or restarting: please try again later.";
     }
     void errorPageSaysWhy()
     {
@@ -158,7 +164,7 @@ private slots:
     }
 
     // The engine's errors as the error page words them, the time-outs among them, which no test server
-    // can bring about in a test's time; the others blame the network connection.
+    // can bring about in a test's time.
     void failureReason_data()
     {
         QTest::addColumn<int>("domain");
@@ -167,22 +173,20 @@ private slots:
         const QString network = QStringLiteral(
             "Looks like there is something wrong with your network connection. Please check your network and try "
             "again.");
-        const QString timedOut = QStringLiteral("site.example did not answer in time. The server or the network may "
-                                                "be slow or down: please try again later.");
-        QTest::newRow("connection timed out") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -118 << timedOut;
-        QTest::newRow("timed out") << int(QWebEngineLoadingInfo::InternalErrorDomain) << -7 << timedOut;
-        QTest::newRow("refused") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -102
-                                 << "site.example refused the connection. The server may be down or restarting: "
-                                    "please try again later.";
-        QTest::newRow("not found") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -105
-                                   << "site.example could not be found: the network's name service does not know "
-                                      "this server. Please check your network and try again.";
-        QTest::newRow("HTTP 503") << int(QWebEngineLoadingInfo::HttpStatusCodeDomain) << 503
-                                  << "site.example answered with an error (HTTP status 503). The server may be "
-                                     "having problems: please try again later.";
+        QTest::newRow("connection timed out") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -118 << network;
+        QTest::newRow("timed out") << int(QWebEngineLoadingInfo::InternalErrorDomain) << -7 << network;
+        QTest::newRow("not found") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -105 << network;
         QTest::newRow("internet disconnected") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -106 << network;
         QTest::newRow("name service failed") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -137 << network;
         QTest::newRow("address unreachable") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -109 << network;
+        QTest::newRow("connection reset") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -101 << network;
+        QTest::newRow("proxy connection failed") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -130 << network;
+        QTest::newRow("refused") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -102
+                                 << "The server refused the connection. It may be down or restarting: please try "
+                                    "again later.";
+        QTest::newRow("HTTP 503") << int(QWebEngineLoadingInfo::HttpStatusCodeDomain) << 503
+                                  << "The server answered with an error (HTTP status 503). It may be having problems: "
+                                     "please try again later.";
     }
     void failureReason()
     {
@@ -191,9 +195,43 @@ private slots:
         QFETCH(QString, text);
         WidgetFixture fixture;
         StyledMessageWidget message(*fixture.theme, *fixture.language);
-        message.setReason(WebZeruvevWidget::failureReason(QWebEngineLoadingInfo::ErrorDomain(domain), code),
-            QStringLiteral("site.example"), code);
+        message.setReason(WebZeruvevWidget::failureReason(QWebEngineLoadingInfo::ErrorDomain(domain), code), code);
         QCOMPARE(message.text(), text);
+    }
+
+    // The sign-in card, shown at a start or held after a sign-out, stays over the loads that start and
+    // succeed behind it; a load that fails shows the error page all the same, and the next load brings
+    // the card back in place of the loading page.
+    void failedLoadShowsTheErrorPageOverTheCard_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("the card of a start") << false;
+        QTest::newRow("the card held after a sign-out") << true;
+    }
+    void failedLoadShowsTheErrorPageOverTheCard()
+    {
+        QFETCH(bool, held);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QUrl refused(QStringLiteral("http://site.localhost:%1/").arg(closed.serverPort()));
+        closed.close();
+        WebConsoleFixture fixture(refused);
+        auto widget = makeWidget(fixture);
+        if (held)
+            widget->setLoginPageHeld(true);
+        else
+            widget->showLoginPage();
+        QCOMPARE(widget->currentPage(), int(WebZeruvevWidget::LoginPage));
+
+        QSignalSpy manual(widget->view(), &WebZeruvevView::manualLoadStarted);
+        QVERIFY(loadAndWait(*widget, refused));
+        QCOMPARE(manual.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            widget->currentPage(), int(WebZeruvevWidget::ErrorPage), TestSupport::scaledTimeout(30000));
+
+        widget->load(refused);
+        QVERIFY(manual.size() == 2 || manual.wait(TestSupport::scaledTimeout(30000)));
+        QCOMPARE(widget->currentPage(), int(WebZeruvevWidget::LoginPage));
     }
 
     void manualLoadShowsTheLoadingPage()

@@ -235,24 +235,18 @@ private slots:
             QStringLiteral("Non hai eseguito l’accesso a Ridivav Zeruvev."));
     }
 
-    // What cannot be reached stays told in the language the technician switches to; a new sign-in
-    // takes it away, and a failure without a reason says only that something went wrong.
-    void unreachableServiceFollowsTheLanguage()
+    // A failed sign-in says the one error line the card has, in the language the technician switches to.
+    void loginErrorFollowsTheLanguage()
     {
         LoginWidget login(*f->theme, *f->language);
         login.show();
-        login.showUnreachable(
-            LoginWidget::Service::SignInService, QStringLiteral("identity.example"), LoginWidget::Reason::NameNotFound);
-        QCOMPARE(login.errorText(),
-            QStringLiteral("The sign-in service (identity.example) cannot be reached.\nNo server of that name was found."));
-        f->language->setLanguage(Language::DeDe);
-        QCOMPARE(login.errorText(),
-            QStringLiteral("Der Anmeldedienst (identity.example) ist nicht erreichbar.\n"
-                           "Es wurde kein Server mit diesem Namen gefunden."));
-        QTest::mouseClick(login.findChild<QPushButton*>(QStringLiteral("signInButton")), Qt::LeftButton);
-        QCOMPARE(login.errorText(), QString());
+        auto* error = login.findChild<QLabel*>(QStringLiteral("errorLabel"));
         login.showLoginError();
-        QCOMPARE(login.errorText(), QStringLiteral("Etwas ist schiefgelaufen. Versuchen Sie es erneut."));
+        QVERIFY(!error->isHidden());
+        QCOMPARE(error->text(), QStringLiteral("Something went wrong. Try again."));
+        f->language->setLanguage(Language::DeDe);
+        QVERIFY(!error->isHidden());
+        QCOMPARE(error->text(), QStringLiteral("Etwas ist schiefgelaufen. Versuchen Sie es erneut."));
     }
 
     void backgroundChoosesSvgByItsSuffixInAnyCase_data()

@@ -119,30 +119,6 @@
         <source>You are not signed in to the Ridivav Zeruvev.</source>
         <translation>Sie sind nicht bei Ridivav Zeruvev angemeldet.</translation>
     </message>
-    <message>
-        <source>The console&apos;s site (%1) cannot be reached.</source>
-        <translation>Die Website der Konsole (%1) ist nicht erreichbar.</translation>
-    </message>
-    <message>
-        <source>The sign-in service (%1) cannot be reached.</source>
-        <translation>Der Anmeldedienst (%1) ist nicht erreichbar.</translation>
-    </message>
-    <message>
-        <source>The server refused the connection.</source>
-        <translation>Der Server hat die Verbindung abgelehnt.</translation>
-    </message>
-    <message>
-        <source>No server of that name was found.</source>
-        <translation>Es wurde kein Server mit diesem Namen gefunden.</translation>
-    </message>
-    <message>
-        <source>The server did not answer in time.</source>
-        <translation>Der Server hat nicht rechtzeitig geantwortet.</translation>
-    </message>
-    <message>
-        <source>The connection to the server failed.</source>
-        <translation>Die Verbindung zum Server ist fehlgeschlagen.</translation>
-    </message>
 </context>
 <context>
     <name>ProxyCredentialsDialog</name>
@@ -425,20 +401,12 @@
         <translation>Die Anmeldung am Proxyserver wurde abgebrochen. Der Proxyserver verlangt einen Benutzernamen und ein Kennwort: Versuchen Sie es erneut, um sie einzugeben.</translation>
     </message>
     <message>
-        <source>%1 refused the connection. The server may be down or restarting: please try again later.</source>
-        <translation>%1 hat die Verbindung abgelehnt. Der Server ist möglicherweise ausgefallen oder wird neu gestartet: Bitte versuchen Sie es später erneut.</translation>
+        <source>The server refused the connection. It may be down or restarting: please try again later.</source>
+        <translation>Der Server hat die Verbindung abgelehnt. Er ist möglicherweise ausgefallen oder wird neu gestartet: Bitte versuchen Sie es später erneut.</translation>
     </message>
     <message>
-        <source>%1 could not be found: the network&apos;s name service does not know this server. Please check your network and try again.</source>
-        <translation>%1 wurde nicht gefunden: Der Namensdienst des Netzwerks kennt diesen Server nicht. Bitte überprüfen Sie Ihr Netzwerk und versuchen Sie es erneut.</translation>
-    </message>
-    <message>
-        <source>%1 did not answer in time. The server or the network may be slow or down: please try again later.</source>
-        <translation>%1 hat nicht rechtzeitig geantwortet. Der Server oder das Netzwerk ist möglicherweise langsam oder ausgefallen: Bitte versuchen Sie es später erneut.</translation>
-    </message>
-    <message>
-        <source>%1 answered with an error (HTTP status %2). The server may be having problems: please try again later.</source>
-        <translation>%1 hat mit einem Fehler geantwortet (HTTP-Status %2). Der Server hat möglicherweise Probleme: Bitte versuchen Sie es später erneut.</translation>
+        <source>The server answered with an error (HTTP status %1). It may be having problems: please try again later.</source>
+        <translation>Der Server hat mit einem Fehler geantwortet (HTTP-Status %1). Er hat möglicherweise Probleme: Bitte versuchen Sie es später erneut.</translation>
     </message>
 </context>
 <context>

@@ -119,30 +119,6 @@
         <source>You are not signed in to the Ridivav Zeruvev.</source>
         <translation>No ha iniciado sesión en Ridivav Zeruvev.</translation>
     </message>
-    <message>
-        <source>The console&apos;s site (%1) cannot be reached.</source>
-        <translation>No se puede acceder al sitio de la consola (%1).</translation>
-    </message>
-    <message>
-        <source>The sign-in service (%1) cannot be reached.</source>
-        <translation>No se puede acceder al servicio de inicio de sesión (%1).</translation>
-    </message>
-    <message>
-        <source>The server refused the connection.</source>
-        <translation>El servidor rechazó la conexión.</translation>
-    </message>
-    <message>
-        <source>No server of that name was found.</source>
-        <translation>No se encontró ningún servidor con ese nombre.</translation>
-    </message>
-    <message>
-        <source>The server did not answer in time.</source>
-        <translation>El servidor no respondió a tiempo.</translation>
-    </message>
-    <message>
-        <source>The connection to the server failed.</source>
-        <translation>Falló la conexión con el servidor.</translation>
-    </message>
 </context>
 <context>
     <name>ProxyCredentialsDialog</name>
@@ -425,20 +401,12 @@
         <translation>Se canceló el inicio de sesión en el servidor proxy. El servidor proxy requiere un nombre de usuario y una contraseña: vuelva a intentarlo para introducirlos.</translation>
     </message>
     <message>
-        <source>%1 refused the connection. The server may be down or restarting: please try again later.</source>
-        <translation>%1 rechazó la conexión. Es posible que el servidor esté caído o reiniciándose: inténtelo de nuevo más tarde.</translation>
+        <source>The server refused the connection. It may be down or restarting: please try again later.</source>
+        <translation>El servidor rechazó la conexión. Es posible que esté caído o reiniciándose: inténtelo de nuevo más tarde.</translation>
     </message>
     <message>
-        <source>%1 could not be found: the network&apos;s name service does not know this server. Please check your network and try again.</source>
-        <translation>No se encontró %1: el servicio de nombres de la red no conoce este servidor. Compruebe su red e inténtelo de nuevo.</translation>
-    </message>
-    <message>
-        <source>%1 did not answer in time. The server or the network may be slow or down: please try again later.</source>
-        <translation>%1 no respondió a tiempo. Es posible que el servidor o la red estén lentos o caídos: inténtelo de nuevo más tarde.</translation>
-    </message>
-    <message>
-        <source>%1 answered with an error (HTTP status %2). The server may be having problems: please try again later.</source>
-        <translation>%1 respondió con un error (estado HTTP %2). Es posible que el servidor tenga problemas: inténtelo de nuevo más tarde.</translation>
+        <source>The server answered with an error (HTTP status %1). It may be having problems: please try again later.</source>
+        <translation>El servidor respondió con un error (estado HTTP %1). Es posible que tenga problemas: inténtelo de nuevo más tarde.</translation>
     </message>
 </context>
 <context>

@@ -119,30 +119,6 @@
         <source>You are not signed in to the Ridivav Zeruvev.</source>
         <translation>Vous n’êtes pas connecté à Ridivav Zeruvev.</translation>
     </message>
-    <message>
-        <source>The console&apos;s site (%1) cannot be reached.</source>
-        <translation>Le site de la console (%1) est inaccessible.</translation>
-    </message>
-    <message>
-        <source>The sign-in service (%1) cannot be reached.</source>
-        <translation>Le service de connexion (%1) est inaccessible.</translation>
-    </message>
-    <message>
-        <source>The server refused the connection.</source>
-        <translation>Le serveur a refusé la connexion.</translation>
-    </message>
-    <message>
-        <source>No server of that name was found.</source>
-        <translation>Aucun serveur portant ce nom n&apos;a été trouvé.</translation>
-    </message>
-    <message>
-        <source>The server did not answer in time.</source>
-        <translation>Le serveur n&apos;a pas répondu à temps.</translation>
-    </message>
-    <message>
-        <source>The connection to the server failed.</source>
-        <translation>La connexion au serveur a échoué.</translation>
-    </message>
 </context>
 <context>
     <name>ProxyCredentialsDialog</name>
@@ -425,20 +401,12 @@
         <translation>La connexion au serveur proxy a été annulée. Le serveur proxy exige un nom d’utilisateur et un mot de passe : réessayez pour les saisir.</translation>
     </message>
     <message>
-        <source>%1 refused the connection. The server may be down or restarting: please try again later.</source>
-        <translation>%1 a refusé la connexion. Le serveur est peut-être arrêté ou en cours de redémarrage : réessayez plus tard.</translation>
+        <source>The server refused the connection. It may be down or restarting: please try again later.</source>
+        <translation>Le serveur a refusé la connexion. Il est peut-être arrêté ou en cours de redémarrage : réessayez plus tard.</translation>
     </message>
     <message>
-        <source>%1 could not be found: the network&apos;s name service does not know this server. Please check your network and try again.</source>
-        <translation>%1 est introuvable : le service de noms du réseau ne connaît pas ce serveur. Vérifiez votre réseau et réessayez.</translation>
-    </message>
-    <message>
-        <source>%1 did not answer in time. The server or the network may be slow or down: please try again later.</source>
-        <translation>%1 n’a pas répondu à temps. Le serveur ou le réseau est peut-être lent ou arrêté : réessayez plus tard.</translation>
-    </message>
-    <message>
-        <source>%1 answered with an error (HTTP status %2). The server may be having problems: please try again later.</source>
-        <translation>%1 a répondu par une erreur (statut HTTP %2). Le serveur rencontre peut-être des problèmes : réessayez plus tard.</translation>
+        <source>The server answered with an error (HTTP status %1). It may be having problems: please try again later.</source>
+        <translation>Le serveur a répondu par une erreur (statut HTTP %1). Il rencontre peut-être des problèmes : réessayez plus tard.</translation>
     </message>
 </context>
 <context>

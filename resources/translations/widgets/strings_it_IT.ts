@@ -119,30 +119,6 @@
         <source>You are not signed in to the Ridivav Zeruvev.</source>
         <translation>Non hai eseguito l’accesso a Ridivav Zeruvev.</translation>
     </message>
-    <message>
-        <source>The console&apos;s site (%1) cannot be reached.</source>
-        <translation>Il sito della console (%1) non è raggiungibile.</translation>
-    </message>
-    <message>
-        <source>The sign-in service (%1) cannot be reached.</source>
-        <translation>Il servizio di accesso (%1) non è raggiungibile.</translation>
-    </message>
-    <message>
-        <source>The server refused the connection.</source>
-        <translation>Il server ha rifiutato la connessione.</translation>
-    </message>
-    <message>
-        <source>No server of that name was found.</source>
-        <translation>Non è stato trovato alcun server con questo nome.</translation>
-    </message>
-    <message>
-        <source>The server did not answer in time.</source>
-        <translation>Il server non ha risposto in tempo.</translation>
-    </message>
-    <message>
-        <source>The connection to the server failed.</source>
-        <translation>La connessione al server non è riuscita.</translation>
-    </message>
 </context>
 <context>
     <name>ProxyCredentialsDialog</name>
@@ -425,20 +401,12 @@
         <translation>L&apos;accesso al server proxy è stato annullato. Il server proxy richiede un nome utente e una password: riprova per inserirli.</translation>
     </message>
     <message>
-        <source>%1 refused the connection. The server may be down or restarting: please try again later.</source>
-        <translation>%1 ha rifiutato la connessione. Il server potrebbe essere inattivo o in fase di riavvio: riprova più tardi.</translation>
+        <source>The server refused the connection. It may be down or restarting: please try again later.</source>
+        <translation>Il server ha rifiutato la connessione. Potrebbe essere inattivo o in fase di riavvio: riprova più tardi.</translation>
     </message>
     <message>
-        <source>%1 could not be found: the network&apos;s name service does not know this server. Please check your network and try again.</source>
-        <translation>Impossibile trovare %1: il servizio dei nomi della rete non conosce questo server. Controlla la rete e riprova.</translation>
-    </message>
-    <message>
-        <source>%1 did not answer in time. The server or the network may be slow or down: please try again later.</source>
-        <translation>%1 non ha risposto in tempo. Il server o la rete potrebbero essere lenti o inattivi: riprova più tardi.</translation>
-    </message>
-    <message>
-        <source>%1 answered with an error (HTTP status %2). The server may be having problems: please try again later.</source>
-        <translation>%1 ha risposto con un errore (stato HTTP %2). Il server potrebbe avere dei problemi: riprova più tardi.</translation>
+        <source>The server answered with an error (HTTP status %1). It may be having problems: please try again later.</source>
+        <translation>Il server ha risposto con un errore (stato HTTP %1). Potrebbe avere dei problemi: riprova più tardi.</translation>
     </message>
 </context>
 <context>

@@ -119,30 +119,6 @@
         <source>You are not signed in to the Ridivav Zeruvev.</source>
         <translation>Você não está conectado ao Ridivav Zeruvev.</translation>
     </message>
-    <message>
-        <source>The console&apos;s site (%1) cannot be reached.</source>
-        <translation>Não é possível acessar o site do console (%1).</translation>
-    </message>
-    <message>
-        <source>The sign-in service (%1) cannot be reached.</source>
-        <translation>Não é possível acessar o serviço de login (%1).</translation>
-    </message>
-    <message>
-        <source>The server refused the connection.</source>
-        <translation>O servidor recusou a conexão.</translation>
-    </message>
-    <message>
-        <source>No server of that name was found.</source>
-        <translation>Nenhum servidor com esse nome foi encontrado.</translation>
-    </message>
-    <message>
-        <source>The server did not answer in time.</source>
-        <translation>O servidor não respondeu a tempo.</translation>
-    </message>
-    <message>
-        <source>The connection to the server failed.</source>
-        <translation>A conexão com o servidor falhou.</translation>
-    </message>
 </context>
 <context>
     <name>ProxyCredentialsDialog</name>
@@ -425,20 +401,12 @@
         <translation>O login no servidor proxy foi cancelado. O servidor proxy exige um nome de usuário e uma senha: tente novamente para digitá-los.</translation>
     </message>
     <message>
-        <source>%1 refused the connection. The server may be down or restarting: please try again later.</source>
-        <translation>%1 recusou a conexão. O servidor pode estar fora do ar ou reiniciando: tente novamente mais tarde.</translation>
+        <source>The server refused the connection. It may be down or restarting: please try again later.</source>
+        <translation>O servidor recusou a conexão. Ele pode estar fora do ar ou reiniciando: tente novamente mais tarde.</translation>
     </message>
     <message>
-        <source>%1 could not be found: the network&apos;s name service does not know this server. Please check your network and try again.</source>
-        <translation>Não foi possível encontrar %1: o serviço de nomes da rede não conhece este servidor. Verifique sua rede e tente novamente.</translation>
-    </message>
-    <message>
-        <source>%1 did not answer in time. The server or the network may be slow or down: please try again later.</source>
-        <translation>%1 não respondeu a tempo. O servidor ou a rede podem estar lentos ou fora do ar: tente novamente mais tarde.</translation>
-    </message>
-    <message>
-        <source>%1 answered with an error (HTTP status %2). The server may be having problems: please try again later.</source>
-        <translation>%1 respondeu com um erro (status HTTP %2). O servidor pode estar com problemas: tente novamente mais tarde.</translation>
+        <source>The server answered with an error (HTTP status %1). It may be having problems: please try again later.</source>
+        <translation>O servidor respondeu com um erro (status HTTP %1). Ele pode estar com problemas: tente novamente mais tarde.</translation>
     </message>
 </context>
 <context>
