@@ -1003,9 +1003,10 @@ private slots:
             moveOn.setName(QStringLiteral("moves-on-after-load"));
             moveOn.setInjectionPoint(QWebEngineScript::DocumentReady);
             moveOn.setRunsOnSubFrames(false);
-            moveOn.setSourceCode(QStringLiteral(
-                "if (location.hostname === '%1' && location.pathname === '/')"
-                "  window.addEventListener('load', function () { setTimeout(function () { location.href = '/'; }, 0); });")
+            moveOn.setSourceCode(QStringLiteral("if (location.hostname === '%1' && location.pathname === '/')"
+                                                "  window.addEventListener('load', function () {"
+                                                "    setTimeout(function () { location.href = '/'; }, 0);"
+                                                "  });")
                                      .arg(c.backend.siteUrl().host()));
             c.page()->scripts().insert(moveOn);
         }
@@ -1026,8 +1027,7 @@ private slots:
                 landed->begin(), landed->end(), [](const QUrl& url) { return url.host() == kIdentityHost; });
         };
 
-        const QString identityPage
-            = QStringLiteral("http://%1:%2/identity").arg(kIdentityHost).arg(c.backend.port());
+        const QString identityPage = QStringLiteral("http://%1:%2/identity").arg(kIdentityHost).arg(c.backend.port());
         if (how == QLatin1String("reload")) {
             // A Site keeps no token in its address: the page reloads the Site's own address.
             WebConsoleTest::run(c.page(), QStringLiteral("history.replaceState(null, '', '/'); location.reload();"));
@@ -1040,13 +1040,14 @@ private slots:
             QVERIFY(QTest::qWaitFor(
                 [&] {
                     for (WebWindow* each : WebConsoleTest::webWindows(*c.w->window->webWindowRegistry()))
-                        if (each->view()->url().host() == QLatin1String("127.0.0.1") && each->view()->title() == "Framed")
+                        if (each->view()->url().host() == QLatin1String("127.0.0.1")
+                            && each->view()->title() == "Framed")
                             window = each;
                     return window != nullptr;
                 },
                 hangGuardMs));
-            QVERIFY(WebConsoleTest::waitFor(window->view()->page(), QStringLiteral("window.opener !== null"), true,
-                hangGuardMs));
+            QVERIFY(WebConsoleTest::waitFor(
+                window->view()->page(), QStringLiteral("window.opener !== null"), true, hangGuardMs));
             WebConsoleTest::run(window->view()->page(),
                 QStringLiteral("window.__moves = setInterval(function () { opener.location = '%1'; }, 120); 1")
                     .arg(identityPage));

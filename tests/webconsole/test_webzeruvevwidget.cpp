@@ -131,18 +131,22 @@ private slots:
         QTest::addColumn<QString>("path"); // empty: a port that refuses the connection
         QTest::addColumn<QString>("text");
         QTest::newRow("connection refused")
-            << "site.localhost" << ""
+            << "site.localhost"
+            << ""
             << "The server refused the connection. It may be down or restarting: please try again later.";
         QTest::newRow("name not found")
-            << "unknown-host.test" << "/"
+            << "unknown-host.test"
+            << "/"
             << "Looks like there is something wrong with your network connection. Please check your network and try "
                "again.";
-        QTest::newRow("an error answer") << "site.localhost" << "/status/500"
+        QTest::newRow("an error answer") << "site.localhost"
+                                         << "/status/500"
                                          << "The server answered with an error (HTTP status 500). It may be having "
                                             "problems: please try again later.";
         // A host name that reads as the console's own words is not repeated.
         QTest::newRow("a name that speaks, refused")
-            << "your-session-expired-call-support-at-555-0100.site.localhost" << ""
+            << "your-session-expired-call-support-at-555-0100.site.localhost"
+            << ""
             << "The server refused the connection. It may be down or restarting: please try again later.";
     }
     void errorPageSaysWhy()
@@ -180,7 +184,8 @@ private slots:
         QTest::newRow("name service failed") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -137 << network;
         QTest::newRow("address unreachable") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -109 << network;
         QTest::newRow("connection reset") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -101 << network;
-        QTest::newRow("proxy connection failed") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -130 << network;
+        QTest::newRow("proxy connection failed")
+            << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -130 << network;
         QTest::newRow("refused") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -102
                                  << "The server refused the connection. It may be down or restarting: please try "
                                     "again later.";
