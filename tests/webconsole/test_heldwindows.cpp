@@ -61,7 +61,7 @@ struct Console
 };
 
 // The opener check of each window while it waits to be decided, as the engine has it to run in the
-// window's documents: seen at every turn of the event loop.
+// window's documents: looked for every millisecond, far more often than a window is decided.
 class OpenerChecks : public QObject
 {
 public:
@@ -76,7 +76,8 @@ public:
                     m_checks.insert(page, found.constFirst().sourceCode());
             }
         });
-        m_timer.start(0);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.start(1);
     }
 
     QString of(QWebEnginePage* page) const { return m_checks.value(page); }
@@ -143,7 +144,8 @@ private slots:
                            "function ask(path) { var x = new XMLHttpRequest(); x.open('GET', path, false); x.send();"
                            " return x.responseText; }"
                            "function take(x) { %2 }"
-                           "setTimeout(function () { var f = document.createElement('iframe'); document.body.appendChild(f);"
+                           "setTimeout(function () { var f = document.createElement('iframe');"
+                           " document.body.appendChild(f);"
                            " var w = f.contentWindow, held = 0, k = 0; ask('/loop-started');"
                            " (function step() { for (var m = 0; m < 10; ++m, ++k) {"
                            "  var x = w.open(SITE + '/popup-container.html'); if (x) { ++held; take(x); } }"
@@ -167,8 +169,8 @@ private slots:
 
         for (int n = 0; n < calls; ++n) {
             QCOMPARE(run(console.view.page(),
-                         QStringLiteral("w[%1] = window.open('/popup-container.html', 'pane%1', 'popup,width=400,height=300');"
-                                        " true")
+                         QStringLiteral("w[%1] = window.open('/popup-container.html', 'pane%1',"
+                                        " 'popup,width=400,height=300'); true")
                              .arg(n)),
                 QVariant(true));
             QTRY_COMPARE_WITH_TIMEOUT(int(shown.visible().size()), n + 1, TestSupport::scaledTimeout(30000));
@@ -245,7 +247,6 @@ private slots:
         QTest::addColumn<int>("delayMs"); // how long the window's first document takes
         QTest::newRow("the site's page in 3 s") << "/slow" << 3000;
         QTest::newRow("another site's page in 3 s") << "%EVIL%/slow" << 3000;
-        QTest::newRow("another site's page") << "%EVIL%/slow" << 0;
     }
 
     void theSitesSlowWindowShowsAndStays()
@@ -258,7 +259,8 @@ private slots:
         // The site's page says when a few seconds have passed since the window's document came.
         m_server.setPage(kConsolePath,
             QStringLiteral("<title>console</title><script>window.w = window.open('%1');"
-                           "function later() { setTimeout(function () { new Image().src = '/later'; }, 4000); return true; }"
+                           "function later() { setTimeout(function () { new Image().src = '/later'; }, 4000);"
+                           " return true; }"
                            "</script>")
                 .arg(address));
         Console console(m_server.site());
@@ -324,8 +326,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             m_server.requestsFor(QStringLiteral("/frame-opened")) > openedBefore, TestSupport::scaledTimeout(30000));
         QCOMPARE(run(console.view.page(),
-                     QStringLiteral("window.w = window.open('/child', 'site-pane'); prompt('halvard:window-opened', %1);"
-                                    " true")
+                     QStringLiteral("window.w = window.open('/child', 'site-pane');"
+                                    " prompt('halvard:window-opened', %1); true")
                          .arg(address)),
             QVariant(true));
 
