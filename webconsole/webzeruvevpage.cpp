@@ -854,9 +854,9 @@ void WebZeruvevPage::javaScriptConsoleMessage(
 bool WebZeruvevPage::javaScriptPrompt(
     const QUrl& securityOrigin, const QString& msg, const QString& defaultValue, QString* result)
 {
-    // This window's own opener check, whenever it comes: the engine still runs it in a document
-    // made after the window was decided, until the removed script has reached every renderer. Only
-    // the check this page put in its own script world knows the word; it decides only while held.
+    // This window's own opener check, whenever it comes: the engine may still run it in a document
+    // made after the window was decided, before the removed script has left every renderer. Only the
+    // check this page put in its own script world knows the word; it decides only while held.
     if (!m_openerWord.isEmpty() && msg == m_openerWord) {
         if (m_held)
             decideOpenerCheck(defaultValue);
