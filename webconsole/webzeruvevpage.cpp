@@ -63,6 +63,8 @@ QWebEnginePage::WebWindowType windowTypeFor(QWebEngineNewWindowRequest::Destinat
     return QWebEnginePage::WebBrowserWindow;
 }
 
+// How every word the console's scripts say to the page begins.
+constexpr char kConsoleWords[] = "halvard:";
 // What the site's documents say to the page, in a prompt, around each call that may open a window:
 // the address the engine will ask for, or, for a form sent with GET, that address without its query.
 constexpr char kWindowNote[] = "halvard:window-open";
@@ -414,8 +416,18 @@ bool WebZeruvevPage::takeUserAction()
     return std::exchange(m_userActionPending, false) && !m_sinceUserAction.hasExpired(m_userActionLifetime.count());
 }
 
-bool WebZeruvevPage::mayShowScriptDialog(const QUrl& securityOrigin, const char* kind) const
+bool WebZeruvevPage::mayShowScriptDialog(const QUrl& securityOrigin, const QString& msg, const char* kind) const
 {
+    // What the console's scripts say to the page is never a question for the user, whoever says it
+    // and whenever it comes: a late or a forged one is answered with nothing, as any unknown one is.
+    if (msg.startsWith(QLatin1String(kConsoleWords))) {
+        if (admitsRequestLine())
+            m_pageLog->line(QtWarningMsg, lcWebZeruvevPage()).nospace()
+                << Logging::SessionContext(m_sessionId, m_supportType) << "answering a JS " << kind
+                << " in the console's own words without showing it, from "
+                << Logging::pagePiece(SiteOrigin::of(securityOrigin));
+        return false;
+    }
     // The boxes carry the console's name: a document of another origin, a frame inside the site's
     // page among them, must not raise what looks like the console's own question.
     if (SiteOrigin::same(securityOrigin, siteUrl()))
@@ -695,7 +707,8 @@ void WebZeruvevPage::holdUntilTheSiteOpens(const QUrl& requested)
     m_held = true;
     m_heldUrl = requested;
     m_askedBySite = false;
-    m_openerWord = QStringLiteral("halvard:opener-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    m_openerWord = QLatin1String(kConsoleWords) + QStringLiteral("opener-")
+        + QUuid::createUuid().toString(QUuid::Id128);
     scripts().insert(openerCheckScript());
     // Only against a window whose first document never comes: far beyond any load.
     m_holdGuard = new QTimer(this);
@@ -810,7 +823,7 @@ void WebZeruvevPage::javaScriptAlert(const QUrl& securityOrigin, const QString& 
         m_pageLog->line(QtDebugMsg, lcWebZeruvevPage()) << Logging::SessionContext(m_sessionId, m_supportType)
                                                         << "JS alert window requested from"
                                                         << Logging::pagePiece(securityOrigin.toDisplayString());
-    if (!mayShowScriptDialog(securityOrigin, "alert"))
+    if (!mayShowScriptDialog(securityOrigin, msg, "alert"))
         return;
     QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), msg, QMessageBox::Ok,
         QMessageBox::NoButton);
@@ -822,7 +835,7 @@ bool WebZeruvevPage::javaScriptConfirm(const QUrl& securityOrigin, const QString
         m_pageLog->line(QtDebugMsg, lcWebZeruvevPage()) << Logging::SessionContext(m_sessionId, m_supportType)
                                                         << "JS confirmation window requested from"
                                                         << Logging::pagePiece(securityOrigin.toDisplayString());
-    if (!mayShowScriptDialog(securityOrigin, "confirmation"))
+    if (!mayShowScriptDialog(securityOrigin, msg, "confirmation"))
         return false;
     return QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), msg,
                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton)
@@ -841,21 +854,30 @@ void WebZeruvevPage::javaScriptConsoleMessage(
 bool WebZeruvevPage::javaScriptPrompt(
     const QUrl& securityOrigin, const QString& msg, const QString& defaultValue, QString* result)
 {
-    if (m_held && !m_openerWord.isEmpty() && msg == m_openerWord) {
-        const bool opener = defaultValue == QLatin1String(kOpenerSite) || defaultValue == QLatin1String(kOpenerTop)
-            || defaultValue == QLatin1String(kOpenerNone);
-        // A blob's document is asked for by no request the interceptor sees; its address is the
-        // site's own and no other document can know it.
-        const bool asked = m_askedBySite
-            || (m_heldUrl.scheme() == QLatin1String("blob") && SiteOrigin::same(QUrl(m_heldUrl.path()), siteUrl()));
-        decideHeldWindow(opener && asked, "its first document is not of the site's asking");
+    // This window's own opener check, whenever it comes: the engine may still run it in a document
+    // made after the window was decided, before the removed script has left every renderer. Only the
+    // check this page put in its own script world knows the word; it decides only while held.
+    if (!m_openerWord.isEmpty() && msg == m_openerWord) {
+        if (m_held)
+            decideOpenerCheck(defaultValue);
         return false;
     }
     if (takeSiteWindowNote(securityOrigin, msg, defaultValue))
         return false;
-    if (!mayShowScriptDialog(securityOrigin, "prompt"))
+    if (!mayShowScriptDialog(securityOrigin, msg, "prompt"))
         return false;
     return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+}
+
+void WebZeruvevPage::decideOpenerCheck(const QString& said)
+{
+    const bool opener = said == QLatin1String(kOpenerSite) || said == QLatin1String(kOpenerTop)
+        || said == QLatin1String(kOpenerNone);
+    // A blob's document is asked for by no request the interceptor sees; its address is the site's
+    // own and no other document can know it.
+    const bool asked = m_askedBySite
+        || (m_heldUrl.scheme() == QLatin1String("blob") && SiteOrigin::same(QUrl(m_heldUrl.path()), siteUrl()));
+    decideHeldWindow(opener && asked, "its first document is not of the site's asking");
 }
 
 QWebEnginePage::PermissionPolicy WebZeruvevPage::permissionFor(

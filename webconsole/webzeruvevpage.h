@@ -133,6 +133,8 @@ private:
     void onMainFrameRequested(const QUrl& initiator);
     QWebEngineScript openerCheckScript() const;
     void decideHeldWindow(bool bySite, const char* why);
+    // The first document's opener check said `said` of its opener.
+    void decideOpenerCheck(const QString& said);
     QWebEngineScript windowOpensScript() const;
     // True when the prompt was a note of a window the site's document is opening, or looked like one.
     bool takeSiteWindowNote(const QUrl& securityOrigin, const QString& msg, const QString& address);
@@ -144,7 +146,7 @@ private:
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
     QUrl siteUrl() const;
     bool staysInConsole(const QUrl& url, const UrlFilterRule* rule) const;
-    bool mayShowScriptDialog(const QUrl& securityOrigin, const char* kind) const;
+    bool mayShowScriptDialog(const QUrl& securityOrigin, const QString& msg, const char* kind) const;
 
     QWebEnginePage::WebWindowType m_windowType;
     TabType m_tabType;
@@ -163,7 +165,8 @@ private:
     SiteWindowNotes m_siteWindowNotes;
     // The held windows this page's requests made, until each is decided.
     std::vector<QPointer<WebZeruvevPage>> m_heldWindows;
-    // Held: who asked for the window's first document, and the word its opener check says.
+    // Held: who asked for the window's first document, and the word its opener check says (kept
+    // once decided: the check may still come).
     bool m_held = false;
     bool m_askedBySite = false;
     QUrl m_heldUrl;

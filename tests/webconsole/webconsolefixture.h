@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 
 #include <algorithm>
 #include <memory>
@@ -61,8 +62,8 @@ inline QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Runs a script in the page's main world and waits for its result.
-inline QVariant run(QWebEnginePage* page, const QString& script)
+// Runs a script in the page's main world, or the given one, and waits for its result.
+inline QVariant run(QWebEnginePage* page, const QString& script, quint32 worldId = QWebEngineScript::MainWorld)
 {
     // The engine may still answer after the guard ran out, or answer with nothing when the page goes:
     // the answer lands in state the callback owns, never in this frame's.
@@ -72,7 +73,7 @@ inline QVariant run(QWebEnginePage* page, const QString& script)
         bool done = false;
     };
     const auto answer = std::make_shared<Answer>();
-    page->runJavaScript(script, [answer](const QVariant& value) {
+    page->runJavaScript(script, worldId, [answer](const QVariant& value) {
         answer->value = value;
         answer->done = true;
     });
