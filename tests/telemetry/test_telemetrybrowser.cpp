@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -66,8 +67,23 @@ class TestTelemetryBrowser : public QObject
                     files->reject();
                     return;
                 }
-                files->selectFile(path);
-                QMetaObject::invokeMethod(files, "accept");
+                // Typed as a user does, once the dialog has put the focus in its file name field,
+                // every time. The dialog's selectFile leaves a field that has the focus as it is: the
+                // file was picked only when the answer came before the dialog's window was activated,
+                // and otherwise the dialog stayed open with no one to answer it again.
+                auto* nameEdit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                const bool focused = nameEdit
+                    && QTest::qWaitFor([nameEdit] { return nameEdit->hasFocus(); }, TestSupport::scaledTimeout(10000));
+                if (focused) {
+                    nameEdit->setText(path);
+                    static_cast<QDialog*>(files)->accept();
+                }
+                // A dialog left open would hold the test until its time runs out.
+                if (!files->isVisible())
+                    return;
+                files->reject();
+                QFAIL(focused ? "the file dialog did not take the typed path"
+                              : "the file dialog never put the focus in its file name field");
             } else if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
                 box->defaultButton() ? box->defaultButton()->click() : box->accept();
             }

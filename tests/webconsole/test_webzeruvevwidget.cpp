@@ -287,10 +287,20 @@ private slots:
             widget->currentPage(), int(WebZeruvevWidget::ViewPage), TestSupport::scaledTimeout(30000));
         QCOMPARE(widget->loadingWidget()->loadingType(), LoadingType::LoadingApplication);
 
-        // A navigation inside the page to such a URL sets the text too.
+        // A navigation inside the page to such a URL sets the text too, as the view reports it. The
+        // text is read then: its load may end within one look of a waiting check and set the text
+        // back before the check sees it, as it does here every time.
+        QList<std::pair<QUrl, LoadingType>> typeAtNavigation;
+        connect(widget->view(), &WebZeruvevView::navigated, widget.get(), [&](const QUrl& url) {
+            typeAtNavigation.append({ url, widget->loadingWidget()->loadingType() });
+        });
+        QSignalSpy finished(widget->view()->page(), &QWebEnginePage::loadFinished);
         widget->view()->page()->runJavaScript(QStringLiteral("location.href = '%1'").arg(path));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            widget->loadingWidget()->loadingType(), LoadingType::CreatingSession, TestSupport::scaledTimeout(30000));
+        QVERIFY(finished.wait(TestSupport::scaledTimeout(30000)));
+        QCOMPARE(widget->loadingWidget()->loadingType(), LoadingType::LoadingApplication);
+        QVERIFY(!typeAtNavigation.isEmpty());
+        QCOMPARE(typeAtNavigation.first().first, m_backend.siteUrl(path));
+        QCOMPARE(typeAtNavigation.first().second, LoadingType::CreatingSession);
     }
 
     void requestsPassedOn()
