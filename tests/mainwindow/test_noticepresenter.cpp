@@ -11,11 +11,14 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
+#include <QDBusPendingCallWatcher>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -65,6 +68,13 @@ public:
         return true;
     }
     bool holdsCalls() const { return !m_held.isEmpty(); }
+    qsizetype heldCount() const { return m_held.size(); }
+    // Answers the one call held at that place (in the order they came) and holds the rest.
+    void releaseAt(qsizetype index)
+    {
+        auto [connection, reply] = m_held.takeAt(index);
+        connection.send(reply);
+    }
 
 public slots:
     QStringList GetCapabilities()
@@ -72,6 +82,8 @@ public slots:
         answer(message().createReply(QVariant(capabilities)));
         return capabilities;
     }
+    // Answered at once, late or not: what a caller sent before it has reached the service.
+    void Ping() { }
     uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary, const QString& body,
         const QStringList&, const QVariantMap&, int timeout)
     {
@@ -139,6 +151,29 @@ private:
     QString m_address;
     QStringList m_names;
 };
+
+// Once what the caller has sent so far has reached the service, and what the service sent before has
+// been handled: a call of the caller's, answered at once, passes both on the bus's ordered way. Twice,
+// so that what the caller sends while it handles those answers has reached the service too.
+bool settle(const QDBusConnection& caller)
+{
+    for (int round = 0; round < 2; ++round) {
+        QDBusPendingCallWatcher ping(caller.asyncCall(QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Ping"))));
+        if (!ping.isFinished()) {
+            QEventLoop loop;
+            QObject::connect(&ping, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+            QTimer::singleShot(TestSupport::scaledTimeout(30000), &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        // The answer's own event, queued behind the ones before it.
+        QCoreApplication::processEvents();
+        if (!ping.isFinished() || ping.isError())
+            return false;
+    }
+    return true;
+}
 
 // The service takes the freedesktop name on the bus, on a connection of its own.
 bool registerService(PrivateBus& bus, NotificationService& service)
@@ -367,6 +402,92 @@ private slots:
                     QStringLiteral("Download finished: report-2.pdf"), QStringLiteral("Link not opened: text") }));
             QVERIFY(!bar->isVisibleTo(&window));
         }
+    }
+
+    // Several downloads of one click at once, each with two or three notices a few milliseconds apart,
+    // all sent before the service has answered anything: whatever the order in which the service
+    // answers, each download shows as one notice at the service, with its latest text. Every order is
+    // tried, one run each, the service answering one held call at a time.
+    void oneNoticePerDownloadInEveryOrderOfAnswers_data()
+    {
+        QTest::addColumn<int>("downloads");
+        QTest::addColumn<QStringList>("titles"); // of each download's notices, in the order they are sent
+        QTest::addColumn<bool>("capabilitiesKnown"); // else asked for along with the first notices
+        const QStringList startedFinished { QStringLiteral("Download started"), QStringLiteral("Download finished") };
+        QTest::newRow("three downloads") << 3 << startedFinished << true;
+        QTest::newRow("three downloads, capabilities asked meanwhile") << 3 << startedFinished << false;
+        // The second waits for the first's id; the third takes its place there, and is what shows.
+        QTest::newRow("three notices of a download before the service names the first")
+            << 2
+            << QStringList { QStringLiteral("Download started"), QStringLiteral("Download started"),
+                   QStringLiteral("Download finished") }
+            << false;
+    }
+    void oneNoticePerDownloadInEveryOrderOfAnswers()
+    {
+        QFETCH(int, downloads);
+        QFETCH(QStringList, titles);
+        QFETCH(bool, capabilitiesKnown);
+        WidgetFixture f;
+        QWidget window;
+        auto* bar = new NoticeBar(*f.theme, f.language.get(), &window);
+        PrivateBus privateBus;
+        QVERIFY(privateBus.start());
+        NotificationService service;
+        service.capabilities = QStringList { QStringLiteral("body") };
+        QVERIFY(registerService(privateBus, service));
+        const QDBusConnection console = privateBus.connect(QStringLiteral("console"));
+
+        QStringList expected;
+        for (int d = 1; d <= downloads; ++d)
+            expected << titles.last() + QStringLiteral(": report-%1.pdf, notice %2").arg(d).arg(titles.size());
+        // Which held call the service answers at each step; the order tried next is the next one in
+        // counting order that the steps' numbers of held calls allow.
+        QList<qsizetype> choices;
+        int orders = 0;
+        for (bool more = true; more; ++orders) {
+            NoticePresenter presenter(nullptr, bar);
+            presenter.setTrayAvailable([] { return false; });
+            presenter.setBus(console);
+            service.late = false;
+            if (capabilitiesKnown) {
+                presenter.show(QStringLiteral("Signed out"), QStringLiteral("text"), QSystemTrayIcon::Information, 0);
+                QVERIFY(settle(console));
+            }
+            service.notices.clear();
+            service.shown.clear();
+            service.late = true;
+            for (int n = 0; n < titles.size(); ++n) {
+                for (int d = 1; d <= downloads; ++d)
+                    presenter.show(titles.at(n), QStringLiteral("report-%1.pdf, notice %2").arg(d).arg(n + 1),
+                        QSystemTrayIcon::Information, 10000, QStringLiteral("download:%1").arg(d));
+            }
+            QVERIFY(settle(console));
+            QList<qsizetype> held;
+            for (qsizetype step = 0; service.holdsCalls(); ++step) {
+                held.append(service.heldCount());
+                if (step == choices.size())
+                    choices.append(0);
+                service.releaseAt(choices.at(step));
+                QVERIFY(settle(console));
+            }
+            QStringList shown = service.shown.values();
+            shown.sort();
+            QStringList order;
+            for (const qsizetype choice : std::as_const(choices))
+                order << QString::number(choice);
+            QVERIFY2(shown == expected,
+                qPrintable(QStringLiteral("answering the held calls at %1: %2")
+                               .arg(order.join(QLatin1Char(',')), shown.join(QStringLiteral(" | ")))));
+            QVERIFY(!bar->isVisibleTo(&window));
+            // The next order: the last step that has another held call to answer takes it.
+            while (!choices.isEmpty() && choices.last() + 1 >= held.at(choices.size() - 1))
+                choices.removeLast();
+            more = !choices.isEmpty();
+            if (more)
+                ++choices.last();
+        }
+        qInfo() << "orders tried:" << orders;
     }
 
     // A notice in the window goes once it has been in view for its time, and follows the window's
