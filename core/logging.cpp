@@ -618,6 +618,28 @@ std::atomic<bool> g_inFatalSignal { false };
 // that never comes back (a file on a server that stopped answering).
 std::atomic<int64_t> g_fatalDrainWaitMs { 10000 };
 
+// A fatal message's line goes to the file before Qt ends the process: this waits for a writer in the
+// middle of a batch as a fatal signal does, no longer than its guard, so that a writer that never
+// comes back does not keep the process from ending.
+void drainBeforeFatal(uint64_t recordEnd)
+{
+    LogRing& r = ring();
+    const auto deadline = std::chrono::steady_clock::now()
+        + std::chrono::milliseconds(g_fatalDrainWaitMs.load(std::memory_order_relaxed));
+    while (r.consumed.load(std::memory_order_acquire) < recordEnd && std::chrono::steady_clock::now() < deadline) {
+        if (r.drainBusy.exchange(true, std::memory_order_acquire)) {
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            continue;
+        }
+        r.drainHolder.store(::gettid(), std::memory_order_relaxed);
+        const bool written = drainHeld(r, false);
+        unlockDrain(r);
+        if (!written)
+            return;
+        std::this_thread::yield();
+    }
+}
+
 // Where a drain that a fatal signal ended on this very thread leaves off: after the lines the file
 // has already, the one that the signal cut short completed. Async-signal-safe.
 uint64_t resumeInterruptedDrain(LogRing& r)
@@ -919,7 +941,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
             const uint64_t recordEnd = appendLine(line, size_t(end - line), mayUseReserve);
             // Qt aborts when we return: the line that says why must be in the file first.
             if (type == QtFatalMsg)
-                drainThrough(recordEnd);
+                drainBeforeFatal(recordEnd);
         }
         if (app && g_remoteSink.load(std::memory_order_acquire)) {
             const QString category = QString::fromLatin1(context.category ? context.category : "default");

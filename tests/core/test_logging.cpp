@@ -1556,6 +1556,7 @@ private slots:
         // rather than go there beside the batch it is still in.
         QTest::newRow("SIGSEGV, writer stuck past the guard") << "SIGSEGV" << true << "writer-stuck-past-guard";
         QTest::newRow("SIGABRT, writer stuck past the guard") << "SIGABRT" << true << "writer-stuck-past-guard";
+        QTest::newRow("fatal message, writer stuck past the guard") << "fatal" << true << "writer-stuck-past-guard";
     }
     void linesSurviveTheEnd()
     {
@@ -1618,7 +1619,8 @@ private slots:
         }
         QCOMPARE(nextLine.value(QStringLiteral("waiting0")), linesWaited && !pastGuard ? 3000 : 0);
         QCOMPARE(lastLineSeen, !pastGuard);
-        QCOMPARE(fatalSeen, mode == QLatin1String("fatal"));
+        // Past the guard the fatal message waited behind the writer too: the process ended all the same.
+        QCOMPARE(fatalSeen, mode == QLatin1String("fatal") && !pastGuard);
         if (crashHandler) {
             const QFileInfoList attached = QDir(dataDir.filePath(QStringLiteral("crashes")))
                                                .entryInfoList({ QStringLiteral("*.halvard.log") }, QDir::Files);
