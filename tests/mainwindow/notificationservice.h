@@ -183,4 +183,22 @@ inline bool registerService(PrivateBus& bus, NotificationService& service)
         && serviceSide.registerService(QStringLiteral("org.freedesktop.Notifications"));
 }
 
+// The desktop of the notices' tests: the service on a private bus, plain text only unless told, and
+// the console's own connection to that bus.
+struct ServiceOnPrivateBus
+{
+    PrivateBus bus;
+    NotificationService service;
+    QDBusConnection console { QString() };
+
+    bool start()
+    {
+        service.capabilities = QStringList { QStringLiteral("body") };
+        if (!bus.start() || !registerService(bus, service))
+            return false;
+        console = bus.connect(QStringLiteral("console"));
+        return console.isConnected();
+    }
+};
+
 } // namespace TestSupport

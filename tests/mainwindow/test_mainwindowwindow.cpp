@@ -818,18 +818,16 @@ private slots:
             QSKIP("dbus-daemon is not installed");
         TestSupport::DevBackendFixture backend;
         QVERIFY(backend.start());
-        TestSupport::PrivateBus bus;
-        QVERIFY(bus.start());
-        TestSupport::NotificationService service;
-        service.capabilities = QStringList { QStringLiteral("body") };
-        QVERIFY(TestSupport::registerService(bus, service));
+        TestSupport::ServiceOnPrivateBus desktop;
+        QVERIFY(desktop.start());
+        TestSupport::NotificationService& service = desktop.service;
         Window w;
         w.create();
         QVERIFY(w.show());
         w.openConsole();
         NoticePresenter* presenter = w.window->noticePresenter();
         presenter->setTrayAvailable([] { return false; });
-        const QDBusConnection console = bus.connect(QStringLiteral("console"));
+        const QDBusConnection console = desktop.console;
         presenter->setBus(console);
         service.late = true;
 

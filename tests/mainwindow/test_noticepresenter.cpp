@@ -134,12 +134,10 @@ private slots:
         auto* bar = new NoticeBar(*f.theme, f.language.get(), &window);
         NoticePresenter presenter(nullptr, bar);
         presenter.setTrayAvailable([] { return false; });
-        PrivateBus privateBus;
-        QVERIFY(privateBus.start());
-        NotificationService service;
-        service.capabilities = QStringList { QStringLiteral("body") };
-        QVERIFY(registerService(privateBus, service));
-        presenter.setBus(privateBus.connect(QStringLiteral("console")));
+        ServiceOnPrivateBus desktop;
+        QVERIFY(desktop.start());
+        NotificationService& service = desktop.service;
+        presenter.setBus(desktop.console);
 
         QSignalSpy presented(&presenter, &NoticePresenter::presented);
         // One after the other, as the service answers each.
@@ -187,12 +185,10 @@ private slots:
         auto* bar = new NoticeBar(*f.theme, f.language.get(), &window);
         NoticePresenter presenter(nullptr, bar);
         presenter.setTrayAvailable([] { return false; });
-        PrivateBus privateBus;
-        QVERIFY(privateBus.start());
-        NotificationService service;
-        service.capabilities = QStringList { QStringLiteral("body") };
-        QVERIFY(registerService(privateBus, service));
-        presenter.setBus(privateBus.connect(QStringLiteral("console")));
+        ServiceOnPrivateBus desktop;
+        QVERIFY(desktop.start());
+        NotificationService& service = desktop.service;
+        presenter.setBus(desktop.console);
         QSignalSpy presented(&presenter, &NoticePresenter::presented);
         const int hangGuardMs = TestSupport::scaledTimeout(30000);
         if (capabilitiesKnown) {
@@ -267,12 +263,10 @@ private slots:
         WidgetFixture f;
         QWidget window;
         auto* bar = new NoticeBar(*f.theme, f.language.get(), &window);
-        PrivateBus privateBus;
-        QVERIFY(privateBus.start());
-        NotificationService service;
-        service.capabilities = QStringList { QStringLiteral("body") };
-        QVERIFY(registerService(privateBus, service));
-        const QDBusConnection console = privateBus.connect(QStringLiteral("console"));
+        ServiceOnPrivateBus desktop;
+        QVERIFY(desktop.start());
+        NotificationService& service = desktop.service;
+        const QDBusConnection console = desktop.console;
 
         QStringList expected;
         for (int d = 1; d <= downloads; ++d)
@@ -285,14 +279,7 @@ private slots:
             NoticePresenter presenter(nullptr, bar);
             presenter.setTrayAvailable([] { return false; });
             presenter.setBus(console);
-            service.late = false;
-            if (capabilitiesKnown) {
-                presenter.show(QStringLiteral("Signed out"), QStringLiteral("text"), QSystemTrayIcon::Information, 0);
-                QVERIFY(settle(console));
-            }
-            service.notices.clear();
-            service.shown.clear();
-            service.late = true;
+            QVERIFY(answerLateFromNowOn(presenter, service, console, capabilitiesKnown));
             for (int n = 0; n < titles.size(); ++n) {
                 for (int d = 1; d <= downloads; ++d)
                     presenter.show(titles.at(n), QStringLiteral("report-%1.pdf, notice %2").arg(d).arg(n + 1),
@@ -354,6 +341,24 @@ private slots:
             800 - layout->contentsMargins().left() - layout->contentsMargins().right(),
             TestSupport::scaledTimeout(5000));
         QTRY_VERIFY_WITH_TIMEOUT(bar->isHidden(), TestSupport::scaledTimeout(10000));
+    }
+
+private:
+    // The service answers late from here on, having forgotten what it was given; with the capabilities
+    // known, the presenter has asked for them already, along with a notice of no subject answered at once.
+    static bool answerLateFromNowOn(NoticePresenter& presenter, NotificationService& service,
+        const QDBusConnection& console, bool capabilitiesKnown)
+    {
+        service.late = false;
+        if (capabilitiesKnown) {
+            presenter.show(QStringLiteral("Signed out"), QStringLiteral("text"), QSystemTrayIcon::Information, 0);
+            if (!settle(console))
+                return false;
+        }
+        service.notices.clear();
+        service.shown.clear();
+        service.late = true;
+        return true;
     }
 };
 
