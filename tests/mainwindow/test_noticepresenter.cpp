@@ -313,6 +313,78 @@ private slots:
         qInfo() << "orders tried:" << orders;
     }
 
+    // A tray can come while the program runs (a tray host that starts), between a download's notices or
+    // while the service has yet to answer the first. A tray balloon cannot replace what the service
+    // shows (on this desktop it is a notice of its own at the same service): the download's later
+    // notices follow its first to the service and replace it there. A notice about another subject, or
+    // about none, takes the tray once there is one.
+    void aSubjectAtTheServiceStaysThereWhenTheTrayComes_data()
+    {
+        QTest::addColumn<bool>("capabilitiesKnown"); // else asked for along with the first notice
+        QTest::addColumn<bool>("named"); // the service has answered the first notice before the tray comes
+        QTest::newRow("the tray comes once the service has named the first notice") << true << true;
+        QTest::newRow("the tray comes while the first notice waits for the service") << true << false;
+        QTest::newRow("the tray comes while the service is asked what it can do") << false << false;
+    }
+    void aSubjectAtTheServiceStaysThereWhenTheTrayComes()
+    {
+        QFETCH(bool, capabilitiesKnown);
+        QFETCH(bool, named);
+        WidgetFixture f;
+        QWidget window;
+        auto* bar = new NoticeBar(*f.theme, f.language.get(), &window);
+        QSystemTrayIcon trayIcon;
+        trayIcon.setVisible(true);
+        NoticePresenter presenter(&trayIcon, bar);
+        bool tray = false;
+        presenter.setTrayAvailable([&tray] { return tray; });
+        ServiceOnPrivateBus desktop;
+        QVERIFY(desktop.start());
+        NotificationService& service = desktop.service;
+        const QDBusConnection console = desktop.console;
+        presenter.setBus(console);
+        QVERIFY(answerLateFromNowOn(presenter, service, console, capabilitiesKnown));
+        QStringList atTray;
+        QStringList atService;
+        connect(&presenter, &NoticePresenter::presented, this,
+            [&](NoticePresenter::Route route, const QString& title, const QString& text) {
+                (route == NoticePresenter::Route::Tray ? atTray : atService).append(title + QLatin1String(": ") + text);
+            });
+        const auto download = [&](const QString& title, int serial) {
+            presenter.show(title, QStringLiteral("report-%1.pdf").arg(serial), QSystemTrayIcon::Information, 10000,
+                QStringLiteral("download:%1").arg(serial));
+        };
+
+        download(QStringLiteral("Download started"), 1);
+        QVERIFY(settle(console));
+        QVERIFY(service.holdsCalls());
+        if (named) {
+            while (service.release(false))
+                QVERIFY(settle(console));
+            QCOMPARE(atService, QStringList { QStringLiteral("Download started: report-1.pdf") });
+        }
+        tray = true;
+        download(QStringLiteral("Download finished"), 1);
+        download(QStringLiteral("Download started"), 2);
+        presenter.show(QStringLiteral("Link not opened"), QStringLiteral("text"), QSystemTrayIcon::Warning, 10000);
+        QVERIFY(settle(console));
+        while (service.release(false))
+            QVERIFY(settle(console));
+
+        QCOMPARE(atTray.join(QStringLiteral(" | ")),
+            QStringLiteral("Download started: report-2.pdf | Link not opened: text"));
+        QCOMPARE(atService.join(QStringLiteral(" | ")),
+            QStringLiteral("Download started: report-1.pdf | Download finished: report-1.pdf"));
+        QList<QPair<QString, uint>> calls;
+        for (const auto& notice : std::as_const(service.notices))
+            calls.append({ notice.summary, notice.replaces });
+        QCOMPARE(calls,
+            (QList<QPair<QString, uint>> {
+                { QStringLiteral("Download started"), 0 }, { QStringLiteral("Download finished"), 101 } }));
+        QCOMPARE(service.shown.values(), QStringList { QStringLiteral("Download finished: report-1.pdf") });
+        QVERIFY(!bar->isVisibleTo(&window));
+    }
+
     // A notice in the window goes once it has been in view for its time, and follows the window's
     // width meanwhile. Raised in a window that is not shown, it waits: its time starts when the
     // window shows, which is when it is seen.
