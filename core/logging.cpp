@@ -37,6 +37,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -214,6 +215,14 @@ struct LogRing
     std::atomic<uint64_t> fileBytes { 0 };
     std::atomic<uint64_t> fileLimit { uint64_t(kLogFolderCeiling) };
     std::atomic<bool> fileFull { false };
+    // How far the drain holder has taken the lines to the file: those before `filed` are in it, or were
+    // left out of a full one. While a run of lines is being written, where it starts in the ring and in
+    // the file. A fatal signal that ends a drain on its own thread goes on from there, so that the
+    // lines the file has already are not written again.
+    std::atomic<uint64_t> filed { 0 };
+    std::atomic<bool> runWriting { false };
+    std::atomic<uint64_t> runFrom { 0 };
+    std::atomic<int64_t> runFileStart { 0 };
     char* data = nullptr;
     char* batch = nullptr; // belongs to the drain holder
     std::mutex wakeMutex;
@@ -349,59 +358,73 @@ public:
     {
     }
 
-    // The line at `offset` of the batch.
-    void offer(size_t offset, size_t size, bool mayUseReserve)
+    // The line at `offset` of the batch, whose record starts at `position` in the ring.
+    void offer(size_t offset, size_t size, bool mayUseReserve, uint64_t position)
     {
         if (m_fd < 0 || m_failed)
             return;
         const uint64_t ordinary = m_limit - std::min(m_limit, reserveOf(m_limit) + kLimitLineRoom);
         if (!m_full && m_bytes + size <= ordinary) {
-            take(offset, size);
+            take(offset, size, position);
             return;
         }
         if (!m_full) {
-            flush(offset);
+            flush(offset, position);
             char line[256];
             const size_t lineSize = formatLimitLine(line, m_limit);
             m_full = true;
+            m_r.fileFull.store(true, std::memory_order_relaxed);
             if (!writeAll(m_fd, line, lineSize)) {
                 m_failed = true;
                 return;
             }
             m_bytes += lineSize;
+            m_r.fileBytes.store(m_bytes, std::memory_order_relaxed);
         }
         if (mayUseReserve && m_bytes + size <= m_limit)
-            take(offset, size);
+            take(offset, size, position);
         else
-            flush(offset);
+            flush(offset, position);
     }
 
-    // Writes what is left; false when a write failed.
-    bool finish(size_t batchSize)
+    // Writes what is left of the batch, which ends at `end` in the ring; false when a write failed.
+    bool finish(size_t batchSize, uint64_t end)
     {
-        flush(batchSize);
+        flush(batchSize, end);
         if (m_fd >= 0) {
             m_r.fileBytes.store(m_bytes, std::memory_order_relaxed);
             m_r.fileFull.store(m_full, std::memory_order_relaxed);
         }
+        m_r.filed.store(end, std::memory_order_relaxed);
         return !m_failed;
     }
 
 private:
-    void take(size_t offset, size_t size)
+    void take(size_t offset, size_t size, uint64_t position)
     {
-        if (m_runStart == SIZE_MAX)
+        if (m_runStart == SIZE_MAX) {
             m_runStart = offset;
+            m_runPosition = position;
+        }
         m_bytes += size;
     }
 
-    // Writes the run of lines taken so far, up to `offset`.
-    void flush(size_t offset)
+    // Writes the run of lines taken so far, up to `offset` of the batch and `position` of the ring.
+    void flush(size_t offset, uint64_t position)
     {
         if (m_runStart == SIZE_MAX)
             return;
+        // Where the run starts, told before the write: a signal may end this thread in the middle of it.
+        m_r.runFrom.store(m_runPosition, std::memory_order_relaxed);
+        m_r.runFileStart.store(::lseek(m_fd, 0, SEEK_CUR), std::memory_order_relaxed);
+        m_r.runWriting.store(true, std::memory_order_relaxed);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         if (!writeAll(m_fd, m_r.batch + m_runStart, offset - m_runStart))
             m_failed = true;
+        m_r.filed.store(position, std::memory_order_relaxed);
+        m_r.fileBytes.store(m_bytes, std::memory_order_relaxed);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        m_r.runWriting.store(false, std::memory_order_relaxed);
         m_runStart = SIZE_MAX;
     }
 
@@ -412,15 +435,18 @@ private:
     bool m_full;
     bool m_failed = false;
     size_t m_runStart = SIZE_MAX;
+    uint64_t m_runPosition = 0;
 };
 
-// Collects the lines from consumed on into one batch, writes it, and frees their space. The
-// caller holds drainBusy. A signal handler also skips lines that another thread is still copying
-// in, since nobody will come back for later ones. Async-signal-safe.
-bool drainHeld(LogRing& r, bool skipIncomplete)
+// Collects the lines from consumed on (from `from` on, where the file has the ones before) into one
+// batch, writes it, and frees their space. The caller holds drainBusy. A signal handler also skips
+// lines that another thread is still copying in, since nobody will come back for later ones.
+// Async-signal-safe.
+bool drainHeld(LogRing& r, bool skipIncomplete, std::optional<uint64_t> from = std::nullopt)
 {
-    const uint64_t start = r.consumed.load(std::memory_order_relaxed);
-    const uint64_t end = std::min(r.reserved.load(std::memory_order_acquire), start + kRingSize);
+    const uint64_t consumed = r.consumed.load(std::memory_order_relaxed);
+    const uint64_t start = std::max(consumed, from.value_or(consumed));
+    const uint64_t end = std::min(r.reserved.load(std::memory_order_acquire), consumed + kRingSize);
     uint64_t position = start;
     size_t batchSize = 0;
     FileBatch file(r, r.fd.load(std::memory_order_acquire));
@@ -438,19 +464,19 @@ bool drainHeld(LogRing& r, bool skipIncomplete)
             break;
         if (header & kComplete) {
             copyOut(r, position + 4, r.batch + batchSize, lineSize);
-            file.offer(batchSize, lineSize, header & kMayUseReserve);
+            file.offer(batchSize, lineSize, header & kMayUseReserve, position);
             batchSize += lineSize;
         }
         position += recordSize(lineSize);
     }
     if (position == start)
         return true;
-    const bool written = file.finish(batchSize);
+    const bool written = file.finish(batchSize, position);
     if (!written)
         r.writeError.store(errno, std::memory_order_relaxed);
     if (r.mirror.load(std::memory_order_relaxed))
         mirrorBatch(r.batch, batchSize);
-    zeroRange(r, start, position);
+    zeroRange(r, consumed, position);
     r.consumed.store(position, std::memory_order_release);
     return written;
 }
@@ -590,7 +616,62 @@ std::atomic<bool> g_inFatalSignal { false };
 
 // How long a fatal signal waits for a drain that another thread holds, as a guard against a writer
 // that never comes back (a file on a server that stopped answering).
-constexpr time_t kFatalDrainWaitSeconds = 10;
+std::atomic<int64_t> g_fatalDrainWaitMs { 10000 };
+
+// A fatal message's line goes to the file before Qt ends the process: this waits for a writer in the
+// middle of a batch as a fatal signal does, no longer than its guard, so that a writer that never
+// comes back does not keep the process from ending.
+void drainBeforeFatal(uint64_t recordEnd)
+{
+    LogRing& r = ring();
+    const auto deadline = std::chrono::steady_clock::now()
+        + std::chrono::milliseconds(g_fatalDrainWaitMs.load(std::memory_order_relaxed));
+    while (r.consumed.load(std::memory_order_acquire) < recordEnd && std::chrono::steady_clock::now() < deadline) {
+        if (r.drainBusy.exchange(true, std::memory_order_acquire)) {
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            continue;
+        }
+        r.drainHolder.store(::gettid(), std::memory_order_relaxed);
+        const bool written = drainHeld(r, false);
+        unlockDrain(r);
+        if (!written)
+            return;
+        std::this_thread::yield();
+    }
+}
+
+// Where a drain that a fatal signal ended on this very thread leaves off: after the lines the file
+// has already, the one that the signal cut short completed. Async-signal-safe.
+uint64_t resumeInterruptedDrain(LogRing& r)
+{
+    const uint64_t filed
+        = std::max(r.consumed.load(std::memory_order_relaxed), r.filed.load(std::memory_order_relaxed));
+    const int fd = r.fd.load(std::memory_order_acquire);
+    if (!r.runWriting.load(std::memory_order_relaxed) || fd < 0)
+        return filed;
+    const off_t fileEnd = ::lseek(fd, 0, SEEK_CUR);
+    const int64_t runFileStart = r.runFileStart.load(std::memory_order_relaxed);
+    uint64_t inFile = fileEnd > runFileStart ? uint64_t(fileEnd - runFileStart) : 0;
+    uint64_t position = r.runFrom.load(std::memory_order_relaxed);
+    while (inFile > 0) {
+        const uint32_t header = headerAt(r, position).load(std::memory_order_acquire);
+        const size_t lineSize = header & kLengthMask;
+        if (header == 0)
+            break;
+        if ((header & kComplete) && inFile < lineSize) {
+            copyOut(r, position + 4 + inFile, r.batch, lineSize - size_t(inFile));
+            writeAll(fd, r.batch, lineSize - size_t(inFile));
+            inFile = lineSize;
+        }
+        if (header & kComplete)
+            inFile -= lineSize;
+        position += recordSize(lineSize);
+    }
+    const off_t written = ::lseek(fd, 0, SEEK_CUR);
+    if (written >= 0)
+        r.fileBytes.store(uint64_t(written), std::memory_order_relaxed);
+    return std::max(filed, position);
+}
 
 void onFatalSignal(int signal, siginfo_t* info, void* context)
 {
@@ -603,7 +684,8 @@ void onFatalSignal(int signal, siginfo_t* info, void* context)
     // lines reach the file once it goes on, and a drain beside it would write them again, or later
     // lines before them. So this waits for it, and only guards against a hang: past the guard the
     // lines still waiting stay out of the file rather than come twice or out of order. A crash
-    // inside a drain on this very thread ends that drain: this one takes its place.
+    // inside a drain on this very thread ends that drain: this one takes its place, after the lines
+    // that drain has written.
     const pid_t self = ::gettid();
     bool held = false;
     bool interrupted = false;
@@ -616,15 +698,19 @@ void onFatalSignal(int signal, siginfo_t* info, void* context)
             break;
         timespec now {};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec - started.tv_sec > kFatalDrainWaitSeconds)
+        const int64_t waitedMs
+            = int64_t(now.tv_sec - started.tv_sec) * 1000 + (now.tv_nsec - started.tv_nsec) / 1000000;
+        if (waitedMs > g_fatalDrainWaitMs.load(std::memory_order_relaxed))
             break;
         const timespec pause { 0, 100000 };
         ::nanosleep(&pause, nullptr);
     }
-    if (held)
+    if (held) {
         r.drainHolder.store(self, std::memory_order_relaxed);
-    if (held || interrupted)
         drainHeld(r, true);
+    } else if (interrupted) {
+        drainHeld(r, true, resumeInterruptedDrain(r));
+    }
     // The file ends with the crash: lines that other threads log while a crash handler still
     // works would follow a gap.
     r.fd.store(-1, std::memory_order_release);
@@ -675,6 +761,11 @@ void installFatalSignalHandlers()
             && current.sa_handler == SIG_DFL)
             ::sigaction(signal, &action, nullptr);
     }
+}
+
+void setFatalSignalWait(std::chrono::milliseconds wait)
+{
+    g_fatalDrainWaitMs.store(wait.count(), std::memory_order_relaxed);
 }
 
 bool flushLogFile()
@@ -850,7 +941,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
             const uint64_t recordEnd = appendLine(line, size_t(end - line), mayUseReserve);
             // Qt aborts when we return: the line that says why must be in the file first.
             if (type == QtFatalMsg)
-                drainThrough(recordEnd);
+                drainBeforeFatal(recordEnd);
         }
         if (app && g_remoteSink.load(std::memory_order_acquire)) {
             const QString category = QString::fromLatin1(context.category ? context.category : "default");

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
+
 class AppSettings;
 
 namespace Logging {
@@ -96,6 +98,10 @@ void setLogFileSizeLimit(qint64 bytes);
 // for these signals, so that ours runs first. SIGTERM and SIGINT drain too while nobody else
 // handles them.
 void installFatalSignalHandlers();
+// How long a fatal signal, or a fatal message, waits for the writer to end the batch it is in the
+// middle of, as a guard against one that never comes back; past it the lines still waiting stay out
+// of the file rather than come twice or out of order. Ten seconds unless set (tests set less).
+void setFatalSignalWait(std::chrono::milliseconds wait);
 // Copies the current log file to a place the user chooses, in a save dialog over `parent` that starts
 // in `folder`. Returns the path chosen, empty when there was nothing to export or the user cancelled.
 QString exportLogFile(QWidget* parent, const QString& folder);

@@ -70,11 +70,25 @@ void NoticePresenter::show(
     }
     const Notice notice { title, text, icon, msecs, subject };
     if (trayAvailable()) {
-        m_trayIcon->showMessage(title, text, icon, msecs);
-        shown(Route::Tray, notice);
-        return;
+        if (!atService(subject)) {
+            m_trayIcon->showMessage(title, text, icon, msecs);
+            shown(Route::Tray, notice);
+            return;
+        }
+        // A tray that came meanwhile could only show it beside the last one.
+        qCInfo(lcNoticePresenter).nospace().noquote()
+            << "notice follows the last one about its subject to the notification service: title=" << title;
     }
     notifyDesktop(notice);
+}
+
+// Waiting for the service's answer, or named by it: the only place a later notice can replace it.
+bool NoticePresenter::atService(const QString& subjectName) const
+{
+    if (subjectName.isEmpty())
+        return false;
+    const auto subject = m_serviceSubjects.constFind(subjectName);
+    return subject != m_serviceSubjects.cend() && !subject->inWindow && (subject->waiting || subject->id != 0);
 }
 
 bool NoticePresenter::trayAvailable() const

@@ -40,7 +40,9 @@ public:
     // A notice about a subject (one download) replaces the earlier one about it where the route can:
     // in the window's queue, and at the notification service. The service names a notice only in its
     // answer: while a notice about a subject waits for it, a later one about the subject waits too,
-    // the latest taking the place of any other waiting, and goes once the name is known.
+    // the latest taking the place of any other waiting, and goes once the name is known. A subject
+    // whose notice is at the service keeps to the service though a tray has come meanwhile: a tray
+    // balloon cannot replace it.
     void show(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int msecs,
         const QString& subject = QString());
     // The window's tray icon is shown in a tray of the desktop.
@@ -85,6 +87,7 @@ private:
         std::optional<Notice> next;
     };
 
+    bool atService(const QString& subjectName) const;
     void notifyDesktop(const Notice& notice);
     void askService(const Notice& notice);
     void sendNotify(const Notice& notice);

@@ -673,19 +673,29 @@ private slots:
     // write; the origins beyond them share one. A frame writing its console as fast as it can, or a page
     // making origin after origin, spends its own budget and no other: every line of the Site's, of the
     // console's and of a quiet frame's that follows the flood is in the file and in the remote record.
+    // The Site's own documents flooding their console spend the Site's budget: the console's lines about
+    // the page (a navigation it refuses meanwhile) keep theirs. A budget counts the bytes the file
+    // stores: a character that takes three bytes there counts three.
     void eachWriterHasItsOwnBudget_data()
     {
-        QTest::addColumn<int>("floodOrigins");
+        QTest::addColumn<int>("floodOrigins"); // -1: the Site's documents
         QTest::addColumn<int>("length");
-        QTest::newRow("one frame of another origin") << 1 << 200;
-        QTest::newRow("one frame, lines longer than a piece") << 1 << 100000;
-        QTest::newRow("a frame without an origin") << 0 << 200;
-        QTest::newRow("a page making origin after origin") << 100 << 200;
+        QTest::addColumn<QChar>("floodCharacter");
+        const QChar ascii(u'f');
+        QTest::newRow("one frame of another origin") << 1 << 200 << ascii;
+        QTest::newRow("one frame, lines longer than a piece") << 1 << 100000 << ascii;
+        QTest::newRow("a frame without an origin") << 0 << 200 << ascii;
+        QTest::newRow("a page making origin after origin") << 100 << 200 << ascii;
+        QTest::newRow("the Site's documents") << -1 << 200 << ascii;
+        QTest::newRow("one frame, characters of three bytes") << 1 << 200 << QChar(u'\u65e5');
+        QTest::newRow("the Site's documents, characters of three bytes") << -1 << 200 << QChar(u'\u20ac');
     }
     void eachWriterHasItsOwnBudget()
     {
         QFETCH(int, floodOrigins);
         QFETCH(int, length);
+        QFETCH(QChar, floodCharacter);
+        const bool siteFloods = floodOrigins < 0;
         if (Logging::currentLogFilePath().isEmpty())
             openLogFile(m_services);
         Logging::PageLog page;
@@ -694,15 +704,18 @@ private slots:
         Logging::setRemoteRecordSink(&m_sink);
         m_sink.records.clear();
         const qsizetype before = logText().size();
-        const QString flood = QStringLiteral("flood ") + QString(length, QLatin1Char('f'));
+        const QString flood = QStringLiteral("flood ") + QString(length, floodCharacter);
         const auto floodOrigin = [&](int i) {
-            return floodOrigins == 0 ? QString() : QStringLiteral("https://f%1.flood.example").arg(i % floodOrigins);
+            return floodOrigins <= 0 ? QString() : QStringLiteral("https://f%1.flood.example").arg(i % floodOrigins);
         };
         for (int i = 0; i < 2000; ++i)
-            page.consoleMessage(2, flood, floodOrigin(i), false);
+            page.consoleMessage(
+                2, flood, siteFloods ? QStringLiteral("https://site.example") : floodOrigin(i), siteFloods);
         constexpr int Lines = 30;
         for (int i = 0; i < Lines; ++i) {
-            page.consoleMessage(1, QStringLiteral("site line %1").arg(i), QStringLiteral("https://site.example"), true);
+            if (!siteFloods)
+                page.consoleMessage(
+                    1, QStringLiteral("site line %1").arg(i), QStringLiteral("https://site.example"), true);
             page.line(QtWarningMsg, lcTestApp()).nospace() << "console line " << i;
             if (floodOrigins < 100)
                 page.consoleMessage(1, QStringLiteral("quiet frame line %1").arg(i), "https://quiet.example", false);
@@ -716,7 +729,9 @@ private slots:
         for (const QJsonObject& record : std::as_const(m_sink.records))
             records << record.value(QStringLiteral("Message")).toString();
         for (int i = 0; i < Lines; ++i) {
-            QStringList expected { QStringLiteral("site line %1").arg(i), QStringLiteral("console line %1").arg(i) };
+            QStringList expected { QStringLiteral("console line %1").arg(i) };
+            if (!siteFloods)
+                expected << QStringLiteral("site line %1").arg(i);
             if (floodOrigins < 100)
                 expected << QStringLiteral("quiet frame line %1").arg(i);
             for (const QString& line : expected) {
@@ -725,11 +740,82 @@ private slots:
             }
         }
         qint64 floodBytes = 0;
+        qint64 longestFloodLine = 0;
+        for (const QByteArray& line : logged.split('\n')) {
+            if (!line.contains("[js]: flood "))
+                continue;
+            floodBytes += line.size() + 1;
+            longestFloodLine = std::max<qint64>(longestFloodLine, line.size() + 1);
+        }
+        QVERIFY(floodBytes > 0);
+        qint64 floodBudget = Logging::kPageOriginBudget;
+        if (siteFloods)
+            floodBudget = Logging::kPageLogBudget;
+        else if (floodOrigins > 0)
+            floodBudget *= std::min(floodOrigins, Logging::kPageOriginsTold + 1);
+        QVERIFY2(floodBytes <= floodBudget, qPrintable(QString::number(floodBytes)));
+        // One writer's flood uses its budget up, but for a line or two and what the file's line ends
+        // and time stamps may differ: it is not counted too dearly.
+        if (floodOrigins <= 1)
+            QVERIFY2(floodBytes + 2 * longestFloodLine + floodBudget / 32 > floodBudget,
+                qPrintable(QString::number(floodBytes)));
+    }
+
+    // The origins told apart keep their places while their windows run: one more that floods shares the
+    // budget of the origins beyond them, and the ones told apart go on writing. An origin whose window
+    // has ended gives its place to the next new one, which then has a budget of its own.
+    void originsGiveTheirPlacesWhenTheirWindowsEnd_data()
+    {
+        QTest::addColumn<bool>("windowsEnd");
+        QTest::newRow("windows running") << false;
+        QTest::newRow("windows ended") << true;
+    }
+    void originsGiveTheirPlacesWhenTheirWindowsEnd()
+    {
+        QFETCH(bool, windowsEnd);
+        if (Logging::currentLogFilePath().isEmpty())
+            openLogFile(m_services);
+        Logging::PageLog page;
+        page.setWindow(std::chrono::minutes(10));
+        const qsizetype before = logText().size();
+        const auto origin = [](int i) { return QStringLiteral("https://o%1.frames.example").arg(i); };
+        for (int i = 0; i < Logging::kPageOriginsTold; ++i)
+            page.consoleMessage(1, QStringLiteral("first line of ") + origin(i), origin(i), false);
+        if (windowsEnd) {
+            // Every window ends now (a running one starts again with the new interval); then the
+            // windows are long again, so that nothing below depends on when one ends.
+            page.setWindow(std::chrono::milliseconds(1));
+            const auto budgets = page.findChildren<Logging::RateLimiter*>();
+            QVERIFY(QTest::qWaitFor(
+                [&] { return std::all_of(budgets.begin(), budgets.end(), [](auto* b) { return b->idle(); }); },
+                TestSupport::stateTimeout()));
+            page.setWindow(std::chrono::minutes(10));
+        }
+        const QString flooding = QStringLiteral("https://flooding.frames.example");
+        const QString flood = QStringLiteral("flood ") + QString(200, QLatin1Char('f'));
+        for (int i = 0; i < 500; ++i)
+            page.consoleMessage(2, flood, flooding, false);
+        // A new origin after the flood, its line longer than what a flood line leaves over, and the
+        // first ones again.
+        const QString late = QStringLiteral("https://late.frames.example");
+        const QString lateLine = QStringLiteral("line of ") + late + QLatin1Char(' ') + QString(400, QLatin1Char('l'));
+        page.consoleMessage(1, lateLine, late, false);
+        for (int i = 0; i < Logging::kPageOriginsTold; ++i)
+            page.consoleMessage(1, QStringLiteral("second line of ") + origin(i), origin(i), false);
+
+        const QByteArray logged = logText().mid(before);
+        for (int i = 0; i < Logging::kPageOriginsTold; ++i) {
+            QVERIFY2(logged.contains(("first line of " + origin(i) + "\r\n").toUtf8()), qPrintable(origin(i)));
+            QVERIFY2(logged.contains(("second line of " + origin(i) + "\r\n").toUtf8()), qPrintable(origin(i)));
+        }
+        // Where the first origins' windows run, the flood and the late origin share what is left over;
+        // where they have ended, each has a place of its own.
+        QCOMPARE(logged.contains((lateLine + "\r\n").toUtf8()), windowsEnd);
+        qint64 floodBytes = 0;
         for (const QByteArray& line : logged.split('\n'))
             floodBytes += line.contains("[js]: flood ") ? line.size() + 1 : 0;
-        QVERIFY(floodBytes > 0);
-        const int floodBudgets = floodOrigins == 0 ? 1 : std::min(floodOrigins, Logging::kPageOriginsTold + 1);
-        QVERIFY2(floodBytes <= floodBudgets * Logging::kPageOriginBudget, qPrintable(QString::number(floodBytes)));
+        QVERIFY2(floodBytes <= Logging::kPageOriginBudget, qPrintable(QString::number(floodBytes)));
+        QVERIFY(page.findChildren<Logging::RateLimiter*>().size() <= Logging::kPageOriginsTold + 3);
     }
 
     // A page's console message, from the page's log or the engine's, and a piece of a line about a page are masked whole
@@ -1457,11 +1543,20 @@ private slots:
         QTest::newRow("SIGABRT, crash handler") << "SIGABRT" << true << "crash-handler";
         QTest::newRow("fatal message, crash handler") << "fatal" << true << "crash-handler";
         // The end comes while the writer is held up in the middle of a batch (as a loaded machine
-        // can hold it): the lines it has written must not be written again, nor later ones before
-        // the rest of its batch.
+        // can hold it), with lines waiting behind it: the end waits for the writer, and the lines it
+        // has written must not be written again, nor later ones before the rest of its batch.
         QTest::newRow("SIGFPE, writer held up") << "SIGFPE" << true << "writer-held-up";
         QTest::newRow("SIGABRT, writer held up") << "SIGABRT" << true << "writer-held-up";
         QTest::newRow("fatal message, writer held up") << "fatal" << true << "writer-held-up";
+        // The signal comes on the writer's own thread, inside its drain: that drain ends there, and the
+        // end goes on after what it had written.
+        QTest::newRow("SIGSEGV inside the writer's drain") << "SIGSEGV" << true << "drain-interrupted";
+        QTest::newRow("SIGABRT inside the writer's drain") << "SIGABRT" << true << "drain-interrupted";
+        // The writer never comes back: past the guard the lines waiting behind it stay out of the file,
+        // rather than go there beside the batch it is still in.
+        QTest::newRow("SIGSEGV, writer stuck past the guard") << "SIGSEGV" << true << "writer-stuck-past-guard";
+        QTest::newRow("SIGABRT, writer stuck past the guard") << "SIGABRT" << true << "writer-stuck-past-guard";
+        QTest::newRow("fatal message, writer stuck past the guard") << "fatal" << true << "writer-stuck-past-guard";
     }
     void linesSurviveTheEnd()
     {
@@ -1492,7 +1587,8 @@ private slots:
         QList<QByteArray> lines = text.split('\n');
         lines.removeLast();
 
-        static const QRegularExpression threadLine(QStringLiteral("^(finished|running) thread=(\\d+) line=(\\d+)$"));
+        static const QRegularExpression threadLine(
+            QStringLiteral("^(finished|running|waiting) thread=(\\d+) line=(\\d+)$"));
         QMap<QString, int> nextLine;
         bool lastLineSeen = false;
         bool fatalSeen = false;
@@ -1512,10 +1608,19 @@ private slots:
             QCOMPARE(numbered.captured(3).toInt(), nextLine.value(thread, 0));
             nextLine[thread] = numbered.captured(3).toInt() + 1;
         }
-        for (int t = 0; t < 4; ++t)
-            QCOMPARE(nextLine.value(QStringLiteral("finished") + QString::number(t)), 3000);
-        QVERIFY(lastLineSeen);
-        QCOMPARE(fatalSeen, mode == QLatin1String("fatal"));
+        const bool pastGuard = childOption == QLatin1String("writer-stuck-past-guard");
+        const bool linesWaited = pastGuard || childOption == QLatin1String("writer-held-up")
+            || childOption == QLatin1String("drain-interrupted");
+        // Past the guard, what the writer had not taken when it stopped is not in the file: a part of
+        // each thread's lines from their first, and none of the lines that waited.
+        for (int t = 0; t < 4; ++t) {
+            const int finished = nextLine.value(QStringLiteral("finished") + QString::number(t));
+            QVERIFY2(pastGuard ? finished <= 3000 : finished == 3000, qPrintable(QString::number(finished)));
+        }
+        QCOMPARE(nextLine.value(QStringLiteral("waiting0")), linesWaited && !pastGuard ? 3000 : 0);
+        QCOMPARE(lastLineSeen, !pastGuard);
+        // Past the guard the fatal message waited behind the writer too: the process ended all the same.
+        QCOMPARE(fatalSeen, mode == QLatin1String("fatal") && !pastGuard);
         if (crashHandler) {
             const QFileInfoList attached = QDir(dataDir.filePath(QStringLiteral("crashes")))
                                                .entryInfoList({ QStringLiteral("*.halvard.log") }, QDir::Files);

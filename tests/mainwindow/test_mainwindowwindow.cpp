@@ -25,6 +25,7 @@
 #include "widgets/settingsdialog.h"
 #include "widgets/windowheaderwidget.h"
 
+#include "notificationservice.h"
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"
 #include "support/processrunner.h"
@@ -36,6 +37,7 @@
 #include <QAction>
 #include <QDBusConnection>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QResizeEvent>
@@ -797,6 +799,58 @@ private slots:
         QCOMPARE(seen.at(1).first, QStringLiteral("Download failed"));
         QVERIFY2(seen.at(1).second.startsWith(QStringLiteral("install-agent.msi was not downloaded")),
             qPrintable(seen.at(1).second));
+    }
+
+    // Several downloads of one click at once, on a desktop without a tray whose notification service
+    // answers late: each download's notices come before the service has answered anything, and the
+    // service answers them in order, or the last first. Each download shows there as one notice, its
+    // end, through the real engine, downloads and window.
+    void downloadNoticesAtALateNotificationService_data()
+    {
+        QTest::addColumn<bool>("lastFirst");
+        QTest::newRow("answers in order") << false;
+        QTest::newRow("answers the last call first") << true;
+    }
+    void downloadNoticesAtALateNotificationService()
+    {
+        QFETCH(bool, lastFirst);
+        if (!QFileInfo(TestSupport::kDbusDaemon).isExecutable())
+            QSKIP("dbus-daemon is not installed");
+        TestSupport::DevBackendFixture backend;
+        QVERIFY(backend.start());
+        TestSupport::ServiceOnPrivateBus desktop;
+        QVERIFY(desktop.start());
+        TestSupport::NotificationService& service = desktop.service;
+        Window w;
+        w.create();
+        QVERIFY(w.show());
+        w.openConsole();
+        NoticePresenter* presenter = w.window->noticePresenter();
+        presenter->setTrayAvailable([] { return false; });
+        const QDBusConnection console = desktop.console;
+        presenter->setBus(console);
+        service.late = true;
+
+        auto* controller = w.window->findChild<DownloadController*>();
+        QVERIFY(controller);
+        QSignalSpy finished(controller, &DownloadController::downloadFinished);
+        QWebEnginePage page(w.window->webProfile());
+        constexpr int Downloads = 4;
+        for (int i = 0; i < Downloads; ++i)
+            page.download(backend.siteUrl(QStringLiteral("/downloads/file?name=report-%1.pdf&size=3000").arg(i)));
+        QVERIFY(QTest::qWaitFor([&] { return finished.size() == Downloads; }, TestSupport::scaledTimeout(60000)));
+        QVERIFY(TestSupport::settle(console));
+        while (service.release(lastFirst))
+            QVERIFY(TestSupport::settle(console));
+
+        QStringList shown = service.shown.values();
+        shown.sort();
+        QCOMPARE(shown.size(), Downloads);
+        for (int i = 0; i < Downloads; ++i) {
+            QVERIFY2(shown.at(i).startsWith(QStringLiteral("Download finished: ")), qPrintable(shown.at(i)));
+            QVERIFY2(shown.at(i).contains(QStringLiteral("report-%1").arg(i)), qPrintable(shown.at(i)));
+        }
+        QVERIFY(w.window->noticeBar()->isHidden());
     }
 
     // A notice seen in view and then taken out of view keeps the rest of its time: minimised for longer

@@ -4,16 +4,14 @@
 #include "mainwindow/noticepresenter.h"
 #include "widgets/noticebar.h"
 
+#include "notificationservice.h"
 #include "support/processrunner.h"
 #include "support/testmain.h"
 #include "widgets/widgetfixture.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusContext>
 #include <QFileInfo>
 #include <QLabel>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QToolButton>
@@ -22,134 +20,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-
-const QString kDbusDaemon = QStringLiteral("/usr/bin/dbus-daemon");
-
-// The desktop's notification service as freedesktop desktops provide it; it records every notice it
-// is given and keeps the ones it shows, a notice that replaces one shown taking its place. It can
-// answer late (each call held until the test releases it, as a busy desktop answers) and fail the
-// first notice it is given.
-class NotificationService : public QObject, protected QDBusContext
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-public:
-    struct Notice
-    {
-        QString app;
-        QString icon;
-        QString summary;
-        QString body;
-        int timeout;
-        uint replaces;
-    };
-    QStringList capabilities;
-    QList<Notice> notices;
-    // What it shows: the summary and body of each notice, by id.
-    QMap<uint, QString> shown;
-    bool late = false;
-    bool failFirstNotice = false;
-
-    // Answers the calls held so far, in the order they came or the last first; false when none was held.
-    bool release(bool lastFirst)
-    {
-        if (m_held.isEmpty())
-            return false;
-        QList<QPair<QDBusConnection, QDBusMessage>> held = std::exchange(m_held, {});
-        if (lastFirst)
-            std::reverse(held.begin(), held.end());
-        for (auto& [connection, reply] : held)
-            connection.send(reply);
-        return true;
-    }
-    bool holdsCalls() const { return !m_held.isEmpty(); }
-
-public slots:
-    QStringList GetCapabilities()
-    {
-        answer(message().createReply(QVariant(capabilities)));
-        return capabilities;
-    }
-    uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary, const QString& body,
-        const QStringList&, const QVariantMap&, int timeout)
-    {
-        notices.append({ app, icon, summary, body, timeout, replaces });
-        if (failFirstNotice && notices.size() == 1) {
-            answer(message().createErrorReply(QDBusError::Failed, QStringLiteral("not now")));
-            return 0;
-        }
-        // A replaced notice keeps its id, as a desktop's notification service answers.
-        const uint id = shown.contains(replaces) ? replaces : uint(notices.size() + 100);
-        shown.insert(id, summary + QLatin1String(": ") + body);
-        answer(message().createReply(QVariant::fromValue(id)));
-        return id;
-    }
-
-private:
-    // The answer goes now, or is held; held or failed, the slot's own return value is not sent.
-    void answer(const QDBusMessage& reply)
-    {
-        if (!late && reply.type() == QDBusMessage::ReplyMessage)
-            return;
-        setDelayedReply(true);
-        if (late)
-            m_held.append({ connection(), reply });
-        else
-            connection().send(reply);
-    }
-
-    QList<QPair<QDBusConnection, QDBusMessage>> m_held;
-};
-
-// A session bus of the test's own: dbus-daemon with the session configuration.
-class PrivateBus
-{
-public:
-    bool start()
-    {
-        m_daemon.start(kDbusDaemon,
-            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
-        if (!m_daemon.waitForStarted(TestSupport::scaledTimeout(30000)))
-            return false;
-        while (!m_daemon.canReadLine()) {
-            if (!m_daemon.waitForReadyRead(TestSupport::scaledTimeout(30000)))
-                return false;
-        }
-        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-        return !m_address.isEmpty();
-    }
-    ~PrivateBus()
-    {
-        for (const QString& name : m_names)
-            QDBusConnection::disconnectFromBus(name);
-        m_daemon.terminate();
-        m_daemon.waitForFinished(TestSupport::scaledTimeout(10000));
-    }
-
-    QDBusConnection connect(const QString& name)
-    {
-        m_names.append(name);
-        return QDBusConnection::connectToBus(m_address, name);
-    }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-    QStringList m_names;
-};
-
-// The service takes the freedesktop name on the bus, on a connection of its own.
-bool registerService(PrivateBus& bus, NotificationService& service)
-{
-    QDBusConnection serviceSide = bus.connect(QStringLiteral("service"));
-    return serviceSide.registerObject(
-               QStringLiteral("/org/freedesktop/Notifications"), &service, QDBusConnection::ExportAllSlots)
-        && serviceSide.registerService(QStringLiteral("org.freedesktop.Notifications"));
-}
-
-} // namespace
+using namespace TestSupport;
 
 class TestNoticePresenter : public QObject
 {
@@ -263,12 +134,10 @@ private slots:
         auto* bar = new NoticeBar(*f.theme, f.language.get(), &window);
         NoticePresenter presenter(nullptr, bar);
         presenter.setTrayAvailable([] { return false; });
-        PrivateBus privateBus;
-        QVERIFY(privateBus.start());
-        NotificationService service;
-        service.capabilities = QStringList { QStringLiteral("body") };
-        QVERIFY(registerService(privateBus, service));
-        presenter.setBus(privateBus.connect(QStringLiteral("console")));
+        ServiceOnPrivateBus desktop;
+        QVERIFY(desktop.start());
+        NotificationService& service = desktop.service;
+        presenter.setBus(desktop.console);
 
         QSignalSpy presented(&presenter, &NoticePresenter::presented);
         // One after the other, as the service answers each.
@@ -316,12 +185,10 @@ private slots:
         auto* bar = new NoticeBar(*f.theme, f.language.get(), &window);
         NoticePresenter presenter(nullptr, bar);
         presenter.setTrayAvailable([] { return false; });
-        PrivateBus privateBus;
-        QVERIFY(privateBus.start());
-        NotificationService service;
-        service.capabilities = QStringList { QStringLiteral("body") };
-        QVERIFY(registerService(privateBus, service));
-        presenter.setBus(privateBus.connect(QStringLiteral("console")));
+        ServiceOnPrivateBus desktop;
+        QVERIFY(desktop.start());
+        NotificationService& service = desktop.service;
+        presenter.setBus(desktop.console);
         QSignalSpy presented(&presenter, &NoticePresenter::presented);
         const int hangGuardMs = TestSupport::scaledTimeout(30000);
         if (capabilitiesKnown) {
@@ -369,6 +236,155 @@ private slots:
         }
     }
 
+    // Several downloads of one click at once, each with two or three notices a few milliseconds apart,
+    // all sent before the service has answered anything: whatever the order in which the service
+    // answers, each download shows as one notice at the service, with its latest text. Every order is
+    // tried, one run each, the service answering one held call at a time.
+    void oneNoticePerDownloadInEveryOrderOfAnswers_data()
+    {
+        QTest::addColumn<int>("downloads");
+        QTest::addColumn<QStringList>("titles"); // of each download's notices, in the order they are sent
+        QTest::addColumn<bool>("capabilitiesKnown"); // else asked for along with the first notices
+        const QStringList startedFinished { QStringLiteral("Download started"), QStringLiteral("Download finished") };
+        QTest::newRow("three downloads") << 3 << startedFinished << true;
+        QTest::newRow("three downloads, capabilities asked meanwhile") << 3 << startedFinished << false;
+        // The second waits for the first's id; the third takes its place there, and is what shows.
+        QTest::newRow("three notices of a download before the service names the first")
+            << 2
+            << QStringList { QStringLiteral("Download started"), QStringLiteral("Download started"),
+                   QStringLiteral("Download finished") }
+            << false;
+    }
+    void oneNoticePerDownloadInEveryOrderOfAnswers()
+    {
+        QFETCH(int, downloads);
+        QFETCH(QStringList, titles);
+        QFETCH(bool, capabilitiesKnown);
+        WidgetFixture f;
+        QWidget window;
+        auto* bar = new NoticeBar(*f.theme, f.language.get(), &window);
+        ServiceOnPrivateBus desktop;
+        QVERIFY(desktop.start());
+        NotificationService& service = desktop.service;
+        const QDBusConnection console = desktop.console;
+
+        QStringList expected;
+        for (int d = 1; d <= downloads; ++d)
+            expected << titles.last() + QStringLiteral(": report-%1.pdf, notice %2").arg(d).arg(titles.size());
+        // Which held call the service answers at each step; the order tried next is the next one in
+        // counting order that the steps' numbers of held calls allow.
+        QList<qsizetype> choices;
+        int orders = 0;
+        for (bool more = true; more; ++orders) {
+            NoticePresenter presenter(nullptr, bar);
+            presenter.setTrayAvailable([] { return false; });
+            presenter.setBus(console);
+            QVERIFY(answerLateFromNowOn(presenter, service, console, capabilitiesKnown));
+            for (int n = 0; n < titles.size(); ++n) {
+                for (int d = 1; d <= downloads; ++d)
+                    presenter.show(titles.at(n), QStringLiteral("report-%1.pdf, notice %2").arg(d).arg(n + 1),
+                        QSystemTrayIcon::Information, 10000, QStringLiteral("download:%1").arg(d));
+            }
+            QVERIFY(settle(console));
+            QList<qsizetype> held;
+            for (qsizetype step = 0; service.holdsCalls(); ++step) {
+                held.append(service.heldCount());
+                if (step == choices.size())
+                    choices.append(0);
+                service.releaseAt(choices.at(step));
+                QVERIFY(settle(console));
+            }
+            QStringList shown = service.shown.values();
+            shown.sort();
+            QStringList order;
+            for (const qsizetype choice : std::as_const(choices))
+                order << QString::number(choice);
+            QVERIFY2(shown == expected,
+                qPrintable(QStringLiteral("answering the held calls at %1: %2")
+                               .arg(order.join(QLatin1Char(',')), shown.join(QStringLiteral(" | ")))));
+            QVERIFY(!bar->isVisibleTo(&window));
+            // The next order: the last step that has another held call to answer takes it.
+            while (!choices.isEmpty() && choices.last() + 1 >= held.at(choices.size() - 1))
+                choices.removeLast();
+            more = !choices.isEmpty();
+            if (more)
+                ++choices.last();
+        }
+        qInfo() << "orders tried:" << orders;
+    }
+
+    // A tray can come while the program runs (a tray host that starts), between a download's notices or
+    // while the service has yet to answer the first. A tray balloon cannot replace what the service
+    // shows (on this desktop it is a notice of its own at the same service): the download's later
+    // notices follow its first to the service and replace it there. A notice about another subject, or
+    // about none, takes the tray once there is one.
+    void aSubjectAtTheServiceStaysThereWhenTheTrayComes_data()
+    {
+        QTest::addColumn<bool>("capabilitiesKnown"); // else asked for along with the first notice
+        QTest::addColumn<bool>("named"); // the service has answered the first notice before the tray comes
+        QTest::newRow("the tray comes once the service has named the first notice") << true << true;
+        QTest::newRow("the tray comes while the first notice waits for the service") << true << false;
+        QTest::newRow("the tray comes while the service is asked what it can do") << false << false;
+    }
+    void aSubjectAtTheServiceStaysThereWhenTheTrayComes()
+    {
+        QFETCH(bool, capabilitiesKnown);
+        QFETCH(bool, named);
+        WidgetFixture f;
+        QWidget window;
+        auto* bar = new NoticeBar(*f.theme, f.language.get(), &window);
+        QSystemTrayIcon trayIcon;
+        trayIcon.setVisible(true);
+        NoticePresenter presenter(&trayIcon, bar);
+        bool tray = false;
+        presenter.setTrayAvailable([&tray] { return tray; });
+        ServiceOnPrivateBus desktop;
+        QVERIFY(desktop.start());
+        NotificationService& service = desktop.service;
+        const QDBusConnection console = desktop.console;
+        presenter.setBus(console);
+        QVERIFY(answerLateFromNowOn(presenter, service, console, capabilitiesKnown));
+        QStringList atTray;
+        QStringList atService;
+        connect(&presenter, &NoticePresenter::presented, this,
+            [&](NoticePresenter::Route route, const QString& title, const QString& text) {
+                (route == NoticePresenter::Route::Tray ? atTray : atService).append(title + QLatin1String(": ") + text);
+            });
+        const auto download = [&](const QString& title, int serial) {
+            presenter.show(title, QStringLiteral("report-%1.pdf").arg(serial), QSystemTrayIcon::Information, 10000,
+                QStringLiteral("download:%1").arg(serial));
+        };
+
+        download(QStringLiteral("Download started"), 1);
+        QVERIFY(settle(console));
+        QVERIFY(service.holdsCalls());
+        if (named) {
+            while (service.release(false))
+                QVERIFY(settle(console));
+            QCOMPARE(atService, QStringList { QStringLiteral("Download started: report-1.pdf") });
+        }
+        tray = true;
+        download(QStringLiteral("Download finished"), 1);
+        download(QStringLiteral("Download started"), 2);
+        presenter.show(QStringLiteral("Link not opened"), QStringLiteral("text"), QSystemTrayIcon::Warning, 10000);
+        QVERIFY(settle(console));
+        while (service.release(false))
+            QVERIFY(settle(console));
+
+        QCOMPARE(atTray.join(QStringLiteral(" | ")),
+            QStringLiteral("Download started: report-2.pdf | Link not opened: text"));
+        QCOMPARE(atService.join(QStringLiteral(" | ")),
+            QStringLiteral("Download started: report-1.pdf | Download finished: report-1.pdf"));
+        QList<QPair<QString, uint>> calls;
+        for (const auto& notice : std::as_const(service.notices))
+            calls.append({ notice.summary, notice.replaces });
+        QCOMPARE(calls,
+            (QList<QPair<QString, uint>> {
+                { QStringLiteral("Download started"), 0 }, { QStringLiteral("Download finished"), 101 } }));
+        QCOMPARE(service.shown.values(), QStringList { QStringLiteral("Download finished: report-1.pdf") });
+        QVERIFY(!bar->isVisibleTo(&window));
+    }
+
     // A notice in the window goes once it has been in view for its time, and follows the window's
     // width meanwhile. Raised in a window that is not shown, it waits: its time starts when the
     // window shows, which is when it is seen.
@@ -397,6 +413,24 @@ private slots:
             800 - layout->contentsMargins().left() - layout->contentsMargins().right(),
             TestSupport::scaledTimeout(5000));
         QTRY_VERIFY_WITH_TIMEOUT(bar->isHidden(), TestSupport::scaledTimeout(10000));
+    }
+
+private:
+    // The service answers late from here on, having forgotten what it was given; with the capabilities
+    // known, the presenter has asked for them already, along with a notice of no subject answered at once.
+    static bool answerLateFromNowOn(NoticePresenter& presenter, NotificationService& service,
+        const QDBusConnection& console, bool capabilitiesKnown)
+    {
+        service.late = false;
+        if (capabilitiesKnown) {
+            presenter.show(QStringLiteral("Signed out"), QStringLiteral("text"), QSystemTrayIcon::Information, 0);
+            if (!settle(console))
+                return false;
+        }
+        service.notices.clear();
+        service.shown.clear();
+        service.late = true;
+        return true;
     }
 };
 
