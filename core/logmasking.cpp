@@ -1039,15 +1039,15 @@ Span bracketedValue(QStringView text, qsizetype at)
             if (--depth == 0)
                 return { at + 1, p };
         } else if (startsElement && (c == u'"' || c == u'\'' || c == u'\\')) {
-            qsizetype quote = p;
-            while (quote < size && text[quote] == QLatin1Char('\\'))
-                ++quote;
-            if (quote >= size || (text[quote] != QLatin1Char('"') && text[quote] != QLatin1Char('\''))) {
-                p = quote - 1; // a run of backslashes is read once
+            const Span quoted = quotedValue(text, p, false);
+            if (quoted.end == p) {
+                // Backslashes that escape no quote: the run is passed over at once.
+                while (p + 1 < size && text[p + 1] == QLatin1Char('\\'))
+                    ++p;
                 continue;
             }
             // On to the closing quote, past its escapes.
-            p = quotedValue(text, p, false).end;
+            p = quoted.end;
             while (p < size && text[p] == QLatin1Char('\\'))
                 ++p;
             if (p >= size || text[p] == QLatin1Char('\n'))
