@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 // The words of credentials' names, as data: the masking reads a name as a credential's when it holds one
 // of these parts where its row says. A new part or qualifier is a new row or entry.
@@ -21,9 +22,9 @@ struct WordPart
     const char* part;
     PartPlace place;
     // For AfterQualifier: the qualifiers, standing right before the noun in the name's letters.
-    std::array<const char*, 24> qualifiers {};
+    std::array<std::string_view, 24> qualifiers {};
     // And those that count only where they start a word, being the end of common words ("spin code").
-    std::array<const char*, 4> wordQualifiers {};
+    std::array<std::string_view, 4> wordQualifiers {};
 };
 
 inline constexpr WordPart kWordParts[] = {

@@ -160,12 +160,11 @@ bool holdsWordPartAt(const NameWords& words, size_t at, const WordPart& row)
         if (!words.endsWord(end) && !(end + 1 < letters.size() && letters[end + 1] == 's' && words.endsWord(end + 1)))
             return false;
         const std::string_view before = letters.substr(0, at);
-        return std::any_of(row.qualifiers.begin(), row.qualifiers.end(), [&](const char* qualifier) {
-            return qualifier && before.ends_with(qualifier);
-        }) || std::any_of(row.wordQualifiers.begin(), row.wordQualifiers.end(), [&](const char* qualifier) {
-            const size_t length = qualifier ? std::char_traits<char>::length(qualifier) : 0;
-            return qualifier && before.ends_with(qualifier)
-                && (length == before.size() || words.endsWord(before.size() - length - 1));
+        return std::any_of(row.qualifiers.begin(), row.qualifiers.end(), [&](std::string_view qualifier) {
+            return !qualifier.empty() && before.ends_with(qualifier);
+        }) || std::any_of(row.wordQualifiers.begin(), row.wordQualifiers.end(), [&](std::string_view qualifier) {
+            return !qualifier.empty() && before.ends_with(qualifier)
+                && (qualifier.size() == before.size() || words.endsWord(before.size() - qualifier.size() - 1));
         });
     }
     }
@@ -1179,7 +1178,22 @@ bool isCredentialColon(QStringView text, qsizetype at, qsizetype nameStart)
         && isCredentialNameAsWritten(name);
 }
 
-bool credentialWordsBefore(QStringView text, qsizetype end);
+bool isProseWordCharacter(char16_t c);
+
+// Whether the word before a noun that names a credential only after a qualifier ("key", "code", standing
+// from `nameStart` to `nameEnd`), a blank between them, is its qualifier: "API key", "PIN code".
+bool qualifiedByWordBefore(QStringView text, qsizetype nameStart, qsizetype nameEnd)
+{
+    qsizetype previousEnd = nameStart;
+    while (previousEnd > 0 && isBlank(text[previousEnd - 1].unicode()))
+        --previousEnd;
+    if (previousEnd == nameStart)
+        return false;
+    qsizetype previous = previousEnd;
+    while (previous > 0 && isProseWordCharacter(text[previous - 1].unicode()))
+        --previous;
+    return previous < previousEnd && isCredentialNameAsWritten(text.mid(previous, nameEnd - previous));
+}
 
 // "name=value" items of free text, spelled at any depth ("access_token%3D..."): the value of a name
 // that says a credential follows is masked, and in a query-like list ("state=1&code=...",
@@ -1231,14 +1245,15 @@ QList<Span> textItemSpans(const QString& text)
         }
         const QStringView written = QStringView(text).mid(nameStart, nameEnd - nameStart);
         // "API key: <v>", "PIN code = <v>": a noun that names a credential with the word before it.
-        const bool qualified = s.depth == 0 && endsInQualifiedNoun(written) && credentialWordsBefore(text, nameEnd);
+        const bool qualified
+            = s.depth == 0 && endsInQualifiedNoun(written) && qualifiedByWordBefore(text, nameStart, nameEnd);
         if (colon && !qualified && !isCredentialColon(text, at, nameStart)) {
             at = next;
             continue;
         }
         const QString name = decodedName(written);
         floor = at = next;
-        if (name.isEmpty() || !isMaskedItemName(name))
+        if (name.isEmpty() || (!qualified && !isMaskedItemName(name)))
             continue;
         const bool named = qualified || isCredentialNameAsWritten(name);
         const bool queryBefore = !colon && (isItemSeparator(before) || before == u'?');
@@ -1962,17 +1977,7 @@ bool credentialWordsBefore(QStringView text, qsizetype end)
         return false;
     if (isCredentialNameAsWritten(text.mid(start, end - start)))
         return true;
-    if (!endsInQualifiedNoun(text.mid(start, end - start)))
-        return false;
-    qsizetype previous = start;
-    while (previous > 0 && isBlank(text[previous - 1].unicode()))
-        --previous;
-    if (previous == start)
-        return false;
-    const qsizetype previousEnd = previous;
-    while (previous > 0 && isProseWordCharacter(text[previous - 1].unicode()))
-        --previous;
-    return previous < previousEnd && isCredentialNameAsWritten(text.mid(previous, end - previous));
+    return endsInQualifiedNoun(text.mid(start, end - start)) && qualifiedByWordBefore(text, start, end);
 }
 
 // A value of prose from `from`: in quotes or backticks, or the next word without the punctuation that ends
@@ -2693,7 +2698,9 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
             const QStringView name = nameBefore(text, at);
             if (name.isEmpty())
                 break;
-            if (isCredentialName(name) || (endsInQualifiedNoun(name) && credentialWordsBefore(text, at)))
+            if (isCredentialName(name)
+                || (endsInQualifiedNoun(name)
+                    && qualifiedByWordBefore(text, name.utf16() - chars, name.utf16() - chars + name.size())))
                 return true;
             equals = equals || plainSeparator(c) == u'=';
             break;

@@ -702,13 +702,12 @@ private slots:
             if (row.place != PartPlace::AfterQualifier)
                 continue;
             QStringList qualifiers;
-            for (const char* qualifier : row.qualifiers) {
-                if (qualifier)
-                    qualifiers << QString::fromLatin1(qualifier);
-            }
-            for (const char* qualifier : row.wordQualifiers) {
-                if (qualifier)
-                    qualifiers << QString::fromLatin1(qualifier);
+            for (const auto& list : { QList(row.qualifiers.begin(), row.qualifiers.end()),
+                     QList(row.wordQualifiers.begin(), row.wordQualifiers.end()) }) {
+                for (const std::string_view qualifier : list) {
+                    if (!qualifier.empty())
+                        qualifiers << QString::fromLatin1(qualifier.data(), qsizetype(qualifier.size()));
+                }
             }
             const QString noun = QString::fromLatin1(row.part);
             const QString capitalNoun = noun.left(1).toUpper() + noun.mid(1);
