@@ -257,15 +257,38 @@ bool isCredentialNameAsWritten(QStringView written)
 // "verification code".
 bool endsInQualifiedNoun(QStringView word)
 {
-    for (const WordPart& row : kWordParts) {
-        if (row.place != PartPlace::AfterQualifier)
+    // The nouns, read once from the table: every name before a separator is asked, and most part from all
+    // of them at their length.
+    struct Nouns
+    {
+        std::vector<QLatin1String> words;
+        qsizetype shortest = 0;
+        qsizetype longest = 0;
+    };
+    static const Nouns& nouns = *new Nouns([] {
+        Nouns table;
+        for (const WordPart& row : kWordParts) {
+            if (row.place != PartPlace::AfterQualifier)
+                continue;
+            const QLatin1String noun(row.part);
+            table.words.push_back(noun);
+            table.shortest = table.words.size() == 1 ? noun.size() : std::min(table.shortest, noun.size());
+            table.longest = std::max(table.longest, noun.size());
+        }
+        return table;
+    }());
+    if (word.size() < nouns.shortest || word.size() > nouns.longest + 1)
+        return false;
+    // Compared by hand, in ASCII: the nouns are lower-case ASCII words.
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (const QLatin1String& noun : nouns.words) {
+        if ((word.size() != noun.size() && word.size() != noun.size() + 1)
+            || (word.size() == noun.size() + 1 && lower(word.back().unicode()) != u's'))
             continue;
-        const QLatin1String noun(row.part);
-        if (word.size() != noun.size() && word.size() != noun.size() + 1)
-            continue;
-        if (word.compare(noun, Qt::CaseInsensitive) == 0
-            || (word.size() == noun.size() + 1 && word.startsWith(noun, Qt::CaseInsensitive)
-                && word.back().toLower() == QLatin1Char('s')))
+        qsizetype i = 0;
+        while (i < noun.size() && lower(word[i].unicode()) == char16_t(noun[i].unicode()))
+            ++i;
+        if (i == noun.size())
             return true;
     }
     return false;
@@ -2360,20 +2383,6 @@ UChar32 escapedAt(QStringView text, qsizetype at, qsizetype* length)
     return code;
 }
 
-// A fold of characterFold as the characters it reads as, into `out`; false when the character reads as
-// itself.
-bool unpackFold(uint32_t fold, char16_t out[3], int* count)
-{
-    if (fold == kReadsAsItself)
-        return false;
-    *count = int((fold >> 21) & 3);
-    for (int i = 0; i < *count; ++i) {
-        const char16_t folded = char16_t((fold >> (7 * i)) & 0x7f);
-        out[i] = (fold & kUpper) && folded >= u'a' && folded <= u'z' ? char16_t(folded - u'a' + u'A') : folded;
-    }
-    return true;
-}
-
 // How the character at `at` reads in the folded line: `count` characters into `out` (none for a mark that
 // is dropped), and `length`, how many of the line's it takes. False when it reads as itself. A letter or
 // digit written as an escape reads as the letter does (a name "pass\x77ord"); other escapes stay as they
@@ -2382,21 +2391,22 @@ bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizety
 {
     const char16_t c = text[at].unicode();
     *length = 1;
+    UChar32 code = c;
+    bool escaped = false;
     if (c == u'\\' || c == u'%' || c == u'&') {
         qsizetype escape = 0;
-        const UChar32 code = escapedAt(text, at, &escape);
-        const bool letter = code >= 0x80 ? unpackFold(characterFold(code), out, count)
-                                         : code >= 0 && isAsciiLetterOrDigit(char16_t(code));
-        if (letter) {
-            if (code < 0x80) {
-                out[0] = char16_t(code);
-                *count = 1;
-            }
+        code = escapedAt(text, at, &escape);
+        if (code >= 0 && code < 0x80 && isAsciiLetterOrDigit(char16_t(code))) {
+            out[0] = char16_t(code);
+            *count = 1;
             *length = escape;
             return true;
         }
+        escaped = code >= 0x80;
+        if (escaped)
+            *length = escape;
     }
-    if (c == u'&') {
+    if (!escaped && c == u'&') {
         static const struct
         {
             QLatin1String entity;
@@ -2428,14 +2438,25 @@ bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizety
         }
         return false;
     }
-    if (c < 0x80)
+    if (!escaped && c < 0x80)
         return false;
-    UChar32 code = c;
     if (QChar::isHighSurrogate(c) && at + 1 < text.size() && QChar::isLowSurrogate(text[at + 1].unicode())) {
         code = QChar::surrogateToUcs4(c, text[at + 1].unicode());
         *length = 2;
     }
-    return unpackFold(characterFold(code), out, count);
+    const uint32_t fold = characterFold(code);
+    if (fold == kReadsAsItself) {
+        // An escape of a character that reads as itself stays as it is written.
+        if (escaped)
+            *length = 1;
+        return false;
+    }
+    *count = int((fold >> 21) & 3);
+    for (int i = 0; i < *count; ++i) {
+        const char16_t folded = char16_t((fold >> (7 * i)) & 0x7f);
+        out[i] = (fold & kUpper) && folded >= u'a' && folded <= u'z' ? char16_t(folded - u'a' + u'A') : folded;
+    }
+    return true;
 }
 
 bool mayFoldAt(QStringView text, qsizetype at)
@@ -2585,6 +2606,14 @@ bool authorityMayHoldSecret(QStringView text, qsizetype at, qsizetype* readTo)
     return false;
 }
 
+// Whether a name of the text is a noun that the word before it qualifies ("API key", "PIN code"). Kept out
+// of the first look's loop, which asks it of every name before a separator.
+bool isQualifiedByWordBefore(QStringView text, QStringView name)
+{
+    const qsizetype start = name.utf16() - text.utf16();
+    return endsInQualifiedNoun(name) && qualifiedByWordBefore(text, start, start + name.size());
+}
+
 // "<name>" at `at`: an XML element whose name says a credential follows.
 bool isCredentialElementAt(QStringView text, qsizetype at)
 {
@@ -2698,9 +2727,7 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
             const QStringView name = nameBefore(text, at);
             if (name.isEmpty())
                 break;
-            if (isCredentialName(name)
-                || (endsInQualifiedNoun(name)
-                    && qualifiedByWordBefore(text, name.utf16() - chars, name.utf16() - chars + name.size())))
+            if (isCredentialName(name) || isQualifiedByWordBefore(text, name))
                 return true;
             equals = equals || plainSeparator(c) == u'=';
             break;
