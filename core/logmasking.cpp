@@ -1,5 +1,6 @@
 #include "core/logmasking.h"
 
+#include "core/credentialwords.h"
 #include "core/keyformats.h"
 
 #include <QByteArray>
@@ -36,65 +37,9 @@ QString normalisedName(const QString& key)
     return name;
 }
 
-// The word parts that say a name is a credential's, in every naming style ("DB_PASS", "X-Auth-Key",
-// "apiKey", "PHPSESSID", "client secret"). A name is read as its letters and digits in lower case, cut
-// into words at blanks, punctuation, a change of case ("camelCase") and between letters and digits.
-enum class PartPlace
-{
-    Anywhere, // the part may stand anywhere in the name's letters ("csrftoken", "user_password")
-    LastWord, // short parts that other words hold too: only as the name's last word ("user_otp", "DB_PASS")
-    AfterQualifier, // a noun that names a credential only after a qualifier ("api key", "verification code")
-};
-
-struct WordPart
-{
-    const char* part;
-    PartPlace place;
-    // For AfterQualifier: the qualifiers, standing right before the noun in the name's letters.
-    std::array<const char*, 24> qualifiers {};
-};
-
-const WordPart kWordParts[] = {
-    { "password", PartPlace::Anywhere },
-    { "passwd", PartPlace::Anywhere },
-    { "passphrase", PartPlace::Anywhere },
-    { "passcode", PartPlace::Anywhere },
-    { "pwd", PartPlace::Anywhere },
-    { "secret", PartPlace::Anywhere },
-    { "token", PartPlace::Anywhere },
-    { "credential", PartPlace::Anywhere },
-    { "cookie", PartPlace::Anywhere },
-    { "signature", PartPlace::Anywhere },
-    { "authorization", PartPlace::Anywhere },
-    { "assertion", PartPlace::Anywhere },
-    { "verifier", PartPlace::Anywhere },
-    { "samlresponse", PartPlace::Anywhere },
-    // A web server's session cookies ("PHPSESSID", "JSESSIONID"); the console's own "sessionId" names a
-    // support session, which its lines and records are meant to carry.
-    { "sessid", PartPlace::Anywhere },
-    { "jsessionid", PartPlace::Anywhere },
-    { "pass", PartPlace::LastWord },
-    { "pw", PartPlace::LastWord },
-    { "auth", PartPlace::LastWord },
-    { "creds", PartPlace::LastWord },
-    { "sid", PartPlace::LastWord },
-    { "sess", PartPlace::LastWord },
-    { "sig", PartPlace::LastWord },
-    { "otp", PartPlace::LastWord },
-    { "totp", PartPlace::LastWord },
-    { "hotp", PartPlace::LastWord },
-    { "pin", PartPlace::LastWord },
-    { "cvv", PartPlace::LastWord },
-    { "cvc", PartPlace::LastWord },
-    { "jwt", PartPlace::LastWord },
-    { "key", PartPlace::AfterQualifier,
-        { "api", "access", "secret", "private", "subscription", "auth", "master", "signing", "encryption", "decryption",
-            "client", "app", "consumer", "account", "storage", "shared", "license", "session", "hmac", "webhook", "ssh",
-            "recovery", "integration" } },
-    { "code", PartPlace::AfterQualifier,
-        { "verification", "verify", "confirmation", "auth", "otp", "mfa", "sms", "security", "access", "activation",
-            "recovery", "backup", "login" } },
-};
+using CredentialWords::kWordParts;
+using CredentialWords::PartPlace;
+using CredentialWords::WordPart;
 
 // The name's letters and digits, lower case, and where its words end. Letters outside ASCII are part of
 // no word part; the folded reading of a line (below) reads them as the letters they look like.
@@ -215,8 +160,12 @@ bool holdsWordPartAt(const NameWords& words, size_t at, const WordPart& row)
         if (!words.endsWord(end) && !(end + 1 < letters.size() && letters[end + 1] == 's' && words.endsWord(end + 1)))
             return false;
         const std::string_view before = letters.substr(0, at);
-        return std::any_of(row.qualifiers.begin(), row.qualifiers.end(),
-            [&](const char* qualifier) { return qualifier && before.ends_with(qualifier); });
+        return std::any_of(row.qualifiers.begin(), row.qualifiers.end(), [&](std::string_view qualifier) {
+            return !qualifier.empty() && before.ends_with(qualifier);
+        }) || std::any_of(row.wordQualifiers.begin(), row.wordQualifiers.end(), [&](std::string_view qualifier) {
+            return !qualifier.empty() && before.ends_with(qualifier)
+                && (qualifier.size() == before.size() || words.endsWord(before.size() - qualifier.size() - 1));
+        });
     }
     }
     return false;
@@ -308,15 +257,38 @@ bool isCredentialNameAsWritten(QStringView written)
 // "verification code".
 bool endsInQualifiedNoun(QStringView word)
 {
-    for (const WordPart& row : kWordParts) {
-        if (row.place != PartPlace::AfterQualifier)
+    // The nouns, read once from the table: every name before a separator is asked, and most part from all
+    // of them at their length.
+    struct Nouns
+    {
+        std::vector<QLatin1String> words;
+        qsizetype shortest = 0;
+        qsizetype longest = 0;
+    };
+    static const Nouns& nouns = *new Nouns([] {
+        Nouns table;
+        for (const WordPart& row : kWordParts) {
+            if (row.place != PartPlace::AfterQualifier)
+                continue;
+            const QLatin1String noun(row.part);
+            table.words.push_back(noun);
+            table.shortest = table.words.size() == 1 ? noun.size() : std::min(table.shortest, noun.size());
+            table.longest = std::max(table.longest, noun.size());
+        }
+        return table;
+    }());
+    if (word.size() < nouns.shortest || word.size() > nouns.longest + 1)
+        return false;
+    // Compared by hand, in ASCII: the nouns are lower-case ASCII words.
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (const QLatin1String& noun : nouns.words) {
+        if ((word.size() != noun.size() && word.size() != noun.size() + 1)
+            || (word.size() == noun.size() + 1 && lower(word.back().unicode()) != u's'))
             continue;
-        const QLatin1String noun(row.part);
-        if (word.size() != noun.size() && word.size() != noun.size() + 1)
-            continue;
-        if (word.compare(noun, Qt::CaseInsensitive) == 0
-            || (word.size() == noun.size() + 1 && word.startsWith(noun, Qt::CaseInsensitive)
-                && word.back().toLower() == QLatin1Char('s')))
+        qsizetype i = 0;
+        while (i < noun.size() && lower(word[i].unicode()) == char16_t(noun[i].unicode()))
+            ++i;
+        if (i == noun.size())
             return true;
     }
     return false;
@@ -1027,6 +999,145 @@ qsizetype freeTextValueEnd(QStringView text, qsizetype from, int depth)
     return text.size();
 }
 
+// Whether a quote after `backslashes` backslashes closes a string opened after `opening` of them. JSON in a
+// JSON string escapes its quotes once ("\\\""), JSON in that three times, and so on: a string of JSON escaped
+// k times opens and closes with 2^k - 1 backslashes, its own escaped characters have more of them, and a
+// string it stands in has fewer.
+bool closesString(qsizetype backslashes, qsizetype opening)
+{
+    return backslashes <= opening || (backslashes - opening) % (2 * (opening + 1)) == 0;
+}
+
+// A value in quotes that open at `at`, plain or escaped to any depth ("<v>", \"<v>\", \\\"<v>\\\" as a
+// channel line quotes a message that quotes it): the span between the quotes, the closing quote's escapes
+// left out; an empty span at `at` when no quote opens there. The value ends at the quote that closes the
+// opening one, or at the end of the line (of the text, when `acrossLines`).
+Span quotedValue(QStringView text, qsizetype at, bool acrossLines)
+{
+    const qsizetype size = text.size();
+    qsizetype quote = at;
+    while (quote < size && text[quote] == QLatin1Char('\\'))
+        ++quote;
+    if (quote >= size || (text[quote] != QLatin1Char('"') && text[quote] != QLatin1Char('\'')))
+        return { at, at };
+    const QChar mark = text[quote];
+    const qsizetype opening = quote - at;
+    const qsizetype start = quote + 1;
+    qsizetype end = start;
+    qsizetype backslashes = 0;
+    for (; end < size && (acrossLines || text[end] != QLatin1Char('\n')); ++end) {
+        if (text[end] == mark && closesString(backslashes, opening))
+            break;
+        backslashes = text[end] == QLatin1Char('\\') ? backslashes + 1 : 0;
+    }
+    if (end < size && text[end] == mark)
+        end -= std::min({ backslashes, opening, end - start });
+    return { start, end };
+}
+
+bool opensBracket(char16_t c)
+{
+    return c == u'(' || c == u'[' || c == u'{';
+}
+
+// A value in brackets that open at `at` (a client's auth tuple "('admin', '<v>')", a list "[\"<v>\"]"): the
+// span inside them, up to the bracket that closes the first, over the quoted strings it holds, or to the
+// end of the line; an empty span at `at` when no bracket opens there.
+Span bracketedValue(QStringView text, qsizetype at)
+{
+    const qsizetype size = text.size();
+    if (at >= size || !opensBracket(text[at].unicode()))
+        return { at, at };
+    int depth = 0;
+    bool elementStart = true; // a quote opens a string only where an element starts, not in "it's"
+    qsizetype p = at;
+    for (; p < size && text[p] != QLatin1Char('\n'); ++p) {
+        const char16_t c = text[p].unicode();
+        const bool startsElement = elementStart;
+        elementStart = opensBracket(c) || c == u',' || c == u':' || c == u'=' || (elementStart && isBlank(c));
+        if (opensBracket(c)) {
+            ++depth;
+        } else if (c == u')' || c == u']' || c == u'}') {
+            if (--depth == 0)
+                return { at + 1, p };
+        } else if (startsElement && (c == u'"' || c == u'\'' || c == u'\\')) {
+            const Span quoted = quotedValue(text, p, false);
+            if (quoted.end == p) {
+                // Backslashes that escape no quote: the run is passed over at once.
+                while (p + 1 < size && text[p + 1] == QLatin1Char('\\'))
+                    ++p;
+                continue;
+            }
+            // On to the closing quote, past its escapes.
+            p = quoted.end;
+            while (p < size && text[p] == QLatin1Char('\\'))
+                ++p;
+            if (p >= size || text[p] == QLatin1Char('\n'))
+                break;
+        }
+    }
+    return { at + 1, p };
+}
+
+// A YAML block scalar's value, when its indicator ("|", ">", with "-", "+" or an indentation digit) stands at
+// `at` and ends its line: the lines after it that are indented deeper than the line of its name (blank
+// lines among them), from the first one's text to the last one's end. An empty span at `at` otherwise.
+Span yamlBlockValue(QStringView text, qsizetype at)
+{
+    const qsizetype size = text.size();
+    if (at >= size || (text[at] != QLatin1Char('|') && text[at] != QLatin1Char('>')))
+        return { at, at };
+    qsizetype p = at + 1;
+    while (p < size && p < at + 3 && (text[p] == QLatin1Char('-') || text[p] == QLatin1Char('+') || text[p].isDigit()))
+        ++p;
+    while (p < size && (isBlank(text[p].unicode()) || text[p] == QLatin1Char('\r')))
+        ++p;
+    if (p >= size || text[p] != QLatin1Char('\n'))
+        return { at, at };
+    // The indentation of the name's line, read back a bounded way: a line longer than that is no YAML.
+    qsizetype lineStart = at;
+    while (lineStart > 0 && at - lineStart < 256 && text[lineStart - 1] != QLatin1Char('\n'))
+        --lineStart;
+    qsizetype indent = 0;
+    while (lineStart + indent < at && isBlank(text[lineStart + indent].unicode()))
+        ++indent;
+    qsizetype start = -1;
+    qsizetype end = p;
+    for (qsizetype line = p + 1; line <= size;) {
+        qsizetype first = line;
+        while (first < size && (isBlank(text[first].unicode()) || text[first] == QLatin1Char('\r')))
+            ++first;
+        const bool empty = first >= size || text[first] == QLatin1Char('\n');
+        if (!empty && first - line <= indent)
+            break;
+        qsizetype lineEnd = first;
+        while (lineEnd < size && text[lineEnd] != QLatin1Char('\n'))
+            ++lineEnd;
+        if (!empty) {
+            if (start < 0)
+                start = first;
+            end = lineEnd;
+            while (end > first && text[end - 1] == QLatin1Char('\r'))
+                --end;
+        }
+        if (lineEnd >= size)
+            break;
+        line = lineEnd + 1;
+    }
+    return start < 0 ? Span { at, at } : Span { start, end };
+}
+
+// A value that its opening marks wrap, at `at`: quotes, plain or escaped, brackets or a YAML block; an empty
+// span at `at` when none opens there.
+Span wrappedValue(QStringView text, qsizetype at, bool acrossLines)
+{
+    if (const Span quoted = quotedValue(text, at, acrossLines); quoted.end > at)
+        return quoted;
+    if (const Span bracketed = bracketedValue(text, at); bracketed.end > at)
+        return bracketed;
+    return yamlBlockValue(text, at);
+}
+
 // Where the values of free text end, without the punctuation that ends a sentence. A value that
 // starts inside one already read ends where that one ends: each text is read once, however many
 // items it holds.
@@ -1051,24 +1162,19 @@ public:
         return std::max(from, known.trimmed);
     }
 
-    // The value that follows an item's "=": in quotes, or up to the end of the item; when nothing
-    // follows on the line, the next word (a value written on the next line).
-    Span after(qsizetype from, int depth)
+    // The value that follows an item's "=": what its marks wrap (quotes, plain or escaped, brackets, a YAML
+    // block), or up to the end of the item; when nothing follows on the line, the next word (a value
+    // written on the next line). What marks wrap is read only for a value that is `masked` whatever ends
+    // it, and then passed over: each text is read once.
+    Span after(qsizetype from, int depth, bool masked)
     {
         const qsizetype size = m_text.size();
-        const qsizetype valueEnd = end(from, depth);
-        const bool blankOrQuote = from < size
-            && (m_text[from].unicode() <= 0x20 || m_text[from] == QLatin1Char('"')
-                || m_text[from] == QLatin1Char('\''));
-        if (valueEnd > from || !blankOrQuote)
-            return { from, valueEnd };
         qsizetype start = from;
         while (start < size && m_text[start].unicode() <= 0x20)
             ++start;
-        if (start < size && (m_text[start] == QLatin1Char('"') || m_text[start] == QLatin1Char('\''))) {
-            const qsizetype close = m_text.indexOf(m_text[start], start + 1);
-            return { start + 1, close < 0 ? size : close };
-        }
+        if (const Span wrapped = masked ? wrappedValue(m_text, start, true) : Span { start, start };
+            wrapped.end > start)
+            return wrapped;
         return { start, end(start, depth) };
     }
 
@@ -1093,6 +1199,23 @@ bool isCredentialColon(QStringView text, qsizetype at, qsizetype nameStart)
     const QStringView name = text.mid(nameStart, at - nameStart);
     return !name.isEmpty() && !Logging::containsText(name.toString().toLower(), QLatin1String("authorization"))
         && isCredentialNameAsWritten(name);
+}
+
+bool isProseWordCharacter(char16_t c);
+
+// Whether the word before a noun that names a credential only after a qualifier ("key", "code", standing
+// from `nameStart` to `nameEnd`), a blank between them, is its qualifier: "API key", "PIN code".
+bool qualifiedByWordBefore(QStringView text, qsizetype nameStart, qsizetype nameEnd)
+{
+    qsizetype previousEnd = nameStart;
+    while (previousEnd > 0 && isBlank(text[previousEnd - 1].unicode()))
+        --previousEnd;
+    if (previousEnd == nameStart)
+        return false;
+    qsizetype previous = previousEnd;
+    while (previous > 0 && isProseWordCharacter(text[previous - 1].unicode()))
+        --previous;
+    return previous < previousEnd && isCredentialNameAsWritten(text.mid(previous, nameEnd - previous));
 }
 
 // "name=value" items of free text, spelled at any depth ("access_token%3D..."): the value of a name
@@ -1143,19 +1266,24 @@ QList<Span> textItemSpans(const QString& text)
                 before = n.c;
             }
         }
-        if (colon && !isCredentialColon(text, at, nameStart)) {
+        const QStringView written = QStringView(text).mid(nameStart, nameEnd - nameStart);
+        // "API key: <v>", "PIN code = <v>": a noun that names a credential with the word before it.
+        const bool qualified
+            = s.depth == 0 && endsInQualifiedNoun(written) && qualifiedByWordBefore(text, nameStart, nameEnd);
+        if (colon && !qualified && !isCredentialColon(text, at, nameStart)) {
             at = next;
             continue;
         }
-        const QString name = decodedName(QStringView(text).mid(nameStart, nameEnd - nameStart));
+        const QString name = decodedName(written);
         floor = at = next;
-        if (name.isEmpty() || !isMaskedItemName(name))
+        if (name.isEmpty() || (!qualified && !isMaskedItemName(name)))
             continue;
-        const Span value = values.after(next, s.depth);
-        const bool inQuery = !colon
-            && (isItemSeparator(before) || before == u'?'
-                || (value.end < size && isItemSeparator(spelledAt(text, value.end).c)));
-        if (value.end > value.start && (inQuery || isCredentialNameAsWritten(name))) {
+        const bool named = qualified || isCredentialNameAsWritten(name);
+        const bool queryBefore = !colon && (isItemSeparator(before) || before == u'?');
+        const Span value = values.after(next, s.depth, named || queryBefore);
+        const bool inQuery
+            = queryBefore || (!colon && value.end < size && isItemSeparator(spelledAt(text, value.end).c));
+        if (value.end > value.start && (inQuery || named)) {
             spans.append(value);
             at = floor = value.end;
         }
@@ -1170,15 +1298,6 @@ qsizetype backslashesBefore(QStringView text, qsizetype at)
     while (at - count > 0 && text[at - count - 1] == QLatin1Char('\\'))
         ++count;
     return count;
-}
-
-// Whether a quote after `backslashes` backslashes closes a string opened after `opening` of them. JSON in a
-// JSON string escapes its quotes once ("\\\""), JSON in that three times, and so on: a string of JSON escaped
-// k times opens and closes with 2^k - 1 backslashes, its own escaped characters have more of them, and a
-// string it stands in has fewer.
-bool closesString(qsizetype backslashes, qsizetype opening)
-{
-    return backslashes <= opening || (backslashes - opening) % (2 * (opening + 1)) == 0;
 }
 
 // JSON members of free text whose name says a credential follows ({"password":"..."}, also in JSON that is
@@ -1206,31 +1325,17 @@ QList<Span> jsonMemberSpans(const QString& text)
             open = close; // the closing quote may open the next string
             continue;
         }
-        qsizetype valueStart = skipBlanks(colon + 1);
-        qsizetype quote = valueStart;
-        while (quote < size && text[quote] == QLatin1Char('\\'))
-            ++quote;
-        qsizetype valueEnd = valueStart;
-        if (quote < size && text[quote] == QLatin1Char('"')) {
-            const qsizetype opening = quote - valueStart;
-            valueStart = valueEnd = quote + 1;
-            qsizetype backslashes = 0;
-            for (; valueEnd < size && text[valueEnd] != QLatin1Char('\n'); ++valueEnd) {
-                if (text[valueEnd] == QLatin1Char('"') && closesString(backslashes, opening))
-                    break;
-                backslashes = text[valueEnd] == QLatin1Char('\\') ? backslashes + 1 : 0;
-            }
-            // The closing quote's own escapes stay.
-            if (valueEnd < size && text[valueEnd] == QLatin1Char('"'))
-                valueEnd -= std::min({ backslashes, opening, valueEnd - valueStart });
-        } else {
-            valueStart = valueEnd = quote;
+        const qsizetype valueStart = skipBlanks(colon + 1);
+        // A string, plain or escaped (its closing quote's escapes stay), a list or an object; or a bare value.
+        auto [start, valueEnd] = wrappedValue(text, valueStart, false);
+        if (valueEnd <= valueStart) {
+            start = valueEnd = valueStart;
             while (valueEnd < size && !endsFreeTextValue(text[valueEnd].unicode()) && text[valueEnd] != QLatin1Char(',')
                 && text[valueEnd] != QLatin1Char('}') && text[valueEnd] != QLatin1Char(']'))
                 ++valueEnd;
         }
-        if (valueEnd > valueStart)
-            spans.append({ valueStart, valueEnd });
+        if (valueEnd > start)
+            spans.append({ start, valueEnd });
         open = text.indexOf(u'"', std::max(valueEnd, close) + 1);
     }
     return spans;
@@ -1755,12 +1860,8 @@ QList<Span> hookKeySpans(const QString& text)
 Span wordValue(QStringView text, qsizetype from)
 {
     const qsizetype size = text.size();
-    if (from < size && (text[from] == QLatin1Char('"') || text[from] == QLatin1Char('\''))) {
-        qsizetype close = from + 1;
-        while (close < size && text[close] != text[from] && text[close] != QLatin1Char('\n'))
-            ++close;
-        return { from + 1, close };
-    }
+    if (const Span quoted = quotedValue(text, from, false); quoted.end > from)
+        return quoted;
     qsizetype end = from;
     while (end < size && !endsFreeTextValue(text[end].unicode()))
         ++end;
@@ -1899,17 +2000,7 @@ bool credentialWordsBefore(QStringView text, qsizetype end)
         return false;
     if (isCredentialNameAsWritten(text.mid(start, end - start)))
         return true;
-    if (!endsInQualifiedNoun(text.mid(start, end - start)))
-        return false;
-    qsizetype previous = start;
-    while (previous > 0 && isBlank(text[previous - 1].unicode()))
-        --previous;
-    if (previous == start)
-        return false;
-    const qsizetype previousEnd = previous;
-    while (previous > 0 && isProseWordCharacter(text[previous - 1].unicode()))
-        --previous;
-    return previous < previousEnd && isCredentialNameAsWritten(text.mid(previous, end - previous));
+    return endsInQualifiedNoun(text.mid(start, end - start)) && qualifiedByWordBefore(text, start, end);
 }
 
 // A value of prose from `from`: in quotes or backticks, or the next word without the punctuation that ends
@@ -1921,8 +2012,10 @@ Span proseValue(QStringView text, qsizetype from)
         ++from;
     if (from >= size)
         return { from, from };
+    if (const Span quoted = quotedValue(text, from, false); quoted.end > from)
+        return quoted;
     const QChar open = text[from];
-    if (open == QLatin1Char('"') || open == QLatin1Char('\'') || open == QLatin1Char('`')) {
+    if (open == QLatin1Char('`')) {
         qsizetype close = from + 1;
         while (close < size && text[close] != open && text[close] != QLatin1Char('\n'))
             ++close;
@@ -2046,9 +2139,40 @@ bool isAsciiName(const UChar* chars, int32_t count)
         && std::all_of(chars, chars + count, [](UChar c) { return c < 0x80 && isAsciiLetterOrDigit(c); });
 }
 
+bool isCombiningMark(UChar32 code)
+{
+    const int8_t type = u_charType(code);
+    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK;
+}
+
+// The letters a small capital stands for ("\u1D18", "\u0280", "\uA731"), by its name in the character
+// database ("LATIN LETTER SMALL CAPITAL P"): the skeleton reads few of them as Latin letters. Their count.
+int32_t smallCapitalLetters(UChar32 code, UChar letters[4])
+{
+    char name[96];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = u_charName(code, U_UNICODE_CHAR_NAME, name, int32_t(sizeof name), &status);
+    if (U_FAILURE(status) || length >= int32_t(sizeof name))
+        return 0;
+    const std::string_view written(name, size_t(length));
+    for (const std::string_view prefix : { "LATIN LETTER SMALL CAPITAL ", "MODIFIER LETTER SMALL CAPITAL " }) {
+        if (!written.starts_with(prefix))
+            continue;
+        const std::string_view capitals = written.substr(prefix.size());
+        if (capitals.empty() || capitals.size() > 3
+            || !std::all_of(capitals.begin(), capitals.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+            return 0;
+        for (size_t i = 0; i < capitals.size(); ++i)
+            letters[i] = UChar(capitals[i] - 'A' + 'a');
+        return int32_t(capitals.size());
+    }
+    return 0;
+}
+
 // A letter read as the ASCII it is a compatibility form of (NFKC: "ｐ", "𝐩") or, failing that, as the
-// ASCII letter it looks like (the confusables skeleton: Cyrillic "р", "Т"). Lower case first, so that a
-// capital reads as its small letter does (Cyrillic "І" as "i", not as the "l" a capital I looks like).
+// ASCII letter it looks like (the confusables skeleton: Cyrillic "р", "Т", without the marks over it) or
+// that it is a small capital of. Lower case first, so that a capital reads as its small letter does
+// (Cyrillic "І" as "i", not as the "l" a capital I looks like).
 uint32_t letterFold(UChar32 letter)
 {
     for (const UChar32 form : { u_tolower(letter), letter }) {
@@ -2071,10 +2195,17 @@ uint32_t letterFold(UChar32 letter)
             return U_SUCCESS(made) ? opened : nullptr;
         }();
         UChar skeleton[32];
-        const int32_t skeletonLength
+        int32_t skeletonLength
             = checker ? uspoof_getSkeleton(checker, 0, normal, normalLength, skeleton, 32, &status) : 0;
-        if (U_SUCCESS(status) && isAsciiName(skeleton, skeletonLength))
+        if (U_FAILURE(status))
+            return kReadsAsItself;
+        // A letter with marks reads as the letter ("\u00E1" is "a" with its accent).
+        skeletonLength = int32_t(std::remove_if(skeleton, skeleton + skeletonLength, isCombiningMark) - skeleton);
+        if (isAsciiName(skeleton, skeletonLength))
             return packed(skeleton, skeletonLength);
+        UChar capital[4];
+        if (const int32_t capitalLength = smallCapitalLetters(form, capital); capitalLength > 0)
+            return packed(capital, capitalLength);
     }
     return kReadsAsItself;
 }
@@ -2083,7 +2214,8 @@ char16_t plainQuote(char16_t c);
 
 uint32_t computeFold(UChar32 code)
 {
-    if (u_hasBinaryProperty(code, UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
+    // Invisible marks, and combining marks over a name's letters ("pa\u0332ss"), are dropped.
+    if (u_hasBinaryProperty(code, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || isCombiningMark(code))
         return kFolds;
     if (code < 0x10000) {
         if (const char16_t quote = plainQuote(char16_t(code)); quote != code)
@@ -2143,13 +2275,138 @@ char16_t plainQuote(char16_t c)
     }
 }
 
+// The value of `digits` hexadecimal digits at `from`; -1 when they do not all stand there.
+int hexValueAt(QStringView text, qsizetype from, int digits)
+{
+    if (from + digits > text.size())
+        return -1;
+    int value = 0;
+    for (qsizetype p = from; p < from + digits; ++p) {
+        const char16_t c = text[p].unicode();
+        const int digit = c >= u'0' && c <= u'9' ? c - u'0'
+            : c >= u'a' && c <= u'f'             ? c - u'a' + 10
+            : c >= u'A' && c <= u'F'             ? c - u'A' + 10
+                                                 : -1;
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// The backslashes that an escape may stand after: JSON escaped three times over writes seven.
+constexpr qsizetype kEscapeBackslashes = 8;
+
+// A script's or JSON's escape of one UTF-16 unit after a run of backslashes at `from` ("\u0077", "\\u0077",
+// "\x77"): the unit, and in `end` where the escape ends; -1 when none stands there.
+int unitEscapeAt(QStringView text, qsizetype from, qsizetype* end)
+{
+    const qsizetype size = text.size();
+    qsizetype p = from;
+    while (p < size && text[p] == QLatin1Char('\\') && p - from < kEscapeBackslashes)
+        ++p;
+    if (p == from || p >= size)
+        return -1;
+    const int digits = text[p] == QLatin1Char('u') ? 4 : text[p] == QLatin1Char('x') ? 2 : 0;
+    if (digits == 0)
+        return -1;
+    *end = p + 1 + digits;
+    return hexValueAt(text, p + 1, digits);
+}
+
+// A character written as an escape at `at`, as scripts and JSON write it ("\u0077", a pair of surrogates
+// "\ud835\udc29", "\x77"), as HTML does ("&#119;", "&#x77;") and as addresses do ("%77", "%CE%BF" for the
+// character's UTF-8): the character, and in `length` the escape's; -1 when none stands there. Constant work.
+UChar32 escapedAt(QStringView text, qsizetype at, qsizetype* length)
+{
+    const qsizetype size = text.size();
+    const char16_t c = text[at].unicode();
+    if (c == u'\\') {
+        qsizetype end = at;
+        const int unit = unitEscapeAt(text, at, &end);
+        if (unit < 0 || QChar::isLowSurrogate(char16_t(unit)))
+            return -1;
+        if (QChar::isHighSurrogate(char16_t(unit))) {
+            qsizetype lowEnd = end;
+            const int low = unitEscapeAt(text, end, &lowEnd);
+            if (low < 0 || !QChar::isLowSurrogate(char16_t(low)))
+                return -1;
+            *length = lowEnd - at;
+            return UChar32(QChar::surrogateToUcs4(char16_t(unit), char16_t(low)));
+        }
+        *length = end - at;
+        return unit;
+    }
+    if (c == u'&') {
+        if (at + 3 >= size || text[at + 1] != QLatin1Char('#'))
+            return -1;
+        const bool hex = text[at + 2] == QLatin1Char('x') || text[at + 2] == QLatin1Char('X');
+        const qsizetype digits = at + (hex ? 3 : 2);
+        qsizetype p = digits;
+        UChar32 code = 0;
+        for (; p < size && p - digits < 7; ++p) {
+            const int digit = hex                                        ? hexValueAt(text, p, 1)
+                : text[p].unicode() >= u'0' && text[p].unicode() <= u'9' ? text[p].unicode() - u'0'
+                                                                         : -1;
+            if (digit < 0)
+                break;
+            code = code * (hex ? 16 : 10) + digit;
+        }
+        if (p == digits || p >= size || text[p] != QLatin1Char(';') || code > 0x10FFFF)
+            return -1;
+        *length = p + 1 - at;
+        return code;
+    }
+    if (c != u'%')
+        return -1;
+    const int lead = hexValueAt(text, at + 1, 2);
+    if (lead < 0x80) {
+        *length = 3;
+        return lead;
+    }
+    const int continuations = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    if (continuations == 0 || lead > 0xF4)
+        return -1;
+    UChar32 code = lead & (0x3F >> continuations);
+    for (int i = 1; i <= continuations; ++i) {
+        const qsizetype p = at + 3 * i;
+        const int byte = p < size && text[p] == QLatin1Char('%') ? hexValueAt(text, p + 1, 2) : -1;
+        if (byte < 0x80 || byte > 0xBF)
+            return -1;
+        code = (code << 6) | (byte & 0x3F);
+    }
+    // The shortest form only, and no surrogate.
+    static constexpr UChar32 kLeast[] = { 0, 0x80, 0x800, 0x10000 };
+    if (code < kLeast[continuations] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return -1;
+    *length = 3 * (continuations + 1);
+    return code;
+}
+
 // How the character at `at` reads in the folded line: `count` characters into `out` (none for a mark that
-// is dropped), and `length`, how many of the line's it takes. False when it reads as itself. Constant work.
+// is dropped), and `length`, how many of the line's it takes. False when it reads as itself. A letter or
+// digit written as an escape reads as the letter does (a name "pass\x77ord"); other escapes stay as they
+// are written, so that the line's separators are where the other readings find them. Constant work.
 bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizetype* length)
 {
     const char16_t c = text[at].unicode();
     *length = 1;
-    if (c == u'&') {
+    UChar32 code = c;
+    bool escaped = false;
+    if (c == u'\\' || c == u'%' || c == u'&') {
+        qsizetype escape = 0;
+        code = escapedAt(text, at, &escape);
+        if (code >= 0 && code < 0x80 && isAsciiLetterOrDigit(char16_t(code))) {
+            out[0] = char16_t(code);
+            *count = 1;
+            *length = escape;
+            return true;
+        }
+        escaped = code >= 0x80;
+        if (escaped)
+            *length = escape;
+    }
+    if (!escaped && c == u'&') {
         static const struct
         {
             QLatin1String entity;
@@ -2181,16 +2438,19 @@ bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizety
         }
         return false;
     }
-    if (c < 0x80)
+    if (!escaped && c < 0x80)
         return false;
-    UChar32 code = c;
     if (QChar::isHighSurrogate(c) && at + 1 < text.size() && QChar::isLowSurrogate(text[at + 1].unicode())) {
         code = QChar::surrogateToUcs4(c, text[at + 1].unicode());
         *length = 2;
     }
     const uint32_t fold = characterFold(code);
-    if (fold == kReadsAsItself)
+    if (fold == kReadsAsItself) {
+        // An escape of a character that reads as itself stays as it is written.
+        if (escaped)
+            *length = 1;
         return false;
+    }
     *count = int((fold >> 21) & 3);
     for (int i = 0; i < *count; ++i) {
         const char16_t folded = char16_t((fold >> (7 * i)) & 0x7f);
@@ -2202,7 +2462,7 @@ bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizety
 bool mayFoldAt(QStringView text, qsizetype at)
 {
     const char16_t c = text[at].unicode();
-    if (c < 0x80 && c != u'&' && c != u'\n' && c != u'\r')
+    if (c < 0x80 && c != u'&' && c != u'\n' && c != u'\r' && c != u'\\' && c != u'%')
         return false;
     char16_t out[3];
     int count = 0;
@@ -2322,7 +2582,9 @@ bool authorityMayHoldSecret(QStringView text, qsizetype at, qsizetype* readTo)
     if (at < *readTo)
         return false;
     const char16_t* chars = text.utf16();
-    for (qsizetype scheme = at - 1; scheme >= 0 && isSchemeCharacter(chars[scheme]); --scheme) {
+    // The scheme stands before the ":" of "://".
+    const qsizetype schemeEnd = at > 0 && chars[at - 1] == u':' ? at - 1 : at;
+    for (qsizetype scheme = schemeEnd - 1; scheme >= 0 && isSchemeCharacter(chars[scheme]); --scheme) {
         if (chars[scheme] == u'+')
             return true;
     }
@@ -2342,6 +2604,14 @@ bool authorityMayHoldSecret(QStringView text, qsizetype at, qsizetype* readTo)
     }
     *readTo = end;
     return false;
+}
+
+// Whether a name of the text is a noun that the word before it qualifies ("API key", "PIN code"). Kept out
+// of the first look's loop, which asks it of every name before a separator.
+bool isQualifiedByWordBefore(QStringView text, QStringView name)
+{
+    const qsizetype start = name.utf16() - text.utf16();
+    return endsInQualifiedNoun(name) && qualifiedByWordBefore(text, start, start + name.size());
 }
 
 // "<name>" at `at`: an XML element whose name says a credential follows.
@@ -2397,7 +2667,7 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
         std::array<unsigned char, 128> table {};
         for (char16_t c = 0; c < 128; ++c) {
             table[c] = (isTokenPartCharacter(QChar(c)) ? kWord : 0) | (keys[c].isEmpty() ? 0 : kKey);
-            if (c == u'&' || c == u'\n' || c == u'\r')
+            if (c == u'&' || c == u'\n' || c == u'\r' || c == u'\\' || c == u'%')
                 table[c] |= kFold;
         }
         for (const char16_t c : u"?%</&;#=:-P \tp`aAbBe")
@@ -2457,7 +2727,7 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
             const QStringView name = nameBefore(text, at);
             if (name.isEmpty())
                 break;
-            if (isCredentialName(name))
+            if (isCredentialName(name) || isQualifiedByWordBefore(text, name))
                 return true;
             equals = equals || plainSeparator(c) == u'=';
             break;

@@ -2,10 +2,18 @@
 // look that lets most lines pass unread, and the cost of hostile lines.
 #include "core/logmasking.h"
 
+#include "core/credentialwords.h"
+#include "core/keyformats.h"
+#include "core/logging.h"
+
 #include "support/testmain.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
+#include <QStandardPaths>
 
 namespace {
 
@@ -16,7 +24,9 @@ QStringList credentialNames()
 {
     return { "authorization", "Authorization", "AUTHORIZATION", "proxy-authorization", "X-Authorization", "password",
         "PassWord", "access_token", "api-key", "apikey", "client secret", "Set-Cookie", "sid", "user_otp",
-        "private_key", "pass\\u0077ord", "code", "state", "footprint" };
+        "private_key", "pass\\u0077ord", "code", "state", "footprint", "passw\\u03bfrd", "pass\\x77ord",
+        "pass&#119;ord", "passw%CE%BFrd", "PIN code", "API key", QStringLiteral("\u1D18\u1D00\uA731\uA731"),
+        QStringLiteral("pa\u0332ss") };
 }
 
 QStringList beforeNames()
@@ -39,12 +49,105 @@ QStringList separators()
 QStringList values()
 {
     return { "SECRET1", "\"SECRET1\"", "'SECRET1'", "\\\"SECRET1\\\"", " SECRET1", "\nSECRET1", "Basic SECRET1",
-        "\"Digest response=\\\"SECRET1\\\"\"", "" };
+        "\"Digest response=\\\"SECRET1\\\"\"", "", "('admin', 'SECRET1')", "|\n  SECRET1",
+        "sk_live_xoxb-1234567890SECRET1+x://h.invalid/" };
 }
 
 QStringList afterValues()
 {
     return { "", " end", "&n=1", "\"}" };
+}
+
+// The console's own road for a line: its message handler, installed while this lives, writes the log file
+// and hands each line's remote record to this sink.
+class ConsoleLog : public Logging::RemoteRecordSink
+{
+public:
+    ConsoleLog()
+    {
+        m_previous = qInstallMessageHandler(Logging::messageHandler);
+        if (Logging::currentLogFilePath().isEmpty()) {
+            const QString dataPath = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+            QDir().mkpath(dataPath);
+            Logging::initLogFile(dataPath, nullptr);
+        }
+        Logging::setRemoteRecordSink(this);
+    }
+    ~ConsoleLog() override
+    {
+        Logging::setRemoteRecordSink(nullptr);
+        qInstallMessageHandler(m_previous);
+    }
+    void feed(const QJsonObject& record) override { m_records << record; }
+
+    bool ready() const { return !Logging::currentLogFilePath().isEmpty(); }
+
+    // The text logged as a channel line: what the file holds after the line's prefix, and the remote
+    // record's message. Empty when the line did not arrive whole.
+    QStringList logged(const QString& text)
+    {
+        static const QLoggingCategory channel("FrontendChannelApiV2");
+        Logging::flushLogFile();
+        const qsizetype before = fileText().size();
+        m_records.clear();
+        qCInfo(channel).noquote() << text;
+        Logging::flushLogFile();
+        QCoreApplication::processEvents();
+        const QString written = QString::fromUtf8(fileText().mid(before));
+        const QString prefix = QStringLiteral("[Info][FrontendChannelApiV2]: ");
+        const qsizetype at = written.indexOf(prefix);
+        if (at < 0 || !written.endsWith(QLatin1String("\r\n")) || m_records.size() != 1)
+            return {};
+        const QString inFile = written.mid(at + prefix.size()).chopped(2);
+        return { inFile, m_records.first().value(QStringLiteral("Message")).toString() };
+    }
+
+private:
+    static QByteArray fileText()
+    {
+        QFile file(Logging::currentLogFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QtMessageHandler m_previous = nullptr;
+    QList<QJsonObject> m_records;
+};
+
+// Checks a line through the console's road: neither the file nor the record holds "SECRET", and each
+// kept part of the line is in both.
+void checkMaskedThroughTheConsole(const QString& text, const QStringList& kept)
+{
+    ConsoleLog log;
+    QVERIFY(log.ready());
+    const QStringList logged = log.logged(text);
+    QCOMPARE(logged.size(), 2);
+    for (const QString& line : logged) {
+        QVERIFY2(!line.contains(QLatin1String("SECRET")), qPrintable(line));
+        for (const QString& part : kept)
+            QVERIFY2(line.contains(part), qPrintable(part + QStringLiteral(" in ") + line));
+    }
+}
+
+// A key of the format's body characters, each kind of them in it (the dots of a dotted key early, before
+// its fewest characters), `length` long and ending in a letter.
+QString keyBody(Utils::KeyFormats::Body body, int length)
+{
+    using Utils::KeyFormats::Body;
+    QString characters;
+    switch (body) {
+    case Body::Alnum: characters = QStringLiteral("aB3cD4eF5g"); break;
+    case Body::UpperAlnum: characters = QStringLiteral("AB3CD4EF5G"); break;
+    case Body::Hex: characters = QStringLiteral("a0B1c2D3e4F5"); break;
+    case Body::Base64Url: characters = QStringLiteral("aB3_cD4-eF"); break;
+    case Body::Base64UrlDot: characters = QStringLiteral("aB3.cD4_e-F"); break;
+    case Body::Base64Padded: characters = QStringLiteral("aB3+cD4/e=F_g-"); break;
+    }
+    QString key;
+    while (key.size() < length)
+        key += characters;
+    key.truncate(length);
+    key.back() = QLatin1Char(body == Body::UpperAlnum ? 'A' : 'a');
+    return key;
 }
 
 } // namespace
@@ -514,6 +617,155 @@ private slots:
                 + passed.join(QLatin1Char('\n'))));
         // The grammar reaches the masking: most of its lines hold a credential it masks.
         QVERIFY(masked > lines / 10);
+    }
+
+    // The readers that took the wrong character for the value, through the console's handler, file and
+    // remote record: a value that opens with a bracket or a YAML block indicator, a value in escaped quotes,
+    // a name written as escapes, a two-word name, and the names the table spells in other ways.
+    void readersTakeTheWholeValue_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("a client's auth tuple")
+            << "get(url, auth=('admin', 'SECRET1')) sent" << QStringList { "get(url, auth=(", ")) sent" };
+        QTest::newRow("a tuple with a bracket in a string")
+            << "auth=('admin', 'SE)CRET1') next=1" << QStringList { "auth=(", ") next=1" };
+        QTest::newRow("a list in a JSON member")
+            << "{\"auth\": [\"admin\", \"SECRET1\"], \"n\": 1}" << QStringList { "{\"auth\": [", "], \"n\": 1}" };
+        QTest::newRow("a quoted name and a tuple")
+            << "{'password': ('SECRET1', 'SECRET2')}" << QStringList { "{'password': (", ")}" };
+        QTest::newRow("a YAML block") << "private_key: |\n  MIIEvQIBADANSECRET1\n  SECRET2\nnext: 1"
+                                      << QStringList { "private_key: |\n  ", "\nnext: 1" };
+        QTest::newRow("a folded YAML block, indented") << "db:\n  password: >-\n    SECRET1\n\n    SECRET2\n  user: bob"
+                                                       << QStringList { "db:\n  password: >-\n    ", "\n  user: bob" };
+        QTest::newRow("escaped quotes after a colon") << "sent {\\\"text\\\":\\\"Pass:\\\\\\\"SECRET1\\\\\\\"\\\"}"
+                                                      << QStringList { "Pass:\\\\\\\"", "\\\\\\\"\\\"}" };
+        QTest::newRow("escaped quotes after an equals sign")
+            << "oauth_token=\\\"SECRET1\\\" done" << QStringList { "oauth_token=\\\"", "\\\" done" };
+        QTest::newRow("quotes escaped once")
+            << "token=\\\"SECRET1\\\" user=\\\"bob\\\"" << QStringList { "token=\\\"", "\\\" user=\\\"bob\\\"" };
+        QTest::newRow("escaped quotes after an option")
+            << "run --password \\\"SECRET1\\\" -v" << QStringList { "run --password \\\"", "\\\" -v" };
+        QTest::newRow("escaped quotes in prose")
+            << "the password is \\\"SECRET1\\\"." << QStringList { "the password is \\\"", "\\\"." };
+        QTest::newRow("a lookalike written as a JSON escape")
+            << "passw\\u03bfrd=SECRET1 ok" << QStringList { "passw\\u03bfrd=", " ok" };
+        QTest::newRow("a lookalike's UTF-8 percent-encoded")
+            << "passw%CE%BFrd=SECRET1 ok" << QStringList { "passw%CE%BFrd=", " ok" };
+        QTest::newRow("a mathematical letter as escaped surrogates")
+            << "{\"\\ud835\\udc29assword\": \"SECRET1\"}" << QStringList { "\\ud835\\udc29assword\": \"", "\"}" };
+        QTest::newRow("a letter as a hexadecimal escape")
+            << "pass\\x77ord=SECRET1 ok" << QStringList { "pass\\x77ord=", " ok" };
+        QTest::newRow("a letter as a character reference")
+            << "pass&#119;ord: SECRET1, api&#x5F;key=SECRET2 ok"
+            << QStringList { "pass&#119;ord: ", ", api&#x5F;key=", " ok" };
+        QTest::newRow("pin as the first word")
+            << "pin_code=SECRET1 PIN code: SECRET2 ok" << QStringList { "pin_code=", " PIN code: ", " ok" };
+        QTest::newRow("two-word names before a separator")
+            << "API key: SECRET1, verification code = SECRET2 ok"
+            << QStringList { "API key: ", ", verification code = ", " ok" };
+        QTest::newRow("a chat key after a payment key's prefix, before an address")
+            << "at sk_live_xoxb-1234567890SECRET1+x://h.invalid/ ok"
+            << QStringList { "at sk_live_", "//h.invalid/ ok" };
+        QTest::newRow("small capitals") << QStringLiteral("\u1D18\u1D00\uA731\uA731\u1D21\u1D0F\u0280\u1D05=SECRET1 ok")
+                                        << QStringList { QStringLiteral(
+                                                             "\u1D18\u1D00\uA731\uA731\u1D21\u1D0F\u0280\u1D05="),
+                                               " ok" };
+        QTest::newRow("combining marks") << QStringLiteral("pa\u0332s\u0332sword=SECRET1 t\u00F3ken: SECRET2 ok")
+                                         << QStringList { QStringLiteral("pa\u0332s\u0332sword="),
+                                                QStringLiteral(" t\u00F3ken: "), " ok" };
+        // Spellings that every test passed with when the masking was made to miss them.
+        QTest::newRow("the plural of a qualified noun")
+            << "api_keys=SECRET1 apiKeys: SECRET2 ok" << QStringList { "api_keys=", " apiKeys: ", " ok" };
+        QTest::newRow("a database client other than the first")
+            << "mariadb -uroot -pSECRET1 shop" << QStringList { "mariadb -uroot -p", " shop" };
+        QTest::newRow("a .netrc line without a login")
+            << "machine h.invalid password SECRET1" << QStringList { "machine h.invalid password " };
+        QTest::newRow("a look-alike capital letter in a name")
+            << QStringLiteral("db\u0420ass=SECRET1 ok") << QStringList { QStringLiteral("db\u0420ass="), " ok" };
+    }
+    void readersTakeTheWholeValue()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, kept);
+        checkMaskedThroughTheConsole(text, kept);
+    }
+
+    // Every qualifier of a noun that names a credential only after one ("api key", "verification code"), as the
+    // table holds them, in the naming styles a line writes.
+    void qualifiedNounsAreMasked_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("kept");
+        using namespace Utils::CredentialWords;
+        for (const WordPart& row : kWordParts) {
+            if (row.place != PartPlace::AfterQualifier)
+                continue;
+            QStringList qualifiers;
+            for (const auto& list : { QList(row.qualifiers.begin(), row.qualifiers.end()),
+                     QList(row.wordQualifiers.begin(), row.wordQualifiers.end()) }) {
+                for (const std::string_view qualifier : list) {
+                    if (!qualifier.empty())
+                        qualifiers << QString::fromLatin1(qualifier.data(), qsizetype(qualifier.size()));
+                }
+            }
+            const QString noun = QString::fromLatin1(row.part);
+            const QString capitalNoun = noun.left(1).toUpper() + noun.mid(1);
+            for (const QString& qualifier : std::as_const(qualifiers)) {
+                const QString capitalQualifier = qualifier.left(1).toUpper() + qualifier.mid(1);
+                const QStringList names { qualifier + QLatin1Char('_') + noun + QLatin1Char('='),
+                    QLatin1Char(' ') + qualifier + capitalNoun + QStringLiteral(": "),
+                    QStringLiteral(", ") + capitalQualifier + QLatin1Char(' ') + noun + QStringLiteral(" = ") };
+                QString text;
+                for (qsizetype i = 0; i < names.size(); ++i)
+                    text += names[i] + QStringLiteral("SECRET%1").arg(i + 1);
+                QTest::addRow("%s %s", qPrintable(qualifier), row.part)
+                    << text + QStringLiteral(" ok") << names + QStringList { QStringLiteral(" ok") };
+            }
+        }
+    }
+    void qualifiedNounsAreMasked()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, kept);
+        checkMaskedThroughTheConsole(text, kept);
+    }
+
+    // Every key format of the table, its body of each kind of character it may hold: masked whole.
+    void keyFormatsAreMaskedWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const Utils::KeyFormats::Key& key : Utils::KeyFormats::kKeys)
+            QTest::addRow("%s", key.prefix) << QString::fromLatin1(key.prefix) + keyBody(key.body, key.minimum + 6);
+    }
+    void keyFormatsAreMaskedWhole()
+    {
+        QFETCH(QString, text);
+        ConsoleLog log;
+        QVERIFY(log.ready());
+        const QString logged = QStringLiteral("sent ---REDACTED--- end");
+        QCOMPARE(log.logged(QStringLiteral("sent ") + text + QStringLiteral(" end")), (QStringList { logged, logged }));
+    }
+
+    // Lines at the edges of the readers mended here: a bracket, a YAML block, an escape, a small capital,
+    // "pin" and a two-word name that name no credential stay as they were written.
+    void ordinaryLinesAtTheReadersEdgesStayWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* line : { "author=(bob) items=[1,2] pinned: [a]", "description: |\n  just text\nend: 1",
+                 "spin code: 3", "pin_count=2 pinned=true", "error code: 42, primary key: id",
+                 "path C:\\x64\\build\\user opened", "caf&#233; opened", "menu (File, Edit) it's open",
+                 "https://el.wikipedia.invalid/wiki/%CE%9A%CF%89%CE%B4%CE%B9%CE%BA%CF%8C%CF%82" })
+            QTest::addRow("%s", qPrintable(QString::fromLatin1(line).replace(QLatin1Char('\n'), QLatin1Char('/'))))
+                << QString::fromLatin1(line);
+        QTest::newRow("small capitals") << QStringLiteral("\u1D1B\u029C\u1D07 \u1D07\u0274\u1D05: 5");
+        QTest::newRow("marks") << QStringLiteral("na\u0308ive: 1, r\u00E9sum\u00E9=2");
+    }
+    void ordinaryLinesAtTheReadersEdgesStayWhole()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(Utils::sanitizeTextForLog(text), text);
+        QCOMPARE(Utils::maskSecrets(text), text);
     }
 };
 
