@@ -1,6 +1,7 @@
 #include "core/logmasking.h"
 
 #include "core/keyformats.h"
+#include "core/logmaskingfamilies.h"
 
 #include <QByteArray>
 #include <QList>
@@ -291,7 +292,7 @@ bool lettersHoldAPart(QStringView written)
 bool isCredentialNameAsWritten(QStringView written)
 {
     if (!lettersHoldAPart(written))
-        return false;
+        return MaskingFamilies::isSessionCookieName(written);
     const NameWords words(written);
     const std::string_view letters = words.letters();
     const auto& parts = wordPartsByFirstLetter();
@@ -301,7 +302,7 @@ bool isCredentialNameAsWritten(QStringView written)
                 return true;
         }
     }
-    return false;
+    return MaskingFamilies::isSessionCookieName(written);
 }
 
 // Whether a name that ends in this word may be a credential's only with the word before it: "API key",
@@ -2005,6 +2006,7 @@ QList<Span> proseSpans(const QString& text)
 // The text with the spans masked, wherever several readers found them.
 QString masked(const QString& text, QList<Span> spans)
 {
+    spans.removeIf([&](const Span& span) { return MaskingFamilies::isOrdinaryValue(text, span.start, span.end); });
     if (spans.isEmpty())
         return text;
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
@@ -2017,6 +2019,30 @@ QString masked(const QString& text, QList<Span> spans)
     }
     return replaceSpans(text, merged, [](QStringView) { return kRedacted; });
 }
+
+// The families that real programs write, read by their tables (core/logmaskingfamilies.h), with the
+// masking's own reading of names and of keys' bodies.
+QList<Span> familySpans(const QString& text)
+{
+    QList<Span> spans;
+    for (const auto& [start, end] : MaskingFamilies::secrets(text))
+        spans.append({ start, end });
+    return spans;
+}
+
+} // namespace
+
+bool MaskingFamilies::isCredentialName(QStringView name)
+{
+    return Utils::isCredentialName(name);
+}
+
+bool MaskingFamilies::isKeyBodyCharacter(KeyFormats::Body body, char16_t c)
+{
+    return Utils::isKeyBodyCharacter(body, c);
+}
+
+namespace {
 
 // The folded reading of a line: names read after they are normalised, as a reader of the log would read
 // them. Compatibility forms are folded ("ｐａｓｓ" is "pass"), letters of other scripts that look like Latin
@@ -2278,6 +2304,7 @@ QString maskOnce(const QString& text, int depth)
     out = masked(out, bareKeySpans(out) + hookKeySpans(out));
     out = maskUrls(out, depth);
     out = masked(out, bareAuthoritySpans(out));
+    out = masked(out, familySpans(out));
     out = masked(out, authorizationSpans(out));
     out = masked(out, textItemSpans(out));
     out = masked(out, optionValueSpans(out));
@@ -2370,6 +2397,7 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
     bool equals = false;
     int clientNamed = -1;
     int netrc = -1;
+    MaskingFamilies::FirstLook families;
     qsizetype jwtResume = 0;
     qsizetype addressReadTo = 0;
     bool wide = false; // a character of the wide forms of "=" and ":" may stand in the line
@@ -2391,6 +2419,8 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
         for (const char16_t* pair : { u" i", u"\ti", u"pa", u"au", u"aU", u"Au", u"AU", u"be", u"bE", u"Be", u"BE",
                  u"Pr", u"ey", u"ew" })
             table[pair[0]][pair[1]] = true;
+        for (const auto& [first, second] : MaskingFamilies::firstLookPairs())
+            table[first & 127][second & 127] = true;
         return table;
     }();
     static const std::array<unsigned char, 128> kinds = [&keys] {
@@ -2401,6 +2431,8 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
                 table[c] |= kFold;
         }
         for (const char16_t c : u"?%</&;#=:-P \tp`aAbBe")
+            table[c & 127] |= kMark;
+        for (const char16_t c : MaskingFamilies::firstLookMarks())
             table[c & 127] |= kMark;
         for (char16_t c = 0; c < 128; ++c) {
             if (std::any_of(pairs[c].begin(), pairs[c].end(), [](bool follows) { return follows; }))
@@ -2432,6 +2464,8 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
             if (mayFold && !*mayFold)
                 *mayFold = mayFoldAt(text, at);
         }
+        if (MaskingFamilies::mayStartAt(text, at, families))
+            return true;
         switch (plainSeparator(c)) {
         case u'?':
         case u'%': return true;
