@@ -336,13 +336,15 @@ void recordSecrets(QStringView text, QList<Found>& found)
     flush();
 }
 
-// SQL that sets a password, when a keyword of the table starts at `at`: the password, or an empty span.
-Found sqlPasswordAt(QStringView text, qsizetype at)
+// SQL that sets a password, when a keyword of the table starts at `at`: the password of the first row from
+// `row` on that stands there, or an empty span; `row` is set to the row after it.
+Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next)
 {
     if (!startsWordAt(text, at) || (at > 0 && isQuote(text[at - 1].unicode())))
         return {};
     const qsizetype size = text.size();
-    for (const SqlPassword& row : kSqlPasswords) {
+    while (*next < std::size(kSqlPasswords)) {
+        const SqlPassword& row = kSqlPasswords[(*next)++];
         const qsizetype end = wordsEnd(text, at, QLatin1String(row.words));
         if (end < 0)
             continue;
@@ -626,7 +628,8 @@ Found familyAt(QStringView text, qsizetype at, FirstLook& look, bool* mayFollow)
     }
     if (const Found prompt = promptAnswerAt(text, at); prompt.end > prompt.start)
         return prompt;
-    return sqlPasswordAt(text, at);
+    size_t row = 0;
+    return sqlPasswordAt(text, at, &row);
 }
 
 const QList<char16_t>& marks()
@@ -702,8 +705,10 @@ QList<Found> secrets(QStringView text)
                 at = end - 1;
             continue;
         }
-        const Found secret = familyAt(text, at, look, nullptr);
-        if (secret.end > secret.start) {
+        Found secret = familyAt(text, at, look, nullptr);
+        // SQL's rows may each find a password from one keyword ("IDENTIFIED BY <v> REPLACE <old>").
+        const qsizetype mark = at;
+        for (size_t row = 1; secret.end > secret.start; secret = sqlPasswordAt(text, mark, &row)) {
             found.append(secret);
             at = std::max(at, secret.end - 1);
         }
