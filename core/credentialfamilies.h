@@ -43,7 +43,6 @@ enum class Carries
     Attached, // "/p:<v>", "-p<v>"
     NextOrAttached,
     AfterPercent, // "-U user%<v>"
-    AfterPassPrefix, // "-passin pass:<v>"
     AfterSlash, // "sqlplus user/<v>@db": the program's first word, the option empty
 };
 
@@ -113,8 +112,6 @@ inline constexpr CommandPassword kCommandPasswords[] = {
     // Keys, key stores and archives.
     { "ssh-keygen", "-N", Carries::NextWord },
     { "ssh-keygen", "-P", Carries::NextWord },
-    { "openssl", "-passin", Carries::AfterPassPrefix },
-    { "openssl", "-passout", Carries::AfterPassPrefix },
     { "openssl", "-k", Carries::NextWord },
     { "keytool", "-storepass", Carries::NextWord },
     { "keytool", "-keypass", Carries::NextWord },

@@ -532,7 +532,7 @@ Found commandPasswordAt(QStringView text, qsizetype at, FirstLook& look)
             if (before == word || before < name.size()
                 || text.sliced(before - name.size(), name.size()).compare(name, Qt::CaseInsensitive) != 0)
                 continue;
-            const Found value = commandWord(text, word);
+            const Found value = commandWord(text, at);
             const qsizetype atSign = text.sliced(at, value.end - at).indexOf(QLatin1Char('@'));
             return { at + 1, atSign < 0 ? value.end : at + atSign };
         }
@@ -543,7 +543,7 @@ Found commandPasswordAt(QStringView text, qsizetype at, FirstLook& look)
             continue;
         const qsizetype after = at + option.size();
         const bool attached = after < size && text[after].unicode() > 0x20 && text[after] != QLatin1Char('=');
-        if (attached && (command.carries == Carries::NextWord || command.carries == Carries::AfterPassPrefix))
+        if (attached && command.carries == Carries::NextWord)
             continue;
         if (!attached && command.carries == Carries::Attached)
             continue;
@@ -564,10 +564,6 @@ Found commandPasswordAt(QStringView text, qsizetype at, FirstLook& look)
             if (percent < 0)
                 continue;
             value.start += percent + 1;
-        } else if (command.carries == Carries::AfterPassPrefix) {
-            if (!text.sliced(value.start, value.end - value.start).startsWith(QLatin1String("pass:")))
-                continue;
-            value.start += 5;
         }
         if (value.end > value.start)
             return value;

@@ -64,7 +64,6 @@ QList<Row> tableRows()
             forms << option + QStringLiteral(" SECRET1") << option + QStringLiteral("SECRET1");
             break;
         case Carries::AfterPercent: forms << option + QStringLiteral(" bob%SECRET1"); break;
-        case Carries::AfterPassPrefix: forms << option + QStringLiteral(" pass:SECRET1"); break;
         case Carries::AfterSlash: forms << QStringLiteral("bob/SECRET1@db"); break;
         }
         for (const QString& form : std::as_const(forms)) {
@@ -98,7 +97,7 @@ QList<Row> tableRows()
             name.prepend(QLatin1String("shop"));
         else if (cookie.match == CookieMatch::Prefix)
             name += QStringLiteral("AB12").repeated(cookie.minimum);
-        const QString line = QStringLiteral("sent ") + name + QStringLiteral("=SECRET1a2b; Path=/");
+        const QString line = QStringLiteral("sent ") + name + QStringLiteral("=SECRET1a2b ok");
         rows.append({ QStringLiteral("session cookie: ") + name, line, QString(line).replace("SECRET1a2b", kMark) });
     }
     for (const Utils::KeyFormats::Key& key : Utils::KeyFormats::kKeys) {
@@ -164,6 +163,10 @@ QList<Row> shapeRows()
         "Enter passphrase for key '/home/bob/.ssh/id_ed25519': ---REDACTED---");
     row("program named by its path", "/usr/bin/sshpass -p 'SECRET1 two' ssh h", "/usr/bin/sshpass -p '---REDACTED---' ssh h");
     row("option with an equals sign", "smbclient //h/s --user=bob%SECRET1", "smbclient //h/s --user=bob%---REDACTED---");
+    row("chat bot's token", "bot 123456789:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw1 ready", "bot ---REDACTED--- ready");
+    row("chat client's token and a code host's CI job token",
+        "xoxc-1234567890-1234567890-SECRET1abcdef glcbt-64_SECRET1abcdefghijklmn",
+        "---REDACTED--- ---REDACTED---");
     row("session cookies of a header", "Set-Cookie laravel_session=SECRET1; _gitlab_session=SECRET2; ASP.NET_SessionId=SECRET3",
         "Set-Cookie laravel_session=---REDACTED---; _gitlab_session=---REDACTED---; ASP.NET_SessionId=---REDACTED---");
     return rows;
