@@ -2,6 +2,8 @@
 
 #include "core/keyformats.h"
 
+#include <string_view>
+
 // The families of lines in which real programs write a credential without naming it where the masking's
 // names are read: in records that name it in one member and hold it in another, in SQL, on the command
 // lines of common clients, after a prompt, as a web framework's session cookie. One row each, as the key
@@ -12,18 +14,18 @@ namespace Utils::CredentialFamilies {
 // {"name": "password", "value": ...}, XML configuration's <add key="ApiKey" value="..."/>, a container
 // environment list's "- name: API_TOKEN" then "value: ...", "name=authorization value=...". Members are
 // read in any case; a record is an object, a tag, a tuple, an item of a YAML list or a line.
-inline constexpr const char* kNamingMembers[] = { "name", "key" };
-inline constexpr const char* kValueMembers[] = { "value" };
+inline constexpr std::string_view kNamingMembers[] = { "name", "key" };
+inline constexpr std::string_view kValueMembers[] = { "value" };
 
 // Authentication schemes that stand before a credential in a header's value ("Basic <v>"): the scheme stays.
-inline constexpr const char* kSchemes[] = { "basic", "bearer", "digest", "negotiate", "ntlm", "token", "apikey",
+inline constexpr std::string_view kSchemes[] = { "basic", "bearer", "digest", "negotiate", "ntlm", "token", "apikey",
     "hoba", "mutual", "aws4-hmac-sha256" };
 
 // SQL that sets a password: the words before its literal, in any case, "*" standing for any one word.
 // `bare` when the password may stand unquoted ("IDENTIFIED BY tiger").
 struct SqlPassword
 {
-    const char* words;
+    std::string_view words;
     bool bare;
 };
 
@@ -32,7 +34,7 @@ inline constexpr SqlPassword kSqlPasswords[] = {
     { "identified with * by", true },
     { "identified by * replace", true },
     { "password", false }, // "WITH PASSWORD '<v>'", "PASSWORD = N'<v>'", "PASSWORD('<v>')"
-    { "set password for * =", false },
+    { "password for * =", false }, // "SET PASSWORD FOR 'bob'@'localhost' = '<v>'"
 };
 
 // The password options of common command-line clients: the program (its words as written before the
@@ -48,8 +50,8 @@ enum class Carries
 
 struct CommandPassword
 {
-    const char* program;
-    const char* option;
+    std::string_view program;
+    std::string_view option;
     Carries carries;
 };
 
@@ -132,8 +134,8 @@ inline constexpr CommandPassword kCommandPasswords[] = {
 
 // Prompts answered on the same line ("Enter passphrase for key '/k': <v>"): the prompt's words, in any case,
 // starting a word; the answer is what follows the next ": " on the line, up to the line's end.
-inline constexpr const char* kPrompts[] = { "password for", "passphrase for", "pass phrase for", "pin for",
-    "pem pass phrase", "passphrase (", "passphrase again", "password again", "passcode for" };
+inline constexpr std::string_view kPrompts[] = { "password for", "passphrase for", "pass phrase", "pin for",
+    "passphrase (", "passphrase again", "password again", "passcode for" };
 
 // Web frameworks' session cookies by their published names, written as they are (a name of another case is
 // another name: the console's own "sessionId" names a support session, which its lines carry).
@@ -146,7 +148,7 @@ enum class CookieMatch
 
 struct SessionCookie
 {
-    const char* name;
+    std::string_view name;
     CookieMatch match;
     KeyFormats::Body body = KeyFormats::Body::Alnum;
     int minimum = 0;
@@ -174,7 +176,7 @@ inline constexpr SessionCookie kSessionCookies[] = {
 // ("auth=kerberos", "signature=sha256RSA", "token_type": "Bearer"), in any case. Small numbers, dates and
 // a Windows SID are no secret either; a plain word is none after a name of a token, a cookie or a code,
 // but may be one after a name of a password.
-inline constexpr const char* kMethodNames[] = { "basic", "bearer", "digest", "negotiate", "ntlm", "kerberos", "oauth",
+inline constexpr std::string_view kMethodNames[] = { "basic", "bearer", "digest", "negotiate", "ntlm", "kerberos", "oauth",
     "oauth1", "oauth2", "saml", "saml2", "oidc", "openid", "ldap", "sso", "mfa", "2fa", "totp", "hotp", "sms", "email",
     "none", "anonymous", "plain", "login", "cram-md5", "scram-sha-1", "scram-sha-256", "xoauth2", "gssapi",
     "external", "jwt", "mac", "md5", "sha1", "sha224", "sha256", "sha384", "sha512", "hmac-sha1", "hmac-sha256",
@@ -184,6 +186,6 @@ inline constexpr const char* kMethodNames[] = { "basic", "bearer", "digest", "ne
     "aes-128-gcm", "aes-256-gcm", "chacha20-poly1305" };
 
 // The name parts of what a person chooses and types: after such a name a plain word may be the secret.
-inline constexpr const char* kTypedParts[] = { "pass", "pwd", "pw", "secret", "phrase", "pin", "credential", "creds" };
+inline constexpr std::string_view kTypedParts[] = { "pass", "pwd", "pw", "secret", "phrase", "pin", "credential", "creds" };
 
 } // namespace Utils::CredentialFamilies

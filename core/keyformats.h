@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 // The published formats of service keys and of addresses that carry their key, as public secret-scanning
 // rule sets describe them: one row each. The log's masking reads keys by these rows wherever they stand;
 // a new format is a new row.
@@ -193,7 +195,7 @@ struct NumberedKey
 {
     int fewest;
     int most;
-    const char* marker; // written as it stands; starts with a character no digit is
+    std::string_view marker; // written as it stands; starts with a character no digit is
     Body body;
     int minimum;
 };

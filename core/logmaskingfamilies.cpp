@@ -49,14 +49,37 @@ qsizetype lineEnd(QStringView text, qsizetype at)
     return at;
 }
 
-bool equalsCaseless(QStringView text, const char* word)
+char16_t asciiLower(char16_t c)
 {
-    return text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+// Whether the ASCII word stands at `at`, in any case. Compared by hand: the first look asks at every mark.
+bool startsWithCaseless(QStringView text, qsizetype at, QLatin1String word)
+{
+    if (at + word.size() > text.size())
+        return false;
+    const char16_t* chars = text.utf16() + at;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        if (asciiLower(chars[i]) != asciiLower(char16_t(word[i].unicode())))
+            return false;
+    }
+    return true;
+}
+
+QLatin1String latin(std::string_view word)
+{
+    return QLatin1String(word.data(), qsizetype(word.size()));
+}
+
+bool equalsCaseless(QStringView text, std::string_view word)
+{
+    return text.size() == qsizetype(word.size()) && startsWithCaseless(text, 0, latin(word));
 }
 
 template <typename Rows> bool isOneOf(QStringView text, const Rows& rows)
 {
-    return std::any_of(std::begin(rows), std::end(rows), [&](const char* row) { return equalsCaseless(text, row); });
+    return std::any_of(std::begin(rows), std::end(rows), [&](std::string_view row) { return equalsCaseless(text, row); });
 }
 
 // Where the words of a pattern ("identified with * by") end when they start at `at`, in any case, blanks
@@ -78,7 +101,7 @@ qsizetype wordsEnd(QStringView text, qsizetype at, QLatin1String pattern)
             if (at == start)
                 return -1;
         } else {
-            if (at + word.size() > size || text.sliced(at, word.size()).compare(word, Qt::CaseInsensitive) != 0)
+            if (!startsWithCaseless(text, at, word))
                 return -1;
             at += word.size();
             if (QChar::isLetter(word.back().unicode()) && at < size && isWordCharacter(text[at].unicode()))
@@ -153,6 +176,17 @@ QStringView memberBefore(QStringView text, qsizetype at)
     while (end > 0 && at - end < 8
         && (isBlank(text[end - 1].unicode()) || text[end - 1] == QLatin1Char('\\') || isQuote(text[end - 1].unicode())))
         --end;
+    // The members' last letters: most names before a separator end in another.
+    static const std::array<bool, 128> lasts = [] {
+        std::array<bool, 128> table {};
+        for (const std::string_view member : kNamingMembers)
+            table[asciiLower(char16_t(member.back())) & 127] = true;
+        for (const std::string_view member : kValueMembers)
+            table[asciiLower(char16_t(member.back())) & 127] = true;
+        return table;
+    }();
+    if (end == 0 || text[end - 1].unicode() >= 128 || !lasts[asciiLower(text[end - 1].unicode())])
+        return {};
     qsizetype start = end;
     while (start > 0 && end - start < 16 && QChar::isLetter(text[start - 1].unicode()) && text[start - 1].unicode() < 0x80)
         --start;
@@ -336,16 +370,42 @@ void recordSecrets(QStringView text, QList<Found>& found)
     flush();
 }
 
+// The rows of the prompts (first) and of SQL (second) whose words start with the two letters at `at`, a
+// bit each: most words start none, and are compared with none.
+std::pair<quint32, quint32> rowsStartingAt(QStringView text, qsizetype at)
+{
+    static_assert(std::size(kPrompts) <= 32 && std::size(kSqlPasswords) <= 32);
+    static const std::array<std::array<std::pair<quint32, quint32>, 26>, 26> rows = [] {
+        std::array<std::array<std::pair<quint32, quint32>, 26>, 26> table {};
+        const auto letter = [](char c) { return size_t(asciiLower(char16_t(c)) - u'a') % 26; };
+        for (size_t row = 0; row < std::size(kPrompts); ++row)
+            table[letter(kPrompts[row][0])][letter(kPrompts[row][1])].first |= 1u << row;
+        for (size_t row = 0; row < std::size(kSqlPasswords); ++row)
+            table[letter(kSqlPasswords[row].words[0])][letter(kSqlPasswords[row].words[1])].second |= 1u << row;
+        return table;
+    }();
+    if (at + 1 >= text.size())
+        return {};
+    const unsigned first = unsigned(asciiLower(text[at].unicode()) - u'a');
+    const unsigned second = unsigned(asciiLower(text[at + 1].unicode()) - u'a');
+    return first < 26 && second < 26 ? rows[first][second] : std::pair<quint32, quint32> {};
+}
+
 // SQL that sets a password, when a keyword of the table starts at `at`: the password of the first row from
 // `row` on that stands there, or an empty span; `row` is set to the row after it.
 Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next)
 {
-    if (!startsWordAt(text, at) || (at > 0 && isQuote(text[at - 1].unicode())))
+    const quint32 rows = rowsStartingAt(text, at).second;
+    if (rows == 0 || !startsWordAt(text, at) || (at > 0 && isQuote(text[at - 1].unicode())))
         return {};
     const qsizetype size = text.size();
     while (*next < std::size(kSqlPasswords)) {
+        if (!(rows >> *next & 1)) {
+            ++*next;
+            continue;
+        }
         const SqlPassword& row = kSqlPasswords[(*next)++];
-        const qsizetype end = wordsEnd(text, at, QLatin1String(row.words));
+        const qsizetype end = wordsEnd(text, at, latin(row.words));
         if (end < 0)
             continue;
         // Blanks, "=" or "(" before the literal; then a literal's prefix ("N'...'").
@@ -442,11 +502,14 @@ qsizetype insertPasswordsAt(QStringView text, qsizetype at, QList<Found>* found)
 // A prompt answered on its line, when its words start at `at`: the answer, or an empty span.
 Found promptAnswerAt(QStringView text, qsizetype at)
 {
-    if (!startsWordAt(text, at))
+    const quint32 rows = rowsStartingAt(text, at).first;
+    if (rows == 0 || !startsWordAt(text, at))
         return {};
-    for (const char* prompt : kPrompts) {
-        const QLatin1String words(prompt);
-        if (at + words.size() > text.size() || text.sliced(at, words.size()).compare(words, Qt::CaseInsensitive) != 0)
+    for (size_t row = 0; row < std::size(kPrompts); ++row) {
+        if (!(rows >> row & 1))
+            continue;
+        const QLatin1String words = latin(kPrompts[row]);
+        if (!startsWithCaseless(text, at, words))
             continue;
         const qsizetype end = lineEnd(text, at);
         for (qsizetype colon = at + words.size(); colon < end && colon - at < kPromptChars; ++colon) {
@@ -476,9 +539,15 @@ qsizetype programAt(QStringView text, size_t row, FirstLook& look)
             if (c >= 0x80 || !QChar::isLetterOrNumber(c) || (at > 0 && (isWordCharacter(text[at - 1].unicode())
                 || text[at - 1] == QLatin1Char('-') || text[at - 1] == QLatin1Char('.'))))
                 continue;
-            for (size_t r = 0; r < std::size(kCommandPasswords); ++r) {
-                const QLatin1String program(kCommandPasswords[r].program);
-                if (look.programAt[r] != 1 || QChar::toLower(c) != QChar::toLower(char16_t(program[0].unicode())))
+            static const std::array<QList<size_t>, 128> rowsByLetter = [] {
+                std::array<QList<size_t>, 128> rows;
+                for (size_t r = 0; r < std::size(kCommandPasswords); ++r)
+                    rows[asciiLower(char16_t(kCommandPasswords[r].program[0])) & 127].append(r);
+                return rows;
+            }();
+            for (const size_t r : rowsByLetter[asciiLower(c) & 127]) {
+                const QLatin1String program = latin(kCommandPasswords[r].program);
+                if (look.programAt[r] != 1)
                     continue;
                 qsizetype end = wordsEnd(text, at, program);
                 if (end < 0)
@@ -508,38 +577,65 @@ Found commandWord(QStringView text, qsizetype from)
 
 // The password a client's option carries, when the option starts at `at` (or, for "user/<v>@db", when the
 // "/" stands at `at`): its span, or an empty one.
+// "user/<v>@db" after a program of the table's slashed rows, when the word's first "/" stands at `at`: the
+// password, or an empty span. A "/" after another in its word is read back no further than that one.
+Found slashPasswordAt(QStringView text, qsizetype at)
+{
+    qsizetype word = at;
+    while (word > 0 && at - word < kNameChars && text[word - 1].unicode() > 0x20 && text[word - 1] != QLatin1Char('/'))
+        --word;
+    if (word == at || (word > 0 && text[word - 1].unicode() > 0x20))
+        return {};
+    qsizetype before = word;
+    while (before > 0 && isBlank(text[before - 1].unicode()))
+        --before;
+    if (before == word)
+        return {};
+    for (const CommandPassword& command : kCommandPasswords) {
+        const QLatin1String name = latin(command.program);
+        if (command.carries != Carries::AfterSlash || before < name.size()
+            || !startsWithCaseless(text, before - name.size(), name)
+            || (before > name.size() && isWordCharacter(text[before - name.size() - 1].unicode())))
+            continue;
+        const Found value = commandWord(text, at);
+        const qsizetype atSign = text.sliced(at, value.end - at).indexOf(QLatin1Char('@'));
+        return { at + 1, atSign < 0 ? value.end : at + atSign };
+    }
+    return {};
+}
+
+// The password a client's option carries, when the option starts at `at` (or, for "user/<v>@db", when the
+// "/" stands at `at`): its span, or an empty one.
 Found commandPasswordAt(QStringView text, qsizetype at, FirstLook& look)
 {
     const qsizetype size = text.size();
     const char16_t c = text[at].unicode();
+    if (c == u'/') {
+        if (const Found value = slashPasswordAt(text, at); value.end > value.start)
+            return value;
+    }
     const bool optionStart = at == 0 || text[at - 1].unicode() <= 0x20 || isQuote(text[at - 1].unicode());
-    for (size_t row = 0; row < std::size(kCommandPasswords); ++row) {
+    if (!optionStart || at + 1 >= size || text[at + 1].unicode() >= 128)
+        return {};
+    // The rows by their option's first two characters ("/" options in any case): most marks start none.
+    static const std::array<std::array<QList<size_t>, 128>, 2>& byOption
+        = *new std::array<std::array<QList<size_t>, 128>, 2>([] {
+              std::array<std::array<QList<size_t>, 128>, 2> table;
+              for (size_t row = 0; row < std::size(kCommandPasswords); ++row) {
+                  const std::string_view option = kCommandPasswords[row].option;
+                  if (option.size() > 1)
+                      table[option[0] == '/'][asciiLower(char16_t(option[1])) & 127].append(row);
+              }
+              return table;
+          }());
+    if (c != u'-' && c != u'/')
+        return {};
+    for (const size_t row : byOption[c == u'/'][asciiLower(text[at + 1].unicode()) & 127]) {
         const CommandPassword& command = kCommandPasswords[row];
-        const QLatin1String option(command.option);
-        if (command.carries == Carries::AfterSlash) {
-            if (c != u'/')
-                continue;
-            qsizetype word = at;
-            while (word > 0 && at - word < kNameChars && text[word - 1].unicode() > 0x20)
-                --word;
-            const qsizetype program = programAt(text, row, look);
-            if (word == at || program < 2 || program - 2 >= word)
-                continue;
-            const QLatin1String name(command.program);
-            qsizetype before = word;
-            while (before > 0 && isBlank(text[before - 1].unicode()))
-                --before;
-            if (before == word || before < name.size()
-                || text.sliced(before - name.size(), name.size()).compare(name, Qt::CaseInsensitive) != 0)
-                continue;
-            const Found value = commandWord(text, at);
-            const qsizetype atSign = text.sliced(at, value.end - at).indexOf(QLatin1Char('@'));
-            return { at + 1, atSign < 0 ? value.end : at + atSign };
-        }
-        if (!optionStart || option.isEmpty() || c != char16_t(option[0].unicode()) || at + option.size() > size)
+        const QLatin1String option = latin(command.option);
+        if (at + option.size() > size)
             continue;
-        const Qt::CaseSensitivity cs = c == u'/' ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        if (text.sliced(at, option.size()).compare(option, cs) != 0)
+        if (c == u'/' ? !startsWithCaseless(text, at, option) : text.sliced(at, option.size()) != option)
             continue;
         const qsizetype after = at + option.size();
         const bool attached = after < size && text[after].unicode() > 0x20 && text[after] != QLatin1Char('=');
@@ -577,8 +673,10 @@ Found numberedKeyAt(QStringView text, qsizetype at)
 {
     const qsizetype size = text.size();
     for (const KeyFormats::NumberedKey& key : KeyFormats::kNumberedKeys) {
-        const QLatin1String marker(key.marker);
-        if (at + marker.size() > size || text.sliced(at, marker.size()) != marker)
+        const QLatin1String marker = latin(key.marker);
+        if (at + marker.size() > size
+            || !std::equal(marker.begin(), marker.end(), text.utf16() + at,
+                [](char a, char16_t b) { return char16_t(a) == b; }))
             continue;
         qsizetype digits = at;
         while (digits > 0 && at - digits <= key.most && text[digits - 1] >= QLatin1Char('0')
@@ -622,6 +720,11 @@ Found familyAt(QStringView text, qsizetype at, FirstLook& look, bool* mayFollow)
         return {};
     default: break;
     }
+    if (!startsWordAt(text, at))
+        return {};
+    const auto [prompts, sql] = rowsStartingAt(text, at);
+    if (prompts == 0 && sql == 0)
+        return {};
     if (const Found prompt = promptAnswerAt(text, at); prompt.end > prompt.start)
         return prompt;
     size_t row = 0;
@@ -663,7 +766,7 @@ QList<std::array<char16_t, 2>> firstLookPairs()
 {
     // The first two letters of the SQL keywords, the prompts and "values", in either case.
     QList<std::array<char16_t, 2>> pairs;
-    const auto add = [&](const char* words) {
+    const auto add = [&](std::string_view words) {
         for (const char16_t first : { QChar::toLower(char16_t(words[0])), QChar::toUpper(char16_t(words[0])) }) {
             for (const char16_t second : { QChar::toLower(char16_t(words[1])), QChar::toUpper(char16_t(words[1])) })
                 pairs.append({ first, second });
@@ -671,7 +774,7 @@ QList<std::array<char16_t, 2>> firstLookPairs()
     };
     for (const SqlPassword& row : kSqlPasswords)
         add(row.words);
-    for (const char* prompt : kPrompts)
+    for (const std::string_view prompt : kPrompts)
         add(prompt);
     add("values");
     return pairs;
@@ -714,38 +817,53 @@ QList<Found> secrets(QStringView text)
 
 bool isSessionCookieName(QStringView name)
 {
-    // Every name of every line is asked: most end and start where no row does.
-    static const std::array<std::array<bool, 128>, 2> ends = [] {
+    // Every name of every line is asked: the rows by the character a name starts with (a prefix's rows) or
+    // ends with (the others'), so that most names are compared with none.
+    static const std::array<std::array<QList<const SessionCookie*>, 128>, 2>& rows
+        = *new std::array<std::array<QList<const SessionCookie*>, 128>, 2>([] {
+              std::array<std::array<QList<const SessionCookie*>, 128>, 2> table;
+              for (const SessionCookie& cookie : kSessionCookies) {
+                  const QLatin1String written = latin(cookie.name);
+                  if (cookie.match == CookieMatch::Prefix)
+                      table[0][written.front().unicode() & 127].append(&cookie);
+                  else
+                      table[1][written.back().unicode() & 127].append(&cookie);
+              }
+              return table;
+          }());
+    static const std::array<std::array<bool, 128>, 2> any = [] {
         std::array<std::array<bool, 128>, 2> table {};
-        for (const SessionCookie& cookie : kSessionCookies) {
-            const QLatin1String written(cookie.name);
-            if (cookie.match == CookieMatch::Prefix)
-                table[0][written.front().unicode() & 127] = true;
-            else
-                table[1][written.back().unicode() & 127] = true;
+        for (int side = 0; side < 2; ++side) {
+            for (size_t c = 0; c < 128; ++c)
+                table[side][c] = !rows[side][c].isEmpty();
         }
         return table;
     }();
-    if (name.isEmpty() || ((name.front().unicode() >= 128 || !ends[0][name.front().unicode()])
-            && (name.back().unicode() >= 128 || !ends[1][name.back().unicode()])))
+    if (name.isEmpty() || name.front().unicode() >= 128 || name.back().unicode() >= 128
+        || (!any[0][name.front().unicode()] && !any[1][name.back().unicode()]))
         return false;
-    for (const SessionCookie& cookie : kSessionCookies) {
-        const QLatin1String written(cookie.name);
-        switch (cookie.match) {
-        case CookieMatch::Whole:
-            if (name == written)
-                return true;
-            break;
-        case CookieMatch::Suffix:
-            if (name.size() > written.size() && name.endsWith(written))
-                return true;
-            break;
-        case CookieMatch::Prefix:
-            if (name.size() >= written.size() + cookie.minimum && name.startsWith(written)
-                && std::all_of(name.begin() + written.size(), name.end(),
-                    [&](QChar c) { return isKeyBodyCharacter(cookie.body, c.unicode()); }))
-                return true;
-            break;
+    for (const auto* candidates : { &rows[0][name.front().unicode()], &rows[1][name.back().unicode()] }) {
+        for (const SessionCookie* row : *candidates) {
+            const SessionCookie& cookie = *row;
+            const QLatin1String written = latin(cookie.name);
+            switch (cookie.match) {
+            case CookieMatch::Whole:
+                if (name.size() == written.size() && name == written)
+                    return true;
+                break;
+            case CookieMatch::Suffix:
+                // The suffix's first character ("_", ".") is the one most names part from it at.
+                if (name.size() > written.size() && name[name.size() - written.size()] == written.front()
+                    && name.endsWith(written))
+                    return true;
+                break;
+            case CookieMatch::Prefix:
+                if (name.size() >= written.size() + cookie.minimum && name.startsWith(written)
+                    && std::all_of(name.begin() + written.size(), name.end(),
+                        [&](QChar c) { return isKeyBodyCharacter(cookie.body, c.unicode()); }))
+                    return true;
+                break;
+            }
         }
     }
     return false;
@@ -831,7 +949,7 @@ bool namesWhatIsTyped(QStringView name)
 {
     const QString lower = name.toString().toLower();
     return std::any_of(std::begin(kTypedParts), std::end(kTypedParts),
-        [&](const char* part) { return lower.contains(QLatin1String(part)); });
+        [&](std::string_view part) { return lower.contains(latin(part)); });
 }
 
 } // namespace

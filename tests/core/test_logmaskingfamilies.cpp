@@ -25,6 +25,11 @@ namespace {
 
 const QString kMark = QStringLiteral("---REDACTED---");
 
+QString fromTable(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
 // A key's body of the format's characters, as long as the format's fewest.
 QString keyBody(Utils::KeyFormats::Body body, int length)
 {
@@ -54,8 +59,8 @@ QList<Row> tableRows()
     QList<Row> rows;
     using namespace Utils::CredentialFamilies;
     for (const CommandPassword& command : kCommandPasswords) {
-        const QString program = QString::fromLatin1(command.program);
-        const QString option = QString::fromLatin1(command.option);
+        const QString program = fromTable(command.program);
+        const QString option = fromTable(command.option);
         QStringList forms;
         switch (command.carries) {
         case Carries::NextWord: forms << option + QStringLiteral(" SECRET1"); break;
@@ -73,7 +78,7 @@ QList<Row> tableRows()
     }
     for (const SqlPassword& sql : kSqlPasswords) {
         // "*" stands for a plugin's name, an account or the password being replaced.
-        const QString words = QString::fromLatin1(sql.words)
+        const QString words = fromTable(sql.words)
                                   .replace(QLatin1String("with *"), QLatin1String("WITH caching_sha2_password"))
                                   .replace(QLatin1String("for *"), QLatin1String("FOR 'bob'@'localhost'"))
                                   .replace(QLatin1String("*"), QLatin1String("SECRET2"))
@@ -87,12 +92,12 @@ QList<Row> tableRows()
                 QString(line).replace("SECRET1", kMark).replace("SECRET2", kMark) });
         }
     }
-    for (const char* prompt : kPrompts) {
-        const QString line = QStringLiteral("Enter ") + QString::fromLatin1(prompt) + QStringLiteral(" key: SECRET1");
+    for (const std::string_view prompt : kPrompts) {
+        const QString line = QStringLiteral("Enter ") + fromTable(prompt) + QStringLiteral(" key: SECRET1");
         rows.append({ QStringLiteral("prompt: ") + line, line, QString(line).replace("SECRET1", kMark) });
     }
     for (const SessionCookie& cookie : kSessionCookies) {
-        QString name = QString::fromLatin1(cookie.name);
+        QString name = fromTable(cookie.name);
         if (cookie.match == CookieMatch::Suffix)
             name.prepend(QLatin1String("shop"));
         else if (cookie.match == CookieMatch::Prefix)
@@ -108,8 +113,8 @@ QList<Row> tableRows()
     }
     for (const Utils::KeyFormats::NumberedKey& key : Utils::KeyFormats::kNumberedKeys) {
         const QString line = QStringLiteral("bot ") + QString(key.fewest, QLatin1Char('7'))
-            + QString::fromLatin1(key.marker) + keyBody(key.body, key.minimum) + QStringLiteral(" end");
-        rows.append({ QStringLiteral("numbered key: ") + QLatin1String(key.marker), line,
+            + fromTable(key.marker) + keyBody(key.body, key.minimum) + QStringLiteral(" end");
+        rows.append({ QStringLiteral("numbered key: ") + fromTable(key.marker), line,
             QStringLiteral("bot ---REDACTED--- end") });
     }
     return rows;
