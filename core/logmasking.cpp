@@ -2410,8 +2410,8 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
     // What each ASCII character may start, so that most characters are passed over at once: a word's
     // character (kWord), the first character of a key's prefix (kKey), a character of the switch below
     // (kMark), one that the folded reading reads otherwise (kFold), a mark that the switch reads only
-    // before certain characters (kPair).
-    enum : unsigned char { kWord = 1, kKey = 2, kMark = 4, kFold = 8, kPair = 16 };
+    // before certain characters (kPair), one at which a family of core/logmaskingfamilies.h may start (kFamily).
+    enum : unsigned char { kWord = 1, kKey = 2, kMark = 4, kFold = 8, kPair = 16, kFamily = 32 };
     // For the marks of kPair, the ASCII characters after them that the switch reads further: a blank
     // before "is", "pa(ss)", "au(th)", "Be(arer)", "Pr(ivate)", and a token's header "ey" or "ew".
     static const std::array<std::array<bool, 128>, 128> pairs = [] {
@@ -2433,7 +2433,7 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
         for (const char16_t c : u"?%</&;#=:-P \tp`aAbBe")
             table[c & 127] |= kMark;
         for (const char16_t c : MaskingFamilies::firstLookMarks())
-            table[c & 127] |= kMark;
+            table[c & 127] |= kMark | kFamily;
         for (char16_t c = 0; c < 128; ++c) {
             if (std::any_of(pairs[c].begin(), pairs[c].end(), [](bool follows) { return follows; }))
                 table[c] |= kPair;
@@ -2464,7 +2464,7 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
             if (mayFold && !*mayFold)
                 *mayFold = mayFoldAt(text, at);
         }
-        if (MaskingFamilies::mayStartAt(text, at, families))
+        if (c < 128 && (kinds[c] & kFamily) && MaskingFamilies::mayStartAt(text, at, families))
             return true;
         switch (plainSeparator(c)) {
         case u'?':

@@ -135,17 +135,21 @@ bool endsBareValue(char16_t c)
         || c == u'<' || c == u'"' || c == u'\'' || c == u'`';
 }
 
-Value quotedValue(QStringView text, qsizetype quote)
+// A quoted value from its quote at `quote`, read no further than `limit` characters: up to its closing quote
+// or its line's end. Each reading stops at the next quote of its kind, so that a line of values is read once.
+Value quotedValue(QStringView text, qsizetype quote, qsizetype limit = -1)
 {
-    const qsizetype end = lineEnd(text, quote + 1);
+    const qsizetype end = limit < 0 ? text.size() : std::min(text.size(), quote + 1 + limit);
     qsizetype close = quote + 1;
-    while (close < end && text[close] != text[quote])
+    while (close < end && text[close] != text[quote] && text[close] != QLatin1Char('\n')
+        && text[close] != QLatin1Char('\r'))
         ++close;
+    const bool closed = close < end && text[close] == text[quote];
     qsizetype contentEnd = close;
     // The closing quote's own escapes stay ("\\\"").
-    while (contentEnd > quote + 1 && text[contentEnd - 1] == QLatin1Char('\\'))
+    while (closed && contentEnd > quote + 1 && text[contentEnd - 1] == QLatin1Char('\\'))
         --contentEnd;
-    return { quote + 1, contentEnd, close < end ? close + 1 : end, true };
+    return { quote + 1, contentEnd, closed ? close + 1 : close, true };
 }
 
 bool isQuote(char16_t c)
@@ -153,7 +157,8 @@ bool isQuote(char16_t c)
     return c == u'"' || c == u'\'' || c == u'`';
 }
 
-Value readValue(QStringView text, qsizetype from)
+// A value from `from`, read no further than `limit` characters (-1: to its end).
+Value readValue(QStringView text, qsizetype from, qsizetype limit = -1)
 {
     const qsizetype size = text.size();
     const qsizetype start = skipBlanks(text, from);
@@ -161,9 +166,10 @@ Value readValue(QStringView text, qsizetype from)
     while (quote < size && quote - start < 8 && text[quote] == QLatin1Char('\\'))
         ++quote;
     if (quote < size && isQuote(text[quote].unicode()))
-        return quotedValue(text, quote);
+        return quotedValue(text, quote, limit);
+    const qsizetype last = limit < 0 ? size : std::min(size, start + limit);
     qsizetype end = start;
-    while (end < size && !endsBareValue(text[end].unicode()))
+    while (end < last && !endsBareValue(text[end].unicode()))
         ++end;
     return { start, end, end, false };
 }
@@ -210,7 +216,7 @@ Value credentialNamedAt(QStringView text, qsizetype at)
 {
     if (!isSeparatorAt(text, at) || !isOneOf(memberBefore(text, at), kNamingMembers))
         return {};
-    const Value value = readValue(text, at + 1);
+    const Value value = readValue(text, at + 1, kNameChars + 1);
     if (value.end == value.start || value.end - value.start > kNameChars
         || !isCredentialName(text.sliced(value.start, value.end - value.start)))
         return {};
@@ -500,7 +506,7 @@ qsizetype insertPasswordsAt(QStringView text, qsizetype at, QList<Found>* found)
 }
 
 // A prompt answered on its line, when its words start at `at`: the answer, or an empty span.
-Found promptAnswerAt(QStringView text, qsizetype at)
+Found promptAnswerAt(QStringView text, qsizetype at, bool wholeAnswer)
 {
     const quint32 rows = rowsStartingAt(text, at).first;
     if (rows == 0 || !startsWordAt(text, at))
@@ -511,12 +517,19 @@ Found promptAnswerAt(QStringView text, qsizetype at)
         const QLatin1String words = latin(kPrompts[row]);
         if (!startsWithCaseless(text, at, words))
             continue;
-        const qsizetype end = lineEnd(text, at);
-        for (qsizetype colon = at + words.size(); colon < end && colon - at < kPromptChars; ++colon) {
-            if (text[colon] != QLatin1Char(':') || colon + 1 >= end || !isBlank(text[colon + 1].unicode()))
+        const qsizetype size = text.size();
+        for (qsizetype colon = at + words.size(); colon + 1 < size && colon - at < kPromptChars; ++colon) {
+            if (text[colon] == QLatin1Char('\n') || text[colon] == QLatin1Char('\r'))
+                return {};
+            if (text[colon] != QLatin1Char(':') || !isBlank(text[colon + 1].unicode()))
                 continue;
             const qsizetype start = skipBlanks(text, colon + 1);
-            qsizetype answerEnd = end;
+            if (start >= size || text[start] == QLatin1Char('\n') || text[start] == QLatin1Char('\r'))
+                return {};
+            // The first look asks only whether an answer follows: the line is read to its end once.
+            if (!wholeAnswer)
+                return { start, start + 1 };
+            qsizetype answerEnd = lineEnd(text, start);
             while (answerEnd > start && isBlank(text[answerEnd - 1].unicode()))
                 --answerEnd;
             return { start, answerEnd };
@@ -725,7 +738,7 @@ Found familyAt(QStringView text, qsizetype at, FirstLook& look, bool* mayFollow)
     const auto [prompts, sql] = rowsStartingAt(text, at);
     if (prompts == 0 && sql == 0)
         return {};
-    if (const Found prompt = promptAnswerAt(text, at); prompt.end > prompt.start)
+    if (const Found prompt = promptAnswerAt(text, at, !mayFollow); prompt.end > prompt.start)
         return prompt;
     size_t row = 0;
     return sqlPasswordAt(text, at, &row);

@@ -18,7 +18,8 @@ struct Line
 // What starts or ends the masking's work: query and item marks, escapes, authorities, dotted runs,
 // scheme letters and digits, the names of secrets, blanks and quotes, the marks of keys, options, escaped
 // names, wide separators, a header's name before an escape, the marks of prose, a letter of another script
-// that the folded reading reads, and a webhook address's marker.
+// that the folded reading reads, a webhook address's marker, a record that names a credential in one member
+// and holds it in another, a header's tuple and a client's password option.
 inline QStringList pieces()
 {
     return { QStringLiteral("?"), QStringLiteral("#"), QStringLiteral("&"), QStringLiteral("="), QStringLiteral("%"),
@@ -28,7 +29,8 @@ inline QStringList pieces()
         QStringLiteral("<"), QStringLiteral(";"), QStringLiteral("-----BEGIN PRIVATE KEY-----"), QStringLiteral("ghp_"),
         QStringLiteral("--token "), QStringLiteral("\\u0077"), QStringLiteral("\uFF1A"),
         QStringLiteral("Authorization\\"), QStringLiteral("response=\""), QStringLiteral(" is "), QStringLiteral("`"),
-        QStringLiteral("\u0440"), QStringLiteral("/bot") };
+        QStringLiteral("\u0440"), QStringLiteral("/bot"), QStringLiteral("\"name\":\"password\",\"value\":\""),
+        QStringLiteral("(b'authorization', b'"), QStringLiteral("docker login -p ") };
 }
 
 // What may end a long run and send the masking back over it.
