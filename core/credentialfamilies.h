@@ -18,8 +18,8 @@ inline constexpr std::string_view kNamingMembers[] = { "name", "key" };
 inline constexpr std::string_view kValueMembers[] = { "value" };
 
 // Authentication schemes that stand before a credential in a header's value ("Basic <v>"): the scheme stays.
-inline constexpr std::string_view kSchemes[] = { "basic", "bearer", "digest", "negotiate", "ntlm", "token", "apikey",
-    "hoba", "mutual", "aws4-hmac-sha256" };
+inline constexpr std::string_view kSchemes[]
+    = { "basic", "bearer", "digest", "negotiate", "ntlm", "token", "apikey", "hoba", "mutual", "aws4-hmac-sha256" };
 
 // SQL that sets a password: the words before its literal, in any case, "*" standing for any one word.
 // `bare` when the password may stand unquoted ("IDENTIFIED BY tiger").
@@ -30,9 +30,9 @@ struct SqlPassword
 };
 
 inline constexpr SqlPassword kSqlPasswords[] = {
-    { "identified by", true },
-    { "identified with * by", true },
-    { "identified by * replace", true },
+    { "identified by", true }, // "CREATE USER bob IDENTIFIED BY '<v>'", and bare: "IDENTIFIED BY <v>"
+    { "identified with * by", true }, // "IDENTIFIED WITH caching_sha2_password BY '<v>'"
+    { "identified by * replace", true }, // the old password after the new one
     { "password", false }, // "WITH PASSWORD '<v>'", "PASSWORD = N'<v>'", "PASSWORD('<v>')"
     { "password for * =", false }, // "SET PASSWORD FOR 'bob'@'localhost' = '<v>'"
 };
@@ -176,16 +176,17 @@ inline constexpr SessionCookie kSessionCookies[] = {
 // ("auth=kerberos", "signature=sha256RSA", "token_type": "Bearer"), in any case. Small numbers, dates and
 // a Windows SID are no secret either; a plain word is none after a name of a token, a cookie or a code,
 // but may be one after a name of a password.
-inline constexpr std::string_view kMethodNames[] = { "basic", "bearer", "digest", "negotiate", "ntlm", "kerberos", "oauth",
-    "oauth1", "oauth2", "saml", "saml2", "oidc", "openid", "ldap", "sso", "mfa", "2fa", "totp", "hotp", "sms", "email",
-    "none", "anonymous", "plain", "login", "cram-md5", "scram-sha-1", "scram-sha-256", "xoauth2", "gssapi",
+inline constexpr std::string_view kMethodNames[] = { "basic", "bearer", "digest", "negotiate", "ntlm", "kerberos",
+    "oauth", "oauth1", "oauth2", "saml", "saml2", "oidc", "openid", "ldap", "sso", "mfa", "2fa", "totp", "hotp", "sms",
+    "email", "none", "anonymous", "plain", "login", "cram-md5", "scram-sha-1", "scram-sha-256", "xoauth2", "gssapi",
     "external", "jwt", "mac", "md5", "sha1", "sha224", "sha256", "sha384", "sha512", "hmac-sha1", "hmac-sha256",
     "hmac-sha512", "sha1rsa", "sha256rsa", "sha384rsa", "sha512rsa", "sha256ecdsa", "rsa-sha1", "rsa-sha256",
     "rsa-sha512", "ecdsa-sha256", "rs256", "rs384", "rs512", "hs256", "hs384", "hs512", "es256", "es384", "es512",
-    "ps256", "ps384", "ps512", "eddsa", "ed25519", "ssh-rsa", "ssh-ed25519", "aes", "aes128", "aes256",
-    "aes-128-gcm", "aes-256-gcm", "chacha20-poly1305" };
+    "ps256", "ps384", "ps512", "eddsa", "ed25519", "ssh-rsa", "ssh-ed25519", "aes", "aes128", "aes256", "aes-128-gcm",
+    "aes-256-gcm", "chacha20-poly1305" };
 
 // The name parts of what a person chooses and types: after such a name a plain word may be the secret.
-inline constexpr std::string_view kTypedParts[] = { "pass", "pwd", "pw", "secret", "phrase", "pin", "credential", "creds" };
+inline constexpr std::string_view kTypedParts[]
+    = { "pass", "pwd", "pw", "secret", "phrase", "pin", "credential", "creds" };
 
 } // namespace Utils::CredentialFamilies

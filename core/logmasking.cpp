@@ -2410,7 +2410,8 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
     // What each ASCII character may start, so that most characters are passed over at once: a word's
     // character (kWord), the first character of a key's prefix (kKey), a character of the switch below
     // (kMark), one that the folded reading reads otherwise (kFold), a mark that the switch reads only
-    // before certain characters (kPair), one at which a family of core/logmaskingfamilies.h may start (kFamily).
+    // before certain characters (kPair), one at which a family of core/logmaskingfamilies.h may start
+    // (kFamily).
     enum : unsigned char { kWord = 1, kKey = 2, kMark = 4, kFold = 8, kPair = 16, kFamily = 32 };
     // For the marks of kPair, the ASCII characters after them that the switch reads further: a blank
     // before "is", "pa(ss)", "au(th)", "Be(arer)", "Pr(ivate)", and a token's header "ey" or "ew".

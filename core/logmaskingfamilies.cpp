@@ -79,7 +79,8 @@ bool equalsCaseless(QStringView text, std::string_view word)
 
 template <typename Rows> bool isOneOf(QStringView text, const Rows& rows)
 {
-    return std::any_of(std::begin(rows), std::end(rows), [&](std::string_view row) { return equalsCaseless(text, row); });
+    return std::any_of(
+        std::begin(rows), std::end(rows), [&](std::string_view row) { return equalsCaseless(text, row); });
 }
 
 // Where the words of a pattern ("identified with * by") end when they start at `at`, in any case, blanks
@@ -96,7 +97,8 @@ qsizetype wordsEnd(QStringView text, qsizetype at, QLatin1String pattern)
         const QLatin1String word = pattern.sliced(p, wordEnd - p);
         if (word == QLatin1String("*")) {
             const qsizetype start = at;
-            while (at < size && at - start < kNameChars && !isBlank(text[at].unicode()) && text[at] != QLatin1Char('\n'))
+            while (
+                at < size && at - start < kNameChars && !isBlank(text[at].unicode()) && text[at] != QLatin1Char('\n'))
                 ++at;
             if (at == start)
                 return -1;
@@ -194,9 +196,11 @@ QStringView memberBefore(QStringView text, qsizetype at)
     if (end == 0 || text[end - 1].unicode() >= 128 || !lasts[asciiLower(text[end - 1].unicode())])
         return {};
     qsizetype start = end;
-    while (start > 0 && end - start < 16 && QChar::isLetter(text[start - 1].unicode()) && text[start - 1].unicode() < 0x80)
+    while (
+        start > 0 && end - start < 16 && QChar::isLetter(text[start - 1].unicode()) && text[start - 1].unicode() < 0x80)
         --start;
-    if (start > 0 && (isWordCharacter(text[start - 1].unicode()) || text[start - 1] == QLatin1Char('.')
+    if (start > 0
+        && (isWordCharacter(text[start - 1].unicode()) || text[start - 1] == QLatin1Char('.')
             || text[start - 1] == QLatin1Char('-')))
         return {};
     return text.sliced(start, end - start);
@@ -490,7 +494,8 @@ qsizetype insertPasswordsAt(QStringView text, qsizetype at, QList<Found>* found)
                 && (value.quoted || !isPlaceholder(text.sliced(value.start, value.end - value.start))))
                 found->append({ value.start, value.end });
             p = value.next;
-            while (p < size && text[p] != QLatin1Char(',') && text[p] != QLatin1Char(')') && text[p] != QLatin1Char('\n'))
+            while (
+                p < size && text[p] != QLatin1Char(',') && text[p] != QLatin1Char(')') && text[p] != QLatin1Char('\n'))
                 ++p;
             if (p >= size || text[p] == QLatin1Char('\n'))
                 return p;
@@ -549,8 +554,10 @@ qsizetype programAt(QStringView text, size_t row, FirstLook& look)
         std::fill(look.programAt.begin(), look.programAt.end(), 1);
         for (qsizetype at = 0; at < text.size(); ++at) {
             const char16_t c = text[at].unicode();
-            if (c >= 0x80 || !QChar::isLetterOrNumber(c) || (at > 0 && (isWordCharacter(text[at - 1].unicode())
-                || text[at - 1] == QLatin1Char('-') || text[at - 1] == QLatin1Char('.'))))
+            if (c >= 0x80 || !QChar::isLetterOrNumber(c)
+                || (at > 0
+                    && (isWordCharacter(text[at - 1].unicode()) || text[at - 1] == QLatin1Char('-')
+                        || text[at - 1] == QLatin1Char('.'))))
                 continue;
             static const std::array<QList<size_t>, 128> rowsByLetter = [] {
                 std::array<QList<size_t>, 128> rows;
@@ -565,7 +572,8 @@ qsizetype programAt(QStringView text, size_t row, FirstLook& look)
                 qsizetype end = wordsEnd(text, at, program);
                 if (end < 0)
                     continue;
-                if (end + 4 <= text.size() && text.sliced(end, 4).compare(QLatin1String(".exe"), Qt::CaseInsensitive) == 0)
+                if (end + 4 <= text.size()
+                    && text.sliced(end, 4).compare(QLatin1String(".exe"), Qt::CaseInsensitive) == 0)
                     end += 4;
                 if (end >= text.size() || isBlank(text[end].unicode()) || isQuote(text[end].unicode()))
                     look.programAt[r] = at + 2;
@@ -688,8 +696,8 @@ Found numberedKeyAt(QStringView text, qsizetype at)
     for (const KeyFormats::NumberedKey& key : KeyFormats::kNumberedKeys) {
         const QLatin1String marker = latin(key.marker);
         if (at + marker.size() > size
-            || !std::equal(marker.begin(), marker.end(), text.utf16() + at,
-                [](char a, char16_t b) { return char16_t(a) == b; }))
+            || !std::equal(
+                marker.begin(), marker.end(), text.utf16() + at, [](char a, char16_t b) { return char16_t(a) == b; }))
             continue;
         qsizetype digits = at;
         while (digits > 0 && at - digits <= key.most && text[digits - 1] >= QLatin1Char('0')
@@ -919,9 +927,9 @@ bool isPlainWord(QStringView value)
         while (end < rest.size() && rest[end].unicode() < 0x80 && rest[end].isLetter())
             ++end;
         const QStringView word = rest.first(end);
-        if (word.isEmpty() || word.size() > 15
-            || !(std::all_of(word.begin() + 1, word.end(), [](QChar c) { return c.isLower(); })
-                || std::all_of(word.begin(), word.end(), [](QChar c) { return c.isUpper(); })))
+        if (word.isEmpty() || word.size() > 15 || !(std::all_of(word.begin() + 1, word.end(), [](QChar c) {
+                return c.isLower();
+            }) || std::all_of(word.begin(), word.end(), [](QChar c) { return c.isUpper(); })))
             return false;
         letters += word.size();
         if (end == rest.size())
@@ -942,12 +950,14 @@ QStringView nameBeforeValue(QStringView text, qsizetype start)
     const auto skipWrapping = [&](qsizetype at) {
         const qsizetype from = at;
         while (at > 0 && from - at < 4
-            && (isQuote(text[at - 1].unicode()) || text[at - 1] == QLatin1Char('\\') || isBlank(text[at - 1].unicode())))
+            && (isQuote(text[at - 1].unicode()) || text[at - 1] == QLatin1Char('\\')
+                || isBlank(text[at - 1].unicode())))
             --at;
         return at;
     };
     qsizetype at = skipWrapping(start);
-    if (at == 0 || (text[at - 1] != QLatin1Char('=') && text[at - 1] != QLatin1Char(':') && text[at - 1] != QLatin1Char('/')))
+    if (at == 0
+        || (text[at - 1] != QLatin1Char('=') && text[at - 1] != QLatin1Char(':') && text[at - 1] != QLatin1Char('/')))
         return {};
     const qsizetype end = skipWrapping(at - 1);
     qsizetype nameStart = end;

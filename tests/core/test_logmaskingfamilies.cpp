@@ -72,7 +72,8 @@ QList<Row> tableRows()
         case Carries::AfterSlash: forms << QStringLiteral("bob/SECRET1@db"); break;
         }
         for (const QString& form : std::as_const(forms)) {
-            const QString line = QStringLiteral("ran ") + program + QLatin1Char(' ') + form + QStringLiteral(" h.invalid");
+            const QString line
+                = QStringLiteral("ran ") + program + QLatin1Char(' ') + form + QStringLiteral(" h.invalid");
             rows.append({ QStringLiteral("command: ") + line, line, QString(line).replace("SECRET1", kMark) });
         }
     }
@@ -87,7 +88,8 @@ QList<Row> tableRows()
         if (sql.bare)
             values << QStringLiteral("SECRET1");
         for (const QString& value : values) {
-            const QString line = QStringLiteral("ALTER USER bob ") + words + QLatin1Char(' ') + value + QLatin1Char(';');
+            const QString line
+                = QStringLiteral("ALTER USER bob ") + words + QLatin1Char(' ') + value + QLatin1Char(';');
             rows.append({ QStringLiteral("SQL: ") + line, line,
                 QString(line).replace("SECRET1", kMark).replace("SECRET2", kMark) });
         }
@@ -112,8 +114,8 @@ QList<Row> tableRows()
             QStringLiteral("key ---REDACTED--- end") });
     }
     for (const Utils::KeyFormats::NumberedKey& key : Utils::KeyFormats::kNumberedKeys) {
-        const QString line = QStringLiteral("bot ") + QString(key.fewest, QLatin1Char('7'))
-            + fromTable(key.marker) + keyBody(key.body, key.minimum) + QStringLiteral(" end");
+        const QString line = QStringLiteral("bot ") + QString(key.fewest, QLatin1Char('7')) + fromTable(key.marker)
+            + keyBody(key.body, key.minimum) + QStringLiteral(" end");
         rows.append({ QStringLiteral("numbered key: ") + fromTable(key.marker), line,
             QStringLiteral("bot ---REDACTED--- end") });
     }
@@ -129,7 +131,8 @@ QList<Row> shapeRows()
     };
     row("HTTP archive's header", "{\"name\": \"Authorization\", \"value\": \"Basic SECRET1\", \"comment\": \"\"}",
         "{\"name\": \"Authorization\", \"value\": \"Basic ---REDACTED---\", \"comment\": \"\"}");
-    row("HTTP archive's value before its name", "{\"value\":\"SECRET1\",\"name\":\"password\"},{\"name\":\"user\",\"value\":\"bob\"}",
+    row("HTTP archive's value before its name",
+        "{\"value\":\"SECRET1\",\"name\":\"password\"},{\"name\":\"user\",\"value\":\"bob\"}",
         "{\"value\":\"---REDACTED---\",\"name\":\"password\"},{\"name\":\"user\",\"value\":\"bob\"}");
     row("record in a JSON string", "\"{\\\"name\\\":\\\"api_key\\\",\\\"value\\\":\\\"SECRET1\\\"}\"",
         "\"{\\\"name\\\":\\\"api_key\\\",\\\"value\\\":\\\"---REDACTED---\\\"}\"");
@@ -137,7 +140,8 @@ QList<Row> shapeRows()
         "{\"Name\": \"DB_PASSWORD\", \"Value\": \"---REDACTED---\"}");
     row("environment of key and value", "{\"key\": \"apiKey\", \"value\": \"SECRET1\", \"enabled\": true}",
         "{\"key\": \"apiKey\", \"value\": \"---REDACTED---\", \"enabled\": true}");
-    row("XML configuration's key", "<appSettings><add key=\"ApiKey\" value=\"SECRET1\"/><add key=\"Mode\" value=\"x\"/>",
+    row("XML configuration's key",
+        "<appSettings><add key=\"ApiKey\" value=\"SECRET1\"/><add key=\"Mode\" value=\"x\"/>",
         "<appSettings><add key=\"ApiKey\" value=\"---REDACTED---\"/><add key=\"Mode\" value=\"x\"/>");
     row("XML property", "<property name=\"password\" value=\"SECRET1\"/>",
         "<property name=\"password\" value=\"---REDACTED---\"/>");
@@ -150,8 +154,10 @@ QList<Row> shapeRows()
     row("name and value items", "header name=authorization value=Basic SECRET1",
         "header name=authorization value=Basic ---REDACTED---");
     row("security header's password",
-        "<wsse:UsernameToken><wsse:Username>bob</wsse:Username><wsse:Password Type=\"http://h.invalid/#PasswordText\">SECRET1</wsse:Password>",
-        "<wsse:UsernameToken><wsse:Username>bob</wsse:Username><wsse:Password Type=\"http://h.invalid/#PasswordText\">---REDACTED---</wsse:Password>");
+        "<wsse:UsernameToken><wsse:Username>bob</wsse:Username><wsse:Password "
+        "Type=\"http://h.invalid/#PasswordText\">SECRET1</wsse:Password>",
+        "<wsse:UsernameToken><wsse:Username>bob</wsse:Username><wsse:Password "
+        "Type=\"http://h.invalid/#PasswordText\">---REDACTED---</wsse:Password>");
     row("entry of a key", "<entry key=\"db.password\">SECRET1</entry><entry key=\"db.user\">bob</entry>",
         "<entry key=\"db.password\">---REDACTED---</entry><entry key=\"db.user\">bob</entry>");
     row("INSERT of a password column",
@@ -162,17 +168,21 @@ QList<Row> shapeRows()
     // An item's reader reads the value after "=" too: of these only that the secret is gone is asked.
     row("password with a literal's prefix", "ALTER LOGIN sa WITH PASSWORD = N'SECRET1' MUST_CHANGE", QString());
     row("password of a function's call as an item", "SET PASSWORD = PASSWORD('SECRET1')", QString());
-    row("privileged command's prompt", "[sudo] password for bob: SECRET1\nok", "[sudo] password for bob: ---REDACTED---\nok");
-    row("code host's prompt", "Password for 'https://bob@h.invalid': SECRET1", "Password for 'https://---REDACTED---@h.invalid': ---REDACTED---");
+    row("privileged command's prompt", "[sudo] password for bob: SECRET1\nok",
+        "[sudo] password for bob: ---REDACTED---\nok");
+    row("code host's prompt", "Password for 'https://bob@h.invalid': SECRET1",
+        "Password for 'https://---REDACTED---@h.invalid': ---REDACTED---");
     row("key's prompt", "Enter passphrase for key '/home/bob/.ssh/id_ed25519': SECRET1",
         "Enter passphrase for key '/home/bob/.ssh/id_ed25519': ---REDACTED---");
-    row("program named by its path", "/usr/bin/sshpass -p 'SECRET1 two' ssh h", "/usr/bin/sshpass -p '---REDACTED---' ssh h");
-    row("option with an equals sign", "smbclient //h/s --user=bob%SECRET1", "smbclient //h/s --user=bob%---REDACTED---");
+    row("program named by its path", "/usr/bin/sshpass -p 'SECRET1 two' ssh h",
+        "/usr/bin/sshpass -p '---REDACTED---' ssh h");
+    row("option with an equals sign", "smbclient //h/s --user=bob%SECRET1",
+        "smbclient //h/s --user=bob%---REDACTED---");
     row("chat bot's token", "bot 123456789:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw1 ready", "bot ---REDACTED--- ready");
     row("chat client's token and a code host's CI job token",
-        "xoxc-1234567890-1234567890-SECRET1abcdef glcbt-64_SECRET1abcdefghijklmn",
-        "---REDACTED--- ---REDACTED---");
-    row("session cookies of a header", "Set-Cookie laravel_session=SECRET1; _gitlab_session=SECRET2; ASP.NET_SessionId=SECRET3",
+        "xoxc-1234567890-1234567890-SECRET1abcdef glcbt-64_SECRET1abcdefghijklmn", "---REDACTED--- ---REDACTED---");
+    row("session cookies of a header",
+        "Set-Cookie laravel_session=SECRET1; _gitlab_session=SECRET2; ASP.NET_SessionId=SECRET3",
         "Set-Cookie laravel_session=---REDACTED---; _gitlab_session=---REDACTED---; ASP.NET_SessionId=---REDACTED---");
     return rows;
 }
@@ -190,7 +200,10 @@ class TestLogMaskingFamilies : public QObject
 
     struct Records : Logging::RemoteRecordSink
     {
-        void feed(const QJsonObject& record) override { messages << record.value(QStringLiteral("Message")).toString(); }
+        void feed(const QJsonObject& record) override
+        {
+            messages << record.value(QStringLiteral("Message")).toString();
+        }
         QStringList messages;
     };
     Records m_records;
@@ -262,10 +275,11 @@ private slots:
     void ordinaryLinesStayWhole_data()
     {
         QTest::addColumn<QString>("text");
-        for (const char* line : { "User SID: S-1-5-21-3623811015-3361044348-30300820-1013",
-                 "GET /api/v1/tokens/list", "{\"password_changed_at\": \"2026-03-01T10:00:00Z\"}",
-                 "{\"access_token_type\": \"Bearer\", \"token_type\": \"Bearer\"}", "auth=kerberos", "signature=sha256RSA",
-                 "pin=2", "otp=required", "cookie=consent-given", "sess=12", "x-auth-method: NTLM",
+        for (const char* line : { "User SID: S-1-5-21-3623811015-3361044348-30300820-1013", "GET /api/v1/tokens/list",
+                 "{\"password_changed_at\": \"2026-03-01T10:00:00Z\"}",
+                 "{\"access_token_type\": \"Bearer\", \"token_type\": \"Bearer\"}", "auth=kerberos",
+                 "signature=sha256RSA", "pin=2", "otp=required", "cookie=consent-given", "sess=12",
+                 "x-auth-method: NTLM",
                  "{\"name\": \"user\", \"value\": \"bob\"}, {\"name\": \"password\", \"value\": \"\"}",
                  "env:\n- name: LOG_LEVEL\n  value: debug", "(b'accept', b'*/*')", "docker run -p 8080:80 nginx",
                  "zip -r out.zip dir", "Enter passphrase for key '/home/bob/.ssh/id_rsa': ",
