@@ -979,12 +979,17 @@ bool namesWhatIsTyped(QStringView name)
 
 bool isOrdinaryValue(QStringView text, qsizetype start, qsizetype end)
 {
+    // A reader of free text may take the brackets that close what the value stands in ("null}") with it.
+    while (end > start
+        && (text[end - 1] == QLatin1Char('}') || text[end - 1] == QLatin1Char(']')
+            || text[end - 1] == QLatin1Char(')')))
+        --end;
     const QStringView value = text.sliced(start, end - start);
     if (value.isEmpty() || value.size() > 80)
         return false;
     if (value.size() <= 2 && std::all_of(value.begin(), value.end(), isDigit))
         return true;
-    if (isDate(value) || isSid(value) || isOneOf(value, kMethodNames))
+    if (isDate(value) || isSid(value) || isOneOf(value, kNoSecretValues))
         return true;
     if (!isPlainWord(value))
         return false;

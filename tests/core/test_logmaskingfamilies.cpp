@@ -279,7 +279,7 @@ private slots:
                  "{\"password_changed_at\": \"2026-03-01T10:00:00Z\"}",
                  "{\"access_token_type\": \"Bearer\", \"token_type\": \"Bearer\"}", "auth=kerberos",
                  "signature=sha256RSA", "pin=2", "otp=required", "cookie=consent-given", "sess=12",
-                 "x-auth-method: NTLM",
+                 "x-auth-method: NTLM", "{\"password_required\": true, \"token\": null}",
                  "{\"name\": \"user\", \"value\": \"bob\"}, {\"name\": \"password\", \"value\": \"\"}",
                  "env:\n- name: LOG_LEVEL\n  value: debug", "(b'accept', b'*/*')", "docker run -p 8080:80 nginx",
                  "zip -r out.zip dir", "Enter passphrase for key '/home/bob/.ssh/id_rsa': ",
