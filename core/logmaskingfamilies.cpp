@@ -176,15 +176,14 @@ Value readValue(QStringView text, qsizetype from, qsizetype limit = -1)
     return { start, end, end, false };
 }
 
-// The member's name that ends right before the separator at `at` ("name" of "\"name\": ", "key" of
-// "key=", "name" of "- name:"): its ASCII letters, read back over its quotes and escapes.
-QStringView memberBefore(QStringView text, qsizetype at)
+// Where a member's name would end before the separator at `at`, over its quotes and escapes; -1 when the
+// character there is none of the members' last letters, as for most names before a separator.
+qsizetype memberEnd(QStringView text, qsizetype at)
 {
     qsizetype end = at;
     while (end > 0 && at - end < 8
         && (isBlank(text[end - 1].unicode()) || text[end - 1] == QLatin1Char('\\') || isQuote(text[end - 1].unicode())))
         --end;
-    // The members' last letters: most names before a separator end in another.
     static const std::array<bool, 128> lasts = [] {
         std::array<bool, 128> table {};
         for (const std::string_view member : kNamingMembers)
@@ -194,6 +193,16 @@ QStringView memberBefore(QStringView text, qsizetype at)
         return table;
     }();
     if (end == 0 || text[end - 1].unicode() >= 128 || !lasts[asciiLower(text[end - 1].unicode())])
+        return -1;
+    return end;
+}
+
+// The member's name that ends right before the separator at `at` ("name" of "\"name\": ", "key" of
+// "key=", "name" of "- name:"): its ASCII letters, read back over its quotes and escapes.
+QStringView memberBefore(QStringView text, qsizetype at)
+{
+    const qsizetype end = memberEnd(text, at);
+    if (end < 0)
         return {};
     qsizetype start = end;
     while (
@@ -803,8 +812,19 @@ QList<std::array<char16_t, 2>> firstLookPairs()
 
 bool mayStartAt(QStringView text, qsizetype at, FirstLook& look)
 {
-    if (!isMark(text[at].unicode()))
+    // The commonest marks are passed over at once where no family can start: a separator after a name
+    // that ends in none of the members' last letters and after no digit of a numbered key, a dash inside
+    // a word.
+    const char16_t c = text[at].unicode();
+    if (c == u':' || c == u'=') {
+        if (memberEnd(text, at) < 0 && !(c == u':' && at > 0 && text[at - 1].isDigit()))
+            return false;
+    } else if (c == u'-') {
+        if (at > 0 && text[at - 1].unicode() > 0x20 && !isQuote(text[at - 1].unicode()))
+            return false;
+    } else if (!isMark(c)) {
         return false;
+    }
     bool mayFollow = false;
     const Found found = familyAt(text, at, look, &mayFollow);
     return mayFollow || found.end > found.start;
