@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 // The published formats of service keys and of addresses that carry their key, as public secret-scanning
 // rule sets describe them: one row each. The log's masking reads keys by these rows wherever they stand;
 // a new format is a new row.
@@ -96,6 +98,70 @@ inline constexpr Key kKeys[] = {
     { "hvb.", Body::Base64Url, 24 },
     { "sntrys_", Body::Base64Padded, 50 },
     { "AGE-SECRET-KEY-1", Body::UpperAlnum, 50 },
+    // Chat clients' session tokens and configuration tokens.
+    { "xoxc-", Body::Base64Url, 10 },
+    { "xoxd-", Body::Base64Padded, 20 },
+    { "xoxe.", Body::Base64Url, 20 },
+    // More of the code hosts' tokens: CI job, incoming mail, agent, OAuth application, feature flag client,
+    // feed and SCIM tokens.
+    { "glcbt-", Body::Base64Url, 20 },
+    { "glimt-", Body::Base64Url, 20 },
+    { "glagent-", Body::Base64Url, 50 },
+    { "gloas-", Body::Base64Url, 64 },
+    { "glffct-", Body::Base64Url, 20 },
+    { "glft-", Body::Base64Url, 20 },
+    { "glsoat-", Body::Base64Url, 20 },
+    { "dckr_oat_", Body::Base64Url, 27 },
+    { "sgp_", Body::Base64Url, 40 },
+    { "bkua_", Body::Alnum, 40 },
+    { "CCIPAT_", Body::Base64Url, 40 },
+    // Model services.
+    { "gsk_", Body::Alnum, 50 },
+    { "pplx-", Body::Alnum, 48 },
+    { "r8_", Body::Alnum, 37 },
+    { "xai-", Body::Alnum, 80 },
+    { "api_org_", Body::Alnum, 34 },
+    // Cloud, hosting and database platforms.
+    { "LTAI", Body::Alnum, 20 },
+    { "AKID", Body::Alnum, 32 },
+    { "HRKU-AA", Body::Base64Url, 58 },
+    { "fo1_", Body::Base64Url, 43 },
+    { "sbp_", Body::Hex, 40 },
+    { "sb_secret_", Body::Base64Url, 30 },
+    { "rnd_", Body::Alnum, 32 },
+    { "napi_", Body::Alnum, 64 },
+    { "pscale_pw_", Body::Base64UrlDot, 32 },
+    { "pscale_oauth_", Body::Base64UrlDot, 32 },
+    { "pul-", Body::Hex, 40 },
+    { "dp.pt.", Body::Alnum, 40 },
+    { "dp.st.", Body::Base64UrlDot, 40 },
+    { "dp.sa.", Body::Alnum, 40 },
+    { "dp.ct.", Body::Alnum, 40 },
+    { "tskey-", Body::Base64Url, 30 },
+    { "dt0c01.", Body::Base64UrlDot, 80 },
+    { "NRAK-", Body::UpperAlnum, 27 },
+    { "sntryu_", Body::Hex, 64 },
+    { "AKCp", Body::Alnum, 69 },
+    { "cmVmdGtu", Body::Base64Url, 56 },
+    { "ops_eyJ", Body::Base64Padded, 250 },
+    { "sk.eyJ", Body::Base64UrlDot, 80 },
+    // Package registries, mail, payment and work tools.
+    { "oy2", Body::Alnum, 43 },
+    { "CLOJARS_", Body::Alnum, 60 },
+    { "rdme_", Body::Alnum, 70 },
+    { "pnu_", Body::Alnum, 36 },
+    { "xkeysib-", Body::Base64Url, 64 },
+    { "shippo_live_", Body::Hex, 40 },
+    { "shippo_test_", Body::Hex, 40 },
+    { "duffel_live_", Body::Base64Url, 43 },
+    { "duffel_test_", Body::Base64Url, 43 },
+    { "FLWSECK-", Body::Hex, 32 },
+    { "FLWSECK_TEST-", Body::Hex, 32 },
+    { "EZAK", Body::Alnum, 54 },
+    { "tfp_", Body::Base64UrlDot, 59 },
+    { "CFPAT-", Body::Base64Url, 43 },
+    { "fio-u-", Body::Base64Url, 64 },
+    { "ico-", Body::Alnum, 32 },
 };
 
 // Chat and webhook addresses whose path carries their key: after the marker, on a host that ends in the
@@ -121,6 +187,21 @@ inline constexpr Hook kHooks[] = {
     { "maker.ifttt.com", "/with/key/", false },
     { "open.feishu.cn", "/open-apis/bot/v2/hook/", false },
     { "open.larksuite.com", "/open-apis/bot/v2/hook/", false },
+};
+
+// Keys that start with their owner's number: a chat service's bot tokens ("<bot id>:AA<key>"). The number
+// is `fewest` to `most` digits that start a word, then the marker, then the body.
+struct NumberedKey
+{
+    int fewest;
+    int most;
+    std::string_view marker; // written as it stands; starts with a character no digit is
+    Body body;
+    int minimum;
+};
+
+inline constexpr NumberedKey kNumberedKeys[] = {
+    { 6, 12, ":AA", Body::Base64Url, 30 },
 };
 
 } // namespace Utils::KeyFormats

@@ -2,6 +2,7 @@
 
 #include "core/credentialwords.h"
 #include "core/keyformats.h"
+#include "core/logmaskingfamilies.h"
 
 #include <QByteArray>
 #include <QList>
@@ -240,7 +241,7 @@ bool lettersHoldAPart(QStringView written)
 bool isCredentialNameAsWritten(QStringView written)
 {
     if (!lettersHoldAPart(written))
-        return false;
+        return MaskingFamilies::isSessionCookieName(written);
     const NameWords words(written);
     const std::string_view letters = words.letters();
     const auto& parts = wordPartsByFirstLetter();
@@ -250,7 +251,7 @@ bool isCredentialNameAsWritten(QStringView written)
                 return true;
         }
     }
-    return false;
+    return MaskingFamilies::isSessionCookieName(written);
 }
 
 // Whether a name that ends in this word may be a credential's only with the word before it: "API key",
@@ -2098,6 +2099,7 @@ QList<Span> proseSpans(const QString& text)
 // The text with the spans masked, wherever several readers found them.
 QString masked(const QString& text, QList<Span> spans)
 {
+    spans.removeIf([&](const Span& span) { return MaskingFamilies::isOrdinaryValue(text, span.start, span.end); });
     if (spans.isEmpty())
         return text;
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
@@ -2110,6 +2112,30 @@ QString masked(const QString& text, QList<Span> spans)
     }
     return replaceSpans(text, merged, [](QStringView) { return kRedacted; });
 }
+
+// The families that real programs write, read by their tables (core/logmaskingfamilies.h), with the
+// masking's own reading of names and of keys' bodies.
+QList<Span> familySpans(const QString& text)
+{
+    QList<Span> spans;
+    for (const auto& [start, end] : MaskingFamilies::secrets(text))
+        spans.append({ start, end });
+    return spans;
+}
+
+} // namespace
+
+bool MaskingFamilies::isCredentialName(QStringView name)
+{
+    return Utils::isCredentialName(name);
+}
+
+bool MaskingFamilies::isKeyBodyCharacter(KeyFormats::Body body, char16_t c)
+{
+    return Utils::isKeyBodyCharacter(body, c);
+}
+
+namespace {
 
 // The folded reading of a line: names read after they are normalised, as a reader of the log would read
 // them. Compatibility forms are folded ("ｐａｓｓ" is "pass"), letters of other scripts that look like Latin
@@ -2538,6 +2564,7 @@ QString maskOnce(const QString& text, int depth)
     out = masked(out, bareKeySpans(out) + hookKeySpans(out));
     out = maskUrls(out, depth);
     out = masked(out, bareAuthoritySpans(out));
+    out = masked(out, familySpans(out));
     out = masked(out, authorizationSpans(out));
     out = masked(out, textItemSpans(out));
     out = masked(out, optionValueSpans(out));
@@ -2640,6 +2667,7 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
     bool equals = false;
     int clientNamed = -1;
     int netrc = -1;
+    MaskingFamilies::FirstLook families;
     qsizetype jwtResume = 0;
     qsizetype addressReadTo = 0;
     bool wide = false; // a character of the wide forms of "=" and ":" may stand in the line
@@ -2652,8 +2680,9 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
     // What each ASCII character may start, so that most characters are passed over at once: a word's
     // character (kWord), the first character of a key's prefix (kKey), a character of the switch below
     // (kMark), one that the folded reading reads otherwise (kFold), a mark that the switch reads only
-    // before certain characters (kPair).
-    enum : unsigned char { kWord = 1, kKey = 2, kMark = 4, kFold = 8, kPair = 16 };
+    // before certain characters (kPair), one at which a family of core/logmaskingfamilies.h may start
+    // (kFamily).
+    enum : unsigned char { kWord = 1, kKey = 2, kMark = 4, kFold = 8, kPair = 16, kFamily = 32 };
     // For the marks of kPair, the ASCII characters after them that the switch reads further: a blank
     // before "is", "pa(ss)", "au(th)", "Be(arer)", "Pr(ivate)", and a token's header "ey" or "ew".
     static const std::array<std::array<bool, 128>, 128> pairs = [] {
@@ -2661,6 +2690,8 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
         for (const char16_t* pair : { u" i", u"\ti", u"pa", u"au", u"aU", u"Au", u"AU", u"be", u"bE", u"Be", u"BE",
                  u"Pr", u"ey", u"ew" })
             table[pair[0]][pair[1]] = true;
+        for (const auto& [first, second] : MaskingFamilies::firstLookPairs())
+            table[first & 127][second & 127] = true;
         return table;
     }();
     static const std::array<unsigned char, 128> kinds = [&keys] {
@@ -2672,6 +2703,8 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
         }
         for (const char16_t c : u"?%</&;#=:-P \tp`aAbBe")
             table[c & 127] |= kMark;
+        for (const char16_t c : MaskingFamilies::firstLookMarks())
+            table[c & 127] |= kMark | kFamily;
         for (char16_t c = 0; c < 128; ++c) {
             if (std::any_of(pairs[c].begin(), pairs[c].end(), [](bool follows) { return follows; }))
                 table[c] |= kPair;
@@ -2702,6 +2735,8 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
             if (mayFold && !*mayFold)
                 *mayFold = mayFoldAt(text, at);
         }
+        if (c < 128 && (kinds[c] & kFamily) && MaskingFamilies::mayStartAt(text, at, families))
+            return true;
         switch (plainSeparator(c)) {
         case u'?':
         case u'%': return true;

@@ -256,7 +256,7 @@ private slots:
         QTest::newRow("blank before the colon") << "AUTHORIZATION\\ :  Negotiate SECRET1"
                                                 << "AUTHORIZATION\\ :  Negotiate ---REDACTED---";
         QTest::newRow("header as an item") << "sent authorization=Basic SECRET1&n=1"
-                                           << "sent authorization=---REDACTED--- ---REDACTED---&n=1";
+                                           << "sent authorization=Basic ---REDACTED---&n=1";
         QTest::newRow("single-quoted header") << "{'Authorization': 'Basic SECRET1'}"
                                               << "{'Authorization': 'Basic ---REDACTED---'}";
         // The families: each masked where it stands, the rest of the line kept.
@@ -505,10 +505,10 @@ private slots:
                                           "{\"rcAreaRect\":{\"h\":720,\"w\":1280}},\"type\":\"app-properties\"})"
                                        << false;
         QTest::newRow("a word holding a short name") << "footprint: 3, spinner=on" << false;
-        QTest::newRow("query name with a separator") << "state=1&x=2" << true;
+        QTest::newRow("query name with a separator") << "state=v1&x=2" << true;
         QTest::newRow("JSON credential") << "{\"type\":\"x\",\"refresh_token\" : \"v\"}" << true;
         QTest::newRow("escaped JSON credential") << "\"{\\\"password\\\":\\\"v\\\"}\"" << true;
-        QTest::newRow("XML credential") << "<otp>1</otp>" << true;
+        QTest::newRow("XML credential") << "<otp>123456</otp>" << true;
         QTest::newRow("path segment") << "GET /token/v" << true;
         QTest::newRow("authority") << "at //u:p@h" << true;
         // An address is read as any text unless it holds what only the address passes mask.

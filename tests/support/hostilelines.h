@@ -19,7 +19,8 @@ struct Line
 // scheme letters and digits, the names of secrets, blanks and quotes, the marks of keys, options, escaped
 // names, wide separators, a header's name before an escape, the marks of prose, a letter of another script
 // that the folded reading reads, a webhook address's marker, what opens a bracketed value and a YAML block,
-// a letter written as an escape, and a name of two words.
+// a letter written as an escape, a name of two words, a record that names a credential in one member and
+// holds it in another, a header's tuple and a client's password option.
 inline QStringList pieces()
 {
     return { QStringLiteral("?"), QStringLiteral("#"), QStringLiteral("&"), QStringLiteral("="), QStringLiteral("%"),
@@ -30,7 +31,8 @@ inline QStringList pieces()
         QStringLiteral("--token "), QStringLiteral("\\u0077"), QStringLiteral("\uFF1A"),
         QStringLiteral("Authorization\\"), QStringLiteral("response=\""), QStringLiteral(" is "), QStringLiteral("`"),
         QStringLiteral("\u0440"), QStringLiteral("/bot"), QStringLiteral("("), QStringLiteral("|\n"),
-        QStringLiteral("\\x77"), QStringLiteral("API key:") };
+        QStringLiteral("\\x77"), QStringLiteral("API key:"), QStringLiteral("\"name\":\"password\",\"value\":\""),
+        QStringLiteral("(b'authorization', b'"), QStringLiteral("docker login -p ") };
 }
 
 // What may end a long run and send the masking back over it.

@@ -1,0 +1,1020 @@
+#include "core/logmaskingfamilies.h"
+
+#include "core/credentialfamilies.h"
+
+#include <QChar>
+#include <QLatin1String>
+
+#include <algorithm>
+#include <iterator>
+
+namespace Utils::MaskingFamilies {
+
+namespace {
+
+using namespace CredentialFamilies;
+
+// A name, a prompt or an option is read this far at the most: the first look's work at a mark is constant.
+constexpr qsizetype kNameChars = 128;
+// How far after a prompt its ":" may stand, and how far before "VALUES" an INSERT's column list opens.
+constexpr qsizetype kPromptChars = 160;
+constexpr qsizetype kColumnListChars = 256;
+
+bool isBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+bool isWordCharacter(char16_t c)
+{
+    return c == u'_' || QChar::isLetterOrNumber(c);
+}
+
+bool startsWordAt(QStringView text, qsizetype at)
+{
+    return at == 0 || !isWordCharacter(text[at - 1].unicode());
+}
+
+qsizetype skipBlanks(QStringView text, qsizetype at)
+{
+    while (at < text.size() && isBlank(text[at].unicode()))
+        ++at;
+    return at;
+}
+
+qsizetype lineEnd(QStringView text, qsizetype at)
+{
+    while (at < text.size() && text[at] != QLatin1Char('\n') && text[at] != QLatin1Char('\r'))
+        ++at;
+    return at;
+}
+
+char16_t asciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+// Whether the ASCII word stands at `at`, in any case. Compared by hand: the first look asks at every mark.
+bool startsWithCaseless(QStringView text, qsizetype at, QLatin1String word)
+{
+    if (at + word.size() > text.size())
+        return false;
+    const char16_t* chars = text.utf16() + at;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        if (asciiLower(chars[i]) != asciiLower(char16_t(word[i].unicode())))
+            return false;
+    }
+    return true;
+}
+
+QLatin1String latin(std::string_view word)
+{
+    return QLatin1String(word.data(), qsizetype(word.size()));
+}
+
+bool equalsCaseless(QStringView text, std::string_view word)
+{
+    return text.size() == qsizetype(word.size()) && startsWithCaseless(text, 0, latin(word));
+}
+
+template <typename Rows> bool isOneOf(QStringView text, const Rows& rows)
+{
+    return std::any_of(
+        std::begin(rows), std::end(rows), [&](std::string_view row) { return equalsCaseless(text, row); });
+}
+
+// Where the words of a pattern ("identified with * by") end when they start at `at`, in any case, blanks
+// between them; "*" is any one run of what is not blank. -1 when they do not stand there. A word of the
+// pattern that ends in a letter ends a word of the text.
+qsizetype wordsEnd(QStringView text, qsizetype at, QLatin1String pattern)
+{
+    const qsizetype size = text.size();
+    qsizetype p = 0;
+    while (p < pattern.size()) {
+        qsizetype wordEnd = p;
+        while (wordEnd < pattern.size() && pattern[wordEnd] != QLatin1Char(' '))
+            ++wordEnd;
+        const QLatin1String word = pattern.sliced(p, wordEnd - p);
+        if (word == QLatin1String("*")) {
+            const qsizetype start = at;
+            while (
+                at < size && at - start < kNameChars && !isBlank(text[at].unicode()) && text[at] != QLatin1Char('\n'))
+                ++at;
+            if (at == start)
+                return -1;
+        } else {
+            if (!startsWithCaseless(text, at, word))
+                return -1;
+            at += word.size();
+            if (QChar::isLetter(word.back().unicode()) && at < size && isWordCharacter(text[at].unicode()))
+                return -1;
+        }
+        p = wordEnd;
+        if (p < pattern.size()) {
+            ++p;
+            const qsizetype blanks = at;
+            at = skipBlanks(text, at);
+            if (at == blanks)
+                return -1;
+        }
+    }
+    return at;
+}
+
+// A value as records and SQL write it from `from`: in quotes (plain or escaped, its content up to the
+// closing quote on its line), or bare up to what ends it. `next` is where reading goes on.
+struct Value
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+    qsizetype next = 0;
+    bool quoted = false;
+};
+
+bool endsBareValue(char16_t c)
+{
+    return c <= 0x20 || c == u',' || c == u';' || c == u'&' || c == u'}' || c == u']' || c == u')' || c == u'>'
+        || c == u'<' || c == u'"' || c == u'\'' || c == u'`';
+}
+
+// A quoted value from its quote at `quote`, read no further than `limit` characters: up to its closing quote
+// or its line's end. Each reading stops at the next quote of its kind, so that a line of values is read once.
+Value quotedValue(QStringView text, qsizetype quote, qsizetype limit = -1)
+{
+    const qsizetype end = limit < 0 ? text.size() : std::min(text.size(), quote + 1 + limit);
+    qsizetype close = quote + 1;
+    while (close < end && text[close] != text[quote] && text[close] != QLatin1Char('\n')
+        && text[close] != QLatin1Char('\r'))
+        ++close;
+    const bool closed = close < end && text[close] == text[quote];
+    qsizetype contentEnd = close;
+    // The closing quote's own escapes stay ("\\\"").
+    while (closed && contentEnd > quote + 1 && text[contentEnd - 1] == QLatin1Char('\\'))
+        --contentEnd;
+    return { quote + 1, contentEnd, closed ? close + 1 : close, true };
+}
+
+bool isQuote(char16_t c)
+{
+    return c == u'"' || c == u'\'' || c == u'`';
+}
+
+// A value from `from`, read no further than `limit` characters (-1: to its end).
+Value readValue(QStringView text, qsizetype from, qsizetype limit = -1)
+{
+    const qsizetype size = text.size();
+    const qsizetype start = skipBlanks(text, from);
+    qsizetype quote = start;
+    while (quote < size && quote - start < 8 && text[quote] == QLatin1Char('\\'))
+        ++quote;
+    if (quote < size && isQuote(text[quote].unicode()))
+        return quotedValue(text, quote, limit);
+    const qsizetype last = limit < 0 ? size : std::min(size, start + limit);
+    qsizetype end = start;
+    while (end < last && !endsBareValue(text[end].unicode()))
+        ++end;
+    return { start, end, end, false };
+}
+
+// Where a member's name would end before the separator at `at`, over its quotes and escapes; -1 when the
+// character there is none of the members' last letters, as for most names before a separator.
+qsizetype memberEnd(QStringView text, qsizetype at)
+{
+    qsizetype end = at;
+    while (end > 0 && at - end < 8
+        && (isBlank(text[end - 1].unicode()) || text[end - 1] == QLatin1Char('\\') || isQuote(text[end - 1].unicode())))
+        --end;
+    static const std::array<bool, 128> lasts = [] {
+        std::array<bool, 128> table {};
+        for (const std::string_view member : kNamingMembers)
+            table[asciiLower(char16_t(member.back())) & 127] = true;
+        for (const std::string_view member : kValueMembers)
+            table[asciiLower(char16_t(member.back())) & 127] = true;
+        return table;
+    }();
+    if (end == 0 || text[end - 1].unicode() >= 128 || !lasts[asciiLower(text[end - 1].unicode())])
+        return -1;
+    return end;
+}
+
+// The member's name that ends right before the separator at `at` ("name" of "\"name\": ", "key" of
+// "key=", "name" of "- name:"): its ASCII letters, read back over its quotes and escapes.
+QStringView memberBefore(QStringView text, qsizetype at)
+{
+    const qsizetype end = memberEnd(text, at);
+    if (end < 0)
+        return {};
+    qsizetype start = end;
+    while (
+        start > 0 && end - start < 16 && QChar::isLetter(text[start - 1].unicode()) && text[start - 1].unicode() < 0x80)
+        --start;
+    if (start > 0
+        && (isWordCharacter(text[start - 1].unicode()) || text[start - 1] == QLatin1Char('.')
+            || text[start - 1] == QLatin1Char('-')))
+        return {};
+    return text.sliced(start, end - start);
+}
+
+bool isSeparatorAt(QStringView text, qsizetype at)
+{
+    const char16_t c = text[at].unicode();
+    if (c == u'=')
+        return !(at + 1 < text.size() && text[at + 1] == QLatin1Char('='));
+    return c == u':' && !(at + 1 < text.size() && text[at + 1] == QLatin1Char('/'));
+}
+
+// A naming member whose value names a credential ("\"name\": \"password\"", "key=\"ApiKey\""), when its
+// separator stands at `at`: the value read, or an empty one.
+Value credentialNamedAt(QStringView text, qsizetype at)
+{
+    if (!isSeparatorAt(text, at) || !isOneOf(memberBefore(text, at), kNamingMembers))
+        return {};
+    const Value value = readValue(text, at + 1, kNameChars + 1);
+    if (value.end == value.start || value.end - value.start > kNameChars
+        || !isCredentialName(text.sliced(value.start, value.end - value.start)))
+        return {};
+    return value;
+}
+
+// A credential without the scheme that stands before it in a header's value ("Basic <v>"): the scheme stays.
+Found withoutScheme(QStringView text, Found value)
+{
+    qsizetype word = value.start;
+    while (word < value.end && (QChar::isLetter(text[word].unicode()) || text[word] == QLatin1Char('-')))
+        ++word;
+    if (word == value.start || word >= value.end || !isBlank(text[word].unicode())
+        || !isOneOf(text.sliced(value.start, word - value.start), kSchemes))
+        return value;
+    return { skipBlanks(text, word), value.end };
+}
+
+// A tuple of a header's name and value ("(b'authorization', b'Basic <v>')", "['X-Api-Key', '<v>']") whose
+// bracket opens at `at`: the credential, or an empty span.
+Found tupleAt(QStringView text, qsizetype at)
+{
+    const qsizetype size = text.size();
+    const auto string = [&](qsizetype from) -> Value {
+        qsizetype quote = skipBlanks(text, from);
+        // A string's prefix ("b'...'", "u'...'").
+        for (int letters = 0; letters < 2 && quote < size && QChar::isLetter(text[quote].unicode()); ++letters)
+            ++quote;
+        if (quote >= size || (text[quote] != QLatin1Char('\'') && text[quote] != QLatin1Char('"')))
+            return {};
+        return quotedValue(text, quote);
+    };
+    const Value name = string(at + 1);
+    if (name.next == 0 || name.end - name.start > kNameChars)
+        return {};
+    qsizetype comma = skipBlanks(text, name.next);
+    if (comma >= size || text[comma] != QLatin1Char(',') || name.end == name.start
+        || !isCredentialName(text.sliced(name.start, name.end - name.start)))
+        return {};
+    const Value value = string(comma + 1);
+    if (value.next == 0 || value.end == value.start)
+        return {};
+    return withoutScheme(text, { value.start, value.end });
+}
+
+// An XML element's name from `at` (after its "<"), with its namespace's prefix ("wsse:Password").
+qsizetype elementNameEnd(QStringView text, qsizetype at)
+{
+    qsizetype end = at;
+    while (end < text.size() && end - at < kNameChars
+        && (isWordCharacter(text[end].unicode()) || text[end] == QLatin1Char(':') || text[end] == QLatin1Char('-')
+            || text[end] == QLatin1Char('.')))
+        ++end;
+    return end;
+}
+
+// Whether the element whose "<" stands at `at` is named for a credential, its prefix left out.
+bool isCredentialElementAt(QStringView text, qsizetype at)
+{
+    const qsizetype start = at + 1;
+    const qsizetype end = elementNameEnd(text, start);
+    if (end == start)
+        return false;
+    const QStringView name = text.sliced(start, end - start);
+    return isCredentialName(name.sliced(name.lastIndexOf(QLatin1Char(':')) + 1));
+}
+
+// A line break that starts the next record: an item of a YAML list ("- name: ...") or a line that is not
+// indented. An indented line goes on with the record ("  value: ...").
+bool startsRecordAfter(QStringView text, qsizetype lineBreak)
+{
+    const qsizetype next = skipBlanks(text, lineBreak + 1);
+    return next == lineBreak + 1 || (next < text.size() && text[next] == QLatin1Char('-'));
+}
+
+// Records that name a credential in one member and hold it in another; tuples of a header's name and value;
+// elements whose name or naming attribute names a credential, their text the secret.
+void recordSecrets(QStringView text, QList<Found>& found)
+{
+    struct Record
+    {
+        bool named = false; // a naming member stands in the record
+        bool credential = false; // and names a credential
+        bool tag = false; // the record is an XML tag
+        Found value;
+        bool valued = false;
+    } record;
+    const auto flush = [&] {
+        if (record.credential && record.valued && record.value.end > record.value.start)
+            found.append(withoutScheme(text, record.value));
+        record = {};
+    };
+    const qsizetype size = text.size();
+    for (qsizetype at = 0; at < size;) {
+        const char16_t c = text[at].unicode();
+        if (c == u'{' || c == u'}' || c == u']' || c == u')' || c == u'(' || c == u'[') {
+            flush();
+            if (c == u'(' || c == u'[') {
+                if (const Found credential = tupleAt(text, at); credential.end > credential.start)
+                    found.append(credential);
+            }
+            ++at;
+        } else if (c == u'<') {
+            flush();
+            record.tag = true;
+            record.credential = record.named = isCredentialElementAt(text, at);
+            at = elementNameEnd(text, at + 1);
+        } else if (c == u'>') {
+            if (record.tag && record.credential && !record.valued && at > 0 && text[at - 1] != QLatin1Char('/')) {
+                const qsizetype close = text.indexOf(QLatin1Char('<'), at + 1);
+                qsizetype end = close < 0 ? size : close;
+                qsizetype start = at + 1;
+                while (start < end && text[start].unicode() <= 0x20)
+                    ++start;
+                at = end;
+                while (end > start && text[end - 1].unicode() <= 0x20)
+                    --end;
+                if (end > start)
+                    found.append({ start, end });
+                record = {};
+                continue;
+            }
+            flush();
+            ++at;
+        } else if (c == u'\n') {
+            if (startsRecordAfter(text, at))
+                flush();
+            ++at;
+        } else if ((c == u':' || c == u'=') && isSeparatorAt(text, at)) {
+            const QStringView member = memberBefore(text, at);
+            if (isOneOf(member, kNamingMembers)) {
+                if (record.named)
+                    flush();
+                const Value name = readValue(text, at + 1);
+                record.named = true;
+                record.credential = credentialNamedAt(text, at).end > 0;
+                at = std::max(name.next, at + 1);
+            } else if (isOneOf(member, kValueMembers)) {
+                if (record.valued)
+                    flush();
+                const Value value = readValue(text, at + 1);
+                qsizetype end = value.end;
+                // "value=Basic <v>": the credential after a bare scheme.
+                if (!value.quoted && end < size && isBlank(text[end].unicode())
+                    && isOneOf(text.sliced(value.start, end - value.start), kSchemes))
+                    end = readValue(text, end).end;
+                record.valued = true;
+                record.value = { value.start, end };
+                at = std::max(std::max(value.next, end), at + 1);
+            } else {
+                ++at;
+            }
+        } else {
+            ++at;
+        }
+    }
+    flush();
+}
+
+// The rows of the prompts (first) and of SQL (second) whose words start with the two letters at `at`, a
+// bit each: most words start none, and are compared with none.
+std::pair<quint32, quint32> rowsStartingAt(QStringView text, qsizetype at)
+{
+    static_assert(std::size(kPrompts) <= 32 && std::size(kSqlPasswords) <= 32);
+    static const std::array<std::array<std::pair<quint32, quint32>, 26>, 26> rows = [] {
+        std::array<std::array<std::pair<quint32, quint32>, 26>, 26> table {};
+        const auto letter = [](char c) { return size_t(asciiLower(char16_t(c)) - u'a') % 26; };
+        for (size_t row = 0; row < std::size(kPrompts); ++row)
+            table[letter(kPrompts[row][0])][letter(kPrompts[row][1])].first |= 1u << row;
+        for (size_t row = 0; row < std::size(kSqlPasswords); ++row)
+            table[letter(kSqlPasswords[row].words[0])][letter(kSqlPasswords[row].words[1])].second |= 1u << row;
+        return table;
+    }();
+    if (at + 1 >= text.size())
+        return {};
+    const unsigned first = unsigned(asciiLower(text[at].unicode()) - u'a');
+    const unsigned second = unsigned(asciiLower(text[at + 1].unicode()) - u'a');
+    return first < 26 && second < 26 ? rows[first][second] : std::pair<quint32, quint32> {};
+}
+
+// SQL that sets a password, when a keyword of the table starts at `at`: the password of the first row from
+// `row` on that stands there, or an empty span; `row` is set to the row after it.
+Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next)
+{
+    const quint32 rows = rowsStartingAt(text, at).second;
+    if (rows == 0 || !startsWordAt(text, at) || (at > 0 && isQuote(text[at - 1].unicode())))
+        return {};
+    const qsizetype size = text.size();
+    while (*next < std::size(kSqlPasswords)) {
+        if (!(rows >> *next & 1)) {
+            ++*next;
+            continue;
+        }
+        const SqlPassword& row = kSqlPasswords[(*next)++];
+        const qsizetype end = wordsEnd(text, at, latin(row.words));
+        if (end < 0)
+            continue;
+        // Blanks, "=" or "(" before the literal; then a literal's prefix ("N'...'").
+        qsizetype p = end;
+        while (p < size && (isBlank(text[p].unicode()) || text[p] == QLatin1Char('=') || text[p] == QLatin1Char('(')))
+            ++p;
+        if (p == end)
+            continue;
+        if (p + 1 < size && QChar::isLetter(text[p].unicode()) && isQuote(text[p + 1].unicode()))
+            ++p;
+        if (p < size && isQuote(text[p].unicode())) {
+            const Value literal = quotedValue(text, p);
+            return { literal.start, literal.end };
+        }
+        if (row.bare && p < size && !endsBareValue(text[p].unicode())) {
+            qsizetype wordEnd = p;
+            while (wordEnd < size && !endsBareValue(text[wordEnd].unicode()))
+                ++wordEnd;
+            return { p, wordEnd };
+        }
+    }
+    return {};
+}
+
+// The column list of an INSERT before its "VALUES" at `at`: the places of the columns named for a credential
+// (a bit each, up to 64), or 0.
+quint64 credentialColumnsBefore(QStringView text, qsizetype at)
+{
+    qsizetype close = at;
+    while (close > 0 && isBlank(text[close - 1].unicode()))
+        --close;
+    if (close == 0 || text[close - 1] != QLatin1Char(')'))
+        return 0;
+    --close;
+    qsizetype open = close;
+    while (open > 0 && close - open < kColumnListChars && text[open - 1] != QLatin1Char('(')
+        && text[open - 1] != QLatin1Char(')'))
+        --open;
+    if (open == 0 || text[open - 1] != QLatin1Char('('))
+        return 0;
+    quint64 columns = 0;
+    int column = 0;
+    for (qsizetype start = open; start <= close && column < 64; ++column) {
+        qsizetype end = start;
+        while (end < close && text[end] != QLatin1Char(','))
+            ++end;
+        if (isCredentialName(text.sliced(start, end - start).trimmed()))
+            columns |= quint64(1) << column;
+        start = end + 1;
+    }
+    return columns;
+}
+
+bool isPlaceholder(QStringView value)
+{
+    return value == QLatin1String("?") || value.startsWith(QLatin1Char('$')) || value.startsWith(QLatin1Char(':'))
+        || value.startsWith(QLatin1Char('%')) || equalsCaseless(value, "null") || equalsCaseless(value, "default");
+}
+
+// An INSERT whose column list names a password, when its "VALUES" starts at `at`: the values of those columns
+// in every row it inserts are added; returns where its rows end, or -1.
+qsizetype insertPasswordsAt(QStringView text, qsizetype at, QList<Found>* found)
+{
+    if (!startsWordAt(text, at) || wordsEnd(text, at, QLatin1String("values")) < 0)
+        return -1;
+    const quint64 columns = credentialColumnsBefore(text, at);
+    if (columns == 0 || !found)
+        return columns == 0 ? -1 : at + 6;
+    const qsizetype size = text.size();
+    qsizetype p = skipBlanks(text, at + 6);
+    while (p < size && text[p] == QLatin1Char('(')) {
+        ++p;
+        for (int column = 0; p < size && text[p] != QLatin1Char(')'); ++column) {
+            const Value value = readValue(text, p);
+            if (column < 64 && (columns >> column & 1) && value.end > value.start
+                && (value.quoted || !isPlaceholder(text.sliced(value.start, value.end - value.start))))
+                found->append({ value.start, value.end });
+            p = value.next;
+            while (
+                p < size && text[p] != QLatin1Char(',') && text[p] != QLatin1Char(')') && text[p] != QLatin1Char('\n'))
+                ++p;
+            if (p >= size || text[p] == QLatin1Char('\n'))
+                return p;
+            if (text[p] == QLatin1Char(','))
+                ++p;
+        }
+        p = skipBlanks(text, p + 1);
+        if (p >= size || text[p] != QLatin1Char(','))
+            break;
+        p = skipBlanks(text, p + 1);
+    }
+    return p;
+}
+
+// A prompt answered on its line, when its words start at `at`: the answer, or an empty span.
+Found promptAnswerAt(QStringView text, qsizetype at, bool wholeAnswer)
+{
+    const quint32 rows = rowsStartingAt(text, at).first;
+    if (rows == 0 || !startsWordAt(text, at))
+        return {};
+    for (size_t row = 0; row < std::size(kPrompts); ++row) {
+        if (!(rows >> row & 1))
+            continue;
+        const QLatin1String words = latin(kPrompts[row]);
+        if (!startsWithCaseless(text, at, words))
+            continue;
+        const qsizetype size = text.size();
+        for (qsizetype colon = at + words.size(); colon + 1 < size && colon - at < kPromptChars; ++colon) {
+            if (text[colon] == QLatin1Char('\n') || text[colon] == QLatin1Char('\r'))
+                return {};
+            if (text[colon] != QLatin1Char(':') || !isBlank(text[colon + 1].unicode()))
+                continue;
+            const qsizetype start = skipBlanks(text, colon + 1);
+            if (start >= size || text[start] == QLatin1Char('\n') || text[start] == QLatin1Char('\r'))
+                return {};
+            // The first look asks only whether an answer follows: the line is read to its end once.
+            if (!wholeAnswer)
+                return { start, start + 1 };
+            qsizetype answerEnd = lineEnd(text, start);
+            while (answerEnd > start && isBlank(text[answerEnd - 1].unicode()))
+                --answerEnd;
+            return { start, answerEnd };
+        }
+        return {};
+    }
+    return {};
+}
+
+// Where the program of a row of the command table is first named in the text, as its words, +2; 1 when
+// nowhere. One reading of the text for all rows, at the first question.
+qsizetype programAt(QStringView text, size_t row, FirstLook& look)
+{
+    static_assert(std::size(kCommandPasswords) <= std::tuple_size_v<decltype(FirstLook::programAt)>);
+    if (!look.searched) {
+        look.searched = true;
+        std::fill(look.programAt.begin(), look.programAt.end(), 1);
+        for (qsizetype at = 0; at < text.size(); ++at) {
+            const char16_t c = text[at].unicode();
+            if (c >= 0x80 || !QChar::isLetterOrNumber(c)
+                || (at > 0
+                    && (isWordCharacter(text[at - 1].unicode()) || text[at - 1] == QLatin1Char('-')
+                        || text[at - 1] == QLatin1Char('.'))))
+                continue;
+            static const std::array<QList<size_t>, 128> rowsByLetter = [] {
+                std::array<QList<size_t>, 128> rows;
+                for (size_t r = 0; r < std::size(kCommandPasswords); ++r)
+                    rows[asciiLower(char16_t(kCommandPasswords[r].program[0])) & 127].append(r);
+                return rows;
+            }();
+            for (const size_t r : rowsByLetter[asciiLower(c) & 127]) {
+                const QLatin1String program = latin(kCommandPasswords[r].program);
+                if (look.programAt[r] != 1)
+                    continue;
+                qsizetype end = wordsEnd(text, at, program);
+                if (end < 0)
+                    continue;
+                if (end + 4 <= text.size()
+                    && text.sliced(end, 4).compare(QLatin1String(".exe"), Qt::CaseInsensitive) == 0)
+                    end += 4;
+                if (end >= text.size() || isBlank(text[end].unicode()) || isQuote(text[end].unicode()))
+                    look.programAt[r] = at + 2;
+            }
+        }
+    }
+    return look.programAt[row];
+}
+
+// The word of a command line from `from`, its quotes left out.
+Found commandWord(QStringView text, qsizetype from)
+{
+    if (from < text.size() && (text[from] == QLatin1Char('"') || text[from] == QLatin1Char('\''))) {
+        const Value value = quotedValue(text, from);
+        return { value.start, value.end };
+    }
+    qsizetype end = from;
+    while (end < text.size() && text[end].unicode() > 0x20 && !isQuote(text[end].unicode()))
+        ++end;
+    return { from, end };
+}
+
+// The password a client's option carries, when the option starts at `at` (or, for "user/<v>@db", when the
+// "/" stands at `at`): its span, or an empty one.
+// "user/<v>@db" after a program of the table's slashed rows, when the word's first "/" stands at `at`: the
+// password, or an empty span. A "/" after another in its word is read back no further than that one.
+Found slashPasswordAt(QStringView text, qsizetype at)
+{
+    qsizetype word = at;
+    while (word > 0 && at - word < kNameChars && text[word - 1].unicode() > 0x20 && text[word - 1] != QLatin1Char('/'))
+        --word;
+    if (word == at || (word > 0 && text[word - 1].unicode() > 0x20))
+        return {};
+    qsizetype before = word;
+    while (before > 0 && isBlank(text[before - 1].unicode()))
+        --before;
+    if (before == word)
+        return {};
+    for (const CommandPassword& command : kCommandPasswords) {
+        const QLatin1String name = latin(command.program);
+        if (command.carries != Carries::AfterSlash || before < name.size()
+            || !startsWithCaseless(text, before - name.size(), name)
+            || (before > name.size() && isWordCharacter(text[before - name.size() - 1].unicode())))
+            continue;
+        const Found value = commandWord(text, at);
+        const qsizetype atSign = text.sliced(at, value.end - at).indexOf(QLatin1Char('@'));
+        return { at + 1, atSign < 0 ? value.end : at + atSign };
+    }
+    return {};
+}
+
+// The password a client's option carries, when the option starts at `at` (or, for "user/<v>@db", when the
+// "/" stands at `at`): its span, or an empty one.
+Found commandPasswordAt(QStringView text, qsizetype at, FirstLook& look)
+{
+    const qsizetype size = text.size();
+    const char16_t c = text[at].unicode();
+    if (c == u'/') {
+        if (const Found value = slashPasswordAt(text, at); value.end > value.start)
+            return value;
+    }
+    const bool optionStart = at == 0 || text[at - 1].unicode() <= 0x20 || isQuote(text[at - 1].unicode());
+    if (!optionStart || at + 1 >= size || text[at + 1].unicode() >= 128)
+        return {};
+    // The rows by their option's first two characters ("/" options in any case): most marks start none.
+    static const std::array<std::array<QList<size_t>, 128>, 2>& byOption
+        = *new std::array<std::array<QList<size_t>, 128>, 2>([] {
+              std::array<std::array<QList<size_t>, 128>, 2> table;
+              for (size_t row = 0; row < std::size(kCommandPasswords); ++row) {
+                  const std::string_view option = kCommandPasswords[row].option;
+                  if (option.size() > 1)
+                      table[option[0] == '/'][asciiLower(char16_t(option[1])) & 127].append(row);
+              }
+              return table;
+          }());
+    if (c != u'-' && c != u'/')
+        return {};
+    for (const size_t row : byOption[c == u'/'][asciiLower(text[at + 1].unicode()) & 127]) {
+        const CommandPassword& command = kCommandPasswords[row];
+        const QLatin1String option = latin(command.option);
+        if (at + option.size() > size)
+            continue;
+        if (c == u'/' ? !startsWithCaseless(text, at, option) : text.sliced(at, option.size()) != option)
+            continue;
+        const qsizetype after = at + option.size();
+        const bool attached = after < size && text[after].unicode() > 0x20 && text[after] != QLatin1Char('=');
+        if (attached && command.carries == Carries::NextWord)
+            continue;
+        if (!attached && command.carries == Carries::Attached)
+            continue;
+        if (attached && command.carries == Carries::AfterPercent && QChar::isLetterOrNumber(option.back().unicode())
+            && option.size() > 2)
+            continue; // "--username": another option
+        qsizetype from = after;
+        if (!attached) {
+            from = after < size && text[after] == QLatin1Char('=') ? after + 1 : skipBlanks(text, after);
+            if (from == after || from >= size || text[from] == QLatin1Char('-'))
+                continue;
+        }
+        if (programAt(text, row, look) - 2 >= at || programAt(text, row, look) < 2)
+            continue;
+        Found value = commandWord(text, from);
+        if (command.carries == Carries::AfterPercent) {
+            const qsizetype percent = text.sliced(value.start, value.end - value.start).indexOf(QLatin1Char('%'));
+            if (percent < 0)
+                continue;
+            value.start += percent + 1;
+        }
+        if (value.end > value.start)
+            return value;
+    }
+    return {};
+}
+
+// A key of the numbered formats whose marker starts at `at` ("<digits>:AA<key>"): the whole key, or an
+// empty span.
+Found numberedKeyAt(QStringView text, qsizetype at)
+{
+    const qsizetype size = text.size();
+    for (const KeyFormats::NumberedKey& key : KeyFormats::kNumberedKeys) {
+        const QLatin1String marker = latin(key.marker);
+        if (at + marker.size() > size
+            || !std::equal(
+                marker.begin(), marker.end(), text.utf16() + at, [](char a, char16_t b) { return char16_t(a) == b; }))
+            continue;
+        qsizetype digits = at;
+        while (digits > 0 && at - digits <= key.most && text[digits - 1] >= QLatin1Char('0')
+            && text[digits - 1] <= QLatin1Char('9'))
+            --digits;
+        if (at - digits < key.fewest || at - digits > key.most || !startsWordAt(text, digits))
+            continue;
+        const qsizetype body = at + marker.size();
+        qsizetype end = body;
+        while (end < size && isKeyBodyCharacter(key.body, text[end].unicode()))
+            ++end;
+        if (end - body >= key.minimum)
+            return { digits, end };
+    }
+    return {};
+}
+
+// A family's secret started by the mark at `at`, as the first look asks and the masking reads; for the
+// records' and INSERTs' marks, only whether one may follow (their own readers find it).
+Found familyAt(QStringView text, qsizetype at, FirstLook& look, bool* mayFollow)
+{
+    const char16_t c = text[at].unicode();
+    switch (c) {
+    case u':':
+    case u'=':
+        if (mayFollow && credentialNamedAt(text, at).end > 0)
+            *mayFollow = true;
+        return c == u':' ? numberedKeyAt(text, at) : Found {};
+    case u'<':
+        if (mayFollow && isCredentialElementAt(text, at))
+            *mayFollow = true;
+        return {};
+    case u'(':
+    case u'[': return tupleAt(text, at);
+    case u'-':
+    case u'/': return commandPasswordAt(text, at, look);
+    case u'v':
+    case u'V':
+        if (mayFollow && insertPasswordsAt(text, at, nullptr) >= 0)
+            *mayFollow = true;
+        return {};
+    default: break;
+    }
+    if (!startsWordAt(text, at))
+        return {};
+    const auto [prompts, sql] = rowsStartingAt(text, at);
+    if (prompts == 0 && sql == 0)
+        return {};
+    if (const Found prompt = promptAnswerAt(text, at, !mayFollow); prompt.end > prompt.start)
+        return prompt;
+    size_t row = 0;
+    return sqlPasswordAt(text, at, &row);
+}
+
+const QList<char16_t>& marks()
+{
+    static const QList<char16_t>& list = *new QList<char16_t>([] {
+        QList<char16_t> chars { u':', u'=', u'<', u'(', u'[', u'-', u'/', u'v', u'V' };
+        for (const auto& pair : firstLookPairs()) {
+            if (!chars.contains(pair[0]))
+                chars.append(pair[0]);
+        }
+        return chars;
+    }());
+    return list;
+}
+
+bool isMark(char16_t c)
+{
+    static const std::array<bool, 128> table = [] {
+        std::array<bool, 128> marked {};
+        for (const char16_t mark : marks())
+            marked[mark & 127] = true;
+        return marked;
+    }();
+    return c < 128 && table[c];
+}
+
+} // namespace
+
+QList<char16_t> firstLookMarks()
+{
+    return marks();
+}
+
+QList<std::array<char16_t, 2>> firstLookPairs()
+{
+    // The first two letters of the SQL keywords, the prompts and "values", in either case.
+    QList<std::array<char16_t, 2>> pairs;
+    const auto add = [&](std::string_view words) {
+        for (const char16_t first : { QChar::toLower(char16_t(words[0])), QChar::toUpper(char16_t(words[0])) }) {
+            for (const char16_t second : { QChar::toLower(char16_t(words[1])), QChar::toUpper(char16_t(words[1])) })
+                pairs.append({ first, second });
+        }
+    };
+    for (const SqlPassword& row : kSqlPasswords)
+        add(row.words);
+    for (const std::string_view prompt : kPrompts)
+        add(prompt);
+    add("values");
+    return pairs;
+}
+
+bool mayStartAt(QStringView text, qsizetype at, FirstLook& look)
+{
+    // The commonest marks are passed over at once where no family can start: a separator after a name
+    // that ends in none of the members' last letters and after no digit of a numbered key, a dash inside
+    // a word.
+    const char16_t c = text[at].unicode();
+    if (c == u':' || c == u'=') {
+        if (memberEnd(text, at) < 0 && !(c == u':' && at > 0 && text[at - 1].isDigit()))
+            return false;
+    } else if (c == u'-') {
+        if (at > 0 && text[at - 1].unicode() > 0x20 && !isQuote(text[at - 1].unicode()))
+            return false;
+    } else if (!isMark(c)) {
+        return false;
+    }
+    bool mayFollow = false;
+    const Found found = familyAt(text, at, look, &mayFollow);
+    return mayFollow || found.end > found.start;
+}
+
+QList<Found> secrets(QStringView text)
+{
+    QList<Found> found;
+    recordSecrets(text, found);
+    FirstLook look;
+    const qsizetype size = text.size();
+    for (qsizetype at = 0; at < size; ++at) {
+        const char16_t c = text[at].unicode();
+        if (!isMark(c))
+            continue;
+        if (c == u'v' || c == u'V') {
+            if (const qsizetype end = insertPasswordsAt(text, at, &found); end > at)
+                at = end - 1;
+            continue;
+        }
+        Found secret = familyAt(text, at, look, nullptr);
+        // SQL's rows may each find a password from one keyword ("IDENTIFIED BY <v> REPLACE <old>").
+        const qsizetype mark = at;
+        for (size_t row = 1; secret.end > secret.start; secret = sqlPasswordAt(text, mark, &row)) {
+            found.append(secret);
+            at = std::max(at, secret.end - 1);
+        }
+    }
+    return found;
+}
+
+bool isSessionCookieName(QStringView name)
+{
+    // Every name of every line is asked: the rows by the character a name starts with (a prefix's rows) or
+    // ends with (the others'), so that most names are compared with none.
+    static const std::array<std::array<QList<const SessionCookie*>, 128>, 2>& rows
+        = *new std::array<std::array<QList<const SessionCookie*>, 128>, 2>([] {
+              std::array<std::array<QList<const SessionCookie*>, 128>, 2> table;
+              for (const SessionCookie& cookie : kSessionCookies) {
+                  const QLatin1String written = latin(cookie.name);
+                  if (cookie.match == CookieMatch::Prefix)
+                      table[0][written.front().unicode() & 127].append(&cookie);
+                  else
+                      table[1][written.back().unicode() & 127].append(&cookie);
+              }
+              return table;
+          }());
+    static const std::array<std::array<bool, 128>, 2> any = [] {
+        std::array<std::array<bool, 128>, 2> table {};
+        for (int side = 0; side < 2; ++side) {
+            for (size_t c = 0; c < 128; ++c)
+                table[side][c] = !rows[side][c].isEmpty();
+        }
+        return table;
+    }();
+    if (name.isEmpty() || name.front().unicode() >= 128 || name.back().unicode() >= 128
+        || (!any[0][name.front().unicode()] && !any[1][name.back().unicode()]))
+        return false;
+    for (const auto* candidates : { &rows[0][name.front().unicode()], &rows[1][name.back().unicode()] }) {
+        for (const SessionCookie* row : *candidates) {
+            const SessionCookie& cookie = *row;
+            const QLatin1String written = latin(cookie.name);
+            switch (cookie.match) {
+            case CookieMatch::Whole:
+                if (name.size() == written.size() && name == written)
+                    return true;
+                break;
+            case CookieMatch::Suffix:
+                // The suffix's first character ("_", ".") is the one most names part from it at.
+                if (name.size() > written.size() && name[name.size() - written.size()] == written.front()
+                    && name.endsWith(written))
+                    return true;
+                break;
+            case CookieMatch::Prefix:
+                if (name.size() >= written.size() + cookie.minimum && name.startsWith(written)
+                    && std::all_of(name.begin() + written.size(), name.end(),
+                        [&](QChar c) { return isKeyBodyCharacter(cookie.body, c.unicode()); }))
+                    return true;
+                break;
+            }
+        }
+    }
+    return false;
+}
+
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// "2026-01-02", with a time after it or none.
+bool isDate(QStringView value)
+{
+    if (value.size() < 10 || !isDigit(value[0]) || !isDigit(value[1]) || !isDigit(value[2]) || !isDigit(value[3])
+        || value[4] != QLatin1Char('-') || !isDigit(value[5]) || !isDigit(value[6]) || value[7] != QLatin1Char('-')
+        || !isDigit(value[8]) || !isDigit(value[9]))
+        return false;
+    return std::all_of(value.begin() + 10, value.end(), [](QChar c) {
+        return isDigit(c) || c == QLatin1Char('T') || c == QLatin1Char(':') || c == QLatin1Char('.')
+            || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('Z') || c == QLatin1Char(' ');
+    });
+}
+
+// A Windows security identifier: "S-1-", then numbers parted by "-".
+bool isSid(QStringView value)
+{
+    return value.startsWith(QLatin1String("S-1-")) && value.size() > 5 && isDigit(value.back())
+        && std::all_of(value.begin() + 4, value.end(), [](QChar c) { return isDigit(c) || c == QLatin1Char('-'); });
+}
+
+// Words of letters, parted by "-" or "_", each in lower case, in capitals or capitalised ("consent-given",
+// "required", "Bearer"): no more than a word is long.
+bool isPlainWord(QStringView value)
+{
+    qsizetype letters = 0;
+    for (QStringView rest = value; !rest.isEmpty();) {
+        qsizetype end = 0;
+        while (end < rest.size() && rest[end].unicode() < 0x80 && rest[end].isLetter())
+            ++end;
+        const QStringView word = rest.first(end);
+        if (word.isEmpty() || word.size() > 15 || !(std::all_of(word.begin() + 1, word.end(), [](QChar c) {
+                return c.isLower();
+            }) || std::all_of(word.begin(), word.end(), [](QChar c) { return c.isUpper(); })))
+            return false;
+        letters += word.size();
+        if (end == rest.size())
+            break;
+        if (rest[end] != QLatin1Char('-') && rest[end] != QLatin1Char('_'))
+            return false;
+        rest = rest.sliced(end + 1);
+        if (rest.isEmpty())
+            return false;
+    }
+    return letters >= 3;
+}
+
+// The name before a value ("otp" of "otp=required", "tokens" of "/tokens/list", "token_type" of
+// "\"token_type\": \"Bearer\""): over the value's quotes, its separator and the name's quotes.
+QStringView nameBeforeValue(QStringView text, qsizetype start)
+{
+    const auto skipWrapping = [&](qsizetype at) {
+        const qsizetype from = at;
+        while (at > 0 && from - at < 4
+            && (isQuote(text[at - 1].unicode()) || text[at - 1] == QLatin1Char('\\')
+                || isBlank(text[at - 1].unicode())))
+            --at;
+        return at;
+    };
+    qsizetype at = skipWrapping(start);
+    if (at == 0
+        || (text[at - 1] != QLatin1Char('=') && text[at - 1] != QLatin1Char(':') && text[at - 1] != QLatin1Char('/')))
+        return {};
+    const qsizetype end = skipWrapping(at - 1);
+    qsizetype nameStart = end;
+    while (nameStart > 0 && end - nameStart < kNameChars
+        && (isWordCharacter(text[nameStart - 1].unicode()) || text[nameStart - 1] == QLatin1Char('-')
+            || text[nameStart - 1] == QLatin1Char('.')))
+        --nameStart;
+    return text.sliced(nameStart, end - nameStart);
+}
+
+bool namesWhatIsTyped(QStringView name)
+{
+    const QString lower = name.toString().toLower();
+    return std::any_of(std::begin(kTypedParts), std::end(kTypedParts),
+        [&](std::string_view part) { return lower.contains(latin(part)); });
+}
+
+} // namespace
+
+bool isOrdinaryValue(QStringView text, qsizetype start, qsizetype end)
+{
+    // A reader of free text may take the brackets that close what the value stands in ("null}") with it.
+    while (end > start
+        && (text[end - 1] == QLatin1Char('}') || text[end - 1] == QLatin1Char(']')
+            || text[end - 1] == QLatin1Char(')')))
+        --end;
+    const QStringView value = text.sliced(start, end - start);
+    if (value.isEmpty() || value.size() > 80)
+        return false;
+    if (value.size() <= 2 && std::all_of(value.begin(), value.end(), isDigit))
+        return true;
+    if (isDate(value) || isSid(value) || isOneOf(value, kNoSecretValues))
+        return true;
+    if (!isPlainWord(value))
+        return false;
+    const QStringView name = nameBeforeValue(text, start);
+    return !name.isEmpty() && isCredentialName(name) && !namesWhatIsTyped(name);
+}
+
+} // namespace Utils::MaskingFamilies

@@ -1,0 +1,324 @@
+// The families of lines that real programs write (records that name a credential in one member and hold it
+// in another, SQL, command-line clients, prompts, session cookies, key formats), through the real message
+// handler: neither the log file nor the remote record holds the secret, and lines at the rules' edges stay whole.
+#include "core/appsettings.h"
+#include "core/credentialfamilies.h"
+#include "core/keyformats.h"
+#include "core/logging.h"
+#include "core/logmasking.h"
+#include "core/logratelimiter.h"
+
+#include "support/testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+
+#include <memory>
+
+// The category under which the web engine logs the pages' console messages.
+Q_LOGGING_CATEGORY(lcFamiliesPage, "js")
+
+namespace {
+
+const QString kMark = QStringLiteral("---REDACTED---");
+
+QString fromTable(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+// A key's body of the format's characters, as long as the format's fewest.
+QString keyBody(Utils::KeyFormats::Body body, int length)
+{
+    using Utils::KeyFormats::Body;
+    QString alphabet;
+    switch (body) {
+    case Body::Alnum: alphabet = QStringLiteral("SECRETa1b2"); break;
+    case Body::UpperAlnum: alphabet = QStringLiteral("SECRET1A2B"); break;
+    case Body::Hex: alphabet = QStringLiteral("0a1b2c3d4e"); break;
+    case Body::Base64Url: alphabet = QStringLiteral("SECRET_a-1"); break;
+    case Body::Base64UrlDot: alphabet = QStringLiteral("SECRET.a_1"); break;
+    case Body::Base64Padded: alphabet = QStringLiteral("SECRET+a/1"); break;
+    }
+    return alphabet.repeated(length / alphabet.size() + 1).left(length);
+}
+
+struct Row
+{
+    QString name;
+    QString text;
+    QString masked;
+};
+
+// The rows of the families' tables as lines, with the line each is logged as.
+QList<Row> tableRows()
+{
+    QList<Row> rows;
+    using namespace Utils::CredentialFamilies;
+    for (const CommandPassword& command : kCommandPasswords) {
+        const QString program = fromTable(command.program);
+        const QString option = fromTable(command.option);
+        QStringList forms;
+        switch (command.carries) {
+        case Carries::NextWord: forms << option + QStringLiteral(" SECRET1"); break;
+        case Carries::Attached: forms << option + QStringLiteral("SECRET1"); break;
+        case Carries::NextOrAttached:
+            forms << option + QStringLiteral(" SECRET1") << option + QStringLiteral("SECRET1");
+            break;
+        case Carries::AfterPercent: forms << option + QStringLiteral(" bob%SECRET1"); break;
+        case Carries::AfterSlash: forms << QStringLiteral("bob/SECRET1@db"); break;
+        }
+        for (const QString& form : std::as_const(forms)) {
+            const QString line
+                = QStringLiteral("ran ") + program + QLatin1Char(' ') + form + QStringLiteral(" h.invalid");
+            rows.append({ QStringLiteral("command: ") + line, line, QString(line).replace("SECRET1", kMark) });
+        }
+    }
+    for (const SqlPassword& sql : kSqlPasswords) {
+        // "*" stands for a plugin's name, an account or the password being replaced.
+        const QString words = fromTable(sql.words)
+                                  .replace(QLatin1String("with *"), QLatin1String("WITH caching_sha2_password"))
+                                  .replace(QLatin1String("for *"), QLatin1String("FOR 'bob'@'localhost'"))
+                                  .replace(QLatin1String("*"), QLatin1String("SECRET2"))
+                                  .toUpper();
+        QStringList values { QStringLiteral("'SECRET1'") };
+        if (sql.bare)
+            values << QStringLiteral("SECRET1");
+        for (const QString& value : values) {
+            const QString line
+                = QStringLiteral("ALTER USER bob ") + words + QLatin1Char(' ') + value + QLatin1Char(';');
+            rows.append({ QStringLiteral("SQL: ") + line, line,
+                QString(line).replace("SECRET1", kMark).replace("SECRET2", kMark) });
+        }
+    }
+    for (const std::string_view prompt : kPrompts) {
+        const QString line = QStringLiteral("Enter ") + fromTable(prompt) + QStringLiteral(" key: SECRET1");
+        rows.append({ QStringLiteral("prompt: ") + line, line, QString(line).replace("SECRET1", kMark) });
+    }
+    for (const SessionCookie& cookie : kSessionCookies) {
+        QString name = fromTable(cookie.name);
+        if (cookie.match == CookieMatch::Suffix)
+            name.prepend(QLatin1String("shop"));
+        else if (cookie.match == CookieMatch::Prefix)
+            name += QStringLiteral("AB12").repeated(cookie.minimum);
+        const QString line = QStringLiteral("sent ") + name + QStringLiteral("=SECRET1a2b ok");
+        rows.append({ QStringLiteral("session cookie: ") + name, line, QString(line).replace("SECRET1a2b", kMark) });
+    }
+    for (const Utils::KeyFormats::Key& key : Utils::KeyFormats::kKeys) {
+        const QString line = QStringLiteral("key ") + QString::fromLatin1(key.prefix) + keyBody(key.body, key.minimum)
+            + QStringLiteral(" end");
+        rows.append({ QStringLiteral("key format: ") + QLatin1String(key.prefix), line,
+            QStringLiteral("key ---REDACTED--- end") });
+    }
+    for (const Utils::KeyFormats::NumberedKey& key : Utils::KeyFormats::kNumberedKeys) {
+        const QString line = QStringLiteral("bot ") + QString(key.fewest, QLatin1Char('7')) + fromTable(key.marker)
+            + keyBody(key.body, key.minimum) + QStringLiteral(" end");
+        rows.append({ QStringLiteral("numbered key: ") + fromTable(key.marker), line,
+            QStringLiteral("bot ---REDACTED--- end") });
+    }
+    return rows;
+}
+
+// Shapes of their own that the tables' readers read: records, tuples, elements, INSERTs, prompts as written.
+QList<Row> shapeRows()
+{
+    QList<Row> rows;
+    const auto row = [&](const char* name, const QString& line, const QString& masked) {
+        rows.append({ QString::fromLatin1(name), line, masked });
+    };
+    row("HTTP archive's header", "{\"name\": \"Authorization\", \"value\": \"Basic SECRET1\", \"comment\": \"\"}",
+        "{\"name\": \"Authorization\", \"value\": \"Basic ---REDACTED---\", \"comment\": \"\"}");
+    row("HTTP archive's value before its name",
+        "{\"value\":\"SECRET1\",\"name\":\"password\"},{\"name\":\"user\",\"value\":\"bob\"}",
+        "{\"value\":\"---REDACTED---\",\"name\":\"password\"},{\"name\":\"user\",\"value\":\"bob\"}");
+    row("record in a JSON string", "\"{\\\"name\\\":\\\"api_key\\\",\\\"value\\\":\\\"SECRET1\\\"}\"",
+        "\"{\\\"name\\\":\\\"api_key\\\",\\\"value\\\":\\\"---REDACTED---\\\"}\"");
+    row("settings of capitalised members", "{\"Name\": \"DB_PASSWORD\", \"Value\": \"SECRET1\"}",
+        "{\"Name\": \"DB_PASSWORD\", \"Value\": \"---REDACTED---\"}");
+    row("environment of key and value", "{\"key\": \"apiKey\", \"value\": \"SECRET1\", \"enabled\": true}",
+        "{\"key\": \"apiKey\", \"value\": \"---REDACTED---\", \"enabled\": true}");
+    row("XML configuration's key",
+        "<appSettings><add key=\"ApiKey\" value=\"SECRET1\"/><add key=\"Mode\" value=\"x\"/>",
+        "<appSettings><add key=\"ApiKey\" value=\"---REDACTED---\"/><add key=\"Mode\" value=\"x\"/>");
+    row("XML property", "<property name=\"password\" value=\"SECRET1\"/>",
+        "<property name=\"password\" value=\"---REDACTED---\"/>");
+    row("container environment list", "env:\n- name: LOG_LEVEL\n  value: debug\n- name: API_TOKEN\n  value: SECRET1",
+        "env:\n- name: LOG_LEVEL\n  value: debug\n- name: API_TOKEN\n  value: ---REDACTED---");
+    row("header tuples", "headers [(b':authority', b'h.invalid'), (b'authorization', b'Basic SECRET1')]",
+        "headers [(b':authority', b'h.invalid'), (b'authorization', b'Basic ---REDACTED---')]");
+    row("header list", "headers: [[\"Cookie\", \"SECRET1\"], [\"Accept\", \"*/*\"]]",
+        "headers: [[\"Cookie\", \"---REDACTED---\"], [\"Accept\", \"*/*\"]]");
+    row("name and value items", "header name=authorization value=Basic SECRET1",
+        "header name=authorization value=Basic ---REDACTED---");
+    row("security header's password",
+        "<wsse:UsernameToken><wsse:Username>bob</wsse:Username><wsse:Password "
+        "Type=\"http://h.invalid/#PasswordText\">SECRET1</wsse:Password>",
+        "<wsse:UsernameToken><wsse:Username>bob</wsse:Username><wsse:Password "
+        "Type=\"http://h.invalid/#PasswordText\">---REDACTED---</wsse:Password>");
+    row("entry of a key", "<entry key=\"db.password\">SECRET1</entry><entry key=\"db.user\">bob</entry>",
+        "<entry key=\"db.password\">---REDACTED---</entry><entry key=\"db.user\">bob</entry>");
+    row("INSERT of a password column",
+        "INSERT INTO users (id, name, password, role) VALUES (1, 'bob', 'SECRET1', 'admin'), (2, 'eve', SECRET2, 'x');",
+        "INSERT INTO users (id, name, password, role) VALUES (1, 'bob', '---REDACTED---', 'admin'), (2, 'eve', "
+        "---REDACTED---, 'x');");
+    row("password in a function's call", "SELECT PASSWORD('SECRET1')", "SELECT PASSWORD('---REDACTED---')");
+    // An item's reader reads the value after "=" too: of these only that the secret is gone is asked.
+    row("password with a literal's prefix", "ALTER LOGIN sa WITH PASSWORD = N'SECRET1' MUST_CHANGE", QString());
+    row("password of a function's call as an item", "SET PASSWORD = PASSWORD('SECRET1')", QString());
+    row("privileged command's prompt", "[sudo] password for bob: SECRET1\nok",
+        "[sudo] password for bob: ---REDACTED---\nok");
+    row("code host's prompt", "Password for 'https://bob@h.invalid': SECRET1",
+        "Password for 'https://---REDACTED---@h.invalid': ---REDACTED---");
+    row("key's prompt", "Enter passphrase for key '/home/bob/.ssh/id_ed25519': SECRET1",
+        "Enter passphrase for key '/home/bob/.ssh/id_ed25519': ---REDACTED---");
+    row("program named by its path", "/usr/bin/sshpass -p 'SECRET1 two' ssh h",
+        "/usr/bin/sshpass -p '---REDACTED---' ssh h");
+    row("option with an equals sign", "smbclient //h/s --user=bob%SECRET1",
+        "smbclient //h/s --user=bob%---REDACTED---");
+    row("chat bot's token", "bot 123456789:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw1 ready", "bot ---REDACTED--- ready");
+    row("chat client's token and a code host's CI job token",
+        "xoxc-1234567890-1234567890-SECRET1abcdef glcbt-64_SECRET1abcdefghijklmn", "---REDACTED--- ---REDACTED---");
+    row("session cookies of a header",
+        "Set-Cookie laravel_session=SECRET1; _gitlab_session=SECRET2; ASP.NET_SessionId=SECRET3",
+        "Set-Cookie laravel_session=---REDACTED---; _gitlab_session=---REDACTED---; ASP.NET_SessionId=---REDACTED---");
+    return rows;
+}
+
+QList<Row> allRows()
+{
+    return tableRows() + shapeRows();
+}
+
+} // namespace
+
+class TestLogMaskingFamilies : public QObject
+{
+    Q_OBJECT
+
+    struct Records : Logging::RemoteRecordSink
+    {
+        void feed(const QJsonObject& record) override
+        {
+            messages << record.value(QStringLiteral("Message")).toString();
+        }
+        QStringList messages;
+    };
+    Records m_records;
+    std::unique_ptr<AppSettings> m_settings;
+
+    // A page's console line through the real handler: what the log file and the remote record hold of it.
+    std::pair<QString, QString> logged(const QString& text)
+    {
+        // Every row has a window of the pages' rate limit of its own.
+        QTest::qWait(40);
+        m_records.messages.clear();
+        Logging::flushLogFile();
+        QFile file(Logging::currentLogFilePath());
+        const qint64 before = file.size();
+        qCInfo(lcFamiliesPage).noquote() << text;
+        Logging::flushLogFile();
+        QCoreApplication::processEvents();
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(before))
+            return {};
+        return { QString::fromUtf8(file.readAll()), m_records.messages.value(0) };
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", TestSupport::TestEnvironment::noSessionBusAddress());
+        qInstallMessageHandler(Logging::messageHandler);
+        const QString dataPath = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        QVERIFY(QDir().mkpath(dataPath));
+        m_settings = std::make_unique<AppSettings>(dataPath + QStringLiteral("/settings.ini"));
+        QVERIFY(!Logging::initLogFile(dataPath, m_settings.get()).isEmpty());
+        Logging::setRemoteRecordSink(&m_records);
+        QVERIFY(Logging::pageMessageLimiter());
+        Logging::pageMessageLimiter()->setInterval(std::chrono::milliseconds(20));
+    }
+    void cleanupTestCase()
+    {
+        Logging::pageMessageLimiter()->setInterval(Logging::RateLimiter::DefaultInterval);
+        Logging::setRemoteRecordSink(nullptr);
+        qInstallMessageHandler(nullptr);
+    }
+
+    // Every row of the families' tables, and the shapes of their own, through the real handler: the line is
+    // masked where the secret stands and kept elsewhere, in the file and in the remote record.
+    void familiesAreMasked_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("masked");
+        for (const Row& row : allRows())
+            QTest::newRow(qPrintable(row.name)) << row.text << row.masked;
+    }
+    void familiesAreMasked()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, masked);
+        if (!masked.isEmpty())
+            QCOMPARE(Utils::sanitizeTextForLog(text), masked);
+        QVERIFY(Utils::mayHoldSecret(text));
+        const auto [written, message] = logged(text);
+        QVERIFY2(message.contains(masked) && (masked.isEmpty() || message == masked), qPrintable(message));
+        QVERIFY2(written.contains(masked), qPrintable(written));
+        for (const QString& logged : { written, message })
+            QVERIFY2(!logged.contains(QLatin1String("SECRET")), qPrintable(logged));
+    }
+
+    // Lines at the rules' edges: a value that is a plain word after a name of a token or a cookie, a small
+    // number, a date, a method's name or a Windows SID is no secret, and the families' shapes without one
+    // stay as they were written.
+    void ordinaryLinesStayWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* line : { "User SID: S-1-5-21-3623811015-3361044348-30300820-1013", "GET /api/v1/tokens/list",
+                 "{\"password_changed_at\": \"2026-03-01T10:00:00Z\"}",
+                 "{\"access_token_type\": \"Bearer\", \"token_type\": \"Bearer\"}", "auth=kerberos",
+                 "signature=sha256RSA", "pin=2", "otp=required", "cookie=consent-given", "sess=12",
+                 "x-auth-method: NTLM", "{\"password_required\": true, \"token\": null}",
+                 "{\"name\": \"user\", \"value\": \"bob\"}, {\"name\": \"password\", \"value\": \"\"}",
+                 "env:\n- name: LOG_LEVEL\n  value: debug", "(b'accept', b'*/*')", "docker run -p 8080:80 nginx",
+                 "zip -r out.zip dir", "Enter passphrase for key '/home/bob/.ssh/id_rsa': ",
+                 "INSERT INTO t (id, name) VALUES (1, 'bob')", "INSERT INTO users (name, password) VALUES (?, ?)",
+                 "xfreerdp /v:h.invalid /u:bob", "Session state changed: session=5 state=Connected",
+                 "triggerSessionAction: sessionId=S1, action=ZoomIn", "user identified by email bob@h.invalid" })
+            QTest::newRow(line) << QString::fromLatin1(line);
+    }
+    void ordinaryLinesStayWhole()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(Utils::maskSecrets(text), text);
+        // The handler keeps a line but for the blanks that end it.
+        const auto [written, message] = logged(text);
+        QCOMPARE(message, text.trimmed());
+        QVERIFY2(written.contains(text.trimmed()), qPrintable(written));
+    }
+
+    // The first look lets no family's line pass unread, wherever the line stands in what quotes it.
+    void firstLookSeesTheFamilies()
+    {
+        const QStringList befores { "", "at ", "\"", "{\"m\":\"", "'", "(", "\n", "- " };
+        const QStringList afters { "", " end", "\"}", "\n", "'", ")" };
+        QStringList passed;
+        qsizetype lines = 0;
+        for (const Row& row : allRows()) {
+            for (const QString& before : befores) {
+                for (const QString& after : afters) {
+                    const QString line = before + row.text + after;
+                    ++lines;
+                    if (Utils::maskSecrets(line) != line && !Utils::mayHoldSecret(line))
+                        passed << line;
+                }
+            }
+        }
+        qInfo().noquote() << lines << "lines";
+        QVERIFY2(passed.isEmpty(), qPrintable(passed.mid(0, 20).join(QLatin1Char('\n'))));
+    }
+};
+
+HALVARD_TEST_MAIN(TestLogMaskingFamilies)
+#include "test_logmaskingfamilies.moc"
