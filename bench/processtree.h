@@ -36,6 +36,22 @@ inline QList<qint64> pids(qint64 root)
     return tree;
 }
 
+// The web engine's renderer processes in the tree.
+inline QList<qint64> renderers(qint64 root)
+{
+    QList<qint64> found;
+    for (qint64 pid : pids(root)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        // The engine's zygote rewrites its children's command lines as one text, spaces between.
+        const QByteArray text = cmdline.readAll().replace('\0', ' ');
+        if (text.split(' ').contains("--type=renderer"))
+            found.append(pid);
+    }
+    return found;
+}
+
 // Sums one "<field>: <n> kB" line of a /proc file over the process tree, in MB.
 inline double sumMb(qint64 root, const QString& file, const QString& field)
 {
