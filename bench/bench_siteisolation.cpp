@@ -11,34 +11,38 @@
 // the slowest and the median answer. The arms take turns at going first. The load average is read
 // before and after. The last line is "RESULT ...".
 #include "benchstats.h"
-#include "consoleservices.h"
 #include "processtree.h"
 
 #include "support/testhttpserver.h"
 #include "webconsole/engineswitches.h"
-#include "webconsole/webzeruvevview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
 #include <QtCore/qtestsupport_core.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-const int kRounds = 3;
+const int kRounds = 1; // 200 frames take minutes to load here: one child per arm
 const int kFrames = 200; // frames of one other host, each of a name of its own
 const int kLoopMs = 4000; // the loop of the frame under the Site's host
 const int kSettleMs = 3000; // the pages' own start-up work done before memory is read
-const int kLoadMs = 120000;
+const int kLoadMs = 600000; // 200 frames load slowly under this engine: about a second each here
 
 struct Figures
 {
@@ -60,15 +64,22 @@ int countRequests(const TestSupport::TestHttpServer& server, const QString& path
 }
 
 // Runs a script in the page and waits for its answer; the time it took, or a negative one.
+// Runs a script in the page and waits for its answer; the answer, or nothing when none came in time
+// (it may come later: it lands where the wait no longer looks).
+std::optional<QVariant> answer(QWebEnginePage* page, const QString& script, int timeoutMs)
+{
+    const auto result = std::make_shared<std::optional<QVariant>>();
+    page->runJavaScript(script, [result](const QVariant& value) { *result = value; });
+    (void)QTest::qWaitFor([&] { return result->has_value(); }, timeoutMs);
+    return *result;
+}
+
+// The time the page took to answer, or a negative one.
 double answerMs(QWebEnginePage* page, const QString& script, int timeoutMs)
 {
-    bool answered = false;
     QElapsedTimer timer;
     timer.start();
-    page->runJavaScript(script, [&](const QVariant&) { answered = true; });
-    if (!QTest::qWaitFor([&] { return answered; }, timeoutMs))
-        return -1;
-    return double(timer.nsecsElapsed()) / 1e6;
+    return answer(page, script, timeoutMs) ? double(timer.nsecsElapsed()) / 1e6 : -1;
 }
 
 double loadAverage()
@@ -92,10 +103,7 @@ int child(const QString& framedHost)
                 "<title>console</title><body style=\"margin:0\"><script>window.loaded = 0;"
                 "function frame(src) { var f = document.createElement('iframe'); f.onload = function () { ++loaded; };"
                 " f.src = src; document.body.appendChild(f); }"
-                "for (var i = 0; i < %1; ++i) frame('http://f' + i + '.%2:%3/frame');"
-                "</script></body>")
-                       .arg(kFrames)
-                       .arg(framedHost, port);
+                "</script></body>");
         } else if (request.path() == QLatin1String("/frame")) {
             body = QStringLiteral("<p>a frame of another site</p><script>var kept = [];"
                                   " for (var i = 0; i < 1000; ++i) kept.push({ i: i, text: 'item ' + i });</script>");
@@ -114,24 +122,31 @@ int child(const QString& framedHost)
         return response;
     });
 
-    ConsoleServices services(QUrl(site + QStringLiteral("/")));
-    WebZeruvevView view(WebZeruvevView::IntegrationSettings { true, 0, QString(), WebZeruvevPage::Master },
-        &services.profile, QPointer<AppSettings>(&services.settings), nullptr, &services.language, &services.theme,
-        nullptr, &services.registry, nullptr);
+    // A plain view on a profile of its own: the processes are the engine's, whose switches the arm set.
+    QWebEngineProfile profile;
+    QWebEngineView view;
+    view.setPage(new QWebEnginePage(&profile, &view));
     view.resize(1024, 768);
     view.show();
-    view.load(QUrl(site + QStringLiteral("/console")));
+    QWebEnginePage* page = view.page();
+    {
+        QSignalSpy finished(page, &QWebEnginePage::loadFinished);
+        page->load(QUrl(site + QStringLiteral("/console")));
+        if (!finished.wait(kLoadMs))
+            return 1;
+    }
+    // The frames, once the Site's page is there.
+    page->runJavaScript(QStringLiteral("for (var i = 0; i < %1; ++i) frame('http://f' + i + '.%2:%3/frame');")
+                            .arg(kFrames)
+                            .arg(framedHost, port));
     const auto loaded = [&] {
-        bool done = false;
-        QVariant value;
-        view.page()->runJavaScript(QStringLiteral("window.loaded"), [&](const QVariant& v) {
-            value = v;
-            done = true;
-        });
-        return QTest::qWaitFor([&] { return done; }, 5000) && value.toInt() == kFrames;
+        const std::optional<QVariant> count = answer(page, QStringLiteral("window.loaded"), 5000);
+        return count && count->toInt() == kFrames;
     };
     if (!QTest::qWaitFor(loaded, kLoadMs)) {
-        std::fprintf(stderr, "bench_siteisolation: the site's page and its frames did not load\n");
+        const std::optional<QVariant> count = answer(page, QStringLiteral("window.loaded"), 5000);
+        std::fprintf(stderr, "bench_siteisolation: the site's page and its frames did not load (%d of %d)\n",
+            count ? count->toInt() : -1, kFrames);
         return 1;
     }
     QTest::qWait(kSettleMs);
@@ -141,15 +156,14 @@ int child(const QString& framedHost)
     figures.processes = double(ProcessTree::pids(getpid()).size());
     figures.renderers = double(ProcessTree::renderers(getpid()).size());
 
-    view.page()->runJavaScript(
-        QStringLiteral("frame('%1/looper'); true").arg(origin(QStringLiteral("loop.site.localhost"))));
+    page->runJavaScript(QStringLiteral("frame('%1/looper'); true").arg(origin(QStringLiteral("loop.site.localhost"))));
     if (!QTest::qWaitFor([&] { return countRequests(server, QStringLiteral("/loop-started")) > 0; }, kLoadMs)) {
         std::fprintf(stderr, "bench_siteisolation: the loop did not start\n");
         return 1;
     }
     std::vector<double> answers;
     while (countRequests(server, QStringLiteral("/looped")) == 0) {
-        const double ms = answerMs(view.page(), QStringLiteral("1 + 1"), kLoadMs);
+        const double ms = answerMs(page, QStringLiteral("1 + 1"), kLoadMs);
         if (ms < 0) {
             std::fprintf(stderr, "bench_siteisolation: the page did not answer\n");
             return 1;
