@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QHostAddress>
-#include <QRegularExpression>
 #include <QtGlobal>
 
 namespace {
@@ -15,23 +14,19 @@ bool isList(const QByteArray& name)
 }
 
 // The Site's host as the engine's isolated-origin pattern, or nothing. A name's pattern takes in
-// every name under it, each as an origin of its own; an address has no names under it. The host
-// goes into a comma-separated list: only the characters of a host name in ASCII form pass.
+// every name under it, each as an origin of its own; an address has no names under it. The pattern
+// goes into a comma-separated list: a valid URL's host, in ASCII form, holds no comma or space.
 QByteArray isolatedOrigin(const QUrl& site)
 {
     const QString scheme = site.scheme().toLower();
-    if (!site.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return {};
     const QString host = site.host(QUrl::FullyEncoded).toLower();
-    const QHostAddress address(host);
-    if (!address.isNull()) {
-        const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
-        return (scheme + QLatin1String("://") + (v6 ? QLatin1Char('[') + host + QLatin1Char(']') : host)).toLatin1();
-    }
-    static const QRegularExpression name(QStringLiteral("^[a-z0-9-]+(\\.[a-z0-9-]+)*$"));
-    if (!name.match(host).hasMatch())
+    if (!site.isValid() || host.isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return {};
-    return (scheme + QLatin1String("://[*.]") + host).toLatin1();
+    const QHostAddress address(host);
+    if (address.isNull())
+        return (scheme + QLatin1String("://[*.]") + host).toLatin1();
+    const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+    return (scheme + QLatin1String("://") + (v6 ? QLatin1Char('[') + host + QLatin1Char(']') : host)).toLatin1();
 }
 
 bool isSeparator(char c)

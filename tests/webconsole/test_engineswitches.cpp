@@ -185,6 +185,8 @@ private slots:
         QTest::newRow("another scheme") << "ftp://console.example.com/" << QByteArray();
         QTest::newRow("a file") << "file:///tmp/console.html" << QByteArray();
         QTest::newRow("nothing") << "" << QByteArray();
+        QTest::newRow("no host") << "http:///console" << QByteArray();
+        QTest::newRow("an underscore") << "https://a_b.example/" << QByteArray("https://[*.]a_b.example");
         QTest::newRow("a list in the host") << "https://a.example,https:%2F%2Fb.example/" << QByteArray();
         QTest::newRow("a space in the host") << "https://a.example%20--no-sandbox/" << QByteArray();
     }
