@@ -238,11 +238,12 @@ int main(int argc, char** argv)
         for (qsizetype turn = 0; turn < arms.size(); ++turn) {
             const QString& arm = arms.at((round + turn) % arms.size());
             Figures one;
-            if (!runChild(arm, one)) {
-                std::printf("RESULT error=run_failed arm=%s\n", qPrintable(arm));
-                return 1;
-            }
-            figures[arm].push_back(one);
+            // An arm that does not load in time (every origin in a process of its own may not) is left
+            // out of the figures, as -1, and the others still run.
+            if (runChild(arm, one))
+                figures[arm].push_back(one);
+            else
+                std::printf("ARM %s failed\n", qPrintable(arm));
         }
     }
     const double loadAfter = loadAverage();
@@ -257,7 +258,8 @@ int main(int argc, char** argv)
     for (const QString& arm : arms) {
         const QByteArray name = (arm + QLatin1Char(':')).leftJustified(9).toLatin1();
         const auto printArm = [&](const char* what, double Figures::*field, const char* unit) {
-            print(QByteArray(name + what).constData(), series(arm, field), unit);
+            if (!figures[arm].empty())
+                print(QByteArray(name + what).constData(), series(arm, field), unit);
         };
         printArm(" proportional memory, Site page + 200 frames", &Figures::pssMb, "MB");
         printArm(" resident memory of the process tree", &Figures::rssMb, "MB");
@@ -266,7 +268,10 @@ int main(int argc, char** argv)
         printArm(" slowest answer, a name under the Site's host looping", &Figures::slowestMs, "ms");
         printArm(" median answer during the loop", &Figures::medianMs, "ms");
     }
-    const auto m = [&](const char* arm, double Figures::*field) { return median(series(QLatin1String(arm), field)); };
+    const auto m = [&](const char* arm, double Figures::*field) {
+        const std::vector<double> values = series(QLatin1String(arm), field);
+        return values.empty() ? -1.0 : median(values);
+    };
     std::printf("RESULT frames=%d console_renderers=%.0f console_processes=%.0f console_pss_mb=%.1f "
                 "console_rss_mb=%.1f origins_renderers=%.0f origins_processes=%.0f origins_pss_mb=%.1f "
                 "origins_rss_mb=%.1f sites_renderers=%.0f sites_pss_mb=%.1f console_slowest_ms=%.1f "
