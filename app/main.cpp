@@ -86,8 +86,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // Before the engine starts, which the first profile or page does; developer mode's switches join them.
-    EngineSwitches::add(EngineSwitches::console());
     const bool automationMode = enterAutomationMode(argc, argv);
     const QString applicationName
         = automationMode ? QStringLiteral("Chrome") : QStringLiteral("Vantorel Pellar Ridivav Zeruvev");
@@ -101,6 +99,9 @@ int main(int argc, char** argv)
     // The telemetry collector comes with the deferred start-up: a start that only hands its command
     // line to the running console must not write to, or wait on, the shared telemetry database.
     services.initSettings();
+    // Before the engine starts, which the first profile or page does; they join developer mode's. The
+    // Site's isolation is the one it has at start: a Site changed later has it from the next start.
+    EngineSwitches::add(EngineSwitches::console(QUrl(services.settings->site.value())));
     services.initLanguage();
     services.initTheme();
     services.initDialogFactory();

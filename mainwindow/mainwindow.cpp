@@ -243,7 +243,6 @@ void MainWindow::setupMenuControllers()
              A::Tools_DeviceInfo, A::Tools_Notes, A::Session_EndSession, A::Tools_FileBrowser, A::View_ActualSize,
              A::View_ScaleToFit, A::View_ZoomIn, A::View_ZoomOut })
         m_menuHub->setActionEnabled(action, false);
-    disableSignedInActions();
     m_menuHub->setActionVisible(A::Tools_ShowDashboard, false);
     m_menuHub->setActionVisible(A::Tools_ShowDeviceList, false);
 

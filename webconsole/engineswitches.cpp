@@ -1,6 +1,7 @@
 #include "webconsole/engineswitches.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QtGlobal>
 
 namespace {
@@ -9,7 +10,23 @@ const char kVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
 // The switches whose value is a comma-separated list.
 bool isList(const QByteArray& name)
 {
-    return name == "--enable-features" || name == "--disable-features";
+    return name == "--enable-features" || name == "--disable-features" || name == "--isolate-origins";
+}
+
+// The Site's host as the engine's isolated-origin pattern, or nothing. A name's pattern takes in
+// every name under it, each as an origin of its own; an address has no names under it. The pattern
+// goes into a comma-separated list: a valid URL's host, in ASCII form, holds no comma or space.
+QByteArray isolatedOrigin(const QUrl& site)
+{
+    const QString scheme = site.scheme().toLower();
+    const QString host = site.host(QUrl::FullyEncoded).toLower();
+    if (!site.isValid() || host.isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return {};
+    const QHostAddress address(host);
+    if (address.isNull())
+        return (scheme + QLatin1String("://[*.]") + host).toLatin1();
+    const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+    return (scheme + QLatin1String("://") + (v6 ? QLatin1Char('[') + host + QLatin1Char(']') : host)).toLatin1();
 }
 
 bool isSeparator(char c)
@@ -41,12 +58,13 @@ bool joinList(QByteArray& flags, const QByteArray& name, const QByteArrayList& i
 
 namespace EngineSwitches {
 
-QByteArrayList console()
+QByteArrayList console(const QUrl& site)
 {
-    // The engine's site is the scheme and the registrable domain; strict origin isolation makes it
-    // the whole origin, port included. Isolating the site's origin alone would not do: the engine
-    // counts another port and the names under an isolated origin as that origin.
-    return {QByteArrayLiteral("--site-per-process"), QByteArrayLiteral("--enable-features=StrictOriginIsolation")};
+    QByteArrayList switches { QByteArrayLiteral("--site-per-process") };
+    const QByteArray origin = isolatedOrigin(site);
+    if (!origin.isEmpty())
+        switches.append(QByteArrayLiteral("--isolate-origins=") + origin);
+    return switches;
 }
 
 void add(const QByteArrayList& switches)

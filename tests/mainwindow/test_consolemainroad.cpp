@@ -3,6 +3,7 @@
 // the console's own log.
 #include "mainwindow/consoleprocess.h"
 
+#include "bench/processtree.h"
 #include "support/processrunner.h"
 #include "support/testmain.h"
 #include "tools/devbackendfixture.h"
@@ -215,6 +216,41 @@ private slots:
         QVERIFY2(unclean.isEmpty(), qPrintable(unclean));
         // Nothing signed the technician back in on the way out.
         QVERIFY(!TestSupport::hasStoredSignIn());
+    }
+
+    // The console starts the engine with the Site's host kept apart from the rest of its site: a frame
+    // of a name under it gets a renderer of its own, as a frame of another site does, and frames of
+    // more names of that other site get none.
+    void aNameUnderTheSitesHostRunsApart()
+    {
+        ConsoleProcess console(m_backend.siteUrl());
+        QVERIFY(console.start());
+        QVERIFY2(console.waitForConnectedPage(), qPrintable(console.output().right(4000)));
+        const qint64 pid = console.process().process().processId();
+        const auto addFrames = [&](const QStringList& hosts) {
+            QStringList urls;
+            for (const QString& host : hosts)
+                urls.append(
+                    QStringLiteral("'%1'").arg(m_backend.urlOnHost(host, QStringLiteral("/framed")).toString()));
+            return console
+                .evaluate(QStringLiteral("window.framesLoaded = window.framesLoaded || 0;"
+                                         "for (const src of [%1]) { const f = document.createElement('iframe');"
+                                         " f.onload = () => ++window.framesLoaded; f.src = src;"
+                                         " document.body.appendChild(f); } true")
+                              .arg(urls.join(QLatin1Char(','))))
+                .toBool();
+        };
+        const auto renderers = [pid] { return ProcessTree::renderers(pid).size(); };
+        // The Site's renderer and the one the engine keeps ready for the next document.
+        QTRY_COMPARE_WITH_TIMEOUT(renderers(), 2, TestSupport::scaledTimeout(20000));
+        QVERIFY(addFrames({ QStringLiteral("a.other.localhost"), QStringLiteral("b.other.localhost") }));
+        QVERIFY(console.waitFor(QStringLiteral("window.framesLoaded"), 2));
+        QTRY_COMPARE_WITH_TIMEOUT(renderers(), 3, TestSupport::scaledTimeout(20000));
+        QVERIFY(addFrames({ QStringLiteral("frame.site.localhost") }));
+        QVERIFY(console.waitFor(QStringLiteral("window.framesLoaded"), 3));
+        QTRY_COMPARE_WITH_TIMEOUT(renderers(), 4, TestSupport::scaledTimeout(20000));
+        const QString unclean = endUnclean(console);
+        QVERIFY2(unclean.isEmpty(), qPrintable(unclean));
     }
 
 private:

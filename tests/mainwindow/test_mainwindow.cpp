@@ -1299,8 +1299,8 @@ private slots:
         QCOMPARE(w.window->numericSessionId(QStringLiteral("b")), 3);
     }
 
-    // The apps the page offers set the View menu's entries while signed in. A start signed out offers
-    // none of them, nor "Go to Support home", and a page that answers while signed out adds none.
+    // The apps the page offers set the View menu's entries while signed in. A page that answers while
+    // signed out, before a sign-in or after it (the Site's sign-out page), offers none of them.
     void availableAppsSetTheViewActions()
     {
         TestSupport::LogCapture log;
@@ -1310,14 +1310,12 @@ private slots:
             log.contains(QStringLiteral("Starting in logged out state")), TestSupport::scaledTimeout(20000));
         const auto offered = [&w] {
             QStringList names;
-            for (auto action : { IMenuActionController::Session_SupportHome, IMenuActionController::View_Support,
-                     IMenuActionController::View_Devices, IMenuActionController::View_Helpdesk,
-                     IMenuActionController::View_Reporting })
+            for (auto action : { IMenuActionController::View_Support, IMenuActionController::View_Devices,
+                     IMenuActionController::View_Helpdesk, IMenuActionController::View_Reporting })
                 if (w.actionEnabled(action))
                     names.append(actionName(action));
             return names;
         };
-        QCOMPARE(offered(), QStringList());
         const Api::AppInfoVector apps { app(QStringLiteral("support"), QStringLiteral("support")),
             app(QStringLiteral("reporting"), QStringLiteral("reporting")) };
         emit api->availableAppsReceived(apps);
@@ -1329,10 +1327,15 @@ private slots:
         emit api->userInfoUpdated({ QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("n"),
             QStringLiteral("tech@example.com"), QUrl(), {} });
         emit api->availableAppsReceived(apps);
-        QVERIFY(w.actionEnabled(IMenuActionController::View_Support));
-        QVERIFY(w.actionEnabled(IMenuActionController::View_Reporting));
-        QVERIFY(!w.actionEnabled(IMenuActionController::View_Helpdesk));
-        QVERIFY(!w.actionEnabled(IMenuActionController::View_Devices));
+        QCOMPARE(offered(),
+            (QStringList {
+                actionName(IMenuActionController::View_Support), actionName(IMenuActionController::View_Reporting) }));
+
+        // Signed out by the page; the sign-out page then answers with the same apps.
+        emit api->loggedOut();
+        QCOMPARE(offered(), QStringList());
+        emit api->availableAppsReceived(apps);
+        QCOMPARE(offered(), QStringList());
     }
 
     void sessionStates_data()

@@ -478,19 +478,46 @@ private slots:
         QCOMPARE(w.window->activeZeruvev()->sessionCount(), std::size_t(1));
     }
 
-    // The actions that need a signed-in technician or a session start disabled; two are hidden,
-    // and three are never enabled again, whatever the page reports.
-    void initialActionStates()
+    // At start the window disables exactly these actions, in this order, then hides two; it sets no
+    // other action. A row per step, and one for the end: a step added, left out or moved fails.
+    void startingMenus_data()
     {
-        Window w;
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("call");
+        QStringList steps;
         for (A::Action action : { A::SignOut, A::Session_CreateNewSession, A::Session_CreateNewCameraShareSession,
                  A::Tools_ShowDashboard, A::Tools_ShowDeviceList, A::ViewUnattendedDevices, A::Tools_Chat,
                  A::Tools_DeviceInfo, A::Tools_Notes, A::Session_EndSession, A::Tools_FileBrowser, A::View_ActualSize,
-                 A::View_ScaleToFit, A::View_ZoomIn, A::View_ZoomOut }) {
-            QAction* entry = w.menuEntry(action);
-            QVERIFY2(entry && !entry->isEnabled(), qPrintable(actionName(action)));
+                 A::View_ScaleToFit, A::View_ZoomIn, A::View_ZoomOut })
+            steps.append(QStringLiteral("setActionEnabled: action=%1, enabled=false").arg(actionName(action)));
+        for (A::Action action : { A::Tools_ShowDashboard, A::Tools_ShowDeviceList })
+            steps.append(QStringLiteral("setActionVisible: action=%1, visible=false").arg(actionName(action)));
+        for (int step = 0; step < steps.size(); ++step)
+            QTest::newRow(qPrintable(steps.at(step).section(QLatin1Char(':'), 0, 0) + QLatin1Char(' ')
+                + steps.at(step).section(QLatin1Char('='), 1, 1).section(QLatin1Char(','), 0, 0)))
+                << step << steps.at(step);
+        QTest::newRow("nothing after") << int(steps.size()) << QString();
+    }
+    void startingMenus()
+    {
+        QFETCH(int, step);
+        QFETCH(QString, call);
+        QStringList calls;
+        {
+            TestSupport::LogCapture log;
+            Window w;
+            for (const TestSupport::LogLine& line : log.lines())
+                if (line.category == QLatin1String("MenuControllerHub")
+                    && line.message.startsWith(QStringLiteral("setAction")))
+                    calls.append(line.message);
         }
+        QCOMPARE(calls.value(step), call);
+    }
 
+    // The entries the start leaves alone and sign-in does not touch stay as the menus made them; the
+    // three the window never enables again stay off when signed in, whatever the page reports.
+    void signedInMenus()
+    {
         SessionWindow signedIn;
         emit signedIn.api->sessionStateChanged(QStringLiteral("s1"), Api::SessionState::RCRunning);
         for (A::Action action : { A::SignOut, A::Session_CreateNewSession, A::Tools_Chat, A::View_ZoomIn })

@@ -109,6 +109,8 @@ template <typename View> bool loadAndWait(View& view, const QUrl& url)
 } // namespace WebConsoleTest
 
 // For tests of the console's view and windows: the engine starts as the console starts it, with the
-// console's own switches.
+// console's own switches for the tests' Site, site.localhost (on whichever port: the engine isolates
+// a host, whatever its port).
 #define HALVARD_CONSOLE_ENGINE_TEST_MAIN(TestObject)                                                                   \
-    HALVARD_WEBENGINE_TEST_MAIN_PREPARED(TestObject, EngineSwitches::add(EngineSwitches::console()))
+    HALVARD_WEBENGINE_TEST_MAIN_PREPARED(                                                                              \
+        TestObject, EngineSwitches::add(EngineSwitches::console(QUrl(QStringLiteral("http://site.localhost")))))
