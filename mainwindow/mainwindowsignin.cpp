@@ -116,7 +116,7 @@ void MainWindow::enterLoggedInState()
         m_menuHub->setActionEnabled(action, true);
 }
 
-// The window starts signed out: the menus start in that form too, not only once a sign-in has ended.
+// The menus once a sign-in has ended: the home entry and the apps' View entries are disabled.
 void MainWindow::disableSignedInActions()
 {
     using A = IMenuActionController;
