@@ -419,6 +419,10 @@ private slots:
         // The main thread replaces the log file once the workers log, however late they start.
         QVERIFY(QTest::qWaitFor([&] { return workerRecords() > 0; },
             TestSupport::stateTimeout()));
+        // A file is named by the millisecond it opens in: the second one needs a name of its own.
+        QVERIFY(QTest::qWaitFor([&] {
+            return QFileInfo(firstFile).fileName() != Logging::logFileName(QDateTime::currentDateTimeUtc());
+        }, TestSupport::stateTimeout()));
         openLogFile(m_services);
         const QString secondFile = Logging::currentLogFilePath();
         QVERIFY(secondFile != firstFile);
