@@ -6,6 +6,7 @@
 #include "core/keyformats.h"
 #include "core/logging.h"
 
+#include "support/keybodies.h"
 #include "support/testmain.h"
 
 #include <QDir>
@@ -126,28 +127,6 @@ void checkMaskedThroughTheConsole(const QString& text, const QStringList& kept)
         for (const QString& part : kept)
             QVERIFY2(line.contains(part), qPrintable(part + QStringLiteral(" in ") + line));
     }
-}
-
-// A key of the format's body characters, each kind of them in it (the dots of a dotted key early, before
-// its fewest characters), `length` long and ending in a letter.
-QString keyBody(Utils::KeyFormats::Body body, int length)
-{
-    using Utils::KeyFormats::Body;
-    QString characters;
-    switch (body) {
-    case Body::Alnum: characters = QStringLiteral("aB3cD4eF5g"); break;
-    case Body::UpperAlnum: characters = QStringLiteral("AB3CD4EF5G"); break;
-    case Body::Hex: characters = QStringLiteral("a0B1c2D3e4F5"); break;
-    case Body::Base64Url: characters = QStringLiteral("aB3_cD4-eF"); break;
-    case Body::Base64UrlDot: characters = QStringLiteral("aB3.cD4_e-F"); break;
-    case Body::Base64Padded: characters = QStringLiteral("aB3+cD4/e=F_g-"); break;
-    }
-    QString key;
-    while (key.size() < length)
-        key += characters;
-    key.truncate(length);
-    key.back() = QLatin1Char(body == Body::UpperAlnum ? 'A' : 'a');
-    return key;
 }
 
 } // namespace
@@ -736,7 +715,8 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         for (const Utils::KeyFormats::Key& key : Utils::KeyFormats::kKeys)
-            QTest::addRow("%s", key.prefix) << QString::fromLatin1(key.prefix) + keyBody(key.body, key.minimum + 6);
+            QTest::addRow("%s", key.prefix)
+                << QString::fromLatin1(key.prefix) + TestSupport::keyBody(key.body, key.minimum + 6);
     }
     void keyFormatsAreMaskedWhole()
     {

@@ -8,6 +8,7 @@
 #include "core/logmasking.h"
 #include "core/logratelimiter.h"
 
+#include "support/keybodies.h"
 #include "support/testmain.h"
 
 #include <QDir>
@@ -28,22 +29,6 @@ const QString kMark = QStringLiteral("---REDACTED---");
 QString fromTable(std::string_view text)
 {
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
-}
-
-// A key's body of the format's characters, as long as the format's fewest.
-QString keyBody(Utils::KeyFormats::Body body, int length)
-{
-    using Utils::KeyFormats::Body;
-    QString alphabet;
-    switch (body) {
-    case Body::Alnum: alphabet = QStringLiteral("SECRETa1b2"); break;
-    case Body::UpperAlnum: alphabet = QStringLiteral("SECRET1A2B"); break;
-    case Body::Hex: alphabet = QStringLiteral("0a1b2c3d4e"); break;
-    case Body::Base64Url: alphabet = QStringLiteral("SECRET_a-1"); break;
-    case Body::Base64UrlDot: alphabet = QStringLiteral("SECRET.a_1"); break;
-    case Body::Base64Padded: alphabet = QStringLiteral("SECRET+a/1"); break;
-    }
-    return alphabet.repeated(length / alphabet.size() + 1).left(length);
 }
 
 struct Row
@@ -108,14 +93,14 @@ QList<Row> tableRows()
         rows.append({ QStringLiteral("session cookie: ") + name, line, QString(line).replace("SECRET1a2b", kMark) });
     }
     for (const Utils::KeyFormats::Key& key : Utils::KeyFormats::kKeys) {
-        const QString line = QStringLiteral("key ") + QString::fromLatin1(key.prefix) + keyBody(key.body, key.minimum)
-            + QStringLiteral(" end");
+        const QString line = QStringLiteral("key ") + QString::fromLatin1(key.prefix)
+            + TestSupport::keyBody(key.body, key.minimum) + QStringLiteral(" end");
         rows.append({ QStringLiteral("key format: ") + QLatin1String(key.prefix), line,
             QStringLiteral("key ---REDACTED--- end") });
     }
     for (const Utils::KeyFormats::NumberedKey& key : Utils::KeyFormats::kNumberedKeys) {
         const QString line = QStringLiteral("bot ") + QString(key.fewest, QLatin1Char('7')) + fromTable(key.marker)
-            + keyBody(key.body, key.minimum) + QStringLiteral(" end");
+            + TestSupport::keyBody(key.body, key.minimum) + QStringLiteral(" end");
         rows.append({ QStringLiteral("numbered key: ") + fromTable(key.marker), line,
             QStringLiteral("bot ---REDACTED--- end") });
     }
