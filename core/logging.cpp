@@ -481,11 +481,21 @@ bool drainHeld(LogRing& r, bool skipIncomplete, std::optional<uint64_t> from = s
     return written;
 }
 
+// Takes the drain, waiting for it no later than `deadline`; false when it did not come free by then.
+bool lockDrainBy(LogRing& r, std::chrono::steady_clock::time_point deadline)
+{
+    while (r.drainBusy.exchange(true, std::memory_order_acquire)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    r.drainHolder.store(::gettid(), std::memory_order_relaxed);
+    return true;
+}
+
 void lockDrain(LogRing& r)
 {
-    while (r.drainBusy.exchange(true, std::memory_order_acquire))
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-    r.drainHolder.store(::gettid(), std::memory_order_relaxed);
+    lockDrainBy(r, std::chrono::steady_clock::time_point::max());
 }
 
 void unlockDrain(LogRing& r)
@@ -494,10 +504,12 @@ void unlockDrain(LogRing& r)
     r.drainBusy.store(false, std::memory_order_release);
 }
 
-bool drainNow()
+// False when a write failed; a drain that another thread holds past `deadline` is left to it.
+bool drainNow(std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max())
 {
     LogRing& r = ring();
-    lockDrain(r);
+    if (!lockDrainBy(r, deadline))
+        return true;
     const bool written = drainHeld(r, false);
     unlockDrain(r);
     // A full disk loses the lines: the user hears of it once.
@@ -590,15 +602,17 @@ uint64_t appendLine(const char* line, size_t size, bool mayUseReserve)
 
 // Until the line ending at recordEnd is written; lines of other threads still being copied in may
 // hold it back for a moment.
-bool drainThrough(uint64_t recordEnd)
+// Drains until the record that ends at `recordEnd` is out of the ring, for no longer than `wait`, even
+// where another thread holds the drain and never gives it back.
+bool drainThrough(uint64_t recordEnd, std::chrono::milliseconds wait = std::chrono::seconds(2))
 {
     LogRing& r = ring();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    bool written = drainNow();
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    bool written = drainNow(deadline);
     while (written && r.consumed.load(std::memory_order_acquire) < recordEnd
         && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
-        written = drainNow();
+        written = drainNow(deadline);
     }
     return written;
 }
@@ -617,28 +631,6 @@ std::atomic<bool> g_inFatalSignal { false };
 // How long a fatal signal waits for a drain that another thread holds, as a guard against a writer
 // that never comes back (a file on a server that stopped answering).
 std::atomic<int64_t> g_fatalDrainWaitMs { 10000 };
-
-// A fatal message's line goes to the file before Qt ends the process: this waits for a writer in the
-// middle of a batch as a fatal signal does, no longer than its guard, so that a writer that never
-// comes back does not keep the process from ending.
-void drainBeforeFatal(uint64_t recordEnd)
-{
-    LogRing& r = ring();
-    const auto deadline = std::chrono::steady_clock::now()
-        + std::chrono::milliseconds(g_fatalDrainWaitMs.load(std::memory_order_relaxed));
-    while (r.consumed.load(std::memory_order_acquire) < recordEnd && std::chrono::steady_clock::now() < deadline) {
-        if (r.drainBusy.exchange(true, std::memory_order_acquire)) {
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-            continue;
-        }
-        r.drainHolder.store(::gettid(), std::memory_order_relaxed);
-        const bool written = drainHeld(r, false);
-        unlockDrain(r);
-        if (!written)
-            return;
-        std::this_thread::yield();
-    }
-}
 
 // Where a drain that a fatal signal ended on this very thread leaves off: after the lines the file
 // has already, the one that the signal cut short completed. Async-signal-safe.
@@ -936,12 +928,14 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
             end = std::min(end, line + kMaxLine - 2);
             end = appendText(end, "\r\n", 2);
             // The reserve is for the console's own reasons, never for a page's doing.
-            const bool mayUseReserve = type != QtDebugMsg && type != QtInfoMsg && !isPageCategory(category)
-                && !PageCausedScope::active();
+            const bool mayUseReserve
+                = type != QtDebugMsg && type != QtInfoMsg && !isPageCategory(category) && !PageCausedScope::active();
             const uint64_t recordEnd = appendLine(line, size_t(end - line), mayUseReserve);
             // Qt aborts when we return: the line that says why must be in the file first.
+            // A writer in the middle of a batch is waited for as a fatal signal waits for it, no longer:
+            // one that never comes back must not keep the process from ending.
             if (type == QtFatalMsg)
-                drainBeforeFatal(recordEnd);
+                drainThrough(recordEnd, std::chrono::milliseconds(g_fatalDrainWaitMs.load(std::memory_order_relaxed)));
         }
         if (app && g_remoteSink.load(std::memory_order_acquire)) {
             const QString category = QString::fromLatin1(context.category ? context.category : "default");
