@@ -172,20 +172,21 @@ inline constexpr SessionCookie kSessionCookies[] = {
     { "_shibsession_", CookieMatch::Prefix, KeyFormats::Body::Alnum, 16 },
 };
 
-// Values that are no secret whatever name they follow: the names of methods, schemes and algorithms
-// ("auth=kerberos", "signature=sha256RSA", "token_type": "Bearer") and the words of a setting's state
-// ("password_required": true), in any case. Small numbers, dates and
-// a Windows SID are no secret either; a plain word is none after a name of a token, a cookie or a code,
-// but may be one after a name of a password.
-inline constexpr std::string_view kNoSecretValues[] = { "basic", "bearer", "digest", "negotiate", "ntlm", "kerberos",
+// The names of methods, schemes and algorithms ("auth=kerberos", "signature=sha256RSA", "token_type":
+// "Bearer"), in any case: no secret, except after a name of what a user types ("password=plain"). Small
+// numbers, dates, a Windows SID and a setting's state are no secret after any name; a plain word is none
+// after a name of a token, a cookie or a code, but may be one after a name of a password.
+inline constexpr std::string_view kMethodWords[] = { "basic", "bearer", "digest", "negotiate", "ntlm", "kerberos",
     "oauth", "oauth1", "oauth2", "saml", "saml2", "oidc", "openid", "ldap", "sso", "mfa", "2fa", "totp", "hotp", "sms",
     "email", "none", "anonymous", "plain", "login", "cram-md5", "scram-sha-1", "scram-sha-256", "xoauth2", "gssapi",
     "external", "jwt", "mac", "md5", "sha1", "sha224", "sha256", "sha384", "sha512", "hmac-sha1", "hmac-sha256",
     "hmac-sha512", "sha1rsa", "sha256rsa", "sha384rsa", "sha512rsa", "sha256ecdsa", "rsa-sha1", "rsa-sha256",
     "rsa-sha512", "ecdsa-sha256", "rs256", "rs384", "rs512", "hs256", "hs384", "hs512", "es256", "es384", "es512",
     "ps256", "ps384", "ps512", "eddsa", "ed25519", "ssh-rsa", "ssh-ed25519", "aes", "aes128", "aes256", "aes-128-gcm",
-    "aes-256-gcm", "chacha20-poly1305", "true", "false", "null", "undefined", "yes", "no", "on", "off", "enabled",
-    "disabled", "required", "optional" };
+    "aes-256-gcm", "chacha20-poly1305" };
+// The words of a setting's state, no secret after any name.
+inline constexpr std::string_view kSettingStates[]
+    = { "true", "false", "null", "undefined", "yes", "no", "on", "off", "enabled", "disabled", "required", "optional" };
 
 // The name parts of what a person chooses and types: after such a name a plain word may be the secret.
 inline constexpr std::string_view kTypedParts[]

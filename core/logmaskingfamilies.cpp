@@ -1009,12 +1009,15 @@ bool isOrdinaryValue(QStringView text, qsizetype start, qsizetype end)
         return false;
     if (value.size() <= 2 && std::all_of(value.begin(), value.end(), isDigit))
         return true;
-    if (isDate(value) || isSid(value) || isOneOf(value, kNoSecretValues))
+    if (isDate(value) || isSid(value) || isOneOf(value, kSettingStates))
         return true;
-    if (!isPlainWord(value))
-        return false;
+    // What a user types may be any word, a method's name among them ("password=plain").
     const QStringView name = nameBeforeValue(text, start);
-    return !name.isEmpty() && isCredentialName(name) && !namesWhatIsTyped(name);
+    if (namesWhatIsTyped(name))
+        return false;
+    if (isOneOf(value, kMethodWords))
+        return true;
+    return isPlainWord(value) && !name.isEmpty() && isCredentialName(name);
 }
 
 } // namespace Utils::MaskingFamilies

@@ -114,6 +114,9 @@ QList<Row> shapeRows()
     const auto row = [&](const char* name, const QString& line, const QString& masked) {
         rows.append({ QString::fromLatin1(name), line, masked });
     };
+    // A method's name is no secret, except where a user typed it as one.
+    row("a method's name typed as a password", "password=plain user=bob", "password=---REDACTED--- user=bob");
+    row("a method's name typed as a passphrase", "{\"passphrase\": \"login\"}", "{\"passphrase\": \"---REDACTED---\"}");
     row("HTTP archive's header", "{\"name\": \"Authorization\", \"value\": \"Basic SECRET1\", \"comment\": \"\"}",
         "{\"name\": \"Authorization\", \"value\": \"Basic ---REDACTED---\", \"comment\": \"\"}");
     row("HTTP archive's value before its name",
