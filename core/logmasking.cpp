@@ -2130,6 +2130,11 @@ bool MaskingFamilies::isCredentialName(QStringView name)
     return Utils::isCredentialName(name);
 }
 
+bool MaskingFamilies::closesString(qsizetype backslashes, qsizetype opening)
+{
+    return Utils::closesString(backslashes, opening);
+}
+
 bool MaskingFamilies::isKeyBodyCharacter(KeyFormats::Body body, char16_t c)
 {
     return Utils::isKeyBodyCharacter(body, c);

@@ -138,14 +138,26 @@ bool endsBareValue(char16_t c)
 }
 
 // A quoted value from its quote at `quote`, read no further than `limit` characters: up to its closing quote
-// or its line's end. Each reading stops at the next quote of its kind, so that a line of values is read once.
+// or its line's end. Each reading stops at the next quote of its kind that closes it, so that a line of values
+// is read once: a quote escaped within the value ("ab\"cd", 'pa''ss' in SQL) does not close it.
 Value quotedValue(QStringView text, qsizetype quote, qsizetype limit = -1)
 {
     const qsizetype end = limit < 0 ? text.size() : std::min(text.size(), quote + 1 + limit);
+    qsizetype opening = 0;
+    while (opening < quote && text[quote - 1 - opening] == QLatin1Char('\\'))
+        ++opening;
     qsizetype close = quote + 1;
-    while (close < end && text[close] != text[quote] && text[close] != QLatin1Char('\n')
-        && text[close] != QLatin1Char('\r'))
-        ++close;
+    qsizetype backslashes = 0;
+    for (; close < end && text[close] != QLatin1Char('\n') && text[close] != QLatin1Char('\r'); ++close) {
+        if (text[close] == text[quote]) {
+            const bool doubled = text[quote] == QLatin1Char('\'') && close + 1 < end && text[close + 1] == text[quote];
+            if (!doubled && MaskingFamilies::closesString(backslashes, opening))
+                break;
+            if (doubled)
+                ++close;
+        }
+        backslashes = text[close] == QLatin1Char('\\') ? backslashes + 1 : 0;
+    }
     const bool closed = close < end && text[close] == text[quote];
     qsizetype contentEnd = close;
     // The closing quote's own escapes stay ("\\\"").

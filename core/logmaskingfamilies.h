@@ -48,5 +48,7 @@ bool isOrdinaryValue(QStringView text, qsizetype start, qsizetype end);
 // and of keys' bodies.
 bool isCredentialName(QStringView name);
 bool isKeyBodyCharacter(KeyFormats::Body body, char16_t c);
+// Whether a quote after `backslashes` backslashes closes a string opened after `opening` of them.
+bool closesString(qsizetype backslashes, qsizetype opening);
 
 } // namespace Utils::MaskingFamilies

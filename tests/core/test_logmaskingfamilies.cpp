@@ -117,6 +117,11 @@ QList<Row> shapeRows()
     // A method's name is no secret, except where a user typed it as one.
     row("a method's name typed as a password", "password=plain user=bob", "password=---REDACTED--- user=bob");
     row("a method's name typed as a passphrase", "{\"passphrase\": \"login\"}", "{\"passphrase\": \"---REDACTED---\"}");
+    // A quote escaped within the value does not end it.
+    row("a record's value with an escaped quote", "{\"name\":\"password\",\"value\":\"ab\\\"SECRET\"} ok",
+        "{\"name\":\"password\",\"value\":\"---REDACTED---\"} ok");
+    row("SQL's doubled quote", "ALTER USER bob IDENTIFIED BY 'pa''SECRET'; ok",
+        "ALTER USER bob IDENTIFIED BY '---REDACTED---'; ok");
     row("HTTP archive's header", "{\"name\": \"Authorization\", \"value\": \"Basic SECRET1\", \"comment\": \"\"}",
         "{\"name\": \"Authorization\", \"value\": \"Basic ---REDACTED---\", \"comment\": \"\"}");
     row("HTTP archive's value before its name",
