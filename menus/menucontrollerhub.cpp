@@ -81,15 +81,11 @@ void MenuControllerHub::forSessionControllers(const std::function<void(ISessionM
 
 void MenuControllerHub::setActionEnabled(Action action, bool enabled)
 {
-    qCDebug(lcMenuHub).nospace().noquote()
-        << "setActionEnabled: action=" << actionName(action) << ", enabled=" << enabled;
     forActionControllers([=](IMenuActionController* c) { c->setActionEnabled(action, enabled); });
 }
 
 void MenuControllerHub::setActionVisible(Action action, bool visible)
 {
-    qCDebug(lcMenuHub).nospace().noquote()
-        << "setActionVisible: action=" << actionName(action) << ", visible=" << visible;
     forActionControllers([=](IMenuActionController* c) { c->setActionVisible(action, visible); });
 }
 

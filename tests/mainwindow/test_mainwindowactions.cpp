@@ -59,6 +59,46 @@ int broughtToFront(const TestSupport::LogCapture& log)
     return int(log.messages().filter(BroughtToFront).size());
 }
 
+// Records the enabled and visible states that a main window's menu hub passes on, from before the
+// window sets its start-up states. The window makes its hub and sets those states within its
+// constructor, so the recorder joins the hub as one more menu at the first event that reaches the
+// window once the hub is there: the window builds more of its parts before it sets up its menus.
+class StartingMenuRecorder : public AbstractMenuActionController
+{
+public:
+    StartingMenuRecorder() { qApp->installEventFilter(this); }
+    ~StartingMenuRecorder() override { qApp->removeEventFilter(this); }
+
+    void setActionEnabled(Action action, bool enabled) override { note(QStringLiteral("Enabled"), action, enabled); }
+    void setActionVisible(Action action, bool visible) override { note(QStringLiteral("Visible"), action, visible); }
+    bool joined() const { return m_joined; }
+
+    QStringList calls;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A window's hub is its direct child; one that is still being made is no hub yet.
+        if (!m_joined && qobject_cast<MainWindow*>(watched)) {
+            if (auto* hub = watched->findChild<MenuControllerHub*>(QString(), Qt::FindDirectChildrenOnly)) {
+                hub->addControllers({ QPointer<AbstractMenuActionController>(this) });
+                m_joined = true;
+                qApp->removeEventFilter(this);
+            }
+        }
+        return AbstractMenuActionController::eventFilter(watched, event);
+    }
+
+private:
+    void note(const QString& what, Action action, bool on)
+    {
+        const QString state = on ? QStringLiteral("true") : QStringLiteral("false");
+        calls.append(QStringLiteral("setAction%1: action=%2, %3=%4").arg(what, actionName(action), what.toLower(), state));
+    }
+
+    bool m_joined = false;
+};
+
 // A console whose page announced one support session, "s1" (menu number 2), and activated it.
 struct SessionWindow : Window
 {
@@ -502,16 +542,10 @@ private slots:
     {
         QFETCH(int, step);
         QFETCH(QString, call);
-        QStringList calls;
-        {
-            TestSupport::LogCapture log;
-            Window w;
-            for (const TestSupport::LogLine& line : log.lines())
-                if (line.category == QLatin1String("MenuControllerHub")
-                    && line.message.startsWith(QStringLiteral("setAction")))
-                    calls.append(line.message);
-        }
-        QCOMPARE(calls.value(step), call);
+        StartingMenuRecorder recorder;
+        Window w;
+        QVERIFY2(recorder.joined(), "the recorder never met the window's menu hub");
+        QCOMPARE(recorder.calls.value(step), call);
     }
 
     // The entries the start leaves alone and sign-in does not touch stay as the menus made them; the

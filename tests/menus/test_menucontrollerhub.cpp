@@ -150,11 +150,17 @@ private slots:
         hub.addControllers({ QPointer<AbstractMenuActionController>(&actions) });
         hub.addControllers({ QPointer<AbstractSessionMenuController>(&sessions) });
 
+        // A state passed on is no event of its own: it writes no line, debug lines on or not (the log
+        // and the remote records would take one for each of the many a start makes).
+        TestSupport::LogCapture log;
+        QLoggingCategory::setFilterRules(QStringLiteral("MenuControllerHub.debug=true"));
         hub.setActionEnabled(Action::Tools_Chat, false);
         hub.setActionVisible(Action::Tools_ShowDashboard, true);
+        QLoggingCategory::setFilterRules(QString());
         QCOMPARE(g_journal,
             (QStringList { "actions:enable 28 0", "system:enable 28 0", "tray:enable 28 0", "actions:show 32 1",
                 "system:show 32 1", "tray:show 32 1" }));
+        QCOMPARE(log.messages(), QStringList());
         g_journal.clear();
 
         hub.addSession(4, SessionTitle::Customer, SessionState::Idle, ISessionMenuController::Decorated);
