@@ -556,6 +556,13 @@ void stopWriterAtExit()
     if (r.writer.joinable())
         r.writer.join();
     drainAll();
+    // The file ends here. A thread that logs later would write its lines while the process ends, and
+    // the end cuts a write short: its lines are left out whole instead. A drain still under way ends
+    // first, unless it never comes back.
+    const bool held = lockDrainBy(r, std::chrono::steady_clock::now() + std::chrono::seconds(2));
+    r.fd.store(-1, std::memory_order_release);
+    if (held)
+        unlockDrain(r);
 }
 
 void startWriterOnce(LogRing& r)
@@ -594,7 +601,7 @@ uint64_t appendLine(const char* line, size_t size, bool mayUseReserve)
     headerAt(r, start).store(uint32_t(lineSize) | flags, std::memory_order_relaxed);
     copyIn(r, start + 4, line, lineSize);
     headerAt(r, start).store(uint32_t(lineSize) | flags | kComplete, std::memory_order_release);
-    // After the exit routine nobody else writes.
+    // After the exit routine nobody else drains; once it has ended the file, this only makes room.
     if (r.writerStopped.load(std::memory_order_acquire))
         drainNow();
     return start + recordBytes;

@@ -8,13 +8,18 @@
 // - "drain-interrupted": the same, and the signal is raised on the writer's own thread, inside its drain;
 // - "writer-stuck-past-guard": the terminal is never read, and the end waits for the writer only a
 //   moment.
+// "file-write-held" holds the writer inside its write to the log file instead, with part of the line it
+// was writing in the file; more lines are logged, and the signal is raised on the writer's thread there.
 // No thread is still logging then: with the writer held up they would fill the ring and hold the end back.
+// At a normal exit the threads still logging log on after the log's exit routine, and the child exits
+// with 9 if any of that reached the file, where the end could cut it.
 
 #include "app/crashhandlersetup.h"
 #include "core/appsettings.h"
 #include "core/logging.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <atomic>
 #include <cerrno>
@@ -29,6 +34,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -80,6 +86,73 @@ pid_t threadWritingStandardError()
     return found;
 }
 
+// The log file's descriptor once it is open, -1 before.
+std::atomic<int> g_logFile { -1 };
+// Whether its next write is held, and the thread held in it (0 until one is).
+std::atomic<bool> g_holdNextWrite { false };
+std::atomic<pid_t> g_heldWriter { 0 };
+// Once the log's exit routine has run: how many writes the file had since.
+std::atomic<bool> g_logEnded { false };
+std::atomic<int> g_lateWrites { 0 };
+// Lines that each of the threads still logging has logged.
+std::atomic<int> g_runningLines[kRunningThreads] {};
+
+// The descriptor that this process has the file open with, -1 when none.
+int descriptorOf(const QString& path)
+{
+    struct stat file {};
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0)
+        return -1;
+    for (int fd = 0; fd < 1024; ++fd) {
+        struct stat open {};
+        if (::fstat(fd, &open) == 0 && open.st_dev == file.st_dev && open.st_ino == file.st_ino)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
+// Every write of this process comes here before the C library's: of the log file's, the one to hold
+// writes the first half of what it was given, a line cut in two, and stays there. Async-signal-safe.
+extern "C" ssize_t write(int fd, const void* data, size_t size)
+{
+    if (fd < 0 || fd != g_logFile.load())
+        return ::syscall(SYS_write, fd, data, size);
+    if (g_logEnded.load())
+        g_lateWrites.fetch_add(1);
+    bool hold = true;
+    if (size > 1 && g_holdNextWrite.compare_exchange_strong(hold, false)) {
+        const auto* bytes = static_cast<const char*>(data);
+        size_t cut = size / 2;
+        if (bytes[cut - 1] == '\n')
+            --cut;
+        if (::syscall(SYS_write, fd, data, cut) == ssize_t(cut)) {
+            g_heldWriter.store(pid_t(::syscall(SYS_gettid)));
+            for (;;)
+                ::pause();
+        }
+        return -1;
+    }
+    return ::syscall(SYS_write, fd, data, size);
+}
+
+namespace {
+
+// Registered before the log's own exit routine, so that it runs after it. A thread held up in the
+// middle of a line holds the other's lines in the ring: each thread logs on a while.
+void logOnPastTheEnd()
+{
+    g_logEnded.store(true);
+    for (std::atomic<int>& lines : g_runningLines) {
+        const int from = lines.load();
+        while (lines.load() < from + 100)
+            std::this_thread::yield();
+    }
+    if (g_lateWrites.load() > 0)
+        ::_exit(9);
+}
+
 const std::pair<const char*, int> kSignals[] = {
     { "SIGSEGV", SIGSEGV }, { "SIGBUS", SIGBUS }, { "SIGILL", SIGILL }, { "SIGFPE", SIGFPE }, { "SIGABRT", SIGABRT },
     { "SIGTERM", SIGTERM }, { "SIGINT", SIGINT }, { "SIGKILL", SIGKILL },
@@ -95,10 +168,13 @@ int main(int argc, char** argv)
     const bool drainInterrupted = std::strcmp(option, "drain-interrupted") == 0;
     const bool stuckPastGuard = std::strcmp(option, "writer-stuck-past-guard") == 0;
     const bool writerHeldUp = drainInterrupted || stuckPastGuard || std::strcmp(option, "writer-held-up") == 0;
+    const bool fileWriteHeld = std::strcmp(option, "file-write-held") == 0;
     // Before the first line: the writer looks for a reader of standard error when it starts.
     const int terminal = writerHeldUp ? takeTerminalForStandardError() : -1;
     if (writerHeldUp && terminal < 0)
         return 6;
+    if (std::strcmp(argv[2], "exit") == 0)
+        std::atexit(logOnPastTheEnd);
     const rlimit noCore { 0, 0 };
     ::setrlimit(RLIMIT_CORE, &noCore);
     qInstallMessageHandler(Logging::messageHandler);
@@ -115,6 +191,10 @@ int main(int argc, char** argv)
     }
     if (stuckPastGuard)
         Logging::setFatalSignalWait(std::chrono::milliseconds(300));
+    g_logFile.store(descriptorOf(logFilePath));
+    if (g_logFile.load() < 0)
+        return 8;
+    g_holdNextWrite.store(fileWriteHeld);
 
     std::vector<std::thread> finished;
     for (int t = 0; t < kFinishedThreads; ++t)
@@ -126,21 +206,23 @@ int main(int argc, char** argv)
         thread.join();
 
     // These are still logging when the process ends.
-    const int runningThreads = writerHeldUp ? 0 : kRunningThreads;
+    const int runningThreads = writerHeldUp || fileWriteHeld ? 0 : kRunningThreads;
     std::atomic<int> started { 0 };
     for (int t = 0; t < runningThreads; ++t)
         std::thread([t, &started] {
             started.fetch_add(1);
-            for (int i = 0;; ++i)
+            for (int i = 0;; ++i) {
                 qInfo("running thread=%d line=%d", t, i);
+                g_runningLines[t].fetch_add(1);
+            }
         }).detach();
     while (started.load() < runningThreads)
         std::this_thread::yield();
     pid_t writer = 0;
-    if (writerHeldUp) {
-        // Far more than a terminal holds went to it: the writer stops there.
+    if (writerHeldUp || fileWriteHeld) {
+        // Far more than a terminal holds went to it: the writer stops there (or in its file's write).
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while ((writer = threadWritingStandardError()) == 0) {
+        while ((writer = fileWriteHeld ? g_heldWriter.load() : threadWritingStandardError()) == 0) {
             if (std::chrono::steady_clock::now() > giveUp)
                 return 7;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -166,7 +248,7 @@ int main(int argc, char** argv)
     for (const auto& [name, signal] : kSignals) {
         if (std::strcmp(mode, name) != 0)
             continue;
-        if (drainInterrupted) {
+        if (drainInterrupted || fileWriteHeld) {
             ::syscall(SYS_tgkill, ::getpid(), writer, signal);
             // The process ends on the writer's thread.
             for (;;)

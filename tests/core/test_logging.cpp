@@ -1556,6 +1556,9 @@ private slots:
         // end goes on after what it had written.
         QTest::newRow("SIGSEGV inside the writer's drain") << "SIGSEGV" << true << "drain-interrupted";
         QTest::newRow("SIGABRT inside the writer's drain") << "SIGABRT" << true << "drain-interrupted";
+        // There inside its write to the file, with part of a line written: the file goes on from that
+        // very byte, and what it has of the batch is not written again.
+        QTest::newRow("SIGSEGV inside the writer's write to the file") << "SIGSEGV" << true << "file-write-held";
         // The writer never comes back: past the guard the lines waiting behind it stay out of the file,
         // rather than go there beside the batch it is still in.
         QTest::newRow("SIGSEGV, writer stuck past the guard") << "SIGSEGV" << true << "writer-stuck-past-guard";
@@ -1581,6 +1584,9 @@ private slots:
             QFAIL("the child did not end");
         }
         QCOMPARE(child.exitStatus(), crashes ? QProcess::CrashExit : QProcess::NormalExit);
+        // At a normal exit: nothing reached the file after the log's exit routine (9 says something did).
+        if (!crashes)
+            QCOMPARE(child.exitCode(), 0);
         // Nobody reads a pipe as a debugger would: the lines stay out of it.
         QVERIFY(!child.readAllStandardError().contains("thread="));
 
@@ -1614,7 +1620,7 @@ private slots:
         }
         const bool pastGuard = childOption == QLatin1String("writer-stuck-past-guard");
         const bool linesWaited = pastGuard || childOption == QLatin1String("writer-held-up")
-            || childOption == QLatin1String("drain-interrupted");
+            || childOption == QLatin1String("drain-interrupted") || childOption == QLatin1String("file-write-held");
         // Past the guard, what the writer had not taken when it stopped is not in the file: a part of
         // each thread's lines from their first, and none of the lines that waited.
         for (int t = 0; t < 4; ++t) {
