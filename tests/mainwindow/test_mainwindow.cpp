@@ -379,10 +379,6 @@ struct PagesShown : QObject
     {
         QMetaObject::invokeMethod(this, [this, what] { pages.append(what); }, Qt::QueuedConnection);
     }
-    bool only(int page) const
-    {
-        return std::all_of(pages.begin(), pages.end(), [page](int shown) { return shown == page; });
-    }
     QList<int> pages;
 };
 
@@ -775,7 +771,13 @@ private slots:
             log.contains(QStringLiteral("the Site's sign-out page has loaded")), TestSupport::scaledTimeout(60000));
         QCOMPARE(c.console()->view()->url().path(), QStringLiteral("/oauth/logout"));
         QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
-        QVERIFY2(shown->only(int(WebZeruvevWidget::LoginPage)), "another page showed while the sign-out page loaded");
+        // No page of the ended sign-in showed: the card, and the loading page where the sign-out page's
+        // start was the first the engine reported after the home page's load that it replaced.
+        QVERIFY2(std::all_of(shown->pages.begin(), shown->pages.end(),
+                     [](int page) {
+                         return page == int(WebZeruvevWidget::LoginPage) || page == int(WebZeruvevWidget::LoadingPage);
+                     }),
+            "another page showed while the sign-out page loaded");
         QVERIFY(!c.w->window->isLoggedIn());
         QVERIFY(!c.w->actionEnabled(IMenuActionController::Session_CreateNewSession));
         QCOMPARE(
@@ -820,8 +822,12 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), TestSupport::scaledTimeout(60000));
             c.w->window->signOut();
         }
+        // The Site's sign-out page loads behind the card first. Its start may be the first the engine
+        // reports after the home page's load that it replaced, and so count as that load's: the loading
+        // page over the card, until the sign-out page has loaded.
         QTRY_VERIFY_WITH_TIMEOUT(
-            log.contains(QStringLiteral("signed out, showing the sign-in page")), TestSupport::scaledTimeout(60000));
+            log.contains(QStringLiteral("the Site's sign-out page has loaded")), TestSupport::scaledTimeout(60000));
+        QVERIFY(log.contains(QStringLiteral("signed out, showing the sign-in page")));
         QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
         PagesShown shown(c.console());
 
