@@ -146,12 +146,14 @@ void MainWindow::enterLoggedOutState()
         m_menuHub->setActionEnabled(action, false);
 }
 
-// While the sign-in page is shown, the page behind it is the one that was signed out: what it still
+// While the sign-in page is shown, or held after a sign-in ended here (the loading page of a load
+// may show over it meanwhile), the page behind it is the one that was signed out: what it still
 // reports of a user or a token is not believed. A new sign-in, or a page load that replaces the
 // sign-in page, ends this.
 bool MainWindow::showsSignInPage() const
 {
-    return m_zeruvev && m_zeruvev->widget && m_zeruvev->widget->currentPage() == WebZeruvevWidget::LoginPage;
+    return m_zeruvev && m_zeruvev->widget
+        && (m_zeruvev->widget->currentPage() == WebZeruvevWidget::LoginPage || m_zeruvev->widget->isLoginPageHeld());
 }
 
 void MainWindow::onUserInfoUpdated(const FrontendChannelApiV2::UserInfo& info)
@@ -232,7 +234,7 @@ void MainWindow::signOut()
 
 // The sign-in card shows at once, and the Site's sign-out page loads behind it so that the Site's
 // own session ends too where the Site can be reached. A load of it that fails shows the error page, as
-// any failed load does; the card comes back with the next load.
+// any failed load does; the next load that lands on a page of the Site brings the card back.
 void MainWindow::leaveThroughSiteSignOut()
 {
     if (!m_zeruvev || !m_zeruvev->widget)
@@ -293,8 +295,9 @@ void MainWindow::forgetSignInAndOutInHistory()
 }
 
 // Once the window puts the sign-in card up after ending a sign-in (a sign-out, the page's sign-out, a
-// refused stored sign-in), it stays up until a sign-in is granted: whatever the view loads meanwhile
-// (the Site's sign-out page, a home page queued before, a reload) shows behind it.
+// refused stored sign-in), no page of the Site shows in its place until a sign-in is granted: whatever
+// the view loads meanwhile (the Site's sign-out page, a home page queued before, a reload) would be a
+// page of the ended sign-in, shown as if still signed in.
 void MainWindow::holdSignInCard()
 {
     if (!m_zeruvev || !m_zeruvev->widget)
@@ -445,10 +448,9 @@ void MainWindow::onLoginLoggedOut()
     }
     if (!m_zeruvev || !m_zeruvev->widget)
         return;
-    // The card stays up while the Site's root goes on to the identity service's page behind it, until
-    // a sign-in is granted; a load that fails shows the error page. The Site may still sign in on its
-    // own here (a session of its own): its console page, once loaded, takes the card down. Only a
-    // sign-in that the window itself ended holds the card against that too.
+    // Nothing was signed in here yet: the console's loads go on as every load does (the loading page,
+    // then the card for the identity service's page, the Site's own page where it signs in on its own,
+    // or the error page). Only a sign-in that the window itself ended holds the card.
     qCWarning(lcMainWindow) << "Starting in logged out state";
     m_zeruvev->widget->showLoginPage();
 }

@@ -176,8 +176,13 @@ void WebZeruvevView::registerBlobInterceptor()
 
 void WebZeruvevView::load(const QUrl& url)
 {
+    // The engine reports no start for a load that replaces one still running: that load's start is
+    // told here, and a later start the engine reports is the page's own.
+    const bool replacesRunningLoad = page()->isLoading();
     m_manualLoadPending = true;
     QWebEngineView::load(url);
+    if (replacesRunningLoad && m_manualLoadPending)
+        onLoadStarted();
 }
 
 void WebZeruvevView::clearLocalStorage()

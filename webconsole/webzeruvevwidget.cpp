@@ -87,24 +87,19 @@ void WebZeruvevWidget::setLoadingAnimationPaused(bool paused)
         m_loadingWidget->setSpinnerRunning(!paused);
 }
 
-// Asked for by name (a repair begins), the loading page replaces a card that only loads would not.
 void WebZeruvevWidget::showLoadingPage()
 {
-    if (m_loginPageHold == LoginPageHold::UntilConsole)
-        m_loginPageHold = LoginPageHold::None;
     showPage(LoadingPage);
 }
 
 void WebZeruvevWidget::showLoginPage()
 {
-    if (m_loginPageHold == LoginPageHold::None)
-        m_loginPageHold = LoginPageHold::UntilConsole;
     showPage(LoginPage);
 }
 
 void WebZeruvevWidget::setLoginPageHeld(bool held)
 {
-    m_loginPageHold = held ? LoginPageHold::Held : LoginPageHold::None;
+    m_loginPageHeld = held;
     if (held)
         showPage(LoginPage);
 }
@@ -132,18 +127,10 @@ void WebZeruvevWidget::showPage(int index)
         qCWarning(lcWebZeruvevWidget).nospace() << "trying to switch to an invalid page: page=" << index;
         return;
     }
-    // A failed load is told whatever holds the card: "Try again" is the way on from there.
-    const bool cardStays = index != LoginPage && index != ErrorPage
-        && (m_loginPageHold == LoginPageHold::Held
-            || (m_loginPageHold == LoginPageHold::UntilConsole && index != ViewPage));
-    if (cardStays) {
-        qCDebug(lcWebZeruvevWidget).nospace() << "the sign-in card stays up: page=" << index;
-        // The card comes back over an error page that a new load leaves behind.
-        m_stack->setCurrentIndex(LoginPage);
-        return;
+    if (index == ViewPage && m_loginPageHeld) {
+        qCDebug(lcWebZeruvevWidget) << "the sign-in has ended: the sign-in card shows in place of the view";
+        index = LoginPage;
     }
-    if (index == ViewPage && m_loginPageHold == LoginPageHold::UntilConsole)
-        m_loginPageHold = LoginPageHold::None;
     m_stack->setCurrentIndex(index);
 }
 

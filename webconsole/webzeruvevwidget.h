@@ -46,14 +46,13 @@ public:
     void load(const QUrl& url);
     void setLoadingAnimationPaused(bool paused);
     void showLoadingPage();
-    // The sign-in card: a load that starts behind it does not cover it; only the console's own page,
-    // loaded (the Site signed in on its own), a failed load, showLoadingPage() or setLoginPageHeld(false)
-    // takes it down.
     void showLoginPage();
-    // While held, the sign-in card stays up whatever the view loads, a failed load's error page aside;
-    // showLoginPage() goes on holding. Releasing leaves the card up for the next page to replace.
+    // Held once a sign-in has ended here: the Site's pages loaded meanwhile are those of the ended
+    // sign-in, so a load that succeeds on one shows the sign-in card in the view's place. Loads still
+    // show the loading page while they run and the error page when they fail. Releasing leaves the
+    // card up for the next page to replace.
     void setLoginPageHeld(bool held);
-    bool isLoginPageHeld() const { return m_loginPageHold == LoginPageHold::Held; }
+    bool isLoginPageHeld() const { return m_loginPageHeld; }
     void resetLoginWidget();
 
     int currentPage() const;
@@ -78,19 +77,11 @@ private:
     void onManualLoadStarted();
     void onPageLoadingChanged(const QWebEngineLoadingInfo& info);
 
-    // What may take the sign-in card's place: anything, only the console's page, nothing.
-    enum class LoginPageHold
-    {
-        None,
-        UntilConsole,
-        Held,
-    };
-
     QPointer<AppSettings> m_settings;
     IProxyCredentialsBroker* m_proxyAuthenticator;
     LanguageController* m_languageController;
     QStackedWidget* m_stack;
-    LoginPageHold m_loginPageHold = LoginPageHold::None;
+    bool m_loginPageHeld = false;
     WebZeruvevView* m_view;
     BackgroundWidget* m_loadingOverlay;
     BackgroundWidget* m_errorOverlay;

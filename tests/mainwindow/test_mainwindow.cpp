@@ -155,15 +155,22 @@ struct StandInConsole
         qputenv("HLVD_DEVELOPER_MODE", "1");
         w = std::make_unique<Window>();
         w->settings->site.setValue(backend.siteUrl().toString());
-        const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(backend.port());
-        const LoginEnvironment row { TestSupport::kStandInClientId, QString(),
-            origin + QStringLiteral("/oauth/authorize"), origin + QStringLiteral("/oauth/token"), origin };
-        w->window->loginOrchestrator()->setEnvironmentSource([row](const QString&) { return row; });
+        useIdentityProvider(backend.port());
     }
     ~StandInConsole()
     {
         w.reset();
         qunsetenv("HLVD_DEVELOPER_MODE");
+    }
+
+    // The stand-in identity provider the console signs in with: the Site's own back end unless the
+    // test starts another, before the console opens.
+    void useIdentityProvider(quint16 port)
+    {
+        const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        const LoginEnvironment row { TestSupport::kStandInClientId, QString(),
+            origin + QStringLiteral("/oauth/authorize"), origin + QStringLiteral("/oauth/token"), origin };
+        w->window->loginOrchestrator()->setEnvironmentSource([row](const QString&) { return row; });
     }
 
     bool open()
@@ -178,9 +185,12 @@ struct StandInConsole
         return clickSignIn()
             && QTest::qWaitFor([this] { return w->window->isLoggedIn(); }, TestSupport::scaledTimeout(60000));
     }
-    // "Sign in" on the card, once the stand-in identity provider is set to answer; true once clicked.
-    bool clickSignIn()
+    // "Sign in" on the card, once the stand-in identity provider (the Site's back end's unless another
+    // port is given) is set to answer; true once clicked.
+    bool clickSignIn(quint16 providerPort = 0)
     {
+        if (providerPort == 0)
+            providerPort = backend.port();
         const QList<quint16> ports = TestSupport::freeLoopbackPorts(3);
         if (ports.size() != 3)
             return false;
@@ -190,7 +200,7 @@ struct StandInConsole
         QNetworkReply* configured = network.get(QNetworkRequest(QUrl(
             QStringLiteral("http://127.0.0.1:%1/oauth/standin?token=normal&exchange=ok&secret=&lifetime=3600"
                            "&redirectPorts=%2,%3,%4")
-                .arg(backend.port())
+                .arg(providerPort)
                 .arg(ports[0])
                 .arg(ports[1])
                 .arg(ports[2]))));
@@ -346,20 +356,60 @@ private:
 // read back once the turn that made it is over, as nothing is painted before that.
 struct PagesShown : QObject
 {
+    // A mark of the test's own among the pages, in the order of the turns: the held Site let go.
+    static constexpr int SiteAnswers = -1;
+
     explicit PagesShown(WebZeruvevWidget* console)
     {
         auto* stack = console->findChild<QStackedWidget*>(QStringLiteral("WebZeruvevWidget_StackedWidget"));
         if (!stack)
             return;
+        // Two switches read back in one turn show one page: it counts once.
         connect(stack, &QStackedWidget::currentChanged, this, [this, stack] {
-            QMetaObject::invokeMethod(this, [this, stack] { pages.append(stack->currentIndex()); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, stack] {
+                    if (pages.isEmpty() || pages.last() != stack->currentIndex())
+                        pages.append(stack->currentIndex());
+                },
+                Qt::QueuedConnection);
         });
     }
-    bool only(int page) const
+    void mark(int what)
     {
-        return std::all_of(pages.begin(), pages.end(), [page](int shown) { return shown == page; });
+        QMetaObject::invokeMethod(this, [this, what] { pages.append(what); }, Qt::QueuedConnection);
     }
     QList<int> pages;
+};
+
+// The stand-in's answers held back: its process stopped until the test lets the Site answer, so that a
+// load of the Site runs for as long as the test looks at what shows meanwhile.
+class HeldSite
+{
+public:
+    explicit HeldSite(TestSupport::DevBackendFixture& backend)
+        : m_pid(pid_t(backend.process().process().processId()))
+    {
+    }
+    ~HeldSite() { answer(); }
+    bool hold()
+    {
+        m_held = m_pid > 0 && ::kill(m_pid, SIGSTOP) == 0;
+        return m_held;
+    }
+    bool isHeld() const { return m_held; }
+    // Marked among the pages shown before the Site can answer.
+    void answer(PagesShown* shown = nullptr)
+    {
+        if (shown)
+            shown->mark(PagesShown::SiteAnswers);
+        if (std::exchange(m_held, false))
+            ::kill(m_pid, SIGCONT);
+    }
+
+private:
+    pid_t m_pid;
+    bool m_held = false;
 };
 
 } // namespace
@@ -532,9 +582,17 @@ private slots:
 
     // Signed out, the window believes no report of the page behind its sign-in page, even one that
     // still answers with the signed-in user and a token: the signed-in actions stay off, no token is
-    // kept and no session can be made, from the tray or from a second start.
+    // kept and no session can be made, from the tray or from a second start. The same while a load of
+    // the view's, its Site answering late, shows the loading page over the card.
+    void signOutHoldsAgainstAPageThatStillAnswers_data()
+    {
+        QTest::addColumn<bool>("loading");
+        QTest::newRow("the card shown") << false;
+        QTest::newRow("a load's loading page over the card") << true;
+    }
     void signOutHoldsAgainstAPageThatStillAnswers()
     {
+        QFETCH(bool, loading);
         StandInConsole c;
         LoginTokenStore(c.w->settings.get()).saveAccessToken(accessTokenValidFor(3600));
         QVERIFY(c.open());
@@ -550,6 +608,15 @@ private slots:
         QCOMPARE(c.console()->view()->url().path(), QStringLiteral("/oauth/logout"));
         QVERIFY(WebConsoleTest::waitFor(
             c.page(), QStringLiteral("__standin.connected()"), true, TestSupport::scaledTimeout(60000)));
+        HeldSite site(c.backend);
+        if (loading) {
+            QVERIFY(site.hold());
+            QSignalSpy started(c.page(), &QWebEnginePage::loadStarted);
+            c.console()->view()->load(c.backend.siteUrl());
+            QVERIFY(started.wait(TestSupport::scaledTimeout(30000)));
+            QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoadingPage));
+        }
+        // Said by the sign-out page, the document still shown behind the card or the loading page.
         WebConsoleTest::run(c.page(),
             QStringLiteral("__standin.emit('frame', {type: 'user-info', userInfo: {id: 'standin-user', "
                            "companyId: 'c', name: 'n', email: 'technician@site.localhost', avatarUrl: "
@@ -704,7 +771,13 @@ private slots:
             log.contains(QStringLiteral("the Site's sign-out page has loaded")), TestSupport::scaledTimeout(60000));
         QCOMPARE(c.console()->view()->url().path(), QStringLiteral("/oauth/logout"));
         QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
-        QVERIFY2(shown->only(int(WebZeruvevWidget::LoginPage)), "another page showed while the sign-out page loaded");
+        // No page of the ended sign-in showed: the card, and the loading page where the sign-out page's
+        // start was the first the engine reported after the home page's load that it replaced.
+        QVERIFY2(std::all_of(shown->pages.begin(), shown->pages.end(),
+                     [](int page) {
+                         return page == int(WebZeruvevWidget::LoginPage) || page == int(WebZeruvevWidget::LoadingPage);
+                     }),
+            "another page showed while the sign-out page loaded");
         QVERIFY(!c.w->window->isLoggedIn());
         QVERIFY(!c.w->actionEnabled(IMenuActionController::Session_CreateNewSession));
         QCOMPARE(
@@ -721,9 +794,10 @@ private slots:
             QVERIFY2(!c.w->actionEnabled(action), qPrintable(actionName(action)));
     }
 
-    // Once the window has put the sign-in card up after ending a sign-in, no load of the view puts another
-    // page over it, however late it comes: the card goes only with a granted sign-in, which shows the
-    // signed-in home page.
+    // Once the window has put the sign-in card up after ending a sign-in, no page of the Site that a load
+    // of the view lands on, however late it comes, shows in the card's place: a load the view was asked
+    // for shows the loading page while it runs, then the card again. The card goes only with a granted
+    // sign-in, which shows the signed-in home page.
     void signInCardStaysUpUntilGranted_data()
     {
         QTest::addColumn<QString>("cardBy");
@@ -748,8 +822,12 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), TestSupport::scaledTimeout(60000));
             c.w->window->signOut();
         }
+        // The Site's sign-out page loads behind the card first. Its start may be the first the engine
+        // reports after the home page's load that it replaced, and so count as that load's: the loading
+        // page over the card, until the sign-out page has loaded.
         QTRY_VERIFY_WITH_TIMEOUT(
-            log.contains(QStringLiteral("signed out, showing the sign-in page")), TestSupport::scaledTimeout(60000));
+            log.contains(QStringLiteral("the Site's sign-out page has loaded")), TestSupport::scaledTimeout(60000));
+        QVERIFY(log.contains(QStringLiteral("signed out, showing the sign-in page")));
         QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
         PagesShown shown(c.console());
 
@@ -767,7 +845,11 @@ private slots:
         QVERIFY(WebConsoleTest::waitFor(
             c.page(), QStringLiteral("!!window.__standin"), true, TestSupport::scaledTimeout(60000)));
         QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
-        QVERIFY2(shown.only(int(WebZeruvevWidget::LoginPage)), qPrintable(QString::number(shown.pages.value(0))));
+        // A load the page starts itself leaves the card as it is.
+        const QList<int> expected = lateLoad == QLatin1String("page")
+            ? QList<int>()
+            : QList<int> { int(WebZeruvevWidget::LoadingPage), int(WebZeruvevWidget::LoginPage) };
+        QCOMPARE(shown.pages, expected);
         QVERIFY(!c.w->window->isLoggedIn());
 
         // A granted sign-in takes the card away.
@@ -1090,42 +1172,46 @@ private slots:
         QVERIFY(store.loadAccessToken() != accessToken);
     }
 
-    // A first start with nothing stored: the card shows at once and stays while the Site's root goes on
-    // to the identity service's page behind it, with no loading page over it, until a sign-in is
-    // granted. A Site that signs in on its own (a session of its own) takes it down as soon as its
-    // console page has loaded.
-    void firstStartHoldsTheSignInCard_data()
+    // A first start with nothing stored, its Site answering late: the loading page shows while the Site's
+    // root loads, then the page the load's end gives: the card once the Site has sent the page on to the
+    // identity service's, or the console's page where the Site signs in on its own. The card that the
+    // sign-in service's answer puts up before the load has begun is the table's too. A sign-in granted
+    // from the card then shows the signed-in home page.
+    void firstStartShowsTheLoadingPageWhileTheSiteLoads_data()
     {
         QTest::addColumn<bool>("siteSendsToSignIn");
         QTest::newRow("the Site's root goes on to the identity page") << true;
         QTest::newRow("the Site signs in on its own") << false;
     }
-    void firstStartHoldsTheSignInCard()
+    void firstStartShowsTheLoadingPageWhileTheSiteLoads()
     {
         QFETCH(bool, siteSendsToSignIn);
         StandInConsole c(siteSendsToSignIn ? kSiteSendsToSignIn : QStringList());
         LoginTokenStore store(c.w->settings.get());
         QVERIFY(!store.loadAccessToken().has_value());
+        HeldSite site(c.backend);
+        QVERIFY(site.hold());
+        TestSupport::LogCapture log;
         QVERIFY(c.open());
+        PagesShown shown(c.console());
+        // The engine tells a load's start from the event loop, after the start's own turn.
+        QSignalSpy started(c.page(), &QWebEnginePage::loadStarted);
         // As the start does, right after making the console.
         c.w->window->startSignIn();
-        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
-        PagesShown shown(c.console());
-        QSignalSpy ended(c.page(), &QWebEnginePage::loadFinished);
+        QVERIFY(log.contains(QStringLiteral("Starting in logged out state")));
+        QVERIFY(started.wait(TestSupport::scaledTimeout(30000)));
+        site.answer(&shown);
+        const int outcome = int(siteSendsToSignIn ? WebZeruvevWidget::LoginPage : WebZeruvevWidget::ViewPage);
+        const QString landing = siteSendsToSignIn ? kIdentityHost : c.backend.siteUrl().host();
         QTRY_VERIFY_WITH_TIMEOUT(
-            std::any_of(ended.begin(), ended.end(), [](const QList<QVariant>& call) { return call.at(0).toBool(); }),
+            c.console()->view()->url().host() == landing && c.console()->currentPage() == outcome,
             TestSupport::scaledTimeout(60000));
         // The page's own turn after the load is over.
         WebConsoleTest::run(c.page(), QStringLiteral("1"));
-        if (!siteSendsToSignIn) {
-            QTRY_COMPARE_WITH_TIMEOUT(
-                c.console()->currentPage(), int(WebZeruvevWidget::ViewPage), TestSupport::scaledTimeout(30000));
-            QCOMPARE(shown.pages, QList<int> { int(WebZeruvevWidget::ViewPage) });
+        const QList<int> fromTheLoad = shown.pages.mid(shown.pages.indexOf(int(WebZeruvevWidget::LoadingPage)));
+        QCOMPARE(fromTheLoad, (QList<int> { int(WebZeruvevWidget::LoadingPage), PagesShown::SiteAnswers, outcome }));
+        if (!siteSendsToSignIn)
             return;
-        }
-        QCOMPARE(c.console()->view()->url().host(), kIdentityHost);
-        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
-        QVERIFY2(shown.only(int(WebZeruvevWidget::LoginPage)), qPrintable(QString::number(shown.pages.value(0))));
 
         QVERIFY(store.saveAccessToken(accessTokenValidFor(3600)));
         emit c.w->window->loginOrchestrator()->granted(QString());
@@ -1134,15 +1220,59 @@ private slots:
             c.console()->currentPage(), int(WebZeruvevWidget::ViewPage), TestSupport::scaledTimeout(60000));
     }
 
+    // Signed out here, the card up while the Site's sign-out page still loads behind it, the Site answering
+    // late: "Sign in" on the card, granted by the identity service (a back end of its own, which answers),
+    // shows the loading page while the home page with the new token loads in place of the sign-out page,
+    // then the home page.
+    void grantedSignInShowsTheLoadingPageUntilTheHome()
+    {
+        // Started first: the window's start looks for a stored sign-in as soon as the event loop runs.
+        TestSupport::DevBackendFixture provider;
+        QVERIFY(provider.start());
+        StandInConsole c(kSiteSendsToSignIn);
+        c.useIdentityProvider(provider.port());
+        SystemBrowser browser;
+        QVERIFY(c.openSignedIn());
+        c.w->window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(c.w->window, TestSupport::scaledTimeout(30000)));
+        HeldSite site(c.backend);
+        QVERIFY(site.hold());
+        QSignalSpy started(c.page(), &QWebEnginePage::loadStarted);
+        c.w->window->signOut();
+        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::LoginPage));
+        // The sign-out page's load has begun, and waits for the Site.
+        QVERIFY(started.wait(TestSupport::scaledTimeout(30000)));
+        PagesShown shown(c.console());
+        QSignalSpy granted(c.w->window->loginOrchestrator(), &LoginOrchestrator::granted);
+
+        QVERIFY(c.clickSignIn(provider.port()));
+        QTRY_VERIFY_WITH_TIMEOUT(!granted.isEmpty(), TestSupport::scaledTimeout(60000));
+        QCOMPARE(browser.cameBack, 1);
+        site.answer(&shown);
+        QVERIFY(WebConsoleTest::waitFor(c.page(),
+            QStringLiteral("!!window.__standin && __standin.page === 'home' && __standin.connected()"), true,
+            TestSupport::scaledTimeout(60000)));
+        QTRY_VERIFY_WITH_TIMEOUT(c.w->window->isLoggedIn(), TestSupport::scaledTimeout(60000));
+        QCOMPARE(c.console()->currentPage(), int(WebZeruvevWidget::ViewPage));
+        QVERIFY(QUrlQuery(c.console()->view()->url()).hasQueryItem(QStringLiteral("vrm-token")));
+        QCOMPARE(shown.pages,
+            (QList<int> {
+                int(WebZeruvevWidget::LoadingPage), PagesShown::SiteAnswers, int(WebZeruvevWidget::ViewPage) }));
+    }
+
     // A first start whose Site refuses the connection: the card shown at the start gives way to the error
     // page with its "Try again", in words that name no server; the card itself tells nothing of it.
-    // "Try again" loads again, with the card back over the load until it fails again.
+    // "Try again" loads again, with no card over the load (a sign-in it would seem to ask for): the
+    // error page again while the Site stays down; once the Site is up but answers late, the loading
+    // page while it loads, then the card for the identity service's page the Site sends the page on to.
     void firstStartWithTheSiteDownShowsTheErrorPage()
     {
         const QList<quint16> closed = TestSupport::freeLoopbackPorts(1);
         QCOMPARE(closed.size(), 1);
         StandInConsole c(kSiteSendsToSignIn);
         c.w->settings->site.setValue(QStringLiteral("http://site.localhost:%1").arg(closed[0]));
+        // The identity service the Site sends the page on to, once it is up there.
+        c.useIdentityProvider(closed[0]);
         QVERIFY(c.open());
         // As the start does, right after making the console.
         c.w->window->startSignIn();
@@ -1161,8 +1291,27 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), TestSupport::scaledTimeout(60000));
         QTRY_COMPARE_WITH_TIMEOUT(
             c.console()->currentPage(), int(WebZeruvevWidget::ErrorPage), TestSupport::scaledTimeout(30000));
-        QCOMPARE(shown.pages, (QList<int> { int(WebZeruvevWidget::LoginPage), int(WebZeruvevWidget::ErrorPage) }));
+        // The refused retry may end within the turn that began it: only its end is sure to be seen.
+        QVERIFY2(!shown.pages.contains(int(WebZeruvevWidget::LoginPage)), "the card showed over the retry");
+        QCOMPARE(shown.pages.last(), int(WebZeruvevWidget::ErrorPage));
         QVERIFY(!c.w->window->isLoggedIn());
+
+        TestSupport::DevBackendFixture late;
+        QVERIFY(late.start(kSiteSendsToSignIn + QStringList { QStringLiteral("--port"), QString::number(closed[0]) }));
+        HeldSite site(late);
+        QVERIFY(site.hold());
+        shown.pages.clear();
+        QSignalSpy started(c.page(), &QWebEnginePage::loadStarted);
+        emit tryAgain->released();
+        QVERIFY(started.wait(TestSupport::scaledTimeout(30000)));
+        site.answer(&shown);
+        QTRY_VERIFY_WITH_TIMEOUT(c.console()->view()->url().host() == kIdentityHost
+                && c.console()->currentPage() == int(WebZeruvevWidget::LoginPage),
+            TestSupport::scaledTimeout(60000));
+        WebConsoleTest::run(c.page(), QStringLiteral("1"));
+        QCOMPARE(shown.pages,
+            (QList<int> {
+                int(WebZeruvevWidget::LoadingPage), PagesShown::SiteAnswers, int(WebZeruvevWidget::LoginPage) }));
     }
 
     // A console page that fails to load takes its sessions out of the menus; the same page

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTcpServer>
 
 class TestWebZeruvevWidget : public QObject
@@ -204,39 +205,86 @@ private slots:
         QCOMPARE(message.text(), text);
     }
 
-    // The sign-in card, shown at a start or held after a sign-out, stays over the loads that start and
-    // succeed behind it; a load that fails shows the error page all the same, and the next load brings
-    // the card back in place of the loading page.
-    void failedLoadShowsTheErrorPageOverTheCard_data()
+    // The sign-in card, shown at a start or held after a sign-in ended here: a load started through the
+    // view puts the loading page over it while it runs, then the page its end gives: the error page for a
+    // failure, the view for a page of the Site, but the card again in the view's place while it is held.
+    void loadsOverTheCard_data()
     {
         QTest::addColumn<bool>("held");
-        QTest::newRow("the card of a start") << false;
-        QTest::newRow("the card held after a sign-out") << true;
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QList<int>>("pages");
+        const int loading = WebZeruvevWidget::LoadingPage;
+        QTest::newRow("the card of a start, the Site's page")
+            << false << true << QList<int> { loading, int(WebZeruvevWidget::ViewPage) };
+        QTest::newRow("the card held, the Site's page")
+            << true << true << QList<int> { loading, int(WebZeruvevWidget::LoginPage) };
+        QTest::newRow("the card of a start, the Site refuses")
+            << false << false << QList<int> { loading, int(WebZeruvevWidget::ErrorPage) };
+        QTest::newRow("the card held, the Site refuses")
+            << true << false << QList<int> { loading, int(WebZeruvevWidget::ErrorPage) };
     }
-    void failedLoadShowsTheErrorPageOverTheCard()
+    void loadsOverTheCard()
     {
         QFETCH(bool, held);
+        QFETCH(bool, reachable);
+        QFETCH(QList<int>, pages);
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const QUrl refused(QStringLiteral("http://site.localhost:%1/").arg(closed.serverPort()));
         closed.close();
-        WebConsoleFixture fixture(refused);
+        const QUrl url = reachable ? m_backend.siteUrl() : refused;
+        WebConsoleFixture fixture(url);
         auto widget = makeWidget(fixture);
         if (held)
             widget->setLoginPageHeld(true);
         else
             widget->showLoginPage();
         QCOMPARE(widget->currentPage(), int(WebZeruvevWidget::LoginPage));
+        QList<int> shown;
+        auto* stack = widget->findChild<QStackedWidget*>(QStringLiteral("WebZeruvevWidget_StackedWidget"));
+        QVERIFY(stack);
+        connect(stack, &QStackedWidget::currentChanged, this, [&shown](int index) { shown.append(index); });
 
         QSignalSpy manual(widget->view(), &WebZeruvevView::manualLoadStarted);
-        QVERIFY(loadAndWait(*widget, refused));
+        QVERIFY(loadAndWait(*widget, url));
         QCOMPARE(manual.size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            widget->currentPage(), int(WebZeruvevWidget::ErrorPage), TestSupport::scaledTimeout(30000));
+        QCOMPARE(shown, pages);
 
-        widget->load(refused);
-        QVERIFY(manual.size() == 2 || manual.wait(TestSupport::scaledTimeout(30000)));
-        QCOMPARE(widget->currentPage(), int(WebZeruvevWidget::LoginPage));
+        // The next load after a failure the same way: the loading page over the error page.
+        if (reachable)
+            return;
+        shown.clear();
+        QVERIFY(loadAndWait(*widget, url));
+        QCOMPARE(shown, pages);
+    }
+
+    // A load started through the view while another still runs, for which the engine reports no start of
+    // its own, shows the loading page all the same; the load it replaced started none.
+    void loadReplacingARunningLoadShowsTheLoadingPage()
+    {
+        QTcpServer late;
+        QVERIFY(late.listen(QHostAddress::LocalHost));
+        const QUrl site(QStringLiteral("http://site.localhost:%1/").arg(late.serverPort()));
+        WebConsoleFixture fixture(site);
+        auto widget = makeWidget(fixture);
+        QSignalSpy manual(widget->view(), &WebZeruvevView::manualLoadStarted);
+        QSignalSpy automatic(widget->view(), &WebZeruvevView::autoLoadStarted);
+        widget->load(site);
+        QVERIFY(manual.wait(TestSupport::scaledTimeout(30000)));
+        QTRY_VERIFY_WITH_TIMEOUT(late.hasPendingConnections(), TestSupport::scaledTimeout(30000));
+        QVERIFY(widget->view()->page()->isLoading());
+        widget->showLoginPage();
+
+        widget->load(site.resolved(QUrl(QStringLiteral("/again"))));
+        QCOMPARE(manual.size(), 2);
+        QCOMPARE(widget->currentPage(), int(WebZeruvevWidget::LoadingPage));
+        // Whatever the engine still tells of the load's start comes within the page's next turns.
+        QSignalSpy finished(widget->view()->page(), &QWebEnginePage::loadFinished);
+        delete late.nextPendingConnection();
+        late.close();
+        QVERIFY(finished.wait(TestSupport::scaledTimeout(30000)));
+        QCOMPARE(manual.size(), 2);
+        QCOMPARE(automatic.size(), 0);
     }
 
     void manualLoadShowsTheLoadingPage()
