@@ -2328,8 +2328,10 @@ int hexValueAt(QStringView text, qsizetype from, int digits)
 // The backslashes that an escape may stand after: JSON escaped three times over writes seven.
 constexpr qsizetype kEscapeBackslashes = 8;
 
-// A script's or JSON's escape of one UTF-16 unit after a run of backslashes at `from` ("\u0077", "\\u0077",
-// "\x77"): the unit, and in `end` where the escape ends; -1 when none stands there.
+// A script's or JSON's escape after a run of backslashes at `from`: of one UTF-16 unit ("\u0077", "\\u0077",
+// "\x77"), of a character by its code ("\U00000077", "\u{77}"), or of a blank or a line break ("\t", "\n",
+// "\r", as JSON writes a line's breaks): the unit or the character, and in `end` where the escape ends; -1
+// when none stands there.
 int unitEscapeAt(QStringView text, qsizetype from, qsizetype* end)
 {
     const qsizetype size = text.size();
@@ -2338,16 +2340,45 @@ int unitEscapeAt(QStringView text, qsizetype from, qsizetype* end)
         ++p;
     if (p == from || p >= size)
         return -1;
-    const int digits = text[p] == QLatin1Char('u') ? 4 : text[p] == QLatin1Char('x') ? 2 : 0;
-    if (digits == 0)
-        return -1;
-    *end = p + 1 + digits;
-    return hexValueAt(text, p + 1, digits);
+    switch (text[p].unicode()) {
+    case u't': *end = p + 1; return u'\t';
+    case u'n': *end = p + 1; return u'\n';
+    case u'r': *end = p + 1; return u'\r';
+    case u'x': *end = p + 3; return hexValueAt(text, p + 1, 2);
+    case u'U': {
+        // Eight digits, read as two halves so that no value outside Unicode overflows.
+        const int high = hexValueAt(text, p + 1, 4);
+        const int low = hexValueAt(text, p + 5, 4);
+        if (high < 0 || high > 0x10 || low < 0)
+            return -1;
+        *end = p + 9;
+        return high << 16 | low;
+    }
+    case u'u': break;
+    default: return -1;
+    }
+    if (p + 1 < size && text[p + 1] == QLatin1Char('{')) {
+        int code = 0;
+        qsizetype q = p + 2;
+        for (; q < size && q < p + 8; ++q) {
+            const int digit = hexValueAt(text, q, 1);
+            if (digit < 0)
+                break;
+            code = code * 16 + digit;
+        }
+        if (q == p + 2 || q >= size || text[q] != QLatin1Char('}') || code > 0x10FFFF)
+            return -1;
+        *end = q + 1;
+        return code;
+    }
+    *end = p + 5;
+    return hexValueAt(text, p + 1, 4);
 }
 
 // A character written as an escape at `at`, as scripts and JSON write it ("\u0077", a pair of surrogates
-// "\ud835\udc29", "\x77"), as HTML does ("&#119;", "&#x77;") and as addresses do ("%77", "%CE%BF" for the
-// character's UTF-8): the character, and in `length` the escape's; -1 when none stands there. Constant work.
+// "\ud835\udc29", "\x77", "\U00000077", "\u{77}", "\n"), as HTML does ("&#119;", "&#x77;") and as addresses do
+// ("%77", "%CE%BF" for the character's UTF-8): the character, and in `length` the escape's; -1 when none stands
+// there. Constant work.
 UChar32 escapedAt(QStringView text, qsizetype at, qsizetype* length)
 {
     const qsizetype size = text.size();
@@ -2355,9 +2386,9 @@ UChar32 escapedAt(QStringView text, qsizetype at, qsizetype* length)
     if (c == u'\\') {
         qsizetype end = at;
         const int unit = unitEscapeAt(text, at, &end);
-        if (unit < 0 || QChar::isLowSurrogate(char16_t(unit)))
+        if (unit < 0 || (unit <= 0xFFFF && QChar::isLowSurrogate(char16_t(unit))))
             return -1;
-        if (QChar::isHighSurrogate(char16_t(unit))) {
+        if (unit <= 0xFFFF && QChar::isHighSurrogate(char16_t(unit))) {
             qsizetype lowEnd = end;
             const int low = unitEscapeAt(text, end, &lowEnd);
             if (low < 0 || !QChar::isLowSurrogate(char16_t(low)))
@@ -2414,10 +2445,52 @@ UChar32 escapedAt(QStringView text, qsizetype at, qsizetype* length)
     return code;
 }
 
+// The blanks, line breaks, separators, quotes and element brackets by which the readers find a name and
+// its value: written as an escape, each reads as itself.
+bool isEscapedMark(UChar32 code)
+{
+    switch (code) {
+    case u' ':
+    case u'\t':
+    case u'\n':
+    case u'\r':
+    case u'=':
+    case u':':
+    case u'"':
+    case u'\'':
+    case u'<':
+    case u'>': return true;
+    default: return false;
+    }
+}
+
+// Whether a separator follows a line break after the blanks and line breaks from `from`, plain or escaped:
+// "password\n: <v>", "\"password\"\n  : <v>". Constant work.
+bool separatorFollows(QStringView text, qsizetype from)
+{
+    for (int step = 0; step < 16 && from < text.size(); ++step) {
+        char16_t n = plainSeparator(text[from].unicode());
+        qsizetype length = 1;
+        if (n == u'\\' || n == u'&') {
+            const UChar32 code = escapedAt(text, from, &length);
+            if (code < 0 || !isEscapedMark(code))
+                return false;
+            n = char16_t(code);
+        }
+        if (n == u':' || n == u'=')
+            return true;
+        if (!isBlank(n) && n != u'\n' && n != u'\r')
+            return false;
+        from += length;
+    }
+    return false;
+}
+
 // How the character at `at` reads in the folded line: `count` characters into `out` (none for a mark that
 // is dropped), and `length`, how many of the line's it takes. False when it reads as itself. A letter or
-// digit written as an escape reads as the letter does (a name "pass\x77ord"); other escapes stay as they
-// are written, so that the line's separators are where the other readings find them. Constant work.
+// digit written as an escape reads as the letter does (a name "pass\x77ord"), and so do the marks above
+// ("step 3\nghp_<v>", "password\u003d<v>", "password&#61;<v>"); in an address, escapes of marks stay as
+// they are written, for the address's own readers. Constant work.
 bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizetype* length)
 {
     const char16_t c = text[at].unicode();
@@ -2433,6 +2506,14 @@ bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizety
             *length = escape;
             return true;
         }
+        if (c != u'%' && code >= 0 && isEscapedMark(code)) {
+            // A line break before a separator is a blank, as it is written plain (below).
+            const bool blank = (code == u'\n' || code == u'\r') && separatorFollows(text, at + escape);
+            out[0] = blank ? u' ' : char16_t(code);
+            *count = 1;
+            *length = escape;
+            return true;
+        }
         escaped = code >= 0x80;
         if (escaped)
             *length = escape;
@@ -2442,9 +2523,7 @@ bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizety
         {
             QLatin1String entity;
             char16_t quote;
-        } entities[] = { { QLatin1String("&quot;"), u'"' }, { QLatin1String("&#34;"), u'"' },
-            { QLatin1String("&#x22;"), u'"' }, { QLatin1String("&apos;"), u'\'' }, { QLatin1String("&#39;"), u'\'' },
-            { QLatin1String("&#x27;"), u'\'' } };
+        } entities[] = { { QLatin1String("&quot;"), u'"' }, { QLatin1String("&apos;"), u'\'' } };
         for (const auto& [entity, quote] : entities) {
             if (startsWithLatin1(text, at, entity, Qt::CaseInsensitive)) {
                 out[0] = quote;
@@ -2457,17 +2536,11 @@ bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizety
     }
     if (c == u'\n' || c == u'\r') {
         // A line break, with the blanks and line breaks after it, before a separator: "password\n: <v>".
-        for (qsizetype next = at + 1; next < text.size() && next < at + 16; ++next) {
-            const char16_t n = plainSeparator(text[next].unicode());
-            if (n == u':' || n == u'=') {
-                out[0] = u' ';
-                *count = 1;
-                return true;
-            }
-            if (!isBlank(n) && n != u'\n' && n != u'\r')
-                return false;
-        }
-        return false;
+        if (!separatorFollows(text, at + 1))
+            return false;
+        out[0] = u' ';
+        *count = 1;
+        return true;
     }
     if (!escaped && c < 0x80)
         return false;
@@ -2550,8 +2623,8 @@ QString maskFolded(const QString& text)
         return text;
     const FoldedText view = folded(text);
     QList<Span> found;
-    for (const auto reader : { textItemSpans, authorizationSpans, jsonMemberSpans, optionValueSpans, xmlElementSpans,
-             pathSegmentSpans, proseSpans })
+    for (const auto reader : { bareKeySpans, familySpans, textItemSpans, authorizationSpans, jsonMemberSpans,
+             optionValueSpans, xmlElementSpans, pathSegmentSpans, proseSpans })
         found += reader(view.text);
     QList<Span> spans;
     for (const Span& span : std::as_const(found)) {

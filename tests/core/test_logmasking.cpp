@@ -670,6 +670,67 @@ private slots:
         checkMaskedThroughTheConsole(text, kept);
     }
 
+    // Lines that write their blanks, line breaks, separators, quotes and element brackets as escapes, as JSON
+    // encoders and scripts write them: each escape is read as the character it stands for, so that a key after
+    // an escaped line break starts a word, a name after one is a name, and a separator or a bracket written
+    // as an escape ends the name before it. The names written in the two spellings of a character's code too.
+    void escapedMarksAreRead_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("a token after escaped line breaks")
+            << "{\"msg\":\"step 3 done\\nghp_SECRET1aB3cD4eF5gaB3cD4eF5gaB3c\\nstep 4\"}"
+            << QStringList { "{\"msg\":\"step 3 done\\n---REDACTED---\\nstep 4\"}" };
+        QTest::newRow("keys after an escaped tab")
+            << "{\"env\":\"GITLAB_TOKEN\\tglpat-SECRET1aB3_cD4-eFaB3\\tSTRIPE\\tsk_live_SECRET1aB3cD4eF5g\"}"
+            << QStringList { "GITLAB_TOKEN\\t---REDACTED---\\tSTRIPE\\t---REDACTED---\"}" };
+        QTest::newRow("keys after escaped carriage returns and line breaks")
+            << "{\"out\":\"slack: ok\\r\\nxoxb-SECRET1-1234-aB3cD4\\r\\nAKIASECRET1234567890\\r\\nya29.SECRET1aB3_cD4-eFaB3_cD4-eFaB3_\\r\\n\"}"
+            << QStringList {
+                   "{\"out\":\"slack: ok\\r\\n---REDACTED---\\r\\n---REDACTED---\\r\\n---REDACTED---\\r\\n\"}" };
+        QTest::newRow("keys that start with the escape's letter")
+            << "{\"log\":\"generated:\\nAGE-SECRET-KEY-1AB3CD4EF5GAB3CD4EF5GAB3CD4EF5GAB3CD4EF5GAB3CD4EF5GA\\nnpm_SECRET1aB3cD4eF5gaB3cD4eF5gaB3cD4eF5g\\tdone\"}"
+            << QStringList { "{\"log\":\"generated:\\n---REDACTED---\\n---REDACTED---\\tdone\"}" };
+        QTest::newRow("a JSON member written over escaped line breaks")
+            << "{\"payload\":\"{\\n  \\\"password\\\"\\n  : \\\"SECRET1\\\"\\n}\"}"
+            << QStringList { "{\"payload\":\"{\\n  \\\"password\\\"\\n  : \\\"", "\\\"\\n}\"}" };
+        QTest::newRow("a name after an escaped line break, its value in the escaped ones")
+            << "{\"msg\":\"cookie set\\nsid=SECRET1\\nuser=bob\"}"
+            << QStringList { "{\"msg\":\"cookie set\\nsid=", "user=bob\"}" };
+        QTest::newRow("escaped tabs round a separator")
+            << "{\"config\":\"[db]\\n\\tpassword\\t=\\tSECRET1\\n\\tuser\\t=\\tbob\"}"
+            << QStringList { "{\"config\":\"[db]\\n\\tpassword\\t=\\t---REDACTED---\\n\\tuser\\t=\\tbob\"}" };
+        QTest::newRow("an escaped line break before the separator")
+            << "{\"msg\":\"password\\r\\n: SECRET1\"}" << QStringList { "{\"msg\":\"password\\r\\n: ---REDACTED---\"}" };
+        QTest::newRow("a client and a statement after escaped line breaks")
+            << "{\"script\":\"set -e\\ndocker login -u ci -p SECRET1 registry.invalid\\nCREATE USER app\\nIDENTIFIED BY "
+               "'SECRET2';\"}"
+            << QStringList { "{\"script\":\"set -e\\ndocker login -u ci -p ---REDACTED--- registry.invalid\\nCREATE USER "
+                             "app\\nIDENTIFIED BY '---REDACTED---';\"}" };
+        QTest::newRow("an escaped equals sign")
+            << "{\"form\":\"user=bob\\u0026password\\u003dSECRET1\"}"
+            << QStringList { "{\"form\":\"user=bob\\u0026password\\u003d---REDACTED---\"}" };
+        QTest::newRow("an equals sign as a character reference")
+            << "<input value=\"password&#61;SECRET1\"> <input value=\"api_key&#x3D;SECRET2\">"
+            << QStringList { "<input value=\"password&#61;---REDACTED---\"> <input value=\"api_key&#x3D;---REDACTED---\">" };
+        QTest::newRow("escaped quotes and colon")
+            << "sent {\"password\\u0022\\u003a\\u0022SECRET1\"} ok"
+            << QStringList { "sent {\"password\\u0022\\u003a\\u0022---REDACTED---\"} ok" };
+        QTest::newRow("an element written with escaped brackets")
+            << "{\"body\":\"\\u003cpassword\\u003eSECRET1\\u003c/password\\u003e\"}"
+            << QStringList { "{\"body\":\"\\u003cpassword\\u003e---REDACTED---\\u003c/password\\u003e\"}" };
+        QTest::newRow("a letter by its code in eight digits")
+            << "print(\"\\U00000070assword=SECRET1\") ok" << QStringList { "print(\"\\U00000070assword=", "\") ok" };
+        QTest::newRow("a letter by its code in braces")
+            << "{ \"pass\\u{77}ord\": \"SECRET1\" } ok" << QStringList { "{ \"pass\\u{77}ord\": \"", "\" } ok" };
+    }
+    void escapedMarksAreRead()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, kept);
+        checkMaskedThroughTheConsole(text, kept);
+    }
+
     // Every qualifier of a noun that names a credential only after one ("api key", "verification code"), as the
     // table holds them, in the naming styles a line writes.
     void qualifiedNounsAreMasked_data()
@@ -735,7 +796,11 @@ private slots:
         for (const char* line : { "author=(bob) items=[1,2] pinned: [a]", "description: |\n  just text\nend: 1",
                  "spin code: 3", "pin_count=2 pinned=true", "error code: 42, primary key: id",
                  "path C:\\x64\\build\\user opened", "caf&#233; opened", "menu (File, Edit) it's open",
-                 "https://el.wikipedia.invalid/wiki/%CE%9A%CF%89%CE%B4%CE%B9%CE%BA%CF%8C%CF%82" })
+                 "https://el.wikipedia.invalid/wiki/%CE%9A%CF%89%CE%B4%CE%B9%CE%BA%CF%8C%CF%82",
+                 "{\"msg\":\"step 3 done\\nstep 4 of 5\\tok\\r\\nnpm_config_cache=/tmp/npm\\ttotal: 3\\n\"}",
+                 "{\"path\":\"C:\\\\temp\\\\new\\\\tokens\\\\readme.txt\"}",
+                 "{\"html\":\"\\u003cb\\u003eSign in\\u003c/b\\u003e \\u003cp\\u003epassword\\u003c/p\\u003e\"}",
+                 "{\"msg\":\"the \\u0022password\\u0022 field is required\\npin_count\\u003d2 \\u{1F600} \\U0001F600\"}" })
             QTest::addRow("%s", qPrintable(QString::fromLatin1(line).replace(QLatin1Char('\n'), QLatin1Char('/'))))
                 << QString::fromLatin1(line);
         QTest::newRow("small capitals") << QStringLiteral("\u1D1B\u029C\u1D07 \u1D07\u0274\u1D05: 5");
