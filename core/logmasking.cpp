@@ -2486,6 +2486,21 @@ bool separatorFollows(QStringView text, qsizetype from)
     return false;
 }
 
+// How an escape at `at` of the ASCII character `code`, `length` long, reads in the folded line: a letter or
+// digit as itself, and so a mark above, unless an address's escape writes it ("%3D" stays for the address's
+// own readers); a line break before a separator as a blank, as it reads written plain. 0 when the escape
+// stays as it is written.
+char16_t escapedAsciiFold(QStringView text, qsizetype at, UChar32 code, qsizetype length)
+{
+    if (code < 0 || code >= 0x80)
+        return 0;
+    if (isAsciiLetterOrDigit(char16_t(code)))
+        return char16_t(code);
+    if (text[at] == QLatin1Char('%') || !isEscapedMark(code))
+        return 0;
+    return (code == u'\n' || code == u'\r') && separatorFollows(text, at + length) ? u' ' : char16_t(code);
+}
+
 // How the character at `at` reads in the folded line: `count` characters into `out` (none for a mark that
 // is dropped), and `length`, how many of the line's it takes. False when it reads as itself. A letter or
 // digit written as an escape reads as the letter does (a name "pass\x77ord"), and so do the marks above
@@ -2500,16 +2515,8 @@ bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizety
     if (c == u'\\' || c == u'%' || c == u'&') {
         qsizetype escape = 0;
         code = escapedAt(text, at, &escape);
-        if (code >= 0 && code < 0x80 && isAsciiLetterOrDigit(char16_t(code))) {
-            out[0] = char16_t(code);
-            *count = 1;
-            *length = escape;
-            return true;
-        }
-        if (c != u'%' && code >= 0 && isEscapedMark(code)) {
-            // A line break before a separator is a blank, as it is written plain (below).
-            const bool blank = (code == u'\n' || code == u'\r') && separatorFollows(text, at + escape);
-            out[0] = blank ? u' ' : char16_t(code);
+        if (const char16_t ascii = escapedAsciiFold(text, at, code, escape)) {
+            out[0] = ascii;
             *count = 1;
             *length = escape;
             return true;
