@@ -32,19 +32,19 @@ QStringList credentialNames()
 
 QStringList beforeNames()
 {
-    return { "", "at ", "\"", "'", "{\"", "\\\"", "a&", "/", "https://h.invalid/p/", "//h/" };
+    return { "", "at ", "\"", "'", "{\"", "\\\"", "a&", "/", "https://h.invalid/p/", "//h/", "a\\n" };
 }
 
 QStringList betweenNameAndSeparator()
 {
     return { "", " ", "  ", "\t", "\"", "'", "\\", "\\\\", "\"\"", "\\\"", "\"\\\"", "\\ ", " \\", "\" ", " \"", "%22",
-        "\\u0022", "&quot;", "\"]" };
+        "\\u0022", "&quot;", "\"]", "\\n" };
 }
 
 QStringList separators()
 {
     return { "=", ":", " = ", ": ", "%3D", "%3A", QStringLiteral("\uFF1A"), QStringLiteral("\uFF1D"), "=>", "\\u003a",
-        "/" };
+        "/", "&#61;" };
 }
 
 QStringList values()
