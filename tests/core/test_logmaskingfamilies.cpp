@@ -294,7 +294,7 @@ private slots:
     // The first look lets no family's line pass unread, wherever the line stands in what quotes it.
     void firstLookSeesTheFamilies()
     {
-        const QStringList befores { "", "at ", "\"", "{\"m\":\"", "'", "(", "\n", "- " };
+        const QStringList befores { "", "at ", "\"", "{\"m\":\"", "'", "(", "\n", "- ", "{\"m\":\"a\\n" };
         const QStringList afters { "", " end", "\"}", "\n", "'", ")" };
         QStringList passed;
         qsizetype lines = 0;
