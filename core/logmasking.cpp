@@ -987,17 +987,45 @@ bool isRawNameCharacter(char16_t c)
     return isNameCharacter(c) || c == u'%';
 }
 
-// Where a value of free text ends: at a separator of its own depth or a shallower one, or at a blank,
-// a control character or a quote.
-qsizetype freeTextValueEnd(QStringView text, qsizetype from, int depth)
+// Whether what follows a quote, a backtick or an angle bracket in a value's word is structure rather than more
+// of the value: the word's end, or the punctuation that closes what the item stands in ("\"}", "',", "\"/>").
+bool closesWordAt(QStringView text, qsizetype at)
 {
-    for (qsizetype at = from; at < text.size();) {
+    if (at >= text.size())
+        return true;
+    const char16_t c = text[at].unicode();
+    return c <= 0x20 || c == 0x7f || endsSentence(c) || c == u'}' || c == u'/' || c == u'!' || c == u'?' || c == u'&';
+}
+
+// Where a value of free text ends: at "&" or ";" spelled at its own depth or a shallower one, at a blank or a
+// control character. A quote, a backtick or an angle bracket ends it only where it closes what the item stands
+// in ("</" opens a closing tag); inside the word it is part of the value ("ab\"cd", "ab<cd"). So is "#", but
+// in an item of a query (a fragment follows), at a depth of its own, or where it opens the value after a blank
+// (a comment of an env file, YAML or INI).
+qsizetype freeTextValueEnd(QStringView text, qsizetype from, int depth, bool query)
+{
+    const qsizetype size = text.size();
+    for (qsizetype at = from; at < size;) {
+        const char16_t c = text[at].unicode();
+        if (c <= 0x20 || c == 0x7f)
+            return at;
+        if (endsFreeTextValue(c)) {
+            qsizetype next = at;
+            while (next < size && text[next].unicode() > 0x20 && endsFreeTextValue(text[next].unicode()))
+                ++next;
+            if ((c == u'<' && at + 1 < size && text[at + 1] == QLatin1Char('/')) || closesWordAt(text, next))
+                return at;
+            at = next;
+            continue;
+        }
         const Spelled s = spelledAt(text, at);
-        if ((isItemSeparator(s.c) && s.depth <= depth) || endsFreeTextValue(text[at].unicode()))
+        if (s.depth <= depth
+            && (s.c == u'&' || s.c == u';'
+                || (s.c == u'#' && (query || depth > 0 || (at == from && at > 0 && text[at - 1].unicode() <= 0x20)))))
             return at;
         at += s.length;
     }
-    return text.size();
+    return size;
 }
 
 // Whether a quote after `backslashes` backslashes closes a string opened after `opening` of them. JSON in a
@@ -1150,12 +1178,12 @@ public:
     {
     }
 
-    qsizetype end(qsizetype from, int depth)
+    qsizetype end(qsizetype from, int depth, bool query)
     {
-        Known& known = m_known[std::clamp(depth, 0, kMaxNestedUrls)];
+        Known& known = m_known[std::clamp(depth, 0, kMaxNestedUrls)][query];
         if (from < known.from || from > known.end) {
             known.from = from;
-            known.end = freeTextValueEnd(m_text, from, depth);
+            known.end = freeTextValueEnd(m_text, from, depth, query);
             known.trimmed = known.end;
             while (known.trimmed > from && endsSentence(m_text[known.trimmed - 1].unicode()))
                 --known.trimmed;
@@ -1167,7 +1195,7 @@ public:
     // block), or up to the end of the item; when nothing follows on the line, the next word (a value
     // written on the next line). What marks wrap is read only for a value that is `masked` whatever ends
     // it, and then passed over: each text is read once.
-    Span after(qsizetype from, int depth, bool masked)
+    Span after(qsizetype from, int depth, bool masked, bool query)
     {
         const qsizetype size = m_text.size();
         qsizetype start = from;
@@ -1176,7 +1204,7 @@ public:
         if (const Span wrapped = masked ? wrappedValue(m_text, start, true) : Span { start, start };
             wrapped.end > start)
             return wrapped;
-        return { start, end(start, depth) };
+        return { start, end(start, depth, query) };
     }
 
 private:
@@ -1187,7 +1215,7 @@ private:
         qsizetype trimmed = -1;
     };
     QStringView m_text;
-    Known m_known[kMaxNestedUrls + 1];
+    Known m_known[kMaxNestedUrls + 1][2];
 };
 
 // Whether a ":" at `at` ends a credential's name ("password: x", "'apikey': x", "Set-Cookie: sid=x"):
@@ -1281,7 +1309,7 @@ QList<Span> textItemSpans(const QString& text)
             continue;
         const bool named = qualified || isCredentialNameAsWritten(name);
         const bool queryBefore = !colon && (isItemSeparator(before) || before == u'?');
-        const Span value = values.after(next, s.depth, named || queryBefore);
+        const Span value = values.after(next, s.depth, named || queryBefore, queryBefore || before == u'/');
         const bool inQuery
             = queryBefore || (!colon && value.end < size && isItemSeparator(spelledAt(text, value.end).c));
         if (value.end > value.start && (inQuery || named)) {

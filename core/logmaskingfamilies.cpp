@@ -688,10 +688,11 @@ Found commandPasswordAt(QStringView text, qsizetype at, FirstLook& look)
         if (attached && command.carries == Carries::AfterPercent && QChar::isLetterOrNumber(option.back().unicode())
             && option.size() > 2)
             continue; // "--username": another option
+        // The option takes a value: the next word is it, whatever it begins with ("-storepass -i0Te...").
         qsizetype from = after;
         if (!attached) {
             from = after < size && text[after] == QLatin1Char('=') ? after + 1 : skipBlanks(text, after);
-            if (from == after || from >= size || text[from] == QLatin1Char('-'))
+            if (from == after || from >= size)
                 continue;
         }
         if (programAt(text, row, look) - 2 >= at || programAt(text, row, look) < 2)

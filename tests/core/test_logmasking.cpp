@@ -551,7 +551,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("values ended by alternating marks")
             << "sent \"pwd\":SECRET1&SECRET2,SECRET3&SECRET4,SECRET5&SECRET6,SECRET7&SECRET8,SECRET9 done";
-        QTest::newRow("found by a search") << "\"pwd\":#,\\;,\\#,?;,SECRET1@";
+        QTest::newRow("found by a search") << "\"pwd\":&,\\;,\\&,?;,SECRET1@";
     }
     void lineStillChangingAfterFourReadingsIsMaskedWhole()
     {
@@ -662,6 +662,19 @@ private slots:
             << "machine h.invalid password SECRET1" << QStringList { "machine h.invalid password " };
         QTest::newRow("a look-alike capital letter in a name")
             << QStringLiteral("db\u0420ass=SECRET1 ok") << QStringList { QStringLiteral("db\u0420ass="), " ok" };
+        // Punctuation inside an unquoted value is part of it; what closes the item's quotes or tag, a blank and
+        // a query's fragment still end it.
+        QTest::newRow("a '#' inside a value and one that begins it")
+            << "password=ab#SECRET1 ansible_become_pass=#SECRET2 ok"
+            << QStringList { "password=", " ansible_become_pass=", " ok" };
+        QTest::newRow("a quote, angle brackets and a backtick inside a value")
+            << "password=ab\"SECRET1 secret=ab>SECRET2 passwd=ab`SECRET3 api_key=ab'SECRET4 token=ab<SECRET5 ok"
+            << QStringList { "password=", " secret=", " passwd=", " api_key=", " token=", " ok" };
+        QTest::newRow("an item in quotes, a list and a tag")
+            << "[\"--user=bob\",\"--password=SECRET1\"] '--token=SECRET2', <p>secret=SECRET3</p> ok"
+            << QStringList { "[\"--user=bob\",\"--password=", "\"] '--token=", "', <p>secret=", "</p> ok" };
+        QTest::newRow("a query's fragment")
+            << "see https://h.invalid/cb?code=SECRET1#section now" << QStringList { "?code=", "#section now" };
     }
     void readersTakeTheWholeValue()
     {
@@ -735,7 +748,8 @@ private slots:
         for (const char* line : { "author=(bob) items=[1,2] pinned: [a]", "description: |\n  just text\nend: 1",
                  "spin code: 3", "pin_count=2 pinned=true", "error code: 42, primary key: id",
                  "path C:\\x64\\build\\user opened", "caf&#233; opened", "menu (File, Edit) it's open",
-                 "https://el.wikipedia.invalid/wiki/%CE%9A%CF%89%CE%B4%CE%B9%CE%BA%CF%8C%CF%82" })
+                 "https://el.wikipedia.invalid/wiki/%CE%9A%CF%89%CE%B4%CE%B9%CE%BA%CF%8C%CF%82",
+                 "password: # not set\nuser: bob", "token = # none" })
             QTest::addRow("%s", qPrintable(QString::fromLatin1(line).replace(QLatin1Char('\n'), QLatin1Char('/'))))
                 << QString::fromLatin1(line);
         QTest::newRow("small capitals") << QStringLiteral("\u1D1B\u029C\u1D07 \u1D07\u0274\u1D05: 5");

@@ -174,6 +174,9 @@ QList<Row> shapeRows()
     row("chat bot's token", "bot 123456789:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw1 ready", "bot ---REDACTED--- ready");
     row("chat client's token and a code host's CI job token",
         "xoxc-1234567890-1234567890-SECRET1abcdef glcbt-64_SECRET1abcdefghijklmn", "---REDACTED--- ---REDACTED---");
+    // A client's option that takes a value: the next word is the value, whatever it begins with.
+    row("client's value that begins with a dash", "keytool -list -keystore k.jks -storepass -i0TeSECRET1 -v",
+        "keytool -list -keystore k.jks -storepass ---REDACTED--- -v");
     row("session cookies of a header",
         "Set-Cookie laravel_session=SECRET1; _gitlab_session=SECRET2; ASP.NET_SessionId=SECRET3",
         "Set-Cookie laravel_session=---REDACTED---; _gitlab_session=---REDACTED---; ASP.NET_SessionId=---REDACTED---");
