@@ -1040,7 +1040,8 @@ bool closesString(qsizetype backslashes, qsizetype opening)
 // A value in quotes that open at `at`, plain or escaped to any depth ("<v>", \"<v>\", \\\"<v>\\\" as a
 // channel line quotes a message that quotes it): the span between the quotes, the closing quote's escapes
 // left out; an empty span at `at` when no quote opens there. The value ends at the quote that closes the
-// opening one, or at the end of the line (of the text, when `acrossLines`).
+// opening one, or at the end of the line (of the text, when `acrossLines`). Three quotes open a multi-line
+// string (TOML's and scripts' """<v>""" and '''<v>'''), which ends at the three that close it or the text's end.
 Span quotedValue(QStringView text, qsizetype at, bool acrossLines)
 {
     const qsizetype size = text.size();
@@ -1051,6 +1052,11 @@ Span quotedValue(QStringView text, qsizetype at, bool acrossLines)
         return { at, at };
     const QChar mark = text[quote];
     const qsizetype opening = quote - at;
+    if (opening == 0 && quote + 2 < size && text[quote + 1] == mark && text[quote + 2] == mark) {
+        const QChar triple[] = { mark, mark, mark };
+        const qsizetype close = text.indexOf(QStringView(triple, 3), quote + 3);
+        return { quote + 3, close < 0 ? size : close };
+    }
     const qsizetype start = quote + 1;
     qsizetype end = start;
     qsizetype backslashes = 0;
@@ -1069,9 +1075,9 @@ bool opensBracket(char16_t c)
     return c == u'(' || c == u'[' || c == u'{';
 }
 
-// A value in brackets that open at `at` (a client's auth tuple "('admin', '<v>')", a list "[\"<v>\"]"): the
-// span inside them, up to the bracket that closes the first, over the quoted strings it holds, or to the
-// end of the line; an empty span at `at` when no bracket opens there.
+// A value in brackets that open at `at` (a client's auth tuple "('admin', '<v>')", a list "[\"<v>\"]"), on one
+// line or over several: the span inside them, up to the bracket that closes the first, over the quoted strings
+// it holds, or to the end of the text; an empty span at `at` when no bracket opens there.
 Span bracketedValue(QStringView text, qsizetype at)
 {
     const qsizetype size = text.size();
@@ -1080,10 +1086,11 @@ Span bracketedValue(QStringView text, qsizetype at)
     int depth = 0;
     bool elementStart = true; // a quote opens a string only where an element starts, not in "it's"
     qsizetype p = at;
-    for (; p < size && text[p] != QLatin1Char('\n'); ++p) {
+    for (; p < size; ++p) {
         const char16_t c = text[p].unicode();
         const bool startsElement = elementStart;
-        elementStart = opensBracket(c) || c == u',' || c == u':' || c == u'=' || (elementStart && isBlank(c));
+        elementStart = opensBracket(c) || c == u',' || c == u':' || c == u'='
+            || (elementStart && (isBlank(c) || c == u'\n' || c == u'\r'));
         if (opensBracket(c)) {
             ++depth;
         } else if (c == u')' || c == u']' || c == u'}') {
@@ -1101,7 +1108,7 @@ Span bracketedValue(QStringView text, qsizetype at)
             p = quoted.end;
             while (p < size && text[p] == QLatin1Char('\\'))
                 ++p;
-            if (p >= size || text[p] == QLatin1Char('\n'))
+            if (p >= size)
                 break;
         }
     }
@@ -1121,6 +1128,11 @@ Span yamlBlockValue(QStringView text, qsizetype at)
         ++p;
     while (p < size && (isBlank(text[p].unicode()) || text[p] == QLatin1Char('\r')))
         ++p;
+    // A comment after the indicator, a blank before its "#" ("| # the vault's"), read as far as a name's line is.
+    if (p < size && text[p] == QLatin1Char('#') && isBlank(text[p - 1].unicode())) {
+        while (p < size && p - at < 256 && text[p] != QLatin1Char('\n'))
+            ++p;
+    }
     if (p >= size || text[p] != QLatin1Char('\n'))
         return { at, at };
     // The indentation of the name's line, read back a bounded way: a line longer than that is no YAML.
@@ -1218,6 +1230,33 @@ private:
     Known m_known[kMaxNestedUrls + 1][2];
 };
 
+// YAML's node properties before a value from `from`: a tag or an anchor, or both, each with a blank or a line
+// break after it ("!!str ", "&pw ", "!vault |"). Their span, or an empty one at `from`. Read a bounded way.
+Span yamlProperties(QStringView text, qsizetype from)
+{
+    const qsizetype size = text.size();
+    qsizetype at = from;
+    while (at < size && isBlank(text[at].unicode()))
+        ++at;
+    const qsizetype start = at;
+    qsizetype end = start;
+    for (int property = 0; property < 2 && at < size && (text[at] == QLatin1Char('!') || text[at] == QLatin1Char('&'));
+         ++property) {
+        const bool anchor = text[at] == QLatin1Char('&');
+        qsizetype p = at + 1;
+        while (p < size && p - at < 64 && text[p].unicode() > 0x20 && (!anchor || isTokenPartCharacter(text[p])))
+            ++p;
+        if (p == at + 1 || p >= size || (!isBlank(text[p].unicode()) && text[p] != QLatin1Char('\n')
+            && text[p] != QLatin1Char('\r')))
+            break;
+        end = p;
+        at = p;
+        while (at < size && isBlank(text[at].unicode()))
+            ++at;
+    }
+    return end > start ? Span { start, end } : Span { from, from };
+}
+
 // Whether a ":" at `at` ends a credential's name ("password: x", "'apikey': x", "Set-Cookie: sid=x"):
 // then the value that follows is masked as an item's. An address's "://" is not one, nor a header
 // whose value names its scheme first: the authorization pass reads those.
@@ -1309,7 +1348,11 @@ QList<Span> textItemSpans(const QString& text)
             continue;
         const bool named = qualified || isCredentialNameAsWritten(name);
         const bool queryBefore = !colon && (isItemSeparator(before) || before == u'?');
-        const Span value = values.after(next, s.depth, named || queryBefore, queryBefore || before == u'/');
+        // A YAML tag or anchor before the value ("password: !!str <v>", "&pw <v>") is masked with it.
+        const Span properties = colon ? yamlProperties(text, next) : Span { next, next };
+        Span value = values.after(properties.end, s.depth, named || queryBefore, queryBefore || before == u'/');
+        if (properties.end > properties.start && value.end > value.start)
+            value.start = properties.start;
         const bool inQuery
             = queryBefore || (!colon && value.end < size && isItemSeparator(spelledAt(text, value.end).c));
         if (value.end > value.start && (inQuery || named)) {
@@ -1525,7 +1568,7 @@ QList<Span> authorizationSpans(const QString& text)
 }
 
 // XML elements named for a credential ("<password>x</password>", "<api-key>x</api-key>"): the content
-// up to the next tag is masked.
+// up to the next tag, or a CDATA section's, is masked.
 QList<Span> xmlElementSpans(const QString& text)
 {
     if (!text.contains(QLatin1Char('<')))
@@ -1541,13 +1584,10 @@ QList<Span> xmlElementSpans(const QString& text)
             open = text.indexOf(u'<', open + 1);
             continue;
         }
-        const qsizetype start = nameEnd + 1;
-        qsizetype end = text.indexOf(u'<', start);
-        if (end < 0)
-            end = size;
+        const auto [start, end] = MaskingFamilies::elementText(text, nameEnd + 1);
         if (end > start)
             spans.append({ start, end });
-        open = end < size ? end : -1;
+        open = text.indexOf(u'<', end);
     }
     return spans;
 }

@@ -675,6 +675,20 @@ private slots:
             << QStringList { "[\"--user=bob\",\"--password=", "\"] '--token=", "', <p>secret=", "</p> ok" };
         QTest::newRow("a query's fragment")
             << "see https://h.invalid/cb?code=SECRET1#section now" << QStringList { "?code=", "#section now" };
+        // Values written over lines, and the wrappers round a value.
+        QTest::newRow("a tuple over lines")
+            << "auth=(\n  'admin',\n  'SECRET1'\n)\nsent" << QStringList { "auth=(", ")\nsent" };
+        QTest::newRow("a YAML block after a comment")
+            << "password: | # set by ops\n  SECRET1\n  SECRET2\nnext: 1"
+            << QStringList { "password: | # set by ops\n  ", "\nnext: 1" };
+        QTest::newRow("a YAML tag and an anchor")
+            << "password: !!str SECRET1\ntoken: &tk SECRET2\nnext: 1"
+            << QStringList { "password: ", "\ntoken: ", "\nnext: 1" };
+        QTest::newRow("a CDATA section as an element's text")
+            << "<password><![CDATA[SECRET1]]></password> ok" << QStringList { "<password><![CDATA[", "]]></password> ok" };
+        QTest::newRow("TOML's multi-line strings")
+            << "password = \"\"\"SECRET1\nSECRET2\"\"\"\ntoken = '''SECRET3'''\nnext = 1"
+            << QStringList { "password = \"\"\"", "\"\"\"\ntoken = '''", "'''\nnext = 1" };
     }
     void readersTakeTheWholeValue()
     {
