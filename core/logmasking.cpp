@@ -1000,8 +1000,8 @@ bool closesWordAt(QStringView text, qsizetype at)
 // Where a value of free text ends: at "&" or ";" spelled at its own depth or a shallower one, at a blank or a
 // control character. A quote, a backtick or an angle bracket ends it only where it closes what the item stands
 // in ("</" opens a closing tag); inside the word it is part of the value ("ab\"cd", "ab<cd"). So is "#", but
-// in an item of a query (a fragment follows), at a depth of its own, or where it opens the value after a blank
-// (a comment of an env file, YAML or INI).
+// in an item of a query or a path (`query`: a fragment follows), at a depth of its own, or where it opens the
+// value after a blank (a comment of an env file, YAML or INI).
 qsizetype freeTextValueEnd(QStringView text, qsizetype from, int depth, bool query)
 {
     const qsizetype size = text.size();

@@ -673,8 +673,9 @@ private slots:
         QTest::newRow("an item in quotes, a list and a tag")
             << "[\"--user=bob\",\"--password=SECRET1\"] '--token=SECRET2', <p>secret=SECRET3</p> ok"
             << QStringList { "[\"--user=bob\",\"--password=", "\"] '--token=", "', <p>secret=", "</p> ok" };
-        QTest::newRow("a query's fragment")
-            << "see https://h.invalid/cb?code=SECRET1#section now" << QStringList { "?code=", "#section now" };
+        QTest::newRow("a fragment after a query's or a path's item")
+            << "see https://h.invalid/cb?code=SECRET1#section and https://h.invalid/a/password=SECRET2#frag now"
+            << QStringList { "?code=", "#section and https://h.invalid/a/password=", "#frag now" };
         // Values written over lines, and the wrappers round a value.
         QTest::newRow("a tuple over lines")
             << "auth=(\n  'admin',\n  'SECRET1'\n)\nsent" << QStringList { "auth=(", ")\nsent" };
