@@ -987,17 +987,45 @@ bool isRawNameCharacter(char16_t c)
     return isNameCharacter(c) || c == u'%';
 }
 
-// Where a value of free text ends: at a separator of its own depth or a shallower one, or at a blank,
-// a control character or a quote.
-qsizetype freeTextValueEnd(QStringView text, qsizetype from, int depth)
+// Whether what follows a quote, a backtick or an angle bracket in a value's word is structure rather than more
+// of the value: the word's end, or the punctuation that closes what the item stands in ("\"}", "',", "\"/>").
+bool closesWordAt(QStringView text, qsizetype at)
 {
-    for (qsizetype at = from; at < text.size();) {
+    if (at >= text.size())
+        return true;
+    const char16_t c = text[at].unicode();
+    return c <= 0x20 || c == 0x7f || endsSentence(c) || c == u'}' || c == u'/' || c == u'!' || c == u'?' || c == u'&';
+}
+
+// Where a value of free text ends: at "&" or ";" spelled at its own depth or a shallower one, at a blank or a
+// control character. A quote, a backtick or an angle bracket ends it only where it closes what the item stands
+// in ("</" opens a closing tag); inside the word it is part of the value ("ab\"cd", "ab<cd"). So is "#", but
+// in an item of a query or a path (`query`: a fragment follows), at a depth of its own, or where it opens the
+// value after a blank (a comment of an env file, YAML or INI).
+qsizetype freeTextValueEnd(QStringView text, qsizetype from, int depth, bool query)
+{
+    const qsizetype size = text.size();
+    for (qsizetype at = from; at < size;) {
+        const char16_t c = text[at].unicode();
+        if (c <= 0x20 || c == 0x7f)
+            return at;
+        if (endsFreeTextValue(c)) {
+            qsizetype next = at;
+            while (next < size && text[next].unicode() > 0x20 && endsFreeTextValue(text[next].unicode()))
+                ++next;
+            if ((c == u'<' && at + 1 < size && text[at + 1] == QLatin1Char('/')) || closesWordAt(text, next))
+                return at;
+            at = next;
+            continue;
+        }
         const Spelled s = spelledAt(text, at);
-        if ((isItemSeparator(s.c) && s.depth <= depth) || endsFreeTextValue(text[at].unicode()))
+        if (s.depth <= depth
+            && (s.c == u'&' || s.c == u';'
+                || (s.c == u'#' && (query || depth > 0 || (at == from && at > 0 && text[at - 1].unicode() <= 0x20)))))
             return at;
         at += s.length;
     }
-    return text.size();
+    return size;
 }
 
 // Whether a quote after `backslashes` backslashes closes a string opened after `opening` of them. JSON in a
@@ -1012,7 +1040,8 @@ bool closesString(qsizetype backslashes, qsizetype opening)
 // A value in quotes that open at `at`, plain or escaped to any depth ("<v>", \"<v>\", \\\"<v>\\\" as a
 // channel line quotes a message that quotes it): the span between the quotes, the closing quote's escapes
 // left out; an empty span at `at` when no quote opens there. The value ends at the quote that closes the
-// opening one, or at the end of the line (of the text, when `acrossLines`).
+// opening one, or at the end of the line (of the text, when `acrossLines`). Three quotes open a multi-line
+// string (TOML's and scripts' """<v>""" and '''<v>'''), which ends at the three that close it or the text's end.
 Span quotedValue(QStringView text, qsizetype at, bool acrossLines)
 {
     const qsizetype size = text.size();
@@ -1023,6 +1052,11 @@ Span quotedValue(QStringView text, qsizetype at, bool acrossLines)
         return { at, at };
     const QChar mark = text[quote];
     const qsizetype opening = quote - at;
+    if (opening == 0 && quote + 2 < size && text[quote + 1] == mark && text[quote + 2] == mark) {
+        const QChar triple[] = { mark, mark, mark };
+        const qsizetype close = text.indexOf(QStringView(triple, 3), quote + 3);
+        return { quote + 3, close < 0 ? size : close };
+    }
     const qsizetype start = quote + 1;
     qsizetype end = start;
     qsizetype backslashes = 0;
@@ -1041,9 +1075,9 @@ bool opensBracket(char16_t c)
     return c == u'(' || c == u'[' || c == u'{';
 }
 
-// A value in brackets that open at `at` (a client's auth tuple "('admin', '<v>')", a list "[\"<v>\"]"): the
-// span inside them, up to the bracket that closes the first, over the quoted strings it holds, or to the
-// end of the line; an empty span at `at` when no bracket opens there.
+// A value in brackets that open at `at` (a client's auth tuple "('admin', '<v>')", a list "[\"<v>\"]"), on one
+// line or over several: the span inside them, up to the bracket that closes the first, over the quoted strings
+// it holds, or to the end of the text; an empty span at `at` when no bracket opens there.
 Span bracketedValue(QStringView text, qsizetype at)
 {
     const qsizetype size = text.size();
@@ -1052,10 +1086,11 @@ Span bracketedValue(QStringView text, qsizetype at)
     int depth = 0;
     bool elementStart = true; // a quote opens a string only where an element starts, not in "it's"
     qsizetype p = at;
-    for (; p < size && text[p] != QLatin1Char('\n'); ++p) {
+    for (; p < size; ++p) {
         const char16_t c = text[p].unicode();
         const bool startsElement = elementStart;
-        elementStart = opensBracket(c) || c == u',' || c == u':' || c == u'=' || (elementStart && isBlank(c));
+        elementStart = opensBracket(c) || c == u',' || c == u':' || c == u'='
+            || (elementStart && (isBlank(c) || c == u'\n' || c == u'\r'));
         if (opensBracket(c)) {
             ++depth;
         } else if (c == u')' || c == u']' || c == u'}') {
@@ -1073,7 +1108,7 @@ Span bracketedValue(QStringView text, qsizetype at)
             p = quoted.end;
             while (p < size && text[p] == QLatin1Char('\\'))
                 ++p;
-            if (p >= size || text[p] == QLatin1Char('\n'))
+            if (p >= size)
                 break;
         }
     }
@@ -1093,6 +1128,11 @@ Span yamlBlockValue(QStringView text, qsizetype at)
         ++p;
     while (p < size && (isBlank(text[p].unicode()) || text[p] == QLatin1Char('\r')))
         ++p;
+    // A comment after the indicator, a blank before its "#" ("| # the vault's"), read as far as a name's line is.
+    if (p < size && text[p] == QLatin1Char('#') && isBlank(text[p - 1].unicode())) {
+        while (p < size && p - at < 256 && text[p] != QLatin1Char('\n'))
+            ++p;
+    }
     if (p >= size || text[p] != QLatin1Char('\n'))
         return { at, at };
     // The indentation of the name's line, read back a bounded way: a line longer than that is no YAML.
@@ -1150,12 +1190,12 @@ public:
     {
     }
 
-    qsizetype end(qsizetype from, int depth)
+    qsizetype end(qsizetype from, int depth, bool query)
     {
-        Known& known = m_known[std::clamp(depth, 0, kMaxNestedUrls)];
+        Known& known = m_known[std::clamp(depth, 0, kMaxNestedUrls)][query];
         if (from < known.from || from > known.end) {
             known.from = from;
-            known.end = freeTextValueEnd(m_text, from, depth);
+            known.end = freeTextValueEnd(m_text, from, depth, query);
             known.trimmed = known.end;
             while (known.trimmed > from && endsSentence(m_text[known.trimmed - 1].unicode()))
                 --known.trimmed;
@@ -1167,7 +1207,7 @@ public:
     // block), or up to the end of the item; when nothing follows on the line, the next word (a value
     // written on the next line). What marks wrap is read only for a value that is `masked` whatever ends
     // it, and then passed over: each text is read once.
-    Span after(qsizetype from, int depth, bool masked)
+    Span after(qsizetype from, int depth, bool masked, bool query)
     {
         const qsizetype size = m_text.size();
         qsizetype start = from;
@@ -1176,7 +1216,7 @@ public:
         if (const Span wrapped = masked ? wrappedValue(m_text, start, true) : Span { start, start };
             wrapped.end > start)
             return wrapped;
-        return { start, end(start, depth) };
+        return { start, end(start, depth, query) };
     }
 
 private:
@@ -1187,8 +1227,35 @@ private:
         qsizetype trimmed = -1;
     };
     QStringView m_text;
-    Known m_known[kMaxNestedUrls + 1];
+    Known m_known[kMaxNestedUrls + 1][2];
 };
+
+// YAML's node properties before a value from `from`: a tag or an anchor, or both, each with a blank or a line
+// break after it ("!!str ", "&pw ", "!vault |"). Their span, or an empty one at `from`. Read a bounded way.
+Span yamlProperties(QStringView text, qsizetype from)
+{
+    const qsizetype size = text.size();
+    qsizetype at = from;
+    while (at < size && isBlank(text[at].unicode()))
+        ++at;
+    const qsizetype start = at;
+    qsizetype end = start;
+    for (int property = 0; property < 2 && at < size && (text[at] == QLatin1Char('!') || text[at] == QLatin1Char('&'));
+         ++property) {
+        const bool anchor = text[at] == QLatin1Char('&');
+        qsizetype p = at + 1;
+        while (p < size && p - at < 64 && text[p].unicode() > 0x20 && (!anchor || isTokenPartCharacter(text[p])))
+            ++p;
+        if (p == at + 1 || p >= size || (!isBlank(text[p].unicode()) && text[p] != QLatin1Char('\n')
+            && text[p] != QLatin1Char('\r')))
+            break;
+        end = p;
+        at = p;
+        while (at < size && isBlank(text[at].unicode()))
+            ++at;
+    }
+    return end > start ? Span { start, end } : Span { from, from };
+}
 
 // Whether a ":" at `at` ends a credential's name ("password: x", "'apikey': x", "Set-Cookie: sid=x"):
 // then the value that follows is masked as an item's. An address's "://" is not one, nor a header
@@ -1281,7 +1348,11 @@ QList<Span> textItemSpans(const QString& text)
             continue;
         const bool named = qualified || isCredentialNameAsWritten(name);
         const bool queryBefore = !colon && (isItemSeparator(before) || before == u'?');
-        const Span value = values.after(next, s.depth, named || queryBefore);
+        // A YAML tag or anchor before the value ("password: !!str <v>", "&pw <v>") is masked with it.
+        const Span properties = colon ? yamlProperties(text, next) : Span { next, next };
+        Span value = values.after(properties.end, s.depth, named || queryBefore, queryBefore || before == u'/');
+        if (properties.end > properties.start && value.end > value.start)
+            value.start = properties.start;
         const bool inQuery
             = queryBefore || (!colon && value.end < size && isItemSeparator(spelledAt(text, value.end).c));
         if (value.end > value.start && (inQuery || named)) {
@@ -1497,7 +1568,7 @@ QList<Span> authorizationSpans(const QString& text)
 }
 
 // XML elements named for a credential ("<password>x</password>", "<api-key>x</api-key>"): the content
-// up to the next tag is masked.
+// up to the next tag, or a CDATA section's, is masked.
 QList<Span> xmlElementSpans(const QString& text)
 {
     if (!text.contains(QLatin1Char('<')))
@@ -1513,13 +1584,10 @@ QList<Span> xmlElementSpans(const QString& text)
             open = text.indexOf(u'<', open + 1);
             continue;
         }
-        const qsizetype start = nameEnd + 1;
-        qsizetype end = text.indexOf(u'<', start);
-        if (end < 0)
-            end = size;
+        const auto [start, end] = MaskingFamilies::elementText(text, nameEnd + 1);
         if (end > start)
             spans.append({ start, end });
-        open = end < size ? end : -1;
+        open = text.indexOf(u'<', end);
     }
     return spans;
 }

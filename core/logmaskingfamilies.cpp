@@ -42,6 +42,19 @@ qsizetype skipBlanks(QStringView text, qsizetype at)
     return at;
 }
 
+// SQL's literals and rows may stand on the lines after their keywords.
+bool isSpace(char16_t c)
+{
+    return isBlank(c) || c == u'\n' || c == u'\r';
+}
+
+qsizetype skipSpace(QStringView text, qsizetype at)
+{
+    while (at < text.size() && isSpace(text[at].unicode()))
+        ++at;
+    return at;
+}
+
 qsizetype lineEnd(QStringView text, qsizetype at)
 {
     while (at < text.size() && text[at] != QLatin1Char('\n') && text[at] != QLatin1Char('\r'))
@@ -351,9 +364,7 @@ void recordSecrets(QStringView text, QList<Found>& found)
             at = elementNameEnd(text, at + 1);
         } else if (c == u'>') {
             if (record.tag && record.credential && !record.valued && at > 0 && text[at - 1] != QLatin1Char('/')) {
-                const qsizetype close = text.indexOf(QLatin1Char('<'), at + 1);
-                qsizetype end = close < 0 ? size : close;
-                qsizetype start = at + 1;
+                auto [start, end] = elementText(text, at + 1);
                 while (start < end && text[start].unicode() <= 0x20)
                     ++start;
                 at = end;
@@ -422,6 +433,25 @@ std::pair<quint32, quint32> rowsStartingAt(QStringView text, qsizetype at)
     return first < 26 && second < 26 ? rows[first][second] : std::pair<quint32, quint32> {};
 }
 
+// A string in SQL's dollar quotes from `at` ("$$<v>$$", "$pw$<v>$pw$"), over lines: its content, up to the tag
+// that closes it or the text's end; an empty span when none opens there.
+Found dollarQuotedAt(QStringView text, qsizetype at)
+{
+    const qsizetype size = text.size();
+    if (at >= size || text[at] != QLatin1Char('$'))
+        return {};
+    qsizetype tagEnd = at + 1;
+    while (tagEnd < size && tagEnd - at < kNameChars
+        && (text[tagEnd] == QLatin1Char('_') || (text[tagEnd].unicode() < 0x80 && text[tagEnd].isLetter())
+            || (tagEnd > at + 1 && text[tagEnd].isDigit())))
+        ++tagEnd;
+    if (tagEnd >= size || text[tagEnd] != QLatin1Char('$'))
+        return {};
+    const QStringView tag = text.sliced(at, tagEnd + 1 - at);
+    const qsizetype close = text.indexOf(tag, tagEnd + 1);
+    return { tagEnd + 1, close < 0 ? size : close };
+}
+
 // SQL that sets a password, when a keyword of the table starts at `at`: the password of the first row from
 // `row` on that stands there, or an empty span; `row` is set to the row after it.
 Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next)
@@ -439,9 +469,9 @@ Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next)
         const qsizetype end = wordsEnd(text, at, latin(row.words));
         if (end < 0)
             continue;
-        // Blanks, "=" or "(" before the literal; then a literal's prefix ("N'...'").
+        // Blanks, line breaks, "=" or "(" before the literal; then a literal's prefix ("N'...'").
         qsizetype p = end;
-        while (p < size && (isBlank(text[p].unicode()) || text[p] == QLatin1Char('=') || text[p] == QLatin1Char('(')))
+        while (p < size && (isSpace(text[p].unicode()) || text[p] == QLatin1Char('=') || text[p] == QLatin1Char('(')))
             ++p;
         if (p == end)
             continue;
@@ -451,6 +481,8 @@ Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next)
             const Value literal = quotedValue(text, p);
             return { literal.start, literal.end };
         }
+        if (const Found literal = dollarQuotedAt(text, p); literal.end > literal.start)
+            return literal;
         if (row.bare && p < size && !endsBareValue(text[p].unicode())) {
             qsizetype wordEnd = p;
             while (wordEnd < size && !endsBareValue(text[wordEnd].unicode()))
@@ -466,7 +498,7 @@ Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next)
 quint64 credentialColumnsBefore(QStringView text, qsizetype at)
 {
     qsizetype close = at;
-    while (close > 0 && isBlank(text[close - 1].unicode()))
+    while (close > 0 && isSpace(text[close - 1].unicode()))
         --close;
     if (close == 0 || text[close - 1] != QLatin1Char(')'))
         return 0;
@@ -497,7 +529,7 @@ bool isPlaceholder(QStringView value)
 }
 
 // An INSERT whose column list names a password, when its "VALUES" starts at `at`: the values of those columns
-// in every row it inserts are added; returns where its rows end, or -1.
+// in every row it inserts, on its line or the lines after, are added; returns where its rows end, or -1.
 qsizetype insertPasswordsAt(QStringView text, qsizetype at, QList<Found>* found)
 {
     if (!startsWordAt(text, at) || wordsEnd(text, at, QLatin1String("values")) < 0)
@@ -506,32 +538,32 @@ qsizetype insertPasswordsAt(QStringView text, qsizetype at, QList<Found>* found)
     if (columns == 0 || !found)
         return columns == 0 ? -1 : at + 6;
     const qsizetype size = text.size();
-    qsizetype p = skipBlanks(text, at + 6);
+    qsizetype p = skipSpace(text, at + 6);
     while (p < size && text[p] == QLatin1Char('(')) {
         ++p;
         for (int column = 0; p < size && text[p] != QLatin1Char(')'); ++column) {
-            const Value value = readValue(text, p);
+            const Value value = readValue(text, skipSpace(text, p));
             if (column < 64 && (columns >> column & 1) && value.end > value.start
                 && (value.quoted || !isPlaceholder(text.sliced(value.start, value.end - value.start))))
                 found->append({ value.start, value.end });
             p = value.next;
-            while (
-                p < size && text[p] != QLatin1Char(',') && text[p] != QLatin1Char(')') && text[p] != QLatin1Char('\n'))
+            while (p < size && text[p] != QLatin1Char(',') && text[p] != QLatin1Char(')'))
                 ++p;
-            if (p >= size || text[p] == QLatin1Char('\n'))
+            if (p >= size)
                 return p;
             if (text[p] == QLatin1Char(','))
                 ++p;
         }
-        p = skipBlanks(text, p + 1);
+        p = skipSpace(text, p + 1);
         if (p >= size || text[p] != QLatin1Char(','))
             break;
-        p = skipBlanks(text, p + 1);
+        p = skipSpace(text, p + 1);
     }
     return p;
 }
 
-// A prompt answered on its line, when its words start at `at`: the answer, or an empty span.
+// A prompt answered on its line, or on the next when the prompt ends its own ("...':\n<v>"), when its words
+// start at `at`: the answer, or an empty span.
 Found promptAnswerAt(QStringView text, qsizetype at, bool wholeAnswer)
 {
     const quint32 rows = rowsStartingAt(text, at).first;
@@ -547,9 +579,13 @@ Found promptAnswerAt(QStringView text, qsizetype at, bool wholeAnswer)
         for (qsizetype colon = at + words.size(); colon + 1 < size && colon - at < kPromptChars; ++colon) {
             if (text[colon] == QLatin1Char('\n') || text[colon] == QLatin1Char('\r'))
                 return {};
-            if (text[colon] != QLatin1Char(':') || !isBlank(text[colon + 1].unicode()))
+            if (text[colon] != QLatin1Char(':') || !isSpace(text[colon + 1].unicode()))
                 continue;
-            const qsizetype start = skipBlanks(text, colon + 1);
+            qsizetype start = skipBlanks(text, colon + 1);
+            if (start < size && text[start] == QLatin1Char('\r'))
+                ++start;
+            if (start < size && text[start] == QLatin1Char('\n'))
+                start = skipBlanks(text, start + 1);
             if (start >= size || text[start] == QLatin1Char('\n') || text[start] == QLatin1Char('\r'))
                 return {};
             // The first look asks only whether an answer follows: the line is read to its end once.
@@ -688,10 +724,11 @@ Found commandPasswordAt(QStringView text, qsizetype at, FirstLook& look)
         if (attached && command.carries == Carries::AfterPercent && QChar::isLetterOrNumber(option.back().unicode())
             && option.size() > 2)
             continue; // "--username": another option
+        // The option takes a value: the next word is it, whatever it begins with ("-storepass -i0Te...").
         qsizetype from = after;
         if (!attached) {
             from = after < size && text[after] == QLatin1Char('=') ? after + 1 : skipBlanks(text, after);
-            if (from == after || from >= size || text[from] == QLatin1Char('-'))
+            if (from == after || from >= size)
                 continue;
         }
         if (programAt(text, row, look) - 2 >= at || programAt(text, row, look) < 2)
@@ -866,6 +903,20 @@ QList<Found> secrets(QStringView text)
         }
     }
     return found;
+}
+
+Found elementText(QStringView text, qsizetype start)
+{
+    const QLatin1String cdata("<![CDATA[");
+    qsizetype open = start;
+    while (open < text.size() && text[open].unicode() <= 0x20)
+        ++open;
+    if (text.sliced(open).startsWith(cdata)) {
+        const qsizetype close = text.indexOf(QLatin1String("]]>"), open + cdata.size());
+        return { open + cdata.size(), close < 0 ? text.size() : close };
+    }
+    const qsizetype close = text.indexOf(QLatin1Char('<'), start);
+    return { start, close < 0 ? text.size() : close };
 }
 
 bool isSessionCookieName(QStringView name)

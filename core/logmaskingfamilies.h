@@ -37,6 +37,10 @@ QList<std::array<char16_t, 2>> firstLookPairs();
 // program's name per text. Never false where secrets() finds one that the mark starts.
 bool mayStartAt(QStringView text, qsizetype at, FirstLook& look);
 
+// The text of an element from `start`, right after its start tag's ">": up to the next tag, or the content of
+// a CDATA section that opens it ("<![CDATA[<v>]]>") up to its end or the text's.
+Found elementText(QStringView text, qsizetype start);
+
 // Whether a name, as written, is a web framework's session cookie.
 bool isSessionCookieName(QStringView name);
 

@@ -551,7 +551,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("values ended by alternating marks")
             << "sent \"pwd\":SECRET1&SECRET2,SECRET3&SECRET4,SECRET5&SECRET6,SECRET7&SECRET8,SECRET9 done";
-        QTest::newRow("found by a search") << "\"pwd\":#,\\;,\\#,?;,SECRET1@";
+        QTest::newRow("found by a search") << "\"pwd\":&,\\;,\\&,?;,SECRET1@";
     }
     void lineStillChangingAfterFourReadingsIsMaskedWhole()
     {
@@ -662,6 +662,34 @@ private slots:
             << "machine h.invalid password SECRET1" << QStringList { "machine h.invalid password " };
         QTest::newRow("a look-alike capital letter in a name")
             << QStringLiteral("db\u0420ass=SECRET1 ok") << QStringList { QStringLiteral("db\u0420ass="), " ok" };
+        // Punctuation inside an unquoted value is part of it; what closes the item's quotes or tag, a blank and
+        // a query's fragment still end it.
+        QTest::newRow("a '#' inside a value and one that begins it")
+            << "password=ab#SECRET1 ansible_become_pass=#SECRET2 ok"
+            << QStringList { "password=", " ansible_become_pass=", " ok" };
+        QTest::newRow("a quote, angle brackets and a backtick inside a value")
+            << "password=ab\"SECRET1 secret=ab>SECRET2 passwd=ab`SECRET3 api_key=ab'SECRET4 token=ab<SECRET5 ok"
+            << QStringList { "password=", " secret=", " passwd=", " api_key=", " token=", " ok" };
+        QTest::newRow("an item in quotes, a list and a tag")
+            << "[\"--user=bob\",\"--password=SECRET1\"] '--token=SECRET2', <p>secret=SECRET3</p> ok"
+            << QStringList { "[\"--user=bob\",\"--password=", "\"] '--token=", "', <p>secret=", "</p> ok" };
+        QTest::newRow("a fragment after a query's or a path's item")
+            << "see https://h.invalid/cb?code=SECRET1#section and https://h.invalid/a/password=SECRET2#frag now"
+            << QStringList { "?code=", "#section and https://h.invalid/a/password=", "#frag now" };
+        // Values written over lines, and the wrappers round a value.
+        QTest::newRow("a tuple over lines")
+            << "auth=(\n  'admin',\n  'SECRET1'\n)\nsent" << QStringList { "auth=(", ")\nsent" };
+        QTest::newRow("a YAML block after a comment")
+            << "password: | # set by ops\n  SECRET1\n  SECRET2\nnext: 1"
+            << QStringList { "password: | # set by ops\n  ", "\nnext: 1" };
+        QTest::newRow("a YAML tag and an anchor")
+            << "password: !!str SECRET1\ntoken: &tk SECRET2\nnext: 1"
+            << QStringList { "password: ", "\ntoken: ", "\nnext: 1" };
+        QTest::newRow("a CDATA section as an element's text")
+            << "<password><![CDATA[SECRET1]]></password> ok" << QStringList { "<password><![CDATA[", "]]></password> ok" };
+        QTest::newRow("TOML's multi-line strings")
+            << "password = \"\"\"SECRET1\nSECRET2\"\"\"\ntoken = '''SECRET3'''\nnext = 1"
+            << QStringList { "password = \"\"\"", "\"\"\"\ntoken = '''", "'''\nnext = 1" };
     }
     void readersTakeTheWholeValue()
     {
@@ -800,7 +828,8 @@ private slots:
                  "{\"msg\":\"step 3 done\\nstep 4 of 5\\tok\\r\\nnpm_config_cache=/tmp/npm\\ttotal: 3\\n\"}",
                  "{\"path\":\"C:\\\\temp\\\\new\\\\tokens\\\\readme.txt\"}",
                  "{\"html\":\"\\u003cb\\u003eSign in\\u003c/b\\u003e \\u003cp\\u003epassword\\u003c/p\\u003e\"}",
-                 "{\"msg\":\"the \\u0022password\\u0022 field is required\\npin_count\\u003d2 \\u{1F600} \\U0001F600\"}" })
+                 "{\"msg\":\"the \\u0022password\\u0022 field is required\\npin_count\\u003d2 \\u{1F600} \\U0001F600\"}",
+                 "password: # not set\nuser: bob", "token = # none" })
             QTest::addRow("%s", qPrintable(QString::fromLatin1(line).replace(QLatin1Char('\n'), QLatin1Char('/'))))
                 << QString::fromLatin1(line);
         QTest::newRow("small capitals") << QStringLiteral("\u1D1B\u029C\u1D07 \u1D07\u0274\u1D05: 5");

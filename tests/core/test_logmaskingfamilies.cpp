@@ -174,6 +174,26 @@ QList<Row> shapeRows()
     row("chat bot's token", "bot 123456789:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw1 ready", "bot ---REDACTED--- ready");
     row("chat client's token and a code host's CI job token",
         "xoxc-1234567890-1234567890-SECRET1abcdef glcbt-64_SECRET1abcdefghijklmn", "---REDACTED--- ---REDACTED---");
+    // A client's option that takes a value: the next word is the value, whatever it begins with.
+    row("client's value that begins with a dash", "keytool -list -keystore k.jks -storepass -i0TeSECRET1 -v",
+        "keytool -list -keystore k.jks -storepass ---REDACTED--- -v");
+    // Values on the lines after their keywords or prompt, in SQL's dollar quotes, in a CDATA section.
+    row("SQL's literals on the next line",
+        "CREATE USER bob IDENTIFIED BY\n  'SECRET1';\nALTER ROLE eve WITH PASSWORD\n'SECRET2' VALID UNTIL 'infinity';",
+        "CREATE USER bob IDENTIFIED BY\n  '---REDACTED---';\nALTER ROLE eve WITH PASSWORD\n'---REDACTED---' VALID UNTIL "
+        "'infinity';");
+    row("INSERT's rows on later lines",
+        "INSERT INTO users (id, name, password)\nVALUES\n  (1, 'bob', 'SECRET1'),\n  (2,\n   'eve', 'SECRET2');",
+        "INSERT INTO users (id, name, password)\nVALUES\n  (1, 'bob', '---REDACTED---'),\n  (2,\n   'eve', "
+        "'---REDACTED---');");
+    row("SQL's dollar quotes", "ALTER ROLE bob PASSWORD $$SECRET1$$; CREATE ROLE eve LOGIN PASSWORD $pw$SECRET2$pw$;",
+        "ALTER ROLE bob PASSWORD $$---REDACTED---$$; CREATE ROLE eve LOGIN PASSWORD $pw$---REDACTED---$pw$;");
+    row("prompt answered on the next line",
+        "Enter passphrase for key '/home/bob/.ssh/id_ed25519':\nSECRET1\nIdentity added",
+        "Enter passphrase for key '/home/bob/.ssh/id_ed25519':\n---REDACTED---\nIdentity added");
+    row("security header's password in CDATA",
+        "<wsse:Password Type=\"http://h.invalid/#PasswordText\"><![CDATA[SECRET1]]></wsse:Password>",
+        "<wsse:Password Type=\"http://h.invalid/#PasswordText\"><![CDATA[---REDACTED---]]></wsse:Password>");
     row("session cookies of a header",
         "Set-Cookie laravel_session=SECRET1; _gitlab_session=SECRET2; ASP.NET_SessionId=SECRET3",
         "Set-Cookie laravel_session=---REDACTED---; _gitlab_session=---REDACTED---; ASP.NET_SessionId=---REDACTED---");
