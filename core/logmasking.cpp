@@ -1763,15 +1763,21 @@ bool isKeyBodyCharacter(KeyFormats::Body body, char16_t c)
     return false;
 }
 
-// How long the character of a key's body at `at` is written: 1, or an escape's length for the punctuation of
-// a base64 body that an address writes as escapes ("%2F", "%3D", "%2B"); 0 when no body character stands there.
-qsizetype keyBodyCharacterAt(KeyFormats::Body body, QStringView text, qsizetype at)
+// Where a key's body read from `from` ends, read no further than `limit`: its characters, and the punctuation
+// of a base64 body that an address writes as escapes ("%2F", "%3D", "%2B").
+qsizetype keyBodyEnd(KeyFormats::Body body, QStringView text, qsizetype from, qsizetype limit)
 {
-    const char16_t c = text[at].unicode();
-    if (c != u'%')
-        return isKeyBodyCharacter(body, c) ? 1 : 0;
-    const Spelled s = spelledAt(text, at);
-    return s.length > 1 && !isAsciiLetterOrDigit(s.c) && isKeyBodyCharacter(body, s.c) ? s.length : 0;
+    qsizetype end = from;
+    for (;;) {
+        while (end < limit && isKeyBodyCharacter(body, text[end].unicode()))
+            ++end;
+        if (end >= limit || text[end] != QLatin1Char('%'))
+            return end;
+        const Spelled s = spelledAt(text, end);
+        if (s.length == 1 || isAsciiLetterOrDigit(s.c) || !isKeyBodyCharacter(body, s.c))
+            return end;
+        end += s.length;
+    }
 }
 
 // The rows of the key formats by the character their prefix starts with.
@@ -1813,15 +1819,10 @@ qsizetype bareKeyEnd(QStringView text, qsizetype at)
         }
         if (*p)
             continue;
-        qsizetype end = body;
-        qsizetype length = 0;
-        while (end < size && end - body < key->minimum && (length = keyBodyCharacterAt(key->body, text, end)) > 0)
-            end += length;
+        const qsizetype end = keyBodyEnd(key->body, text, body, std::min(size, body + key->minimum));
         if (end - body < key->minimum)
             continue;
-        while (end < size && (length = keyBodyCharacterAt(key->body, text, end)) > 0)
-            end += length;
-        return end;
+        return keyBodyEnd(key->body, text, end, size);
     }
     return -1;
 }
