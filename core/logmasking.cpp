@@ -936,12 +936,48 @@ QString maskEncodedValues(const QString& url, int depth)
     return replaceSpans(url, spans, [](QStringView) { return kRedacted; });
 }
 
+QString masked(const QString& text, QList<Span> spans);
+
+// A blank written as an escape ("7z%20x%20a.7z%20-p<v>", a query's "cmd=sqlplus+system/<v>@db") hides a
+// client's option, and the address's "/" parts it from its program: the families read the address decoded
+// (its escapes, and a query's "+", as what they stand for), and what they find is masked in place.
+QString maskDecodedFamilies(const QString& url)
+{
+    if (!url.contains(QLatin1Char('%')) && !url.contains(QLatin1Char('+')))
+        return url;
+    QString decoded;
+    QList<qsizetype> writtenAt; // where each character of the decoded address stands in the address, then its end
+    decoded.reserve(url.size());
+    writtenAt.reserve(url.size() + 1);
+    bool query = false;
+    bool changed = false;
+    for (qsizetype at = 0; at < url.size();) {
+        Spelled s = spelledAt(url, at);
+        // A byte of a character outside ASCII is left as written: the families read ASCII marks.
+        if (s.length > 1 && s.c >= 0x80)
+            s = { url[at].unicode(), 0, 1 };
+        query = query || (s.c == u'?' && s.length == 1);
+        const char16_t c = query && s.c == u'+' && s.length == 1 ? u' ' : s.c;
+        changed = changed || c != url[at].unicode();
+        decoded += QChar(c);
+        writtenAt.append(at);
+        at += s.length;
+    }
+    if (!changed)
+        return url;
+    writtenAt.append(url.size());
+    QList<Span> spans;
+    for (const auto& [start, end] : MaskingFamilies::secrets(decoded))
+        spans.append({ writtenAt[start], writtenAt[end] });
+    return masked(url, spans);
+}
+
 QString maskUrls(const QString& text, int depth)
 {
     if (!text.contains(QLatin1Char('?')) && !Logging::containsText(text, QLatin1String("://")))
         return text;
-    return replaceSpans(
-        text, urlSpans(text), [depth](QStringView url) { return maskEncodedValues(maskUrlText(url), depth); });
+    return replaceSpans(text, urlSpans(text),
+        [depth](QStringView url) { return maskEncodedValues(maskDecodedFamilies(maskUrlText(url)), depth); });
 }
 
 // An authority written without its scheme ("//user:password@host/"): its user information is masked.
@@ -1795,6 +1831,23 @@ bool isKeyBodyCharacter(KeyFormats::Body body, char16_t c)
     return false;
 }
 
+// Where a key's body read from `from` ends, read no further than `limit`: its characters, and the punctuation
+// of a base64 body that an address writes as escapes ("%2F", "%3D", "%2B").
+qsizetype keyBodyEnd(KeyFormats::Body body, QStringView text, qsizetype from, qsizetype limit)
+{
+    qsizetype end = from;
+    for (;;) {
+        while (end < limit && isKeyBodyCharacter(body, text[end].unicode()))
+            ++end;
+        if (end >= limit || text[end] != QLatin1Char('%'))
+            return end;
+        const Spelled s = spelledAt(text, end);
+        if (s.length == 1 || isAsciiLetterOrDigit(s.c) || !isKeyBodyCharacter(body, s.c))
+            return end;
+        end += s.length;
+    }
+}
+
 // The rows of the key formats by the character their prefix starts with.
 const std::array<QList<const KeyFormats::Key*>, 128>& keysByFirstCharacter()
 {
@@ -1834,14 +1887,10 @@ qsizetype bareKeyEnd(QStringView text, qsizetype at)
         }
         if (*p)
             continue;
-        qsizetype end = body;
-        while (end < size && end - body < key->minimum && isKeyBodyCharacter(key->body, text[end].unicode()))
-            ++end;
+        const qsizetype end = keyBodyEnd(key->body, text, body, std::min(size, body + key->minimum));
         if (end - body < key->minimum)
             continue;
-        while (end < size && isKeyBodyCharacter(key->body, text[end].unicode()))
-            ++end;
-        return end;
+        return keyBodyEnd(key->body, text, end, size);
     }
     return -1;
 }

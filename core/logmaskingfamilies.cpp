@@ -601,14 +601,66 @@ Found promptAnswerAt(QStringView text, qsizetype at, bool wholeAnswer)
     return {};
 }
 
-// Where the program of a row of the command table is first named in the text, as its words, +2; 1 when
-// nowhere. One reading of the text for all rows, at the first question.
+// How far after a program's word its next word may stand: options of the program itself ("docker --config
+// <dir> login") or a container spec's list punctuation ("command: [\"docker\"]\nargs: [\"login\"").
+constexpr qsizetype kProgramWordsGap = 128;
+
+// Whether a word of a program's name ends before `c`: a blank, a line's end, a quote (an argument list
+// quotes each word, escaped in JSON inside a string), or the list's "," or "]".
+bool endsProgramWord(char16_t c)
+{
+    return c <= 0x20 || isQuote(c) || c == u'\\' || c == u',' || c == u']';
+}
+
+// Where the word of a program's name ends when it stands at `at` in any case (the first one also with
+// ".exe", or after a folder's path), -1 when it does not.
+qsizetype programWordEnd(QStringView text, qsizetype at, QLatin1String word, bool first)
+{
+    if (!startsWithCaseless(text, at, word))
+        return -1;
+    qsizetype end = at + word.size();
+    if (first && end + 4 <= text.size() && startsWithCaseless(text, end, QLatin1String(".exe")))
+        end += 4;
+    return end == text.size() || endsProgramWord(text[end].unicode()) ? end : -1;
+}
+
+// Where the program of a row of the command table is first named in the text, as its words, +2 (where its
+// last word ends); 1 when nowhere. One reading of the text for all rows, at the first question. A program is
+// named as a command line or an argument list writes it: by its path, with ".exe", in capitals, its words
+// apart ("docker --config <dir> login", "[\"docker\", \"login\"]").
 qsizetype programAt(QStringView text, size_t row, FirstLook& look)
 {
     static_assert(std::size(kCommandPasswords) <= std::tuple_size_v<decltype(FirstLook::programAt)>);
+    struct ProgramWord
+    {
+        size_t row;
+        int index;
+        QLatin1String word;
+        bool last;
+    };
+    // Every word of every row's program, by its first letter.
+    static const std::array<QList<ProgramWord>, 128>& wordsByLetter = *new std::array<QList<ProgramWord>, 128>([] {
+        std::array<QList<ProgramWord>, 128> words;
+        for (size_t r = 0; r < std::size(kCommandPasswords); ++r) {
+            const QLatin1String program = latin(kCommandPasswords[r].program);
+            int index = 0;
+            for (qsizetype start = 0; start < program.size(); ++index) {
+                qsizetype end = program.indexOf(QLatin1Char(' '), start);
+                if (end < 0)
+                    end = program.size();
+                words[asciiLower(program[start].unicode()) & 127].append(
+                    { r, index, program.sliced(start, end - start), end == program.size() });
+                start = end + 1;
+            }
+        }
+        return words;
+    }());
     if (!look.searched) {
         look.searched = true;
         std::fill(look.programAt.begin(), look.programAt.end(), 1);
+        std::fill(look.programInCapitals.begin(), look.programInCapitals.end(), false);
+        // For each row, the word of its program read next and where the one before it ended.
+        std::array<std::pair<int, qsizetype>, std::tuple_size_v<decltype(FirstLook::programAt)>> progress {};
         for (qsizetype at = 0; at < text.size(); ++at) {
             const char16_t c = text[at].unicode();
             if (c >= 0x80 || !QChar::isLetterOrNumber(c)
@@ -616,24 +668,22 @@ qsizetype programAt(QStringView text, size_t row, FirstLook& look)
                     && (isWordCharacter(text[at - 1].unicode()) || text[at - 1] == QLatin1Char('-')
                         || text[at - 1] == QLatin1Char('.'))))
                 continue;
-            static const std::array<QList<size_t>, 128> rowsByLetter = [] {
-                std::array<QList<size_t>, 128> rows;
-                for (size_t r = 0; r < std::size(kCommandPasswords); ++r)
-                    rows[asciiLower(char16_t(kCommandPasswords[r].program[0])) & 127].append(r);
-                return rows;
-            }();
-            for (const size_t r : rowsByLetter[asciiLower(c) & 127]) {
-                const QLatin1String program = latin(kCommandPasswords[r].program);
-                if (look.programAt[r] != 1)
+            for (const ProgramWord& word : wordsByLetter[asciiLower(c) & 127]) {
+                auto& [next, previousEnd] = progress[word.row];
+                if (look.programAt[word.row] != 1
+                    || (word.index > 0 && (word.index != next || at - previousEnd > kProgramWordsGap)))
                     continue;
-                qsizetype end = wordsEnd(text, at, program);
+                const qsizetype end = programWordEnd(text, at, word.word, word.index == 0);
                 if (end < 0)
                     continue;
-                if (end + 4 <= text.size()
-                    && text.sliced(end, 4).compare(QLatin1String(".exe"), Qt::CaseInsensitive) == 0)
-                    end += 4;
-                if (end >= text.size() || isBlank(text[end].unicode()) || isQuote(text[end].unicode()))
-                    look.programAt[r] = at + 2;
+                if (word.index == 0) {
+                    look.programInCapitals[word.row] = std::none_of(
+                        text.begin() + at, text.begin() + end, [](QChar letter) { return letter.isLower(); });
+                }
+                if (word.last)
+                    look.programAt[word.row] = end + 2;
+                next = word.index + 1;
+                previousEnd = end;
             }
         }
     }
@@ -669,6 +719,8 @@ Found slashPasswordAt(QStringView text, qsizetype at)
         --before;
     if (before == word)
         return {};
+    if (before >= 4 && startsWithCaseless(text, before - 4, QLatin1String(".exe")))
+        before -= 4; // "sqlplus.exe user/<v>@db"
     for (const CommandPassword& command : kCommandPasswords) {
         const QLatin1String name = latin(command.program);
         if (command.carries != Carries::AfterSlash || before < name.size()
@@ -680,6 +732,40 @@ Found slashPasswordAt(QStringView text, qsizetype at)
         return { at + 1, atSign < 0 ? value.end : at + atSign };
     }
     return {};
+}
+
+// An option written as an item of an argument list ("'-p', '<v>'", "\"-p\",\"<v>\"", escaped in a JSON
+// string too), its quote standing before `at` and closing at `after`: where the next item's quote stands,
+// or -1.
+qsizetype nextListItem(QStringView text, qsizetype at, qsizetype after)
+{
+    if (at == 0 || !isQuote(text[at - 1].unicode()))
+        return -1;
+    const QChar quote = text[at - 1];
+    const auto quoteAfterEscapes = [&](qsizetype p) {
+        const qsizetype from = p;
+        while (p < text.size() && p - from < 8 && text[p] == QLatin1Char('\\'))
+            ++p;
+        return p < text.size() && text[p] == quote ? p : -1;
+    };
+    const qsizetype close = quoteAfterEscapes(after);
+    if (close < 0)
+        return -1;
+    const qsizetype comma = skipBlanks(text, close + 1);
+    if (comma >= text.size() || text[comma] != QLatin1Char(','))
+        return -1;
+    return quoteAfterEscapes(skipBlanks(text, comma + 1));
+}
+
+// Whether a client's option of the table stands at `at`: as the table writes it, or in capitals where the
+// program is written in capitals ("DOCKER LOGIN -P <v>"), as a line that is all capitals writes it.
+bool optionStandsAt(QStringView text, qsizetype at, QLatin1String option, size_t row, FirstLook& look)
+{
+    const QStringView written = text.sliced(at, option.size());
+    if (written == option)
+        return true;
+    return std::none_of(written.begin(), written.end(), [](QChar c) { return c.isLower(); })
+        && startsWithCaseless(written, 0, option) && programAt(text, row, look) >= 2 && look.programInCapitals[row];
 }
 
 // The password a client's option carries, when the option starts at `at` (or, for "user/<v>@db", when the
@@ -713,10 +799,12 @@ Found commandPasswordAt(QStringView text, qsizetype at, FirstLook& look)
         const QLatin1String option = latin(command.option);
         if (at + option.size() > size)
             continue;
-        if (c == u'/' ? !startsWithCaseless(text, at, option) : text.sliced(at, option.size()) != option)
+        if (c == u'/' ? !startsWithCaseless(text, at, option) : !optionStandsAt(text, at, option, row, look))
             continue;
         const qsizetype after = at + option.size();
-        const bool attached = after < size && text[after].unicode() > 0x20 && text[after] != QLatin1Char('=');
+        const qsizetype item = nextListItem(text, at, after);
+        const bool attached
+            = item < 0 && after < size && text[after].unicode() > 0x20 && text[after] != QLatin1Char('=');
         if (attached && command.carries == Carries::NextWord)
             continue;
         if (!attached && command.carries == Carries::Attached)
@@ -724,14 +812,14 @@ Found commandPasswordAt(QStringView text, qsizetype at, FirstLook& look)
         if (attached && command.carries == Carries::AfterPercent && QChar::isLetterOrNumber(option.back().unicode())
             && option.size() > 2)
             continue; // "--username": another option
-        // The option takes a value: the next word is it, whatever it begins with ("-storepass -i0Te...").
-        qsizetype from = after;
-        if (!attached) {
+        // The option takes a value: the next word or list item is it, whatever it begins with ("-storepass -i0Te...").
+        qsizetype from = attached ? after : item;
+        if (!attached && item < 0) {
             from = after < size && text[after] == QLatin1Char('=') ? after + 1 : skipBlanks(text, after);
             if (from == after || from >= size)
                 continue;
         }
-        if (programAt(text, row, look) - 2 >= at || programAt(text, row, look) < 2)
+        if (programAt(text, row, look) - 2 > at || programAt(text, row, look) < 2)
             continue;
         Found value = commandWord(text, from);
         if (command.carries == Carries::AfterPercent) {

@@ -25,7 +25,10 @@ QList<Found> secrets(QStringView text);
 struct FirstLook
 {
     bool searched = false;
-    std::array<qsizetype, 80> programAt; // where each program of the command table is first named, +2, once searched
+    // Where each program of the command table is first named (where its last word ends), +2, once searched,
+    // and whether it is written in capitals there.
+    std::array<qsizetype, 80> programAt;
+    std::array<bool, 80> programInCapitals;
 };
 
 // The characters at which the families may start, for the first look's table of marks, and the pairs

@@ -759,6 +759,75 @@ private slots:
         checkMaskedThroughTheConsole(text, kept);
     }
 
+    // The clients of the families' table as command lines and argument lists write them: by a path, with
+    // ".exe", in capitals, with options before the subcommand, as a list's items, under a container spec.
+    void clientsAsTheyAreWritten_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("a path and a global option")
+            << "+ /usr/bin/docker --config /etc/ci login -u ci -p SECRET1 registry.h.invalid"
+            << QStringList { "+ /usr/bin/docker --config /etc/ci login -u ci -p ", " registry.h.invalid" };
+        QTest::newRow("a program with .exe before its subcommand")
+            << "C:\\ci> docker.exe login -u ci -p SECRET1 registry.h.invalid"
+            << QStringList { "docker.exe login -u ci -p ", " registry.h.invalid" };
+        QTest::newRow("a program with .exe") << "PsExec64.exe \\\\h.invalid -u bob -p SECRET1 cmd.exe"
+                                             << QStringList { "PsExec64.exe \\\\h.invalid -u bob -p ", " cmd.exe" };
+        QTest::newRow("a slashed password after .exe") << "sqlplus.exe system/SECRET1@orcl @setup.sql"
+                                                       << QStringList { "sqlplus.exe system/", "@orcl @setup.sql" };
+        QTest::newRow("capitals") << "DOCKER LOGIN -U CI -P SECRET1 REGISTRY.H.INVALID"
+                                  << QStringList { "DOCKER LOGIN -U CI -P ", " REGISTRY.H.INVALID" };
+        QTest::newRow("a script's argument list")
+            << "subprocess.run(['sshpass', '-p', 'SECRET1', 'ssh', 'bob@h.invalid'])"
+            << QStringList { "subprocess.run(['sshpass', '-p', '", "', 'ssh', 'bob@h.invalid'])" };
+        QTest::newRow("a JSON argument list")
+            << "spawn {\"argv\":[\"docker\",\"login\",\"-p\",\"SECRET1\",\"r.invalid\"]}"
+            << QStringList { "[\"docker\",\"login\",\"-p\",\"", "\",\"r.invalid\"]}" };
+        QTest::newRow("an argument list in a JSON string")
+            << "{\"msg\":\"exec [\\\"docker\\\", \\\"login\\\", \\\"-p\\\", \\\"SECRET1\\\"]\"}"
+            << QStringList { "\\\"-p\\\", \\\"", "\\\"]\"}" };
+        QTest::newRow("a container spec's command and args")
+            << "containers:\n- name: push\n  command: [\"docker\"]\n  args: [\"login\", \"-u\", \"ci\", \"-p\", "
+               "\"SECRET1\", \"r.invalid\"]"
+            << QStringList { "args: [\"login\", \"-u\", \"ci\", \"-p\", \"", "\", \"r.invalid\"]" };
+    }
+    void clientsAsTheyAreWritten()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, kept);
+        checkMaskedThroughTheConsole(text, kept);
+    }
+
+    // An address as a frame's message quotes it: a key's body with its base64 punctuation escaped is read
+    // whole, and a client's command line written with escaped blanks is masked where its password stands.
+    void addressesReadWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("a chat cookie's escaped slash")
+            << "url=https://h.invalid/api/auth?d=xoxd-Yi8fHt2KqW9zR0aLm4vTc%2BSECRET1%2FpQ%3D%3D&team=T1, type=0"
+            << QStringList { "url=https://h.invalid/api/auth?d=", "&team=T1, type=0" };
+        QTest::newRow("a token's escaped equals sign")
+            << QStringLiteral("url=https://h.invalid/wiki/rest?t=ATATT3xFfGF0")
+                + QStringLiteral("T1oNvK8cY2bM4qW7").repeated(7) + QStringLiteral("%3DSECRET1A&v=2, type=0")
+            << QStringList { "url=https://h.invalid/wiki/rest?t=", "&v=2, type=0" };
+        QTest::newRow("a client's option behind escaped blanks")
+            << "url=https://h.invalid/run?cmd=7z%20x%20backup.7z%20-pSECRET1%20-o/tmp&n=1, type=0"
+            << QStringList { "?cmd=7z%20x%20backup.7z%20-p", "%20-o/tmp&n=1, type=0" };
+        QTest::newRow("a slashed password in a path")
+            << "url=https://h.invalid/exec/sqlplus%20system/SECRET1@orcl, type=0"
+            << QStringList { "url=https://h.invalid/exec/sqlplus%20system/", "@orcl, type=0" };
+        QTest::newRow("a query's blanks written as +")
+            << "url=https://h.invalid/run?cmd=sqlplus+system/SECRET1@orcl&n=1, type=0"
+            << QStringList { "?cmd=sqlplus+system/", "@orcl&n=1, type=0" };
+    }
+    void addressesReadWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, kept);
+        checkMaskedThroughTheConsole(text, kept);
+    }
+
     // Every qualifier of a noun that names a credential only after one ("api key", "verification code"), as the
     // table holds them, in the naming styles a line writes.
     void qualifiedNounsAreMasked_data()

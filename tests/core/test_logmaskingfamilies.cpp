@@ -297,7 +297,9 @@ private slots:
                  "env:\n- name: LOG_LEVEL\n  value: debug", "(b'accept', b'*/*')", "docker run -p 8080:80 nginx",
                  "zip -r out.zip dir", "Enter passphrase for key '/home/bob/.ssh/id_rsa': ",
                  "INSERT INTO t (id, name) VALUES (1, 'bob')", "INSERT INTO users (name, password) VALUES (?, ?)",
-                 "xfreerdp /v:h.invalid /u:bob", "Session state changed: session=5 state=Connected",
+                 "xfreerdp /v:h.invalid /u:bob", "IPMITOOL -H bmc.h.invalid -p 623 -U admin sdr",
+                 "docker run -p 8080:80 nginx && echo login", "['docker', 'run', '-p', '8080:80', 'nginx']",
+                 "Session state changed: session=5 state=Connected",
                  "triggerSessionAction: sessionId=S1, action=ZoomIn", "user identified by email bob@h.invalid" })
             QTest::newRow(line) << QString::fromLatin1(line);
     }
