@@ -206,7 +206,7 @@ QList<Row> shapeRows()
     // The secrets of the shapes that the ordinary lines below keep whole.
     row("a connection string's password", "Server=db;Uid=sa;Pwd=SECRET1;", "Server=db;Uid=sa;Pwd=---REDACTED---;");
     row("a shell's folder variable holding no folder", "PWD=/SECRET1!x ok", "PWD=---REDACTED--- ok");
-    row("a session cookie in a cookie header", "Set-Cookie: sessionid=SECRET1; Path=/",
+    row("a session cookie in a cookie header, its value a plain word", "Set-Cookie: sessionid=Secretvalue; Path=/",
         "Set-Cookie: ---REDACTED---; Path=/");
     row("a cookie's value that is no plain word", "Set-Cookie: theme=SECRET1a; Path=/",
         "Set-Cookie: ---REDACTED---; Path=/");
@@ -217,8 +217,9 @@ QList<Row> shapeRows()
     row("a credential's object with a secret member",
         "{\"token\": {\"access_token\": \"SECRET1\", \"type\": \"Bearer\", \"expires_in\": 3600}}",
         "{\"token\": {\"access_token\": \"---REDACTED---\", \"type\": \"Bearer\", \"expires_in\": 3600}}");
-    row("a credential's object with its value member", "\"password\": {\"value\": \"SECRET1\", \"minLength\": 12}",
-        "\"password\": {\"value\": \"---REDACTED---\", \"minLength\": 12}");
+    row("a credential's object with its value member",
+        "\"password\": {\"value\": \"SECRET1\", \"minLength\": 12}, \"pin\": {\"value\": 4821}",
+        "\"password\": {\"value\": \"---REDACTED---\", \"minLength\": 12}, \"pin\": {\"value\": ---REDACTED---}");
     row("a credential's object with a string of another name", "{\"token\": {\"id\": \"SECRET1\", \"n\": 2}}",
         "{\"token\": {\"id\": \"---REDACTED---\", \"n\": 2}}");
     row("a credential's object, escaped",
