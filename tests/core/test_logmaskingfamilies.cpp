@@ -191,9 +191,10 @@ QList<Row> shapeRows()
     row("a mail service's key", "key SG.SECRET1abcdefghijklmn.SECRET2abcdefghijklmnopqrstuvwxyzABCDEFGHIJKL end",
         "key ---REDACTED--- end");
     row("session cookies named with dots and underscores",
-        "sent ASP.NET_SessionId=SECRET1 .AspNetCore.Session=SECRET2 rack.session=SECRET3 _gitlab_session=SECRET4 ok",
+        "sent ASP.NET_SessionId=SECRET1 .AspNetCore.Session=SECRET2 rack.session=SECRET3 _gitlab_session=SECRET4 "
+        ".ASPXAUTH=SECRET5 ok",
         "sent ASP.NET_SessionId=---REDACTED--- .AspNetCore.Session=---REDACTED--- rack.session=---REDACTED--- "
-        "_gitlab_session=---REDACTED--- ok");
+        "_gitlab_session=---REDACTED--- .ASPXAUTH=---REDACTED--- ok");
     // Values that rules at the readers' edges keep, where they are secrets.
     row("a bracket inside a quoted value", "auth=('admin','Hun)ter2zz') next=1", "auth=(---REDACTED---) next=1");
     row("three and four digits after names of a PIN, a code and a check number",
