@@ -665,9 +665,9 @@ private slots:
             << QStringLiteral("db\u0420ass=SECRET1 ok") << QStringList { QStringLiteral("db\u0420ass="), " ok" };
         // Beside the rows made from the table of qualified nouns: names as programs write them.
         QTest::newRow("qualified nouns as programs write them")
-            << "AccountKey=SECRET1; X-Api-Key: SECRET2, ssh_key=SECRET3 LICENSE_KEY=SECRET4 webhookKey: SECRET5 "
-               "consumer key = SECRET6 SMS_CODE=SECRET7 ok"
-            << QStringList { "AccountKey=", "; X-Api-Key: ", ", ssh_key=", " LICENSE_KEY=", " webhookKey: ",
+            << "STORAGE_ACCOUNT_KEY=SECRET1 X-Api-Key: SECRET2, ssh_key=SECRET3 LICENSE_KEY=SECRET4 webhookKey: "
+               "SECRET5 consumer key = SECRET6 SMS_CODE=SECRET7 ok"
+            << QStringList { "STORAGE_ACCOUNT_KEY=", " X-Api-Key: ", ", ssh_key=", " LICENSE_KEY=", " webhookKey: ",
                    " consumer key = ", " SMS_CODE=", " ok" };
     }
     void readersTakeTheWholeValue()
