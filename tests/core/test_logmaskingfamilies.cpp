@@ -200,8 +200,8 @@ QList<Row> shapeRows()
     row("three and four digits after names of a PIN, a code and a check number",
         "pin=1234 verification code: 4821 cvv=123 ok",
         "pin=---REDACTED--- verification code: ---REDACTED--- cvv=---REDACTED--- ok");
-    row("a method's word after a password's name with a prefix", "db_password=plain user_pass=login ok",
-        "db_password=---REDACTED--- user_pass=---REDACTED--- ok");
+    row("a method's word after a password's name with a prefix", "db_password=plain user_pass=login pwd=Hunter ok",
+        "db_password=---REDACTED--- user_pass=---REDACTED--- pwd=---REDACTED--- ok");
     row("a letter as a hexadecimal character reference", "pass&#x77;ord=SECRET1 ok", "pass&#x77;ord=---REDACTED--- ok");
     row("the plural of a two-word name", "recovery codes: SECRET1 ok", "recovery codes: ---REDACTED--- ok");
     // The secrets of the shapes that the ordinary lines below keep whole.
@@ -213,8 +213,8 @@ QList<Row> shapeRows()
         "Set-Cookie: ---REDACTED---; Path=/");
     row("a padded token after the scheme", "sent Bearer SECRETpadded== ok", "sent Bearer ---REDACTED--- ok");
     row("a token as a path's segment and a ticket in the query",
-        "GET /reset-password/SECRET1a2b?ticket=ST-SECRET2 HTTP/1.1",
-        "GET /reset-password/---REDACTED---?ticket=---REDACTED--- HTTP/1.1");
+        "GET /reset-password/SECRET1a2b?ticket=ST-SECRET2&code=482913 HTTP/1.1",
+        "GET /reset-password/---REDACTED---?ticket=---REDACTED---&code=---REDACTED--- HTTP/1.1");
     row("a credential's object with a secret member",
         "{\"token\": {\"access_token\": \"SECRET1\", \"type\": \"Bearer\", \"expires_in\": 3600}}",
         "{\"token\": {\"access_token\": \"---REDACTED---\", \"type\": \"Bearer\", \"expires_in\": 3600}}");
