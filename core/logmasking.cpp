@@ -1156,10 +1156,12 @@ bool appendObjectMembers(QStringView text, Span inside, QList<Span>& spans)
             ++at;
         return at;
     };
+    // Strings and brackets are read inside the object only: each object is read once.
+    const QStringView object = text.first(inside.end);
     // The string whose quotes (plain or escaped) open at `at`, closed before the object's end; `after` is set
     // past its closing quote. An empty span at `at` when none does.
     const auto string = [&](qsizetype at, qsizetype* after) -> Span {
-        const Span quoted = quotedValue(text, at, false);
+        const Span quoted = quotedValue(object, at, false);
         qsizetype close = quoted.end;
         while (close < inside.end && text[close] == QLatin1Char('\\'))
             ++close;
@@ -1169,6 +1171,10 @@ bool appendObjectMembers(QStringView text, Span inside, QList<Span>& spans)
         return quoted;
     };
     QList<Span> found;
+    const auto add = [&](Span value) {
+        if (value.end > value.start)
+            found.append(value);
+    };
     for (qsizetype at = skip(inside.start); at < inside.end;) {
         qsizetype after = at;
         Span name = string(at, &after);
@@ -1191,11 +1197,11 @@ bool appendObjectMembers(QStringView text, Span inside, QList<Span>& spans)
                 });
         qsizetype next = valueAt;
         if (const Span quoted = string(valueAt, &next); quoted.start > valueAt) {
-            found.append(quoted);
-        } else if (const Span bracketed = bracketedValue(text, valueAt); bracketed.end > valueAt) {
+            add(quoted);
+        } else if (const Span bracketed = bracketedValue(object, valueAt); bracketed.end > valueAt) {
             if (bracketed.end >= inside.end)
                 return false;
-            found.append(bracketed);
+            add(bracketed);
             next = bracketed.end + 1;
         } else {
             while (next < inside.end && text[next] != QLatin1Char(','))
@@ -1204,7 +1210,7 @@ bool appendObjectMembers(QStringView text, Span inside, QList<Span>& spans)
             while (end > valueAt && text[end - 1].unicode() <= 0x20)
                 --end;
             if (holds)
-                found.append({ valueAt, end });
+                add({ valueAt, end });
         }
         at = skip(next);
         if (at < inside.end && text[at] != QLatin1Char(','))

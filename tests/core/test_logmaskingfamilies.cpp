@@ -332,7 +332,8 @@ private slots:
                  "PWD=/home/bob/work", "OLDPWD=/home/bob", "password_encryption = scram-sha-256",
                  "--password-store=basic", "Set-Cookie: theme=dark", "WWW-Authenticate: Bearer realm=\"api\"",
                  "GET /api/v2/password-reset/status?ticket=INC0012345",
-                 "{\"token\": {\"type\": \"Bearer\", \"expires_in\": 3600}}", "\"password\": {\"minLength\": 12}" })
+                 "{\"token\": {\"type\": \"Bearer\", \"expires_in\": 3600}}", "\"password\": {\"minLength\": 12}",
+                 "{\"token\": {\"type\": \"\", \"scopes\": [], \"value\": \"\"}}" })
             QTest::newRow(line) << QString::fromLatin1(line);
     }
     void ordinaryLinesStayWhole()
