@@ -1064,14 +1064,16 @@ bool isOrdinaryAfter(QStringView name, char16_t separator, QStringView value)
     // something else says which method ("password_encryption = scram-sha-256", "--password-store=basic").
     if (isOneOf(value, kMethodWords))
         return !namesWhatIsTyped(lastWordOf(name));
+    // A plain word after a name of a token, a cookie or a code; a record's number after a query's name that is
+    // no credential's ("ticket=INC0012345"). The value is looked at first: most are neither, and the name's
+    // readings cost more.
+    const bool plain = isPlainWord(value);
+    if (name.isEmpty() || (!plain && !isRecordNumber(value)))
+        return false;
     // A path's segment after a name is a resource's, never typed ("/password-reset/status").
     if (separator != u'/' && namesWhatIsTyped(name))
         return false;
-    // A plain word after a name of a token, a cookie or a code; a record's number after a query's name that is
-    // no credential's ("ticket=INC0012345").
-    if (name.isEmpty())
-        return false;
-    return isCredentialName(name) ? isPlainWord(value) : isRecordNumber(value);
+    return isCredentialName(name) ? plain : isRecordNumber(value);
 }
 
 } // namespace
