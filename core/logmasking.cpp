@@ -1,5 +1,6 @@
 #include "core/logmasking.h"
 
+#include "core/credentialfamilies.h"
 #include "core/credentialwords.h"
 #include "core/keyformats.h"
 #include "core/logmaskingfamilies.h"
@@ -721,7 +722,7 @@ QString maskItemValues(QStringView text)
         const qsizetype next = at + s.length;
         if (s.c == u'=' && isSecretItemName(text.mid(nameStart, at - nameStart))) {
             const qsizetype end = valueEnd(text, next, s.depth);
-            if (end > next) {
+            if (end > next && !MaskingFamilies::isOrdinaryValue(text, next, end)) {
                 out += text.mid(copied, next - copied);
                 out += kRedacted;
                 copied = end;
@@ -1215,6 +1216,88 @@ Span wrappedValue(QStringView text, qsizetype at, bool acrossLines)
     return yamlBlockValue(text, at);
 }
 
+// The members of an object that stands as a credential's value, its inside at `inside` and its closing brace
+// right after ("\"token\": {\"type\": \"Bearer\", \"expires_in\": 3600}"): such a record says what the
+// credential is like, and its bare numbers and states are no secret. The value of each member named for a
+// credential or as a record's value ("value"), each string and each list or object it holds are appended to
+// `spans`; false, and none, when the inside is no list of members.
+bool appendObjectMembers(QStringView text, Span inside, QList<Span>& spans)
+{
+    const qsizetype size = text.size();
+    if (inside.start == 0 || text[inside.start - 1] != QLatin1Char('{') || inside.end >= size
+        || text[inside.end] != QLatin1Char('}'))
+        return false;
+    const auto skip = [&](qsizetype at) {
+        while (at < inside.end && text[at].unicode() <= 0x20)
+            ++at;
+        return at;
+    };
+    // Strings and brackets are read inside the object only: each object is read once.
+    const QStringView object = text.first(inside.end);
+    // The string whose quotes (plain or escaped) open at `at`, closed before the object's end; `after` is set
+    // past its closing quote. An empty span at `at` when none does.
+    const auto string = [&](qsizetype at, qsizetype* after) -> Span {
+        const Span quoted = quotedValue(object, at, false);
+        qsizetype close = quoted.end;
+        while (close < inside.end && text[close] == QLatin1Char('\\'))
+            ++close;
+        if (quoted.start == at || close >= inside.end || text[close] != text[quoted.start - 1])
+            return { at, at };
+        *after = close + 1;
+        return quoted;
+    };
+    QList<Span> found;
+    const auto add = [&](Span value) {
+        if (value.end > value.start)
+            found.append(value);
+    };
+    for (qsizetype at = skip(inside.start); at < inside.end;) {
+        qsizetype after = at;
+        Span name = string(at, &after);
+        if (name.start == at) {
+            while (after < inside.end && isNameCharacter(text[after].unicode()))
+                ++after;
+            name = { at, after };
+        }
+        qsizetype valueAt = skip(after);
+        if (name.end == name.start || valueAt >= inside.end
+            || (text[valueAt] != QLatin1Char(':') && text[valueAt] != QLatin1Char('=')))
+            return false;
+        valueAt = skip(valueAt + 1);
+        const QStringView written = text.sliced(name.start, name.end - name.start);
+        const bool holds = isCredentialName(written)
+            || std::any_of(std::begin(CredentialFamilies::kValueMembers), std::end(CredentialFamilies::kValueMembers),
+                [&](std::string_view member) {
+                    return written.compare(QLatin1String(member.data(), qsizetype(member.size())), Qt::CaseInsensitive)
+                        == 0;
+                });
+        qsizetype next = valueAt;
+        if (const Span quoted = string(valueAt, &next); quoted.start > valueAt) {
+            add(quoted);
+        } else if (const Span bracketed = bracketedValue(object, valueAt); bracketed.end > valueAt) {
+            if (bracketed.end >= inside.end)
+                return false;
+            add(bracketed);
+            next = bracketed.end + 1;
+        } else {
+            while (next < inside.end && text[next] != QLatin1Char(','))
+                ++next;
+            qsizetype end = next;
+            while (end > valueAt && text[end - 1].unicode() <= 0x20)
+                --end;
+            if (holds)
+                add({ valueAt, end });
+        }
+        at = skip(next);
+        if (at < inside.end && text[at] != QLatin1Char(','))
+            return false;
+        if (at < inside.end)
+            at = skip(at + 1);
+    }
+    spans += found;
+    return true;
+}
+
 // Where the values of free text end, without the punctuation that ends a sentence. A value that
 // starts inside one already read ends where that one ends: each text is read once, however many
 // items it holds.
@@ -1392,7 +1475,8 @@ QList<Span> textItemSpans(const QString& text)
         const bool inQuery
             = queryBefore || (!colon && value.end < size && isItemSeparator(spelledAt(text, value.end).c));
         if (value.end > value.start && (inQuery || named)) {
-            spans.append(value);
+            if (!appendObjectMembers(text, value, spans))
+                spans.append(value);
             at = floor = value.end;
         }
     }
@@ -1442,7 +1526,7 @@ QList<Span> jsonMemberSpans(const QString& text)
                 && text[valueEnd] != QLatin1Char('}') && text[valueEnd] != QLatin1Char(']'))
                 ++valueEnd;
         }
-        if (valueEnd > start)
+        if (valueEnd > start && !appendObjectMembers(text, { start, valueEnd }, spans))
             spans.append({ start, valueEnd });
         open = text.indexOf(u'"', std::max(valueEnd, close) + 1);
     }
@@ -1535,6 +1619,20 @@ qsizetype digestResponse(QStringView text, qsizetype at, QList<Span>& spans)
     }
 }
 
+// A challenge's parameter at `at` ("WWW-Authenticate: Bearer realm=\"api\""): a name, "=" and its value; a
+// token's own "=" only pads its end.
+bool startsChallengeParameter(QStringView text, qsizetype at)
+{
+    qsizetype end = at;
+    while (end < text.size()
+        && (isAsciiLetter(text[end].unicode()) || text[end] == QLatin1Char('_') || text[end] == QLatin1Char('-')))
+        ++end;
+    if (end == at || end + 1 >= text.size() || text[end] != QLatin1Char('='))
+        return false;
+    const char16_t value = text[end + 1].unicode();
+    return value == u'"' || (value != u'=' && isCredentialCharacter(value));
+}
+
 // "Bearer <token>" and the value of an "Authorization:" header, in any case: the credential is masked.
 QList<Span> authorizationSpans(const QString& text)
 {
@@ -1561,7 +1659,8 @@ QList<Span> authorizationSpans(const QString& text)
         const qsizetype blanks = after;
         while (after < size && isBlank(text[after].unicode()))
             ++after;
-        at = word && after > blanks ? credentialAfter(after) : at + bearer.size();
+        at = word && after > blanks && !startsChallengeParameter(text, after) ? credentialAfter(after)
+                                                                              : at + bearer.size();
     }
     for (qsizetype at = indexOfCaseless(text, kAuthorization); at >= 0;
          at = indexOfCaseless(text, kAuthorization, at)) {

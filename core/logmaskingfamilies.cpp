@@ -1115,8 +1115,9 @@ bool isPlainWord(QStringView value)
 }
 
 // The name before a value ("otp" of "otp=required", "tokens" of "/tokens/list", "token_type" of
-// "\"token_type\": \"Bearer\""): over the value's quotes, its separator and the name's quotes.
-QStringView nameBeforeValue(QStringView text, qsizetype start)
+// "\"token_type\": \"Bearer\""): over the value's quotes, its separator and the name's quotes. `separator`
+// is set to the separator.
+QStringView nameBeforeValue(QStringView text, qsizetype start, char16_t* separator)
 {
     const auto skipWrapping = [&](qsizetype at) {
         const qsizetype from = at;
@@ -1130,6 +1131,7 @@ QStringView nameBeforeValue(QStringView text, qsizetype start)
     if (at == 0
         || (text[at - 1] != QLatin1Char('=') && text[at - 1] != QLatin1Char(':') && text[at - 1] != QLatin1Char('/')))
         return {};
+    *separator = text[at - 1].unicode();
     const qsizetype end = skipWrapping(at - 1);
     qsizetype nameStart = end;
     while (nameStart > 0 && end - nameStart < kNameChars
@@ -1146,6 +1148,73 @@ bool namesWhatIsTyped(QStringView name)
         [&](std::string_view part) { return lower.contains(latin(part)); });
 }
 
+// The name's last word, the noun that says what the value is: "password" of "db_password", "Pass" of "dbPass",
+// "encryption" of "password_encryption".
+QStringView lastWordOf(QStringView name)
+{
+    const auto lower = [&](qsizetype at) { return name[at] >= QLatin1Char('a') && name[at] <= QLatin1Char('z'); };
+    const auto upper = [&](qsizetype at) { return name[at] >= QLatin1Char('A') && name[at] <= QLatin1Char('Z'); };
+    qsizetype end = name.size();
+    while (end > 0 && !lower(end - 1) && !upper(end - 1))
+        --end;
+    qsizetype start = end;
+    while (start > 0 && lower(start - 1))
+        --start;
+    if (start == end) {
+        while (start > 0 && upper(start - 1))
+            --start;
+    } else if (start > 0 && upper(start - 1)) {
+        --start;
+    }
+    return name.sliced(start, end - start);
+}
+
+// A service desk's record number ("INC0012345"): capitals, then digits.
+bool isRecordNumber(QStringView value)
+{
+    qsizetype letters = 0;
+    while (letters < value.size() && value[letters] >= QLatin1Char('A') && value[letters] <= QLatin1Char('Z'))
+        ++letters;
+    return letters >= 2 && letters <= 5 && value.size() - letters >= 4
+        && std::all_of(value.begin() + letters, value.end(), isDigit);
+}
+
+// The shell's working folders as the shell writes them ("PWD=/home/bob", "OLDPWD=/tmp"): an absolute path, not
+// a password, though the name reads as one.
+bool isShellFolder(QStringView name, QStringView value)
+{
+    return (name == QLatin1String("PWD") || name == QLatin1String("OLDPWD")) && value.startsWith(QLatin1Char('/'))
+        && std::all_of(value.begin(), value.end(), [](QChar c) {
+               return (c.unicode() < 0x80 && c.isLetterOrNumber()) || c == QLatin1Char('/') || c == QLatin1Char('.')
+                   || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('~');
+           });
+}
+
+// Whether the value is no secret after the name, which `separator` ends.
+bool isOrdinaryAfter(QStringView name, char16_t separator, QStringView value)
+{
+    if (value.isEmpty())
+        return false;
+    if (value.size() <= 2 && std::all_of(value.begin(), value.end(), isDigit))
+        return true;
+    if (isDate(value) || isSid(value) || isOneOf(value, kSettingStates) || isShellFolder(name, value))
+        return true;
+    // What a user types may be any word, a method's name among them ("db_password=plain"); a name whose noun is
+    // something else says which method ("password_encryption = scram-sha-256", "--password-store=basic").
+    if (isOneOf(value, kMethodWords))
+        return !namesWhatIsTyped(lastWordOf(name));
+    // A plain word after a name of a token, a cookie or a code; a record's number after a query's name that is
+    // no credential's ("ticket=INC0012345"). The value is looked at first: most are neither, and the name's
+    // readings cost more.
+    const bool plain = isPlainWord(value);
+    if (name.isEmpty() || (!plain && !isRecordNumber(value)))
+        return false;
+    // A path's segment after a name is a resource's, never typed ("/password-reset/status").
+    if (separator != u'/' && namesWhatIsTyped(name))
+        return false;
+    return isCredentialName(name) ? plain : isRecordNumber(value);
+}
+
 } // namespace
 
 bool isOrdinaryValue(QStringView text, qsizetype start, qsizetype end)
@@ -1158,17 +1227,14 @@ bool isOrdinaryValue(QStringView text, qsizetype start, qsizetype end)
     const QStringView value = text.sliced(start, end - start);
     if (value.isEmpty() || value.size() > 80)
         return false;
-    if (value.size() <= 2 && std::all_of(value.begin(), value.end(), isDigit))
-        return true;
-    if (isDate(value) || isSid(value) || isOneOf(value, kSettingStates))
-        return true;
-    // What a user types may be any word, a method's name among them ("password=plain").
-    const QStringView name = nameBeforeValue(text, start);
-    if (namesWhatIsTyped(name))
-        return false;
-    if (isOneOf(value, kMethodWords))
-        return true;
-    return isPlainWord(value) && !name.isEmpty() && isCredentialName(name);
+    char16_t separator = 0;
+    const QStringView name = nameBeforeValue(text, start, &separator);
+    // A cookie header's pair ("Set-Cookie: theme=dark"): the cookie's value after the header's name, unless the
+    // cookie's own name is a credential's ("sessionid=...").
+    if (const qsizetype equals = value.indexOf(QLatin1Char('='));
+        equals > 0 && name.contains(QLatin1String("cookie"), Qt::CaseInsensitive))
+        return !isCredentialName(value.first(equals)) && isOrdinaryAfter(name, separator, value.sliced(equals + 1));
+    return isOrdinaryAfter(name, separator, value);
 }
 
 } // namespace Utils::MaskingFamilies

@@ -48,7 +48,8 @@ Found elementText(QStringView text, qsizetype start);
 bool isSessionCookieName(QStringView name);
 
 // Whether the value at [start, end) of the text is no secret: a small number, a date, a Windows SID, the name
-// of a method, or a plain word after a name of what is not typed by a person.
+// of a method, a plain word after a name of what is not typed by a person, a shell's folder, a record's number
+// after a query's name; for a cookie header's pair, the cookie's value.
 bool isOrdinaryValue(QStringView text, qsizetype start, qsizetype end);
 
 // The masking's own readings (core/logmasking.cpp) of names, so that the list of names is written once,

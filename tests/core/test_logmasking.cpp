@@ -320,7 +320,7 @@ private slots:
             << "{\"user\":\"bob\",\"pass\":\"SECRET1\",\"auth\":\"SECRET2\"}"
             << "{\"user\":\"bob\",\"pass\":\"---REDACTED---\",\"auth\":\"---REDACTED---\"}";
         QTest::newRow("session cookie of a script host") << "Cookie: theme=dark; PHPSESSID=SECRET1"
-                                                         << "Cookie: ---REDACTED---; PHPSESSID=---REDACTED---";
+                                                         << "Cookie: theme=dark; PHPSESSID=---REDACTED---";
         QTest::newRow("session cookie of a servlet host") << "JSESSIONID=SECRET1 user=bob"
                                                           << "JSESSIONID=---REDACTED--- user=bob";
         QTest::newRow("sign-in response") << "SAMLResponse=SECRET1"
@@ -607,8 +607,9 @@ private slots:
         QTest::addColumn<QStringList>("kept");
         QTest::newRow("a client's auth tuple")
             << "get(url, auth=('admin', 'SECRET1')) sent" << QStringList { "get(url, auth=(", ")) sent" };
+        // Both sides of the bracket hold the mark: a reading that ends at the bracket leaves the second.
         QTest::newRow("a tuple with a bracket in a string")
-            << "auth=('admin', 'SE)CRET1') next=1" << QStringList { "auth=(", ") next=1" };
+            << "auth=('admin', 'SECRET1)SECRET2') next=1" << QStringList { "auth=(", ") next=1" };
         QTest::newRow("a list in a JSON member")
             << "{\"auth\": [\"admin\", \"SECRET1\"], \"n\": 1}" << QStringList { "{\"auth\": [", "], \"n\": 1}" };
         QTest::newRow("a quoted name and a tuple")
@@ -690,6 +691,12 @@ private slots:
         QTest::newRow("TOML's multi-line strings")
             << "password = \"\"\"SECRET1\nSECRET2\"\"\"\ntoken = '''SECRET3'''\nnext = 1"
             << QStringList { "password = \"\"\"", "\"\"\"\ntoken = '''", "'''\nnext = 1" };
+        // Beside the rows made from the table of qualified nouns: names as programs write them.
+        QTest::newRow("qualified nouns as programs write them")
+            << "STORAGE_ACCOUNT_KEY=SECRET1 X-Api-Key: SECRET2, ssh_key=SECRET3 LICENSE_KEY=SECRET4 webhookKey: "
+               "SECRET5 consumer key = SECRET6 SMS_CODE=SECRET7 ok"
+            << QStringList { "STORAGE_ACCOUNT_KEY=", " X-Api-Key: ", ", ssh_key=", " LICENSE_KEY=", " webhookKey: ",
+                   " consumer key = ", " SMS_CODE=", " ok" };
     }
     void readersTakeTheWholeValue()
     {

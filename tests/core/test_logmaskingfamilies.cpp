@@ -197,6 +197,55 @@ QList<Row> shapeRows()
     row("session cookies of a header",
         "Set-Cookie laravel_session=SECRET1; _gitlab_session=SECRET2; ASP.NET_SessionId=SECRET3",
         "Set-Cookie laravel_session=---REDACTED---; _gitlab_session=---REDACTED---; ASP.NET_SessionId=---REDACTED---");
+    // Real lines beside the rows made from the tables, so that a slip in a row of a table fails them.
+    row("a directory client's password",
+        "ldapsearch -x -H ldap://h.invalid -D \"cn=admin,dc=ex,dc=org\" -w SECRET1 -b \"dc=ex,dc=org\"",
+        "ldapsearch -x -H ldap://h.invalid -D \"cn=admin,dc=ex,dc=org\" -w ---REDACTED--- -b \"dc=ex,dc=org\"");
+    row("an archiver's password", "7z a -pSECRET1 -mhe=on backup.7z docs", "7z a -p---REDACTED--- -mhe=on backup.7z docs");
+    row("a key-value store client's password", "redis-cli -h h.invalid -p 6379 -a SECRET1 ping",
+        "redis-cli -h h.invalid -p 6379 -a ---REDACTED--- ping");
+    row("a client named with its extension", "PsExec64.exe \\\\h.invalid -u bob -p SECRET1 cmd",
+        "PsExec64.exe \\\\h.invalid -u bob -p ---REDACTED--- cmd");
+    row("an inference service's key", "key gsk_SECRET1abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUV end",
+        "key ---REDACTED--- end");
+    row("a mail service's key", "key SG.SECRET1abcdefghijklmn.SECRET2abcdefghijklmnopqrstuvwxyzABCDEFGHIJKL end",
+        "key ---REDACTED--- end");
+    row("session cookies named with dots and underscores",
+        "sent ASP.NET_SessionId=SECRET1 .AspNetCore.Session=SECRET2 rack.session=SECRET3 _gitlab_session=SECRET4 "
+        ".ASPXAUTH=SECRET5 ok",
+        "sent ASP.NET_SessionId=---REDACTED--- .AspNetCore.Session=---REDACTED--- rack.session=---REDACTED--- "
+        "_gitlab_session=---REDACTED--- .ASPXAUTH=---REDACTED--- ok");
+    // Values that rules at the readers' edges keep, where they are secrets.
+    row("a bracket inside a quoted value", "auth=('admin','Hun)ter2zz') next=1", "auth=(---REDACTED---) next=1");
+    row("three and four digits after names of a PIN, a code and a check number",
+        "pin=1234 verification code: 4821 cvv=123 ok",
+        "pin=---REDACTED--- verification code: ---REDACTED--- cvv=---REDACTED--- ok");
+    row("a method's word after a password's name with a prefix", "db_password=plain user_pass=login pwd=Hunter ok",
+        "db_password=---REDACTED--- user_pass=---REDACTED--- pwd=---REDACTED--- ok");
+    row("a letter as a hexadecimal character reference", "pass&#x77;ord=SECRET1 ok", "pass&#x77;ord=---REDACTED--- ok");
+    row("the plural of a two-word name", "recovery codes: SECRET1 ok", "recovery codes: ---REDACTED--- ok");
+    // The secrets of the shapes that the ordinary lines below keep whole.
+    row("a connection string's password", "Server=db;Uid=sa;Pwd=SECRET1;", "Server=db;Uid=sa;Pwd=---REDACTED---;");
+    row("a shell's folder variable holding no folder", "PWD=/SECRET1!x ok", "PWD=---REDACTED--- ok");
+    row("a session cookie in a cookie header, its value a plain word", "Set-Cookie: sessionid=Secretvalue; Path=/",
+        "Set-Cookie: ---REDACTED---; Path=/");
+    row("a cookie's value that is no plain word", "Set-Cookie: theme=SECRET1a; Path=/",
+        "Set-Cookie: ---REDACTED---; Path=/");
+    row("a padded token after the scheme", "sent Bearer SECRETpadded== ok", "sent Bearer ---REDACTED--- ok");
+    row("a token as a path's segment and a ticket in the query",
+        "GET /reset-password/SECRET1a2b?ticket=ST-SECRET2&code=482913 HTTP/1.1",
+        "GET /reset-password/---REDACTED---?ticket=---REDACTED---&code=---REDACTED--- HTTP/1.1");
+    row("a credential's object with a secret member",
+        "{\"token\": {\"access_token\": \"SECRET1\", \"type\": \"Bearer\", \"expires_in\": 3600}}",
+        "{\"token\": {\"access_token\": \"---REDACTED---\", \"type\": \"Bearer\", \"expires_in\": 3600}}");
+    row("a credential's object with its value member",
+        "\"password\": {\"value\": \"SECRET1\", \"minLength\": 12}, \"pin\": {\"value\": 4821}",
+        "\"password\": {\"value\": \"---REDACTED---\", \"minLength\": 12}, \"pin\": {\"value\": ---REDACTED---}");
+    row("a credential's object with a string of another name", "{\"token\": {\"id\": \"SECRET1\", \"n\": 2}}",
+        "{\"token\": {\"id\": \"---REDACTED---\", \"n\": 2}}");
+    row("a credential's object, escaped",
+        "{\\\"token\\\": {\\\"refresh_token\\\": \\\"SECRET1\\\", \\\"expires_in\\\": 3600}}",
+        "{\\\"token\\\": {\\\"refresh_token\\\": \\\"---REDACTED---\\\", \\\"expires_in\\\": 3600}}");
     return rows;
 }
 
@@ -300,7 +349,13 @@ private slots:
                  "xfreerdp /v:h.invalid /u:bob", "IPMITOOL -H bmc.h.invalid -p 623 -U admin sdr",
                  "docker run -p 8080:80 nginx && echo login", "['docker', 'run', '-p', '8080:80', 'nginx']",
                  "Session state changed: session=5 state=Connected",
-                 "triggerSessionAction: sessionId=S1, action=ZoomIn", "user identified by email bob@h.invalid" })
+                 "triggerSessionAction: sessionId=S1, action=ZoomIn", "user identified by email bob@h.invalid",
+                 "ldapsearch -x -H ldap://h.invalid -D \"cn=admin,dc=ex,dc=org\" -W -b \"dc=ex,dc=org\"",
+                 "PWD=/home/bob/work", "OLDPWD=/home/bob", "password_encryption = scram-sha-256",
+                 "--password-store=basic", "Set-Cookie: theme=dark", "WWW-Authenticate: Bearer realm=\"api\"",
+                 "GET /api/v2/password-reset/status?ticket=INC0012345",
+                 "{\"token\": {\"type\": \"Bearer\", \"expires_in\": 3600}}", "\"password\": {\"minLength\": 12}",
+                 "{\"token\": {\"type\": \"\", \"scopes\": [], \"value\": \"\"}}" })
             QTest::newRow(line) << QString::fromLatin1(line);
     }
     void ordinaryLinesStayWhole()
