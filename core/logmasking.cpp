@@ -251,7 +251,11 @@ bool lettersHoldAPart(QStringView written)
             continue;
         const std::string_view rest(letters + at, length - at);
         for (const Part& part : rows.parts[first]) {
-            if (!rest.starts_with(part.letters))
+            // Compared by hand past the two letters that matched: most parts part at the third.
+            size_t i = 2;
+            while (i < part.letters.size() && i < rest.size() && rest[i] == part.letters[i])
+                ++i;
+            if (i < part.letters.size() || part.letters[1] != rest[1])
                 continue;
             if (part.qualified) {
                 if (at > 0 && (part.qualifierEnds & (1u << ((letters[at - 1] - 'a') & 31)))
@@ -1782,19 +1786,26 @@ const std::array<QList<const KeyFormats::Key*>, 128>& keysByFirstCharacter()
 // Where a key of a published format that starts at `at` ends; -1 when none starts there. Keys start a
 // word: the characters they are made of start none inside one. A key that falls short is given up after
 // at most its format's fewest characters, so that a line of prefixes is read in linear time.
-qsizetype bareKeyEnd(QStringView text, qsizetype at)
+// Whether a key's prefix may start with the two characters at `at`: most words part from every key there.
+// Constant work, asked before the keys themselves.
+bool mayStartKeyAt(QStringView text, qsizetype at)
 {
-    // The characters that follow each first character of a prefix: most words part from every key there.
+    // The characters that follow each first character of a prefix.
     static const std::array<std::array<bool, 128>, 128> seconds = [] {
         std::array<std::array<bool, 128>, 128> table {};
         for (const KeyFormats::Key& key : KeyFormats::kKeys)
             table[size_t(key.prefix[0]) & 127][size_t(key.prefix[1]) & 127] = true;
         return table;
     }();
+    const char16_t* chars = text.utf16();
+    return chars[at] < 128 && at + 1 < text.size() && chars[at + 1] < 128 && seconds[chars[at]][chars[at + 1]];
+}
+
+qsizetype bareKeyEnd(QStringView text, qsizetype at)
+{
     const char16_t c = text[at].unicode();
     const qsizetype size = text.size();
-    if (c >= 128 || at + 1 >= size || text[at + 1].unicode() >= 128 || !seconds[c][text[at + 1].unicode()]
-        || (at > 0 && isTokenPartCharacter(text[at - 1])))
+    if (!mayStartKeyAt(text, at) || (at > 0 && isTokenPartCharacter(text[at - 1])))
         return -1;
     for (const KeyFormats::Key* key : keysByFirstCharacter()[c]) {
         // Compared by hand: most words that start like a key part from it at their second character.
@@ -2807,11 +2818,12 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
         if (c < 128) {
             const unsigned char kind = kinds[c];
             inWord = kind & kWord;
-            if (!(kind & (kMark | kFold)) && !(startsWord && (kind & kKey)))
+            // Most characters: one test of the table, a key's first characters only where a word starts.
+            if (!(kind & (startsWord ? kMark | kFold | kKey : kMark | kFold)))
                 continue;
-            if (startsWord && (kind & kKey) && bareKeyEnd(text, at) >= 0)
+            if ((kind & kKey) && startsWord && mayStartKeyAt(text, at) && bareKeyEnd(text, at) >= 0)
                 return true;
-            if (mayFold && !*mayFold && (kind & kFold))
+            if ((kind & kFold) && mayFold && !*mayFold)
                 *mayFold = mayFoldAt(text, at);
             if (!(kind & kMark))
                 continue;
