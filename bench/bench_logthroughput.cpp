@@ -132,11 +132,12 @@ double maskingMs(const QString& text)
     return masked.isEmpty() ? -1 : ms;
 }
 
-// Every generated shape of `size` characters masked once: "<ms> <name>" a line.
+// Every generated shape of `size` characters masked once: "<ms> <name>" a line, the name percent-encoded
+// (some names hold a line break).
 int shapesMain(qsizetype size)
 {
     TestSupport::HostileLines::forEachGenerated(size, [](const QString& name, const auto& text) {
-        std::printf("%.3f %s\n", maskingMs(text()), qPrintable(name));
+        std::printf("%.3f %s\n", maskingMs(text()), QUrl::toPercentEncoding(name).constData());
     });
     return 0;
 }
@@ -183,7 +184,7 @@ QMap<QString, double> runShapes(const QString& program, qsizetype size)
     for (const QByteArray& line : childOutput(program, { QStringLiteral("shapes"), QString::number(size) }).split('\n')) {
         const qsizetype blank = line.indexOf(' ');
         if (blank > 0)
-            figures.insert(QString::fromUtf8(line.mid(blank + 1)), line.left(blank).toDouble());
+            figures.insert(QUrl::fromPercentEncoding(line.mid(blank + 1)), line.left(blank).toDouble());
     }
     return figures;
 }
@@ -329,10 +330,11 @@ QString generatedShapes(const QString& self, const QString& peer, int rounds)
         if (!names.contains(name) && own.contains(name))
             names << name;
     }
+    const auto printable = [](QString name) { return name.replace(QLatin1Char('\n'), QLatin1String("\\n")); };
     const auto sweepMax = [](const QMap<QString, double>& figures) {
         return figures.isEmpty() ? 0.0 : *std::max_element(figures.cbegin(), figures.cend());
     };
-    std::printf("  slowest in the sweep: %.2f ms%s\n", sweepMax(own),
+    std::printf("  slowest in the sweep: %.2f ms (%s)%s\n", sweepMax(own), qPrintable(printable(names.first())),
         peer.isEmpty() ? "" : qPrintable(QStringLiteral(", peer %1 ms").arg(sweepMax(other), 0, 'f', 2)));
     std::printf("  the slowest again, each in a fresh process (median of %d): 100 KB, 1 MB, growth\n",
         std::min(rounds, kFreshRounds));
@@ -364,7 +366,8 @@ QString generatedShapes(const QString& self, const QString& peer, int rounds)
         const Figures mine = fresh(self, name);
         if (!peer.isEmpty() && !peerFirst)
             theirs = fresh(peer, name);
-        std::printf("  %-48s %8.2f ms %9.2f ms  x%5.1f", qPrintable(name), mine.small, mine.large, mine.growth());
+        std::printf("  %-48s %8.2f ms %9.2f ms  x%5.1f", qPrintable(printable(name)), mine.small, mine.large,
+            mine.growth());
         if (!peer.isEmpty())
             std::printf("   peer %8.2f ms %9.2f ms  x%5.1f", theirs.small, theirs.large, theirs.growth());
         std::printf("\n");
@@ -377,7 +380,7 @@ QString generatedShapes(const QString& self, const QString& peer, int rounds)
             worstPeer = theirs;
         }
     }
-    std::printf("  worst: %s\n", qPrintable(worstName));
+    std::printf("  worst: %s\n", qPrintable(printable(worstName)));
     QString result = QStringLiteral(" generated_shapes=%1 generated_sweep_max_ms=%2 generated_worst_100k_ms=%3 "
                                     "generated_worst_1m_ms=%4 generated_worst_growth=%5 generated_growth_max=%6 "
                                     "generated_worst=%7")
