@@ -144,18 +144,18 @@ const std::array<QList<const WordPart*>, 128>& wordPartsByFirstLetter()
 // Whether the letters before a noun that counts only after a qualifier end in one of its row's qualifiers;
 // a word's qualifier where it starts one of the name's `words` (when they are given: without them, the
 // letters alone are asked, as the look before the words are made asks them).
-bool endsInQualifier(const WordPart& row, std::string_view before, const NameWords* words)
+bool endsInQualifier(const WordPart& row, std::string_view before, const NameWords* words, bool wordQualifiers = true)
 {
     // Most qualifiers part from the letters at their last one.
     const auto ends = [&](std::string_view qualifier) {
         return !qualifier.empty() && !before.empty() && before.back() == qualifier.back() && before.ends_with(qualifier);
     };
     return std::any_of(row.qualifiers.begin(), row.qualifiers.end(), ends)
-        || std::any_of(row.wordQualifiers.begin(), row.wordQualifiers.end(), [&](std::string_view qualifier) {
+        || (wordQualifiers && std::any_of(row.wordQualifiers.begin(), row.wordQualifiers.end(), [&](std::string_view qualifier) {
                return ends(qualifier)
                    && (!words || qualifier.size() == before.size()
                        || words->endsWord(before.size() - qualifier.size() - 1));
-           });
+           }));
 }
 
 // Whether the part that starts at `at` of the name's letters makes the name a credential's, as its row says.
@@ -183,10 +183,19 @@ bool holdsWordPartAt(const NameWords& words, size_t at, const WordPart& row)
     return false;
 }
 
-// Whether a part of the rows stands anywhere in the name's letters, as NameWords makes them (lower case,
-// letters and digits only, a letter outside ASCII as a mark that no part holds): a name without one holds
-// no part wherever its words end. Most names end here, before their words are made.
-bool lettersHoldAPart(QStringView written)
+// Whether a part of the rows stands in the name's letters, as NameWords makes them (lower case, letters and
+// digits only, a letter outside ASCII as a mark that no part holds): a name without one holds no part
+// wherever its words end, and most names end here, before their words are made. Certain where the words
+// could only read it so too: a part that counts anywhere, or a noun that ends the name right after a
+// qualifier of its own.
+enum class PartFound
+{
+    None,
+    Maybe,
+    Certain
+};
+
+PartFound lettersHoldAPart(QStringView written)
 {
     // The parts by their first letter, and the letters that may follow it.
     // A part that counts only as the name's last word is looked for only where nothing but digits follows it,
@@ -258,18 +267,23 @@ bool lettersHoldAPart(QStringView written)
             if (i < part.letters.size() || part.letters[1] != rest[1])
                 continue;
             if (part.qualified) {
-                if (at > 0 && (part.qualifierEnds & (1u << ((letters[at - 1] - 'a') & 31)))
-                    && endsInQualifier(*part.qualified, { letters, at }, nullptr))
-                    return true;
-                continue;
+                if (at == 0 || !(part.qualifierEnds & (1u << ((letters[at - 1] - 'a') & 31)))
+                    || !endsInQualifier(*part.qualified, { letters, at }, nullptr))
+                    continue;
+                // A plural's "s" may follow the noun.
+                const size_t after = rest.size() - part.letters.size();
+                const bool endsName = after == 0 || (after == 1 && rest.back() == 's');
+                return endsName && endsInQualifier(*part.qualified, { letters, at }, nullptr, false) ? PartFound::Certain
+                                                                                                  : PartFound::Maybe;
             }
-            if (!part.last
-                || std::all_of(rest.begin() + qsizetype(part.letters.size()), rest.end(),
+            if (!part.last)
+                return PartFound::Certain;
+            if (std::all_of(rest.begin() + qsizetype(part.letters.size()), rest.end(),
                     [](char c) { return c >= '0' && c <= '9'; }))
-                return true;
+                return PartFound::Maybe;
         }
     }
-    return false;
+    return PartFound::None;
 }
 
 // Whether a name as written ("Set-Cookie", "user_otp", "api key") says a credential follows. Every
@@ -277,7 +291,10 @@ bool lettersHoldAPart(QStringView written)
 // first letter stands.
 bool isCredentialNameAsWritten(QStringView written)
 {
-    if (!lettersHoldAPart(written))
+    const PartFound found = lettersHoldAPart(written);
+    if (found == PartFound::Certain)
+        return true;
+    if (found == PartFound::None)
         return MaskingFamilies::isSessionCookieName(written);
     const NameWords words(written);
     const std::string_view letters = words.letters();
