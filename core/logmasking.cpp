@@ -142,6 +142,23 @@ const std::array<QList<const WordPart*>, 128>& wordPartsByFirstLetter()
     return table;
 }
 
+// Whether the letters before a noun that counts only after a qualifier end in one of its row's qualifiers;
+// a word's qualifier where it starts one of the name's `words` (when they are given: without them, the
+// letters alone are asked, as the look before the words are made asks them).
+bool endsInQualifier(const WordPart& row, std::string_view before, const NameWords* words, bool wordQualifiers = true)
+{
+    // Most qualifiers part from the letters at their last one.
+    const auto ends = [&](std::string_view qualifier) {
+        return !qualifier.empty() && !before.empty() && before.back() == qualifier.back() && before.ends_with(qualifier);
+    };
+    return std::any_of(row.qualifiers.begin(), row.qualifiers.end(), ends)
+        || (wordQualifiers && std::any_of(row.wordQualifiers.begin(), row.wordQualifiers.end(), [&](std::string_view qualifier) {
+               return ends(qualifier)
+                   && (!words || qualifier.size() == before.size()
+                       || words->endsWord(before.size() - qualifier.size() - 1));
+           }));
+}
+
 // Whether the part that starts at `at` of the name's letters makes the name a credential's, as its row says.
 bool holdsWordPartAt(const NameWords& words, size_t at, const WordPart& row)
 {
@@ -161,29 +178,37 @@ bool holdsWordPartAt(const NameWords& words, size_t at, const WordPart& row)
         // A plural stays the noun: "api_keys".
         if (!words.endsWord(end) && !(end + 1 < letters.size() && letters[end + 1] == 's' && words.endsWord(end + 1)))
             return false;
-        const std::string_view before = letters.substr(0, at);
-        return std::any_of(row.qualifiers.begin(), row.qualifiers.end(), [&](std::string_view qualifier) {
-            return !qualifier.empty() && before.ends_with(qualifier);
-        }) || std::any_of(row.wordQualifiers.begin(), row.wordQualifiers.end(), [&](std::string_view qualifier) {
-            return !qualifier.empty() && before.ends_with(qualifier)
-                && (qualifier.size() == before.size() || words.endsWord(before.size() - qualifier.size() - 1));
-        });
+        return endsInQualifier(row, letters.substr(0, at), &words);
     }
     }
     return false;
 }
 
-// Whether a part of the rows stands anywhere in the name's letters, as NameWords makes them (lower case,
-// letters and digits only, a letter outside ASCII as a mark that no part holds): a name without one holds
-// no part wherever its words end. Most names end here, before their words are made.
-bool lettersHoldAPart(QStringView written)
+// Whether a part of the rows stands in the name's letters, as NameWords makes them (lower case, letters and
+// digits only, a letter outside ASCII as a mark that no part holds): a name without one holds no part
+// wherever its words end, and most names end here, before their words are made. Certain where the words
+// could only read it so too: a part that counts anywhere, or a noun that ends the name right after a
+// qualifier of its own.
+enum class PartFound
+{
+    None,
+    Maybe,
+    Certain
+};
+
+PartFound lettersHoldAPart(QStringView written)
 {
     // The parts by their first letter, and the letters that may follow it.
-    // A part that counts only as the name's last word is looked for only where nothing but digits follows it.
+    // A part that counts only as the name's last word is looked for only where nothing but digits follows it,
+    // and a noun that counts only after a qualifier only where one of its qualifiers ends right before it
+    // ("shared key" and "redacted key" part at their "d" only then): a line of many two-word names reads
+    // most of them no further.
     struct Part
     {
         std::string_view letters;
         bool last;
+        const WordPart* qualified; // the row of a noun after a qualifier, or none
+        uint32_t qualifierEnds; // the last letters of its qualifiers
     };
     struct Rows
     {
@@ -194,7 +219,17 @@ bool lettersHoldAPart(QStringView written)
         Rows table;
         for (const WordPart& row : kWordParts) {
             const std::string_view part(row.part);
-            table.parts[size_t(part[0] - 'a')].push_back({ part, row.place == PartPlace::LastWord });
+            Part entry { part, row.place == PartPlace::LastWord, nullptr, 0 };
+            if (row.place == PartPlace::AfterQualifier) {
+                entry.qualified = &row;
+                const auto addEnd = [&](std::string_view qualifier) {
+                    if (!qualifier.empty())
+                        entry.qualifierEnds |= 1u << ((qualifier.back() - 'a') & 31);
+                };
+                std::for_each(row.qualifiers.begin(), row.qualifiers.end(), addEnd);
+                std::for_each(row.wordQualifiers.begin(), row.wordQualifiers.end(), addEnd);
+            }
+            table.parts[size_t(part[0] - 'a')].push_back(entry);
             table.seconds[size_t(part[0] - 'a')] |= 1u << (part[1] - 'a');
         }
         return table;
@@ -226,14 +261,30 @@ bool lettersHoldAPart(QStringView written)
             continue;
         const std::string_view rest(letters + at, length - at);
         for (const Part& part : rows.parts[first]) {
-            if (rest.starts_with(part.letters)
-                && (!part.last
-                    || std::all_of(rest.begin() + qsizetype(part.letters.size()), rest.end(),
-                        [](char c) { return c >= '0' && c <= '9'; })))
-                return true;
+            // Compared by hand past the two letters that matched: most parts part at the third.
+            size_t i = 2;
+            while (i < part.letters.size() && i < rest.size() && rest[i] == part.letters[i])
+                ++i;
+            if (i < part.letters.size() || part.letters[1] != rest[1])
+                continue;
+            if (part.qualified) {
+                if (at == 0 || !(part.qualifierEnds & (1u << ((letters[at - 1] - 'a') & 31)))
+                    || !endsInQualifier(*part.qualified, { letters, at }, nullptr))
+                    continue;
+                // A plural's "s" may follow the noun.
+                const size_t after = rest.size() - part.letters.size();
+                const bool endsName = after == 0 || (after == 1 && rest.back() == 's');
+                return endsName && endsInQualifier(*part.qualified, { letters, at }, nullptr, false) ? PartFound::Certain
+                                                                                                  : PartFound::Maybe;
+            }
+            if (!part.last)
+                return PartFound::Certain;
+            if (std::all_of(rest.begin() + qsizetype(part.letters.size()), rest.end(),
+                    [](char c) { return c >= '0' && c <= '9'; }))
+                return PartFound::Maybe;
         }
     }
-    return false;
+    return PartFound::None;
 }
 
 // Whether a name as written ("Set-Cookie", "user_otp", "api key") says a credential follows. Every
@@ -241,7 +292,10 @@ bool lettersHoldAPart(QStringView written)
 // first letter stands.
 bool isCredentialNameAsWritten(QStringView written)
 {
-    if (!lettersHoldAPart(written))
+    const PartFound found = lettersHoldAPart(written);
+    if (found == PartFound::Certain)
+        return true;
+    if (found == PartFound::None)
         return MaskingFamilies::isSessionCookieName(written);
     const NameWords words(written);
     const std::string_view letters = words.letters();
@@ -1807,6 +1861,13 @@ enum class KeyFile
 // case, PuTTY's line as written); -1 otherwise. Constant work: the first look asks at every "-" and "P".
 qsizetype privateKeyBodyStart(QStringView text, qsizetype at, KeyFile* kind = nullptr)
 {
+    // Each line that opens one starts "P" or "----": most marks part from them at once.
+    const char16_t* chars = text.utf16();
+    if (at >= text.size()
+        || (chars[at] != u'P'
+            && (at + 3 >= text.size() || chars[at] != u'-' || chars[at + 1] != u'-' || chars[at + 2] != u'-'
+                || chars[at + 3] != u'-')))
+        return -1;
     const QLatin1String privateLines("Private-Lines:");
     if (startsWithLatin1(text, at, privateLines, Qt::CaseSensitive)) {
         qsizetype body = at + privateLines.size();
@@ -1962,19 +2023,26 @@ const std::array<QList<const KeyFormats::Key*>, 128>& keysByFirstCharacter()
 // Where a key of a published format that starts at `at` ends; -1 when none starts there. Keys start a
 // word: the characters they are made of start none inside one. A key that falls short is given up after
 // at most its format's fewest characters, so that a line of prefixes is read in linear time.
-qsizetype bareKeyEnd(QStringView text, qsizetype at)
+// Whether a key's prefix may start with the two characters at `at`: most words part from every key there.
+// Constant work, asked before the keys themselves.
+bool mayStartKeyAt(QStringView text, qsizetype at)
 {
-    // The characters that follow each first character of a prefix: most words part from every key there.
+    // The characters that follow each first character of a prefix.
     static const std::array<std::array<bool, 128>, 128> seconds = [] {
         std::array<std::array<bool, 128>, 128> table {};
         for (const KeyFormats::Key& key : KeyFormats::kKeys)
             table[size_t(key.prefix[0]) & 127][size_t(key.prefix[1]) & 127] = true;
         return table;
     }();
+    const char16_t* chars = text.utf16();
+    return chars[at] < 128 && at + 1 < text.size() && chars[at + 1] < 128 && seconds[chars[at]][chars[at + 1]];
+}
+
+qsizetype bareKeyEnd(QStringView text, qsizetype at)
+{
     const char16_t c = text[at].unicode();
     const qsizetype size = text.size();
-    if (c >= 128 || at + 1 >= size || text[at + 1].unicode() >= 128 || !seconds[c][text[at + 1].unicode()]
-        || (at > 0 && isTokenPartCharacter(text[at - 1])))
+    if (!mayStartKeyAt(text, at) || (at > 0 && isTokenPartCharacter(text[at - 1])))
         return -1;
     for (const KeyFormats::Key* key : keysByFirstCharacter()[c]) {
         // Compared by hand: most words that start like a key part from it at their second character.
@@ -2169,11 +2237,15 @@ QList<Span> optionValueSpans(const QString& text)
 {
     QList<Span> spans;
     int clientNamed = -1;
-    for (qsizetype at = text.indexOf(u'-'); at >= 0;) {
+    // The dashes found by hand: a line of many asks Qt's search once for each otherwise.
+    const char16_t* chars = QStringView(text).utf16();
+    const char16_t* const end = chars + text.size();
+    for (const char16_t* dash = std::find(chars, end, u'-'); dash != end;) {
+        const qsizetype at = dash - chars;
         const Span value = optionValueAt(text, at, &clientNamed);
         if (value.end > value.start)
             spans.append(value);
-        at = text.indexOf(u'-', std::max(value.end, at + 1));
+        dash = std::find(chars + std::max(value.end, at + 1), end, u'-');
     }
     return spans;
 }
@@ -2786,10 +2858,16 @@ bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizety
     return true;
 }
 
+// Whether foldAt may read the character otherwise than as itself: most of a line's characters are not.
+bool mayFoldCharacter(char16_t c)
+{
+    return c >= 0x80 || c == u'&' || c == u'\n' || c == u'\r' || c == u'\\' || c == u'%';
+}
+
 bool mayFoldAt(QStringView text, qsizetype at)
 {
     const char16_t c = text[at].unicode();
-    if (c < 0x80 && c != u'&' && c != u'\n' && c != u'\r' && c != u'\\' && c != u'%')
+    if (!mayFoldCharacter(c))
         return false;
     char16_t out[3];
     int count = 0;
@@ -2797,11 +2875,42 @@ bool mayFoldAt(QStringView text, qsizetype at)
     return foldAt(text, at, out, &count, &length);
 }
 
-struct FoldedText
+// The folded reading of a line, and where its characters come from. Most characters read as one character
+// of the line, the one at the same place once the changes before it are counted: only the characters that
+// read as another number of characters, or from an escape, are kept, so that a long line is mapped back
+// without a record of each of its characters.
+class FoldedText
 {
+public:
     QString text;
-    QList<qsizetype> from; // for each character, where the line's character it comes from starts
-    QList<qsizetype> to; // and where it ends
+
+    // Where the line's character that folded character `at` comes from starts, and where it ends.
+    Span source(qsizetype at) const
+    {
+        const auto after = std::upper_bound(
+            m_changes.begin(), m_changes.end(), at, [](qsizetype i, const Change& change) { return i < change.at; });
+        if (after == m_changes.begin())
+            return { at, at + 1 };
+        const Change& change = *(after - 1);
+        if (at < change.at + change.count)
+            return { change.from, change.to };
+        const qsizetype from = change.to + (at - change.at - change.count);
+        return { from, from + 1 };
+    }
+
+    // Folded characters from `at` on come from the line's [from, to), `count` of them (none for a mark
+    // that is dropped).
+    void change(qsizetype at, int count, qsizetype from, qsizetype to) { m_changes.push_back({ at, count, from, to }); }
+
+private:
+    struct Change
+    {
+        qsizetype at;
+        int count;
+        qsizetype from;
+        qsizetype to;
+    };
+    std::vector<Change> m_changes;
 };
 
 // The folded reading; `positions` false leaves out where its characters come from (the first look needs
@@ -2813,25 +2922,25 @@ FoldedText folded(QStringView text, bool positions = true)
     result.text.resize(text.size() * 3);
     char16_t* written = reinterpret_cast<char16_t*>(result.text.data());
     qsizetype size = 0;
-    if (positions) {
-        result.from.reserve(text.size());
-        result.to.reserve(text.size());
-    }
+    const char16_t* chars = text.utf16();
     for (qsizetype at = 0; at < text.size();) {
         char16_t out[3];
-        int count = 0;
+        int count = 1;
         qsizetype length = 1;
-        if (!foldAt(text, at, out, &count, &length)) {
-            out[0] = text[at].unicode();
+        out[0] = chars[at];
+        if (mayFoldCharacter(chars[at]) && !foldAt(text, at, out, &count, &length)) {
+            out[0] = chars[at];
             count = 1;
         }
-        for (int i = 0; i < count; ++i) {
-            written[size++] = out[i];
-            if (positions) {
-                result.from.append(at);
-                result.to.append(at + length);
-            }
+        if (count == 1 && length == 1) {
+            written[size++] = out[0];
+            ++at;
+            continue;
         }
+        if (positions)
+            result.change(size, count, at, at + length);
+        for (int i = 0; i < count; ++i)
+            written[size++] = out[i];
         at += length;
     }
     result.text.truncate(size);
@@ -2852,7 +2961,7 @@ QString maskFolded(const QString& text)
     QList<Span> spans;
     for (const Span& span : std::as_const(found)) {
         if (span.end > span.start)
-            spans.append({ view.from[span.start], view.to[span.end - 1] });
+            spans.append({ view.source(span.start).start, view.source(span.end - 1).end });
     }
     return masked(text, spans);
 }
@@ -2938,8 +3047,10 @@ bool authorityMayHoldSecret(QStringView text, qsizetype at, qsizetype* readTo)
 // of the first look's loop, which asks it of every name before a separator.
 bool isQualifiedByWordBefore(QStringView text, QStringView name)
 {
+    // A blank stands between them: most names part here, before the nouns are asked.
     const qsizetype start = name.utf16() - text.utf16();
-    return endsInQualifiedNoun(name) && qualifiedByWordBefore(text, start, start + name.size());
+    return start > 0 && isBlank(text[start - 1].unicode()) && endsInQualifiedNoun(name)
+        && qualifiedByWordBefore(text, start, start + name.size());
 }
 
 // "<name>" at `at`: an XML element whose name says a credential follows.
@@ -3020,11 +3131,12 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
         if (c < 128) {
             const unsigned char kind = kinds[c];
             inWord = kind & kWord;
-            if (!(kind & (kMark | kFold)) && !(startsWord && (kind & kKey)))
+            // Most characters: one test of the table, a key's first characters only where a word starts.
+            if (!(kind & (startsWord ? kMark | kFold | kKey : kMark | kFold)))
                 continue;
-            if (startsWord && (kind & kKey) && bareKeyEnd(text, at) >= 0)
+            if ((kind & kKey) && startsWord && mayStartKeyAt(text, at) && bareKeyEnd(text, at) >= 0)
                 return true;
-            if (mayFold && !*mayFold && (kind & kFold))
+            if ((kind & kFold) && mayFold && !*mayFold)
                 *mayFold = mayFoldAt(text, at);
             if (!(kind & kMark))
                 continue;

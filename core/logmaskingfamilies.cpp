@@ -202,22 +202,27 @@ Value readValue(QStringView text, qsizetype from, qsizetype limit = -1)
 }
 
 // Where a member's name would end before the separator at `at`, over its quotes and escapes; -1 when the
-// character there is none of the members' last letters, as for most names before a separator.
+// two characters there are none of the members' last two letters, as for most names before a separator.
 qsizetype memberEnd(QStringView text, qsizetype at)
 {
     qsizetype end = at;
     while (end > 0 && at - end < 8
         && (isBlank(text[end - 1].unicode()) || text[end - 1] == QLatin1Char('\\') || isQuote(text[end - 1].unicode())))
         --end;
-    static const std::array<bool, 128> lasts = [] {
-        std::array<bool, 128> table {};
-        for (const std::string_view member : kNamingMembers)
-            table[asciiLower(char16_t(member.back())) & 127] = true;
-        for (const std::string_view member : kValueMembers)
-            table[asciiLower(char16_t(member.back())) & 127] = true;
+    // For each last letter, the letters before it in a member ("name", "key", "value": "m" before "e").
+    static const std::array<uint32_t, 128> lasts = [] {
+        std::array<uint32_t, 128> table {};
+        const auto add = [&](std::string_view member) {
+            table[asciiLower(char16_t(member.back())) & 127] |= 1u << ((member[member.size() - 2] - 'a') & 31);
+        };
+        std::for_each(std::begin(kNamingMembers), std::end(kNamingMembers), add);
+        std::for_each(std::begin(kValueMembers), std::end(kValueMembers), add);
         return table;
     }();
-    if (end == 0 || text[end - 1].unicode() >= 128 || !lasts[asciiLower(text[end - 1].unicode())])
+    if (end < 2 || text[end - 1].unicode() >= 128 || text[end - 2].unicode() >= 128)
+        return -1;
+    const char16_t before = asciiLower(text[end - 2].unicode());
+    if (before < u'a' || before > u'z' || !(lasts[asciiLower(text[end - 1].unicode())] & (1u << (before - u'a'))))
         return -1;
     return end;
 }
