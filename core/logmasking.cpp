@@ -1055,6 +1055,8 @@ qsizetype freeTextValueEnd(QStringView text, qsizetype from, int depth, bool que
             at = next;
             continue;
         }
+        if (c == u'\\' && MaskingFamilies::escapedBlankAt(text, at))
+            return at;
         const Spelled s = spelledAt(text, at);
         if (s.depth <= depth
             && (s.c == u'&' || s.c == u';'
@@ -2080,7 +2082,7 @@ Span wordValue(QStringView text, qsizetype from)
     if (const Span quoted = quotedValue(text, from, false); quoted.end > from)
         return quoted;
     qsizetype end = from;
-    while (end < size && !endsFreeTextValue(text[end].unicode()))
+    while (end < size && !endsFreeTextValue(text[end].unicode()) && !MaskingFamilies::escapedBlankAt(text, end))
         ++end;
     return { from, end };
 }
@@ -2239,7 +2241,7 @@ Span proseValue(QStringView text, qsizetype from)
         return { from + 1, close };
     }
     qsizetype end = from;
-    while (end < size && !endsFreeTextValue(text[end].unicode()))
+    while (end < size && !endsFreeTextValue(text[end].unicode()) && !MaskingFamilies::escapedBlankAt(text, end))
         ++end;
     while (end > from && endsSentence(text[end - 1].unicode()))
         --end;
@@ -2349,6 +2351,14 @@ bool MaskingFamilies::isCredentialName(QStringView name)
 bool MaskingFamilies::closesString(qsizetype backslashes, qsizetype opening)
 {
     return Utils::closesString(backslashes, opening);
+}
+
+bool MaskingFamilies::escapedBlankAt(QStringView text, qsizetype at)
+{
+    if (at + 1 >= text.size() || text[at] != QLatin1Char('\\'))
+        return false;
+    const char16_t c = text[at + 1].unicode();
+    return (c == u't' || c == u'n' || c == u'r') && backslashesBefore(text, at) % 2 == 0;
 }
 
 bool MaskingFamilies::isKeyBodyCharacter(KeyFormats::Body body, char16_t c)
