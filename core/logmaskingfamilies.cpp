@@ -577,7 +577,8 @@ qsizetype insertPasswordsAt(QStringView text, qsizetype at, QList<Found>* found)
 }
 
 // A prompt answered on its line, or on the next when the prompt ends its own ("...':\n<v>"), when its words
-// start at `at`: the answer, or an empty span. Line breaks may be escapes, as JSON writes them.
+// start at `at`: the answer, or an empty span. Line breaks may be escapes, as JSON writes them. A terminal echoes
+// no typed password, so a next line of more than one word is the program's next output ("Sorry, try again.").
 Found promptAnswerAt(QStringView text, qsizetype at, bool wholeAnswer)
 {
     const quint32 rows = rowsStartingAt(text, at).first;
@@ -599,6 +600,7 @@ Found promptAnswerAt(QStringView text, qsizetype at, bool wholeAnswer)
             const qsizetype lineStart = skipBlanks(text, colon + 1);
             qsizetype start = lineStart + lineBreakAt(text, lineStart, u'\r');
             start += lineBreakAt(text, start, u'\n');
+            const bool nextLine = start > lineStart;
             start = skipBlanks(text, start);
             if (start >= size || lineEnd(text, start) == start)
                 return {};
@@ -608,6 +610,10 @@ Found promptAnswerAt(QStringView text, qsizetype at, bool wholeAnswer)
             qsizetype answerEnd = lineEnd(text, start);
             while (answerEnd > start && isBlank(text[answerEnd - 1].unicode()))
                 --answerEnd;
+            for (qsizetype p = start; nextLine && p < answerEnd; ++p) {
+                if (isBlank(text[p].unicode()) || escapedBlankAt(text, p))
+                    return {};
+            }
             return { start, answerEnd };
         }
         return {};
