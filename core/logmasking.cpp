@@ -1644,7 +1644,7 @@ QList<Span> authorizationSpans(const QString& text)
     const auto credentialAfter = [&](qsizetype at, bool item = false) {
         qsizetype end = at;
         while (end < size && isCredentialCharacter(text[end].unicode())
-            && !(item && isItemSeparator(text[end].unicode())))
+            && !(item && isItemSeparator(text[end].unicode())) && !MaskingFamilies::escapedBlankAt(text, end))
             ++end;
         // The escapes of a closing quote stay ("<v>\\\"").
         qsizetype credentialEnd = end;
@@ -1764,7 +1764,7 @@ QList<Span> pathSegmentSpans(const QString& text)
             && std::all_of(segment.begin(), segment.end(), [](QChar n) { return isNameCharacter(n.unicode()); })
             && isCredentialNameAsWritten(segment)) {
             qsizetype end = at + 1;
-            while (end < size && !endsSegment(text[end].unicode()))
+            while (end < size && !endsSegment(text[end].unicode()) && !MaskingFamilies::escapedBlankAt(text, end))
                 ++end;
             if (end > at + 1) {
                 spans.append({ at + 1, end });

@@ -781,6 +781,14 @@ private slots:
                    "{\"sh\":\"docker login -u ci -p ---REDACTED---\\nsqlplus system/---REDACTED---\\tmysql -uroot "
                    "-p---REDACTED---\\nnext\"}"
                };
+        QTest::newRow("a header's credential and a path's token before escaped line breaks")
+            << "{\"msg\":\"Authorization: Bearer SECRET1\\nGET /reset-password/SECRET2\\nnext\"}"
+            << QStringList {
+                   "{\"msg\":\"Authorization: Bearer ---REDACTED---\\nGET /reset-password/---REDACTED---\\nnext\"}"
+               };
+        QTest::newRow("quoted values go on over escaped blanks to their closing quotes")
+            << "{\"msg\":\"password='SECRET1\\tSECRET2' token=\\\"SECRET3\\nSECRET4\\\" ok\"}"
+            << QStringList { "{\"msg\":\"password='---REDACTED---' token=\\\"---REDACTED---\\\" ok\"}" };
         QTest::newRow("a prompt's answer on its line before an escaped line break")
             << "{\"m\":\"[sudo] password for bob: SECRET1\\nok\"}"
             << QStringList { "{\"m\":\"[sudo] password for bob: ---REDACTED---\\nok\"}" };
