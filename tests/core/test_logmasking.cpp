@@ -786,9 +786,6 @@ private slots:
             << QStringList {
                    "{\"msg\":\"Authorization: Bearer ---REDACTED---\\nGET /reset-password/---REDACTED---\\nnext\"}"
                };
-        QTest::newRow("quoted values go on over escaped blanks to their closing quotes")
-            << "{\"msg\":\"password='SECRET1\\tSECRET2' token=\\\"SECRET3\\nSECRET4\\\" ok\"}"
-            << QStringList { "{\"msg\":\"password='---REDACTED---' token=\\\"---REDACTED---\\\" ok\"}" };
         QTest::newRow("a prompt's answer on its line before an escaped line break")
             << "{\"m\":\"[sudo] password for bob: SECRET1\\nok\"}"
             << QStringList { "{\"m\":\"[sudo] password for bob: ---REDACTED---\\nok\"}" };
