@@ -1109,6 +1109,8 @@ qsizetype freeTextValueEnd(QStringView text, qsizetype from, int depth, bool que
             at = next;
             continue;
         }
+        if (c == u'\\' && MaskingFamilies::escapedBlankAt(text, at))
+            return at;
         const Spelled s = spelledAt(text, at);
         if (s.depth <= depth
             && (s.c == u'&' || s.c == u';'
@@ -1696,7 +1698,7 @@ QList<Span> authorizationSpans(const QString& text)
     const auto credentialAfter = [&](qsizetype at, bool item = false) {
         qsizetype end = at;
         while (end < size && isCredentialCharacter(text[end].unicode())
-            && !(item && isItemSeparator(text[end].unicode())))
+            && !(item && isItemSeparator(text[end].unicode())) && !MaskingFamilies::escapedBlankAt(text, end))
             ++end;
         // The escapes of a closing quote stay ("<v>\\\"").
         qsizetype credentialEnd = end;
@@ -1816,7 +1818,7 @@ QList<Span> pathSegmentSpans(const QString& text)
             && std::all_of(segment.begin(), segment.end(), [](QChar n) { return isNameCharacter(n.unicode()); })
             && isCredentialNameAsWritten(segment)) {
             qsizetype end = at + 1;
-            while (end < size && !endsSegment(text[end].unicode()))
+            while (end < size && !endsSegment(text[end].unicode()) && !MaskingFamilies::escapedBlankAt(text, end))
                 ++end;
             if (end > at + 1) {
                 spans.append({ at + 1, end });
@@ -2148,7 +2150,7 @@ Span wordValue(QStringView text, qsizetype from)
     if (const Span quoted = quotedValue(text, from, false); quoted.end > from)
         return quoted;
     qsizetype end = from;
-    while (end < size && !endsFreeTextValue(text[end].unicode()))
+    while (end < size && !endsFreeTextValue(text[end].unicode()) && !MaskingFamilies::escapedBlankAt(text, end))
         ++end;
     return { from, end };
 }
@@ -2311,7 +2313,7 @@ Span proseValue(QStringView text, qsizetype from)
         return { from + 1, close };
     }
     qsizetype end = from;
-    while (end < size && !endsFreeTextValue(text[end].unicode()))
+    while (end < size && !endsFreeTextValue(text[end].unicode()) && !MaskingFamilies::escapedBlankAt(text, end))
         ++end;
     while (end > from && endsSentence(text[end - 1].unicode()))
         --end;
@@ -2421,6 +2423,14 @@ bool MaskingFamilies::isCredentialName(QStringView name)
 bool MaskingFamilies::closesString(qsizetype backslashes, qsizetype opening)
 {
     return Utils::closesString(backslashes, opening);
+}
+
+bool MaskingFamilies::escapedBlankAt(QStringView text, qsizetype at)
+{
+    if (at + 1 >= text.size() || text[at] != QLatin1Char('\\'))
+        return false;
+    const char16_t c = text[at + 1].unicode();
+    return (c == u't' || c == u'n' || c == u'r') && backslashesBefore(text, at) % 2 == 0;
 }
 
 bool MaskingFamilies::isKeyBodyCharacter(KeyFormats::Body body, char16_t c)

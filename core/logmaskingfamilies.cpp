@@ -55,9 +55,20 @@ qsizetype skipSpace(QStringView text, qsizetype at)
     return at;
 }
 
+// The length of the line break `c` ("\n" or "\r") at `at`, written or as an escape; 0 when none stands there.
+qsizetype lineBreakAt(QStringView text, qsizetype at, char16_t c)
+{
+    if (at >= text.size())
+        return 0;
+    if (text[at] == c)
+        return 1;
+    return escapedBlankAt(text, at) && text[at + 1] == QLatin1Char(c == u'\n' ? 'n' : 'r') ? 2 : 0;
+}
+
+// Where the line from `at` ends, at a line break written or as an escape.
 qsizetype lineEnd(QStringView text, qsizetype at)
 {
-    while (at < text.size() && text[at] != QLatin1Char('\n') && text[at] != QLatin1Char('\r'))
+    while (at < text.size() && !lineBreakAt(text, at, u'\n') && !lineBreakAt(text, at, u'\r'))
         ++at;
     return at;
 }
@@ -144,8 +155,11 @@ struct Value
     bool quoted = false;
 };
 
-bool endsBareValue(char16_t c)
+bool endsBareValueAt(QStringView text, qsizetype at)
 {
+    const char16_t c = text[at].unicode();
+    if (c == u'\\')
+        return escapedBlankAt(text, at);
     return c <= 0x20 || c == u',' || c == u';' || c == u'&' || c == u'}' || c == u']' || c == u')' || c == u'>'
         || c == u'<' || c == u'"' || c == u'\'' || c == u'`';
 }
@@ -196,7 +210,7 @@ Value readValue(QStringView text, qsizetype from, qsizetype limit = -1)
         return quotedValue(text, quote, limit);
     const qsizetype last = limit < 0 ? size : std::min(size, start + limit);
     qsizetype end = start;
-    while (end < last && !endsBareValue(text[end].unicode()))
+    while (end < last && !endsBareValueAt(text, end))
         ++end;
     return { start, end, end, false };
 }
@@ -488,9 +502,9 @@ Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next)
         }
         if (const Found literal = dollarQuotedAt(text, p); literal.end > literal.start)
             return literal;
-        if (row.bare && p < size && !endsBareValue(text[p].unicode())) {
+        if (row.bare && p < size && !endsBareValueAt(text, p)) {
             qsizetype wordEnd = p;
-            while (wordEnd < size && !endsBareValue(text[wordEnd].unicode()))
+            while (wordEnd < size && !endsBareValueAt(text, wordEnd))
                 ++wordEnd;
             return { p, wordEnd };
         }
@@ -568,7 +582,8 @@ qsizetype insertPasswordsAt(QStringView text, qsizetype at, QList<Found>* found)
 }
 
 // A prompt answered on its line, or on the next when the prompt ends its own ("...':\n<v>"), when its words
-// start at `at`: the answer, or an empty span.
+// start at `at`: the answer, or an empty span. Line breaks may be escapes, as JSON writes them. A terminal echoes
+// no typed password, so a next line of more than one word is the program's next output ("Sorry, try again.").
 Found promptAnswerAt(QStringView text, qsizetype at, bool wholeAnswer)
 {
     const quint32 rows = rowsStartingAt(text, at).first;
@@ -582,16 +597,17 @@ Found promptAnswerAt(QStringView text, qsizetype at, bool wholeAnswer)
             continue;
         const qsizetype size = text.size();
         for (qsizetype colon = at + words.size(); colon + 1 < size && colon - at < kPromptChars; ++colon) {
-            if (text[colon] == QLatin1Char('\n') || text[colon] == QLatin1Char('\r'))
+            if (lineEnd(text, colon) == colon)
                 return {};
-            if (text[colon] != QLatin1Char(':') || !isSpace(text[colon + 1].unicode()))
+            if (text[colon] != QLatin1Char(':')
+                || !(isSpace(text[colon + 1].unicode()) || escapedBlankAt(text, colon + 1)))
                 continue;
-            qsizetype start = skipBlanks(text, colon + 1);
-            if (start < size && text[start] == QLatin1Char('\r'))
-                ++start;
-            if (start < size && text[start] == QLatin1Char('\n'))
-                start = skipBlanks(text, start + 1);
-            if (start >= size || text[start] == QLatin1Char('\n') || text[start] == QLatin1Char('\r'))
+            const qsizetype lineStart = skipBlanks(text, colon + 1);
+            qsizetype start = lineStart + lineBreakAt(text, lineStart, u'\r');
+            start += lineBreakAt(text, start, u'\n');
+            const bool nextLine = start > lineStart;
+            start = skipBlanks(text, start);
+            if (start >= size || lineEnd(text, start) == start)
                 return {};
             // The first look asks only whether an answer follows: the line is read to its end once.
             if (!wholeAnswer)
@@ -599,6 +615,10 @@ Found promptAnswerAt(QStringView text, qsizetype at, bool wholeAnswer)
             qsizetype answerEnd = lineEnd(text, start);
             while (answerEnd > start && isBlank(text[answerEnd - 1].unicode()))
                 --answerEnd;
+            for (qsizetype p = start; nextLine && p < answerEnd; ++p) {
+                if (isBlank(text[p].unicode()) || escapedBlankAt(text, p))
+                    return {};
+            }
             return { start, answerEnd };
         }
         return {};
@@ -703,7 +723,8 @@ Found commandWord(QStringView text, qsizetype from)
         return { value.start, value.end };
     }
     qsizetype end = from;
-    while (end < text.size() && text[end].unicode() > 0x20 && !isQuote(text[end].unicode()))
+    while (end < text.size() && text[end].unicode() > 0x20 && !isQuote(text[end].unicode())
+        && !escapedBlankAt(text, end))
         ++end;
     return { from, end };
 }

@@ -58,5 +58,9 @@ bool isCredentialName(QStringView name);
 bool isKeyBodyCharacter(KeyFormats::Body body, char16_t c);
 // Whether a quote after `backslashes` backslashes closes a string opened after `opening` of them.
 bool closesString(qsizetype backslashes, qsizetype opening);
+// Whether a tab or a line break written as an escape ("\t", "\n", "\r", as JSON writes them) starts at
+// `at`: an unquoted value ends there as at the character it stands for. A backslash that another one escapes
+// starts none ("C:\\new").
+bool escapedBlankAt(QStringView text, qsizetype at);
 
 } // namespace Utils::MaskingFamilies

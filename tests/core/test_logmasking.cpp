@@ -758,6 +758,40 @@ private slots:
             << "print(\"\\U00000070assword=SECRET1\") ok" << QStringList { "print(\"\\U00000070assword=", "\") ok" };
         QTest::newRow("a letter by its code in braces")
             << "{ \"pass\\u{77}ord\": \"SECRET1\" } ok" << QStringList { "{ \"pass\\u{77}ord\": \"", "\" } ok" };
+        // An escaped tab or line break ends an unquoted value in every reader, as the character does; one after
+        // an escaped backslash is no escape of its own.
+        QTest::newRow("an item's value before an escaped tab")
+            << "{\"log\":\"password=SECRET1\\tuser=bob\"}"
+            << QStringList { "{\"log\":\"password=---REDACTED---\\tuser=bob\"}" };
+        QTest::newRow("an option's value before an escaped line break")
+            << "{\"cmd\":\"run --password SECRET1\\nnext\"}"
+            << QStringList { "{\"cmd\":\"run --password ---REDACTED---\\nnext\"}" };
+        QTest::newRow("a value in prose before an escaped carriage return")
+            << "{\"msg\":\"the password is SECRET1\\r\\nnext\"}"
+            << QStringList { "{\"msg\":\"the password is ---REDACTED---\\r\\nnext\"}" };
+        QTest::newRow("a record's bare value before an escaped line break")
+            << "{\"msg\":\"name=password value=SECRET1\\nnext\"}"
+            << QStringList { "{\"msg\":\"name=password value=---REDACTED---\\nnext\"}" };
+        QTest::newRow("a statement's bare password before an escaped line break")
+            << "{\"sql\":\"ALTER USER bob IDENTIFIED BY SECRET1\\nnext\"}"
+            << QStringList { "{\"sql\":\"ALTER USER bob IDENTIFIED BY ---REDACTED---\\nnext\"}" };
+        QTest::newRow("clients' words before escaped tabs and line breaks")
+            << "{\"sh\":\"docker login -u ci -p SECRET1\\nsqlplus system/SECRET2\\tmysql -uroot -pSECRET3\\nnext\"}"
+            << QStringList {
+                   "{\"sh\":\"docker login -u ci -p ---REDACTED---\\nsqlplus system/---REDACTED---\\tmysql -uroot "
+                   "-p---REDACTED---\\nnext\"}"
+               };
+        QTest::newRow("a header's credential and a path's token before escaped line breaks")
+            << "{\"msg\":\"Authorization: Bearer SECRET1\\nGET /reset-password/SECRET2\\nnext\"}"
+            << QStringList {
+                   "{\"msg\":\"Authorization: Bearer ---REDACTED---\\nGET /reset-password/---REDACTED---\\nnext\"}"
+               };
+        QTest::newRow("a prompt's answer on its line before an escaped line break")
+            << "{\"m\":\"[sudo] password for bob: SECRET1\\nok\"}"
+            << QStringList { "{\"m\":\"[sudo] password for bob: ---REDACTED---\\nok\"}" };
+        QTest::newRow("an escaped backslash before a t or an n")
+            << "{\"cfg\":\"password=Ab\\\\nSECRET1 token=C:\\\\temp\\\\SECRET2 ok\"}"
+            << QStringList { "{\"cfg\":\"password=---REDACTED--- token=---REDACTED--- ok\"}" };
     }
     void escapedMarksAreRead()
     {
@@ -905,7 +939,10 @@ private slots:
                  "{\"path\":\"C:\\\\temp\\\\new\\\\tokens\\\\readme.txt\"}",
                  "{\"html\":\"\\u003cb\\u003eSign in\\u003c/b\\u003e \\u003cp\\u003epassword\\u003c/p\\u003e\"}",
                  "{\"msg\":\"the \\u0022password\\u0022 field is required\\npin_count\\u003d2 \\u{1F600} \\U0001F600\"}",
-                 "password: # not set\nuser: bob", "token = # none" })
+                 "password: # not set\nuser: bob", "token = # none",
+                 // What the rules keep after a name stays whole before an escaped line break, as before a real one.
+                 "{\"msg\":\"signature=sha256RSA\\nnext\"}",
+                 "{\"msg\":\"step 1\\nthe password is incorrect\\nstep 2\"}" })
             QTest::addRow("%s", qPrintable(QString::fromLatin1(line).replace(QLatin1Char('\n'), QLatin1Char('/'))))
                 << QString::fromLatin1(line);
         QTest::newRow("small capitals") << QStringLiteral("\u1D1B\u029C\u1D07 \u1D07\u0274\u1D05: 5");

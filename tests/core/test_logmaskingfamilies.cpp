@@ -191,6 +191,13 @@ QList<Row> shapeRows()
     row("prompt answered on the next line",
         "Enter passphrase for key '/home/bob/.ssh/id_ed25519':\nSECRET1\nIdentity added",
         "Enter passphrase for key '/home/bob/.ssh/id_ed25519':\n---REDACTED---\nIdentity added");
+    // The answer alone on its line, blanks after it, or its line breaks written as escapes.
+    row("prompt answered on the next line, blanks after it",
+        "Enter passphrase for key '/home/bob/.ssh/id_ed25519':\nSECRET1  \nIdentity added",
+        "Enter passphrase for key '/home/bob/.ssh/id_ed25519':\n---REDACTED---  \nIdentity added");
+    row("prompt answered on the next line, escaped",
+        "{\"m\":\"Enter passphrase for key '/home/bob/.ssh/id_ed25519':\\r\\nSECRET1\\nIdentity added\"}",
+        "{\"m\":\"Enter passphrase for key '/home/bob/.ssh/id_ed25519':\\r\\n---REDACTED---\\nIdentity added\"}");
     row("security header's password in CDATA",
         "<wsse:Password Type=\"http://h.invalid/#PasswordText\"><![CDATA[SECRET1]]></wsse:Password>",
         "<wsse:Password Type=\"http://h.invalid/#PasswordText\"><![CDATA[---REDACTED---]]></wsse:Password>");
@@ -355,7 +362,11 @@ private slots:
                  "--password-store=basic", "Set-Cookie: theme=dark", "WWW-Authenticate: Bearer realm=\"api\"",
                  "GET /api/v2/password-reset/status?ticket=INC0012345",
                  "{\"token\": {\"type\": \"Bearer\", \"expires_in\": 3600}}", "\"password\": {\"minLength\": 12}",
-                 "{\"token\": {\"type\": \"\", \"scopes\": [], \"value\": \"\"}}" })
+                 "{\"token\": {\"type\": \"\", \"scopes\": [], \"value\": \"\"}}",
+                 // A prompt's next line of words is the program's output: a typed answer is not echoed.
+                 "[sudo] password for bob: \nSorry, try again.",
+                 "{\"m\":\"[sudo] password for bob: \\nSorry, try again.\"}",
+                 "Password for 'https://h.invalid':\r\nremote: Invalid username or password." })
             QTest::newRow(line) << QString::fromLatin1(line);
     }
     void ordinaryLinesStayWhole()
