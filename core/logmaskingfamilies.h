@@ -63,8 +63,8 @@ inline qsizetype memberEnd(QStringView text, qsizetype at)
             table.bit[size_t(c - 'a' + 'A')] = 1u << (c - 'a');
         }
         const auto add = [&](std::string_view member) {
-            const char last = member.back();
-            const uint32_t before = 1u << ((member[member.size() - 2] - 'a') & 31);
+            const char last = char(member.back() | 0x20);
+            const uint32_t before = 1u << (((member[member.size() - 2] | 0x20) - 'a') & 31);
             table.befores[size_t(last) & 127] |= before;
             table.befores[size_t(last - 'a' + 'A') & 127] |= before;
         };
