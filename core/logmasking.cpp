@@ -214,6 +214,15 @@ PartFound lettersHoldAPart(QStringView written)
     {
         std::array<std::vector<Part>, 26> parts;
         std::array<uint32_t, 26> seconds {};
+        // By ASCII character: what the letters hold for it (0: nothing), its letter's bit, and the letters
+        // that may follow it in a part, so that a part's first two are found as the letters are written.
+        struct Character
+        {
+            char kept = 0;
+            uint32_t bit = 0;
+            uint32_t follows = 0;
+        };
+        std::array<Character, 128> characters {};
     };
     static const Rows& rows = *new Rows([] {
         Rows table;
@@ -232,6 +241,13 @@ PartFound lettersHoldAPart(QStringView written)
             table.parts[size_t(part[0] - 'a')].push_back(entry);
             table.seconds[size_t(part[0] - 'a')] |= 1u << (part[1] - 'a');
         }
+        for (char c = 'a'; c <= 'z'; ++c) {
+            const Rows::Character letter { c, 1u << (c - 'a'), table.seconds[size_t(c - 'a')] };
+            table.characters[size_t(c)] = letter;
+            table.characters[size_t(c - 'a' + 'A')] = letter;
+        }
+        for (char c = '0'; c <= '9'; ++c)
+            table.characters[size_t(c)].kept = c;
         return table;
     }());
     char small[128];
@@ -242,19 +258,31 @@ PartFound lettersHoldAPart(QStringView written)
         letters = large.data();
     }
     size_t length = 0;
+    // Where the first two letters that may start a part stand, found as the letters are written: most
+    // names hold none, and are read once.
+    size_t firstPair = std::string_view::npos;
+    uint32_t follows = 0; // the letters that may follow the last one in a part
     for (const char16_t u : std::u16string_view(written.utf16(), size_t(written.size()))) {
-        if (u >= u'a' && u <= u'z')
-            letters[length++] = char(u);
-        else if (u >= u'A' && u <= u'Z')
-            letters[length++] = char(u - u'A' + u'a');
-        else if (u >= u'0' && u <= u'9')
-            letters[length++] = char(u);
-        // A letter outside ASCII parts the letters around it, as its mark does in the name's words; after
-        // a mark or at the start it parts nothing, so a name in another script is read without asking.
-        else if (u >= 0x80 && length > 0 && letters[length - 1] != '\x01' && QChar::isLetterOrNumber(u))
-            letters[length++] = '\x01';
+        if (u >= 0x80) {
+            // A letter outside ASCII parts the letters around it, as its mark does in the name's words; after
+            // a mark or at the start it parts nothing, so a name in another script is read without asking.
+            if (length > 0 && letters[length - 1] != '\x01' && QChar::isLetterOrNumber(u)) {
+                letters[length++] = '\x01';
+                follows = 0;
+            }
+            continue;
+        }
+        const Rows::Character& character = rows.characters[u];
+        if (character.kept == 0)
+            continue;
+        if ((follows & character.bit) && firstPair == std::string_view::npos)
+            firstPair = length - 1;
+        follows = character.follows;
+        letters[length++] = character.kept;
     }
-    for (size_t at = 0; at + 1 < length; ++at) {
+    if (firstPair == std::string_view::npos)
+        return PartFound::None;
+    for (size_t at = firstPair; at + 1 < length; ++at) {
         const unsigned first = unsigned(letters[at] - 'a');
         const unsigned second = unsigned(letters[at + 1] - 'a');
         if (first >= 26 || second >= 26 || !(rows.seconds[first] & (1u << second)))
@@ -309,35 +337,21 @@ bool isCredentialNameAsWritten(QStringView written)
     return MaskingFamilies::isSessionCookieName(written);
 }
 
-// Whether a name that ends in this word may be a credential's only with the word before it: "API key",
-// "verification code".
-bool endsInQualifiedNoun(QStringView word)
+// Whether a word is one of the nouns that count only after a qualifier, or its plural.
+bool isQualifiedNoun(QStringView word)
 {
-    // The nouns, read once from the table: every name before a separator is asked, and most part from all
-    // of them at their length.
-    struct Nouns
-    {
+    // The nouns, read once from the table.
+    static const std::vector<QLatin1String>& nouns = *new std::vector<QLatin1String>([] {
         std::vector<QLatin1String> words;
-        qsizetype shortest = 0;
-        qsizetype longest = 0;
-    };
-    static const Nouns& nouns = *new Nouns([] {
-        Nouns table;
         for (const WordPart& row : kWordParts) {
-            if (row.place != PartPlace::AfterQualifier)
-                continue;
-            const QLatin1String noun(row.part);
-            table.words.push_back(noun);
-            table.shortest = table.words.size() == 1 ? noun.size() : std::min(table.shortest, noun.size());
-            table.longest = std::max(table.longest, noun.size());
+            if (row.place == PartPlace::AfterQualifier)
+                words.push_back(QLatin1String(row.part));
         }
-        return table;
+        return words;
     }());
-    if (word.size() < nouns.shortest || word.size() > nouns.longest + 1)
-        return false;
     // Compared by hand, in ASCII: the nouns are lower-case ASCII words.
     const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-    for (const QLatin1String& noun : nouns.words) {
+    for (const QLatin1String& noun : nouns) {
         if ((word.size() != noun.size() && word.size() != noun.size() + 1)
             || (word.size() == noun.size() + 1 && lower(word.back().unicode()) != u's'))
             continue;
@@ -348,6 +362,28 @@ bool endsInQualifiedNoun(QStringView word)
             return true;
     }
     return false;
+}
+
+// Whether a name that ends in this word may be a credential's only with the word before it: "API key",
+// "verification code".
+Q_ALWAYS_INLINE bool endsInQualifiedNoun(QStringView word)
+{
+    // By a word's length, the first letters of the nouns it may be (or their plurals), a bit each, made when
+    // compiled: every name after a blank is asked, and most part from all of the nouns here.
+    static constexpr std::array<uint32_t, 64> firstLetters = [] {
+        std::array<uint32_t, 64> table {};
+        for (const WordPart& row : kWordParts) {
+            if (row.place != PartPlace::AfterQualifier)
+                continue;
+            const std::string_view noun(row.part);
+            for (const size_t size : { noun.size(), noun.size() + 1 })
+                table[size % 64] |= 1u << ((noun.front() - 'a') & 31);
+        }
+        return table;
+    }();
+    const char16_t first = word.isEmpty() ? 0 : char16_t(word.front().unicode() | 0x20);
+    return word.size() < 64 && first >= u'a' && first <= u'z'
+        && (firstLetters[size_t(word.size())] & (1u << (first - u'a'))) && isQualifiedNoun(word);
 }
 
 // The looser parts of a query's item names.
@@ -2810,7 +2846,9 @@ bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizety
     *length = 1;
     UChar32 code = c;
     bool escaped = false;
-    if (c == u'\\' || c == u'%' || c == u'&') {
+    // Most characters that fold stand outside ASCII: no escape and no line break.
+    const bool inAscii = c < 0x80;
+    if (inAscii && (c == u'\\' || c == u'%' || c == u'&')) {
         qsizetype escape = 0;
         code = escapedAt(text, at, &escape);
         if (const char16_t ascii = escapedAsciiFold(text, at, code, escape)) {
@@ -2839,7 +2877,7 @@ bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizety
         }
         return false;
     }
-    if (c == u'\n' || c == u'\r') {
+    if (inAscii && (c == u'\n' || c == u'\r')) {
         // A line break, with the blanks and line breaks after it, before a separator: "password\n: <v>".
         if (!separatorFollows(text, at + 1))
             return false;
@@ -3152,14 +3190,14 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
                 continue;
             if ((kind & kPair) && (at + 1 >= size || chars[at + 1] >= 128 || !pairs[c][chars[at + 1]]))
                 continue;
+            if ((kind & kFamily) && MaskingFamilies::mayStartAt(text, at, families))
+                return true;
         } else {
             inWord = false;
             wide = wide || c >= 0xFE00;
             if (mayFold && !*mayFold)
                 *mayFold = mayFoldAt(text, at);
         }
-        if (c < 128 && (kinds[c] & kFamily) && MaskingFamilies::mayStartAt(text, at, families))
-            return true;
         switch (plainSeparator(c)) {
         case u'?':
         case u'%': return true;

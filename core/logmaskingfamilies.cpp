@@ -215,32 +215,6 @@ Value readValue(QStringView text, qsizetype from, qsizetype limit = -1)
     return { start, end, end, false };
 }
 
-// Where a member's name would end before the separator at `at`, over its quotes and escapes; -1 when the
-// two characters there are none of the members' last two letters, as for most names before a separator.
-qsizetype memberEnd(QStringView text, qsizetype at)
-{
-    qsizetype end = at;
-    while (end > 0 && at - end < 8
-        && (isBlank(text[end - 1].unicode()) || text[end - 1] == QLatin1Char('\\') || isQuote(text[end - 1].unicode())))
-        --end;
-    // For each last letter, the letters before it in a member ("name", "key", "value": "m" before "e").
-    static const std::array<uint32_t, 128> lasts = [] {
-        std::array<uint32_t, 128> table {};
-        const auto add = [&](std::string_view member) {
-            table[asciiLower(char16_t(member.back())) & 127] |= 1u << ((member[member.size() - 2] - 'a') & 31);
-        };
-        std::for_each(std::begin(kNamingMembers), std::end(kNamingMembers), add);
-        std::for_each(std::begin(kValueMembers), std::end(kValueMembers), add);
-        return table;
-    }();
-    if (end < 2 || text[end - 1].unicode() >= 128 || text[end - 2].unicode() >= 128)
-        return -1;
-    const char16_t before = asciiLower(text[end - 2].unicode());
-    if (before < u'a' || before > u'z' || !(lasts[asciiLower(text[end - 1].unicode())] & (1u << (before - u'a'))))
-        return -1;
-    return end;
-}
-
 // The member's name that ends right before the separator at `at` ("name" of "\"name\": ", "key" of
 // "key=", "name" of "- name:"): its ASCII letters, read back over its quotes and escapes.
 QStringView memberBefore(QStringView text, qsizetype at)
@@ -973,21 +947,10 @@ QList<std::array<char16_t, 2>> firstLookPairs()
     return pairs;
 }
 
-bool mayStartAt(QStringView text, qsizetype at, FirstLook& look)
+bool mayStartAtMark(QStringView text, qsizetype at, FirstLook& look)
 {
-    // The commonest marks are passed over at once where no family can start: a separator after a name
-    // that ends in none of the members' last letters and after no digit of a numbered key, a dash inside
-    // a word.
-    const char16_t c = text[at].unicode();
-    if (c == u':' || c == u'=') {
-        if (memberEnd(text, at) < 0 && !(c == u':' && at > 0 && text[at - 1].isDigit()))
-            return false;
-    } else if (c == u'-') {
-        if (at > 0 && text[at - 1].unicode() > 0x20 && !isQuote(text[at - 1].unicode()))
-            return false;
-    } else if (!isMark(c)) {
+    if (!isMark(text[at].unicode()))
         return false;
-    }
     bool mayFollow = false;
     const Found found = familyAt(text, at, look, &mayFollow);
     return mayFollow || found.end > found.start;
@@ -1033,10 +996,10 @@ Found elementText(QStringView text, qsizetype start)
     return { start, close < 0 ? text.size() : close };
 }
 
-bool isSessionCookieName(QStringView name)
+bool isSessionCookieNameAsRead(QStringView name)
 {
-    // Every name of every line is asked: the rows by the character a name starts with (a prefix's rows) or
-    // ends with (the others'), so that most names are compared with none.
+    // The rows by the character a name starts with (a prefix's rows) or ends with (the others'), so that
+    // a name is compared with few.
     static const std::array<std::array<QList<const SessionCookie*>, 128>, 2>& rows
         = *new std::array<std::array<QList<const SessionCookie*>, 128>, 2>([] {
               std::array<std::array<QList<const SessionCookie*>, 128>, 2> table;
@@ -1049,16 +1012,7 @@ bool isSessionCookieName(QStringView name)
               }
               return table;
           }());
-    static const std::array<std::array<bool, 128>, 2> any = [] {
-        std::array<std::array<bool, 128>, 2> table {};
-        for (int side = 0; side < 2; ++side) {
-            for (size_t c = 0; c < 128; ++c)
-                table[side][c] = !rows[side][c].isEmpty();
-        }
-        return table;
-    }();
-    if (name.isEmpty() || name.front().unicode() >= 128 || name.back().unicode() >= 128
-        || (!any[0][name.front().unicode()] && !any[1][name.back().unicode()]))
+    if (name.isEmpty() || name.front().unicode() >= 128 || name.back().unicode() >= 128)
         return false;
     for (const auto* candidates : { &rows[0][name.front().unicode()], &rows[1][name.back().unicode()] }) {
         for (const SessionCookie* row : *candidates) {

@@ -222,6 +222,15 @@ QList<Row> shapeRows()
         ".ASPXAUTH=SECRET5 ok",
         "sent ASP.NET_SessionId=---REDACTED--- .AspNetCore.Session=---REDACTED--- rack.session=---REDACTED--- "
         "_gitlab_session=---REDACTED--- .ASPXAUTH=---REDACTED--- ok");
+    // Session cookies at their published lengths, the fewest characters their rows read: one a line, as the
+    // first look must let each in by itself.
+    for (const char* name : { "SESS49960de5880e8c687434170f6476605b", "SSESS49960de5880e8c687434170f6476605b",
+             "ASPSESSIONIDQSTRCTAB", "wordpress_logged_in_49960de5880e8c687434170f6476605b", "SESSION" }) {
+        const QString cookie = QString::fromLatin1(name);
+        rows.append({ QStringLiteral("a session cookie at its published length: ") + cookie,
+            QStringLiteral("sent ") + cookie + QStringLiteral("=SECRET1a2b ok"),
+            QStringLiteral("sent ") + cookie + QStringLiteral("=---REDACTED--- ok") });
+    }
     // Values that rules at the readers' edges keep, where they are secrets.
     row("a bracket inside a quoted value", "auth=('admin','Hun)ter2zz') next=1", "auth=(---REDACTED---) next=1");
     row("three and four digits after names of a PIN, a code and a check number",
