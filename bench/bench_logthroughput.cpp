@@ -10,9 +10,17 @@
 // in nanoseconds per line; given another build of this benchmark (an older masking), the same lines are
 // measured by both in child processes, alternating, side by side.
 //
+// Then every generated hostile shape at 100 KB, masked once each, and the slowest of them (of this build
+// and of the peer) again in fresh processes at 100 KB and 1 MB, side by side with the peer: the worst is
+// named, with its growth as the line grows tenfold. Then, under callgrind where valgrind is installed, the
+// first look's instructions per call on the everyday lines, beside the peer's.
+//
 // bench_logthroughput [rounds] [--peer <other bench_logthroughput>]   the figures; the last line is "RESULT ..."
 // bench_logthroughput child <folder> <signal>   (used by the benchmark itself)
 // bench_logthroughput firstlook                 (used by the benchmark itself: one round of the first look)
+// bench_logthroughput shapes <size>             (used by the benchmark itself: every generated shape, ms each)
+// bench_logthroughput shape <size> <name>       (used by the benchmark itself: one generated shape, ms)
+// bench_logthroughput firstlookcalls <key> <n>  (used by the benchmark itself: n first looks, for callgrind)
 
 #include "benchstats.h"
 
@@ -28,12 +36,15 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <string>
 
 #include <fcntl.h>
@@ -111,6 +122,113 @@ QMap<QString, double> runFirstLook(const QString& program)
     return figures;
 }
 
+// The masking of one line, in ms; -1 when it left nothing.
+double maskingMs(const QString& text)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QString masked = Utils::sanitizeTextForLog(text);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    return masked.isEmpty() ? -1 : ms;
+}
+
+// Every generated shape of `size` characters masked once: "<ms> <name>" a line, the name percent-encoded
+// (some names hold a line break).
+int shapesMain(qsizetype size)
+{
+    TestSupport::HostileLines::forEachGenerated(size, [](const QString& name, const auto& text) {
+        std::printf("%.3f %s\n", maskingMs(text()), QUrl::toPercentEncoding(name).constData());
+    });
+    return 0;
+}
+
+// One generated shape in this fresh process: its ms.
+int shapeMain(qsizetype size, const QString& name)
+{
+    const QList<TestSupport::HostileLines::Line> lines = TestSupport::HostileLines::generate(size, { name });
+    if (lines.size() != 1)
+        return 1;
+    std::printf("%.3f\n", maskingMs(lines.first().text));
+    return 0;
+}
+
+// `calls` first looks at the everyday line of `key`, for callgrind to count.
+int firstLookCallsMain(const char* key, int calls)
+{
+    for (const auto& line : kEverydayLines) {
+        if (std::strcmp(line.key, key) != 0)
+            continue;
+        const QString text = QString::fromUtf16(line.text);
+        int held = 0;
+        for (int i = 0; i < calls; ++i)
+            held += Utils::mayHoldSecret(text) ? 1 : 0;
+        return held == 0 ? 0 : 1;
+    }
+    return 2;
+}
+
+// The standard output of `program` with `arguments`, or empty when it did not end well.
+QByteArray childOutput(const QString& program, const QStringList& arguments, int timeoutMs = 600000)
+{
+    QProcess child;
+    child.start(program, arguments);
+    if (!child.waitForFinished(timeoutMs) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return {};
+    return child.readAllStandardOutput();
+}
+
+// The ms of every generated shape of `size` by one child run of `program`, by name.
+QMap<QString, double> runShapes(const QString& program, qsizetype size)
+{
+    QMap<QString, double> figures;
+    for (const QByteArray& line : childOutput(program, { QStringLiteral("shapes"), QString::number(size) }).split('\n')) {
+        const qsizetype blank = line.indexOf(' ');
+        if (blank > 0)
+            figures.insert(QUrl::fromPercentEncoding(line.mid(blank + 1)), line.left(blank).toDouble());
+    }
+    return figures;
+}
+
+// The ms of one generated shape in a fresh child run of `program`; -1 when it failed.
+double runShape(const QString& program, qsizetype size, const QString& name)
+{
+    const QByteArray out = childOutput(program, { QStringLiteral("shape"), QString::number(size), name });
+    return out.isEmpty() ? -1 : out.trimmed().toDouble();
+}
+
+// The instructions of `calls` first looks at the line of `key` in a child of `program` under callgrind,
+// counted inside Utils::mayHoldSecret only; -1 without valgrind or when the child failed.
+double firstLookInstructions(const QString& valgrind, const QString& program, const char* key, int calls)
+{
+    QTemporaryDir dir;
+    QProcess child;
+    child.start(valgrind,
+        { QStringLiteral("--tool=callgrind"), QStringLiteral("--callgrind-out-file=") + dir.filePath("out"),
+            QStringLiteral("--collect-atstart=no"), QStringLiteral("--toggle-collect=Utils::mayHoldSecret(QStringView)"),
+            program, QStringLiteral("firstlookcalls"), QString::fromLatin1(key), QString::number(calls) });
+    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return -1;
+    QFile out(dir.filePath("out"));
+    if (!out.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : out.readAll().split('\n')) {
+        if (line.startsWith("totals: ") || line.startsWith("summary: "))
+            return line.mid(line.indexOf(' ') + 1).trimmed().toDouble();
+    }
+    return -1;
+}
+
+// The first look's instructions per call at the line of `key`: the difference of two runs, so that the
+// tables the first call builds do not count.
+double firstLookInstructionsPerCall(const QString& valgrind, const QString& program, const char* key)
+{
+    constexpr int kFew = 100;
+    constexpr int kMany = 2100;
+    const double few = firstLookInstructions(valgrind, program, key, kFew);
+    const double many = firstLookInstructions(valgrind, program, key, kMany);
+    return few < 0 || many < 0 ? -1 : (many - few) / (kMany - kFew);
+}
+
 QList<QByteArray> matchingLines(const QString& path, const char* marker)
 {
     QFile file(path);
@@ -183,6 +301,143 @@ KillOutcome runChild(const char* self, int signal)
     return outcome;
 }
 
+// Every generated shape at 100 KB by this build and the peer, then the slowest of either again in fresh
+// processes at 100 KB and 1 MB, alternating: printed, and their figures for the RESULT line.
+QString generatedShapes(const QString& self, const QString& peer, int rounds)
+{
+    constexpr qsizetype kSmall = 100000;
+    constexpr qsizetype kLarge = 1000000;
+    constexpr int kSlowest = 5;
+    constexpr int kFreshRounds = 3;
+    const QMap<QString, double> own = runShapes(self, kSmall);
+    const QMap<QString, double> other = peer.isEmpty() ? QMap<QString, double>() : runShapes(peer, kSmall);
+    std::printf("generated shapes: %lld at 100 KB, each masked once%s\n", qint64(own.size()),
+        peer.isEmpty() ? "" : ", beside the peer build");
+    if (own.isEmpty())
+        return QStringLiteral(" generated_shapes=0");
+    const auto slowest = [](const QMap<QString, double>& figures) {
+        QList<std::pair<double, QString>> sorted;
+        for (auto it = figures.cbegin(); it != figures.cend(); ++it)
+            sorted.append({ it.value(), it.key() });
+        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        QStringList names;
+        for (qsizetype i = 0; i < sorted.size() && i < kSlowest; ++i)
+            names << sorted[i].second;
+        return names;
+    };
+    QStringList names = slowest(own);
+    for (const QString& name : slowest(other)) {
+        if (!names.contains(name) && own.contains(name))
+            names << name;
+    }
+    const auto printable = [](QString name) { return name.replace(QLatin1Char('\n'), QLatin1String("\\n")); };
+    const auto sweepMax = [](const QMap<QString, double>& figures) {
+        return figures.isEmpty() ? 0.0 : *std::max_element(figures.cbegin(), figures.cend());
+    };
+    std::printf("  slowest in the sweep: %.2f ms (%s)%s\n", sweepMax(own), qPrintable(printable(names.first())),
+        peer.isEmpty() ? "" : qPrintable(QStringLiteral(", peer %1 ms").arg(sweepMax(other), 0, 'f', 2)));
+    std::printf("  the slowest again, each in a fresh process (median of %d): 100 KB, 1 MB, growth\n",
+        std::min(rounds, kFreshRounds));
+    struct Figures
+    {
+        double small = -1;
+        double large = -1;
+        double growth() const { return small > 0 ? large / small : 0; }
+    };
+    const auto fresh = [&](const QString& program, const QString& name) {
+        std::vector<double> small, large;
+        for (int round = 0; round < std::min(rounds, kFreshRounds); ++round) {
+            small.push_back(runShape(program, kSmall, name));
+            large.push_back(runShape(program, kLarge, name));
+        }
+        return Figures { BenchStats::median(small), BenchStats::median(large) };
+    };
+    QString worstName;
+    Figures worst, worstPeer;
+    double peerWorst100k = -1;
+    double growthMax = 0;
+    double peerGrowthMax = 0;
+    for (const QString& name : std::as_const(names)) {
+        // Alternating which build goes first, shape by shape.
+        const bool peerFirst = !peer.isEmpty() && names.indexOf(name) % 2 == 1;
+        Figures theirs;
+        if (peerFirst)
+            theirs = fresh(peer, name);
+        const Figures mine = fresh(self, name);
+        if (!peer.isEmpty() && !peerFirst)
+            theirs = fresh(peer, name);
+        std::printf("  %-48s %8.2f ms %9.2f ms  x%5.1f", qPrintable(printable(name)), mine.small, mine.large,
+            mine.growth());
+        if (!peer.isEmpty())
+            std::printf("   peer %8.2f ms %9.2f ms  x%5.1f", theirs.small, theirs.large, theirs.growth());
+        std::printf("\n");
+        growthMax = std::max(growthMax, mine.growth());
+        peerGrowthMax = std::max(peerGrowthMax, theirs.growth());
+        peerWorst100k = std::max(peerWorst100k, theirs.small);
+        if (worstName.isEmpty() || mine.small > worst.small) {
+            worstName = name;
+            worst = mine;
+            worstPeer = theirs;
+        }
+    }
+    std::printf("  worst: %s\n", qPrintable(printable(worstName)));
+    QString result = QStringLiteral(" generated_shapes=%1 generated_sweep_max_ms=%2 generated_worst_100k_ms=%3 "
+                                    "generated_worst_1m_ms=%4 generated_worst_growth=%5 generated_growth_max=%6 "
+                                    "generated_worst=%7")
+                         .arg(own.size())
+                         .arg(sweepMax(own), 0, 'f', 2)
+                         .arg(worst.small, 0, 'f', 2)
+                         .arg(worst.large, 0, 'f', 2)
+                         .arg(worst.growth(), 0, 'f', 1)
+                         .arg(growthMax, 0, 'f', 1)
+                         .arg(QString::fromLatin1(QUrl::toPercentEncoding(worstName)));
+    if (!peer.isEmpty()) {
+        result += QStringLiteral(" peer_generated_sweep_max_ms=%1 peer_generated_worst_100k_ms=%2 "
+                                 "peer_generated_same_100k_ms=%3 peer_generated_same_1m_ms=%4 "
+                                 "peer_generated_growth_max=%5")
+                      .arg(sweepMax(other), 0, 'f', 2)
+                      .arg(peerWorst100k, 0, 'f', 2)
+                      .arg(worstPeer.small, 0, 'f', 2)
+                      .arg(worstPeer.large, 0, 'f', 2)
+                      .arg(peerGrowthMax, 0, 'f', 1);
+    }
+    return result;
+}
+
+// The first look's instructions per call on the everyday lines under callgrind, beside the peer's: printed,
+// and their figures for the RESULT line. Nothing without valgrind.
+QString firstLookInstructionFigures(const QString& self, const QString& peer)
+{
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    if (valgrind.isEmpty()) {
+        std::printf("first look instructions: no valgrind\n");
+        return {};
+    }
+    std::printf("first look on lines with nothing to mask (instructions per call, callgrind)%s\n",
+        peer.isEmpty() ? "" : ", beside the peer build");
+    QString result;
+    std::vector<double> ratios;
+    for (const auto& line : kEverydayLines) {
+        const double mine = firstLookInstructionsPerCall(valgrind, self, line.key);
+        result += QStringLiteral(" firstlook_%1_ir=%2").arg(QLatin1String(line.key)).arg(mine, 0, 'f', 0);
+        if (peer.isEmpty()) {
+            std::printf("  %-10s %8.0f\n", line.key, mine);
+            continue;
+        }
+        const double theirs = firstLookInstructionsPerCall(valgrind, peer, line.key);
+        ratios.push_back(theirs > 0 ? mine / theirs : 0);
+        std::printf("  %-10s %8.0f   peer %8.0f   ratio %5.2f\n", line.key, mine, theirs, ratios.back());
+        result += QStringLiteral(" peer_firstlook_%1_ir=%2").arg(QLatin1String(line.key)).arg(theirs, 0, 'f', 0);
+    }
+    if (!ratios.empty()) {
+        const double mean = std::accumulate(ratios.begin(), ratios.end(), 0.0) / double(ratios.size());
+        result += QStringLiteral(" firstlook_ir_ratio_max=%1 firstlook_ir_ratio_mean=%2")
+                      .arg(*std::max_element(ratios.begin(), ratios.end()), 0, 'f', 2)
+                      .arg(mean, 0, 'f', 2);
+    }
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -191,6 +446,12 @@ int main(int argc, char** argv)
         return childMain(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "firstlook") == 0)
         return firstLookMain();
+    if (argc > 2 && std::strcmp(argv[1], "shapes") == 0)
+        return shapesMain(std::atoll(argv[2]));
+    if (argc > 3 && std::strcmp(argv[1], "shape") == 0)
+        return shapeMain(std::atoll(argv[2]), QString::fromUtf8(argv[3]));
+    if (argc > 3 && std::strcmp(argv[1], "firstlookcalls") == 0)
+        return firstLookCallsMain(argv[2], std::atoi(argv[3]));
     QString peer;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--peer") == 0)
@@ -386,7 +647,8 @@ int main(int argc, char** argv)
         QStringLiteral("'? ' then 'password' then '@'"), QStringLiteral("alternated '\uFF1A' '--token '"),
         QStringLiteral("'//' then '-----BEGIN PRIVATE KEY-----' then '='"),
         QStringLiteral("alternated ' is ' 'password'"), QStringLiteral("alternated '`' 'token'"),
-        QStringLiteral("alternated '%3D' '\u0440'"), QStringLiteral("'/bot' then 'a' then '='") };
+        QStringLiteral("alternated '%3D' '\u0440'"), QStringLiteral("'/bot' then 'a' then '='"),
+        QStringLiteral("'\\u0077' then 'API key:' then '='"), QStringLiteral("'\u0440' then 'API key:' then '='") };
     shapes100k.append(TestSupport::HostileLines::generate(100000, worstGenerated));
     shapes1m.append(TestSupport::HostileLines::generate(1000000, worstGenerated));
     std::printf("hostile shapes: masked and written against a plain write of the same line (median of %d)\n", rounds);
@@ -487,6 +749,8 @@ int main(int argc, char** argv)
                       .arg(mine, 0, 'f', 1)
                       .arg(theirs, 0, 'f', 1);
     }
+    result += generatedShapes(self, peer, rounds);
+    result += firstLookInstructionFigures(self, peer);
     std::printf("%s\n", qPrintable(result));
     return 0;
 }

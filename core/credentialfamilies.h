@@ -173,9 +173,10 @@ inline constexpr SessionCookie kSessionCookies[] = {
 };
 
 // The names of methods, schemes and algorithms ("auth=kerberos", "signature=sha256RSA", "token_type":
-// "Bearer"), in any case: no secret, except after a name of what a user types ("password=plain"). Small
-// numbers, dates, a Windows SID and a setting's state are no secret after any name; a plain word is none
-// after a name of a token, a cookie or a code, but may be one after a name of a password.
+// "Bearer"), in any case: no secret, except after a name whose noun is what a user types ("db_password=plain";
+// "password_encryption" names a method). Small numbers, dates, a Windows SID and a setting's state are no secret
+// after any name; a plain word is none after a name of a token, a cookie or a code, nor as a path's segment, but
+// may be one after a name of a password.
 inline constexpr std::string_view kMethodWords[] = { "basic", "bearer", "digest", "negotiate", "ntlm", "kerberos",
     "oauth", "oauth1", "oauth2", "saml", "saml2", "oidc", "openid", "ldap", "sso", "mfa", "2fa", "totp", "hotp", "sms",
     "email", "none", "anonymous", "plain", "login", "cram-md5", "scram-sha-1", "scram-sha-256", "xoauth2", "gssapi",

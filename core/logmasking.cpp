@@ -1,5 +1,6 @@
 #include "core/logmasking.h"
 
+#include "core/credentialfamilies.h"
 #include "core/credentialwords.h"
 #include "core/keyformats.h"
 #include "core/logmaskingfamilies.h"
@@ -141,6 +142,23 @@ const std::array<QList<const WordPart*>, 128>& wordPartsByFirstLetter()
     return table;
 }
 
+// Whether the letters before a noun that counts only after a qualifier end in one of its row's qualifiers;
+// a word's qualifier where it starts one of the name's `words` (when they are given: without them, the
+// letters alone are asked, as the look before the words are made asks them).
+bool endsInQualifier(const WordPart& row, std::string_view before, const NameWords* words, bool wordQualifiers = true)
+{
+    // Most qualifiers part from the letters at their last one.
+    const auto ends = [&](std::string_view qualifier) {
+        return !qualifier.empty() && !before.empty() && before.back() == qualifier.back() && before.ends_with(qualifier);
+    };
+    return std::any_of(row.qualifiers.begin(), row.qualifiers.end(), ends)
+        || (wordQualifiers && std::any_of(row.wordQualifiers.begin(), row.wordQualifiers.end(), [&](std::string_view qualifier) {
+               return ends(qualifier)
+                   && (!words || qualifier.size() == before.size()
+                       || words->endsWord(before.size() - qualifier.size() - 1));
+           }));
+}
+
 // Whether the part that starts at `at` of the name's letters makes the name a credential's, as its row says.
 bool holdsWordPartAt(const NameWords& words, size_t at, const WordPart& row)
 {
@@ -160,42 +178,76 @@ bool holdsWordPartAt(const NameWords& words, size_t at, const WordPart& row)
         // A plural stays the noun: "api_keys".
         if (!words.endsWord(end) && !(end + 1 < letters.size() && letters[end + 1] == 's' && words.endsWord(end + 1)))
             return false;
-        const std::string_view before = letters.substr(0, at);
-        return std::any_of(row.qualifiers.begin(), row.qualifiers.end(), [&](std::string_view qualifier) {
-            return !qualifier.empty() && before.ends_with(qualifier);
-        }) || std::any_of(row.wordQualifiers.begin(), row.wordQualifiers.end(), [&](std::string_view qualifier) {
-            return !qualifier.empty() && before.ends_with(qualifier)
-                && (qualifier.size() == before.size() || words.endsWord(before.size() - qualifier.size() - 1));
-        });
+        return endsInQualifier(row, letters.substr(0, at), &words);
     }
     }
     return false;
 }
 
-// Whether a part of the rows stands anywhere in the name's letters, as NameWords makes them (lower case,
-// letters and digits only, a letter outside ASCII as a mark that no part holds): a name without one holds
-// no part wherever its words end. Most names end here, before their words are made.
-bool lettersHoldAPart(QStringView written)
+// Whether a part of the rows stands in the name's letters, as NameWords makes them (lower case, letters and
+// digits only, a letter outside ASCII as a mark that no part holds): a name without one holds no part
+// wherever its words end, and most names end here, before their words are made. Certain where the words
+// could only read it so too: a part that counts anywhere, or a noun that ends the name right after a
+// qualifier of its own.
+enum class PartFound
+{
+    None,
+    Maybe,
+    Certain
+};
+
+PartFound lettersHoldAPart(QStringView written)
 {
     // The parts by their first letter, and the letters that may follow it.
-    // A part that counts only as the name's last word is looked for only where nothing but digits follows it.
+    // A part that counts only as the name's last word is looked for only where nothing but digits follows it,
+    // and a noun that counts only after a qualifier only where one of its qualifiers ends right before it
+    // ("shared key" and "redacted key" part at their "d" only then): a line of many two-word names reads
+    // most of them no further.
     struct Part
     {
         std::string_view letters;
         bool last;
+        const WordPart* qualified; // the row of a noun after a qualifier, or none
+        uint32_t qualifierEnds; // the last letters of its qualifiers
     };
     struct Rows
     {
         std::array<std::vector<Part>, 26> parts;
         std::array<uint32_t, 26> seconds {};
+        // By ASCII character: what the letters hold for it (0: nothing), its letter's bit, and the letters
+        // that may follow it in a part, so that a part's first two are found as the letters are written.
+        struct Character
+        {
+            char kept = 0;
+            uint32_t bit = 0;
+            uint32_t follows = 0;
+        };
+        std::array<Character, 128> characters {};
     };
     static const Rows& rows = *new Rows([] {
         Rows table;
         for (const WordPart& row : kWordParts) {
             const std::string_view part(row.part);
-            table.parts[size_t(part[0] - 'a')].push_back({ part, row.place == PartPlace::LastWord });
+            Part entry { part, row.place == PartPlace::LastWord, nullptr, 0 };
+            if (row.place == PartPlace::AfterQualifier) {
+                entry.qualified = &row;
+                const auto addEnd = [&](std::string_view qualifier) {
+                    if (!qualifier.empty())
+                        entry.qualifierEnds |= 1u << ((qualifier.back() - 'a') & 31);
+                };
+                std::for_each(row.qualifiers.begin(), row.qualifiers.end(), addEnd);
+                std::for_each(row.wordQualifiers.begin(), row.wordQualifiers.end(), addEnd);
+            }
+            table.parts[size_t(part[0] - 'a')].push_back(entry);
             table.seconds[size_t(part[0] - 'a')] |= 1u << (part[1] - 'a');
         }
+        for (char c = 'a'; c <= 'z'; ++c) {
+            const Rows::Character letter { c, 1u << (c - 'a'), table.seconds[size_t(c - 'a')] };
+            table.characters[size_t(c)] = letter;
+            table.characters[size_t(c - 'a' + 'A')] = letter;
+        }
+        for (char c = '0'; c <= '9'; ++c)
+            table.characters[size_t(c)].kept = c;
         return table;
     }());
     char small[128];
@@ -206,33 +258,61 @@ bool lettersHoldAPart(QStringView written)
         letters = large.data();
     }
     size_t length = 0;
+    // Where the first two letters that may start a part stand, found as the letters are written: most
+    // names hold none, and are read once.
+    size_t firstPair = std::string_view::npos;
+    uint32_t follows = 0; // the letters that may follow the last one in a part
     for (const char16_t u : std::u16string_view(written.utf16(), size_t(written.size()))) {
-        if (u >= u'a' && u <= u'z')
-            letters[length++] = char(u);
-        else if (u >= u'A' && u <= u'Z')
-            letters[length++] = char(u - u'A' + u'a');
-        else if (u >= u'0' && u <= u'9')
-            letters[length++] = char(u);
-        // A letter outside ASCII parts the letters around it, as its mark does in the name's words; after
-        // a mark or at the start it parts nothing, so a name in another script is read without asking.
-        else if (u >= 0x80 && length > 0 && letters[length - 1] != '\x01' && QChar::isLetterOrNumber(u))
-            letters[length++] = '\x01';
+        if (u >= 0x80) {
+            // A letter outside ASCII parts the letters around it, as its mark does in the name's words; after
+            // a mark or at the start it parts nothing, so a name in another script is read without asking.
+            if (length > 0 && letters[length - 1] != '\x01' && QChar::isLetterOrNumber(u)) {
+                letters[length++] = '\x01';
+                follows = 0;
+            }
+            continue;
+        }
+        const Rows::Character& character = rows.characters[u];
+        if (character.kept == 0)
+            continue;
+        if ((follows & character.bit) && firstPair == std::string_view::npos)
+            firstPair = length - 1;
+        follows = character.follows;
+        letters[length++] = character.kept;
     }
-    for (size_t at = 0; at + 1 < length; ++at) {
+    if (firstPair == std::string_view::npos)
+        return PartFound::None;
+    for (size_t at = firstPair; at + 1 < length; ++at) {
         const unsigned first = unsigned(letters[at] - 'a');
         const unsigned second = unsigned(letters[at + 1] - 'a');
         if (first >= 26 || second >= 26 || !(rows.seconds[first] & (1u << second)))
             continue;
         const std::string_view rest(letters + at, length - at);
         for (const Part& part : rows.parts[first]) {
-            if (rest.starts_with(part.letters)
-                && (!part.last
-                    || std::all_of(rest.begin() + qsizetype(part.letters.size()), rest.end(),
-                        [](char c) { return c >= '0' && c <= '9'; })))
-                return true;
+            // Compared by hand past the two letters that matched: most parts part at the third.
+            size_t i = 2;
+            while (i < part.letters.size() && i < rest.size() && rest[i] == part.letters[i])
+                ++i;
+            if (i < part.letters.size() || part.letters[1] != rest[1])
+                continue;
+            if (part.qualified) {
+                if (at == 0 || !(part.qualifierEnds & (1u << ((letters[at - 1] - 'a') & 31)))
+                    || !endsInQualifier(*part.qualified, { letters, at }, nullptr))
+                    continue;
+                // A plural's "s" may follow the noun.
+                const size_t after = rest.size() - part.letters.size();
+                const bool endsName = after == 0 || (after == 1 && rest.back() == 's');
+                return endsName && endsInQualifier(*part.qualified, { letters, at }, nullptr, false) ? PartFound::Certain
+                                                                                                  : PartFound::Maybe;
+            }
+            if (!part.last)
+                return PartFound::Certain;
+            if (std::all_of(rest.begin() + qsizetype(part.letters.size()), rest.end(),
+                    [](char c) { return c >= '0' && c <= '9'; }))
+                return PartFound::Maybe;
         }
     }
-    return false;
+    return PartFound::None;
 }
 
 // Whether a name as written ("Set-Cookie", "user_otp", "api key") says a credential follows. Every
@@ -240,7 +320,10 @@ bool lettersHoldAPart(QStringView written)
 // first letter stands.
 bool isCredentialNameAsWritten(QStringView written)
 {
-    if (!lettersHoldAPart(written))
+    const PartFound found = lettersHoldAPart(written);
+    if (found == PartFound::Certain)
+        return true;
+    if (found == PartFound::None)
         return MaskingFamilies::isSessionCookieName(written);
     const NameWords words(written);
     const std::string_view letters = words.letters();
@@ -254,35 +337,21 @@ bool isCredentialNameAsWritten(QStringView written)
     return MaskingFamilies::isSessionCookieName(written);
 }
 
-// Whether a name that ends in this word may be a credential's only with the word before it: "API key",
-// "verification code".
-bool endsInQualifiedNoun(QStringView word)
+// Whether a word is one of the nouns that count only after a qualifier, or its plural.
+bool isQualifiedNoun(QStringView word)
 {
-    // The nouns, read once from the table: every name before a separator is asked, and most part from all
-    // of them at their length.
-    struct Nouns
-    {
+    // The nouns, read once from the table.
+    static const std::vector<QLatin1String>& nouns = *new std::vector<QLatin1String>([] {
         std::vector<QLatin1String> words;
-        qsizetype shortest = 0;
-        qsizetype longest = 0;
-    };
-    static const Nouns& nouns = *new Nouns([] {
-        Nouns table;
         for (const WordPart& row : kWordParts) {
-            if (row.place != PartPlace::AfterQualifier)
-                continue;
-            const QLatin1String noun(row.part);
-            table.words.push_back(noun);
-            table.shortest = table.words.size() == 1 ? noun.size() : std::min(table.shortest, noun.size());
-            table.longest = std::max(table.longest, noun.size());
+            if (row.place == PartPlace::AfterQualifier)
+                words.push_back(QLatin1String(row.part));
         }
-        return table;
+        return words;
     }());
-    if (word.size() < nouns.shortest || word.size() > nouns.longest + 1)
-        return false;
     // Compared by hand, in ASCII: the nouns are lower-case ASCII words.
     const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-    for (const QLatin1String& noun : nouns.words) {
+    for (const QLatin1String& noun : nouns) {
         if ((word.size() != noun.size() && word.size() != noun.size() + 1)
             || (word.size() == noun.size() + 1 && lower(word.back().unicode()) != u's'))
             continue;
@@ -293,6 +362,28 @@ bool endsInQualifiedNoun(QStringView word)
             return true;
     }
     return false;
+}
+
+// Whether a name that ends in this word may be a credential's only with the word before it: "API key",
+// "verification code".
+Q_ALWAYS_INLINE bool endsInQualifiedNoun(QStringView word)
+{
+    // By a word's length, the first letters of the nouns it may be (or their plurals), a bit each, made when
+    // compiled: every name after a blank is asked, and most part from all of the nouns here.
+    static constexpr std::array<uint32_t, 64> firstLetters = [] {
+        std::array<uint32_t, 64> table {};
+        for (const WordPart& row : kWordParts) {
+            if (row.place != PartPlace::AfterQualifier)
+                continue;
+            const std::string_view noun(row.part);
+            for (const size_t size : { noun.size(), noun.size() + 1 })
+                table[size % 64] |= 1u << ((noun.front() - 'a') & 31);
+        }
+        return table;
+    }();
+    const char16_t first = word.isEmpty() ? 0 : char16_t(word.front().unicode() | 0x20);
+    return word.size() < 64 && first >= u'a' && first <= u'z'
+        && (firstLetters[size_t(word.size())] & (1u << (first - u'a'))) && isQualifiedNoun(word);
 }
 
 // The looser parts of a query's item names.
@@ -721,7 +812,7 @@ QString maskItemValues(QStringView text)
         const qsizetype next = at + s.length;
         if (s.c == u'=' && isSecretItemName(text.mid(nameStart, at - nameStart))) {
             const qsizetype end = valueEnd(text, next, s.depth);
-            if (end > next) {
+            if (end > next && !MaskingFamilies::isOrdinaryValue(text, next, end)) {
                 out += text.mid(copied, next - copied);
                 out += kRedacted;
                 copied = end;
@@ -936,12 +1027,48 @@ QString maskEncodedValues(const QString& url, int depth)
     return replaceSpans(url, spans, [](QStringView) { return kRedacted; });
 }
 
+QString masked(const QString& text, QList<Span> spans);
+
+// A blank written as an escape ("7z%20x%20a.7z%20-p<v>", a query's "cmd=sqlplus+system/<v>@db") hides a
+// client's option, and the address's "/" parts it from its program: the families read the address decoded
+// (its escapes, and a query's "+", as what they stand for), and what they find is masked in place.
+QString maskDecodedFamilies(const QString& url)
+{
+    if (!url.contains(QLatin1Char('%')) && !url.contains(QLatin1Char('+')))
+        return url;
+    QString decoded;
+    QList<qsizetype> writtenAt; // where each character of the decoded address stands in the address, then its end
+    decoded.reserve(url.size());
+    writtenAt.reserve(url.size() + 1);
+    bool query = false;
+    bool changed = false;
+    for (qsizetype at = 0; at < url.size();) {
+        Spelled s = spelledAt(url, at);
+        // A byte of a character outside ASCII is left as written: the families read ASCII marks.
+        if (s.length > 1 && s.c >= 0x80)
+            s = { url[at].unicode(), 0, 1 };
+        query = query || (s.c == u'?' && s.length == 1);
+        const char16_t c = query && s.c == u'+' && s.length == 1 ? u' ' : s.c;
+        changed = changed || c != url[at].unicode();
+        decoded += QChar(c);
+        writtenAt.append(at);
+        at += s.length;
+    }
+    if (!changed)
+        return url;
+    writtenAt.append(url.size());
+    QList<Span> spans;
+    for (const auto& [start, end] : MaskingFamilies::secrets(decoded))
+        spans.append({ writtenAt[start], writtenAt[end] });
+    return masked(url, spans);
+}
+
 QString maskUrls(const QString& text, int depth)
 {
     if (!text.contains(QLatin1Char('?')) && !Logging::containsText(text, QLatin1String("://")))
         return text;
-    return replaceSpans(
-        text, urlSpans(text), [depth](QStringView url) { return maskEncodedValues(maskUrlText(url), depth); });
+    return replaceSpans(text, urlSpans(text),
+        [depth](QStringView url) { return maskEncodedValues(maskDecodedFamilies(maskUrlText(url)), depth); });
 }
 
 // An authority written without its scheme ("//user:password@host/"): its user information is masked.
@@ -987,17 +1114,47 @@ bool isRawNameCharacter(char16_t c)
     return isNameCharacter(c) || c == u'%';
 }
 
-// Where a value of free text ends: at a separator of its own depth or a shallower one, or at a blank,
-// a control character or a quote.
-qsizetype freeTextValueEnd(QStringView text, qsizetype from, int depth)
+// Whether what follows a quote, a backtick or an angle bracket in a value's word is structure rather than more
+// of the value: the word's end, or the punctuation that closes what the item stands in ("\"}", "',", "\"/>").
+bool closesWordAt(QStringView text, qsizetype at)
 {
-    for (qsizetype at = from; at < text.size();) {
+    if (at >= text.size())
+        return true;
+    const char16_t c = text[at].unicode();
+    return c <= 0x20 || c == 0x7f || endsSentence(c) || c == u'}' || c == u'/' || c == u'!' || c == u'?' || c == u'&';
+}
+
+// Where a value of free text ends: at "&" or ";" spelled at its own depth or a shallower one, at a blank or a
+// control character. A quote, a backtick or an angle bracket ends it only where it closes what the item stands
+// in ("</" opens a closing tag); inside the word it is part of the value ("ab\"cd", "ab<cd"). So is "#", but
+// in an item of a query or a path (`query`: a fragment follows), at a depth of its own, or where it opens the
+// value after a blank (a comment of an env file, YAML or INI).
+qsizetype freeTextValueEnd(QStringView text, qsizetype from, int depth, bool query)
+{
+    const qsizetype size = text.size();
+    for (qsizetype at = from; at < size;) {
+        const char16_t c = text[at].unicode();
+        if (c <= 0x20 || c == 0x7f)
+            return at;
+        if (endsFreeTextValue(c)) {
+            qsizetype next = at;
+            while (next < size && text[next].unicode() > 0x20 && endsFreeTextValue(text[next].unicode()))
+                ++next;
+            if ((c == u'<' && at + 1 < size && text[at + 1] == QLatin1Char('/')) || closesWordAt(text, next))
+                return at;
+            at = next;
+            continue;
+        }
+        if (c == u'\\' && MaskingFamilies::escapedBlankAt(text, at))
+            return at;
         const Spelled s = spelledAt(text, at);
-        if ((isItemSeparator(s.c) && s.depth <= depth) || endsFreeTextValue(text[at].unicode()))
+        if (s.depth <= depth
+            && (s.c == u'&' || s.c == u';'
+                || (s.c == u'#' && (query || depth > 0 || (at == from && at > 0 && text[at - 1].unicode() <= 0x20)))))
             return at;
         at += s.length;
     }
-    return text.size();
+    return size;
 }
 
 // Whether a quote after `backslashes` backslashes closes a string opened after `opening` of them. JSON in a
@@ -1012,7 +1169,8 @@ bool closesString(qsizetype backslashes, qsizetype opening)
 // A value in quotes that open at `at`, plain or escaped to any depth ("<v>", \"<v>\", \\\"<v>\\\" as a
 // channel line quotes a message that quotes it): the span between the quotes, the closing quote's escapes
 // left out; an empty span at `at` when no quote opens there. The value ends at the quote that closes the
-// opening one, or at the end of the line (of the text, when `acrossLines`).
+// opening one, or at the end of the line (of the text, when `acrossLines`). Three quotes open a multi-line
+// string (TOML's and scripts' """<v>""" and '''<v>'''), which ends at the three that close it or the text's end.
 Span quotedValue(QStringView text, qsizetype at, bool acrossLines)
 {
     const qsizetype size = text.size();
@@ -1023,6 +1181,11 @@ Span quotedValue(QStringView text, qsizetype at, bool acrossLines)
         return { at, at };
     const QChar mark = text[quote];
     const qsizetype opening = quote - at;
+    if (opening == 0 && quote + 2 < size && text[quote + 1] == mark && text[quote + 2] == mark) {
+        const QChar triple[] = { mark, mark, mark };
+        const qsizetype close = text.indexOf(QStringView(triple, 3), quote + 3);
+        return { quote + 3, close < 0 ? size : close };
+    }
     const qsizetype start = quote + 1;
     qsizetype end = start;
     qsizetype backslashes = 0;
@@ -1041,9 +1204,9 @@ bool opensBracket(char16_t c)
     return c == u'(' || c == u'[' || c == u'{';
 }
 
-// A value in brackets that open at `at` (a client's auth tuple "('admin', '<v>')", a list "[\"<v>\"]"): the
-// span inside them, up to the bracket that closes the first, over the quoted strings it holds, or to the
-// end of the line; an empty span at `at` when no bracket opens there.
+// A value in brackets that open at `at` (a client's auth tuple "('admin', '<v>')", a list "[\"<v>\"]"), on one
+// line or over several: the span inside them, up to the bracket that closes the first, over the quoted strings
+// it holds, or to the end of the text; an empty span at `at` when no bracket opens there.
 Span bracketedValue(QStringView text, qsizetype at)
 {
     const qsizetype size = text.size();
@@ -1052,10 +1215,11 @@ Span bracketedValue(QStringView text, qsizetype at)
     int depth = 0;
     bool elementStart = true; // a quote opens a string only where an element starts, not in "it's"
     qsizetype p = at;
-    for (; p < size && text[p] != QLatin1Char('\n'); ++p) {
+    for (; p < size; ++p) {
         const char16_t c = text[p].unicode();
         const bool startsElement = elementStart;
-        elementStart = opensBracket(c) || c == u',' || c == u':' || c == u'=' || (elementStart && isBlank(c));
+        elementStart = opensBracket(c) || c == u',' || c == u':' || c == u'='
+            || (elementStart && (isBlank(c) || c == u'\n' || c == u'\r'));
         if (opensBracket(c)) {
             ++depth;
         } else if (c == u')' || c == u']' || c == u'}') {
@@ -1073,7 +1237,7 @@ Span bracketedValue(QStringView text, qsizetype at)
             p = quoted.end;
             while (p < size && text[p] == QLatin1Char('\\'))
                 ++p;
-            if (p >= size || text[p] == QLatin1Char('\n'))
+            if (p >= size)
                 break;
         }
     }
@@ -1093,6 +1257,11 @@ Span yamlBlockValue(QStringView text, qsizetype at)
         ++p;
     while (p < size && (isBlank(text[p].unicode()) || text[p] == QLatin1Char('\r')))
         ++p;
+    // A comment after the indicator, a blank before its "#" ("| # the vault's"), read as far as a name's line is.
+    if (p < size && text[p] == QLatin1Char('#') && isBlank(text[p - 1].unicode())) {
+        while (p < size && p - at < 256 && text[p] != QLatin1Char('\n'))
+            ++p;
+    }
     if (p >= size || text[p] != QLatin1Char('\n'))
         return { at, at };
     // The indentation of the name's line, read back a bounded way: a line longer than that is no YAML.
@@ -1139,6 +1308,88 @@ Span wrappedValue(QStringView text, qsizetype at, bool acrossLines)
     return yamlBlockValue(text, at);
 }
 
+// The members of an object that stands as a credential's value, its inside at `inside` and its closing brace
+// right after ("\"token\": {\"type\": \"Bearer\", \"expires_in\": 3600}"): such a record says what the
+// credential is like, and its bare numbers and states are no secret. The value of each member named for a
+// credential or as a record's value ("value"), each string and each list or object it holds are appended to
+// `spans`; false, and none, when the inside is no list of members.
+bool appendObjectMembers(QStringView text, Span inside, QList<Span>& spans)
+{
+    const qsizetype size = text.size();
+    if (inside.start == 0 || text[inside.start - 1] != QLatin1Char('{') || inside.end >= size
+        || text[inside.end] != QLatin1Char('}'))
+        return false;
+    const auto skip = [&](qsizetype at) {
+        while (at < inside.end && text[at].unicode() <= 0x20)
+            ++at;
+        return at;
+    };
+    // Strings and brackets are read inside the object only: each object is read once.
+    const QStringView object = text.first(inside.end);
+    // The string whose quotes (plain or escaped) open at `at`, closed before the object's end; `after` is set
+    // past its closing quote. An empty span at `at` when none does.
+    const auto string = [&](qsizetype at, qsizetype* after) -> Span {
+        const Span quoted = quotedValue(object, at, false);
+        qsizetype close = quoted.end;
+        while (close < inside.end && text[close] == QLatin1Char('\\'))
+            ++close;
+        if (quoted.start == at || close >= inside.end || text[close] != text[quoted.start - 1])
+            return { at, at };
+        *after = close + 1;
+        return quoted;
+    };
+    QList<Span> found;
+    const auto add = [&](Span value) {
+        if (value.end > value.start)
+            found.append(value);
+    };
+    for (qsizetype at = skip(inside.start); at < inside.end;) {
+        qsizetype after = at;
+        Span name = string(at, &after);
+        if (name.start == at) {
+            while (after < inside.end && isNameCharacter(text[after].unicode()))
+                ++after;
+            name = { at, after };
+        }
+        qsizetype valueAt = skip(after);
+        if (name.end == name.start || valueAt >= inside.end
+            || (text[valueAt] != QLatin1Char(':') && text[valueAt] != QLatin1Char('=')))
+            return false;
+        valueAt = skip(valueAt + 1);
+        const QStringView written = text.sliced(name.start, name.end - name.start);
+        const bool holds = isCredentialName(written)
+            || std::any_of(std::begin(CredentialFamilies::kValueMembers), std::end(CredentialFamilies::kValueMembers),
+                [&](std::string_view member) {
+                    return written.compare(QLatin1String(member.data(), qsizetype(member.size())), Qt::CaseInsensitive)
+                        == 0;
+                });
+        qsizetype next = valueAt;
+        if (const Span quoted = string(valueAt, &next); quoted.start > valueAt) {
+            add(quoted);
+        } else if (const Span bracketed = bracketedValue(object, valueAt); bracketed.end > valueAt) {
+            if (bracketed.end >= inside.end)
+                return false;
+            add(bracketed);
+            next = bracketed.end + 1;
+        } else {
+            while (next < inside.end && text[next] != QLatin1Char(','))
+                ++next;
+            qsizetype end = next;
+            while (end > valueAt && text[end - 1].unicode() <= 0x20)
+                --end;
+            if (holds)
+                add({ valueAt, end });
+        }
+        at = skip(next);
+        if (at < inside.end && text[at] != QLatin1Char(','))
+            return false;
+        if (at < inside.end)
+            at = skip(at + 1);
+    }
+    spans += found;
+    return true;
+}
+
 // Where the values of free text end, without the punctuation that ends a sentence. A value that
 // starts inside one already read ends where that one ends: each text is read once, however many
 // items it holds.
@@ -1150,12 +1401,12 @@ public:
     {
     }
 
-    qsizetype end(qsizetype from, int depth)
+    qsizetype end(qsizetype from, int depth, bool query)
     {
-        Known& known = m_known[std::clamp(depth, 0, kMaxNestedUrls)];
+        Known& known = m_known[std::clamp(depth, 0, kMaxNestedUrls)][query];
         if (from < known.from || from > known.end) {
             known.from = from;
-            known.end = freeTextValueEnd(m_text, from, depth);
+            known.end = freeTextValueEnd(m_text, from, depth, query);
             known.trimmed = known.end;
             while (known.trimmed > from && endsSentence(m_text[known.trimmed - 1].unicode()))
                 --known.trimmed;
@@ -1167,7 +1418,7 @@ public:
     // block), or up to the end of the item; when nothing follows on the line, the next word (a value
     // written on the next line). What marks wrap is read only for a value that is `masked` whatever ends
     // it, and then passed over: each text is read once.
-    Span after(qsizetype from, int depth, bool masked)
+    Span after(qsizetype from, int depth, bool masked, bool query)
     {
         const qsizetype size = m_text.size();
         qsizetype start = from;
@@ -1176,7 +1427,7 @@ public:
         if (const Span wrapped = masked ? wrappedValue(m_text, start, true) : Span { start, start };
             wrapped.end > start)
             return wrapped;
-        return { start, end(start, depth) };
+        return { start, end(start, depth, query) };
     }
 
 private:
@@ -1187,8 +1438,35 @@ private:
         qsizetype trimmed = -1;
     };
     QStringView m_text;
-    Known m_known[kMaxNestedUrls + 1];
+    Known m_known[kMaxNestedUrls + 1][2];
 };
+
+// YAML's node properties before a value from `from`: a tag or an anchor, or both, each with a blank or a line
+// break after it ("!!str ", "&pw ", "!vault |"). Their span, or an empty one at `from`. Read a bounded way.
+Span yamlProperties(QStringView text, qsizetype from)
+{
+    const qsizetype size = text.size();
+    qsizetype at = from;
+    while (at < size && isBlank(text[at].unicode()))
+        ++at;
+    const qsizetype start = at;
+    qsizetype end = start;
+    for (int property = 0; property < 2 && at < size && (text[at] == QLatin1Char('!') || text[at] == QLatin1Char('&'));
+         ++property) {
+        const bool anchor = text[at] == QLatin1Char('&');
+        qsizetype p = at + 1;
+        while (p < size && p - at < 64 && text[p].unicode() > 0x20 && (!anchor || isTokenPartCharacter(text[p])))
+            ++p;
+        if (p == at + 1 || p >= size || (!isBlank(text[p].unicode()) && text[p] != QLatin1Char('\n')
+            && text[p] != QLatin1Char('\r')))
+            break;
+        end = p;
+        at = p;
+        while (at < size && isBlank(text[at].unicode()))
+            ++at;
+    }
+    return end > start ? Span { start, end } : Span { from, from };
+}
 
 // Whether a ":" at `at` ends a credential's name ("password: x", "'apikey': x", "Set-Cookie: sid=x"):
 // then the value that follows is masked as an item's. An address's "://" is not one, nor a header
@@ -1281,11 +1559,16 @@ QList<Span> textItemSpans(const QString& text)
             continue;
         const bool named = qualified || isCredentialNameAsWritten(name);
         const bool queryBefore = !colon && (isItemSeparator(before) || before == u'?');
-        const Span value = values.after(next, s.depth, named || queryBefore);
+        // A YAML tag or anchor before the value ("password: !!str <v>", "&pw <v>") is masked with it.
+        const Span properties = colon ? yamlProperties(text, next) : Span { next, next };
+        Span value = values.after(properties.end, s.depth, named || queryBefore, queryBefore || before == u'/');
+        if (properties.end > properties.start && value.end > value.start)
+            value.start = properties.start;
         const bool inQuery
             = queryBefore || (!colon && value.end < size && isItemSeparator(spelledAt(text, value.end).c));
         if (value.end > value.start && (inQuery || named)) {
-            spans.append(value);
+            if (!appendObjectMembers(text, value, spans))
+                spans.append(value);
             at = floor = value.end;
         }
     }
@@ -1335,7 +1618,7 @@ QList<Span> jsonMemberSpans(const QString& text)
                 && text[valueEnd] != QLatin1Char('}') && text[valueEnd] != QLatin1Char(']'))
                 ++valueEnd;
         }
-        if (valueEnd > start)
+        if (valueEnd > start && !appendObjectMembers(text, { start, valueEnd }, spans))
             spans.append({ start, valueEnd });
         open = text.indexOf(u'"', std::max(valueEnd, close) + 1);
     }
@@ -1428,6 +1711,20 @@ qsizetype digestResponse(QStringView text, qsizetype at, QList<Span>& spans)
     }
 }
 
+// A challenge's parameter at `at` ("WWW-Authenticate: Bearer realm=\"api\""): a name, "=" and its value; a
+// token's own "=" only pads its end.
+bool startsChallengeParameter(QStringView text, qsizetype at)
+{
+    qsizetype end = at;
+    while (end < text.size()
+        && (isAsciiLetter(text[end].unicode()) || text[end] == QLatin1Char('_') || text[end] == QLatin1Char('-')))
+        ++end;
+    if (end == at || end + 1 >= text.size() || text[end] != QLatin1Char('='))
+        return false;
+    const char16_t value = text[end + 1].unicode();
+    return value == u'"' || (value != u'=' && isCredentialCharacter(value));
+}
+
 // "Bearer <token>" and the value of an "Authorization:" header, in any case: the credential is masked.
 QList<Span> authorizationSpans(const QString& text)
 {
@@ -1437,7 +1734,7 @@ QList<Span> authorizationSpans(const QString& text)
     const auto credentialAfter = [&](qsizetype at, bool item = false) {
         qsizetype end = at;
         while (end < size && isCredentialCharacter(text[end].unicode())
-            && !(item && isItemSeparator(text[end].unicode())))
+            && !(item && isItemSeparator(text[end].unicode())) && !MaskingFamilies::escapedBlankAt(text, end))
             ++end;
         // The escapes of a closing quote stay ("<v>\\\"").
         qsizetype credentialEnd = end;
@@ -1454,7 +1751,8 @@ QList<Span> authorizationSpans(const QString& text)
         const qsizetype blanks = after;
         while (after < size && isBlank(text[after].unicode()))
             ++after;
-        at = word && after > blanks ? credentialAfter(after) : at + bearer.size();
+        at = word && after > blanks && !startsChallengeParameter(text, after) ? credentialAfter(after)
+                                                                              : at + bearer.size();
     }
     for (qsizetype at = indexOfCaseless(text, kAuthorization); at >= 0;
          at = indexOfCaseless(text, kAuthorization, at)) {
@@ -1497,7 +1795,7 @@ QList<Span> authorizationSpans(const QString& text)
 }
 
 // XML elements named for a credential ("<password>x</password>", "<api-key>x</api-key>"): the content
-// up to the next tag is masked.
+// up to the next tag, or a CDATA section's, is masked.
 QList<Span> xmlElementSpans(const QString& text)
 {
     if (!text.contains(QLatin1Char('<')))
@@ -1513,13 +1811,10 @@ QList<Span> xmlElementSpans(const QString& text)
             open = text.indexOf(u'<', open + 1);
             continue;
         }
-        const qsizetype start = nameEnd + 1;
-        qsizetype end = text.indexOf(u'<', start);
-        if (end < 0)
-            end = size;
+        const auto [start, end] = MaskingFamilies::elementText(text, nameEnd + 1);
         if (end > start)
             spans.append({ start, end });
-        open = end < size ? end : -1;
+        open = text.indexOf(u'<', end);
     }
     return spans;
 }
@@ -1559,7 +1854,7 @@ QList<Span> pathSegmentSpans(const QString& text)
             && std::all_of(segment.begin(), segment.end(), [](QChar n) { return isNameCharacter(n.unicode()); })
             && isCredentialNameAsWritten(segment)) {
             qsizetype end = at + 1;
-            while (end < size && !endsSegment(text[end].unicode()))
+            while (end < size && !endsSegment(text[end].unicode()) && !MaskingFamilies::escapedBlankAt(text, end))
                 ++end;
             if (end > at + 1) {
                 spans.append({ at + 1, end });
@@ -1604,6 +1899,13 @@ enum class KeyFile
 // case, PuTTY's line as written); -1 otherwise. Constant work: the first look asks at every "-" and "P".
 qsizetype privateKeyBodyStart(QStringView text, qsizetype at, KeyFile* kind = nullptr)
 {
+    // Each line that opens one starts "P" or "----": most marks part from them at once.
+    const char16_t* chars = text.utf16();
+    if (at >= text.size()
+        || (chars[at] != u'P'
+            && (at + 3 >= text.size() || chars[at] != u'-' || chars[at + 1] != u'-' || chars[at + 2] != u'-'
+                || chars[at + 3] != u'-')))
+        return -1;
     const QLatin1String privateLines("Private-Lines:");
     if (startsWithLatin1(text, at, privateLines, Qt::CaseSensitive)) {
         qsizetype body = at + privateLines.size();
@@ -1727,6 +2029,23 @@ bool isKeyBodyCharacter(KeyFormats::Body body, char16_t c)
     return false;
 }
 
+// Where a key's body read from `from` ends, read no further than `limit`: its characters, and the punctuation
+// of a base64 body that an address writes as escapes ("%2F", "%3D", "%2B").
+qsizetype keyBodyEnd(KeyFormats::Body body, QStringView text, qsizetype from, qsizetype limit)
+{
+    qsizetype end = from;
+    for (;;) {
+        while (end < limit && isKeyBodyCharacter(body, text[end].unicode()))
+            ++end;
+        if (end >= limit || text[end] != QLatin1Char('%'))
+            return end;
+        const Spelled s = spelledAt(text, end);
+        if (s.length == 1 || isAsciiLetterOrDigit(s.c) || !isKeyBodyCharacter(body, s.c))
+            return end;
+        end += s.length;
+    }
+}
+
 // The rows of the key formats by the character their prefix starts with.
 const std::array<QList<const KeyFormats::Key*>, 128>& keysByFirstCharacter()
 {
@@ -1742,19 +2061,26 @@ const std::array<QList<const KeyFormats::Key*>, 128>& keysByFirstCharacter()
 // Where a key of a published format that starts at `at` ends; -1 when none starts there. Keys start a
 // word: the characters they are made of start none inside one. A key that falls short is given up after
 // at most its format's fewest characters, so that a line of prefixes is read in linear time.
-qsizetype bareKeyEnd(QStringView text, qsizetype at)
+// Whether a key's prefix may start with the two characters at `at`: most words part from every key there.
+// Constant work, asked before the keys themselves.
+bool mayStartKeyAt(QStringView text, qsizetype at)
 {
-    // The characters that follow each first character of a prefix: most words part from every key there.
+    // The characters that follow each first character of a prefix.
     static const std::array<std::array<bool, 128>, 128> seconds = [] {
         std::array<std::array<bool, 128>, 128> table {};
         for (const KeyFormats::Key& key : KeyFormats::kKeys)
             table[size_t(key.prefix[0]) & 127][size_t(key.prefix[1]) & 127] = true;
         return table;
     }();
+    const char16_t* chars = text.utf16();
+    return chars[at] < 128 && at + 1 < text.size() && chars[at + 1] < 128 && seconds[chars[at]][chars[at + 1]];
+}
+
+qsizetype bareKeyEnd(QStringView text, qsizetype at)
+{
     const char16_t c = text[at].unicode();
     const qsizetype size = text.size();
-    if (c >= 128 || at + 1 >= size || text[at + 1].unicode() >= 128 || !seconds[c][text[at + 1].unicode()]
-        || (at > 0 && isTokenPartCharacter(text[at - 1])))
+    if (!mayStartKeyAt(text, at) || (at > 0 && isTokenPartCharacter(text[at - 1])))
         return -1;
     for (const KeyFormats::Key* key : keysByFirstCharacter()[c]) {
         // Compared by hand: most words that start like a key part from it at their second character.
@@ -1766,14 +2092,10 @@ qsizetype bareKeyEnd(QStringView text, qsizetype at)
         }
         if (*p)
             continue;
-        qsizetype end = body;
-        while (end < size && end - body < key->minimum && isKeyBodyCharacter(key->body, text[end].unicode()))
-            ++end;
+        const qsizetype end = keyBodyEnd(key->body, text, body, std::min(size, body + key->minimum));
         if (end - body < key->minimum)
             continue;
-        while (end < size && isKeyBodyCharacter(key->body, text[end].unicode()))
-            ++end;
-        return end;
+        return keyBodyEnd(key->body, text, end, size);
     }
     return -1;
 }
@@ -1864,7 +2186,7 @@ Span wordValue(QStringView text, qsizetype from)
     if (const Span quoted = quotedValue(text, from, false); quoted.end > from)
         return quoted;
     qsizetype end = from;
-    while (end < size && !endsFreeTextValue(text[end].unicode()))
+    while (end < size && !endsFreeTextValue(text[end].unicode()) && !MaskingFamilies::escapedBlankAt(text, end))
         ++end;
     return { from, end };
 }
@@ -1953,11 +2275,15 @@ QList<Span> optionValueSpans(const QString& text)
 {
     QList<Span> spans;
     int clientNamed = -1;
-    for (qsizetype at = text.indexOf(u'-'); at >= 0;) {
+    // The dashes found by hand: a line of many asks Qt's search once for each otherwise.
+    const char16_t* chars = QStringView(text).utf16();
+    const char16_t* const end = chars + text.size();
+    for (const char16_t* dash = std::find(chars, end, u'-'); dash != end;) {
+        const qsizetype at = dash - chars;
         const Span value = optionValueAt(text, at, &clientNamed);
         if (value.end > value.start)
             spans.append(value);
-        at = text.indexOf(u'-', std::max(value.end, at + 1));
+        dash = std::find(chars + std::max(value.end, at + 1), end, u'-');
     }
     return spans;
 }
@@ -2023,7 +2349,7 @@ Span proseValue(QStringView text, qsizetype from)
         return { from + 1, close };
     }
     qsizetype end = from;
-    while (end < size && !endsFreeTextValue(text[end].unicode()))
+    while (end < size && !endsFreeTextValue(text[end].unicode()) && !MaskingFamilies::escapedBlankAt(text, end))
         ++end;
     while (end > from && endsSentence(text[end - 1].unicode()))
         --end;
@@ -2133,6 +2459,14 @@ bool MaskingFamilies::isCredentialName(QStringView name)
 bool MaskingFamilies::closesString(qsizetype backslashes, qsizetype opening)
 {
     return Utils::closesString(backslashes, opening);
+}
+
+bool MaskingFamilies::escapedBlankAt(QStringView text, qsizetype at)
+{
+    if (at + 1 >= text.size() || text[at] != QLatin1Char('\\'))
+        return false;
+    const char16_t c = text[at + 1].unicode();
+    return (c == u't' || c == u'n' || c == u'r') && backslashesBefore(text, at) % 2 == 0;
 }
 
 bool MaskingFamilies::isKeyBodyCharacter(KeyFormats::Body body, char16_t c)
@@ -2328,8 +2662,10 @@ int hexValueAt(QStringView text, qsizetype from, int digits)
 // The backslashes that an escape may stand after: JSON escaped three times over writes seven.
 constexpr qsizetype kEscapeBackslashes = 8;
 
-// A script's or JSON's escape of one UTF-16 unit after a run of backslashes at `from` ("\u0077", "\\u0077",
-// "\x77"): the unit, and in `end` where the escape ends; -1 when none stands there.
+// A script's or JSON's escape after a run of backslashes at `from`: of one UTF-16 unit ("\u0077", "\\u0077",
+// "\x77"), of a character by its code ("\U00000077", "\u{77}"), or of a blank or a line break ("\t", "\n",
+// "\r", as JSON writes a line's breaks): the unit or the character, and in `end` where the escape ends; -1
+// when none stands there.
 int unitEscapeAt(QStringView text, qsizetype from, qsizetype* end)
 {
     const qsizetype size = text.size();
@@ -2338,16 +2674,45 @@ int unitEscapeAt(QStringView text, qsizetype from, qsizetype* end)
         ++p;
     if (p == from || p >= size)
         return -1;
-    const int digits = text[p] == QLatin1Char('u') ? 4 : text[p] == QLatin1Char('x') ? 2 : 0;
-    if (digits == 0)
-        return -1;
-    *end = p + 1 + digits;
-    return hexValueAt(text, p + 1, digits);
+    switch (text[p].unicode()) {
+    case u't': *end = p + 1; return u'\t';
+    case u'n': *end = p + 1; return u'\n';
+    case u'r': *end = p + 1; return u'\r';
+    case u'x': *end = p + 3; return hexValueAt(text, p + 1, 2);
+    case u'U': {
+        // Eight digits, read as two halves so that no value outside Unicode overflows.
+        const int high = hexValueAt(text, p + 1, 4);
+        const int low = hexValueAt(text, p + 5, 4);
+        if (high < 0 || high > 0x10 || low < 0)
+            return -1;
+        *end = p + 9;
+        return high << 16 | low;
+    }
+    case u'u': break;
+    default: return -1;
+    }
+    if (p + 1 < size && text[p + 1] == QLatin1Char('{')) {
+        int code = 0;
+        qsizetype q = p + 2;
+        for (; q < size && q < p + 8; ++q) {
+            const int digit = hexValueAt(text, q, 1);
+            if (digit < 0)
+                break;
+            code = code * 16 + digit;
+        }
+        if (q == p + 2 || q >= size || text[q] != QLatin1Char('}') || code > 0x10FFFF)
+            return -1;
+        *end = q + 1;
+        return code;
+    }
+    *end = p + 5;
+    return hexValueAt(text, p + 1, 4);
 }
 
 // A character written as an escape at `at`, as scripts and JSON write it ("\u0077", a pair of surrogates
-// "\ud835\udc29", "\x77"), as HTML does ("&#119;", "&#x77;") and as addresses do ("%77", "%CE%BF" for the
-// character's UTF-8): the character, and in `length` the escape's; -1 when none stands there. Constant work.
+// "\ud835\udc29", "\x77", "\U00000077", "\u{77}", "\n"), as HTML does ("&#119;", "&#x77;") and as addresses do
+// ("%77", "%CE%BF" for the character's UTF-8): the character, and in `length` the escape's; -1 when none stands
+// there. Constant work.
 UChar32 escapedAt(QStringView text, qsizetype at, qsizetype* length)
 {
     const qsizetype size = text.size();
@@ -2355,9 +2720,9 @@ UChar32 escapedAt(QStringView text, qsizetype at, qsizetype* length)
     if (c == u'\\') {
         qsizetype end = at;
         const int unit = unitEscapeAt(text, at, &end);
-        if (unit < 0 || QChar::isLowSurrogate(char16_t(unit)))
+        if (unit < 0 || (unit <= 0xFFFF && QChar::isLowSurrogate(char16_t(unit))))
             return -1;
-        if (QChar::isHighSurrogate(char16_t(unit))) {
+        if (unit <= 0xFFFF && QChar::isHighSurrogate(char16_t(unit))) {
             qsizetype lowEnd = end;
             const int low = unitEscapeAt(text, end, &lowEnd);
             if (low < 0 || !QChar::isLowSurrogate(char16_t(low)))
@@ -2414,21 +2779,80 @@ UChar32 escapedAt(QStringView text, qsizetype at, qsizetype* length)
     return code;
 }
 
+// The blanks, line breaks, separators, quotes and element brackets by which the readers find a name and
+// its value: written as an escape, each reads as itself.
+bool isEscapedMark(UChar32 code)
+{
+    switch (code) {
+    case u' ':
+    case u'\t':
+    case u'\n':
+    case u'\r':
+    case u'=':
+    case u':':
+    case u'"':
+    case u'\'':
+    case u'<':
+    case u'>': return true;
+    default: return false;
+    }
+}
+
+// Whether a separator follows a line break after the blanks and line breaks from `from`, plain or escaped:
+// "password\n: <v>", "\"password\"\n  : <v>". Constant work.
+bool separatorFollows(QStringView text, qsizetype from)
+{
+    for (int step = 0; step < 16 && from < text.size(); ++step) {
+        char16_t n = plainSeparator(text[from].unicode());
+        qsizetype length = 1;
+        if (n == u'\\' || n == u'&') {
+            const UChar32 code = escapedAt(text, from, &length);
+            if (code < 0 || !isEscapedMark(code))
+                return false;
+            n = char16_t(code);
+        }
+        if (n == u':' || n == u'=')
+            return true;
+        if (!isBlank(n) && n != u'\n' && n != u'\r')
+            return false;
+        from += length;
+    }
+    return false;
+}
+
+// How an escape at `at` of the ASCII character `code`, `length` long, reads in the folded line: a letter or
+// digit as itself, and so a mark above, unless an address's escape writes it ("%3D" stays for the address's
+// own readers); a line break before a separator as a blank, as it reads written plain. 0 when the escape
+// stays as it is written.
+char16_t escapedAsciiFold(QStringView text, qsizetype at, UChar32 code, qsizetype length)
+{
+    if (code < 0 || code >= 0x80)
+        return 0;
+    if (isAsciiLetterOrDigit(char16_t(code)))
+        return char16_t(code);
+    if (text[at] == QLatin1Char('%') || !isEscapedMark(code))
+        return 0;
+    return (code == u'\n' || code == u'\r') && separatorFollows(text, at + length) ? u' ' : char16_t(code);
+}
+
 // How the character at `at` reads in the folded line: `count` characters into `out` (none for a mark that
 // is dropped), and `length`, how many of the line's it takes. False when it reads as itself. A letter or
-// digit written as an escape reads as the letter does (a name "pass\x77ord"); other escapes stay as they
-// are written, so that the line's separators are where the other readings find them. Constant work.
+// digit written as an escape reads as the letter does (a name "pass\x77ord"), and so do the marks above
+// ("step 3\nghp_<v>", "password\u003d<v>", "password&#61;<v>"); in an address, escapes of marks stay as
+// they are written, for the address's own readers. Constant work.
 bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizetype* length)
 {
     const char16_t c = text[at].unicode();
     *length = 1;
     UChar32 code = c;
     bool escaped = false;
-    if (c == u'\\' || c == u'%' || c == u'&') {
+    // Most characters that fold stand outside ASCII: no escape and no line break.
+    const bool inAscii = c < 0x80;
+    if (inAscii && (c == u'\\' || c == u'%' || c == u'&')) {
         qsizetype escape = 0;
         code = escapedAt(text, at, &escape);
-        if (code >= 0 && code < 0x80 && isAsciiLetterOrDigit(char16_t(code))) {
-            out[0] = char16_t(code);
+        if (const char16_t ascii = escapedAsciiFold(text, at, code, escape)) {
+            out[0] = ascii;
             *count = 1;
             *length = escape;
             return true;
@@ -2442,9 +2866,7 @@ bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizety
         {
             QLatin1String entity;
             char16_t quote;
-        } entities[] = { { QLatin1String("&quot;"), u'"' }, { QLatin1String("&#34;"), u'"' },
-            { QLatin1String("&#x22;"), u'"' }, { QLatin1String("&apos;"), u'\'' }, { QLatin1String("&#39;"), u'\'' },
-            { QLatin1String("&#x27;"), u'\'' } };
+        } entities[] = { { QLatin1String("&quot;"), u'"' }, { QLatin1String("&apos;"), u'\'' } };
         for (const auto& [entity, quote] : entities) {
             if (startsWithLatin1(text, at, entity, Qt::CaseInsensitive)) {
                 out[0] = quote;
@@ -2455,19 +2877,13 @@ bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizety
         }
         return false;
     }
-    if (c == u'\n' || c == u'\r') {
+    if (inAscii && (c == u'\n' || c == u'\r')) {
         // A line break, with the blanks and line breaks after it, before a separator: "password\n: <v>".
-        for (qsizetype next = at + 1; next < text.size() && next < at + 16; ++next) {
-            const char16_t n = plainSeparator(text[next].unicode());
-            if (n == u':' || n == u'=') {
-                out[0] = u' ';
-                *count = 1;
-                return true;
-            }
-            if (!isBlank(n) && n != u'\n' && n != u'\r')
-                return false;
-        }
-        return false;
+        if (!separatorFollows(text, at + 1))
+            return false;
+        out[0] = u' ';
+        *count = 1;
+        return true;
     }
     if (!escaped && c < 0x80)
         return false;
@@ -2490,10 +2906,16 @@ bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizety
     return true;
 }
 
+// Whether foldAt may read the character otherwise than as itself: most of a line's characters are not.
+bool mayFoldCharacter(char16_t c)
+{
+    return c >= 0x80 || c == u'&' || c == u'\n' || c == u'\r' || c == u'\\' || c == u'%';
+}
+
 bool mayFoldAt(QStringView text, qsizetype at)
 {
     const char16_t c = text[at].unicode();
-    if (c < 0x80 && c != u'&' && c != u'\n' && c != u'\r' && c != u'\\' && c != u'%')
+    if (!mayFoldCharacter(c))
         return false;
     char16_t out[3];
     int count = 0;
@@ -2501,11 +2923,42 @@ bool mayFoldAt(QStringView text, qsizetype at)
     return foldAt(text, at, out, &count, &length);
 }
 
-struct FoldedText
+// The folded reading of a line, and where its characters come from. Most characters read as one character
+// of the line, the one at the same place once the changes before it are counted: only the characters that
+// read as another number of characters, or from an escape, are kept, so that a long line is mapped back
+// without a record of each of its characters.
+class FoldedText
 {
+public:
     QString text;
-    QList<qsizetype> from; // for each character, where the line's character it comes from starts
-    QList<qsizetype> to; // and where it ends
+
+    // Where the line's character that folded character `at` comes from starts, and where it ends.
+    Span source(qsizetype at) const
+    {
+        const auto after = std::upper_bound(
+            m_changes.begin(), m_changes.end(), at, [](qsizetype i, const Change& change) { return i < change.at; });
+        if (after == m_changes.begin())
+            return { at, at + 1 };
+        const Change& change = *(after - 1);
+        if (at < change.at + change.count)
+            return { change.from, change.to };
+        const qsizetype from = change.to + (at - change.at - change.count);
+        return { from, from + 1 };
+    }
+
+    // Folded characters from `at` on come from the line's [from, to), `count` of them (none for a mark
+    // that is dropped).
+    void change(qsizetype at, int count, qsizetype from, qsizetype to) { m_changes.push_back({ at, count, from, to }); }
+
+private:
+    struct Change
+    {
+        qsizetype at;
+        int count;
+        qsizetype from;
+        qsizetype to;
+    };
+    std::vector<Change> m_changes;
 };
 
 // The folded reading; `positions` false leaves out where its characters come from (the first look needs
@@ -2517,25 +2970,25 @@ FoldedText folded(QStringView text, bool positions = true)
     result.text.resize(text.size() * 3);
     char16_t* written = reinterpret_cast<char16_t*>(result.text.data());
     qsizetype size = 0;
-    if (positions) {
-        result.from.reserve(text.size());
-        result.to.reserve(text.size());
-    }
+    const char16_t* chars = text.utf16();
     for (qsizetype at = 0; at < text.size();) {
         char16_t out[3];
-        int count = 0;
+        int count = 1;
         qsizetype length = 1;
-        if (!foldAt(text, at, out, &count, &length)) {
-            out[0] = text[at].unicode();
+        out[0] = chars[at];
+        if (mayFoldCharacter(chars[at]) && !foldAt(text, at, out, &count, &length)) {
+            out[0] = chars[at];
             count = 1;
         }
-        for (int i = 0; i < count; ++i) {
-            written[size++] = out[i];
-            if (positions) {
-                result.from.append(at);
-                result.to.append(at + length);
-            }
+        if (count == 1 && length == 1) {
+            written[size++] = out[0];
+            ++at;
+            continue;
         }
+        if (positions)
+            result.change(size, count, at, at + length);
+        for (int i = 0; i < count; ++i)
+            written[size++] = out[i];
         at += length;
     }
     result.text.truncate(size);
@@ -2550,13 +3003,13 @@ QString maskFolded(const QString& text)
         return text;
     const FoldedText view = folded(text);
     QList<Span> found;
-    for (const auto reader : { textItemSpans, authorizationSpans, jsonMemberSpans, optionValueSpans, xmlElementSpans,
-             pathSegmentSpans, proseSpans })
+    for (const auto reader : { bareKeySpans, familySpans, textItemSpans, authorizationSpans, jsonMemberSpans,
+             optionValueSpans, xmlElementSpans, pathSegmentSpans, proseSpans })
         found += reader(view.text);
     QList<Span> spans;
     for (const Span& span : std::as_const(found)) {
         if (span.end > span.start)
-            spans.append({ view.from[span.start], view.to[span.end - 1] });
+            spans.append({ view.source(span.start).start, view.source(span.end - 1).end });
     }
     return masked(text, spans);
 }
@@ -2642,8 +3095,10 @@ bool authorityMayHoldSecret(QStringView text, qsizetype at, qsizetype* readTo)
 // of the first look's loop, which asks it of every name before a separator.
 bool isQualifiedByWordBefore(QStringView text, QStringView name)
 {
+    // A blank stands between them: most names part here, before the nouns are asked.
     const qsizetype start = name.utf16() - text.utf16();
-    return endsInQualifiedNoun(name) && qualifiedByWordBefore(text, start, start + name.size());
+    return start > 0 && isBlank(text[start - 1].unicode()) && endsInQualifiedNoun(name)
+        && qualifiedByWordBefore(text, start, start + name.size());
 }
 
 // "<name>" at `at`: an XML element whose name says a credential follows.
@@ -2724,24 +3179,25 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
         if (c < 128) {
             const unsigned char kind = kinds[c];
             inWord = kind & kWord;
-            if (!(kind & (kMark | kFold)) && !(startsWord && (kind & kKey)))
+            // Most characters: one test of the table, a key's first characters only where a word starts.
+            if (!(kind & (startsWord ? kMark | kFold | kKey : kMark | kFold)))
                 continue;
-            if (startsWord && (kind & kKey) && bareKeyEnd(text, at) >= 0)
+            if ((kind & kKey) && startsWord && mayStartKeyAt(text, at) && bareKeyEnd(text, at) >= 0)
                 return true;
-            if (mayFold && !*mayFold && (kind & kFold))
+            if ((kind & kFold) && mayFold && !*mayFold)
                 *mayFold = mayFoldAt(text, at);
             if (!(kind & kMark))
                 continue;
             if ((kind & kPair) && (at + 1 >= size || chars[at + 1] >= 128 || !pairs[c][chars[at + 1]]))
                 continue;
+            if ((kind & kFamily) && MaskingFamilies::mayStartAt(text, at, families))
+                return true;
         } else {
             inWord = false;
             wide = wide || c >= 0xFE00;
             if (mayFold && !*mayFold)
                 *mayFold = mayFoldAt(text, at);
         }
-        if (c < 128 && (kinds[c] & kFamily) && MaskingFamilies::mayStartAt(text, at, families))
-            return true;
         switch (plainSeparator(c)) {
         case u'?':
         case u'%': return true;

@@ -42,9 +42,33 @@ qsizetype skipBlanks(QStringView text, qsizetype at)
     return at;
 }
 
+// SQL's literals and rows may stand on the lines after their keywords.
+bool isSpace(char16_t c)
+{
+    return isBlank(c) || c == u'\n' || c == u'\r';
+}
+
+qsizetype skipSpace(QStringView text, qsizetype at)
+{
+    while (at < text.size() && isSpace(text[at].unicode()))
+        ++at;
+    return at;
+}
+
+// The length of the line break `c` ("\n" or "\r") at `at`, written or as an escape; 0 when none stands there.
+qsizetype lineBreakAt(QStringView text, qsizetype at, char16_t c)
+{
+    if (at >= text.size())
+        return 0;
+    if (text[at] == c)
+        return 1;
+    return escapedBlankAt(text, at) && text[at + 1] == QLatin1Char(c == u'\n' ? 'n' : 'r') ? 2 : 0;
+}
+
+// Where the line from `at` ends, at a line break written or as an escape.
 qsizetype lineEnd(QStringView text, qsizetype at)
 {
-    while (at < text.size() && text[at] != QLatin1Char('\n') && text[at] != QLatin1Char('\r'))
+    while (at < text.size() && !lineBreakAt(text, at, u'\n') && !lineBreakAt(text, at, u'\r'))
         ++at;
     return at;
 }
@@ -131,8 +155,11 @@ struct Value
     bool quoted = false;
 };
 
-bool endsBareValue(char16_t c)
+bool endsBareValueAt(QStringView text, qsizetype at)
 {
+    const char16_t c = text[at].unicode();
+    if (c == u'\\')
+        return escapedBlankAt(text, at);
     return c <= 0x20 || c == u',' || c == u';' || c == u'&' || c == u'}' || c == u']' || c == u')' || c == u'>'
         || c == u'<' || c == u'"' || c == u'\'' || c == u'`';
 }
@@ -183,30 +210,9 @@ Value readValue(QStringView text, qsizetype from, qsizetype limit = -1)
         return quotedValue(text, quote, limit);
     const qsizetype last = limit < 0 ? size : std::min(size, start + limit);
     qsizetype end = start;
-    while (end < last && !endsBareValue(text[end].unicode()))
+    while (end < last && !endsBareValueAt(text, end))
         ++end;
     return { start, end, end, false };
-}
-
-// Where a member's name would end before the separator at `at`, over its quotes and escapes; -1 when the
-// character there is none of the members' last letters, as for most names before a separator.
-qsizetype memberEnd(QStringView text, qsizetype at)
-{
-    qsizetype end = at;
-    while (end > 0 && at - end < 8
-        && (isBlank(text[end - 1].unicode()) || text[end - 1] == QLatin1Char('\\') || isQuote(text[end - 1].unicode())))
-        --end;
-    static const std::array<bool, 128> lasts = [] {
-        std::array<bool, 128> table {};
-        for (const std::string_view member : kNamingMembers)
-            table[asciiLower(char16_t(member.back())) & 127] = true;
-        for (const std::string_view member : kValueMembers)
-            table[asciiLower(char16_t(member.back())) & 127] = true;
-        return table;
-    }();
-    if (end == 0 || text[end - 1].unicode() >= 128 || !lasts[asciiLower(text[end - 1].unicode())])
-        return -1;
-    return end;
 }
 
 // The member's name that ends right before the separator at `at` ("name" of "\"name\": ", "key" of
@@ -351,9 +357,7 @@ void recordSecrets(QStringView text, QList<Found>& found)
             at = elementNameEnd(text, at + 1);
         } else if (c == u'>') {
             if (record.tag && record.credential && !record.valued && at > 0 && text[at - 1] != QLatin1Char('/')) {
-                const qsizetype close = text.indexOf(QLatin1Char('<'), at + 1);
-                qsizetype end = close < 0 ? size : close;
-                qsizetype start = at + 1;
+                auto [start, end] = elementText(text, at + 1);
                 while (start < end && text[start].unicode() <= 0x20)
                     ++start;
                 at = end;
@@ -422,6 +426,25 @@ std::pair<quint32, quint32> rowsStartingAt(QStringView text, qsizetype at)
     return first < 26 && second < 26 ? rows[first][second] : std::pair<quint32, quint32> {};
 }
 
+// A string in SQL's dollar quotes from `at` ("$$<v>$$", "$pw$<v>$pw$"), over lines: its content, up to the tag
+// that closes it or the text's end; an empty span when none opens there.
+Found dollarQuotedAt(QStringView text, qsizetype at)
+{
+    const qsizetype size = text.size();
+    if (at >= size || text[at] != QLatin1Char('$'))
+        return {};
+    qsizetype tagEnd = at + 1;
+    while (tagEnd < size && tagEnd - at < kNameChars
+        && (text[tagEnd] == QLatin1Char('_') || (text[tagEnd].unicode() < 0x80 && text[tagEnd].isLetter())
+            || (tagEnd > at + 1 && text[tagEnd].isDigit())))
+        ++tagEnd;
+    if (tagEnd >= size || text[tagEnd] != QLatin1Char('$'))
+        return {};
+    const QStringView tag = text.sliced(at, tagEnd + 1 - at);
+    const qsizetype close = text.indexOf(tag, tagEnd + 1);
+    return { tagEnd + 1, close < 0 ? size : close };
+}
+
 // SQL that sets a password, when a keyword of the table starts at `at`: the password of the first row from
 // `row` on that stands there, or an empty span; `row` is set to the row after it.
 Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next)
@@ -439,9 +462,9 @@ Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next)
         const qsizetype end = wordsEnd(text, at, latin(row.words));
         if (end < 0)
             continue;
-        // Blanks, "=" or "(" before the literal; then a literal's prefix ("N'...'").
+        // Blanks, line breaks, "=" or "(" before the literal; then a literal's prefix ("N'...'").
         qsizetype p = end;
-        while (p < size && (isBlank(text[p].unicode()) || text[p] == QLatin1Char('=') || text[p] == QLatin1Char('(')))
+        while (p < size && (isSpace(text[p].unicode()) || text[p] == QLatin1Char('=') || text[p] == QLatin1Char('(')))
             ++p;
         if (p == end)
             continue;
@@ -451,9 +474,11 @@ Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next)
             const Value literal = quotedValue(text, p);
             return { literal.start, literal.end };
         }
-        if (row.bare && p < size && !endsBareValue(text[p].unicode())) {
+        if (const Found literal = dollarQuotedAt(text, p); literal.end > literal.start)
+            return literal;
+        if (row.bare && p < size && !endsBareValueAt(text, p)) {
             qsizetype wordEnd = p;
-            while (wordEnd < size && !endsBareValue(text[wordEnd].unicode()))
+            while (wordEnd < size && !endsBareValueAt(text, wordEnd))
                 ++wordEnd;
             return { p, wordEnd };
         }
@@ -466,7 +491,7 @@ Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next)
 quint64 credentialColumnsBefore(QStringView text, qsizetype at)
 {
     qsizetype close = at;
-    while (close > 0 && isBlank(text[close - 1].unicode()))
+    while (close > 0 && isSpace(text[close - 1].unicode()))
         --close;
     if (close == 0 || text[close - 1] != QLatin1Char(')'))
         return 0;
@@ -497,7 +522,7 @@ bool isPlaceholder(QStringView value)
 }
 
 // An INSERT whose column list names a password, when its "VALUES" starts at `at`: the values of those columns
-// in every row it inserts are added; returns where its rows end, or -1.
+// in every row it inserts, on its line or the lines after, are added; returns where its rows end, or -1.
 qsizetype insertPasswordsAt(QStringView text, qsizetype at, QList<Found>* found)
 {
     if (!startsWordAt(text, at) || wordsEnd(text, at, QLatin1String("values")) < 0)
@@ -506,32 +531,33 @@ qsizetype insertPasswordsAt(QStringView text, qsizetype at, QList<Found>* found)
     if (columns == 0 || !found)
         return columns == 0 ? -1 : at + 6;
     const qsizetype size = text.size();
-    qsizetype p = skipBlanks(text, at + 6);
+    qsizetype p = skipSpace(text, at + 6);
     while (p < size && text[p] == QLatin1Char('(')) {
         ++p;
         for (int column = 0; p < size && text[p] != QLatin1Char(')'); ++column) {
-            const Value value = readValue(text, p);
+            const Value value = readValue(text, skipSpace(text, p));
             if (column < 64 && (columns >> column & 1) && value.end > value.start
                 && (value.quoted || !isPlaceholder(text.sliced(value.start, value.end - value.start))))
                 found->append({ value.start, value.end });
             p = value.next;
-            while (
-                p < size && text[p] != QLatin1Char(',') && text[p] != QLatin1Char(')') && text[p] != QLatin1Char('\n'))
+            while (p < size && text[p] != QLatin1Char(',') && text[p] != QLatin1Char(')'))
                 ++p;
-            if (p >= size || text[p] == QLatin1Char('\n'))
+            if (p >= size)
                 return p;
             if (text[p] == QLatin1Char(','))
                 ++p;
         }
-        p = skipBlanks(text, p + 1);
+        p = skipSpace(text, p + 1);
         if (p >= size || text[p] != QLatin1Char(','))
             break;
-        p = skipBlanks(text, p + 1);
+        p = skipSpace(text, p + 1);
     }
     return p;
 }
 
-// A prompt answered on its line, when its words start at `at`: the answer, or an empty span.
+// A prompt answered on its line, or on the next when the prompt ends its own ("...':\n<v>"), when its words
+// start at `at`: the answer, or an empty span. Line breaks may be escapes, as JSON writes them. A terminal echoes
+// no typed password, so a next line of more than one word is the program's next output ("Sorry, try again.").
 Found promptAnswerAt(QStringView text, qsizetype at, bool wholeAnswer)
 {
     const quint32 rows = rowsStartingAt(text, at).first;
@@ -545,12 +571,17 @@ Found promptAnswerAt(QStringView text, qsizetype at, bool wholeAnswer)
             continue;
         const qsizetype size = text.size();
         for (qsizetype colon = at + words.size(); colon + 1 < size && colon - at < kPromptChars; ++colon) {
-            if (text[colon] == QLatin1Char('\n') || text[colon] == QLatin1Char('\r'))
+            if (lineEnd(text, colon) == colon)
                 return {};
-            if (text[colon] != QLatin1Char(':') || !isBlank(text[colon + 1].unicode()))
+            if (text[colon] != QLatin1Char(':')
+                || !(isSpace(text[colon + 1].unicode()) || escapedBlankAt(text, colon + 1)))
                 continue;
-            const qsizetype start = skipBlanks(text, colon + 1);
-            if (start >= size || text[start] == QLatin1Char('\n') || text[start] == QLatin1Char('\r'))
+            const qsizetype lineStart = skipBlanks(text, colon + 1);
+            qsizetype start = lineStart + lineBreakAt(text, lineStart, u'\r');
+            start += lineBreakAt(text, start, u'\n');
+            const bool nextLine = start > lineStart;
+            start = skipBlanks(text, start);
+            if (start >= size || lineEnd(text, start) == start)
                 return {};
             // The first look asks only whether an answer follows: the line is read to its end once.
             if (!wholeAnswer)
@@ -558,6 +589,10 @@ Found promptAnswerAt(QStringView text, qsizetype at, bool wholeAnswer)
             qsizetype answerEnd = lineEnd(text, start);
             while (answerEnd > start && isBlank(text[answerEnd - 1].unicode()))
                 --answerEnd;
+            for (qsizetype p = start; nextLine && p < answerEnd; ++p) {
+                if (isBlank(text[p].unicode()) || escapedBlankAt(text, p))
+                    return {};
+            }
             return { start, answerEnd };
         }
         return {};
@@ -565,14 +600,66 @@ Found promptAnswerAt(QStringView text, qsizetype at, bool wholeAnswer)
     return {};
 }
 
-// Where the program of a row of the command table is first named in the text, as its words, +2; 1 when
-// nowhere. One reading of the text for all rows, at the first question.
+// How far after a program's word its next word may stand: options of the program itself ("docker --config
+// <dir> login") or a container spec's list punctuation ("command: [\"docker\"]\nargs: [\"login\"").
+constexpr qsizetype kProgramWordsGap = 128;
+
+// Whether a word of a program's name ends before `c`: a blank, a line's end, a quote (an argument list
+// quotes each word, escaped in JSON inside a string), or the list's "," or "]".
+bool endsProgramWord(char16_t c)
+{
+    return c <= 0x20 || isQuote(c) || c == u'\\' || c == u',' || c == u']';
+}
+
+// Where the word of a program's name ends when it stands at `at` in any case (the first one also with
+// ".exe", or after a folder's path), -1 when it does not.
+qsizetype programWordEnd(QStringView text, qsizetype at, QLatin1String word, bool first)
+{
+    if (!startsWithCaseless(text, at, word))
+        return -1;
+    qsizetype end = at + word.size();
+    if (first && end + 4 <= text.size() && startsWithCaseless(text, end, QLatin1String(".exe")))
+        end += 4;
+    return end == text.size() || endsProgramWord(text[end].unicode()) ? end : -1;
+}
+
+// Where the program of a row of the command table is first named in the text, as its words, +2 (where its
+// last word ends); 1 when nowhere. One reading of the text for all rows, at the first question. A program is
+// named as a command line or an argument list writes it: by its path, with ".exe", in capitals, its words
+// apart ("docker --config <dir> login", "[\"docker\", \"login\"]").
 qsizetype programAt(QStringView text, size_t row, FirstLook& look)
 {
     static_assert(std::size(kCommandPasswords) <= std::tuple_size_v<decltype(FirstLook::programAt)>);
+    struct ProgramWord
+    {
+        size_t row;
+        int index;
+        QLatin1String word;
+        bool last;
+    };
+    // Every word of every row's program, by its first letter.
+    static const std::array<QList<ProgramWord>, 128>& wordsByLetter = *new std::array<QList<ProgramWord>, 128>([] {
+        std::array<QList<ProgramWord>, 128> words;
+        for (size_t r = 0; r < std::size(kCommandPasswords); ++r) {
+            const QLatin1String program = latin(kCommandPasswords[r].program);
+            int index = 0;
+            for (qsizetype start = 0; start < program.size(); ++index) {
+                qsizetype end = program.indexOf(QLatin1Char(' '), start);
+                if (end < 0)
+                    end = program.size();
+                words[asciiLower(program[start].unicode()) & 127].append(
+                    { r, index, program.sliced(start, end - start), end == program.size() });
+                start = end + 1;
+            }
+        }
+        return words;
+    }());
     if (!look.searched) {
         look.searched = true;
         std::fill(look.programAt.begin(), look.programAt.end(), 1);
+        std::fill(look.programInCapitals.begin(), look.programInCapitals.end(), false);
+        // For each row, the word of its program read next and where the one before it ended.
+        std::array<std::pair<int, qsizetype>, std::tuple_size_v<decltype(FirstLook::programAt)>> progress {};
         for (qsizetype at = 0; at < text.size(); ++at) {
             const char16_t c = text[at].unicode();
             if (c >= 0x80 || !QChar::isLetterOrNumber(c)
@@ -580,24 +667,22 @@ qsizetype programAt(QStringView text, size_t row, FirstLook& look)
                     && (isWordCharacter(text[at - 1].unicode()) || text[at - 1] == QLatin1Char('-')
                         || text[at - 1] == QLatin1Char('.'))))
                 continue;
-            static const std::array<QList<size_t>, 128> rowsByLetter = [] {
-                std::array<QList<size_t>, 128> rows;
-                for (size_t r = 0; r < std::size(kCommandPasswords); ++r)
-                    rows[asciiLower(char16_t(kCommandPasswords[r].program[0])) & 127].append(r);
-                return rows;
-            }();
-            for (const size_t r : rowsByLetter[asciiLower(c) & 127]) {
-                const QLatin1String program = latin(kCommandPasswords[r].program);
-                if (look.programAt[r] != 1)
+            for (const ProgramWord& word : wordsByLetter[asciiLower(c) & 127]) {
+                auto& [next, previousEnd] = progress[word.row];
+                if (look.programAt[word.row] != 1
+                    || (word.index > 0 && (word.index != next || at - previousEnd > kProgramWordsGap)))
                     continue;
-                qsizetype end = wordsEnd(text, at, program);
+                const qsizetype end = programWordEnd(text, at, word.word, word.index == 0);
                 if (end < 0)
                     continue;
-                if (end + 4 <= text.size()
-                    && text.sliced(end, 4).compare(QLatin1String(".exe"), Qt::CaseInsensitive) == 0)
-                    end += 4;
-                if (end >= text.size() || isBlank(text[end].unicode()) || isQuote(text[end].unicode()))
-                    look.programAt[r] = at + 2;
+                if (word.index == 0) {
+                    look.programInCapitals[word.row] = std::none_of(
+                        text.begin() + at, text.begin() + end, [](QChar letter) { return letter.isLower(); });
+                }
+                if (word.last)
+                    look.programAt[word.row] = end + 2;
+                next = word.index + 1;
+                previousEnd = end;
             }
         }
     }
@@ -612,7 +697,8 @@ Found commandWord(QStringView text, qsizetype from)
         return { value.start, value.end };
     }
     qsizetype end = from;
-    while (end < text.size() && text[end].unicode() > 0x20 && !isQuote(text[end].unicode()))
+    while (end < text.size() && text[end].unicode() > 0x20 && !isQuote(text[end].unicode())
+        && !escapedBlankAt(text, end))
         ++end;
     return { from, end };
 }
@@ -633,6 +719,8 @@ Found slashPasswordAt(QStringView text, qsizetype at)
         --before;
     if (before == word)
         return {};
+    if (before >= 4 && startsWithCaseless(text, before - 4, QLatin1String(".exe")))
+        before -= 4; // "sqlplus.exe user/<v>@db"
     for (const CommandPassword& command : kCommandPasswords) {
         const QLatin1String name = latin(command.program);
         if (command.carries != Carries::AfterSlash || before < name.size()
@@ -644,6 +732,40 @@ Found slashPasswordAt(QStringView text, qsizetype at)
         return { at + 1, atSign < 0 ? value.end : at + atSign };
     }
     return {};
+}
+
+// An option written as an item of an argument list ("'-p', '<v>'", "\"-p\",\"<v>\"", escaped in a JSON
+// string too), its quote standing before `at` and closing at `after`: where the next item's quote stands,
+// or -1.
+qsizetype nextListItem(QStringView text, qsizetype at, qsizetype after)
+{
+    if (at == 0 || !isQuote(text[at - 1].unicode()))
+        return -1;
+    const QChar quote = text[at - 1];
+    const auto quoteAfterEscapes = [&](qsizetype p) {
+        const qsizetype from = p;
+        while (p < text.size() && p - from < 8 && text[p] == QLatin1Char('\\'))
+            ++p;
+        return p < text.size() && text[p] == quote ? p : -1;
+    };
+    const qsizetype close = quoteAfterEscapes(after);
+    if (close < 0)
+        return -1;
+    const qsizetype comma = skipBlanks(text, close + 1);
+    if (comma >= text.size() || text[comma] != QLatin1Char(','))
+        return -1;
+    return quoteAfterEscapes(skipBlanks(text, comma + 1));
+}
+
+// Whether a client's option of the table stands at `at`: as the table writes it, or in capitals where the
+// program is written in capitals ("DOCKER LOGIN -P <v>"), as a line that is all capitals writes it.
+bool optionStandsAt(QStringView text, qsizetype at, QLatin1String option, size_t row, FirstLook& look)
+{
+    const QStringView written = text.sliced(at, option.size());
+    if (written == option)
+        return true;
+    return std::none_of(written.begin(), written.end(), [](QChar c) { return c.isLower(); })
+        && startsWithCaseless(written, 0, option) && programAt(text, row, look) >= 2 && look.programInCapitals[row];
 }
 
 // The password a client's option carries, when the option starts at `at` (or, for "user/<v>@db", when the
@@ -677,10 +799,12 @@ Found commandPasswordAt(QStringView text, qsizetype at, FirstLook& look)
         const QLatin1String option = latin(command.option);
         if (at + option.size() > size)
             continue;
-        if (c == u'/' ? !startsWithCaseless(text, at, option) : text.sliced(at, option.size()) != option)
+        if (c == u'/' ? !startsWithCaseless(text, at, option) : !optionStandsAt(text, at, option, row, look))
             continue;
         const qsizetype after = at + option.size();
-        const bool attached = after < size && text[after].unicode() > 0x20 && text[after] != QLatin1Char('=');
+        const qsizetype item = nextListItem(text, at, after);
+        const bool attached
+            = item < 0 && after < size && text[after].unicode() > 0x20 && text[after] != QLatin1Char('=');
         if (attached && command.carries == Carries::NextWord)
             continue;
         if (!attached && command.carries == Carries::Attached)
@@ -688,13 +812,14 @@ Found commandPasswordAt(QStringView text, qsizetype at, FirstLook& look)
         if (attached && command.carries == Carries::AfterPercent && QChar::isLetterOrNumber(option.back().unicode())
             && option.size() > 2)
             continue; // "--username": another option
-        qsizetype from = after;
-        if (!attached) {
+        // The option takes a value: the next word or list item is it, whatever it begins with ("-storepass -i0Te...").
+        qsizetype from = attached ? after : item;
+        if (!attached && item < 0) {
             from = after < size && text[after] == QLatin1Char('=') ? after + 1 : skipBlanks(text, after);
-            if (from == after || from >= size || text[from] == QLatin1Char('-'))
+            if (from == after || from >= size)
                 continue;
         }
-        if (programAt(text, row, look) - 2 >= at || programAt(text, row, look) < 2)
+        if (programAt(text, row, look) - 2 > at || programAt(text, row, look) < 2)
             continue;
         Found value = commandWord(text, from);
         if (command.carries == Carries::AfterPercent) {
@@ -822,21 +947,10 @@ QList<std::array<char16_t, 2>> firstLookPairs()
     return pairs;
 }
 
-bool mayStartAt(QStringView text, qsizetype at, FirstLook& look)
+bool mayStartAtMark(QStringView text, qsizetype at, FirstLook& look)
 {
-    // The commonest marks are passed over at once where no family can start: a separator after a name
-    // that ends in none of the members' last letters and after no digit of a numbered key, a dash inside
-    // a word.
-    const char16_t c = text[at].unicode();
-    if (c == u':' || c == u'=') {
-        if (memberEnd(text, at) < 0 && !(c == u':' && at > 0 && text[at - 1].isDigit()))
-            return false;
-    } else if (c == u'-') {
-        if (at > 0 && text[at - 1].unicode() > 0x20 && !isQuote(text[at - 1].unicode()))
-            return false;
-    } else if (!isMark(c)) {
+    if (!isMark(text[at].unicode()))
         return false;
-    }
     bool mayFollow = false;
     const Found found = familyAt(text, at, look, &mayFollow);
     return mayFollow || found.end > found.start;
@@ -868,10 +982,24 @@ QList<Found> secrets(QStringView text)
     return found;
 }
 
-bool isSessionCookieName(QStringView name)
+Found elementText(QStringView text, qsizetype start)
 {
-    // Every name of every line is asked: the rows by the character a name starts with (a prefix's rows) or
-    // ends with (the others'), so that most names are compared with none.
+    const QLatin1String cdata("<![CDATA[");
+    qsizetype open = start;
+    while (open < text.size() && text[open].unicode() <= 0x20)
+        ++open;
+    if (text.sliced(open).startsWith(cdata)) {
+        const qsizetype close = text.indexOf(QLatin1String("]]>"), open + cdata.size());
+        return { open + cdata.size(), close < 0 ? text.size() : close };
+    }
+    const qsizetype close = text.indexOf(QLatin1Char('<'), start);
+    return { start, close < 0 ? text.size() : close };
+}
+
+bool isSessionCookieNameAsRead(QStringView name)
+{
+    // The rows by the character a name starts with (a prefix's rows) or ends with (the others'), so that
+    // a name is compared with few.
     static const std::array<std::array<QList<const SessionCookie*>, 128>, 2>& rows
         = *new std::array<std::array<QList<const SessionCookie*>, 128>, 2>([] {
               std::array<std::array<QList<const SessionCookie*>, 128>, 2> table;
@@ -884,16 +1012,7 @@ bool isSessionCookieName(QStringView name)
               }
               return table;
           }());
-    static const std::array<std::array<bool, 128>, 2> any = [] {
-        std::array<std::array<bool, 128>, 2> table {};
-        for (int side = 0; side < 2; ++side) {
-            for (size_t c = 0; c < 128; ++c)
-                table[side][c] = !rows[side][c].isEmpty();
-        }
-        return table;
-    }();
-    if (name.isEmpty() || name.front().unicode() >= 128 || name.back().unicode() >= 128
-        || (!any[0][name.front().unicode()] && !any[1][name.back().unicode()]))
+    if (name.isEmpty() || name.front().unicode() >= 128 || name.back().unicode() >= 128)
         return false;
     for (const auto* candidates : { &rows[0][name.front().unicode()], &rows[1][name.back().unicode()] }) {
         for (const SessionCookie* row : *candidates) {
@@ -976,8 +1095,9 @@ bool isPlainWord(QStringView value)
 }
 
 // The name before a value ("otp" of "otp=required", "tokens" of "/tokens/list", "token_type" of
-// "\"token_type\": \"Bearer\""): over the value's quotes, its separator and the name's quotes.
-QStringView nameBeforeValue(QStringView text, qsizetype start)
+// "\"token_type\": \"Bearer\""): over the value's quotes, its separator and the name's quotes. `separator`
+// is set to the separator.
+QStringView nameBeforeValue(QStringView text, qsizetype start, char16_t* separator)
 {
     const auto skipWrapping = [&](qsizetype at) {
         const qsizetype from = at;
@@ -991,6 +1111,7 @@ QStringView nameBeforeValue(QStringView text, qsizetype start)
     if (at == 0
         || (text[at - 1] != QLatin1Char('=') && text[at - 1] != QLatin1Char(':') && text[at - 1] != QLatin1Char('/')))
         return {};
+    *separator = text[at - 1].unicode();
     const qsizetype end = skipWrapping(at - 1);
     qsizetype nameStart = end;
     while (nameStart > 0 && end - nameStart < kNameChars
@@ -1007,6 +1128,73 @@ bool namesWhatIsTyped(QStringView name)
         [&](std::string_view part) { return lower.contains(latin(part)); });
 }
 
+// The name's last word, the noun that says what the value is: "password" of "db_password", "Pass" of "dbPass",
+// "encryption" of "password_encryption".
+QStringView lastWordOf(QStringView name)
+{
+    const auto lower = [&](qsizetype at) { return name[at] >= QLatin1Char('a') && name[at] <= QLatin1Char('z'); };
+    const auto upper = [&](qsizetype at) { return name[at] >= QLatin1Char('A') && name[at] <= QLatin1Char('Z'); };
+    qsizetype end = name.size();
+    while (end > 0 && !lower(end - 1) && !upper(end - 1))
+        --end;
+    qsizetype start = end;
+    while (start > 0 && lower(start - 1))
+        --start;
+    if (start == end) {
+        while (start > 0 && upper(start - 1))
+            --start;
+    } else if (start > 0 && upper(start - 1)) {
+        --start;
+    }
+    return name.sliced(start, end - start);
+}
+
+// A service desk's record number ("INC0012345"): capitals, then digits.
+bool isRecordNumber(QStringView value)
+{
+    qsizetype letters = 0;
+    while (letters < value.size() && value[letters] >= QLatin1Char('A') && value[letters] <= QLatin1Char('Z'))
+        ++letters;
+    return letters >= 2 && letters <= 5 && value.size() - letters >= 4
+        && std::all_of(value.begin() + letters, value.end(), isDigit);
+}
+
+// The shell's working folders as the shell writes them ("PWD=/home/bob", "OLDPWD=/tmp"): an absolute path, not
+// a password, though the name reads as one.
+bool isShellFolder(QStringView name, QStringView value)
+{
+    return (name == QLatin1String("PWD") || name == QLatin1String("OLDPWD")) && value.startsWith(QLatin1Char('/'))
+        && std::all_of(value.begin(), value.end(), [](QChar c) {
+               return (c.unicode() < 0x80 && c.isLetterOrNumber()) || c == QLatin1Char('/') || c == QLatin1Char('.')
+                   || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('~');
+           });
+}
+
+// Whether the value is no secret after the name, which `separator` ends.
+bool isOrdinaryAfter(QStringView name, char16_t separator, QStringView value)
+{
+    if (value.isEmpty())
+        return false;
+    if (value.size() <= 2 && std::all_of(value.begin(), value.end(), isDigit))
+        return true;
+    if (isDate(value) || isSid(value) || isOneOf(value, kSettingStates) || isShellFolder(name, value))
+        return true;
+    // What a user types may be any word, a method's name among them ("db_password=plain"); a name whose noun is
+    // something else says which method ("password_encryption = scram-sha-256", "--password-store=basic").
+    if (isOneOf(value, kMethodWords))
+        return !namesWhatIsTyped(lastWordOf(name));
+    // A plain word after a name of a token, a cookie or a code; a record's number after a query's name that is
+    // no credential's ("ticket=INC0012345"). The value is looked at first: most are neither, and the name's
+    // readings cost more.
+    const bool plain = isPlainWord(value);
+    if (name.isEmpty() || (!plain && !isRecordNumber(value)))
+        return false;
+    // A path's segment after a name is a resource's, never typed ("/password-reset/status").
+    if (separator != u'/' && namesWhatIsTyped(name))
+        return false;
+    return isCredentialName(name) ? plain : isRecordNumber(value);
+}
+
 } // namespace
 
 bool isOrdinaryValue(QStringView text, qsizetype start, qsizetype end)
@@ -1019,17 +1207,14 @@ bool isOrdinaryValue(QStringView text, qsizetype start, qsizetype end)
     const QStringView value = text.sliced(start, end - start);
     if (value.isEmpty() || value.size() > 80)
         return false;
-    if (value.size() <= 2 && std::all_of(value.begin(), value.end(), isDigit))
-        return true;
-    if (isDate(value) || isSid(value) || isOneOf(value, kSettingStates))
-        return true;
-    // What a user types may be any word, a method's name among them ("password=plain").
-    const QStringView name = nameBeforeValue(text, start);
-    if (namesWhatIsTyped(name))
-        return false;
-    if (isOneOf(value, kMethodWords))
-        return true;
-    return isPlainWord(value) && !name.isEmpty() && isCredentialName(name);
+    char16_t separator = 0;
+    const QStringView name = nameBeforeValue(text, start, &separator);
+    // A cookie header's pair ("Set-Cookie: theme=dark"): the cookie's value after the header's name, unless the
+    // cookie's own name is a credential's ("sessionid=...").
+    if (const qsizetype equals = value.indexOf(QLatin1Char('='));
+        equals > 0 && name.contains(QLatin1String("cookie"), Qt::CaseInsensitive))
+        return !isCredentialName(value.first(equals)) && isOrdinaryAfter(name, separator, value.sliced(equals + 1));
+    return isOrdinaryAfter(name, separator, value);
 }
 
 } // namespace Utils::MaskingFamilies

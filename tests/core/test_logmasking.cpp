@@ -32,19 +32,19 @@ QStringList credentialNames()
 
 QStringList beforeNames()
 {
-    return { "", "at ", "\"", "'", "{\"", "\\\"", "a&", "/", "https://h.invalid/p/", "//h/" };
+    return { "", "at ", "\"", "'", "{\"", "\\\"", "a&", "/", "https://h.invalid/p/", "//h/", "a\\n" };
 }
 
 QStringList betweenNameAndSeparator()
 {
     return { "", " ", "  ", "\t", "\"", "'", "\\", "\\\\", "\"\"", "\\\"", "\"\\\"", "\\ ", " \\", "\" ", " \"", "%22",
-        "\\u0022", "&quot;", "\"]" };
+        "\\u0022", "&quot;", "\"]", "\\n" };
 }
 
 QStringList separators()
 {
     return { "=", ":", " = ", ": ", "%3D", "%3A", QStringLiteral("\uFF1A"), QStringLiteral("\uFF1D"), "=>", "\\u003a",
-        "/" };
+        "/", "&#61;" };
 }
 
 QStringList values()
@@ -320,7 +320,7 @@ private slots:
             << "{\"user\":\"bob\",\"pass\":\"SECRET1\",\"auth\":\"SECRET2\"}"
             << "{\"user\":\"bob\",\"pass\":\"---REDACTED---\",\"auth\":\"---REDACTED---\"}";
         QTest::newRow("session cookie of a script host") << "Cookie: theme=dark; PHPSESSID=SECRET1"
-                                                         << "Cookie: ---REDACTED---; PHPSESSID=---REDACTED---";
+                                                         << "Cookie: theme=dark; PHPSESSID=---REDACTED---";
         QTest::newRow("session cookie of a servlet host") << "JSESSIONID=SECRET1 user=bob"
                                                           << "JSESSIONID=---REDACTED--- user=bob";
         QTest::newRow("sign-in response") << "SAMLResponse=SECRET1"
@@ -551,7 +551,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("values ended by alternating marks")
             << "sent \"pwd\":SECRET1&SECRET2,SECRET3&SECRET4,SECRET5&SECRET6,SECRET7&SECRET8,SECRET9 done";
-        QTest::newRow("found by a search") << "\"pwd\":#,\\;,\\#,?;,SECRET1@";
+        QTest::newRow("found by a search") << "\"pwd\":&,\\;,\\&,?;,SECRET1@";
     }
     void lineStillChangingAfterFourReadingsIsMaskedWhole()
     {
@@ -607,8 +607,9 @@ private slots:
         QTest::addColumn<QStringList>("kept");
         QTest::newRow("a client's auth tuple")
             << "get(url, auth=('admin', 'SECRET1')) sent" << QStringList { "get(url, auth=(", ")) sent" };
+        // Both sides of the bracket hold the mark: a reading that ends at the bracket leaves the second.
         QTest::newRow("a tuple with a bracket in a string")
-            << "auth=('admin', 'SE)CRET1') next=1" << QStringList { "auth=(", ") next=1" };
+            << "auth=('admin', 'SECRET1)SECRET2') next=1" << QStringList { "auth=(", ") next=1" };
         QTest::newRow("a list in a JSON member")
             << "{\"auth\": [\"admin\", \"SECRET1\"], \"n\": 1}" << QStringList { "{\"auth\": [", "], \"n\": 1}" };
         QTest::newRow("a quoted name and a tuple")
@@ -662,8 +663,206 @@ private slots:
             << "machine h.invalid password SECRET1" << QStringList { "machine h.invalid password " };
         QTest::newRow("a look-alike capital letter in a name")
             << QStringLiteral("db\u0420ass=SECRET1 ok") << QStringList { QStringLiteral("db\u0420ass="), " ok" };
+        // Punctuation inside an unquoted value is part of it; what closes the item's quotes or tag, a blank and
+        // a query's fragment still end it.
+        QTest::newRow("a '#' inside a value and one that begins it")
+            << "password=ab#SECRET1 ansible_become_pass=#SECRET2 ok"
+            << QStringList { "password=", " ansible_become_pass=", " ok" };
+        QTest::newRow("a quote, angle brackets and a backtick inside a value")
+            << "password=ab\"SECRET1 secret=ab>SECRET2 passwd=ab`SECRET3 api_key=ab'SECRET4 token=ab<SECRET5 ok"
+            << QStringList { "password=", " secret=", " passwd=", " api_key=", " token=", " ok" };
+        QTest::newRow("an item in quotes, a list and a tag")
+            << "[\"--user=bob\",\"--password=SECRET1\"] '--token=SECRET2', <p>secret=SECRET3</p> ok"
+            << QStringList { "[\"--user=bob\",\"--password=", "\"] '--token=", "', <p>secret=", "</p> ok" };
+        QTest::newRow("a fragment after a query's or a path's item")
+            << "see https://h.invalid/cb?code=SECRET1#section and https://h.invalid/a/password=SECRET2#frag now"
+            << QStringList { "?code=", "#section and https://h.invalid/a/password=", "#frag now" };
+        // Values written over lines, and the wrappers round a value.
+        QTest::newRow("a tuple over lines")
+            << "auth=(\n  'admin',\n  'SECRET1'\n)\nsent" << QStringList { "auth=(", ")\nsent" };
+        QTest::newRow("a YAML block after a comment")
+            << "password: | # set by ops\n  SECRET1\n  SECRET2\nnext: 1"
+            << QStringList { "password: | # set by ops\n  ", "\nnext: 1" };
+        QTest::newRow("a YAML tag and an anchor")
+            << "password: !!str SECRET1\ntoken: &tk SECRET2\nnext: 1"
+            << QStringList { "password: ", "\ntoken: ", "\nnext: 1" };
+        QTest::newRow("a CDATA section as an element's text")
+            << "<password><![CDATA[SECRET1]]></password> ok" << QStringList { "<password><![CDATA[", "]]></password> ok" };
+        QTest::newRow("TOML's multi-line strings")
+            << "password = \"\"\"SECRET1\nSECRET2\"\"\"\ntoken = '''SECRET3'''\nnext = 1"
+            << QStringList { "password = \"\"\"", "\"\"\"\ntoken = '''", "'''\nnext = 1" };
+        // Beside the rows made from the table of qualified nouns: names as programs write them.
+        QTest::newRow("qualified nouns as programs write them")
+            << "STORAGE_ACCOUNT_KEY=SECRET1 X-Api-Key: SECRET2, ssh_key=SECRET3 LICENSE_KEY=SECRET4 webhookKey: "
+               "SECRET5 consumer key = SECRET6 SMS_CODE=SECRET7 ok"
+            << QStringList { "STORAGE_ACCOUNT_KEY=", " X-Api-Key: ", ", ssh_key=", " LICENSE_KEY=", " webhookKey: ",
+                   " consumer key = ", " SMS_CODE=", " ok" };
     }
     void readersTakeTheWholeValue()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, kept);
+        checkMaskedThroughTheConsole(text, kept);
+    }
+
+    // Lines that write their blanks, line breaks, separators, quotes and element brackets as escapes, as JSON
+    // encoders and scripts write them: each escape is read as the character it stands for, so that a key after
+    // an escaped line break starts a word, a name after one is a name, and a separator or a bracket written
+    // as an escape ends the name before it. The names written in the two spellings of a character's code too.
+    void escapedMarksAreRead_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("a token after escaped line breaks")
+            << "{\"msg\":\"step 3 done\\nghp_SECRET1aB3cD4eF5gaB3cD4eF5gaB3c\\nstep 4\"}"
+            << QStringList { "{\"msg\":\"step 3 done\\n---REDACTED---\\nstep 4\"}" };
+        QTest::newRow("keys after an escaped tab")
+            << "{\"env\":\"GITLAB_TOKEN\\tglpat-SECRET1aB3_cD4-eFaB3\\tSTRIPE\\tsk_live_SECRET1aB3cD4eF5g\"}"
+            << QStringList { "GITLAB_TOKEN\\t---REDACTED---\\tSTRIPE\\t---REDACTED---\"}" };
+        QTest::newRow("keys after escaped carriage returns and line breaks")
+            << "{\"out\":\"slack: ok\\r\\nxoxb-SECRET1-1234-aB3cD4\\r\\nAKIASECRET1234567890\\r\\nya29.SECRET1aB3_cD4-eFaB3_cD4-eFaB3_\\r\\n\"}"
+            << QStringList {
+                   "{\"out\":\"slack: ok\\r\\n---REDACTED---\\r\\n---REDACTED---\\r\\n---REDACTED---\\r\\n\"}" };
+        QTest::newRow("keys that start with the escape's letter")
+            << "{\"log\":\"generated:\\nAGE-SECRET-KEY-1AB3CD4EF5GAB3CD4EF5GAB3CD4EF5GAB3CD4EF5GAB3CD4EF5GA\\nnpm_SECRET1aB3cD4eF5gaB3cD4eF5gaB3cD4eF5g\\tdone\"}"
+            << QStringList { "{\"log\":\"generated:\\n---REDACTED---\\n---REDACTED---\\tdone\"}" };
+        QTest::newRow("a JSON member written over escaped line breaks")
+            << "{\"payload\":\"{\\n  \\\"password\\\"\\n  : \\\"SECRET1\\\"\\n}\"}"
+            << QStringList { "{\"payload\":\"{\\n  \\\"password\\\"\\n  : \\\"", "\\\"\\n}\"}" };
+        QTest::newRow("a name after an escaped line break, its value in the escaped ones")
+            << "{\"msg\":\"cookie set\\nsid=SECRET1\\nuser=bob\"}"
+            << QStringList { "{\"msg\":\"cookie set\\nsid=", "user=bob\"}" };
+        QTest::newRow("escaped tabs round a separator")
+            << "{\"config\":\"[db]\\n\\tpassword\\t=\\tSECRET1\\n\\tuser\\t=\\tbob\"}"
+            << QStringList { "{\"config\":\"[db]\\n\\tpassword\\t=\\t---REDACTED---\\n\\tuser\\t=\\tbob\"}" };
+        QTest::newRow("an escaped line break before the separator")
+            << "{\"msg\":\"password\\r\\n: SECRET1\"}" << QStringList { "{\"msg\":\"password\\r\\n: ---REDACTED---\"}" };
+        QTest::newRow("a client and a statement after escaped line breaks")
+            << "{\"script\":\"set -e\\ndocker login -u ci -p SECRET1 registry.invalid\\nCREATE USER app\\nIDENTIFIED BY "
+               "'SECRET2';\"}"
+            << QStringList { "{\"script\":\"set -e\\ndocker login -u ci -p ---REDACTED--- registry.invalid\\nCREATE USER "
+                             "app\\nIDENTIFIED BY '---REDACTED---';\"}" };
+        QTest::newRow("an escaped equals sign")
+            << "{\"form\":\"user=bob\\u0026password\\u003dSECRET1\"}"
+            << QStringList { "{\"form\":\"user=bob\\u0026password\\u003d---REDACTED---\"}" };
+        QTest::newRow("an equals sign as a character reference")
+            << "<input value=\"password&#61;SECRET1\"> <input value=\"api_key&#x3D;SECRET2\">"
+            << QStringList { "<input value=\"password&#61;---REDACTED---\"> <input value=\"api_key&#x3D;---REDACTED---\">" };
+        QTest::newRow("escaped quotes and colon")
+            << "sent {\"password\\u0022\\u003a\\u0022SECRET1\"} ok"
+            << QStringList { "sent {\"password\\u0022\\u003a\\u0022---REDACTED---\"} ok" };
+        QTest::newRow("an element written with escaped brackets")
+            << "{\"body\":\"\\u003cpassword\\u003eSECRET1\\u003c/password\\u003e\"}"
+            << QStringList { "{\"body\":\"\\u003cpassword\\u003e---REDACTED---\\u003c/password\\u003e\"}" };
+        QTest::newRow("a letter by its code in eight digits")
+            << "print(\"\\U00000070assword=SECRET1\") ok" << QStringList { "print(\"\\U00000070assword=", "\") ok" };
+        QTest::newRow("a letter by its code in braces")
+            << "{ \"pass\\u{77}ord\": \"SECRET1\" } ok" << QStringList { "{ \"pass\\u{77}ord\": \"", "\" } ok" };
+        // An escaped tab or line break ends an unquoted value in every reader, as the character does; one after
+        // an escaped backslash is no escape of its own.
+        QTest::newRow("an item's value before an escaped tab")
+            << "{\"log\":\"password=SECRET1\\tuser=bob\"}"
+            << QStringList { "{\"log\":\"password=---REDACTED---\\tuser=bob\"}" };
+        QTest::newRow("an option's value before an escaped line break")
+            << "{\"cmd\":\"run --password SECRET1\\nnext\"}"
+            << QStringList { "{\"cmd\":\"run --password ---REDACTED---\\nnext\"}" };
+        QTest::newRow("a value in prose before an escaped carriage return")
+            << "{\"msg\":\"the password is SECRET1\\r\\nnext\"}"
+            << QStringList { "{\"msg\":\"the password is ---REDACTED---\\r\\nnext\"}" };
+        QTest::newRow("a record's bare value before an escaped line break")
+            << "{\"msg\":\"name=password value=SECRET1\\nnext\"}"
+            << QStringList { "{\"msg\":\"name=password value=---REDACTED---\\nnext\"}" };
+        QTest::newRow("a statement's bare password before an escaped line break")
+            << "{\"sql\":\"ALTER USER bob IDENTIFIED BY SECRET1\\nnext\"}"
+            << QStringList { "{\"sql\":\"ALTER USER bob IDENTIFIED BY ---REDACTED---\\nnext\"}" };
+        QTest::newRow("clients' words before escaped tabs and line breaks")
+            << "{\"sh\":\"docker login -u ci -p SECRET1\\nsqlplus system/SECRET2\\tmysql -uroot -pSECRET3\\nnext\"}"
+            << QStringList {
+                   "{\"sh\":\"docker login -u ci -p ---REDACTED---\\nsqlplus system/---REDACTED---\\tmysql -uroot "
+                   "-p---REDACTED---\\nnext\"}"
+               };
+        QTest::newRow("a header's credential and a path's token before escaped line breaks")
+            << "{\"msg\":\"Authorization: Bearer SECRET1\\nGET /reset-password/SECRET2\\nnext\"}"
+            << QStringList {
+                   "{\"msg\":\"Authorization: Bearer ---REDACTED---\\nGET /reset-password/---REDACTED---\\nnext\"}"
+               };
+        QTest::newRow("a prompt's answer on its line before an escaped line break")
+            << "{\"m\":\"[sudo] password for bob: SECRET1\\nok\"}"
+            << QStringList { "{\"m\":\"[sudo] password for bob: ---REDACTED---\\nok\"}" };
+        QTest::newRow("an escaped backslash before a t or an n")
+            << "{\"cfg\":\"password=Ab\\\\nSECRET1 token=C:\\\\temp\\\\SECRET2 ok\"}"
+            << QStringList { "{\"cfg\":\"password=---REDACTED--- token=---REDACTED--- ok\"}" };
+    }
+    void escapedMarksAreRead()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, kept);
+        checkMaskedThroughTheConsole(text, kept);
+    }
+
+    // The clients of the families' table as command lines and argument lists write them: by a path, with
+    // ".exe", in capitals, with options before the subcommand, as a list's items, under a container spec.
+    void clientsAsTheyAreWritten_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("a path and a global option")
+            << "+ /usr/bin/docker --config /etc/ci login -u ci -p SECRET1 registry.h.invalid"
+            << QStringList { "+ /usr/bin/docker --config /etc/ci login -u ci -p ", " registry.h.invalid" };
+        QTest::newRow("a program with .exe before its subcommand")
+            << "C:\\ci> docker.exe login -u ci -p SECRET1 registry.h.invalid"
+            << QStringList { "docker.exe login -u ci -p ", " registry.h.invalid" };
+        QTest::newRow("a program with .exe") << "PsExec64.exe \\\\h.invalid -u bob -p SECRET1 cmd.exe"
+                                             << QStringList { "PsExec64.exe \\\\h.invalid -u bob -p ", " cmd.exe" };
+        QTest::newRow("a slashed password after .exe") << "sqlplus.exe system/SECRET1@orcl @setup.sql"
+                                                       << QStringList { "sqlplus.exe system/", "@orcl @setup.sql" };
+        QTest::newRow("capitals") << "DOCKER LOGIN -U CI -P SECRET1 REGISTRY.H.INVALID"
+                                  << QStringList { "DOCKER LOGIN -U CI -P ", " REGISTRY.H.INVALID" };
+        QTest::newRow("a script's argument list")
+            << "subprocess.run(['sshpass', '-p', 'SECRET1', 'ssh', 'bob@h.invalid'])"
+            << QStringList { "subprocess.run(['sshpass', '-p', '", "', 'ssh', 'bob@h.invalid'])" };
+        QTest::newRow("a JSON argument list")
+            << "spawn {\"argv\":[\"docker\",\"login\",\"-p\",\"SECRET1\",\"r.invalid\"]}"
+            << QStringList { "[\"docker\",\"login\",\"-p\",\"", "\",\"r.invalid\"]}" };
+        QTest::newRow("an argument list in a JSON string")
+            << "{\"msg\":\"exec [\\\"docker\\\", \\\"login\\\", \\\"-p\\\", \\\"SECRET1\\\"]\"}"
+            << QStringList { "\\\"-p\\\", \\\"", "\\\"]\"}" };
+        QTest::newRow("a container spec's command and args")
+            << "containers:\n- name: push\n  command: [\"docker\"]\n  args: [\"login\", \"-u\", \"ci\", \"-p\", "
+               "\"SECRET1\", \"r.invalid\"]"
+            << QStringList { "args: [\"login\", \"-u\", \"ci\", \"-p\", \"", "\", \"r.invalid\"]" };
+    }
+    void clientsAsTheyAreWritten()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, kept);
+        checkMaskedThroughTheConsole(text, kept);
+    }
+
+    // An address as a frame's message quotes it: a key's body with its base64 punctuation escaped is read
+    // whole, and a client's command line written with escaped blanks is masked where its password stands.
+    void addressesReadWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("a chat cookie's escaped slash")
+            << "url=https://h.invalid/api/auth?d=xoxd-Yi8fHt2KqW9zR0aLm4vTc%2BSECRET1%2FpQ%3D%3D&team=T1, type=0"
+            << QStringList { "url=https://h.invalid/api/auth?d=", "&team=T1, type=0" };
+        QTest::newRow("a token's escaped equals sign")
+            << QStringLiteral("url=https://h.invalid/wiki/rest?t=ATATT3xFfGF0")
+                + QStringLiteral("T1oNvK8cY2bM4qW7").repeated(7) + QStringLiteral("%3DSECRET1A&v=2, type=0")
+            << QStringList { "url=https://h.invalid/wiki/rest?t=", "&v=2, type=0" };
+        QTest::newRow("a client's option behind escaped blanks")
+            << "url=https://h.invalid/run?cmd=7z%20x%20backup.7z%20-pSECRET1%20-o/tmp&n=1, type=0"
+            << QStringList { "?cmd=7z%20x%20backup.7z%20-p", "%20-o/tmp&n=1, type=0" };
+        QTest::newRow("a slashed password in a path")
+            << "url=https://h.invalid/exec/sqlplus%20system/SECRET1@orcl, type=0"
+            << QStringList { "url=https://h.invalid/exec/sqlplus%20system/", "@orcl, type=0" };
+        QTest::newRow("a query's blanks written as +")
+            << "url=https://h.invalid/run?cmd=sqlplus+system/SECRET1@orcl&n=1, type=0"
+            << QStringList { "?cmd=sqlplus+system/", "@orcl&n=1, type=0" };
+    }
+    void addressesReadWhole()
     {
         QFETCH(QString, text);
         QFETCH(QStringList, kept);
@@ -735,7 +934,15 @@ private slots:
         for (const char* line : { "author=(bob) items=[1,2] pinned: [a]", "description: |\n  just text\nend: 1",
                  "spin code: 3", "pin_count=2 pinned=true", "error code: 42, primary key: id",
                  "path C:\\x64\\build\\user opened", "caf&#233; opened", "menu (File, Edit) it's open",
-                 "https://el.wikipedia.invalid/wiki/%CE%9A%CF%89%CE%B4%CE%B9%CE%BA%CF%8C%CF%82" })
+                 "https://el.wikipedia.invalid/wiki/%CE%9A%CF%89%CE%B4%CE%B9%CE%BA%CF%8C%CF%82",
+                 "{\"msg\":\"step 3 done\\nstep 4 of 5\\tok\\r\\nnpm_config_cache=/tmp/npm\\ttotal: 3\\n\"}",
+                 "{\"path\":\"C:\\\\temp\\\\new\\\\tokens\\\\readme.txt\"}",
+                 "{\"html\":\"\\u003cb\\u003eSign in\\u003c/b\\u003e \\u003cp\\u003epassword\\u003c/p\\u003e\"}",
+                 "{\"msg\":\"the \\u0022password\\u0022 field is required\\npin_count\\u003d2 \\u{1F600} \\U0001F600\"}",
+                 "password: # not set\nuser: bob", "token = # none",
+                 // What the rules keep after a name stays whole before an escaped line break, as before a real one.
+                 "{\"msg\":\"signature=sha256RSA\\nnext\"}",
+                 "{\"msg\":\"step 1\\nthe password is incorrect\\nstep 2\"}" })
             QTest::addRow("%s", qPrintable(QString::fromLatin1(line).replace(QLatin1Char('\n'), QLatin1Char('/'))))
                 << QString::fromLatin1(line);
         QTest::newRow("small capitals") << QStringLiteral("\u1D1B\u029C\u1D07 \u1D07\u0274\u1D05: 5");

@@ -174,9 +174,94 @@ QList<Row> shapeRows()
     row("chat bot's token", "bot 123456789:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw1 ready", "bot ---REDACTED--- ready");
     row("chat client's token and a code host's CI job token",
         "xoxc-1234567890-1234567890-SECRET1abcdef glcbt-64_SECRET1abcdefghijklmn", "---REDACTED--- ---REDACTED---");
+    // A client's option that takes a value: the next word is the value, whatever it begins with.
+    row("client's value that begins with a dash", "keytool -list -keystore k.jks -storepass -i0TeSECRET1 -v",
+        "keytool -list -keystore k.jks -storepass ---REDACTED--- -v");
+    // Values on the lines after their keywords or prompt, in SQL's dollar quotes, in a CDATA section.
+    row("SQL's literals on the next line",
+        "CREATE USER bob IDENTIFIED BY\n  'SECRET1';\nALTER ROLE eve WITH PASSWORD\n'SECRET2' VALID UNTIL 'infinity';",
+        "CREATE USER bob IDENTIFIED BY\n  '---REDACTED---';\nALTER ROLE eve WITH PASSWORD\n'---REDACTED---' VALID UNTIL "
+        "'infinity';");
+    row("INSERT's rows on later lines",
+        "INSERT INTO users (id, name, password)\nVALUES\n  (1, 'bob', 'SECRET1'),\n  (2,\n   'eve', 'SECRET2');",
+        "INSERT INTO users (id, name, password)\nVALUES\n  (1, 'bob', '---REDACTED---'),\n  (2,\n   'eve', "
+        "'---REDACTED---');");
+    row("SQL's dollar quotes", "ALTER ROLE bob PASSWORD $$SECRET1$$; CREATE ROLE eve LOGIN PASSWORD $pw$SECRET2$pw$;",
+        "ALTER ROLE bob PASSWORD $$---REDACTED---$$; CREATE ROLE eve LOGIN PASSWORD $pw$---REDACTED---$pw$;");
+    row("prompt answered on the next line",
+        "Enter passphrase for key '/home/bob/.ssh/id_ed25519':\nSECRET1\nIdentity added",
+        "Enter passphrase for key '/home/bob/.ssh/id_ed25519':\n---REDACTED---\nIdentity added");
+    // The answer alone on its line, blanks after it, or its line breaks written as escapes.
+    row("prompt answered on the next line, blanks after it",
+        "Enter passphrase for key '/home/bob/.ssh/id_ed25519':\nSECRET1  \nIdentity added",
+        "Enter passphrase for key '/home/bob/.ssh/id_ed25519':\n---REDACTED---  \nIdentity added");
+    row("prompt answered on the next line, escaped",
+        "{\"m\":\"Enter passphrase for key '/home/bob/.ssh/id_ed25519':\\r\\nSECRET1\\nIdentity added\"}",
+        "{\"m\":\"Enter passphrase for key '/home/bob/.ssh/id_ed25519':\\r\\n---REDACTED---\\nIdentity added\"}");
+    row("security header's password in CDATA",
+        "<wsse:Password Type=\"http://h.invalid/#PasswordText\"><![CDATA[SECRET1]]></wsse:Password>",
+        "<wsse:Password Type=\"http://h.invalid/#PasswordText\"><![CDATA[---REDACTED---]]></wsse:Password>");
     row("session cookies of a header",
         "Set-Cookie laravel_session=SECRET1; _gitlab_session=SECRET2; ASP.NET_SessionId=SECRET3",
         "Set-Cookie laravel_session=---REDACTED---; _gitlab_session=---REDACTED---; ASP.NET_SessionId=---REDACTED---");
+    // Real lines beside the rows made from the tables, so that a slip in a row of a table fails them.
+    row("a directory client's password",
+        "ldapsearch -x -H ldap://h.invalid -D \"cn=admin,dc=ex,dc=org\" -w SECRET1 -b \"dc=ex,dc=org\"",
+        "ldapsearch -x -H ldap://h.invalid -D \"cn=admin,dc=ex,dc=org\" -w ---REDACTED--- -b \"dc=ex,dc=org\"");
+    row("an archiver's password", "7z a -pSECRET1 -mhe=on backup.7z docs", "7z a -p---REDACTED--- -mhe=on backup.7z docs");
+    row("a key-value store client's password", "redis-cli -h h.invalid -p 6379 -a SECRET1 ping",
+        "redis-cli -h h.invalid -p 6379 -a ---REDACTED--- ping");
+    row("a client named with its extension", "PsExec64.exe \\\\h.invalid -u bob -p SECRET1 cmd",
+        "PsExec64.exe \\\\h.invalid -u bob -p ---REDACTED--- cmd");
+    row("an inference service's key", "key gsk_SECRET1abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUV end",
+        "key ---REDACTED--- end");
+    row("a mail service's key", "key SG.SECRET1abcdefghijklmn.SECRET2abcdefghijklmnopqrstuvwxyzABCDEFGHIJKL end",
+        "key ---REDACTED--- end");
+    row("session cookies named with dots and underscores",
+        "sent ASP.NET_SessionId=SECRET1 .AspNetCore.Session=SECRET2 rack.session=SECRET3 _gitlab_session=SECRET4 "
+        ".ASPXAUTH=SECRET5 ok",
+        "sent ASP.NET_SessionId=---REDACTED--- .AspNetCore.Session=---REDACTED--- rack.session=---REDACTED--- "
+        "_gitlab_session=---REDACTED--- .ASPXAUTH=---REDACTED--- ok");
+    // Session cookies at their published lengths, the fewest characters their rows read: one a line, as the
+    // first look must let each in by itself.
+    for (const char* name : { "SESS49960de5880e8c687434170f6476605b", "SSESS49960de5880e8c687434170f6476605b",
+             "ASPSESSIONIDQSTRCTAB", "wordpress_logged_in_49960de5880e8c687434170f6476605b", "SESSION" }) {
+        const QString cookie = QString::fromLatin1(name);
+        rows.append({ QStringLiteral("a session cookie at its published length: ") + cookie,
+            QStringLiteral("sent ") + cookie + QStringLiteral("=SECRET1a2b ok"),
+            QStringLiteral("sent ") + cookie + QStringLiteral("=---REDACTED--- ok") });
+    }
+    // Values that rules at the readers' edges keep, where they are secrets.
+    row("a bracket inside a quoted value", "auth=('admin','Hun)ter2zz') next=1", "auth=(---REDACTED---) next=1");
+    row("three and four digits after names of a PIN, a code and a check number",
+        "pin=1234 verification code: 4821 cvv=123 ok",
+        "pin=---REDACTED--- verification code: ---REDACTED--- cvv=---REDACTED--- ok");
+    row("a method's word after a password's name with a prefix", "db_password=plain user_pass=login pwd=Hunter ok",
+        "db_password=---REDACTED--- user_pass=---REDACTED--- pwd=---REDACTED--- ok");
+    row("a letter as a hexadecimal character reference", "pass&#x77;ord=SECRET1 ok", "pass&#x77;ord=---REDACTED--- ok");
+    row("the plural of a two-word name", "recovery codes: SECRET1 ok", "recovery codes: ---REDACTED--- ok");
+    // The secrets of the shapes that the ordinary lines below keep whole.
+    row("a connection string's password", "Server=db;Uid=sa;Pwd=SECRET1;", "Server=db;Uid=sa;Pwd=---REDACTED---;");
+    row("a shell's folder variable holding no folder", "PWD=/SECRET1!x ok", "PWD=---REDACTED--- ok");
+    row("a session cookie in a cookie header, its value a plain word", "Set-Cookie: sessionid=Secretvalue; Path=/",
+        "Set-Cookie: ---REDACTED---; Path=/");
+    row("a cookie's value that is no plain word", "Set-Cookie: theme=SECRET1a; Path=/",
+        "Set-Cookie: ---REDACTED---; Path=/");
+    row("a padded token after the scheme", "sent Bearer SECRETpadded== ok", "sent Bearer ---REDACTED--- ok");
+    row("a token as a path's segment and a ticket in the query",
+        "GET /reset-password/SECRET1a2b?ticket=ST-SECRET2&code=482913 HTTP/1.1",
+        "GET /reset-password/---REDACTED---?ticket=---REDACTED---&code=---REDACTED--- HTTP/1.1");
+    row("a credential's object with a secret member",
+        "{\"token\": {\"access_token\": \"SECRET1\", \"type\": \"Bearer\", \"expires_in\": 3600}}",
+        "{\"token\": {\"access_token\": \"---REDACTED---\", \"type\": \"Bearer\", \"expires_in\": 3600}}");
+    row("a credential's object with its value member",
+        "\"password\": {\"value\": \"SECRET1\", \"minLength\": 12}, \"pin\": {\"value\": 4821}",
+        "\"password\": {\"value\": \"---REDACTED---\", \"minLength\": 12}, \"pin\": {\"value\": ---REDACTED---}");
+    row("a credential's object with a string of another name", "{\"token\": {\"id\": \"SECRET1\", \"n\": 2}}",
+        "{\"token\": {\"id\": \"---REDACTED---\", \"n\": 2}}");
+    row("a credential's object, escaped",
+        "{\\\"token\\\": {\\\"refresh_token\\\": \\\"SECRET1\\\", \\\"expires_in\\\": 3600}}",
+        "{\\\"token\\\": {\\\"refresh_token\\\": \\\"---REDACTED---\\\", \\\"expires_in\\\": 3600}}");
     return rows;
 }
 
@@ -277,8 +362,20 @@ private slots:
                  "env:\n- name: LOG_LEVEL\n  value: debug", "(b'accept', b'*/*')", "docker run -p 8080:80 nginx",
                  "zip -r out.zip dir", "Enter passphrase for key '/home/bob/.ssh/id_rsa': ",
                  "INSERT INTO t (id, name) VALUES (1, 'bob')", "INSERT INTO users (name, password) VALUES (?, ?)",
-                 "xfreerdp /v:h.invalid /u:bob", "Session state changed: session=5 state=Connected",
-                 "triggerSessionAction: sessionId=S1, action=ZoomIn", "user identified by email bob@h.invalid" })
+                 "xfreerdp /v:h.invalid /u:bob", "IPMITOOL -H bmc.h.invalid -p 623 -U admin sdr",
+                 "docker run -p 8080:80 nginx && echo login", "['docker', 'run', '-p', '8080:80', 'nginx']",
+                 "Session state changed: session=5 state=Connected",
+                 "triggerSessionAction: sessionId=S1, action=ZoomIn", "user identified by email bob@h.invalid",
+                 "ldapsearch -x -H ldap://h.invalid -D \"cn=admin,dc=ex,dc=org\" -W -b \"dc=ex,dc=org\"",
+                 "PWD=/home/bob/work", "OLDPWD=/home/bob", "password_encryption = scram-sha-256",
+                 "--password-store=basic", "Set-Cookie: theme=dark", "WWW-Authenticate: Bearer realm=\"api\"",
+                 "GET /api/v2/password-reset/status?ticket=INC0012345",
+                 "{\"token\": {\"type\": \"Bearer\", \"expires_in\": 3600}}", "\"password\": {\"minLength\": 12}",
+                 "{\"token\": {\"type\": \"\", \"scopes\": [], \"value\": \"\"}}",
+                 // A prompt's next line of words is the program's output: a typed answer is not echoed.
+                 "[sudo] password for bob: \nSorry, try again.",
+                 "{\"m\":\"[sudo] password for bob: \\nSorry, try again.\"}",
+                 "Password for 'https://h.invalid':\r\nremote: Invalid username or password." })
             QTest::newRow(line) << QString::fromLatin1(line);
     }
     void ordinaryLinesStayWhole()
@@ -294,7 +391,7 @@ private slots:
     // The first look lets no family's line pass unread, wherever the line stands in what quotes it.
     void firstLookSeesTheFamilies()
     {
-        const QStringList befores { "", "at ", "\"", "{\"m\":\"", "'", "(", "\n", "- " };
+        const QStringList befores { "", "at ", "\"", "{\"m\":\"", "'", "(", "\n", "- ", "{\"m\":\"a\\n" };
         const QStringList afters { "", " end", "\"}", "\n", "'", ")" };
         QStringList passed;
         qsizetype lines = 0;

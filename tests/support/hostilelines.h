@@ -20,7 +20,8 @@ struct Line
 // names, wide separators, a header's name before an escape, the marks of prose, a letter of another script
 // that the folded reading reads, a webhook address's marker, what opens a bracketed value and a YAML block,
 // a letter written as an escape, a name of two words, a record that names a credential in one member and
-// holds it in another, a header's tuple and a client's password option.
+// holds it in another, a header's tuple, a client's password option, and a line break and a separator
+// written as escapes.
 inline QStringList pieces()
 {
     return { QStringLiteral("?"), QStringLiteral("#"), QStringLiteral("&"), QStringLiteral("="), QStringLiteral("%"),
@@ -32,7 +33,8 @@ inline QStringList pieces()
         QStringLiteral("Authorization\\"), QStringLiteral("response=\""), QStringLiteral(" is "), QStringLiteral("`"),
         QStringLiteral("\u0440"), QStringLiteral("/bot"), QStringLiteral("("), QStringLiteral("|\n"),
         QStringLiteral("\\x77"), QStringLiteral("API key:"), QStringLiteral("\"name\":\"password\",\"value\":\""),
-        QStringLiteral("(b'authorization', b'"), QStringLiteral("docker login -p ") };
+        QStringLiteral("(b'authorization', b'"), QStringLiteral("docker login -p "), QStringLiteral("\\n"),
+        QStringLiteral("\\u003d") };
 }
 
 // What may end a long run and send the masking back over it.
