@@ -53,6 +53,8 @@ inline qsizetype memberEnd(QStringView text, qsizetype at)
         std::array<bool, 128> between {};
         std::array<uint32_t, 128> befores {};
         std::array<uint32_t, 128> bit {};
+        // Neither between nor any member's last letter: a name that ends in it is none of the members.
+        std::array<bool, 128> endsNoMember {};
     };
     static constexpr Characters characters = [] {
         Characters table;
@@ -72,9 +74,16 @@ inline qsizetype memberEnd(QStringView text, qsizetype at)
             add(member);
         for (const std::string_view member : CredentialFamilies::kValueMembers)
             add(member);
+        for (size_t c = 0; c < 128; ++c)
+            table.endsNoMember[c] = !table.between[c] && table.befores[c] == 0;
         return table;
     }();
     const char16_t* chars = text.utf16();
+    // Most separators stand right after a name's last letter, or after its closing quote, that is none of
+    // the members' last letters: passed over at one test, as the reading below would.
+    if (at >= 2 && (chars[at - 1] | chars[at - 2]) < 128
+        && characters.endsNoMember[characters.between[chars[at - 1]] ? chars[at - 2] : chars[at - 1]])
+        return -1;
     qsizetype end = at;
     while (end > 0 && at - end < 8 && chars[end - 1] < 128 && characters.between[chars[end - 1]])
         --end;
