@@ -601,7 +601,7 @@ Found promptAnswerAt(QStringView text, qsizetype at, bool wholeAnswer)
 }
 
 // How far after a program's word its next word may stand: options of the program itself ("docker --config
-// <dir> login") or a container spec's list punctuation ("command: [\"docker\"]\nargs: [\"login\"").
+// <dir> login") or a container manifest's list punctuation ("command: [\"docker\"]\nargs: [\"login\"").
 constexpr qsizetype kProgramWordsGap = 128;
 
 // Whether a word of a program's name ends before `c`: a blank, a line's end, a quote (an argument list

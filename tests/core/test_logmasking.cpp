@@ -801,7 +801,8 @@ private slots:
     }
 
     // The clients of the families' table as command lines and argument lists write them: by a path, with
-    // ".exe", in capitals, with options before the subcommand, as a list's items, under a container spec.
+    // ".exe", in capitals, with options before the subcommand, as a list's items, under a container manifest's
+    // command.
     void clientsAsTheyAreWritten_data()
     {
         QTest::addColumn<QString>("text");
@@ -827,7 +828,7 @@ private slots:
         QTest::newRow("an argument list in a JSON string")
             << "{\"msg\":\"exec [\\\"docker\\\", \\\"login\\\", \\\"-p\\\", \\\"SECRET1\\\"]\"}"
             << QStringList { "\\\"-p\\\", \\\"", "\\\"]\"}" };
-        QTest::newRow("a container spec's command and args")
+        QTest::newRow("a container manifest's command and args")
             << "containers:\n- name: push\n  command: [\"docker\"]\n  args: [\"login\", \"-u\", \"ci\", \"-p\", "
                "\"SECRET1\", \"r.invalid\"]"
             << QStringList { "args: [\"login\", \"-u\", \"ci\", \"-p\", \"", "\", \"r.invalid\"]" };
