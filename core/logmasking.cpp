@@ -2058,9 +2058,6 @@ const std::array<QList<const KeyFormats::Key*>, 128>& keysByFirstCharacter()
     return table;
 }
 
-// Where a key of a published format that starts at `at` ends; -1 when none starts there. Keys start a
-// word: the characters they are made of start none inside one. A key that falls short is given up after
-// at most its format's fewest characters, so that a line of prefixes is read in linear time.
 // Whether a key's prefix may start with the two characters at `at`: most words part from every key there.
 // Constant work, asked before the keys themselves.
 bool mayStartKeyAt(QStringView text, qsizetype at)
@@ -2076,6 +2073,9 @@ bool mayStartKeyAt(QStringView text, qsizetype at)
     return chars[at] < 128 && at + 1 < text.size() && chars[at + 1] < 128 && seconds[chars[at]][chars[at + 1]];
 }
 
+// Where a key of a published format that starts at `at` ends; -1 when none starts there. Keys start a
+// word: the characters they are made of start none inside one. A key that falls short is given up after
+// at most its format's fewest characters, so that a line of prefixes is read in linear time.
 qsizetype bareKeyEnd(QStringView text, qsizetype at)
 {
     const char16_t c = text[at].unicode();
