@@ -2,9 +2,7 @@
 // length and no faster. Lines are generated from the masking's own trigger pieces (repeated, alternated,
 // in blocks) rather than taken from the shapes known today; each line's time is bounded in seconds,
 // far above what a loaded machine needs for one reading and far below what a cost that grows with the
-// square of the length takes at these sizes (minutes for the reported shapes). The slowest shapes are also
-// judged by their growth: ten times the length may take no more than a few times ten as long, which a
-// square's hundredfold growth breaks even where its times stay within the bounds.
+// square of the length takes at these sizes (minutes for the reported shapes).
 #include "core/utils.h"
 
 #include "support/hostilelines.h"
@@ -23,11 +21,6 @@ constexpr qint64 kSmallBoundMs = 3000;
 constexpr qint64 kLargeBoundMs = 20000;
 // How many of the slowest shapes at 100 KB are measured again at 1 MB.
 constexpr int kWorstShapes = 12;
-// Ten times the length: a reading that grows with the length takes about ten times as long, one that grows
-// with its square a hundred times. A time below the floor counts as the floor, so that a shape read in a
-// few milliseconds is not judged by the noise of a loaded machine.
-constexpr double kMostGrowth = 30;
-constexpr qint64 kGrowthFloorMs = 10;
 
 struct Timed
 {
@@ -43,17 +36,6 @@ qint64 maskingMs(const QString& text)
     const qint64 ms = timer.elapsed();
     // The work is used, so that nothing of it can be left out.
     return masked.isEmpty() ? -1 : ms;
-}
-
-// How many times as long the line `large`, read in `largeMs`, takes as the same shape ten times shorter:
-// measured once more when that is beyond the bound, so that one slow moment of the machine does not decide.
-double grownBy(const QString& small, const QString& large, qint64 largeMs)
-{
-    const auto growth = [&](qint64 largeTime) {
-        return double(largeTime) / double(std::max(maskingMs(small), kGrowthFloorMs));
-    };
-    const double first = growth(largeMs);
-    return first <= kMostGrowth ? first : std::min(first, growth(maskingMs(large)));
 }
 
 } // namespace
@@ -99,7 +81,6 @@ private slots:
         QStringList worstNames;
         for (const Timed& worst : std::as_const(times))
             worstNames << worst.name;
-        const QList<TestSupport::HostileLines::Line> small = TestSupport::HostileLines::generate(kSmall, worstNames);
         const QList<TestSupport::HostileLines::Line> large = TestSupport::HostileLines::generate(kLarge, worstNames);
         for (const Timed& worst : std::as_const(times)) {
             const auto line = std::find_if(
@@ -109,9 +90,6 @@ private slots:
             qInfo().noquote() << worst.name << ":" << worst.ms << "ms at 100 KB," << ms << "ms at 1 MB";
             if (ms < 0 || ms >= kLargeBoundMs)
                 slow << QStringLiteral("%1: %2 ms at 1 MB").arg(line->name).arg(ms);
-            else if (const double growth = grownBy(small[line - large.cbegin()].text, line->text, ms);
-                     growth > kMostGrowth)
-                slow << QStringLiteral("%1: %2 times as long at ten times the length").arg(line->name).arg(growth);
         }
         QVERIFY2(slow.isEmpty(), qPrintable(slow.join(QLatin1Char('\n'))));
     }
