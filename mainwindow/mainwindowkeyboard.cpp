@@ -433,8 +433,8 @@ void MainWindow::updateActionShortcuts()
     for (A::Action action : { A::Tools_FileBrowser, A::View_ActualSize, A::View_ScaleToFit, A::View_ZoomIn,
              A::View_ZoomOut })
         m_menuHub->setActionEnabled(action, tools);
-    // Signed out there is no support home to go to: the sign-out disabled it and it stays so.
-    m_menuHub->setActionEnabled(A::Session_SupportHome, m_loggedIn && !(supportHomeSelected && supportAppActive));
+    // Signed in or not: a technician on an error page or a signed-out page can still ask for the home.
+    m_menuHub->setActionEnabled(A::Session_SupportHome, !(supportHomeSelected && supportAppActive));
 }
 
 void MainWindow::onWindowActivated()

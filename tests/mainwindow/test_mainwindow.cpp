@@ -412,6 +412,22 @@ private:
     bool m_held = false;
 };
 
+// The enabled states an action's menu entry goes through, in order, from the time this is made.
+struct EnabledChanges : QObject
+{
+    EnabledChanges(const Window& w, IMenuActionController::Action action)
+    {
+        QAction* entry = w.menuEntry(action);
+        if (!entry)
+            return;
+        connect(entry, &QAction::changed, this, [this, entry, last = entry->isEnabled()]() mutable {
+            if (entry->isEnabled() != last)
+                states.append(last = entry->isEnabled());
+        });
+    }
+    QList<bool> states;
+};
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -530,8 +546,10 @@ private slots:
         QVERIFY(!w.theme->isDarkModeEnabled());
         QVERIFY(w.settingsDialog->findChild<QLabel*>(QStringLiteral("signInEmailLabel"))->text().isEmpty());
         for (auto action : { IMenuActionController::SignOut, IMenuActionController::Session_CreateNewSession,
-                 IMenuActionController::Session_SupportHome, IMenuActionController::ViewUnattendedDevices })
+                 IMenuActionController::ViewUnattendedDevices })
             QVERIFY2(!w.actionEnabled(action), qPrintable(actionName(action)));
+        // The sign-out's own state update: the support home, no session app active.
+        QVERIFY(w.actionEnabled(IMenuActionController::Session_SupportHome));
         // A withdrawn capability takes its actions with it.
         QVERIFY(!w.permissions->hasPermission(PermissionController::RemoteControl));
 
@@ -784,14 +802,15 @@ private slots:
             notices, QStringList { QStringLiteral("Signed out: Your sign-in has expired. Please sign in again.") });
         QVERIFY(!c.w->window->loginOrchestrator()->accessToken());
         // The sign-out page behind the card answers the window's questions, its apps among them: none of
-        // them is offered to a technician who is signed out.
+        // them is offered to a technician who is signed out. "Go to Support home" is, as on any support
+        // home with no session app active.
         QVERIFY(WebConsoleTest::waitFor(
             c.page(), QStringLiteral("__standin.connected()"), true, TestSupport::scaledTimeout(60000)));
         QTRY_VERIFY_WITH_TIMEOUT(appsAnswered() > appsAnsweredAtNotice, TestSupport::scaledTimeout(60000));
-        for (auto action : { IMenuActionController::Session_SupportHome, IMenuActionController::View_Support,
-                 IMenuActionController::View_Devices, IMenuActionController::View_Helpdesk,
-                 IMenuActionController::View_Reporting })
+        for (auto action : { IMenuActionController::View_Support, IMenuActionController::View_Devices,
+                 IMenuActionController::View_Helpdesk, IMenuActionController::View_Reporting })
             QVERIFY2(!c.w->actionEnabled(action), qPrintable(actionName(action)));
+        QVERIFY(c.w->actionEnabled(IMenuActionController::Session_SupportHome));
     }
 
     // Once the window has put the sign-in card up after ending a sign-in, no page of the Site that a load
@@ -1312,6 +1331,60 @@ private slots:
         QCOMPARE(shown.pages,
             (QList<int> {
                 int(WebZeruvevWidget::LoadingPage), PagesShown::SiteAnswers, int(WebZeruvevWidget::LoginPage) }));
+    }
+
+    // "Go to Support home" is offered everywhere but on the support home with a session app active,
+    // signed in or not: at a first start whose first load fails as at one whose Site answers, once the
+    // state update that follows the load's end has run.
+    void firstStartOffersTheSupportHome_data()
+    {
+        QTest::addColumn<bool>("siteDown");
+        QTest::newRow("the first load fails") << true;
+        QTest::newRow("the Site answers") << false;
+    }
+    void firstStartOffersTheSupportHome()
+    {
+        QFETCH(bool, siteDown);
+        StandInConsole c;
+        if (siteDown) {
+            const QList<quint16> closed = TestSupport::freeLoopbackPorts(1);
+            QCOMPARE(closed.size(), 1);
+            c.w->settings->site.setValue(QStringLiteral("http://site.localhost:%1").arg(closed[0]));
+            c.useIdentityProvider(closed[0]);
+        }
+        TestSupport::LogCapture log;
+        QVERIFY(c.open());
+        // As the start does, right after making the console.
+        c.w->window->startSignIn();
+        // The failed page's sessions cleared, or the Site's home app activated.
+        const QString update = siteDown ? QStringLiteral("updateActionShortcuts: activeSessionId=")
+                                        : QStringLiteral("app activated: id=support");
+        const int page = int(siteDown ? WebZeruvevWidget::ErrorPage : WebZeruvevWidget::ViewPage);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            c.console()->currentPage() == page && log.contains(update), TestSupport::scaledTimeout(60000));
+        QCOMPARE(c.w->window->isLoggedIn(), !siteDown);
+        QVERIFY(c.w->actionEnabled(IMenuActionController::Session_SupportHome));
+    }
+
+    // A sign-out disables "Go to Support home" with the rest of the sign-in's entries; the state
+    // update that follows sets it by the same rule as ever: the sign-out page's support home, with no
+    // session app active, offers it.
+    void supportHomeAfterASignOut()
+    {
+        StandInConsole c;
+        TestSupport::LogCapture log;
+        QVERIFY(c.openSignedIn());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains(QStringLiteral("app activated: id=support")), TestSupport::scaledTimeout(60000));
+        QVERIFY(c.w->actionEnabled(IMenuActionController::Session_SupportHome));
+        EnabledChanges changes(*c.w, IMenuActionController::Session_SupportHome);
+        log.clear();
+
+        QVERIFY(c.signOutHere(log));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains(QStringLiteral("app activated: id=support")), TestSupport::scaledTimeout(60000));
+        QVERIFY(!c.w->window->isLoggedIn());
+        QCOMPARE(changes.states, (QList<bool> { false, true }));
     }
 
     // A console page that fails to load takes its sessions out of the menus; the same page

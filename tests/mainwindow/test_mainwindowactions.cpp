@@ -604,22 +604,31 @@ private slots:
             QVERIFY2(!w.actionEnabled(action), qPrintable(actionName(action)));
     }
 
+    // The sign-in plays no part: signed out, the state update sets the entry by the same rule.
     void supportHomeAction_data()
     {
+        QTest::addColumn<bool>("signedIn");
         QTest::addColumn<bool>("homeSelected");
         QTest::addColumn<bool>("supportAppActive");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("home, support app active") << true << true << false;
-        QTest::newRow("home, support app not active") << true << false << true;
-        QTest::newRow("session, support app active") << false << true << true;
-        QTest::newRow("session, support app not active") << false << false << true;
+        for (const bool signedIn : { true, false }) {
+            const char* sign = signedIn ? "" : "signed out, ";
+            QTest::addRow("%shome, support app active", sign) << signedIn << true << true << false;
+            QTest::addRow("%shome, support app not active", sign) << signedIn << true << false << true;
+            QTest::addRow("%ssession, support app active", sign) << signedIn << false << true << true;
+            QTest::addRow("%ssession, support app not active", sign) << signedIn << false << false << true;
+        }
     }
     void supportHomeAction()
     {
+        QFETCH(bool, signedIn);
         QFETCH(bool, homeSelected);
         QFETCH(bool, supportAppActive);
         QFETCH(bool, enabled);
         SessionWindow w;
+        if (!signedIn)
+            emit w.api->loggedOut();
+        QCOMPARE(w.window->isLoggedIn(), signedIn);
         Zeruvev* console = w.window->activeZeruvev();
         console->supportAppActive = supportAppActive;
         if (homeSelected)

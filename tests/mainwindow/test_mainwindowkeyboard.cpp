@@ -553,10 +553,11 @@ private slots:
             QCOMPARE(w.actionEnabled(action), tools);
         QVERIFY(w.actionEnabled(A::Session_SupportHome));
 
-        // Signing out disables them all, the support home too.
+        // Signing out disables them all; the support home, with no session app left active, stays offered.
         emit api->loggedOut();
-        for (A::Action action : { A::Tools_Chat, A::Session_EndSession, A::Tools_FileBrowser, A::Session_SupportHome })
+        for (A::Action action : { A::Tools_Chat, A::Session_EndSession, A::Tools_FileBrowser })
             QVERIFY(!w.actionEnabled(action));
+        QVERIFY(w.actionEnabled(A::Session_SupportHome));
     }
 
     // The host key clears the focus; the page's report of a focused remote-control area ends an
