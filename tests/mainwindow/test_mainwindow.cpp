@@ -173,6 +173,18 @@ struct StandInConsole
         w->window->loginOrchestrator()->setEnvironmentSource([row](const QString&) { return row; });
     }
 
+    // The Site, and the identity service it sends the page on to once it is up there, on a loopback
+    // port where nothing listens yet: the port, or 0 when none was free.
+    quint16 useSiteThatIsDown()
+    {
+        const QList<quint16> closed = TestSupport::freeLoopbackPorts(1);
+        if (closed.size() != 1)
+            return 0;
+        w->settings->site.setValue(QStringLiteral("http://site.localhost:%1").arg(closed[0]));
+        useIdentityProvider(closed[0]);
+        return closed[0];
+    }
+
     bool open()
     {
         manager = std::make_unique<SessionManager>(w->settings.get(), w->window.data(), nullptr);
@@ -1286,12 +1298,9 @@ private slots:
     // page while it loads, then the card for the identity service's page the Site sends the page on to.
     void firstStartWithTheSiteDownShowsTheErrorPage()
     {
-        const QList<quint16> closed = TestSupport::freeLoopbackPorts(1);
-        QCOMPARE(closed.size(), 1);
         StandInConsole c(kSiteSendsToSignIn);
-        c.w->settings->site.setValue(QStringLiteral("http://site.localhost:%1").arg(closed[0]));
-        // The identity service the Site sends the page on to, once it is up there.
-        c.useIdentityProvider(closed[0]);
+        const quint16 closed = c.useSiteThatIsDown();
+        QVERIFY(closed != 0);
         QVERIFY(c.open());
         // As the start does, right after making the console.
         c.w->window->startSignIn();
@@ -1316,7 +1325,7 @@ private slots:
         QVERIFY(!c.w->window->isLoggedIn());
 
         TestSupport::DevBackendFixture late;
-        QVERIFY(late.start(kSiteSendsToSignIn + QStringList { QStringLiteral("--port"), QString::number(closed[0]) }));
+        QVERIFY(late.start(kSiteSendsToSignIn + QStringList { QStringLiteral("--port"), QString::number(closed) }));
         HeldSite site(late);
         QVERIFY(site.hold());
         shown.pages.clear();
@@ -1346,12 +1355,8 @@ private slots:
     {
         QFETCH(bool, siteDown);
         StandInConsole c;
-        if (siteDown) {
-            const QList<quint16> closed = TestSupport::freeLoopbackPorts(1);
-            QCOMPARE(closed.size(), 1);
-            c.w->settings->site.setValue(QStringLiteral("http://site.localhost:%1").arg(closed[0]));
-            c.useIdentityProvider(closed[0]);
-        }
+        if (siteDown)
+            QVERIFY(c.useSiteThatIsDown() != 0);
         TestSupport::LogCapture log;
         QVERIFY(c.open());
         // As the start does, right after making the console.
