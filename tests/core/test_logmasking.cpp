@@ -687,8 +687,8 @@ private slots:
         QTest::newRow("an INSERT's value right after a line break in its row")
             << "INSERT INTO users (id, login, password) VALUES\n(1, 'bob',\n'SECRET1'),\n(2, 'eve',\n'SECRET2');"
             << QStringList { "VALUES\n(1, 'bob',\n'", "'),\n(2, 'eve',\n'", "');" };
-        QTest::newRow("a YAML tag and an anchor together")
-            << "db:\n  password: !!str &pw SECRET1\n  user: app" << QStringList { "db:\n  password: ", "\n  user: app" };
+        QTest::newRow("a YAML tag and an anchor together") << "db:\n  password: !!str &pw SECRET1\n  user: app"
+                                                           << QStringList { "db:\n  password: ", "\n  user: app" };
         // Punctuation inside an unquoted value is part of it; what closes the item's quotes or tag, a blank and
         // a query's fragment still end it.
         QTest::newRow("a '#' inside a value and one that begins it")
