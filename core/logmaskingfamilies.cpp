@@ -719,6 +719,19 @@ Found slashPasswordAt(QStringView text, qsizetype at)
         --before;
     if (before == word)
         return {};
+    // The program's own switches may stand before the logon ("sqlplus -s -L user/<v>@db"): a few, read back
+    // a bounded way.
+    for (int skipped = 0; skipped < 4; ++skipped) {
+        qsizetype option = before;
+        while (option > 0 && before - option < 16 && isWordCharacter(text[option - 1].unicode()))
+            --option;
+        if (option == before || option == 0 || text[option - 1] != QLatin1Char('-')
+            || (option > 1 && text[option - 2].unicode() > 0x20))
+            break;
+        before = option - 1;
+        while (before > 0 && isBlank(text[before - 1].unicode()))
+            --before;
+    }
     if (before >= 4 && startsWithCaseless(text, before - 4, QLatin1String(".exe")))
         before -= 4; // "sqlplus.exe user/<v>@db"
     for (const CommandPassword& command : kCommandPasswords) {

@@ -663,6 +663,32 @@ private slots:
             << "machine h.invalid password SECRET1" << QStringList { "machine h.invalid password " };
         QTest::newRow("a look-alike capital letter in a name")
             << QStringLiteral("db\u0420ass=SECRET1 ok") << QStringList { QStringLiteral("db\u0420ass="), " ok" };
+        QTest::newRow("a connection string's PWD, no folder")
+            << "connecting with Driver={ODBC Driver 18 for SQL Server};Server=tcp:db01,1433;UID=sa;PWD=SECRET1;"
+               "Database=app;Encrypt=yes"
+            << QStringList { "Server=tcp:db01,1433;UID=sa;PWD=", ";Database=app;Encrypt=yes" };
+        QTest::newRow("a recovery key")
+            << "Personal recovery key: SECRET1-Q4PT-7RW2-LMX8-3HD6-K9ZE\nStore it in a safe place."
+            << QStringList { "Personal recovery key: ", "\nStore it in a safe place." };
+        // A plain word is what a user may type after a name whose last word names a password.
+        QTest::newRow("plain words after prefixed names of a password")
+            << "loaded settings: dbUser=app dbPassword=Secretword mysql_pwd=letmein db_password=Hunter port=3306"
+            << QStringList { "loaded settings: dbUser=app dbPassword=---REDACTED--- mysql_pwd=---REDACTED--- "
+                             "db_password=---REDACTED--- port=3306" };
+        // Each alone on its line: the first look must let each in by itself.
+        QTest::newRow("a capitalised API Key") << "API Key: SECRET1" << QStringList { "API Key: " };
+        QTest::newRow("a capitalised Recovery Code")
+            << "Two-factor authentication enabled. Recovery Code: SECRET1-7c2e"
+            << QStringList { "Two-factor authentication enabled. Recovery Code: " };
+        QTest::newRow("a capitalised License Key") << "License Key = SECRET1" << QStringList { "License Key = " };
+        QTest::newRow("a CDATA section on the line after its tag")
+            << "<datasource>\n  <user>app</user>\n  <password>\n    <![CDATA[SECRET1]]>\n  </password>\n</datasource>"
+            << QStringList { "<user>app</user>\n  <password>\n    <![CDATA[", "]]>\n  </password>\n</datasource>" };
+        QTest::newRow("an INSERT's value right after a line break in its row")
+            << "INSERT INTO users (id, login, password) VALUES\n(1, 'bob',\n'SECRET1'),\n(2, 'eve',\n'SECRET2');"
+            << QStringList { "VALUES\n(1, 'bob',\n'", "'),\n(2, 'eve',\n'", "');" };
+        QTest::newRow("a YAML tag and an anchor together") << "db:\n  password: !!str &pw SECRET1\n  user: app"
+                                                           << QStringList { "db:\n  password: ", "\n  user: app" };
         // Punctuation inside an unquoted value is part of it; what closes the item's quotes or tag, a blank and
         // a query's fragment still end it.
         QTest::newRow("a '#' inside a value and one that begins it")

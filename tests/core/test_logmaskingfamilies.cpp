@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <memory>
@@ -265,9 +266,173 @@ QList<Row> shapeRows()
     return rows;
 }
 
+// Real lines as the programs write them, one for each row of the clients', SQL, prompts' and session cookies'
+// tables (both ways for a client whose option takes its value next or attached), and keys of formats whose row
+// a slip once changed unseen. Written here, not made from the tables: a slip in a row fails its line. Each
+// secret is "SECRET" and a digit, masked where it stands, unless the line's masked form is given.
+QList<Row> writtenRows()
+{
+    QList<Row> rows;
+    const auto line = [&](const char* text, const char* masked = nullptr) {
+        const QString written = QString::fromLatin1(text);
+        rows.append({ QStringLiteral("written: ") + written, written,
+            masked ? QString::fromLatin1(masked)
+                   : QString(written).replace(QRegularExpression(QStringLiteral("SECRET[0-9]")), kMark) });
+    };
+    // The clients' table.
+    line("+ docker login -u ci-bot -p SECRET1 registry.corp.example");
+    line("podman login -u admin -p SECRET1 quay.corp.example");
+    line("buildah login --tls-verify=false -u ci -p SECRET1 registry.corp.example:5000");
+    line("oc login https://api.ocp.corp.example:6443 -u kubeadmin -p SECRET1 --insecure-skip-tls-verify=true");
+    line("az login --service-principal -u 8e1f0c4a-5d2b-4e7a-9c1f-2b3d4e5f6a7b -p SECRET1 --tenant "
+         "72f988bf-86f1-41af-91ab-2d7cd011db47");
+    line("cf login -a https://api.sys.corp.example -u admin -p SECRET1 -o ops -s prod");
+    line("sshpass -pSECRET1 ssh -o StrictHostKeyChecking=no bob@ws-042");
+    line("sshpass -p 'SECRET1' scp backup.tar.gz bob@ws-042:/tmp/");
+    line("xfreerdp /v:10.0.0.12 /u:CORP\\bob /p:SECRET1 /cert:ignore +clipboard");
+    line("wlfreerdp /v:ws-042 /u:bob /p:SECRET1 /f");
+    line("sdl-freerdp /v:ws-042:3389 /u:admin /p:SECRET1 /dynamic-resolution");
+    line("xfreerdp /v:10.0.0.12 /u:Administrator /pth:SECRET1 /cert:ignore");
+    line("rdesktop -u bob -p SECRET1 -g 1280x800 ws-042");
+    line("ipmitool -I lanplus -H bmc-07.corp.example -U ADMIN -P SECRET1 chassis power status");
+    line("psexec \\\\ws-042 -u CORP\\admin -p SECRET1 -h cmd /c ipconfig /all");
+    line("PsExec64.exe \\\\ws-042 -accepteula -u admin -p SECRET1 powershell -File C:\\fix.ps1");
+    line("schtasks /create /tn \"Nightly backup\" /tr C:\\tools\\backup.cmd /sc daily /st 02:00 /ru CORP\\svc-backup "
+         "/rp SECRET1");
+    line("schtasks /query /s ws-042 /u CORP\\admin /p SECRET1 /fo LIST /v");
+    line("ldapsearch -LLL -H ldaps://dc01.corp.example -D \"cn=reader,dc=corp,dc=example\" -w SECRET1 -b "
+         "\"ou=people,dc=corp,dc=example\" "
+         "\"(uid=bob)\"");
+    line("ldapadd -x -D \"cn=admin,dc=corp,dc=example\" -w SECRET1 -f users.ldif");
+    line("ldapmodify -H ldaps://dc01.corp.example -D \"cn=admin,dc=corp,dc=example\" -w SECRET1 -f change.ldif");
+    line("ldapdelete -x -D \"cn=admin,dc=corp,dc=example\" -w SECRET1 \"uid=eve,ou=people,dc=corp,dc=example\"");
+    line("ldapmodrdn -x -D \"cn=admin,dc=corp,dc=example\" -w SECRET1 \"uid=bob,ou=people,dc=corp,dc=example\" "
+         "uid=robert");
+    line("ldapcompare -x -D \"cn=admin,dc=corp,dc=example\" -w SECRET1 \"uid=bob,ou=people,dc=corp,dc=example\" "
+         "mail:bob@corp.example");
+    line("ldapwhoami -x -H ldap://dc01 -D \"uid=bob,ou=people,dc=corp,dc=example\" -w SECRET1");
+    line("ldapexop -x -D \"cn=admin,dc=corp,dc=example\" -w SECRET1 whoami");
+    line("ldappasswd -x -H ldap://dc01 -D \"cn=admin,dc=corp,dc=example\" -w SECRET1 -S "
+         "\"uid=bob,ou=people,dc=corp,dc=example\"");
+    line("ldappasswd -x -D \"cn=admin,dc=corp,dc=example\" -W -s SECRET1 \"uid=bob,ou=people,dc=corp,dc=example\"");
+    line("ldappasswd -x -D \"uid=bob,ou=people,dc=corp,dc=example\" -W -a SECRET1 -S");
+    line("redis-cli -h cache01 -p 6380 --tls -a SECRET1 INFO replication");
+    line("keydb-cli -h keydb01 -a SECRET1 --no-auth-warning DBSIZE");
+    line("sqlcmd -S db01,1433 -U sa -P SECRET1 -Q \"SELECT @@VERSION\"");
+    line("sqlcmd -S db01 -Usa -PSECRET1 -d app -i migrate.sql");
+    line("bcp app.dbo.users out users.dat -S db01 -U sa -P SECRET1 -c");
+    line("bcp \"SELECT * FROM app.dbo.users\" queryout users.csv -c -t, -S db01 -Usa -PSECRET1");
+    line("osql -S db01 -U sa -P SECRET1 -Q \"BACKUP DATABASE app TO DISK='D:\\app.bak'\"");
+    line("osql -Sdb01 -Usa -PSECRET1 -i fix.sql");
+    line("isql -U sa -P SECRET1 -S SYBASE01 -D app");
+    line("isql -Usa -PSECRET1 -SSYBASE01");
+    line("mongo --host db01 -u admin -p SECRET1 --authenticationDatabase admin");
+    line("mongosh \"mongodb://db01:27017/admin\" -u admin -p SECRET1 --quiet --eval \"db.stats()\"");
+    line("mongodump --host db01 --port 27017 -u backup -p SECRET1 --authenticationDatabase admin --out "
+         "/backup/2026-12-17");
+    line("mongorestore -u admin -p SECRET1 --authenticationDatabase admin --drop /backup/2026-12-17");
+    line("mongoexport --db app --collection users -u reader -p SECRET1 --out users.json");
+    line("mongoimport --db app --collection users -u admin -p SECRET1 --file users.json --jsonArray");
+    line("sqlplus -s system/SECRET1@//db01:1521/ORCLPDB1 @health.sql");
+    line("sqlplus system/SECRET1@ORCL @health.sql");
+    line("expdp system/SECRET1@ORCL schemas=HR directory=DATA_PUMP_DIR dumpfile=hr.dmp logfile=hr.log");
+    line("impdp system/SECRET1@ORCL schemas=HR directory=DATA_PUMP_DIR dumpfile=hr.dmp remap_schema=HR:HR_TEST");
+    line("mosquitto_pub -h mqtt.corp.example -p 8883 -u sensor01 -P SECRET1 -t plant/temp -m 21.5");
+    line("mosquitto_sub -h mqtt.corp.example -u monitor -P SECRET1 -t 'plant/#' -v");
+    line("smbclient //fs01/share -U CORP/bob%SECRET1 -c 'ls'");
+    line("smbclient //fs01/backup --user bob%SECRET1 -m SMB3 -c 'get db.bak'");
+    line("rpcclient -U 'CORP\\admin%SECRET1' dc01 -c enumdomusers");
+    line("smbcacls //fs01/share docs -U admin%SECRET1 --add ACL:CORP\\bob:ALLOWED/0/FULL");
+    line("smbget -U bob%SECRET1 smb://fs01/share/report.pdf");
+    line("net ads join -U administrator%SECRET1");
+    line("ssh-keygen -t ed25519 -N SECRET1 -C ci@build01 -f /home/ci/.ssh/id_ed25519");
+    line("ssh-keygen -y -P SECRET1 -f /home/bob/.ssh/id_rsa");
+    line("openssl enc -aes-256-cbc -salt -in backup.tar -out backup.tar.enc -k SECRET1");
+    line("keytool -list -v -keystore /etc/pki/app.jks -storepass SECRET1");
+    line("keytool -genkeypair -alias app -keyalg RSA -keystore app.jks -keypass SECRET1 -dname \"CN=app\"");
+    line("keytool -importkeystore -srckeystore app.p12 -srcstoretype PKCS12 -srcstorepass SECRET1 -destkeystore "
+         "app.jks");
+    line("keytool -importkeystore -srckeystore app.p12 -destkeystore app.jks -deststorepass SECRET1 -noprompt");
+    line("keytool -importkeystore -srckeystore old.jks -srcalias app -srckeypass SECRET1 -destkeystore new.jks");
+    line("keytool -importkeystore -srckeystore old.jks -srcalias app -destkeystore new.jks -destalias app -destkeypass "
+         "SECRET1");
+    line("jarsigner -keystore release.jks -storepass SECRET1 app.apk release");
+    line("jarsigner -keystore release.jks -keypass SECRET1 -signedjar app-signed.apk app.apk release");
+    line("zip -r -P SECRET1 backup.zip /srv/data");
+    line("unzip -o -P SECRET1 backup.zip -d /restore");
+    line("7z x -pSECRET1 -o/restore backup.7z");
+    line("7za a -tzip -pSECRET1 -mem=AES256 logs.zip /var/log/app");
+    line("unrar x -pSECRET1 archive.rar /tmp/out/");
+    line("rar a -hpSECRET1 -m5 backup.rar docs/");
+    line("rar a -pSECRET1 backup.rar docs/");
+    // The SQL table.
+    line("CREATE USER 'app'@'%' IDENTIFIED BY 'SECRET1';");
+    line("ALTER USER scott IDENTIFIED BY SECRET1 ACCOUNT UNLOCK;");
+    line("ALTER USER 'app'@'%' IDENTIFIED WITH mysql_native_password BY 'SECRET1';");
+    line("ALTER USER app IDENTIFIED BY SECRET1 REPLACE SECRET2;");
+    line("ALTER USER app IDENTIFIED BY \"SECRET1\" REPLACE \"SECRET2\";");
+    line("ALTER ROLE app WITH LOGIN PASSWORD 'SECRET1' VALID UNTIL '2027-01-01';");
+    line("CREATE LOGIN app WITH PASSWORD = 'SECRET1', CHECK_POLICY = OFF;");
+    line("SET PASSWORD FOR 'app'@'localhost' = 'SECRET1';");
+    // The prompts' table.
+    line("Password for bob@//fs01/share:  SECRET1");
+    line("Enter passphrase for /home/bob/.ssh/id_ed25519: SECRET1");
+    line("Enter PEM pass phrase: SECRET1");
+    line("Enter PIN for 'PIV Card Holder pin (PIV_II)': SECRET1");
+    line("Enter passphrase (empty for no passphrase): SECRET1");
+    line("Enter same passphrase again: SECRET1");
+    line("Enter password again: SECRET1");
+    line("Enter passcode for bob@vpn.corp.example: SECRET1");
+    // The session cookies' table, outside a cookie header.
+    line("* Added cookie sessionid=\"SECRET1\" for domain app.corp.example, path /, expire 1766000000");
+    line("* Added cookie ASP.NET_SessionId=\"SECRET1\" for domain intranet.corp.example, path /, expire 0");
+    line("* Replaced cookie .ASPXAUTH=\"SECRET1\" for domain intranet.corp.example, path /, expire 0");
+    line("* Added cookie SESSION=\"SECRET1\" for domain app.corp.example, path /app, expire 0");
+    line("* Added cookie MoodleSession=\"SECRET1\" for domain moodle.school.example, path /, expire 0");
+    line("<Cookie MoodleSession=SECRET1 for moodle.school.example/>");
+    line("* Added cookie _shop_session=\"SECRET1\" for domain shop.corp.example, path /, expire 0");
+    line("* Added cookie rack.session=\"SECRET1\" for domain app.corp.example, path /, expire 0");
+    line("* Added cookie .AspNetCore.Session=\"SECRET1\" for domain app.corp.example, path /, expire 0");
+    line("* Added cookie ASPSESSIONIDQSTRCTAB=\"SECRET1\" for domain legacy.corp.example, path /, expire 0");
+    line("* Added cookie SESS49960de5880e8c687434170f6476605b=\"SECRET1\" for domain www.corp.example, path /, "
+         "expire 1766000000");
+    line("* Added cookie SSESS49960de5880e8c687434170f6476605b=\"SECRET1\" for domain www.corp.example, path /, "
+         "expire 1766000000");
+    line("* Added cookie wordpress_logged_in_3b2f0c6e1a9d48e7b5c4a1f2e3d4c5b6=\"bob%7C1766000000%7CSECRET1\" for "
+         "domain blog.corp.example, path /, expire 0",
+        "* Added cookie wordpress_logged_in_3b2f0c6e1a9d48e7b5c4a1f2e3d4c5b6=\"---REDACTED---\" for domain "
+        "blog.corp.example, path /, expire 0");
+    line("* Added cookie wordpress_sec_3b2f0c6e1a9d48e7b5c4a1f2e3d4c5b6=\"bob%7C1766000000%7CSECRET1\" for domain "
+         "blog.corp.example, path /wp-admin, expire 0",
+        "* Added cookie wordpress_sec_3b2f0c6e1a9d48e7b5c4a1f2e3d4c5b6=\"---REDACTED---\" for domain "
+        "blog.corp.example, path /wp-admin, expire 0");
+    line("* Added cookie remember_web_59ba36addc2b2f9401580f014c7f58ea4e30989d=\"eyJpdiI6SECRET1\" for domain "
+         "app.corp.example, path /, expire 1797536000",
+        "* Added cookie remember_web_59ba36addc2b2f9401580f014c7f58ea4e30989d=\"---REDACTED---\" for domain "
+        "app.corp.example, path /, expire 1797536000");
+    line("<Cookie remember_web_59ba36addc2b2f9401580f014c7f58ea4e30989d=eyJpdiI6SECRET1 for app.corp.example/>",
+        "<Cookie remember_web_59ba36addc2b2f9401580f014c7f58ea4e30989d=---REDACTED--- for app.corp.example/>");
+    line("* Added cookie _shibsession_64656661756c7468747470733a2f2f7370=\"_SECRET1\" for domain sp.corp.example, path "
+         "/, expire 0",
+        "* Added cookie _shibsession_64656661756c7468747470733a2f2f7370=\"---REDACTED---\" for domain sp.corp.example, "
+        "path /, expire 0");
+    // Keys where no name, client or header marks them.
+    line("doctl -t dop_v1_4f9c2a7e1b3d5f6081726354a9b8c7d6e5f4a3b2c1d0e9f8a7b6c5d4e3f2a1b0 compute droplet list",
+        "doctl -t ---REDACTED--- compute droplet list");
+    line(
+        "$ vault login hvs.CAESIGlkqU2xA0tWnE6nI1cbf8T8s0VcAw3ZqGqJmbG2dJ9wGh4KHGh2cy5VZ0x2aFl5b1VQYm5ZbTNxQWJNTFdkZmQ",
+        "$ vault login ---REDACTED---");
+    line("mimirtool rules load rules.yaml --address=https://prometheus-prod-13-prod-us-east-0.grafana.net --id=1234567 "
+         "--key=glc_"
+         "eyJvIjoiMTIzNDU2NyIsIm4iOiJydWxlcy1jaSIsImsiOiI4SjJxNWJNMHdMN3JUM3lQOWtGNmRIMSIsIm0iOnsiciI6InVzIn19",
+        "mimirtool rules load rules.yaml --address=https://prometheus-prod-13-prod-us-east-0.grafana.net --id=1234567 "
+        "--key=---REDACTED---");
+    return rows;
+}
+
 QList<Row> allRows()
 {
-    return tableRows() + shapeRows();
+    return tableRows() + shapeRows() + writtenRows();
 }
 
 } // namespace
@@ -345,6 +510,76 @@ private slots:
         QVERIFY2(written.contains(masked), qPrintable(written));
         for (const QString& logged : { written, message })
             QVERIFY2(!logged.contains(QLatin1String("SECRET")), qPrintable(logged));
+    }
+
+    // The key formats' tables against the formats as the services publish them, written out here: the rows
+    // made from the tables move with them, so a slip in a prefix, a body or a length would pass those.
+    void keyFormatsAreThePublishedOnes()
+    {
+        using namespace Utils::KeyFormats;
+        const auto bodyName = [](Body body) {
+            switch (body) {
+            case Body::Alnum: return "Alnum";
+            case Body::UpperAlnum: return "UpperAlnum";
+            case Body::Hex: return "Hex";
+            case Body::Base64Url: return "Base64Url";
+            case Body::Base64UrlDot: return "Base64UrlDot";
+            case Body::Base64Padded: return "Base64Padded";
+            }
+            return "?";
+        };
+        QStringList keys;
+        for (const Key& key : kKeys)
+            keys << QStringLiteral("%1 %2 %3")
+                        .arg(QLatin1String(key.prefix), QLatin1String(bodyName(key.body)))
+                        .arg(key.minimum);
+        const QStringList published { "AKIA UpperAlnum 16", "ASIA UpperAlnum 16", "ABIA UpperAlnum 16",
+            "ACCA UpperAlnum 16", "AIza Base64Url 30", "GOCSPX- Base64Url 24", "ya29. Base64Url 30", "ghp_ Alnum 30",
+            "gho_ Alnum 30", "ghu_ Alnum 30", "ghs_ Alnum 30", "ghr_ Alnum 30", "github_pat_ Base64Url 20",
+            "glpat- Base64Url 20", "gldt- Base64Url 20", "glrt- Base64Url 20", "glptt- Base64Url 20",
+            "GR1348941 Base64Url 20", "npm_ Alnum 36", "pypi-AgEIcHlwaS5vcmc Base64Url 50", "rubygems_ Hex 48",
+            "dckr_pat_ Base64Url 27", "sk-proj- Base64Url 20", "sk- Base64Url 20", "hf_ Alnum 30", "xoxb- Base64Url 10",
+            "xoxa- Base64Url 10", "xoxp- Base64Url 10", "xoxo- Base64Url 10", "xoxs- Base64Url 10",
+            "xoxr- Base64Url 10", "xoxe- Base64Url 10", "xapp- Base64Url 20", "sk_live_ Alnum 16", "sk_test_ Alnum 16",
+            "rk_live_ Alnum 16", "rk_test_ Alnum 16", "whsec_ Alnum 24", "sq0atp- Base64Url 22", "sq0csp- Base64Url 40",
+            "SG. Base64UrlDot 60", "key- Hex 32", "SK Hex 32", "shpat_ Hex 32", "shpss_ Hex 32", "shpca_ Hex 32",
+            "shppa_ Hex 32", "dop_v1_ Hex 64", "doo_v1_ Hex 64", "dor_v1_ Hex 64", "dapi Hex 32",
+            "pscale_tkn_ Base64Url 32", "lin_api_ Alnum 40", "ntn_ Alnum 40", "PMAK- Base64Url 59",
+            "ATATT3 Base64Padded 100", "figd_ Base64Url 40", "glsa_ Base64Url 32", "glc_ Base64Padded 32",
+            "hvs. Base64Url 24", "hvb. Base64Url 24", "sntrys_ Base64Padded 50", "AGE-SECRET-KEY-1 UpperAlnum 50",
+            "xoxc- Base64Url 10", "xoxd- Base64Padded 20", "xoxe. Base64Url 20", "glcbt- Base64Url 20",
+            "glimt- Base64Url 20", "glagent- Base64Url 50", "gloas- Base64Url 64", "glffct- Base64Url 20",
+            "glft- Base64Url 20", "glsoat- Base64Url 20", "dckr_oat_ Base64Url 27", "sgp_ Base64Url 40",
+            "bkua_ Alnum 40", "CCIPAT_ Base64Url 40", "gsk_ Alnum 50", "pplx- Alnum 48", "r8_ Alnum 37",
+            "xai- Alnum 80", "api_org_ Alnum 34", "LTAI Alnum 20", "AKID Alnum 32", "HRKU-AA Base64Url 58",
+            "fo1_ Base64Url 43", "sbp_ Hex 40", "sb_secret_ Base64Url 30", "rnd_ Alnum 32", "napi_ Alnum 64",
+            "pscale_pw_ Base64UrlDot 32", "pscale_oauth_ Base64UrlDot 32", "pul- Hex 40", "dp.pt. Alnum 40",
+            "dp.st. Base64UrlDot 40", "dp.sa. Alnum 40", "dp.ct. Alnum 40", "tskey- Base64Url 30",
+            "dt0c01. Base64UrlDot 80", "NRAK- UpperAlnum 27", "sntryu_ Hex 64", "AKCp Alnum 69",
+            "cmVmdGtu Base64Url 56", "ops_eyJ Base64Padded 250", "sk.eyJ Base64UrlDot 80", "oy2 Alnum 43",
+            "CLOJARS_ Alnum 60", "rdme_ Alnum 70", "pnu_ Alnum 36", "xkeysib- Base64Url 64", "shippo_live_ Hex 40",
+            "shippo_test_ Hex 40", "duffel_live_ Base64Url 43", "duffel_test_ Base64Url 43", "FLWSECK- Hex 32",
+            "FLWSECK_TEST- Hex 32", "EZAK Alnum 54", "tfp_ Base64UrlDot 59", "CFPAT- Base64Url 43",
+            "fio-u- Base64Url 64", "ico- Alnum 32" };
+        QCOMPARE(keys, published);
+        QStringList hooks;
+        for (const Hook& hook : kHooks)
+            hooks << QStringLiteral("%1%2 %3").arg(
+                QLatin1String(hook.host), QLatin1String(hook.marker), QLatin1String(hook.whole ? "whole" : "one"));
+        const QStringList publishedHooks { "hooks.slack.com/services/ whole", "hooks.slack.com/workflows/ whole",
+            "hooks.slack.com/triggers/ whole", "discord.com/api/webhooks/ whole", "discordapp.com/api/webhooks/ whole",
+            "webhook.office.com/webhookb2/ whole", "outlook.office.com/webhook/ whole", "api.telegram.org/bot one",
+            "api.telegram.org/file/bot one", "hooks.zapier.com/hooks/catch/ whole", "maker.ifttt.com/with/key/ one",
+            "open.feishu.cn/open-apis/bot/v2/hook/ one", "open.larksuite.com/open-apis/bot/v2/hook/ one" };
+        QCOMPARE(hooks, publishedHooks);
+        QStringList numbered;
+        for (const NumberedKey& key : kNumberedKeys)
+            numbered << QStringLiteral("%1-%2 digits %3 %4 %5")
+                            .arg(key.fewest)
+                            .arg(key.most)
+                            .arg(fromTable(key.marker), QLatin1String(bodyName(key.body)))
+                            .arg(key.minimum);
+        QCOMPARE(numbered, QStringList { "6-12 digits :AA Base64Url 30" });
     }
 
     // Lines at the rules' edges: a value that is a plain word after a name of a token or a cookie, a small
