@@ -600,8 +600,9 @@ Found promptAnswerAt(QStringView text, qsizetype at, bool wholeAnswer)
 }
 
 // How far after a program's word its next word may stand: options of the program itself ("docker --config
-// <dir> login") or a container manifest's list punctuation ("command: [\"docker\"]\nargs: [\"login\"").
-constexpr qsizetype kProgramWordsGap = 128;
+// <dir> login"), as many as a CI job passes with their paths, or a container manifest's list punctuation
+// ("command: [\"docker\"]\nargs: [\"login\""). Farther than any command line's options run.
+constexpr qsizetype kProgramWordsGap = 1024;
 
 // Whether a word of a program's name ends before `c`: a blank, a line's end, a quote (an argument list
 // quotes each word, escaped in JSON inside a string), or the list's "," or "]".

@@ -1053,6 +1053,11 @@ private slots:
                               "'Springfield', '12345', 'US', false, true, false, '2024-05-01 10:00:00', NULL, 'en', "
                               "'UTC', NULL, 'SECRET1', false)")
             << QStringList { "\"password\", \"marketing_opt_in\") VALUES (42, 'jdoe'", "'UTC', NULL, '", "', false)" };
+        QTest::newRow("a client's subcommand after a CI job's global options")
+            << QStringLiteral("+ docker --config /home/runner/work/_temp/docker-config-1a2b3c4d --tlsverify --tlscacert "
+                              "/home/runner/.docker/ca.pem --tlscert /home/runner/.docker/cert.pem --tlskey "
+                              "/home/runner/.docker/key.pem login -u ci -p SECRET1 registry.example.com")
+            << QStringList { "--tlskey /home/runner/.docker/key.pem login -u ci -p ", " registry.example.com" };
         // Seventy columns: the password is the sixty-ninth.
         QString columns;
         QString row;
