@@ -131,7 +131,6 @@ void checkMaskedThroughTheConsole(const QString& text, const QStringList& kept)
     }
 }
 
-
 // The log text fuzz target's dictionary: its entries, with their escapes ("\\", "\"", "\xNN") read.
 QStringList fuzzDictionary()
 {
@@ -1044,19 +1043,21 @@ private slots:
                               "\"mountPathOverride\"  : \"/etc/db\"}]")
             << QStringList { "\"DB_PASSWORD\"", "\"mountPathOverride\"  : \"/etc/db\"" };
         QTest::newRow("an ORM's INSERT of twenty-two columns, the password late")
-            << QStringLiteral("DEBUG sql: INSERT INTO \"accounts_user\" (\"id\", \"username\", \"first_name\", "
-                              "\"last_name\", \"email\", \"phone_number\", \"date_of_birth\", \"address_line1\", "
-                              "\"address_line2\", \"city\", \"postal_code\", \"country_code\", \"is_staff\", "
-                              "\"is_active\", \"is_superuser\", \"date_joined\", \"last_login\", \"preferred_language\", "
-                              "\"timezone\", \"avatar_url\", \"password\", \"marketing_opt_in\") VALUES (42, 'jdoe', "
-                              "'Jane', 'Doe', 'jdoe@example.com', '+1 555 0100', '1990-04-01', '1 Main St', NULL, "
-                              "'Springfield', '12345', 'US', false, true, false, '2024-05-01 10:00:00', NULL, 'en', "
-                              "'UTC', NULL, 'SECRET1', false)")
+            << QStringLiteral(
+                   "DEBUG sql: INSERT INTO \"accounts_user\" (\"id\", \"username\", \"first_name\", "
+                   "\"last_name\", \"email\", \"phone_number\", \"date_of_birth\", \"address_line1\", "
+                   "\"address_line2\", \"city\", \"postal_code\", \"country_code\", \"is_staff\", "
+                   "\"is_active\", \"is_superuser\", \"date_joined\", \"last_login\", \"preferred_language\", "
+                   "\"timezone\", \"avatar_url\", \"password\", \"marketing_opt_in\") VALUES (42, 'jdoe', "
+                   "'Jane', 'Doe', 'jdoe@example.com', '+1 555 0100', '1990-04-01', '1 Main St', NULL, "
+                   "'Springfield', '12345', 'US', false, true, false, '2024-05-01 10:00:00', NULL, 'en', "
+                   "'UTC', NULL, 'SECRET1', false)")
             << QStringList { "\"password\", \"marketing_opt_in\") VALUES (42, 'jdoe'", "'UTC', NULL, '", "', false)" };
         QTest::newRow("a client's subcommand after a CI job's global options")
-            << QStringLiteral("+ docker --config /home/runner/work/_temp/docker-config-1a2b3c4d --tlsverify --tlscacert "
-                              "/home/runner/.docker/ca.pem --tlscert /home/runner/.docker/cert.pem --tlskey "
-                              "/home/runner/.docker/key.pem login -u ci -p SECRET1 registry.example.com")
+            << QStringLiteral(
+                   "+ docker --config /home/runner/work/_temp/docker-config-1a2b3c4d --tlsverify --tlscacert "
+                   "/home/runner/.docker/ca.pem --tlscert /home/runner/.docker/cert.pem --tlskey "
+                   "/home/runner/.docker/key.pem login -u ci -p SECRET1 registry.example.com")
             << QStringList { "--tlskey /home/runner/.docker/key.pem login -u ci -p ", " registry.example.com" };
         // Seventy columns: the password is the sixty-ninth.
         QString columns;
