@@ -3134,9 +3134,22 @@ bool isCredentialElementAt(QStringView text, qsizetype at)
 
 namespace {
 
-// The first look at the line as written. `mayFold` (when given) is set when the line has a folded reading
-// that differs, for a second look at that.
-bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
+// What the first look at a line as written finds of its folded reading: whether it differs, for a second look
+// at that, and the run of line breaks read last. Kept by the caller: the first look's own loop keeps no more.
+struct FoldLook
+{
+    QStringView text;
+    bool mayFold = false;
+    BreakRun breaks;
+
+    // Asked out of line at an ASCII character that may fold: the first look's loop passes most characters at
+    // one test, and keeps its registers for that.
+    Q_NEVER_INLINE void ask(qsizetype at) { mayFold = mayFoldAt(text, at, breaks); }
+};
+
+// The first look at the line as written. `fold` (when given) is told when the line has a folded reading that
+// differs.
+bool mayHoldSecretAsWritten(QStringView text, FoldLook* fold)
 {
     // One reading: the characters that start a URL, an escape, a JSON or XML name or a path, the words
     // that start a credential or a key, the names before "=" and ":", and the marks of prose and command
@@ -3149,7 +3162,6 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
     MaskingFamilies::FirstLook families;
     qsizetype jwtResume = 0;
     qsizetype addressReadTo = 0;
-    BreakRun breaks;
     bool wide = false; // a character of the wide forms of "=" and ":" may stand in the line
     const auto& keys = keysByFirstCharacter();
     const qsizetype size = text.size();
@@ -3204,8 +3216,8 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
                 continue;
             if ((kind & kKey) && startsWord && mayStartKeyAt(text, at) && bareKeyEnd(text, at) >= 0)
                 return true;
-            if ((kind & kFold) && mayFold && !*mayFold)
-                *mayFold = mayFoldAt(text, at, breaks);
+            if ((kind & kFold) && fold && !fold->mayFold)
+                fold->ask(at);
             if (!(kind & kMark))
                 continue;
             if ((kind & kPair) && (at + 1 >= size || chars[at + 1] >= 128 || !pairs[c][chars[at + 1]]))
@@ -3215,8 +3227,8 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
         } else {
             inWord = false;
             wide = wide || c >= 0xFE00;
-            if (mayFold && !*mayFold)
-                *mayFold = mayFoldAt(text, at, breaks);
+            if (fold && !fold->mayFold)
+                fold->mayFold = mayFoldAt(text, at, fold->breaks);
         }
         switch (plainSeparator(c)) {
         case u'?':
@@ -3312,9 +3324,10 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
 
 bool mayHoldSecret(QStringView text)
 {
-    bool mayFold = false;
-    return mayHoldSecretAsWritten(text, &mayFold)
-        || (mayFold && mayHoldSecretAsWritten(folded(text, false).text, nullptr));
+    FoldLook fold;
+    fold.text = text;
+    return mayHoldSecretAsWritten(text, &fold)
+        || (fold.mayFold && mayHoldSecretAsWritten(folded(text, false).text, nullptr));
 }
 
 QString maskSecrets(const QString& text)
