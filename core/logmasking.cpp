@@ -2798,33 +2798,50 @@ bool isEscapedMark(UChar32 code)
     }
 }
 
-// Whether a separator follows a line break after the blanks and line breaks from `from`, plain or escaped:
-// "password\n: <v>", "\"password\"\n  : <v>". Constant work.
-bool separatorFollows(QStringView text, qsizetype from)
+// The run of blanks and line breaks (plain or escaped) read last by separatorFollows, up to the character that
+// decides it, and whether that is a separator. Every line break of one run reads alike: a run of any length,
+// however deeply indented, is read once for one text.
+struct BreakRun
 {
-    for (int step = 0; step < 16 && from < text.size(); ++step) {
+    qsizetype from = -1;
+    qsizetype to = -1;
+    bool separator = false;
+};
+
+// Whether a separator follows a line break after the blanks and line breaks from `from`, plain or escaped:
+// "password\n: <v>", "\"password\"\n  : <v>", at any distance. Constant work but for the run's one reading.
+bool separatorFollows(QStringView text, qsizetype from, BreakRun& run)
+{
+    if (from >= run.from && from <= run.to)
+        return run.separator;
+    run.from = from;
+    run.separator = false;
+    while (from < text.size()) {
         char16_t n = plainSeparator(text[from].unicode());
         qsizetype length = 1;
         if (n == u'\\' || n == u'&') {
             const UChar32 code = escapedAt(text, from, &length);
             if (code < 0 || !isEscapedMark(code))
-                return false;
+                break;
             n = char16_t(code);
         }
-        if (n == u':' || n == u'=')
-            return true;
+        if (n == u':' || n == u'=') {
+            run.separator = true;
+            break;
+        }
         if (!isBlank(n) && n != u'\n' && n != u'\r')
-            return false;
+            break;
         from += length;
     }
-    return false;
+    run.to = from;
+    return run.separator;
 }
 
 // How an escape at `at` of the ASCII character `code`, `length` long, reads in the folded line: a letter or
 // digit as itself, and so a mark above, unless an address's escape writes it ("%3D" stays for the address's
 // own readers); a line break before a separator as a blank, as it reads written plain. 0 when the escape
 // stays as it is written.
-char16_t escapedAsciiFold(QStringView text, qsizetype at, UChar32 code, qsizetype length)
+char16_t escapedAsciiFold(QStringView text, qsizetype at, UChar32 code, qsizetype length, BreakRun& run)
 {
     if (code < 0 || code >= 0x80)
         return 0;
@@ -2832,7 +2849,7 @@ char16_t escapedAsciiFold(QStringView text, qsizetype at, UChar32 code, qsizetyp
         return char16_t(code);
     if (text[at] == QLatin1Char('%') || !isEscapedMark(code))
         return 0;
-    return (code == u'\n' || code == u'\r') && separatorFollows(text, at + length) ? u' ' : char16_t(code);
+    return (code == u'\n' || code == u'\r') && separatorFollows(text, at + length, run) ? u' ' : char16_t(code);
 }
 
 // How the character at `at` reads in the folded line: `count` characters into `out` (none for a mark that
@@ -2840,7 +2857,7 @@ char16_t escapedAsciiFold(QStringView text, qsizetype at, UChar32 code, qsizetyp
 // digit written as an escape reads as the letter does (a name "pass\x77ord"), and so do the marks above
 // ("step 3\nghp_<v>", "password\u003d<v>", "password&#61;<v>"); in an address, escapes of marks stay as
 // they are written, for the address's own readers. Constant work.
-bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizetype* length)
+bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizetype* length, BreakRun& run)
 {
     const char16_t c = text[at].unicode();
     *length = 1;
@@ -2851,7 +2868,7 @@ bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizety
     if (inAscii && (c == u'\\' || c == u'%' || c == u'&')) {
         qsizetype escape = 0;
         code = escapedAt(text, at, &escape);
-        if (const char16_t ascii = escapedAsciiFold(text, at, code, escape)) {
+        if (const char16_t ascii = escapedAsciiFold(text, at, code, escape, run)) {
             out[0] = ascii;
             *count = 1;
             *length = escape;
@@ -2879,7 +2896,7 @@ bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizety
     }
     if (inAscii && (c == u'\n' || c == u'\r')) {
         // A line break, with the blanks and line breaks after it, before a separator: "password\n: <v>".
-        if (!separatorFollows(text, at + 1))
+        if (!separatorFollows(text, at + 1, run))
             return false;
         out[0] = u' ';
         *count = 1;
@@ -2912,7 +2929,7 @@ bool mayFoldCharacter(char16_t c)
     return c >= 0x80 || c == u'&' || c == u'\n' || c == u'\r' || c == u'\\' || c == u'%';
 }
 
-bool mayFoldAt(QStringView text, qsizetype at)
+bool mayFoldAt(QStringView text, qsizetype at, BreakRun& run)
 {
     const char16_t c = text[at].unicode();
     if (!mayFoldCharacter(c))
@@ -2920,7 +2937,7 @@ bool mayFoldAt(QStringView text, qsizetype at)
     char16_t out[3];
     int count = 0;
     qsizetype length = 1;
-    return foldAt(text, at, out, &count, &length);
+    return foldAt(text, at, out, &count, &length, run);
 }
 
 // The folded reading of a line, and where its characters come from. Most characters read as one character
@@ -2971,12 +2988,13 @@ FoldedText folded(QStringView text, bool positions = true)
     char16_t* written = reinterpret_cast<char16_t*>(result.text.data());
     qsizetype size = 0;
     const char16_t* chars = text.utf16();
+    BreakRun run;
     for (qsizetype at = 0; at < text.size();) {
         char16_t out[3];
         int count = 1;
         qsizetype length = 1;
         out[0] = chars[at];
-        if (mayFoldCharacter(chars[at]) && !foldAt(text, at, out, &count, &length)) {
+        if (mayFoldCharacter(chars[at]) && !foldAt(text, at, out, &count, &length, run)) {
             out[0] = chars[at];
             count = 1;
         }
@@ -2999,7 +3017,8 @@ FoldedText folded(QStringView text, bool positions = true)
 // in the line as written.
 QString maskFolded(const QString& text)
 {
-    if (std::none_of(text.begin(), text.end(), [&](const QChar& c) { return mayFoldAt(text, &c - text.data()); }))
+    BreakRun run;
+    if (std::none_of(text.begin(), text.end(), [&](const QChar& c) { return mayFoldAt(text, &c - text.data(), run); }))
         return text;
     const FoldedText view = folded(text);
     QList<Span> found;
@@ -3115,9 +3134,22 @@ bool isCredentialElementAt(QStringView text, qsizetype at)
 
 namespace {
 
-// The first look at the line as written. `mayFold` (when given) is set when the line has a folded reading
-// that differs, for a second look at that.
-bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
+// What the first look at a line as written finds of its folded reading: whether it differs, for a second look
+// at that, and the run of line breaks read last. Kept by the caller: the first look's own loop keeps no more.
+struct FoldLook
+{
+    QStringView text;
+    bool mayFold = false;
+    BreakRun breaks;
+
+    // Asked out of line at an ASCII character that may fold: the first look's loop passes most characters at
+    // one test, and keeps its registers for that.
+    Q_NEVER_INLINE void ask(qsizetype at) { mayFold = mayFoldAt(text, at, breaks); }
+};
+
+// The first look at the line as written. `fold` (when given) is told when the line has a folded reading that
+// differs.
+bool mayHoldSecretAsWritten(QStringView text, FoldLook* fold)
 {
     // One reading: the characters that start a URL, an escape, a JSON or XML name or a path, the words
     // that start a credential or a key, the names before "=" and ":", and the marks of prose and command
@@ -3184,8 +3216,8 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
                 continue;
             if ((kind & kKey) && startsWord && mayStartKeyAt(text, at) && bareKeyEnd(text, at) >= 0)
                 return true;
-            if ((kind & kFold) && mayFold && !*mayFold)
-                *mayFold = mayFoldAt(text, at);
+            if ((kind & kFold) && fold && !fold->mayFold)
+                fold->ask(at);
             if (!(kind & kMark))
                 continue;
             if ((kind & kPair) && (at + 1 >= size || chars[at + 1] >= 128 || !pairs[c][chars[at + 1]]))
@@ -3195,8 +3227,8 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
         } else {
             inWord = false;
             wide = wide || c >= 0xFE00;
-            if (mayFold && !*mayFold)
-                *mayFold = mayFoldAt(text, at);
+            if (fold && !fold->mayFold)
+                fold->mayFold = mayFoldAt(text, at, fold->breaks);
         }
         switch (plainSeparator(c)) {
         case u'?':
@@ -3292,9 +3324,10 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
 
 bool mayHoldSecret(QStringView text)
 {
-    bool mayFold = false;
-    return mayHoldSecretAsWritten(text, &mayFold)
-        || (mayFold && mayHoldSecretAsWritten(folded(text, false).text, nullptr));
+    FoldLook fold;
+    fold.text = text;
+    return mayHoldSecretAsWritten(text, &fold)
+        || (fold.mayFold && mayHoldSecretAsWritten(folded(text, false).text, nullptr));
 }
 
 QString maskSecrets(const QString& text)

@@ -16,9 +16,8 @@ using namespace CredentialFamilies;
 
 // A name, a prompt or an option is read this far at the most: the first look's work at a mark is constant.
 constexpr qsizetype kNameChars = 128;
-// How far after a prompt its ":" may stand, and how far before "VALUES" an INSERT's column list opens.
+// How far after a prompt its ":" may stand.
 constexpr qsizetype kPromptChars = 160;
-constexpr qsizetype kColumnListChars = 256;
 
 bool isBlank(char16_t c)
 {
@@ -486,33 +485,33 @@ Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next)
     return {};
 }
 
-// The column list of an INSERT before its "VALUES" at `at`: the places of the columns named for a credential
-// (a bit each, up to 64), or 0.
-quint64 credentialColumnsBefore(QStringView text, qsizetype at)
+// The column list of an INSERT before its "VALUES" at `at`: whether each column, by its place, is named for a
+// credential; empty when none is. The list is read back to its "(" however long it is (an ORM's model of many
+// fields): a list ends at the bracket before it, so that each is read once.
+QList<bool> credentialColumnsBefore(QStringView text, qsizetype at)
 {
     qsizetype close = at;
     while (close > 0 && isSpace(text[close - 1].unicode()))
         --close;
     if (close == 0 || text[close - 1] != QLatin1Char(')'))
-        return 0;
+        return {};
     --close;
     qsizetype open = close;
-    while (open > 0 && close - open < kColumnListChars && text[open - 1] != QLatin1Char('(')
-        && text[open - 1] != QLatin1Char(')'))
+    while (open > 0 && text[open - 1] != QLatin1Char('(') && text[open - 1] != QLatin1Char(')'))
         --open;
     if (open == 0 || text[open - 1] != QLatin1Char('('))
-        return 0;
-    quint64 columns = 0;
-    int column = 0;
-    for (qsizetype start = open; start <= close && column < 64; ++column) {
+        return {};
+    QList<bool> columns;
+    bool any = false;
+    for (qsizetype start = open; start <= close;) {
         qsizetype end = start;
         while (end < close && text[end] != QLatin1Char(','))
             ++end;
-        if (isCredentialName(text.sliced(start, end - start).trimmed()))
-            columns |= quint64(1) << column;
+        columns.append(isCredentialName(text.sliced(start, end - start).trimmed()));
+        any = any || columns.back();
         start = end + 1;
     }
-    return columns;
+    return any ? columns : QList<bool> {};
 }
 
 bool isPlaceholder(QStringView value)
@@ -527,16 +526,16 @@ qsizetype insertPasswordsAt(QStringView text, qsizetype at, QList<Found>* found)
 {
     if (!startsWordAt(text, at) || wordsEnd(text, at, QLatin1String("values")) < 0)
         return -1;
-    const quint64 columns = credentialColumnsBefore(text, at);
-    if (columns == 0 || !found)
-        return columns == 0 ? -1 : at + 6;
+    const QList<bool> columns = credentialColumnsBefore(text, at);
+    if (columns.isEmpty() || !found)
+        return columns.isEmpty() ? -1 : at + 6;
     const qsizetype size = text.size();
     qsizetype p = skipSpace(text, at + 6);
     while (p < size && text[p] == QLatin1Char('(')) {
         ++p;
         for (int column = 0; p < size && text[p] != QLatin1Char(')'); ++column) {
             const Value value = readValue(text, skipSpace(text, p));
-            if (column < 64 && (columns >> column & 1) && value.end > value.start
+            if (column < columns.size() && columns[column] && value.end > value.start
                 && (value.quoted || !isPlaceholder(text.sliced(value.start, value.end - value.start))))
                 found->append({ value.start, value.end });
             p = value.next;
@@ -601,8 +600,9 @@ Found promptAnswerAt(QStringView text, qsizetype at, bool wholeAnswer)
 }
 
 // How far after a program's word its next word may stand: options of the program itself ("docker --config
-// <dir> login") or a container manifest's list punctuation ("command: [\"docker\"]\nargs: [\"login\"").
-constexpr qsizetype kProgramWordsGap = 128;
+// <dir> login"), as many as a CI job passes with their paths, or a container manifest's list punctuation
+// ("command: [\"docker\"]\nargs: [\"login\""). Farther than any command line's options run.
+constexpr qsizetype kProgramWordsGap = 1024;
 
 // Whether a word of a program's name ends before `c`: a blank, a line's end, a quote (an argument list
 // quotes each word, escaped in JSON inside a string), or the list's "," or "]".

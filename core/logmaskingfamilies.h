@@ -84,8 +84,10 @@ inline qsizetype memberEnd(QStringView text, qsizetype at)
     if (at >= 2 && (chars[at - 1] | chars[at - 2]) < 128
         && characters.endsNoMember[characters.between[chars[at - 1]] ? chars[at - 2] : chars[at - 1]])
         return -1;
+    // Over any number of blanks, as an aligned record writes them ("\"value\"        : "): each run is read
+    // back from the one separator after it.
     qsizetype end = at;
-    while (end > 0 && at - end < 8 && chars[end - 1] < 128 && characters.between[chars[end - 1]])
+    while (end > 0 && chars[end - 1] < 128 && characters.between[chars[end - 1]])
         --end;
     if (end < 2 || chars[end - 1] >= 128 || chars[end - 2] >= 128
         || !(characters.befores[chars[end - 1]] & characters.bit[chars[end - 2]]))

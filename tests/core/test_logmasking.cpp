@@ -6,6 +6,7 @@
 #include "core/keyformats.h"
 #include "core/logging.h"
 
+#include "support/hostilelines.h"
 #include "support/keybodies.h"
 #include "support/testmain.h"
 
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 namespace {
@@ -127,6 +129,33 @@ void checkMaskedThroughTheConsole(const QString& text, const QStringList& kept)
         for (const QString& part : kept)
             QVERIFY2(line.contains(part), qPrintable(part + QStringLiteral(" in ") + line));
     }
+}
+
+// The log text fuzz target's dictionary: its entries, with their escapes ("\\", "\"", "\xNN") read.
+QStringList fuzzDictionary()
+{
+    QFile file(qEnvironmentVariable("HALVARD_SOURCE_DIR") + QStringLiteral("/fuzz/dict/log_text.dict"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList entries;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.size() < 2 || !line.startsWith('"') || !line.endsWith('"'))
+            continue;
+        QByteArray bytes;
+        for (qsizetype at = 1; at + 1 < line.size(); ++at) {
+            if (line[at] == '\\' && at + 3 < line.size() && line[at + 1] == 'x') {
+                bytes += char(line.mid(at + 2, 2).toInt(nullptr, 16));
+                at += 3;
+            } else if (line[at] == '\\' && at + 2 < line.size()) {
+                bytes += line[++at];
+            } else {
+                bytes += line[at];
+            }
+        }
+        entries << QString::fromUtf8(bytes);
+    }
+    return entries;
 }
 
 } // namespace
@@ -980,6 +1009,127 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(Utils::sanitizeTextForLog(text), text);
         QCOMPARE(Utils::maskSecrets(text), text);
+    }
+
+    // Lines drawn from the log text fuzz target's pieces (its dictionary and the hostile lines' pieces) laid out
+    // by the grammar above, any piece repeated (a long run of line breaks, blanks or escapes between a name and
+    // its separator, a long record): every line that the first look lets by is one the reading leaves as it is.
+    void firstLookIsNeverLooserThanTheReading()
+    {
+        const QStringList pieces = fuzzDictionary() + TestSupport::HostileLines::pieces();
+        QVERIFY(pieces.size() > TestSupport::HostileLines::pieces().size());
+        const QStringList runs = { "\n", "\r\n", " ", "\t", "\\n", "\"", "\\" };
+        const QStringList quotes = { "", "\"", "'", "\\\"" };
+        QRandomGenerator random(1717);
+        const auto pick = [&](const QStringList& from) { return from[random.bounded(from.size())]; };
+        // A piece of the slot's own, or now and then any of the target's, repeated now and then.
+        const auto draw = [&](const QStringList& slot) {
+            const QString piece = random.bounded(4) == 0 ? pick(pieces) : pick(slot);
+            return random.bounded(4) == 0 ? piece.repeated(2 + random.bounded(40)) : piece;
+        };
+        QStringList passed;
+        qsizetype masked = 0;
+        constexpr int kLines = 4000;
+        for (int i = 0; i < kLines; ++i) {
+            const QString quote = pick(quotes);
+            const QString line = draw(pieces) + draw(beforeNames()) + quote + pick(credentialNames()) + quote
+                + draw(runs) + draw(betweenNameAndSeparator()) + draw(separators()) + draw(values())
+                + draw(afterValues()) + draw(pieces);
+            const bool changed = Utils::maskSecrets(line) != line;
+            masked += changed ? 1 : 0;
+            if (changed && !Utils::mayHoldSecret(line) && passed.size() < 5)
+                passed << line;
+        }
+        QVERIFY2(passed.isEmpty(),
+            qPrintable(QStringLiteral("masked lines let by the first look:\n") + passed.join(QLatin1Char('\n'))));
+        // The draws reach the readers: most of their lines hold a secret.
+        QVERIFY(masked > kLines / 4);
+    }
+
+    // Readers read a line whole, however long a real line makes the part they read: a name's separator on a later
+    // line, deeply indented; a record's members aligned; an ORM's INSERT of many columns, its password late.
+    void readersReadAnyLength_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("a quoted name, then seventeen line breaks")
+            << QStringLiteral("{\"password\"") + QString(17, QLatin1Char('\n')) + QStringLiteral(": \"SECRET1\"}")
+            << QStringList { "{\"password\"\n", "\n: \"", "\"}" };
+        QTest::newRow("a quoted name, its colon deeply indented")
+            << QStringLiteral("config = {\n  \"db\": {\n    \"password\"\n                      : \"SECRET1\"\n  }\n}")
+            << QStringList { "\"password\"\n", "                      : \"" };
+        QTest::newRow("a name, its colon deeply indented")
+            << QStringLiteral("db:\n  password\n                      : SECRET1\n  port: 5432")
+            << QStringList { "  password\n", "port: 5432" };
+        QTest::newRow("a name, its colon after escaped line breaks and indentation")
+            << QStringLiteral("{\"msg\":\"db:\\n  password\\n                      : SECRET1\\n  port: 5432\"}")
+            << QStringList { "password\\n", "port: 5432" };
+        QTest::newRow("a record's members aligned on their colons")
+            << QStringLiteral("env: [{\"name\"               : \"DB_PASSWORD\", \"value\"              : \"SECRET1\", "
+                              "\"mountPathOverride\"  : \"/etc/db\"}]")
+            << QStringList { "\"DB_PASSWORD\"", "\"mountPathOverride\"  : \"/etc/db\"" };
+        QTest::newRow("an ORM's INSERT of twenty-two columns, the password late")
+            << QStringLiteral(
+                   "DEBUG sql: INSERT INTO \"accounts_user\" (\"id\", \"username\", \"first_name\", "
+                   "\"last_name\", \"email\", \"phone_number\", \"date_of_birth\", \"address_line1\", "
+                   "\"address_line2\", \"city\", \"postal_code\", \"country_code\", \"is_staff\", "
+                   "\"is_active\", \"is_superuser\", \"date_joined\", \"last_login\", \"preferred_language\", "
+                   "\"timezone\", \"avatar_url\", \"password\", \"marketing_opt_in\") VALUES (42, 'jdoe', "
+                   "'Jane', 'Doe', 'jdoe@example.com', '+1 555 0100', '1990-04-01', '1 Main St', NULL, "
+                   "'Springfield', '12345', 'US', false, true, false, '2024-05-01 10:00:00', NULL, 'en', "
+                   "'UTC', NULL, 'SECRET1', false)")
+            << QStringList { "\"password\", \"marketing_opt_in\") VALUES (42, 'jdoe'", "'UTC', NULL, '", "', false)" };
+        QTest::newRow("a client's subcommand after a CI job's global options")
+            << QStringLiteral(
+                   "+ docker --config /home/runner/work/_temp/docker-config-1a2b3c4d --tlsverify --tlscacert "
+                   "/home/runner/.docker/ca.pem --tlscert /home/runner/.docker/cert.pem --tlskey "
+                   "/home/runner/.docker/key.pem login -u ci -p SECRET1 registry.example.com")
+            << QStringList { "--tlskey /home/runner/.docker/key.pem login -u ci -p ", " registry.example.com" };
+        // Seventy columns: the password is the sixty-ninth.
+        QString columns;
+        QString row;
+        for (int column = 1; column <= 70; ++column) {
+            const bool password = column == 69;
+            columns += (column > 1 ? QStringLiteral(", ") : QString())
+                + (password ? QStringLiteral("password_hash") : QStringLiteral("field_%1").arg(column));
+            row += (column > 1 ? QStringLiteral(", ") : QString())
+                + (password ? QStringLiteral("'SECRET1'") : QStringLiteral("'v%1'").arg(column));
+        }
+        QTest::newRow("an INSERT of seventy columns")
+            << QStringLiteral("INSERT INTO legacy_accounts (%1) VALUES (%2);").arg(columns, row)
+            << QStringList { "password_hash, field_70) VALUES ('v1'", "'v68', '", "', 'v70');" };
+    }
+    void readersReadAnyLength()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, kept);
+        QVERIFY(Utils::mayHoldSecret(text));
+        checkMaskedThroughTheConsole(text, kept);
+    }
+
+    // The same shapes that name no credential stay whole, byte for byte, through the console.
+    void longShapesWithoutASecretStayWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a name, its colon deeply indented")
+            << QStringLiteral("db:\n  port\n                      : 5432\n  host: db01");
+        QTest::newRow("a record's members aligned on their colons")
+            << QStringLiteral("env: [{\"name\"               : \"LOG_LEVEL\", \"value\"              : \"debug\"}]");
+        QString columns;
+        QString row;
+        for (int column = 1; column <= 70; ++column) {
+            columns += (column > 1 ? QStringLiteral(", ") : QString()) + QStringLiteral("field_%1").arg(column);
+            row += (column > 1 ? QStringLiteral(", ") : QString()) + QStringLiteral("'v%1'").arg(column);
+        }
+        QTest::newRow("an INSERT of seventy columns")
+            << QStringLiteral("INSERT INTO legacy_accounts (%1) VALUES (%2);").arg(columns, row);
+    }
+    void longShapesWithoutASecretStayWhole()
+    {
+        QFETCH(QString, text);
+        ConsoleLog log;
+        QVERIFY(log.ready());
+        QCOMPARE(log.logged(text), (QStringList { text, text }));
     }
 };
 
