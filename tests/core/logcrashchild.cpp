@@ -11,6 +11,7 @@
 // "file-write-held" holds the writer inside its write to the log file instead, with part of the line it
 // was writing in the file; more lines are logged, and the signal is raised on the writer's thread there.
 // No thread is still logging then: with the writer held up they would fill the ring and hold the end back.
+// "line-breaks" with a message as third argument logs it once and exits.
 // At a normal exit the threads still logging log on after the log's exit routine, and the child exits
 // with 9 if any of that reached the file, where the end could cut it.
 
@@ -183,6 +184,11 @@ int main(int argc, char** argv)
     const QString logFilePath = Logging::initLogFile(dataPath, nullptr);
     if (logFilePath.isEmpty())
         return 3;
+    // "line-breaks <message>": the message is logged once, and the child ends.
+    if (argc == 4 && std::strcmp(argv[2], "line-breaks") == 0) {
+        qInfo().noquote() << QString::fromUtf8(argv[3]);
+        return 0;
+    }
     if (argc == 4 && std::strcmp(argv[3], "crash-handler") == 0) {
         AppSettings settings(dataPath + QStringLiteral("/settings.ini"));
         if (!setUpCrashHandler(dataPath, { { "halvard.log", logFilePath.toStdString() } }, settings))
