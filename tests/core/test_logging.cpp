@@ -432,8 +432,24 @@ private slots:
                                   "initialized. Reinstalling the application may fix this problem.";
         const QByteArray available
             = "Available platform plugins are: eglfs, linuxfb, minimal, minimalegl, offscreen, vnc, xcb.";
-        QTest::newRow("the framework's report") << QString::fromLatin1(failed + "\n\n" + available + "\n")
-                                                << QByteArrayList { failed, "\t", '\t' + available };
+        QTest::newRow("the framework's plugin report") << QString::fromLatin1(failed + "\n\n" + available + "\n")
+                                                       << QByteArrayList { failed, "\t", '\t' + available };
+        // As the web engine reports its graphics when it starts: one message of 22 lines.
+        const QByteArrayList report { "GL Type: desktop", "Surface Type: OpenGL",
+            "Surface Profile: CompatibilityProfile", "Surface Version: 4.5", "QSG RHI Backend: OpenGL",
+            "Using Supported QSG Backend: yes", "Using Software Dynamic GL: no", "Using Multithreaded OpenGL: yes", "",
+            "Init Parameters:", "  *  application-name halvard ",
+            "  *  browser-subprocess-path /usr/lib/qt6/libexec/QtWebEngineProcess ", "  *  create-default-gl-context  ",
+            "  *  disable-features ConsolidatedMovementXY,InstalledApp,BackgroundFetch,WebOTP,WebPayments,WebUSB,"
+            "PictureInPicture ",
+            "  *  disable-speech-api  ", "  *  enable-features NetworkServiceInProcess,TracingServiceInProcess ",
+            "  *  enable-threaded-compositing  ", "  *  in-process-gpu  ",
+            "  *  isolate-origins http://[*.]site.localhost ", "  *  no-sandbox  ", "  *  site-per-process  ",
+            "  *  use-gl desktop" };
+        QByteArrayList reportLines { report.first() };
+        for (const QByteArray& line : report.mid(1))
+            reportLines << '\t' + line;
+        QTest::newRow("the engine's graphics report") << QString::fromLatin1(report.join('\n')) << reportLines;
     }
     void lineBreaksCannotForgeRecords()
     {
