@@ -167,26 +167,37 @@ size_t maxLineSize(const char* category, qsizetype textSize)
 }
 
 // Every character that starts a new line for some reader of the file: LF, VT, FF, CR, NEL, LS, PS.
+// Without branches, so that the compiler reads many characters at once: most lines hold no break.
 constexpr bool isLineBreak(char16_t c)
 {
-    return char16_t(c - u'\n') <= 3 || c == 0x85 || char16_t(c & 0xFFFE) == 0x2028;
+    return (char16_t(c - u'\n') <= 3) | (c == 0x85) | (char16_t(c & 0xFFFE) == 0x2028);
 }
 
-// The first line break in text[from, to), or `to`. Most lines have none: they are looked at in blocks
-// without a branch per character, which the compiler turns into vector instructions.
+// Whether any of the N characters from `text` on is a line break.
+template<qsizetype N>
+bool anyLineBreak(const char16_t* text)
+{
+    char16_t any = 0;
+    for (qsizetype i = 0; i < N; ++i)
+        any |= char16_t(isLineBreak(text[i]));
+    return any;
+}
+
+// The first line break in text[from, to), or `to`. A line without one is read once, in blocks; the
+// last block may overlap the one before it.
 qsizetype findLineBreak(const char16_t* text, qsizetype from, qsizetype to)
 {
     constexpr qsizetype kBlock = 32;
-    for (; from + kBlock <= to; from += kBlock) {
-        bool any = false;
-        for (qsizetype i = 0; i < kBlock; ++i)
-            any |= isLineBreak(text[from + i]);
-        if (any)
-            break;
-    }
-    while (from < to && !isLineBreak(text[from]))
-        ++from;
-    return from;
+    qsizetype at = from;
+    while (at + kBlock <= to && !anyLineBreak<kBlock>(text + at))
+        at += kBlock;
+    if (at + kBlock > to && to - from >= kBlock && !anyLineBreak<kBlock>(text + to - kBlock))
+        return to;
+    while (at + 8 <= to && !anyLineBreak<8>(text + at))
+        at += 8;
+    while (at < to && !isLineBreak(text[at]))
+        ++at;
+    return at;
 }
 
 // The text in UTF-8, each line break inside it (CR LF as one) written as CR LF and a tab: a message
