@@ -11,9 +11,9 @@
 // "file-write-held" holds the writer inside its write to the log file instead, with part of the line it
 // was writing in the file; more lines are logged, and the signal is raised on the writer's thread there.
 // No thread is still logging then: with the writer held up they would fill the ring and hold the end back.
-// "line-breaks" with a message as third argument logs it once and exits.
 // At a normal exit the threads still logging log on after the log's exit routine, and the child exits
 // with 9 if any of that reached the file, where the end could cut it.
+// "line-breaks", with a message as third argument, logs the message once and exits.
 
 #include "app/crashhandlersetup.h"
 #include "core/appsettings.h"
