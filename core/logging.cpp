@@ -160,10 +160,67 @@ char* appendLatin1(char* out, const char* text)
     return out;
 }
 
-// Room that formatInto needs at most.
+// Room that formatInto needs at most: a line break, one UTF-16 unit, takes three bytes as CR LF and tab.
 size_t maxLineSize(const char* category, qsizetype textSize)
 {
     return kTimestampSize + 16 + 2 * std::strlen(category) + 3 * size_t(textSize);
+}
+
+// Every character that starts a new line for some reader of the file: LF, VT, FF, CR, NEL, LS, PS.
+// Without branches, so that the compiler reads many characters at once: most lines hold no break.
+constexpr bool isLineBreak(char16_t c)
+{
+    return (char16_t(c - u'\n') <= 3) | (c == 0x85) | (char16_t(c & 0xFFFE) == 0x2028);
+}
+
+// Whether any of the N characters from `text` on is a line break.
+template<qsizetype N>
+bool anyLineBreak(const char16_t* text)
+{
+    char16_t any = 0;
+    for (qsizetype i = 0; i < N; ++i)
+        any |= char16_t(isLineBreak(text[i]));
+    return any;
+}
+
+// The first line break in text[from, to), or `to`. A line without one is read once, in blocks; the
+// last block may overlap the one before it.
+qsizetype findLineBreak(const char16_t* text, qsizetype from, qsizetype to)
+{
+    constexpr qsizetype kBlock = 32;
+    qsizetype at = from;
+    while (at + kBlock <= to && !anyLineBreak<kBlock>(text + at))
+        at += kBlock;
+    if (at + kBlock > to && to - from >= kBlock && !anyLineBreak<kBlock>(text + to - kBlock))
+        return to;
+    while (at + 8 <= to && !anyLineBreak<8>(text + at))
+        at += 8;
+    while (at < to && !isLineBreak(text[at]))
+        ++at;
+    return at;
+}
+
+// The text in UTF-8, each line break inside it (CR LF as one) written as CR LF and a tab: a message
+// cannot start a line of the file that reads as a record, since a record never starts with a tab.
+// Breaks at the end are left out: the line end follows.
+char* appendRecordText(char* out, QStringView text)
+{
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const char16_t* units = text.utf16();
+    qsizetype at = findLineBreak(units, 0, text.size());
+    if (at == text.size())
+        return utf8.appendToBuffer(out, text);
+    qsizetype end = text.size();
+    while (end > at && isLineBreak(units[end - 1]))
+        --end;
+    qsizetype from = 0;
+    while (at < end) {
+        out = utf8.appendToBuffer(out, text.sliced(from, at - from));
+        out = appendText(out, "\r\n\t", 3);
+        from = at + (units[at] == u'\r' && units[at + 1] == u'\n' ? 2 : 1);
+        at = findLineBreak(units, from, end);
+    }
+    return utf8.appendToBuffer(out, text.sliced(from, end - from));
 }
 
 // "[time][severity][category]: text", appended part by part rather than substituted, so that a
@@ -178,8 +235,7 @@ char* formatInto(char* out, qint64 msecsSinceEpoch, QtMsgType type, const char* 
     out = appendText(out, "][", 2);
     out = appendLatin1(out, category);
     out = appendText(out, "]: ", 3);
-    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-    return utf8.appendToBuffer(out, text);
+    return appendRecordText(out, text);
 }
 
 } // namespace
@@ -296,7 +352,8 @@ bool writeAll(int fd, const char* data, size_t size)
     return true;
 }
 
-// The debugger output shows each line ending in a line feed alone. Async-signal-safe.
+// The debugger output shows each line ending in a line feed alone, continuation lines with their tab.
+// Async-signal-safe.
 void mirrorBatch(char* batch, size_t size)
 {
     size_t kept = 0;
@@ -931,8 +988,13 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
                 line = heapBuffer.get();
             }
             char* end = formatInto(line, now, type, category, text);
-            // A line longer than the ring can take keeps its start and its line end.
-            end = std::min(end, line + kMaxLine - 2);
+            // A line longer than the ring can take keeps its start and its line end, and no part of a
+            // break's CR LF and tab that would leave a line neither a record nor a continuation.
+            if (end > line + kMaxLine - 2) {
+                end = line + kMaxLine - 2;
+                while (end[-1] == '\r' || end[-1] == '\n')
+                    --end;
+            }
             end = appendText(end, "\r\n", 2);
             // The reserve is for the console's own reasons, never for a page's doing.
             const bool mayUseReserve

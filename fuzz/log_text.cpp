@@ -1,9 +1,12 @@
 // Lines that the web engine and pages log (console messages, the engine's reports quoting URLs):
-// masked before they reach the log file and the remote logger.
+// masked before they reach the log file and the remote logger, and written to the file so that no
+// line of theirs reads as a record of the console's.
+#include "core/logging.h"
 #include "core/logmasking.h"
 
 #include <QByteArray>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QString>
 
 namespace {
@@ -26,6 +29,25 @@ bool onlyMarksReplaced(const QString& text, const QString& masked)
     return kept.size() == 1 ? at == text.size() : text.size() - kept.last().size() >= at && text.endsWith(kept.last());
 }
 
+// The text's line as the file holds it: the record's prefix, then the text with each line break (CR LF
+// as one) as CR LF and a tab and none at the end; no other CR or LF, nor any other break.
+bool writtenAsOneRecord(const QString& text)
+{
+    static const QByteArray prefix = "[1970-01-01T00:00:00.000Z][Info][js]: ";
+    const QByteArray line = Logging::formatLine(0, QtInfoMsg, "js", text);
+    if (!line.startsWith(prefix))
+        return false;
+    const QString written = QString::fromUtf8(line.mid(prefix.size()));
+    static const QRegularExpression anyBreak(QStringLiteral("\\r\\n|[\\n\\v\\f\\r\\x{85}\\x{2028}\\x{2029}]"));
+    if (QString(written).remove(QLatin1String("\r\n\t")).contains(anyBreak))
+        return false;
+    QString expected = text;
+    expected.replace(anyBreak, QStringLiteral("\n"));
+    while (expected.endsWith(QLatin1Char('\n')))
+        expected.chop(1);
+    return QString(written).replace(QLatin1String("\r\n\t"), QLatin1String("\n")) == expected;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -45,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     // What is masked stays masked, and nothing else changes, when a line passes the mask again.
     if (Utils::sanitizeTextForLog(masked) != masked)
+        __builtin_trap();
+    if (!writtenAsOneRecord(masked))
         __builtin_trap();
     return 0;
 }

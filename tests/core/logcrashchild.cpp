@@ -13,6 +13,7 @@
 // No thread is still logging then: with the writer held up they would fill the ring and hold the end back.
 // At a normal exit the threads still logging log on after the log's exit routine, and the child exits
 // with 9 if any of that reached the file, where the end could cut it.
+// "line-breaks", with a message as third argument, logs the message once and exits.
 
 #include "app/crashhandlersetup.h"
 #include "core/appsettings.h"
@@ -183,6 +184,11 @@ int main(int argc, char** argv)
     const QString logFilePath = Logging::initLogFile(dataPath, nullptr);
     if (logFilePath.isEmpty())
         return 3;
+    // "line-breaks <message>": the message is logged once, and the child ends.
+    if (argc == 4 && std::strcmp(argv[2], "line-breaks") == 0) {
+        qInfo().noquote() << QString::fromUtf8(argv[3]);
+        return 0;
+    }
     if (argc == 4 && std::strcmp(argv[3], "crash-handler") == 0) {
         AppSettings settings(dataPath + QStringLiteral("/settings.ini"));
         if (!setUpCrashHandler(dataPath, { { "halvard.log", logFilePath.toStdString() } }, settings))

@@ -80,6 +80,36 @@ bool touch(const QString& path, const QByteArray& content = "x")
 const QRegularExpression kLine(
     QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z\\]\\[(\\w*)\\]\\[([\\w.]+)\\]: (.*)$"));
 
+// The lines of a stretch of the log file, each without its CR LF. Any other CR or LF stays inside the
+// line that holds it.
+QByteArrayList fileLines(const QByteArray& text)
+{
+    QByteArrayList lines;
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype end = text.indexOf("\r\n", from);
+        if (end < 0)
+            end = text.size();
+        lines << text.mid(from, end - from);
+        from = end + 2;
+    }
+    return lines;
+}
+
+// What a message may put after a line break: a line spelled as one of the console's own records.
+constexpr char kForgedRecord[] = "[2026-12-17T14:30:00.000Z][Info][MainWindow]: signing out";
+
+// Every character that some reader of the file takes for the end of a line.
+const std::pair<const char*, QString> kLineBreaks[] = {
+    { "CR LF", QStringLiteral("\r\n") },
+    { "LF", QStringLiteral("\n") },
+    { "CR", QStringLiteral("\r") },
+    { "line separator", QString(QChar(0x2028)) },
+    { "paragraph separator", QString(QChar(0x2029)) },
+    { "next line", QString(QChar(0x85)) },
+    { "vertical tab", QStringLiteral("\v") },
+    { "form feed", QStringLiteral("\f") },
+};
+
 } // namespace
 
 class UrlSink : public QObject
@@ -343,6 +373,164 @@ private slots:
         const auto odd = matchLine(1);
         QCOMPARE(odd.captured(1), QString());
         QCOMPARE(odd.captured(3), QStringLiteral("odd type"));
+    }
+
+    // How the file writes a text's line breaks: each as CR LF and a tab, CR LF counted as one, none at
+    // the end; the characters next to the breaks in their ranges are text, and a break is found
+    // wherever it stands in a long line.
+    void lineBreaksInTheWrittenText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("CR LF is one break") << "a\r\nb" << QByteArray("a\r\n\tb");
+        QTest::newRow("LF CR are two") << "a\n\rb" << QByteArray("a\r\n\t\r\n\tb");
+        QTest::newRow("a tab after a break") << "a\n\tb" << QByteArray("a\r\n\t\tb");
+        QTest::newRow("a break first") << "\nb" << QByteArray("\r\n\tb");
+        QTest::newRow("breaks at the end") << QStringLiteral("a\nb\r\n\n") + QChar(0x2028) << QByteArray("a\r\n\tb");
+        QTest::newRow("breaks only") << "\r\n\r" << QByteArray();
+        QTest::newRow("next to the breaks") << QStringLiteral("\t\x0e") + QChar(0x84) + QChar(0x86) + QChar(0x2027)
+                + QChar(0x202a) << QByteArray("\t\x0e\xc2\x84\xc2\x86\xe2\x80\xa7\xe2\x80\xaa");
+        QTest::newRow("other scripts around") << QStringLiteral("\u00e9") + QChar(0x2029) + QStringLiteral("\U0001F600")
+                                              << QByteArray("\xc3\xa9\r\n\t\xf0\x9f\x98\x80");
+        // Lines are looked at in blocks: a break at each place around their edges, alone or after another.
+        for (const int at : { 0, 1, 30, 31, 32, 33, 63, 64, 65, 98 }) {
+            const QString letters(99, QLatin1Char('x'));
+            QTest::addRow("LF at %d", at) << letters.left(at) + '\n' + letters.mid(at)
+                                          << QByteArray(at, 'x') + "\r\n\t" + QByteArray(99 - at, 'x');
+            QTest::addRow("line separator at %d after one at 0", at)
+                << QChar(0x2028) + letters.left(at) + QChar(0x2028) + letters.mid(at)
+                << "\r\n\t" + QByteArray(at, 'x') + "\r\n\t" + QByteArray(99 - at, 'x');
+        }
+    }
+    void lineBreaksInTheWrittenText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, written);
+        QCOMPARE(Logging::formatLine(0, QtInfoMsg, "App", text), "[1970-01-01T00:00:00.000Z][Info][App]: " + written);
+    }
+
+    // A message's line breaks, of every kind that a reader may take for one, each start a line of the
+    // file that begins with a tab: a record that a message spells out after a break never stands on a
+    // line of its own. The remote record keeps the message as it was.
+    void lineBreaksCannotForgeRecords_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QByteArrayList>("lines"); // the record's text, then the lines that continue it
+        const QString syncDone = QStringLiteral("L24 sync done");
+        const QString forged = QString::fromLatin1(kForgedRecord);
+        const QByteArray continued = QByteArray("\t") + kForgedRecord;
+        for (const auto& [name, lineBreak] : kLineBreaks) {
+            QTest::addRow("%s, then a record", name)
+                << syncDone + lineBreak + forged << QByteArrayList { syncDone.toUtf8(), continued };
+            QTest::addRow("%s and a tab, then a record", name)
+                << syncDone + lineBreak + '\t' + forged << QByteArrayList { syncDone.toUtf8(), '\t' + continued };
+            QTest::addRow("two of %s, then a record", name)
+                << syncDone + lineBreak + lineBreak + forged << QByteArrayList { syncDone.toUtf8(), "\t", continued };
+        }
+        // As Qt writes it when no platform plugin can start: an empty line inside, a line feed at the end.
+        const QByteArray failed = "This application failed to start because no Qt platform plugin could be "
+                                  "initialized. Reinstalling the application may fix this problem.";
+        const QByteArray available
+            = "Available platform plugins are: eglfs, linuxfb, minimal, minimalegl, offscreen, vnc, xcb.";
+        QTest::newRow("the framework's plugin report") << QString::fromLatin1(failed + "\n\n" + available + "\n")
+                                                       << QByteArrayList { failed, "\t", '\t' + available };
+        // As the web engine reports its graphics when it starts: one message of 22 lines.
+        const QByteArrayList report { "GL Type: desktop", "Surface Type: OpenGL",
+            "Surface Profile: CompatibilityProfile", "Surface Version: 4.5", "QSG RHI Backend: OpenGL",
+            "Using Supported QSG Backend: yes", "Using Software Dynamic GL: no", "Using Multithreaded OpenGL: yes", "",
+            "Init Parameters:", "  *  application-name halvard ",
+            "  *  browser-subprocess-path /usr/lib/qt6/libexec/QtWebEngineProcess ", "  *  create-default-gl-context  ",
+            "  *  disable-features ConsolidatedMovementXY,InstalledApp,BackgroundFetch,WebOTP,WebPayments,WebUSB,"
+            "PictureInPicture ",
+            "  *  disable-speech-api  ", "  *  enable-features NetworkServiceInProcess,TracingServiceInProcess ",
+            "  *  enable-threaded-compositing  ", "  *  in-process-gpu  ",
+            "  *  isolate-origins http://[*.]site.localhost ", "  *  no-sandbox  ", "  *  site-per-process  ",
+            "  *  use-gl desktop" };
+        QByteArrayList reportLines { report.first() };
+        for (const QByteArray& line : report.mid(1))
+            reportLines << '\t' + line;
+        QTest::newRow("the engine's graphics report") << QString::fromLatin1(report.join('\n')) << reportLines;
+    }
+    void lineBreaksCannotForgeRecords()
+    {
+        QFETCH(QString, message);
+        QFETCH(QByteArrayList, lines);
+        if (Logging::currentLogFilePath().isEmpty())
+            openLogFile(m_services);
+        Logging::setRemoteRecordSink(&m_sink);
+        m_sink.records.clear();
+        const qsizetype start = logText().size();
+        qCInfo(lcTestApp).noquote() << message;
+        const QByteArray written = logText().mid(start);
+        QVERIFY(written.endsWith("\r\n"));
+        const QByteArrayList writtenLines = fileLines(written);
+        QCOMPARE(writtenLines.mid(1), lines.mid(1));
+        const auto record = kLine.match(QString::fromUtf8(writtenLines.first()));
+        QVERIFY2(record.hasMatch(), writtenLines.first().constData());
+        QCOMPARE(record.captured(2), QStringLiteral("App"));
+        QCOMPARE(record.captured(3).toUtf8(), lines.first());
+        QCOMPARE(m_sink.records.size(), 1);
+        QCOMPARE(m_sink.records.first().value("Message").toString(), message.trimmed());
+    }
+
+    // A line that the file's bound cuts keeps no part of a break's CR LF and tab: no line is left that
+    // is neither a record nor its continuation.
+    void aBreakAtTheBoundStaysWhole_data()
+    {
+        QTest::addColumn<int>("breakBytesKept");
+        QTest::addColumn<QByteArrayList>("continued");
+        QTest::newRow("CR within the bound") << 1 << QByteArrayList {};
+        QTest::newRow("CR LF within the bound") << 2 << QByteArrayList {};
+        QTest::newRow("the whole break within the bound") << 3 << QByteArrayList { "\t" };
+    }
+    void aBreakAtTheBoundStaysWhole()
+    {
+        QFETCH(int, breakBytesKept);
+        QFETCH(QByteArrayList, continued);
+        if (Logging::currentLogFilePath().isEmpty())
+            openLogFile(m_services);
+        // The bound as the file shows it: the line of a text far longer.
+        qsizetype start = logText().size();
+        qCInfo(lcTestApp).noquote() << QString(qsizetype(1) << 21, QLatin1Char('a'));
+        const QByteArray longest = fileLines(logText().mid(start)).first();
+        const qsizetype prefix = longest.indexOf("]: ") + 3;
+        QVERIFY(longest.size() < (qsizetype(1) << 21));
+        const qsizetype letters = longest.size() - prefix - breakBytesKept;
+
+        start = logText().size();
+        qCInfo(lcTestApp).noquote() << QString(letters, QLatin1Char('a')) + QStringLiteral("\nbbbb");
+        const QByteArray written = logText().mid(start);
+        QVERIFY(written.endsWith("\r\n"));
+        const QByteArrayList lines = fileLines(written);
+        QVERIFY(kLine.match(QString::fromUtf8(lines.first().left(prefix))).hasMatch());
+        QCOMPARE(lines.first().mid(prefix), QByteArray(letters, 'a'));
+        QCOMPARE(lines.mid(1), continued);
+    }
+
+    // Standard error, where a developer or a debugger reads the log, shows the lines as the file holds
+    // them, each ending in a line feed: the continuations keep their tab there too.
+    void standardErrorShowsTheContinuations()
+    {
+        QString message = QStringLiteral("L24 sync done");
+        for (const auto& lineBreak : kLineBreaks)
+            message += lineBreak.second + QString::fromLatin1(kForgedRecord);
+        QTemporaryDir dataDir;
+        TestSupport::ProcessRunner child(QStringLiteral(LOG_CRASH_CHILD));
+        QVERIFY(child.start({ dataDir.path(), QStringLiteral("line-breaks"), message }));
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+
+        const QStringList logs = QDir(dataDir.filePath(QStringLiteral("Logs"))).entryList({ "*.log" }, QDir::Files);
+        QCOMPARE(logs.size(), 1);
+        QByteArray inFile = readAll(dataDir.filePath(QStringLiteral("Logs/") + logs.first()));
+        QCOMPARE(inFile.count(QByteArray("\r\n\t") + kForgedRecord), qsizetype(std::size(kLineBreaks)));
+        const QByteArray shown = child.output().toUtf8();
+        QVERIFY2(shown.endsWith(inFile.replace("\r\n", "\n")), shown.constData());
+        QByteArrayList shownLines = shown.split('\n');
+        QCOMPARE(shownLines.takeLast(), QByteArray());
+        for (const QByteArray& line : shownLines)
+            QVERIFY2(line.startsWith('\t') || kLine.match(QString::fromUtf8(line)).hasMatch(), line.constData());
     }
 
     void eventRecordsGoToTheRemoteLoggerOnly()
@@ -1163,7 +1351,9 @@ private slots:
         QCOMPARE(m_sink.records.size(), 1);
         const QString message = m_sink.records.first().value(QStringLiteral("Message")).toString();
         QVERIFY2(written.contains(QLatin1String("[Info][js]: ")), qPrintable(written));
-        for (const QString& logged : { written, message }) {
+        // The file continues a record after a line break with a tab.
+        const QString joined = QString(written).replace(QLatin1String("\r\n\t"), QLatin1String("\n"));
+        for (const QString& logged : { joined, message }) {
             QVERIFY2(!logged.contains(QLatin1String("SECRET")), qPrintable(logged));
             for (const QString& part : kept)
                 QVERIFY2(logged.contains(part), qPrintable(part + QStringLiteral(" in ") + logged));

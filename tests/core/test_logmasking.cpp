@@ -101,7 +101,9 @@ public:
         const qsizetype at = written.indexOf(prefix);
         if (at < 0 || !written.endsWith(QLatin1String("\r\n")) || m_records.size() != 1)
             return {};
-        const QString inFile = written.mid(at + prefix.size()).chopped(2);
+        // The file continues a record after a line break with a tab.
+        const QString inFile
+            = written.mid(at + prefix.size()).chopped(2).replace(QLatin1String("\r\n\t"), QLatin1String("\n"));
         return { inFile, m_records.first().value(QStringLiteral("Message")).toString() };
     }
 

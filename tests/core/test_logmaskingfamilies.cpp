@@ -466,7 +466,9 @@ class TestLogMaskingFamilies : public QObject
         QCoreApplication::processEvents();
         if (!file.open(QIODevice::ReadOnly) || !file.seek(before))
             return {};
-        return { QString::fromUtf8(file.readAll()), m_records.messages.value(0) };
+        // The file continues a record after a line break with a tab.
+        return { QString::fromUtf8(file.readAll()).replace(QLatin1String("\r\n\t"), QLatin1String("\n")),
+            m_records.messages.value(0) };
     }
 
 private slots:
@@ -620,7 +622,9 @@ private slots:
         // The handler keeps a line but for the blanks that end it.
         const auto [written, message] = logged(text);
         QCOMPARE(message, text.trimmed());
-        QVERIFY2(written.contains(text.trimmed()), qPrintable(written));
+        // In the file a CR LF inside a message is a line break as any other.
+        const QString inFile = QString(text.trimmed()).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        QVERIFY2(written.contains(inFile), qPrintable(written));
     }
 
     // The first look lets no family's line pass unread, wherever the line stands in what quotes it.

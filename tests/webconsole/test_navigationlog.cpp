@@ -1,6 +1,7 @@
 // What the web console writes about navigations, when a page of another origin moves frames at will:
 // the navigation lines carry the address masked and encoded only, and the refusals of a frame that
-// polls the top window's address are counted rather than written each time.
+// polls the top window's address are counted rather than written each time. What a page writes to
+// its console stays inside the page's own records of the log file, whatever line breaks it holds.
 #include "webconsole/webzeruvevview.h"
 
 #include "core/appsettings.h"
@@ -16,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -25,6 +27,22 @@
 const int WaitMs = TestSupport::scaledTimeout(30000);
 
 Q_LOGGING_CATEGORY(lcNavigationLogTest, "NavigationLogTest")
+
+namespace {
+
+// The console messages of the pages, as the remote logger receives them.
+class PageRecords : public Logging::RemoteRecordSink
+{
+public:
+    void feed(const QJsonObject& record) override
+    {
+        if (record.value(QStringLiteral("Category")).toString() == QLatin1String("js"))
+            messages << record.value(QStringLiteral("Message")).toString();
+    }
+    QStringList messages;
+};
+
+} // namespace
 
 class TestNavigationLog : public QObject
 {
@@ -312,7 +330,74 @@ private slots:
             QVERIFY2(written.contains("[js]: site line " + QByteArray::number(i) + ".\r\n"), qPrintable(QString::number(i)));
     }
 
+    // A page's console message holds a line break, of a kind that some reader of the file takes for
+    // one, and then text spelled as a record of the console's own: in the log file that text only
+    // continues the page's record, after a tab, and the remote record keeps the message as it was.
+    void pageLineBreaksCannotForgeRecords_data()
+    {
+        QTest::addColumn<QString>("message"); // the script's expression
+        const QString forged = QString::fromLatin1(kForgedRecord);
+        const std::pair<const char*, const char*> breaks[] = { { "CR LF", "\\r\\n" }, { "LF", "\\n" }, { "CR", "\\r" },
+            { "line separator", "\\u2028" }, { "next line", "\\u0085" } };
+        for (const auto& [name, lineBreak] : breaks)
+            QTest::addRow("%s, then a record", name)
+                << QStringLiteral("'L24 sync done%1%2'").arg(QLatin1String(lineBreak), forged);
+        // The engine's own stack of an error whose message holds the record, with the frames after it.
+        QTest::newRow("an error's stack") << QStringLiteral("new Error('sync failed\\n%1').stack").arg(forged);
+    }
+    void pageLineBreaksCannotForgeRecords()
+    {
+        QFETCH(QString, message);
+        QTemporaryDir data;
+        const QString path = Logging::initLogFile(data.path(), nullptr);
+        QVERIFY(!path.isEmpty());
+        PageRecords records;
+        const QtMessageHandler previous = qInstallMessageHandler(Logging::messageHandler);
+        Logging::setRemoteRecordSink(&records);
+        const auto restore = qScopeGuard([previous] {
+            Logging::setRemoteRecordSink(nullptr);
+            qInstallMessageHandler(previous);
+        });
+        m_server.setPage(QStringLiteral("/console"),
+            QStringLiteral("<title>console</title><script>var message = %1; console.warn(message);</script>")
+                .arg(message));
+        makeView();
+        QVERIFY(load(m_server.site(QStringLiteral("/console"))));
+        const QString written = WebConsoleTest::run(m_view->page(), QStringLiteral("message")).toString();
+        QVERIFY2(written.contains(QLatin1String("signing out")), qPrintable(written));
+        // The console's own scripts in the page write to its console too.
+        QVERIFY(QTest::qWaitFor([&] { return records.messages.contains(written); }, WaitMs));
+        QCOMPARE(records.messages.count(written), 1);
+
+        static const QRegularExpression record(QStringLiteral(
+            "^\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z\\]\\[\\w*\\]\\[([\\w.]+)\\]: (.*)$"));
+        static const QRegularExpression lineBreak(QStringLiteral("[\\r\\n\\x{2028}\\x{0085}]"));
+        const QByteArray forged = QByteArray(kForgedRecord);
+        Logging::flushLogFile();
+        QList<QByteArray> lines = WebConsoleTest::readAll(path).split('\n');
+        QCOMPARE(lines.takeLast(), QByteArray());
+        int pageRecords = 0;
+        int continued = 0;
+        for (QByteArray line : lines) {
+            // Every line ends in the file's CR LF, and holds no other.
+            QVERIFY2(line.endsWith('\r'), line.constData());
+            line.chop(1);
+            QVERIFY2(!line.contains('\r'), line.constData());
+            if (line.startsWith('\t')) {
+                continued += line == '\t' + forged;
+                continue;
+            }
+            const auto match = record.match(QString::fromUtf8(line));
+            QVERIFY2(match.hasMatch() && !line.contains(forged), line.constData());
+            pageRecords += match.captured(1) == QLatin1String("js")
+                && match.captured(2) == written.left(written.indexOf(lineBreak));
+        }
+        QCOMPARE(pageRecords, 1);
+        QCOMPARE(continued, 1);
+    }
+
 private:
+    static constexpr char kForgedRecord[] = "[2026-12-17T14:30:00.000Z][Info][MainWindow]: signing out";
     static constexpr int kRequestBudget = 50;
 
     // The lines matching "kind" that were written before the first count line of "what"; -1 when no
