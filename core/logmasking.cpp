@@ -737,12 +737,13 @@ bool isItemSeparator(char16_t c)
     return c == u'&' || c == u';' || c == u'#';
 }
 
-// Where an item's value ends: at a separator spelled at the value's own depth or a shallower one.
-qsizetype valueEnd(QStringView text, qsizetype from, int depth)
+// Where an item's value ends: at a separator spelled at the value's own depth or a shallower one. An item
+// of a path segment ("/p/token%3D<v>/next?n=1") ends with its segment too, as a logged URL reads it.
+qsizetype valueEnd(QStringView text, qsizetype from, int depth, bool inPath = false)
 {
     for (qsizetype at = from; at < text.size();) {
         const Spelled s = spelledAt(text, at);
-        if (isItemSeparator(s.c) && s.depth <= depth)
+        if ((isItemSeparator(s.c) && s.depth <= depth) || (inPath && s.depth == 0 && (s.c == u'/' || s.c == u'?')))
             return at;
         at += s.length;
     }
@@ -807,11 +808,13 @@ QString maskItemValues(QStringView text)
     QString out;
     qsizetype copied = 0;
     qsizetype nameStart = 0;
+    bool inPath = true; // up to the query or the fragment
     for (qsizetype at = 0; at < text.size();) {
         const Spelled s = spelledAt(text, at);
         const qsizetype next = at + s.length;
+        inPath = inPath && !(s.depth == 0 && (s.c == u'?' || s.c == u'#'));
         if (s.c == u'=' && isSecretItemName(text.mid(nameStart, at - nameStart))) {
-            const qsizetype end = valueEnd(text, next, s.depth);
+            const qsizetype end = valueEnd(text, next, s.depth, inPath);
             if (end > next && !MaskingFamilies::isOrdinaryValue(text, next, end)) {
                 out += text.mid(copied, next - copied);
                 out += kRedacted;
@@ -1564,6 +1567,15 @@ QList<Span> textItemSpans(const QString& text)
         Span value = values.after(properties.end, s.depth, named || queryBefore, queryBefore || before == u'/');
         if (properties.end > properties.start && value.end > value.start)
             value.start = properties.start;
+        // An item of a path segment ("/p/token%3D<v>/next?n=1") ends with its segment, as a logged URL reads it.
+        if (!colon && before == u'/') {
+            for (qsizetype end = value.start; end < value.end; ++end) {
+                if (text[end] == QLatin1Char('/') || text[end] == QLatin1Char('?')) {
+                    value.end = end;
+                    break;
+                }
+            }
+        }
         const bool inQuery
             = queryBefore || (!colon && value.end < size && isItemSeparator(spelledAt(text, value.end).c));
         if (value.end > value.start && (inQuery || named)) {
@@ -3323,9 +3335,14 @@ QUrl sanitizeUrl(const QUrl& url, int depth)
     QUrl result = url;
     result.setUserInfo(QString());
 
-    // Path segments may carry a token, or "name=value" parameters of their own.
+    // Path segments may carry a token, or "name=value" parameters of their own. Each segment is read on its
+    // own: a value's mask ends with its segment, and the "/" between segments stays as written, so that the
+    // address keeps its place (a whole path read as one value came back encoded, a relative path after a host).
     const QString path = result.path(QUrl::FullyEncoded);
-    const QString cleanPath = sanitizeItems(path, depth);
+    QStringList segments = path.split(QLatin1Char('/'));
+    for (QString& segment : segments)
+        segment = sanitizeItems(segment, depth);
+    const QString cleanPath = segments.join(QLatin1Char('/'));
     if (cleanPath != path)
         result.setPath(cleanPath, QUrl::TolerantMode);
 
