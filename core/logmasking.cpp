@@ -801,6 +801,55 @@ QString maskUserInfo(QStringView text)
     return out;
 }
 
+bool isNameCharacter(char16_t c);
+
+// The character whose spelling ends right before `at`, as spelledAt reads it from where that spelling starts.
+Spelled spelledBefore(QStringView text, qsizetype at)
+{
+    for (qsizetype length = 3; length <= 1 + 2 * kMaxNestedUrls && length <= at; length += 2) {
+        if (text[at - length] != QLatin1Char('%'))
+            continue;
+        if (const Spelled s = spelledAt(text, at - length); s.length == length)
+            return s;
+    }
+    return at > 0 ? Spelled { plainSeparator(text[at - 1].unicode()), 0, 1 } : Spelled { 0, 0, 0 };
+}
+
+// Whether the value at [start, end) is that of an item of the sign-in round trip ("ticket", "code", "token",
+// "vrm-token") in an address: after "?", in a list of items joined by "&", or a path's parameter, at any
+// depth. Those values never reach the log, however ordinary they look ("ticket=INC0012345", "code=2"), as in
+// a logged URL; in prose "code" and "ticket" name much else, and the value is judged as any other.
+bool isSignInItemInAddress(QStringView text, qsizetype start, qsizetype end)
+{
+    const Spelled equals = spelledBefore(text, start);
+    if (equals.c != u'=')
+        return false;
+    const qsizetype nameEnd = start - equals.length;
+    qsizetype nameStart = nameEnd;
+    // One past the longest of the names: a longer name ("x-vrm-token") is none of them. An escape ends it
+    // ("a%26code").
+    for (Spelled s = spelledBefore(text, nameStart);
+         nameEnd - nameStart < 10 && s.length == 1 && s.c != 0 && isNameCharacter(s.c);
+         s = spelledBefore(text, nameStart))
+        --nameStart;
+    const QStringView name = text.sliced(nameStart, nameEnd - nameStart);
+    const auto signIn
+        = { QLatin1String("ticket"), QLatin1String("code"), QLatin1String("token"), QLatin1String("vrm-token") };
+    if (std::none_of(signIn.begin(), signIn.end(),
+            [&](QLatin1String item) { return name.compare(item, Qt::CaseInsensitive) == 0; }))
+        return false;
+    const char16_t before = spelledBefore(text, nameStart).c;
+    return before == u'?' || before == u'/' || isItemSeparator(before)
+        || (end < text.size() && spelledAt(text, end).c == u'&');
+}
+
+// Whether a value that a reader found is no secret (MaskingFamilies::isOrdinaryValue), unless it is a
+// sign-in item's in an address.
+bool isOrdinaryItemValue(QStringView text, qsizetype start, qsizetype end)
+{
+    return !isSignInItemInAddress(text, start, end) && MaskingFamilies::isOrdinaryValue(text, start, end);
+}
+
 // Each "name=value" item whose name is a credential's has its value masked, at whichever depth it is
 // spelled: the items of a URL nested in another's value are masked as if they stood in the open.
 QString maskItemValues(QStringView text)
@@ -815,7 +864,7 @@ QString maskItemValues(QStringView text)
         inPath = inPath && !(s.depth == 0 && (s.c == u'?' || s.c == u'#'));
         if (s.c == u'=' && isSecretItemName(text.mid(nameStart, at - nameStart))) {
             const qsizetype end = valueEnd(text, next, s.depth, inPath);
-            if (end > next && !MaskingFamilies::isOrdinaryValue(text, next, end)) {
+            if (end > next && !isOrdinaryItemValue(text, next, end)) {
                 out += text.mid(copied, next - copied);
                 out += kRedacted;
                 copied = end;
@@ -2437,7 +2486,7 @@ QList<Span> proseSpans(const QString& text)
 // The text with the spans masked, wherever several readers found them.
 QString masked(const QString& text, QList<Span> spans)
 {
-    spans.removeIf([&](const Span& span) { return MaskingFamilies::isOrdinaryValue(text, span.start, span.end); });
+    spans.removeIf([&](const Span& span) { return isOrdinaryItemValue(text, span.start, span.end); });
     if (spans.isEmpty())
         return text;
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });

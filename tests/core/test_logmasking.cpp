@@ -468,6 +468,49 @@ private slots:
             QVERIFY(Utils::mayHoldSecret(text));
     }
 
+    // The sign-in round trip's items in an address that a line quotes, whole or relative, are masked whatever
+    // their values, as a logged URL has them; in prose, and under longer names, those words name no
+    // credential and the line stays as it was written.
+    void signInItemsInAnAddress_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a plain word") << "Fetch finished loading: GET \"https://h.invalid/api/v1/session?token=plain\"."
+                                      << "Fetch finished loading: GET "
+                                         "\"https://h.invalid/api/v1/session?token=---REDACTED---\".";
+        QTest::newRow("small numbers")
+            << "Navigated to http://site.localhost:8080/?ticket=1&code=2&vrm-token=3"
+            << "Navigated to "
+               "http://site.localhost:8080/?ticket=---REDACTED---&code=---REDACTED---&vrm-token=---REDACTED---";
+        QTest::newRow("a record's number in a relative address")
+            << "127.0.0.1 - - [17/Dec/2026:16:40:01 +0000] \"GET /api/status?ticket=INC0012345 HTTP/1.1\" 200 512"
+            << "127.0.0.1 - - [17/Dec/2026:16:40:01 +0000] \"GET /api/status?ticket=---REDACTED--- HTTP/1.1\" 200 512";
+        QTest::newRow("a record's number in capitals' item") << "GET /api/status?Ticket=INC0012345&page=2"
+                                                             << "GET /api/status?Ticket=---REDACTED---&page=2";
+        QTest::newRow("a form's body")
+            << "POST body: ticket=1&code=2&vrm-token=3"
+            << "POST body: ticket=---REDACTED---&code=---REDACTED---&vrm-token=---REDACTED---";
+        QTest::newRow("behind an encoded &") << "redirect to https://h.invalid/login?next=%2Fcb%3Fcode%3D12%26tab%3D2"
+                                             << "redirect to https://h.invalid/login?next=%2Fcb%3Fcode%3D---REDACTED---"
+                                                "%26tab%3D2";
+        QTest::newRow("behind an & encoded twice") << "go https://h.invalid/?next=a%2526code%253D2 now"
+                                                   << "go https://h.invalid/?next=a%2526code%253D---REDACTED--- now";
+        QTest::newRow("in a fragment") << "loaded https://h.invalid/cb#code=plain&x=1"
+                                       << "loaded https://h.invalid/cb#code=---REDACTED---&x=1";
+        for (const char* line :
+            { "Reply code=2 from the server", "see ticket=INC0012345 in the desk", "error code=2; retry", "token=plain",
+                "GET /api/status?error_code=2&page=3 HTTP/1.1", "https://h.invalid/?x-vrm-token=plain&n=1" })
+            QTest::newRow(line) << QString::fromLatin1(line) << QString::fromLatin1(line);
+    }
+    void signInItemsInAnAddress()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        ConsoleLog log;
+        QVERIFY(log.ready());
+        QCOMPARE(log.logged(text), (QStringList { expected, expected }));
+    }
+
     // An address that a line quotes keeps its place when a path segment's item is masked: the segments and the
     // query after it stay as written. A connection string's value is no path's and goes on over its "/".
     void addressInALineKeepsItsPlace_data()
