@@ -129,6 +129,14 @@ void checkMaskedThroughTheConsole(const QString& text, const QStringList& kept)
     }
 }
 
+// Checks that a line reaches the log file and the remote record as `expected`, to the letter.
+void checkLoggedAs(const QString& text, const QString& expected)
+{
+    ConsoleLog log;
+    QVERIFY(log.ready());
+    QCOMPARE(log.logged(text), (QStringList { expected, expected }));
+}
+
 } // namespace
 
 class TestLogMasking : public QObject
@@ -506,9 +514,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        ConsoleLog log;
-        QVERIFY(log.ready());
-        QCOMPARE(log.logged(text), (QStringList { expected, expected }));
+        checkLoggedAs(text, expected);
     }
 
     // An address that a line quotes keeps its place when a path segment's item is masked: the segments and the
@@ -536,9 +542,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        ConsoleLog log;
-        QVERIFY(log.ready());
-        QCOMPARE(log.logged(text), (QStringList { expected, expected }));
+        checkLoggedAs(text, expected);
     }
 
     // Lines that hold the word parts of credentials' names and no secret stay as they were written.
