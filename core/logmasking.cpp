@@ -737,12 +737,13 @@ bool isItemSeparator(char16_t c)
     return c == u'&' || c == u';' || c == u'#';
 }
 
-// Where an item's value ends: at a separator spelled at the value's own depth or a shallower one.
-qsizetype valueEnd(QStringView text, qsizetype from, int depth)
+// Where an item's value ends: at a separator spelled at the value's own depth or a shallower one. An item
+// of a path segment ("/p/token%3D<v>/next?n=1") ends with its segment too, as a logged URL reads it.
+qsizetype valueEnd(QStringView text, qsizetype from, int depth, bool inPath = false)
 {
     for (qsizetype at = from; at < text.size();) {
         const Spelled s = spelledAt(text, at);
-        if (isItemSeparator(s.c) && s.depth <= depth)
+        if ((isItemSeparator(s.c) && s.depth <= depth) || (inPath && s.depth == 0 && (s.c == u'/' || s.c == u'?')))
             return at;
         at += s.length;
     }
@@ -800,6 +801,55 @@ QString maskUserInfo(QStringView text)
     return out;
 }
 
+bool isNameCharacter(char16_t c);
+
+// The character whose spelling ends right before `at`, as spelledAt reads it from where that spelling starts.
+Spelled spelledBefore(QStringView text, qsizetype at)
+{
+    for (qsizetype length = 3; length <= 1 + 2 * kMaxNestedUrls && length <= at; length += 2) {
+        if (text[at - length] != QLatin1Char('%'))
+            continue;
+        if (const Spelled s = spelledAt(text, at - length); s.length == length)
+            return s;
+    }
+    return at > 0 ? Spelled { plainSeparator(text[at - 1].unicode()), 0, 1 } : Spelled { 0, 0, 0 };
+}
+
+// Whether the value at [start, end) is that of an item of the sign-in round trip ("ticket", "code", "token",
+// "vrm-token") in an address: after "?", in a list of items joined by "&", or a path's parameter, at any
+// depth. Those values never reach the log, however ordinary they look ("ticket=INC0012345", "code=2"), as in
+// a logged URL; in prose "code" and "ticket" name much else, and the value is judged as any other.
+bool isSignInItemInAddress(QStringView text, qsizetype start, qsizetype end)
+{
+    const Spelled equals = spelledBefore(text, start);
+    if (equals.c != u'=')
+        return false;
+    const qsizetype nameEnd = start - equals.length;
+    qsizetype nameStart = nameEnd;
+    // One past the longest of the names: a longer name ("x-vrm-token") is none of them. An escape ends it
+    // ("a%26code").
+    for (Spelled s = spelledBefore(text, nameStart);
+         nameEnd - nameStart < 10 && s.length == 1 && s.c != 0 && isNameCharacter(s.c);
+         s = spelledBefore(text, nameStart))
+        --nameStart;
+    const QStringView name = text.sliced(nameStart, nameEnd - nameStart);
+    const auto signIn
+        = { QLatin1String("ticket"), QLatin1String("code"), QLatin1String("token"), QLatin1String("vrm-token") };
+    if (std::none_of(signIn.begin(), signIn.end(),
+            [&](QLatin1String item) { return name.compare(item, Qt::CaseInsensitive) == 0; }))
+        return false;
+    const char16_t before = spelledBefore(text, nameStart).c;
+    return before == u'?' || before == u'/' || isItemSeparator(before)
+        || (end < text.size() && spelledAt(text, end).c == u'&');
+}
+
+// Whether a value that a reader found is no secret (MaskingFamilies::isOrdinaryValue), unless it is a
+// sign-in item's in an address.
+bool isOrdinaryItemValue(QStringView text, qsizetype start, qsizetype end)
+{
+    return !isSignInItemInAddress(text, start, end) && MaskingFamilies::isOrdinaryValue(text, start, end);
+}
+
 // Each "name=value" item whose name is a credential's has its value masked, at whichever depth it is
 // spelled: the items of a URL nested in another's value are masked as if they stood in the open.
 QString maskItemValues(QStringView text)
@@ -807,12 +857,14 @@ QString maskItemValues(QStringView text)
     QString out;
     qsizetype copied = 0;
     qsizetype nameStart = 0;
+    bool inPath = true; // up to the query or the fragment
     for (qsizetype at = 0; at < text.size();) {
         const Spelled s = spelledAt(text, at);
         const qsizetype next = at + s.length;
+        inPath = inPath && !(s.depth == 0 && (s.c == u'?' || s.c == u'#'));
         if (s.c == u'=' && isSecretItemName(text.mid(nameStart, at - nameStart))) {
-            const qsizetype end = valueEnd(text, next, s.depth);
-            if (end > next && !MaskingFamilies::isOrdinaryValue(text, next, end)) {
+            const qsizetype end = valueEnd(text, next, s.depth, inPath);
+            if (end > next && !isOrdinaryItemValue(text, next, end)) {
                 out += text.mid(copied, next - copied);
                 out += kRedacted;
                 copied = end;
@@ -1564,6 +1616,15 @@ QList<Span> textItemSpans(const QString& text)
         Span value = values.after(properties.end, s.depth, named || queryBefore, queryBefore || before == u'/');
         if (properties.end > properties.start && value.end > value.start)
             value.start = properties.start;
+        // An item of a path segment ("/p/token%3D<v>/next?n=1") ends with its segment, as a logged URL reads it.
+        if (!colon && before == u'/') {
+            for (qsizetype end = value.start; end < value.end; ++end) {
+                if (text[end] == QLatin1Char('/') || text[end] == QLatin1Char('?')) {
+                    value.end = end;
+                    break;
+                }
+            }
+        }
         const bool inQuery
             = queryBefore || (!colon && value.end < size && isItemSeparator(spelledAt(text, value.end).c));
         if (value.end > value.start && (inQuery || named)) {
@@ -2425,7 +2486,7 @@ QList<Span> proseSpans(const QString& text)
 // The text with the spans masked, wherever several readers found them.
 QString masked(const QString& text, QList<Span> spans)
 {
-    spans.removeIf([&](const Span& span) { return MaskingFamilies::isOrdinaryValue(text, span.start, span.end); });
+    spans.removeIf([&](const Span& span) { return isOrdinaryItemValue(text, span.start, span.end); });
     if (spans.isEmpty())
         return text;
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
@@ -3356,9 +3417,14 @@ QUrl sanitizeUrl(const QUrl& url, int depth)
     QUrl result = url;
     result.setUserInfo(QString());
 
-    // Path segments may carry a token, or "name=value" parameters of their own.
+    // Path segments may carry a token, or "name=value" parameters of their own. Each segment is read on its
+    // own: a value's mask ends with its segment, and the "/" between segments stays as written, so that the
+    // address keeps its place (a whole path read as one value came back encoded, a relative path after a host).
     const QString path = result.path(QUrl::FullyEncoded);
-    const QString cleanPath = sanitizeItems(path, depth);
+    QStringList segments = path.split(QLatin1Char('/'));
+    for (QString& segment : segments)
+        segment = sanitizeItems(segment, depth);
+    const QString cleanPath = segments.join(QLatin1Char('/'));
     if (cleanPath != path)
         result.setPath(cleanPath, QUrl::TolerantMode);
 

@@ -9,10 +9,13 @@
 // credential, token or key that a line quotes leaves the process. Safe on any thread.
 namespace Utils {
 
-// A copy of the URL fit for the log: credentials and tokens masked, user information removed.
+// A copy of the URL fit for the log: credentials and tokens masked, user information removed. It names
+// the same place: a valid URL of the same scheme, host, port and path segments.
 QUrl sanitizeUrlForLog(const QUrl& url);
-// Free text fit for the log: every URL in it masked as sanitizeUrlForLog masks it, and JSON web
-// tokens masked wherever they stand.
+// Free text fit for the log: every URL in it masked as sanitizeUrlForLog masks it, in place, and JSON
+// web tokens masked wherever they stand. The sign-in items ("ticket", "code", "token", "vrm-token") are
+// masked whatever their values; after another credential's name, a value that is plainly no secret (a
+// small number, a plain word) may stay.
 QString sanitizeTextForLog(const QString& text);
 // Whether sanitizeTextForLog may change the text: one cheap reading for what can start a secret. Most
 // lines hold none of it and skip the masking's work.

@@ -160,6 +160,14 @@ QStringList fuzzDictionary()
     return entries;
 }
 
+// Checks that a line reaches the log file and the remote record as `expected`, to the letter.
+void checkLoggedAs(const QString& text, const QString& expected)
+{
+    ConsoleLog log;
+    QVERIFY(log.ready());
+    QCOMPARE(log.logged(text), (QStringList { expected, expected }));
+}
+
 } // namespace
 
 class TestLogMasking : public QObject
@@ -203,12 +211,46 @@ private slots:
         QTest::newRow("key behind an & encoded four times")
             << "https://h.invalid/?next=a%25252526code%2525253DSECRET1"
             << "https://h.invalid/?next=a%25252526code%2525253D---REDACTED---";
+        QTest::newRow("token in capitals") << "https://h.invalid/p?TOKEN=a&Token=b&n=1"
+                                           << "https://h.invalid/p?TOKEN=---REDACTED---&Token=---REDACTED---&n=1";
+        // A credential in a path segment, its "=" and the marks round its value encoded: only that segment
+        // changes, and the address keeps its place.
+        QTest::newRow("encoded item in a path") << "https://h.invalid/p/token%3Dabc%2FX"
+                                                << "https://h.invalid/p/token%3D---REDACTED---";
+        QTest::newRow("encoded item in a path on the Site, query and fragment after it")
+            << "https://console.production.invalid/a%2Bb/token%3Dab%2Bc%25d%2FX/next?tab=2&x=a%2Bb#top"
+            << "https://console.production.invalid/a%2Bb/token%3D---REDACTED---/next?tab=2&x=a%2Bb#top";
+        QTest::newRow("encoded item in a path, with a port")
+            << "http://site.localhost:8443/hub/token%3D%2FSECRET1%2B%25/next?n=1#sec"
+            << "http://site.localhost:8443/hub/token%3D---REDACTED---/next?n=1#sec";
+        QTest::newRow("a segment's parameter ends with its segment")
+            << "https://h.invalid/p;token=SECRET1/q?n=1"
+            << "https://h.invalid/p;token=---REDACTED---/q?n=1";
+        QTest::newRow("URL as a path segment")
+            << "https://h.invalid/r/https%3A%2F%2Fg.invalid%2F%3Fcode%3DSECRET1/z"
+            << "https://h.invalid/r/https%3A%2F%2Fg.invalid%2F%3Fcode%3D---REDACTED---/z";
     }
     void sanitizeUrlForLog()
     {
         QFETCH(QString, url);
         QFETCH(QString, expected);
         QCOMPARE(Utils::sanitizeUrlForLog(QUrl(url)).toDisplayString(), expected);
+    }
+
+    // Whatever it masks, the copy names the same place: a valid URL of the same scheme, host and port, with
+    // as many path segments.
+    void sanitizedUrlKeepsItsPlace_data() { sanitizeUrlForLog_data(); }
+    void sanitizedUrlKeepsItsPlace()
+    {
+        QFETCH(QString, url);
+        const QUrl original(url);
+        const QUrl masked = Utils::sanitizeUrlForLog(original);
+        QVERIFY2(masked.isValid(), qPrintable(masked.errorString()));
+        QCOMPARE(masked.scheme(), original.scheme());
+        QCOMPARE(masked.host(), original.host());
+        QCOMPARE(masked.port(), original.port());
+        QCOMPARE(masked.path(QUrl::FullyEncoded).count(QLatin1Char('/')),
+            original.path(QUrl::FullyEncoded).count(QLatin1Char('/')));
     }
 
     // Lines that the engine and pages write quote URLs in free text.
@@ -234,7 +276,7 @@ private slots:
         QTest::newRow("scheme cut off") << "at ://h.invalid/cb?code=SECRET1 now"
                                         << "at ://h.invalid/cb?code=---REDACTED--- now";
         QTest::newRow("encoded twice, in a path") << "e:///a/token%2536token%253DSECRET1/p;v=2"
-                                                  << "e:///a/token%2536token%253D---REDACTED---;v=2";
+                                                  << "e:///a/token%2536token%253D---REDACTED---/p;v=2";
         QTest::newRow("control character ends a URL")
             << QStringLiteral("v://u\x04i@d/?code=SECRET1") << QStringLiteral("v://u\x04i@d/?code=---REDACTED---");
         QTest::newRow("token of many parts") << "at https://h.invalid/#a1.b2.c3.d4.SECRET1 now"
@@ -463,6 +505,75 @@ private slots:
         // The first cheap look lets no line with a secret pass unread.
         if (text != expected)
             QVERIFY(Utils::mayHoldSecret(text));
+    }
+
+    // The sign-in round trip's items in an address that a line quotes, whole or relative, are masked whatever
+    // their values, as a logged URL has them; in prose, and under longer names, those words name no
+    // credential and the line stays as it was written.
+    void signInItemsInAnAddress_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a plain word") << "Fetch finished loading: GET \"https://h.invalid/api/v1/session?token=plain\"."
+                                      << "Fetch finished loading: GET "
+                                         "\"https://h.invalid/api/v1/session?token=---REDACTED---\".";
+        QTest::newRow("small numbers")
+            << "Navigated to http://site.localhost:8080/?ticket=1&code=2&vrm-token=3"
+            << "Navigated to "
+               "http://site.localhost:8080/?ticket=---REDACTED---&code=---REDACTED---&vrm-token=---REDACTED---";
+        QTest::newRow("a record's number in a relative address")
+            << "127.0.0.1 - - [17/Dec/2026:16:40:01 +0000] \"GET /api/status?ticket=INC0012345 HTTP/1.1\" 200 512"
+            << "127.0.0.1 - - [17/Dec/2026:16:40:01 +0000] \"GET /api/status?ticket=---REDACTED--- HTTP/1.1\" 200 512";
+        QTest::newRow("a record's number in capitals' item") << "GET /api/status?Ticket=INC0012345&page=2"
+                                                             << "GET /api/status?Ticket=---REDACTED---&page=2";
+        QTest::newRow("a form's body")
+            << "POST body: ticket=1&code=2&vrm-token=3"
+            << "POST body: ticket=---REDACTED---&code=---REDACTED---&vrm-token=---REDACTED---";
+        QTest::newRow("behind an encoded &") << "redirect to https://h.invalid/login?next=%2Fcb%3Fcode%3D12%26tab%3D2"
+                                             << "redirect to https://h.invalid/login?next=%2Fcb%3Fcode%3D---REDACTED---"
+                                                "%26tab%3D2";
+        QTest::newRow("behind an & encoded twice") << "go https://h.invalid/?next=a%2526code%253D2 now"
+                                                   << "go https://h.invalid/?next=a%2526code%253D---REDACTED--- now";
+        QTest::newRow("in a fragment") << "loaded https://h.invalid/cb#code=plain&x=1"
+                                       << "loaded https://h.invalid/cb#code=---REDACTED---&x=1";
+        for (const char* line :
+            { "Reply code=2 from the server", "see ticket=INC0012345 in the desk", "error code=2; retry", "token=plain",
+                "GET /api/status?error_code=2&page=3 HTTP/1.1", "https://h.invalid/?x-vrm-token=plain&n=1" })
+            QTest::newRow(line) << QString::fromLatin1(line) << QString::fromLatin1(line);
+    }
+    void signInItemsInAnAddress()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        checkLoggedAs(text, expected);
+    }
+
+    // An address that a line quotes keeps its place when a path segment's item is masked: the segments and the
+    // query after it stay as written. A connection string's value is no path's and goes on over its "/".
+    void addressInALineKeepsItsPlace_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the view's line, the item's marks encoded")
+            << "URL changed to \"http://site.localhost:41605/hub/token%3DSECRET1%2FX/next?n=1#top\""
+            << "URL changed to \"http://site.localhost:41605/hub/token%3D---REDACTED---/next?n=1#top\"";
+        QTest::newRow("the load's line on the Site")
+            << "load finished, error code: 404, last page URL: "
+               "\"https://console.production.invalid/a%2Bb/token%3Dab%2BSECRET1%25d%2FX/next?tab=2&x=a%2Bb#top\""
+            << "load finished, error code: 404, last page URL: "
+               "\"https://console.production.invalid/a%2Bb/token%3D---REDACTED---/next?tab=2&x=a%2Bb#top\"";
+        QTest::newRow("a relative address's segment") << "GET /cb/access_token=SECRET1a2b/next?n=1 HTTP/1.1"
+                                                      << "GET /cb/access_token=---REDACTED---/next?n=1 HTTP/1.1";
+        QTest::newRow("an address's segment") << "at https://h.invalid/p/password=Ab1SECRET/x?n=1 now"
+                                              << "at https://h.invalid/p/password=---REDACTED---/x?n=1 now";
+        QTest::newRow("a connection string") << "Server=db;Pwd=ab/SECRET1 ok"
+                                             << "Server=db;Pwd=---REDACTED--- ok";
+    }
+    void addressInALineKeepsItsPlace()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        checkLoggedAs(text, expected);
     }
 
     // Lines that hold the word parts of credentials' names and no secret stay as they were written.

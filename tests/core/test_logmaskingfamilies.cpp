@@ -249,6 +249,9 @@ QList<Row> shapeRows()
     row("a cookie's value that is no plain word", "Set-Cookie: theme=SECRET1a; Path=/",
         "Set-Cookie: ---REDACTED---; Path=/");
     row("a padded token after the scheme", "sent Bearer SECRETpadded== ok", "sent Bearer ---REDACTED--- ok");
+    // A sign-in item in a query is masked whatever its value, a record's number too.
+    row("a ticket's record number in a query", "GET /api/v2/password-reset/status?ticket=INC0012345",
+        "GET /api/v2/password-reset/status?ticket=---REDACTED---");
     row("a token as a path's segment and a ticket in the query",
         "GET /reset-password/SECRET1a2b?ticket=ST-SECRET2&code=482913 HTTP/1.1",
         "GET /reset-password/---REDACTED---?ticket=---REDACTED---&code=---REDACTED--- HTTP/1.1");
@@ -606,7 +609,6 @@ private slots:
                  "ldapsearch -x -H ldap://h.invalid -D \"cn=admin,dc=ex,dc=org\" -W -b \"dc=ex,dc=org\"",
                  "PWD=/home/bob/work", "OLDPWD=/home/bob", "password_encryption = scram-sha-256",
                  "--password-store=basic", "Set-Cookie: theme=dark", "WWW-Authenticate: Bearer realm=\"api\"",
-                 "GET /api/v2/password-reset/status?ticket=INC0012345",
                  "{\"token\": {\"type\": \"Bearer\", \"expires_in\": 3600}}", "\"password\": {\"minLength\": 12}",
                  "{\"token\": {\"type\": \"\", \"scopes\": [], \"value\": \"\"}}",
                  // A prompt's next line of words is the program's output: a typed answer is not echoed.

@@ -106,6 +106,32 @@ private slots:
         }
         QVERIFY(files > 0);
     }
+
+    // A page whose path holds a credential after an encoded "=": the lines that name the page's address name
+    // it masked and whole, the place it is, and not as an empty address.
+    void maskedAddressNamesThePage()
+    {
+        const QByteArray token = "seed" + QUuid::createUuid().toByteArray(QUuid::Id128);
+        const QString tail = QStringLiteral("%2FX/next?n=1#top");
+        const QByteArray masked
+            = m_backend.siteUrl(QStringLiteral("/hub/token%3D---REDACTED---/next?n=1#top")).toEncoded();
+        {
+            WebConsoleFixture fixture(m_backend.siteUrl());
+            QWebEngineProfile profile;
+            WebZeruvevView view(WebZeruvevView::IntegrationSettings { false, 0, QString(), WebZeruvevPage::Master },
+                &profile, QPointer<AppSettings>(fixture.settings.get()), nullptr, fixture.language.get(),
+                fixture.theme.get(), nullptr, nullptr, nullptr);
+            QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
+            view.load(m_backend.siteUrl(QStringLiteral("/hub/token%3D") + QString::fromLatin1(token) + tail));
+            QVERIFY(loaded.wait(WaitMs));
+        }
+        Logging::flushLogFile();
+        const QByteArray log = readAll(m_logPath);
+        QVERIFY2(!log.contains(token), log.constData());
+        QVERIFY2(log.contains("URL changed to \"" + masked + "\""), log.constData());
+        QVERIFY2(log.contains("last page URL: \"" + masked + "\""), log.constData());
+        QVERIFY2(!log.contains("URL changed to \"\""), log.constData());
+    }
 };
 
 HALVARD_WEBENGINE_TEST_MAIN(TestEngineLogMasking)
