@@ -1284,6 +1284,17 @@ Span bracketedValue(QStringView text, qsizetype at)
             if (--depth == 0)
                 return { at + 1, p };
         } else if (startsElement && (c == u'"' || c == u'\'' || c == u'\\')) {
+            // A quote right after the bracket that its string's punctuation follows ("auth=(\",\"host\":") closes
+            // the string the bracket stands in: the record ends there.
+            if (p == at + 1) {
+                qsizetype quote = p;
+                while (quote < size && text[quote] == QLatin1Char('\\'))
+                    ++quote;
+                if (quote + 1 < size && (text[quote] == QLatin1Char('"') || text[quote] == QLatin1Char('\''))
+                    && (text[quote + 1] == QLatin1Char(',') || text[quote + 1] == QLatin1Char(':')
+                        || closesBracket(text[quote + 1].unicode())))
+                    return { at + 1, p };
+            }
             const Span quoted = quotedValue(text, p, false);
             if (quoted.end == p) {
                 // Backslashes that escape no quote: the run is passed over at once.

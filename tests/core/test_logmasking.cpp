@@ -1000,6 +1000,9 @@ private slots:
             << "{\"msg\":\"token=[\\n{\\\"level\\\":\\\"info\\\"}\\nsession 3 ready\"}";
         QTest::newRow("a bracket left open in a JSON message")
             << "{\"level\":\"debug\",\"msg\":\"auth=(\",\"host\":\"db01\"}";
+        QTest::newRow("a bracket left open inside a JSON message's words")
+            << "{\"level\":\"debug\",\"msg\":\"sent auth=(\",\"host\":\"db01\"} "
+               "{\\\"msg\\\":\\\"sent token=[\\\",\\\"n\\\":1}";
         QTest::newRow("a secret's reference") << "secretKeyRef:\n  name: db-cred\n  key: password";
         QTest::newRow("a list of references at the name's indentation") << "imagePullSecrets:\n- name: x";
         QTest::newRow("a method under auth") << "auth:\n  method: oauth2\n  enabled: true";
