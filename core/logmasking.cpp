@@ -1209,6 +1209,8 @@ qsizetype freeTextValueEnd(QStringView text, qsizetype from, int depth, bool que
     return size;
 }
 
+qsizetype backslashesBefore(QStringView text, qsizetype at);
+
 // Whether a quote after `backslashes` backslashes closes a string opened after `opening` of them. JSON in a
 // JSON string escapes its quotes once ("\\\""), JSON in that three times, and so on: a string of JSON escaped
 // k times opens and closes with 2^k - 1 backslashes, its own escaped characters have more of them, and a
@@ -1256,9 +1258,42 @@ bool opensBracket(char16_t c)
     return c == u'(' || c == u'[' || c == u'{';
 }
 
+// The length of a line break at `at`: 1 for one written, 2 for one written as an escape ("\n", as a JSON string
+// writes it), 0 for none.
+qsizetype lineBreakLength(QStringView text, qsizetype at)
+{
+    if (text[at] == QLatin1Char('\n'))
+        return 1;
+    return text[at] == QLatin1Char('\\') && at + 1 < text.size() && text[at + 1] == QLatin1Char('n')
+            && MaskingFamilies::escapedBlankAt(text, at)
+        ? 2
+        : 0;
+}
+
+// The blanks that start the line that `at` stands on.
+qsizetype indentationAt(QStringView text, qsizetype at)
+{
+    qsizetype lineStart = at;
+    while (lineStart > 0 && text[lineStart - 1] != QLatin1Char('\n')
+        && !(lineStart >= 2 && lineBreakLength(text, lineStart - 2) == 2))
+        --lineStart;
+    qsizetype indentation = 0;
+    while (lineStart + indentation < at && isBlank(text[lineStart + indentation].unicode()))
+        ++indentation;
+    return indentation;
+}
+
+bool closesBracket(char16_t c)
+{
+    return c == u')' || c == u']' || c == u'}';
+}
+
 // A value in brackets that open at `at` (a client's auth tuple "('admin', '<v>')", a list "[\"<v>\"]"), on one
 // line or over several: the span inside them, up to the bracket that closes the first, over the quoted strings
-// it holds, or to the end of the text; an empty span at `at` when no bracket opens there.
+// it holds; an empty span at `at` when no bracket opens there. A bracket goes on over the lines after its own
+// that are indented deeper, as a structure written over lines indents its items, and over a line that starts
+// with a closing bracket; a line indented no deeper ends its record ("auth=(" before "connected to db01"), and
+// a bracket that does not close within its record ends where the record ends.
 Span bracketedValue(QStringView text, qsizetype at)
 {
     const qsizetype size = text.size();
@@ -1266,18 +1301,52 @@ Span bracketedValue(QStringView text, qsizetype at)
         return { at, at };
     int depth = 0;
     bool elementStart = true; // a quote opens a string only where an element starts, not in "it's"
+    qsizetype indentation = -1; // of the bracket's line, read at its first line break
     qsizetype p = at;
     for (; p < size; ++p) {
         const char16_t c = text[p].unicode();
+        if (const qsizetype lineBreak = (c == u'\n' || c == u'\\') ? lineBreakLength(text, p) : 0; lineBreak > 0) {
+            qsizetype lineStart = p + lineBreak;
+            qsizetype first = lineStart;
+            for (;;) {
+                while (first < size && (isBlank(text[first].unicode()) || text[first] == QLatin1Char('\r')))
+                    ++first;
+                const qsizetype next = first < size ? lineBreakLength(text, first) : 0;
+                if (next == 0)
+                    break;
+                lineStart = first = first + next;
+            }
+            if (indentation < 0)
+                indentation = indentationAt(text, at);
+            if (first < size && (first - lineStart > indentation || closesBracket(text[first].unicode()))) {
+                p = first - 1;
+                continue;
+            }
+            qsizetype end = p;
+            while (end > at + 1 && (isBlank(text[end - 1].unicode()) || text[end - 1] == QLatin1Char('\r')))
+                --end;
+            return { at + 1, end };
+        }
         const bool startsElement = elementStart;
         elementStart = opensBracket(c) || c == u',' || c == u':' || c == u'='
-            || (elementStart && (isBlank(c) || c == u'\n' || c == u'\r'));
+            || (elementStart && (isBlank(c) || c == u'\r'));
         if (opensBracket(c)) {
             ++depth;
-        } else if (c == u')' || c == u']' || c == u'}') {
+        } else if (closesBracket(c)) {
             if (--depth == 0)
                 return { at + 1, p };
         } else if (startsElement && (c == u'"' || c == u'\'' || c == u'\\')) {
+            // A quote right after the bracket that its string's punctuation follows ("auth=(\",\"host\":") closes
+            // the string the bracket stands in: the record ends there.
+            if (p == at + 1) {
+                qsizetype quote = p;
+                while (quote < size && text[quote] == QLatin1Char('\\'))
+                    ++quote;
+                if (quote + 1 < size && (text[quote] == QLatin1Char('"') || text[quote] == QLatin1Char('\''))
+                    && (text[quote + 1] == QLatin1Char(',') || text[quote + 1] == QLatin1Char(':')
+                        || closesBracket(text[quote + 1].unicode())))
+                    return { at + 1, p };
+            }
             const Span quoted = quotedValue(text, p, false);
             if (quoted.end == p) {
                 // Backslashes that escape no quote: the run is passed over at once.
@@ -1291,6 +1360,9 @@ Span bracketedValue(QStringView text, qsizetype at)
                 ++p;
             if (p >= size)
                 break;
+            // A string left open ends at its line's end: the line break is read next.
+            if (text[p] != QLatin1Char('"') && text[p] != QLatin1Char('\''))
+                --p;
         }
     }
     return { at + 1, p };
@@ -1360,6 +1432,15 @@ Span wrappedValue(QStringView text, qsizetype at, bool acrossLines)
     return yamlBlockValue(text, at);
 }
 
+// Whether a member's name, as written, names a record's value ("value"), in any case.
+bool isValueMember(QStringView written)
+{
+    return std::any_of(std::begin(CredentialFamilies::kValueMembers), std::end(CredentialFamilies::kValueMembers),
+        [&](std::string_view member) {
+            return written.compare(QLatin1String(member.data(), qsizetype(member.size())), Qt::CaseInsensitive) == 0;
+        });
+}
+
 // The members of an object that stands as a credential's value, its inside at `inside` and its closing brace
 // right after ("\"token\": {\"type\": \"Bearer\", \"expires_in\": 3600}"): such a record says what the
 // credential is like, and its bare numbers and states are no secret. The value of each member named for a
@@ -1409,17 +1490,12 @@ bool appendObjectMembers(QStringView text, Span inside, QList<Span>& spans)
             return false;
         valueAt = skip(valueAt + 1);
         const QStringView written = text.sliced(name.start, name.end - name.start);
-        const bool holds = isCredentialName(written)
-            || std::any_of(std::begin(CredentialFamilies::kValueMembers), std::end(CredentialFamilies::kValueMembers),
-                [&](std::string_view member) {
-                    return written.compare(QLatin1String(member.data(), qsizetype(member.size())), Qt::CaseInsensitive)
-                        == 0;
-                });
+        const bool holds = isCredentialName(written) || isValueMember(written);
         qsizetype next = valueAt;
         if (const Span quoted = string(valueAt, &next); quoted.start > valueAt) {
             add(quoted);
         } else if (const Span bracketed = bracketedValue(object, valueAt); bracketed.end > valueAt) {
-            if (bracketed.end >= inside.end)
+            if (bracketed.end >= inside.end || !closesBracket(text[bracketed.end].unicode()))
                 return false;
             add(bracketed);
             next = bracketed.end + 1;
@@ -1469,14 +1545,18 @@ public:
     // The value that follows an item's "=": what its marks wrap (quotes, plain or escaped, brackets, a YAML
     // block), or up to the end of the item; when nothing follows on the line, the next word (a value
     // written on the next line). What marks wrap is read only for a value that is `masked` whatever ends
-    // it, and then passed over: each text is read once.
-    Span after(qsizetype from, int depth, bool masked, bool query)
+    // it, and then passed over: each text is read once. An item that stands in a string, its quote at
+    // `stringQuote` (-1: none), has the string for its record: a bracket left open ends where the string does.
+    Span after(qsizetype from, int depth, bool masked, bool query, qsizetype stringQuote = -1)
     {
         const qsizetype size = m_text.size();
         qsizetype start = from;
         while (start < size && m_text[start].unicode() <= 0x20)
             ++start;
-        if (const Span wrapped = masked ? wrappedValue(m_text, start, true) : Span { start, start };
+        QStringView record = m_text;
+        if (masked && stringQuote >= 0 && start < size && opensBracket(m_text[start].unicode()))
+            record = m_text.first(quotedValue(m_text, stringQuote - backslashesBefore(m_text, stringQuote), true).end);
+        if (const Span wrapped = masked ? wrappedValue(record, start, true) : Span { start, start };
             wrapped.end > start)
             return wrapped;
         return { start, end(start, depth, query) };
@@ -1518,6 +1598,69 @@ Span yamlProperties(QStringView text, qsizetype from)
             ++at;
     }
     return end > start ? Span { start, end } : Span { from, from };
+}
+
+// A YAML mapping's member on the line from `at`, as a list's item or not ("name: db-cred", "- name: x",
+// "method:" before a mapping of its own): where its name starts and ends, and where its value starts (at its
+// line's end when it has none there). False when the line holds no member.
+bool yamlMemberAt(QStringView text, qsizetype at, Span* name, qsizetype* value)
+{
+    const qsizetype size = text.size();
+    qsizetype start = at;
+    if (start + 1 < size && text[start] == QLatin1Char('-') && isBlank(text[start + 1].unicode())) {
+        start += 2;
+        while (start < size && isBlank(text[start].unicode()))
+            ++start;
+    }
+    qsizetype end = start;
+    while (end < size && isNameCharacter(text[end].unicode()))
+        ++end;
+    if (end == start || end >= size || text[end] != QLatin1Char(':')
+        || (end + 1 < size && !isBlank(text[end + 1].unicode()) && text[end + 1] != QLatin1Char('\n')
+            && text[end + 1] != QLatin1Char('\r')))
+        return false;
+    *name = { start, end };
+    *value = end + 1;
+    while (*value < size && (isBlank(text[*value].unicode()) || text[*value] == QLatin1Char('\r')))
+        ++*value;
+    return true;
+}
+
+// A YAML mapping that stands as a credential's value on the lines after its name, the name's line indented by
+// `indentation` and the mapping's first line starting at `from`: its members are items of their own, so that a
+// credential's name among them masks its value and the others stay ("secretKeyRef:" over "name: db-cred").
+// A record's value ("value: <v>") in it, however deep, is masked, as in a credential's object. Returns where
+// the mapping ends.
+qsizetype appendMappingValues(QStringView text, qsizetype indentation, qsizetype from, QList<Span>& spans)
+{
+    const qsizetype size = text.size();
+    for (qsizetype line = from; line < size;) {
+        qsizetype first = line;
+        while (first < size && isBlank(text[first].unicode()))
+            ++first;
+        qsizetype lineEnd = first;
+        while (lineEnd < size && text[lineEnd] != QLatin1Char('\n'))
+            ++lineEnd;
+        const bool empty = first == lineEnd || (text[first] == QLatin1Char('\r') && first + 1 == lineEnd);
+        // A list's items may stand at their name's own indentation ("imagePullSecrets:" over "- name: x").
+        if (!empty && (first - line < indentation || (first - line == indentation && text[first] != QLatin1Char('-'))))
+            return line;
+        Span name;
+        qsizetype value = 0;
+        if (!empty && yamlMemberAt(text, first, &name, &value) && value < lineEnd
+            && isValueMember(text.sliced(name.start, name.end - name.start))) {
+            Span found = quotedValue(text, value, false);
+            if (found.end == value) {
+                found = { value, lineEnd };
+                while (found.end > found.start && text[found.end - 1].unicode() <= 0x20)
+                    --found.end;
+            }
+            if (found.end > found.start)
+                spans.append(found);
+        }
+        line = lineEnd + 1;
+    }
+    return size;
 }
 
 // Whether a ":" at `at` ends a credential's name ("password: x", "'apikey': x", "Set-Cookie: sid=x"):
@@ -1562,6 +1705,7 @@ QList<Span> textItemSpans(const QString& text)
     FreeTextValues values(text);
     const qsizetype size = text.size();
     qsizetype floor = 0; // no name starts before it: each text is read once
+    qsizetype mappingEnd = 0; // where the last mapping read as a credential's value ends
     const char16_t* chars = QStringView(text).utf16();
     for (qsizetype at = 0; at < size;) {
         // Most characters are none of the separators, plain, escaped or wide ("\uFF1A" and the like).
@@ -1613,7 +1757,9 @@ QList<Span> textItemSpans(const QString& text)
         const bool queryBefore = !colon && (isItemSeparator(before) || before == u'?');
         // A YAML tag or anchor before the value ("password: !!str <v>", "&pw <v>") is masked with it.
         const Span properties = colon ? yamlProperties(text, next) : Span { next, next };
-        Span value = values.after(properties.end, s.depth, named || queryBefore, queryBefore || before == u'/');
+        const bool inString = (before == u'"' || before == u'\'') && !(nameEnd < size && text[nameEnd] == QChar(before));
+        Span value = values.after(
+            properties.end, s.depth, named || queryBefore, queryBefore || before == u'/', inString ? nameStart - 1 : -1);
         if (properties.end > properties.start && value.end > value.start)
             value.start = properties.start;
         // An item of a path segment ("/p/token%3D<v>/next?n=1") ends with its segment, as a logged URL reads it.
@@ -1623,6 +1769,19 @@ QList<Span> textItemSpans(const QString& text)
                     value.end = end;
                     break;
                 }
+            }
+        }
+        // A mapping on the lines after a credential's name is its value, read member by member, once.
+        if (colon && named && properties.end == properties.start && value.end > value.start) {
+            qsizetype line = value.start;
+            while (line > next && text[line - 1] != QLatin1Char('\n'))
+                --line;
+            Span member;
+            qsizetype memberValue = 0;
+            if (line > next && yamlMemberAt(text, value.start, &member, &memberValue)) {
+                if (value.start >= mappingEnd)
+                    mappingEnd = appendMappingValues(text, indentationAt(text, nameStart), line, spans);
+                continue;
             }
         }
         const bool inQuery

@@ -554,6 +554,15 @@ qsizetype insertPasswordsAt(QStringView text, qsizetype at, QList<Found>* found)
     return p;
 }
 
+// The program's remark in place of an answer ("(cancelled)", "(no input)"): words of letters in brackets. A
+// terminal echoes no typed password; the program notes what became of the prompt.
+bool isRemark(QStringView answer)
+{
+    return answer.size() > 2 && answer.front() == QLatin1Char('(') && answer.back() == QLatin1Char(')')
+        && std::all_of(answer.begin() + 1, answer.end() - 1,
+            [](QChar c) { return (c.unicode() < 0x80 && c.isLetter()) || isBlank(c.unicode()); });
+}
+
 // A prompt answered on its line, or on the next when the prompt ends its own ("...':\n<v>"), when its words
 // start at `at`: the answer, or an empty span. Line breaks may be escapes, as JSON writes them. A terminal echoes
 // no typed password, so a next line of more than one word is the program's next output ("Sorry, try again.").
@@ -592,6 +601,8 @@ Found promptAnswerAt(QStringView text, qsizetype at, bool wholeAnswer)
                 if (isBlank(text[p].unicode()) || escapedBlankAt(text, p))
                     return {};
             }
+            if (isRemark(text.sliced(start, answerEnd - start)))
+                return {};
             return { start, answerEnd };
         }
         return {};
@@ -1183,12 +1194,29 @@ bool isShellFolder(QStringView name, QStringView value)
            });
 }
 
+// No value at all, as YAML ("~") and Python ("None") write it; "null" is a setting's state.
+bool isNull(QStringView value)
+{
+    return value == QLatin1String("~") || value == QLatin1String("None");
+}
+
+// A measure with a decimal fraction ("41.2" of "tokens_per_second=41.2"): a count or a rate, never a token
+// or a key; what a person types may still be one.
+bool isMeasure(QStringView value)
+{
+    const qsizetype point = value.indexOf(QLatin1Char('.'));
+    return point > 0 && point + 1 < value.size() && std::all_of(value.begin(), value.begin() + point, isDigit)
+        && std::all_of(value.begin() + point + 1, value.end(), isDigit);
+}
+
 // Whether the value is no secret after the name, which `separator` ends.
 bool isOrdinaryAfter(QStringView name, char16_t separator, QStringView value)
 {
     if (value.isEmpty())
         return false;
     if (value.size() <= 2 && std::all_of(value.begin(), value.end(), isDigit))
+        return true;
+    if (isNull(value) || (isMeasure(value) && !namesWhatIsTyped(name)))
         return true;
     if (isDate(value) || isSid(value) || isOneOf(value, kSettingStates) || isShellFolder(name, value))
         return true;

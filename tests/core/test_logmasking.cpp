@@ -168,6 +168,64 @@ void checkLoggedAs(const QString& text, const QString& expected)
     QCOMPARE(log.logged(text), (QStringList { expected, expected }));
 }
 
+// Checks a line that holds no secret through the console's road: the file and the record hold it byte for byte.
+void checkWholeThroughTheConsole(const QString& text)
+{
+    checkLoggedAs(text, text);
+}
+
+// A deployment as a cluster's manifest, its chart's values and the workflow that ships it write it: names of
+// secrets, references to them and mappings under their names, and no secret.
+const char* const kDeploymentWithoutASecret = R"(apiVersion: apps/v1
+kind: Deployment
+metadata:
+  name: billing-api
+spec:
+  replicas: 2
+  selector:
+    matchLabels:
+      app: billing-api
+  template:
+    metadata:
+      labels:
+        app: billing-api
+    spec:
+      imagePullSecrets:
+        - name: regcred
+      containers:
+        - name: api
+          image: registry.example.invalid/billing/api:1.4.2
+          envFrom:
+            - secretRef:
+                name: billing-env
+          env:
+            - name: DB_PASSWORD
+              valueFrom:
+                secretKeyRef:
+                  name: billing-db
+                  key: password
+            - name: SMTP_PASSWORD
+              valueFrom:
+                secretKeyRef:
+                  name: billing-smtp
+                  key: password
+---
+# values.yaml
+imagePullSecrets:
+  - name: regcred
+auth:
+  method: oauth2
+  password: ~
+token:
+  ttl: 3600
+---
+# .github/workflows/deploy.yml
+on: push
+jobs:
+  deploy:
+    runs-on: ubuntu-latest
+    timeout-minutes: 10)";
+
 } // namespace
 
 class TestLogMasking : public QObject
@@ -1093,6 +1151,75 @@ private slots:
         QVERIFY(log.ready());
         const QString logged = QStringLiteral("sent ---REDACTED--- end");
         QCOMPARE(log.logged(QStringLiteral("sent ") + text + QStringLiteral(" end")), (QStringList { logged, logged }));
+    }
+
+    // Lines that hold no secret after a credential's name, through the console's handler, file and remote
+    // record, byte for byte: a bracket left open before the lines after it, a mapping under the name (its
+    // first member is no value of the name's), a null, a measure and a prompt's remark in place of its answer.
+    void linesWithoutASecretStayWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a bracket left open before lines of output") << "auth=(\nconnected to db01\nsession 3 ready";
+        QTest::newRow("a list left open before a JSON record")
+            << "token=[\n{\"level\":\"info\",\"msg\":\"connected\",\"host\":\"db01\"}\nsession 3 ready";
+        QTest::newRow("a list left open before a JSON record, in a JSON message")
+            << "{\"msg\":\"token=[\\n{\\\"level\\\":\\\"info\\\"}\\nsession 3 ready\"}";
+        QTest::newRow("a bracket left open in a JSON message")
+            << "{\"level\":\"debug\",\"msg\":\"auth=(\",\"host\":\"db01\"}";
+        QTest::newRow("a bracket left open inside a JSON message's words")
+            << "{\"level\":\"debug\",\"msg\":\"sent auth=(\",\"host\":\"db01\"} "
+               "{\\\"msg\\\":\\\"sent token=[\\\",\\\"n\\\":1}";
+        QTest::newRow("a secret's reference") << "secretKeyRef:\n  name: db-cred\n  key: password";
+        QTest::newRow("a list of references at the name's indentation") << "imagePullSecrets:\n- name: x";
+        QTest::newRow("a method under auth") << "auth:\n  method: oauth2\n  enabled: true";
+        QTest::newRow("a lifetime under token") << "token:\n  ttl: 3600";
+        QTest::newRow("a deployment, its values and its workflow") << QString::fromLatin1(kDeploymentWithoutASecret);
+        QTest::newRow("YAML's null") << "redis:\n  password: ~\n  port: 6379";
+        QTest::newRow("Python's null") << "db settings: host=db01 user=app password: None";
+        QTest::newRow("a prompt's remark") << "Enter passphrase for key '/home/bob/.ssh/id_ed25519': (cancelled)";
+        QTest::newRow("a rate") << "eval: 128 tokens in 3.1 s, tokens_per_second=41.2";
+    }
+    void linesWithoutASecretStayWhole()
+    {
+        QFETCH(QString, text);
+        checkWholeThroughTheConsole(text);
+    }
+
+    // Secrets beside those lines' shapes stay masked: a mapping's member named for a credential, a record's value
+    // in a mapping under a credential's name, a bracket that goes on over indented lines without closing, one
+    // left open on its line, in a JSON message, and the password a prompt's line answers.
+    void secretsBesideTheirShapesStayMasked_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("a password under auth")
+            << "auth:\n  method: basic\n  password: SECRET1\nport: 5432"
+            << QStringList { "auth:\n  method: basic\n  password: ", "\nport: 5432" };
+        QTest::newRow("a record's value under token, nested too")
+            << "token:\n  type: Bearer\n  value: SECRET1\n  refresh:\n    value: \"SECRET2\"\nnext: 1"
+            << QStringList { "token:\n  type: Bearer\n  value: ", "\n  refresh:\n    value: \"", "\"\nnext: 1" };
+        QTest::newRow("a list of values under credentials")
+            << "credentials:\n- name: db\n  value: SECRET1\nnext: 1" << QStringList { "- name: db\n  value: ", "\nnext: 1" };
+        QTest::newRow("a tuple over indented lines, left open")
+            << "auth=(\n    'admin',\n    'SECRET1'\nsent" << QStringList { "auth=(", "\nsent" };
+        QTest::newRow("a tuple left open on its line")
+            << "auth=('admin', 'SECRET1\nconnected to db01" << QStringList { "auth=(", "\nconnected to db01" };
+        QTest::newRow("a list left open in a JSON message")
+            << "{\"msg\":\"token=[\\\"SECRET1\\\", \\\"SECRET2\\\"\",\"host\":\"db01\"}"
+            << QStringList { "{\"msg\":\"token=[", "\",\"host\":\"db01\"}" };
+        QTest::newRow("a list over lines in a JSON message")
+            << "{\"msg\":\"token=[\\n  \\\"SECRET1\\\"\\n]\\nconnected\"}"
+            << QStringList { "{\"msg\":\"token=[", "]\\nconnected\"}" };
+        QTest::newRow("a prompt answered") << "Enter passphrase for key '/home/bob/.ssh/id_ed25519': SECRET1"
+                                            << QStringList { "Enter passphrase for key '/home/bob/.ssh/id_ed25519': " };
+        QTest::newRow("a typed password of digits and a point")
+            << "db_password=41.2 PIN=12.34" << QStringList { "db_password=---REDACTED--- PIN=---REDACTED---" };
+    }
+    void secretsBesideTheirShapesStayMasked()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, kept);
+        checkMaskedThroughTheConsole(text, kept);
     }
 
     // Lines at the edges of the readers mended here: a bracket, a YAML block, an escape, a small capital,
