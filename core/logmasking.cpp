@@ -2422,10 +2422,30 @@ QList<Span> proseSpans(const QString& text)
     return spans;
 }
 
+// Whether a value as written is only what opens an escaped value that the folded reading reads whole: the
+// backslashes before the quote they escape ("-p \"<v>\""), a YAML block's indicator before an escaped line
+// break or its comment ("password: |\n    <v>"). The folded reading masks the value they open, not them.
+bool opensFoldedValue(QStringView text, const Span& span)
+{
+    const QStringView value = text.sliced(span.start, span.end - span.start);
+    const QStringView after = text.sliced(span.end);
+    if (std::all_of(value.begin(), value.end(), [](QChar c) { return c == QLatin1Char('\\'); }))
+        return after.startsWith(QLatin1Char('"')) || after.startsWith(QLatin1Char('\''));
+    if (value.size() > 3 || (value.front() != QLatin1Char('|') && value.front() != QLatin1Char('>'))
+        || !std::all_of(value.begin() + 1, value.end(),
+            [](QChar c) { return c == QLatin1Char('-') || c == QLatin1Char('+') || c.isDigit(); }))
+        return false;
+    return after.startsWith(QLatin1String("\\n")) || after.startsWith(QLatin1String("\\r"))
+        || after.startsWith(QLatin1String(" #"));
+}
+
 // The text with the spans masked, wherever several readers found them.
 QString masked(const QString& text, QList<Span> spans)
 {
-    spans.removeIf([&](const Span& span) { return MaskingFamilies::isOrdinaryValue(text, span.start, span.end); });
+    spans.removeIf([&](const Span& span) {
+        return span.end <= span.start || opensFoldedValue(text, span)
+            || MaskingFamilies::isOrdinaryValue(text, span.start, span.end);
+    });
     if (spans.isEmpty())
         return text;
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
@@ -2729,21 +2749,21 @@ int unitEscapeAt(QStringView text, qsizetype from, qsizetype* end)
     return hexValueAt(text, p + 1, 4);
 }
 
-// The character that a named entity at `at` of HTML stands for, of the marks the readers find a name and its
-// value by, and in `length` the entity's; -1 for any other.
+// The character that a named entity of HTML whose name starts at `at` stands for, of the marks the readers find
+// a name and its value by, and in `length` the entity's with its "&"; -1 for any other.
 UChar32 namedEntityAt(QStringView text, qsizetype at, qsizetype* length)
 {
     static const struct
     {
-        QLatin1String entity;
+        QLatin1String name;
         char16_t c;
-    } entities[] = { { QLatin1String("&quot;"), u'"' }, { QLatin1String("&apos;"), u'\'' },
-        { QLatin1String("&equals;"), u'=' }, { QLatin1String("&colon;"), u':' }, { QLatin1String("&sol;"), u'/' },
-        { QLatin1String("&commat;"), u'@' }, { QLatin1String("&lt;"), u'<' }, { QLatin1String("&gt;"), u'>' },
-        { QLatin1String("&amp;"), u'&' } };
-    for (const auto& [entity, c] : entities) {
-        if (startsWithLatin1(text, at, entity, Qt::CaseInsensitive)) {
-            *length = entity.size();
+    } entities[] = { { QLatin1String("quot;"), u'"' }, { QLatin1String("apos;"), u'\'' },
+        { QLatin1String("equals;"), u'=' }, { QLatin1String("colon;"), u':' }, { QLatin1String("sol;"), u'/' },
+        { QLatin1String("commat;"), u'@' }, { QLatin1String("lt;"), u'<' }, { QLatin1String("gt;"), u'>' },
+        { QLatin1String("amp;"), u'&' } };
+    for (const auto& [name, c] : entities) {
+        if (startsWithLatin1(text, at, name, Qt::CaseInsensitive)) {
+            *length = name.size() + 1;
             return c;
         }
     }
@@ -2776,14 +2796,21 @@ UChar32 escapedAt(QStringView text, qsizetype at, qsizetype* length)
     }
     if (c == u'&') {
         // An entity escaped again ("&amp;#112;", "&amp;quot;") reads as the entity does.
+        // `entity` is where its "&" would stand: the ";" of the last "&amp;".
         qsizetype entity = at;
-        while (entity - at < 3 * 5 && startsWithLatin1(text, entity + 1, QLatin1String("amp;"), Qt::CaseInsensitive))
-            entity += 5;
-        if (entity + 1 < size && text[entity + 1] != QLatin1Char('#')) {
-            const UChar32 named = namedEntityAt(text, entity, length);
-            if (named >= 0)
+        while (entity - at < 12 && startsWithLatin1(text, entity + 1, QLatin1String("amp;"), Qt::CaseInsensitive))
+            entity += 4;
+        if (entity + 1 >= size || text[entity + 1] != QLatin1Char('#')) {
+            const UChar32 named = entity + 1 < size ? namedEntityAt(text, entity + 1, length) : -1;
+            if (named >= 0) {
                 *length += entity - at;
-            return named;
+                return named;
+            }
+            // "&amp;" itself, however often escaped.
+            if (entity == at)
+                return -1;
+            *length = entity + 1 - at;
+            return u'&';
         }
         if (entity + 3 >= size)
             return -1;
