@@ -2682,6 +2682,8 @@ int hexValueAt(QStringView text, qsizetype from, int digits)
 // The backslashes that an escape may stand after: JSON escaped three times over writes seven.
 constexpr qsizetype kEscapeBackslashes = 8;
 
+UChar32 escapedAt(QStringView text, qsizetype at, qsizetype* length);
+
 // A script's or JSON's escape after a run of backslashes at `from`: of one UTF-16 unit ("\u0077", "\\u0077",
 // "\x77"), of a character by its code ("\U00000077", "\u{77}"), or of a blank or a line break ("\t", "\n",
 // "\r", as JSON writes a line's breaks): the unit or the character, and in `end` where the escape ends; -1
@@ -2695,13 +2697,23 @@ int unitEscapeAt(QStringView text, qsizetype from, qsizetype* end)
     if (p == from || p >= size)
         return -1;
     const char16_t letter = text[p].unicode();
-    // A quote or a slash is escaped by an odd run only: after an even one the backslashes escape each other
-    // ("C:\\" then the string's closing quote).
+    // A double quote is escaped by an odd run only: after an even one the backslashes escape each other ("C:\\"
+    // then the string's closing quote). JSON escapes no single quote and no slash: "\\'" and "\\/" are a
+    // script's escape written in JSON.
     if (letter == u'"' || letter == u'\'' || letter == u'/') {
-        if ((p - from) % 2 == 0)
+        if (letter == u'"' && (p - from) % 2 == 0)
             return -1;
         *end = p + 1;
         return letter;
+    }
+    // A quote escaped as an entity ("\&quot;", as HTML writes a script's "\"").
+    if (letter == u'&' && (p - from) % 2 == 1) {
+        qsizetype length = 0;
+        const UChar32 quote = escapedAt(text, p, &length);
+        if (quote != u'"' && quote != u'\'')
+            return -1;
+        *end = p + length;
+        return quote;
     }
     // C's and the shells' octal escape of a byte, three digits ("\075", "\012").
     if (letter >= u'0' && letter <= u'3') {
@@ -2944,24 +2956,41 @@ qsizetype controlSequenceEnd(QStringView text, qsizetype from)
     return p < text.size() && isAsciiLetter(text[p].unicode()) ? p + 1 : -1;
 }
 
+// How long a double quote at `at` is, as written, escaped by backslashes ("\"", "\\\"") or as HTML's entity;
+// 0 for none.
+qsizetype quoteLengthAt(QStringView text, qsizetype at)
+{
+    if (startsWithLatin1(text, at, QLatin1String("&quot;"), Qt::CaseInsensitive))
+        return 6;
+    qsizetype p = at;
+    while (p < text.size() && text[p] == QLatin1Char('\\') && p - at < kEscapeBackslashes)
+        ++p;
+    return p < text.size() && text[p] == QLatin1Char('"') && (p - at) % 2 == (p == at ? 0 : 1) ? p + 1 - at : 0;
+}
+
 // Whether a quote at `at` is a CSV cell's doubled quote before or after a quoted value within the cell
-// ("-p ""<v>"" ssh"): two quotes, no third beside them, between a blank and a value or after a value. An
-// empty string ("", [""], ":"") is none.
-bool doubledQuoteAt(QStringView text, qsizetype at)
+// ("-p ""<v>"" ssh", in JSON "-p \"\"<v>\"\" ssh"): two quotes, no third beside them, between a blank and a
+// value or after a value; in `length`, the two's. An empty string ("", [""], ":"") is none.
+bool doubledQuoteAt(QStringView text, qsizetype at, qsizetype* length)
 {
     const qsizetype size = text.size();
-    if (at + 1 >= size || text[at + 1] != QLatin1Char('"') || (at > 0 && text[at - 1] == QLatin1Char('"'))
-        || (at + 2 < size && text[at + 2] == QLatin1Char('"')))
+    const qsizetype quote = quoteLengthAt(text, at);
+    if (quote == 0 || quoteLengthAt(text, at + quote) != quote || quoteLengthAt(text, at + 2 * quote) != 0
+        || (at > 0 && text[at - 1] == QLatin1Char('"')))
         return false;
+    const qsizetype pair = 2 * quote;
     const auto endsValue = [](char16_t c) {
         return c <= 0x20 || c == u',' || c == u';' || c == u')' || c == u']' || c == u'}';
     };
     const char16_t before = at > 0 ? text[at - 1].unicode() : u' ';
-    const char16_t after = at + 2 < size ? text[at + 2].unicode() : u' ';
+    const char16_t after = at + pair < size ? text[at + pair].unicode() : u' ';
     const bool opens = (before == u' ' || before == u'\t') && !endsValue(after);
     const bool closes = !endsValue(before) && before != u'=' && before != u':' && before != u'(' && before != u'['
         && endsValue(after);
-    return opens || closes;
+    if (!opens && !closes)
+        return false;
+    *length = pair;
+    return true;
 }
 
 // How the character at `at` reads in the folded line: `count` characters into `out` (none for a mark that
@@ -2977,14 +3006,13 @@ bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizety
     bool escaped = false;
     // Most characters that fold stand outside ASCII: no escape and no line break.
     const bool inAscii = c < 0x80;
-    if (c == u'"') {
-        if (!doubledQuoteAt(text, at))
-            return false;
+    if ((c == u'"' || c == u'\\' || c == u'&') && doubledQuoteAt(text, at, length)) {
         out[0] = u'"';
         *count = 1;
-        *length = 2;
         return true;
     }
+    if (c == u'"')
+        return false;
     if (inAscii && (c == u'\\' || c == u'%' || c == u'&' || c == 0x1B)) {
         qsizetype escape = 1;
         code = c == 0x1B ? c : escapedAt(text, at, &escape);
