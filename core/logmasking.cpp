@@ -2706,11 +2706,18 @@ int unitEscapeAt(QStringView text, qsizetype from, qsizetype* end)
         *end = p + 1;
         return letter;
     }
-    // A quote escaped as an entity ("\&quot;", as HTML writes a script's "\"").
+    // A quote escaped as an entity ("\&quot;", as HTML writes JSON's "\"") at a value's edge, after a blank or
+    // before what ends a value ("-p \&quot;<v>\&quot; ssh"); within a value ("ab\&quot;cd") only the entity is
+    // read, and the string's readers read the escaped quote as they read JSON's.
+    const auto atEdge = [&](qsizetype quoteEnd) {
+        const char16_t after = quoteEnd < size ? text[quoteEnd].unicode() : u' ';
+        return from == 0 || isBlank(text[from - 1].unicode()) || after <= 0x20 || after == u';' || after == u','
+            || after == u'.' || after == u')' || after == u']' || after == u'}' || after == u'\\';
+    };
     if (letter == u'&' && (p - from) % 2 == 1) {
         qsizetype length = 0;
         const UChar32 quote = escapedAt(text, p, &length);
-        if (quote != u'"' && quote != u'\'')
+        if ((quote != u'"' && quote != u'\'') || !atEdge(p + length))
             return -1;
         *end = p + length;
         return quote;
