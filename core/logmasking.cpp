@@ -2776,10 +2776,10 @@ UChar32 namedEntityAt(QStringView text, qsizetype at, qsizetype* length)
     {
         QLatin1String name;
         char16_t c;
-    } entities[] = { { QLatin1String("quot;"), u'"' }, { QLatin1String("apos;"), u'\'' },
-        { QLatin1String("equals;"), u'=' }, { QLatin1String("colon;"), u':' }, { QLatin1String("sol;"), u'/' },
-        { QLatin1String("commat;"), u'@' }, { QLatin1String("lt;"), u'<' }, { QLatin1String("gt;"), u'>' },
-        { QLatin1String("amp;"), u'&' } };
+    } entities[]
+        = { { QLatin1String("quot;"), u'"' }, { QLatin1String("apos;"), u'\'' }, { QLatin1String("equals;"), u'=' },
+              { QLatin1String("colon;"), u':' }, { QLatin1String("sol;"), u'/' }, { QLatin1String("commat;"), u'@' },
+              { QLatin1String("lt;"), u'<' }, { QLatin1String("gt;"), u'>' }, { QLatin1String("amp;"), u'&' } };
     for (const auto& [name, c] : entities) {
         if (startsWithLatin1(text, at, name, Qt::CaseInsensitive)) {
             *length = name.size() + 1;
@@ -2942,8 +2942,8 @@ char16_t escapedAsciiFold(QStringView text, qsizetype at, UChar32 code, qsizetyp
         return 0;
     if (isAsciiLetterOrDigit(char16_t(code)))
         return char16_t(code);
-    const bool addressEscape = text[at] == QLatin1Char('%') && text[at + 1] != QLatin1Char('u')
-        && text[at + 1] != QLatin1Char('U');
+    const bool addressEscape
+        = text[at] == QLatin1Char('%') && text[at + 1] != QLatin1Char('u') && text[at + 1] != QLatin1Char('U');
     if (addressEscape || !isEscapedMark(code))
         return 0;
     return (code == u'\n' || code == u'\r') && separatorFollows(text, at + length) ? u' ' : char16_t(code);
@@ -2958,7 +2958,8 @@ qsizetype controlSequenceEnd(QStringView text, qsizetype from)
     qsizetype p = from + 1;
     if (p < text.size() && text[p] == QLatin1Char('?'))
         ++p;
-    while (p < text.size() && ((text[p] >= QLatin1Char('0') && text[p] <= QLatin1Char('9')) || text[p] == QLatin1Char(';')))
+    while (p < text.size()
+        && ((text[p] >= QLatin1Char('0') && text[p] <= QLatin1Char('9')) || text[p] == QLatin1Char(';')))
         ++p;
     return p < text.size() && isAsciiLetter(text[p].unicode()) ? p + 1 : -1;
 }
@@ -2986,9 +2987,8 @@ bool doubledQuoteAt(QStringView text, qsizetype at, qsizetype* length)
         || (at > 0 && text[at - 1] == QLatin1Char('"')))
         return false;
     const qsizetype pair = 2 * quote;
-    const auto endsValue = [](char16_t c) {
-        return c <= 0x20 || c == u',' || c == u';' || c == u')' || c == u']' || c == u'}';
-    };
+    const auto endsValue
+        = [](char16_t c) { return c <= 0x20 || c == u',' || c == u';' || c == u')' || c == u']' || c == u'}'; };
     const char16_t before = at > 0 ? text[at - 1].unicode() : u' ';
     const char16_t after = at + pair < size ? text[at + pair].unicode() : u' ';
     const bool opens = (before == u' ' || before == u'\t') && !endsValue(after);
@@ -3209,7 +3209,8 @@ QList<Span> maskedSpans(QStringView text, QStringView read)
             while (first < text.size() && first < read.size() && text[first] == read[first])
                 ++first;
             qsizetype last = 0;
-            while (last < text.size() - first && last < read.size() && text[text.size() - 1 - last] == read[read.size() - 1 - last])
+            while (last < text.size() - first && last < read.size()
+                && text[text.size() - 1 - last] == read[read.size() - 1 - last])
                 ++last;
             return { { first, std::max(first + 1, text.size() - last) } };
         }

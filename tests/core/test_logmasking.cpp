@@ -130,10 +130,11 @@ void checkMaskedThroughTheConsole(const QString& text, const QStringList& kept)
     }
 }
 
-// Checks that a line written as a JSON string, as JSON in JSON, with HTML's escapes and with JSON's escaped
-// slashes is masked, through the console's road, of every secret that the line as it stands is masked of.
-void checkEscapedSpellingsMaskWhatThePlainMasks(const QString& text)
+// Checks that the row's line written as a JSON string, as JSON in JSON, with HTML's escapes and with JSON's
+// escaped slashes is masked, through the console's road, of every secret that the line as it stands is masked of.
+void checkEscapedSpellingsOfTheRow()
 {
+    QFETCH(QString, text);
     ConsoleLog log;
     QVERIFY(log.ready());
     const QStringList left
@@ -960,7 +961,9 @@ private slots:
         // A value in escaped quotes after a client's option or SQL's words.
         QTest::newRow("a client's option, its value in escaped quotes")
             << "{\"level\":\"info\",\"cmd\":\"sshpass -p \\\"SECRET1\\\" ssh deploy@h.invalid\"}"
-            << QStringList { "{\"level\":\"info\",\"cmd\":\"sshpass -p \\\"---REDACTED---\\\" ssh deploy@h.invalid\"}" };
+            << QStringList {
+                   "{\"level\":\"info\",\"cmd\":\"sshpass -p \\\"---REDACTED---\\\" ssh deploy@h.invalid\"}"
+               };
         QTest::newRow("SQL's words, the value in escaped quotes")
             << "{\"sql\":\"CREATE USER 'app'@'%' IDENTIFIED BY \\\"SECRET1\\\";\",\"ms\":3}"
             << QStringList { "{\"sql\":\"CREATE USER 'app'@'%' IDENTIFIED BY \\\"---REDACTED---\\\";\",\"ms\":3}" };
@@ -996,20 +999,25 @@ private slots:
         // Escapes of other languages.
         QTest::newRow("octal escapes of a separator, a line break and a letter")
             << "printf 'password\\075SECRET1\\012ghp_SECRET2aB3cD4eF5gaB3cD4eF5gaB3c\\012\\160asswd=SECRET3\\n'"
-            << QStringList { "printf 'password\\075---REDACTED---\\012---REDACTED---\\012\\160asswd=---REDACTED---\\n'" };
+            << QStringList {
+                   "printf 'password\\075---REDACTED---\\012---REDACTED---\\012\\160asswd=---REDACTED---\\n'"
+               };
         QTest::newRow("HTML's named separators")
             << "<input value=\"password&equals;SECRET1\"> <li>api_key&colon; SECRET2</li>"
-            << QStringList { "<input value=\"password&equals;---REDACTED---\"> <li>api_key&colon; ---REDACTED---</li>" };
+            << QStringList {
+                   "<input value=\"password&equals;---REDACTED---\"> <li>api_key&colon; ---REDACTED---</li>"
+               };
         QTest::newRow("a client's option with its quotes as entities")
             << "<pre>sshpass -p &quot;SECRET1 SECRET2&quot; ssh web01</pre>"
             << QStringList { "<pre>sshpass -p ", " ssh web01</pre>" };
         QTest::newRow("an entity escaped twice")
-            << "<input value=\"&amp;#112;assword=SECRET1\">" << QStringList { "<input value=\"&amp;#112;assword=---REDACTED---\">" };
+            << "<input value=\"&amp;#112;assword=SECRET1\">"
+            << QStringList { "<input value=\"&amp;#112;assword=---REDACTED---\">" };
         QTest::newRow("a character reference without its ';'")
             << "<input value=\"&#112assword=SECRET1&#38token=SECRET2\">"
             << QStringList { "<input value=\"&#112assword=---REDACTED---&#38token=---REDACTED---\">" };
-        QTest::newRow("JavaScript's escape()")
-            << "saved escape('pass%u0077ord%u003dSECRET1')" << QStringList { "saved escape('pass%u0077ord%u003d---REDACTED---')" };
+        QTest::newRow("JavaScript's escape()") << "saved escape('pass%u0077ord%u003dSECRET1')"
+                                               << QStringList { "saved escape('pass%u0077ord%u003d---REDACTED---')" };
         // A terminal's colour and cursor sequences as CI logs keep them.
         QTest::newRow("colours between an option and its value")
             << QStringLiteral("\x1b[32mINFO\x1b[0m + mysql -uroot -p\x1b[1mSECRET1\x1b[0m shop")
@@ -1052,41 +1060,17 @@ private slots:
     // The tables' own hand-written secret lines, written inside other text as programs write them: each masks
     // every secret that the line as it stands masks.
     void textRowsEscaped_data() { sanitizeTextForLog_data(); }
-    void textRowsEscaped()
-    {
-        QFETCH(QString, text);
-        checkEscapedSpellingsMaskWhatThePlainMasks(text);
-    }
+    void textRowsEscaped() { checkEscapedSpellingsOfTheRow(); }
     void readerRowsEscaped_data() { readersTakeTheWholeValue_data(); }
-    void readerRowsEscaped()
-    {
-        QFETCH(QString, text);
-        checkEscapedSpellingsMaskWhatThePlainMasks(text);
-    }
+    void readerRowsEscaped() { checkEscapedSpellingsOfTheRow(); }
     void escapedMarkRowsEscaped_data() { escapedMarksAreRead_data(); }
-    void escapedMarkRowsEscaped()
-    {
-        QFETCH(QString, text);
-        checkEscapedSpellingsMaskWhatThePlainMasks(text);
-    }
+    void escapedMarkRowsEscaped() { checkEscapedSpellingsOfTheRow(); }
     void clientRowsEscaped_data() { clientsAsTheyAreWritten_data(); }
-    void clientRowsEscaped()
-    {
-        QFETCH(QString, text);
-        checkEscapedSpellingsMaskWhatThePlainMasks(text);
-    }
+    void clientRowsEscaped() { checkEscapedSpellingsOfTheRow(); }
     void addressRowsEscaped_data() { addressesReadWhole_data(); }
-    void addressRowsEscaped()
-    {
-        QFETCH(QString, text);
-        checkEscapedSpellingsMaskWhatThePlainMasks(text);
-    }
+    void addressRowsEscaped() { checkEscapedSpellingsOfTheRow(); }
     void foldedRowsEscaped_data() { foldedLineIsReadByEveryReader_data(); }
-    void foldedRowsEscaped()
-    {
-        QFETCH(QString, text);
-        checkEscapedSpellingsMaskWhatThePlainMasks(text);
-    }
+    void foldedRowsEscaped() { checkEscapedSpellingsOfTheRow(); }
 
     void ordinaryLinesAtTheReadersEdgesStayWhole_data()
     {

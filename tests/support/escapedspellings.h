@@ -52,8 +52,8 @@ template <typename Logged> QStringList secretsLeftWhenEscaped(const QString& lin
         for (const QString& secret : secretsOf(line)) {
             const bool maskedPlain = !plain.isEmpty()
                 && std::none_of(plain.begin(), plain.end(), [&](const QString& l) { return l.contains(secret); });
-            const bool leftEscaped
-                = out.isEmpty() || std::any_of(out.begin(), out.end(), [&](const QString& l) { return l.contains(secret); });
+            const bool leftEscaped = out.isEmpty()
+                || std::any_of(out.begin(), out.end(), [&](const QString& l) { return l.contains(secret); });
             if (maskedPlain && leftEscaped)
                 left << QStringLiteral("%1 of %2: %3").arg(secret, QLatin1String(spelling), out.value(0, escaped));
         }
