@@ -1041,6 +1041,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::newRow("empty strings") << "{\"a\":\"\",\"b\":[\"\"],\"c\":\"x\"} id = \"\"";
+        QTest::newRow("empty passwords") << "{\"password\":\"\",\"user\":\"bob\"} password=\"\" user=bob -p \"\" ssh h";
         QTest::newRow("a CSV cell's quoted word") << "7,\"he said \"\"hi\"\" to me\",ok";
         QTest::newRow("TOML's multi-line string") << "description = \"\"\"\nfirst\"\"\"";
         QTest::newRow("HTML's entities") << "Tom &amp; Jerry &lt;b&gt;ok&lt;/b&gt; &commat;bob &sol; 3&colon;4";
