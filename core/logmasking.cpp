@@ -2642,10 +2642,30 @@ QList<Span> proseSpans(const QString& text)
     return spans;
 }
 
+// Whether a value as written is only what opens an escaped value that the folded reading reads whole: the
+// backslashes before the quote they escape ("-p \"<v>\""), a YAML block's indicator before an escaped line
+// break or its comment ("password: |\n    <v>"). The folded reading masks the value they open, not them.
+bool opensFoldedValue(QStringView text, const Span& span)
+{
+    const QStringView value = text.sliced(span.start, span.end - span.start);
+    const QStringView after = text.sliced(span.end);
+    if (std::all_of(value.begin(), value.end(), [](QChar c) { return c == QLatin1Char('\\'); }))
+        return after.startsWith(QLatin1Char('"')) || after.startsWith(QLatin1Char('\''));
+    if (value.size() > 3 || (value.front() != QLatin1Char('|') && value.front() != QLatin1Char('>'))
+        || !std::all_of(value.begin() + 1, value.end(),
+            [](QChar c) { return c == QLatin1Char('-') || c == QLatin1Char('+') || c.isDigit(); }))
+        return false;
+    return after.startsWith(QLatin1String("\\n")) || after.startsWith(QLatin1String("\\r"))
+        || after.startsWith(QLatin1String(" #"));
+}
+
 // The text with the spans masked, wherever several readers found them.
 QString masked(const QString& text, QList<Span> spans)
 {
-    spans.removeIf([&](const Span& span) { return isOrdinaryItemValue(text, span.start, span.end); });
+    spans.removeIf([&](const Span& span) {
+        return span.end <= span.start || opensFoldedValue(text, span)
+            || isOrdinaryItemValue(text, span.start, span.end);
+    });
     if (spans.isEmpty())
         return text;
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
@@ -2882,6 +2902,8 @@ int hexValueAt(QStringView text, qsizetype from, int digits)
 // The backslashes that an escape may stand after: JSON escaped three times over writes seven.
 constexpr qsizetype kEscapeBackslashes = 8;
 
+UChar32 escapedAt(QStringView text, qsizetype at, qsizetype* length);
+
 // A script's or JSON's escape after a run of backslashes at `from`: of one UTF-16 unit ("\u0077", "\\u0077",
 // "\x77"), of a character by its code ("\U00000077", "\u{77}"), or of a blank or a line break ("\t", "\n",
 // "\r", as JSON writes a line's breaks): the unit or the character, and in `end` where the escape ends; -1
@@ -2894,7 +2916,44 @@ int unitEscapeAt(QStringView text, qsizetype from, qsizetype* end)
         ++p;
     if (p == from || p >= size)
         return -1;
-    switch (text[p].unicode()) {
+    const char16_t letter = text[p].unicode();
+    // A double quote is escaped by an odd run only: after an even one the backslashes escape each other ("C:\\"
+    // then the string's closing quote). JSON escapes no single quote and no slash: "\\'" and "\\/" are a
+    // script's escape written in JSON.
+    if (letter == u'"' || letter == u'\'' || letter == u'/') {
+        if (letter == u'"' && (p - from) % 2 == 0)
+            return -1;
+        *end = p + 1;
+        return letter;
+    }
+    // A quote escaped as an entity ("\&quot;", as HTML writes JSON's "\"") at a value's edge, after a blank or
+    // before what ends a value ("-p \&quot;<v>\&quot; ssh"); within a value ("ab\&quot;cd") only the entity is
+    // read, and the string's readers read the escaped quote as they read JSON's.
+    const auto atEdge = [&](qsizetype quoteEnd) {
+        const char16_t after = quoteEnd < size ? text[quoteEnd].unicode() : u' ';
+        return from == 0 || isBlank(text[from - 1].unicode()) || after <= 0x20 || after == u';' || after == u','
+            || after == u'.' || after == u')' || after == u']' || after == u'}' || after == u'\\';
+    };
+    if (letter == u'&' && (p - from) % 2 == 1) {
+        qsizetype length = 0;
+        const UChar32 quote = escapedAt(text, p, &length);
+        if ((quote != u'"' && quote != u'\'') || !atEdge(p + length))
+            return -1;
+        *end = p + length;
+        return quote;
+    }
+    // C's and the shells' octal escape of a byte, three digits ("\075", "\012").
+    if (letter >= u'0' && letter <= u'3') {
+        int code = letter - u'0';
+        for (qsizetype q = p + 1; q < p + 3; ++q) {
+            if (q >= size || text[q].unicode() < u'0' || text[q].unicode() > u'7')
+                return -1;
+            code = code * 8 + (text[q].unicode() - u'0');
+        }
+        *end = p + 3;
+        return code;
+    }
+    switch (letter) {
     case u't': *end = p + 1; return u'\t';
     case u'n': *end = p + 1; return u'\n';
     case u'r': *end = p + 1; return u'\r';
@@ -2929,6 +2988,27 @@ int unitEscapeAt(QStringView text, qsizetype from, qsizetype* end)
     return hexValueAt(text, p + 1, 4);
 }
 
+// The character that a named entity of HTML whose name starts at `at` stands for, of the marks the readers find
+// a name and its value by, and in `length` the entity's with its "&"; -1 for any other.
+UChar32 namedEntityAt(QStringView text, qsizetype at, qsizetype* length)
+{
+    static const struct
+    {
+        QLatin1String name;
+        char16_t c;
+    } entities[]
+        = { { QLatin1String("quot;"), u'"' }, { QLatin1String("apos;"), u'\'' }, { QLatin1String("equals;"), u'=' },
+              { QLatin1String("colon;"), u':' }, { QLatin1String("sol;"), u'/' }, { QLatin1String("commat;"), u'@' },
+              { QLatin1String("lt;"), u'<' }, { QLatin1String("gt;"), u'>' }, { QLatin1String("amp;"), u'&' } };
+    for (const auto& [name, c] : entities) {
+        if (startsWithLatin1(text, at, name, Qt::CaseInsensitive)) {
+            *length = name.size() + 1;
+            return c;
+        }
+    }
+    return -1;
+}
+
 // A character written as an escape at `at`, as scripts and JSON write it ("\u0077", a pair of surrogates
 // "\ud835\udc29", "\x77", "\U00000077", "\u{77}", "\n"), as HTML does ("&#119;", "&#x77;") and as addresses do
 // ("%77", "%CE%BF" for the character's UTF-8): the character, and in `length` the escape's; -1 when none stands
@@ -2954,8 +3034,27 @@ UChar32 escapedAt(QStringView text, qsizetype at, qsizetype* length)
         return unit;
     }
     if (c == u'&') {
-        if (at + 3 >= size || text[at + 1] != QLatin1Char('#'))
+        // An entity escaped again ("&amp;#112;", "&amp;quot;") reads as the entity does.
+        // `entity` is where its "&" would stand: the ";" of the last "&amp;".
+        qsizetype entity = at;
+        while (entity - at < 12 && startsWithLatin1(text, entity + 1, QLatin1String("amp;"), Qt::CaseInsensitive))
+            entity += 4;
+        if (entity + 1 >= size || text[entity + 1] != QLatin1Char('#')) {
+            const UChar32 named = entity + 1 < size ? namedEntityAt(text, entity + 1, length) : -1;
+            if (named >= 0) {
+                *length += entity - at;
+                return named;
+            }
+            // "&amp;" itself, however often escaped.
+            if (entity == at)
+                return -1;
+            *length = entity + 1 - at;
+            return u'&';
+        }
+        if (entity + 3 >= size)
             return -1;
+        const qsizetype start = at;
+        at = entity;
         const bool hex = text[at + 2] == QLatin1Char('x') || text[at + 2] == QLatin1Char('X');
         const qsizetype digits = at + (hex ? 3 : 2);
         qsizetype p = digits;
@@ -2968,13 +3067,22 @@ UChar32 escapedAt(QStringView text, qsizetype at, qsizetype* length)
                 break;
             code = code * (hex ? 16 : 10) + digit;
         }
-        if (p == digits || p >= size || text[p] != QLatin1Char(';') || code > 0x10FFFF)
+        // HTML reads a reference without its ";" too ("&#112assword").
+        if (p == digits || code > 0x10FFFF)
             return -1;
-        *length = p + 1 - at;
+        *length = p + (p < size && text[p] == QLatin1Char(';') ? 1 : 0) - start;
         return code;
     }
     if (c != u'%')
         return -1;
+    // JavaScript's escape() writes a unit outside Latin-1 as "%u" and four digits, and so may any.
+    if (at + 1 < size && (text[at + 1] == QLatin1Char('u') || text[at + 1] == QLatin1Char('U'))) {
+        const int unit = hexValueAt(text, at + 2, 4);
+        if (unit < 0 || QChar::isSurrogate(char16_t(unit)))
+            return -1;
+        *length = 6;
+        return unit;
+    }
     const int lead = hexValueAt(text, at + 1, 2);
     if (lead < 0x80) {
         *length = 3;
@@ -3013,7 +3121,11 @@ bool isEscapedMark(UChar32 code)
     case u'"':
     case u'\'':
     case u'<':
-    case u'>': return true;
+    case u'>':
+    // An address's parts, and the items' separator.
+    case u'/':
+    case u'@':
+    case u'&': return true;
     default: return false;
     }
 }
@@ -3067,9 +3179,62 @@ char16_t escapedAsciiFold(QStringView text, qsizetype at, UChar32 code, qsizetyp
         return 0;
     if (isAsciiLetterOrDigit(char16_t(code)))
         return char16_t(code);
-    if (text[at] == QLatin1Char('%') || !isEscapedMark(code))
+    const bool addressEscape
+        = text[at] == QLatin1Char('%') && text[at + 1] != QLatin1Char('u') && text[at + 1] != QLatin1Char('U');
+    if (addressEscape || !isEscapedMark(code))
         return 0;
     return (code == u'\n' || code == u'\r') && separatorFollows(text, at + length, run) ? u' ' : char16_t(code);
+}
+
+// Where a terminal's control sequence ends whose escape character ends at `from`: "[", parameters of digits
+// and ";" (or a private "?"), and a letter; -1 when none stands there.
+qsizetype controlSequenceEnd(QStringView text, qsizetype from)
+{
+    if (from >= text.size() || text[from] != QLatin1Char('['))
+        return -1;
+    qsizetype p = from + 1;
+    if (p < text.size() && text[p] == QLatin1Char('?'))
+        ++p;
+    while (p < text.size()
+        && ((text[p] >= QLatin1Char('0') && text[p] <= QLatin1Char('9')) || text[p] == QLatin1Char(';')))
+        ++p;
+    return p < text.size() && isAsciiLetter(text[p].unicode()) ? p + 1 : -1;
+}
+
+// How long a double quote at `at` is, as written, escaped by backslashes ("\"", "\\\"") or as HTML's entity;
+// 0 for none.
+qsizetype quoteLengthAt(QStringView text, qsizetype at)
+{
+    if (startsWithLatin1(text, at, QLatin1String("&quot;"), Qt::CaseInsensitive))
+        return 6;
+    qsizetype p = at;
+    while (p < text.size() && text[p] == QLatin1Char('\\') && p - at < kEscapeBackslashes)
+        ++p;
+    return p < text.size() && text[p] == QLatin1Char('"') && (p - at) % 2 == (p == at ? 0 : 1) ? p + 1 - at : 0;
+}
+
+// Whether a quote at `at` is a CSV cell's doubled quote before or after a quoted value within the cell
+// ("-p ""<v>"" ssh", in JSON "-p \"\"<v>\"\" ssh"): two quotes, no third beside them, between a blank and a
+// value or after a value; in `length`, the two's. An empty string ("", [""], ":"") is none.
+bool doubledQuoteAt(QStringView text, qsizetype at, qsizetype* length)
+{
+    const qsizetype size = text.size();
+    const qsizetype quote = quoteLengthAt(text, at);
+    if (quote == 0 || quoteLengthAt(text, at + quote) != quote || quoteLengthAt(text, at + 2 * quote) != 0
+        || (at > 0 && text[at - 1] == QLatin1Char('"')))
+        return false;
+    const qsizetype pair = 2 * quote;
+    const auto endsValue
+        = [](char16_t c) { return c <= 0x20 || c == u',' || c == u';' || c == u')' || c == u']' || c == u'}'; };
+    const char16_t before = at > 0 ? text[at - 1].unicode() : u' ';
+    const char16_t after = at + pair < size ? text[at + pair].unicode() : u' ';
+    const bool opens = (before == u' ' || before == u'\t') && !endsValue(after);
+    const bool closes = !endsValue(before) && before != u'=' && before != u':' && before != u'(' && before != u'['
+        && endsValue(after);
+    if (!opens && !closes)
+        return false;
+    *length = pair;
+    return true;
 }
 
 // How the character at `at` reads in the folded line: `count` characters into `out` (none for a mark that
@@ -3085,9 +3250,25 @@ bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizety
     bool escaped = false;
     // Most characters that fold stand outside ASCII: no escape and no line break.
     const bool inAscii = c < 0x80;
-    if (inAscii && (c == u'\\' || c == u'%' || c == u'&')) {
-        qsizetype escape = 0;
-        code = escapedAt(text, at, &escape);
+    if ((c == u'"' || c == u'\\' || c == u'&') && doubledQuoteAt(text, at, length)) {
+        out[0] = u'"';
+        *count = 1;
+        return true;
+    }
+    if (c == u'"')
+        return false;
+    if (inAscii && (c == u'\\' || c == u'%' || c == u'&' || c == 0x1B)) {
+        qsizetype escape = 1;
+        code = c == 0x1B ? c : escapedAt(text, at, &escape);
+        if (code == 0x1B) {
+            // A terminal's colour or cursor sequence, as CI logs keep it, is no character of the line's words.
+            const qsizetype end = controlSequenceEnd(text, at + escape);
+            if (end < 0)
+                return false;
+            *count = 0;
+            *length = end - at;
+            return true;
+        }
         if (const char16_t ascii = escapedAsciiFold(text, at, code, escape, run)) {
             out[0] = ascii;
             *count = 1;
@@ -3098,22 +3279,8 @@ bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizety
         if (escaped)
             *length = escape;
     }
-    if (!escaped && c == u'&') {
-        static const struct
-        {
-            QLatin1String entity;
-            char16_t quote;
-        } entities[] = { { QLatin1String("&quot;"), u'"' }, { QLatin1String("&apos;"), u'\'' } };
-        for (const auto& [entity, quote] : entities) {
-            if (startsWithLatin1(text, at, entity, Qt::CaseInsensitive)) {
-                out[0] = quote;
-                *count = 1;
-                *length = entity.size();
-                return true;
-            }
-        }
+    if (!escaped && c == u'&')
         return false;
-    }
     if (inAscii && (c == u'\n' || c == u'\r')) {
         // A line break, with the blanks and line breaks after it, before a separator: "password\n: <v>".
         if (!separatorFollows(text, at + 1, run))
@@ -3146,7 +3313,7 @@ bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizety
 // Whether foldAt may read the character otherwise than as itself: most of a line's characters are not.
 bool mayFoldCharacter(char16_t c)
 {
-    return c >= 0x80 || c == u'&' || c == u'\n' || c == u'\r' || c == u'\\' || c == u'%';
+    return c >= 0x80 || c == u'&' || c == u'\n' || c == u'\r' || c == u'\\' || c == u'%' || c == u'"' || c == 0x1B;
 }
 
 bool mayFoldAt(QStringView text, qsizetype at, BreakRun& run)
@@ -3233,28 +3400,8 @@ FoldedText folded(QStringView text, bool positions = true)
     return result;
 }
 
-// The readers of names, run on the folded reading of a line that has one: what they find there is masked
-// in the line as written.
-QString maskFolded(const QString& text)
-{
-    BreakRun run;
-    if (std::none_of(text.begin(), text.end(), [&](const QChar& c) { return mayFoldAt(text, &c - text.data(), run); }))
-        return text;
-    const FoldedText view = folded(text);
-    QList<Span> found;
-    for (const auto reader : { bareKeySpans, familySpans, textItemSpans, authorizationSpans, jsonMemberSpans,
-             optionValueSpans, xmlElementSpans, pathSegmentSpans, proseSpans })
-        found += reader(view.text);
-    QList<Span> spans;
-    for (const Span& span : std::as_const(found)) {
-        if (span.end > span.start)
-            spans.append({ view.source(span.start).start, view.source(span.end - 1).end });
-    }
-    return masked(text, spans);
-}
-
 // Each pass is one plain reading of the line, and a line without its marks passes without a copy.
-QString maskOnce(const QString& text, int depth)
+QString readLine(const QString& text, int depth)
 {
     // Keys first: their bodies hold what the other passes read as names and paths.
     QString out = masked(text, privateKeySpans(text));
@@ -3269,7 +3416,70 @@ QString maskOnce(const QString& text, int depth)
     out = masked(out, proseSpans(out));
     out = masked(out, xmlElementSpans(out));
     out = masked(out, pathSegmentSpans(out));
-    return maskFolded(maskJwts(out));
+    return maskJwts(out);
+}
+
+// The spans of `text` that `read`, the text with spans of it masked, masks: its kept pieces between the masks
+// are found in the text in their order, each at its first place after the one before.
+QList<Span> maskedSpans(QStringView text, QStringView read)
+{
+    if (read == text)
+        return {};
+    QList<qsizetype> masks;
+    for (qsizetype at = read.indexOf(kRedacted); at >= 0; at = read.indexOf(kRedacted, at + kRedacted.size()))
+        masks.append(at);
+    QList<Span> spans;
+    qsizetype pieceStart = 0;
+    qsizetype at = 0;
+    for (qsizetype i = 0; i <= masks.size(); ++i) {
+        const qsizetype pieceEnd = i < masks.size() ? masks[i] : read.size();
+        const QStringView piece = read.sliced(pieceStart, pieceEnd - pieceStart);
+        qsizetype found = -1;
+        if (i == 0)
+            found = text.startsWith(piece) ? 0 : -1;
+        else if (i == masks.size())
+            found = text.endsWith(piece) && text.size() - piece.size() >= at ? text.size() - piece.size() : -1;
+        else if ((found = text.indexOf(piece, std::min(at + 1, text.size()))) < 0)
+            found = text.indexOf(piece, at);
+        if (found < 0) {
+            // No reading masks otherwise; should one, what lies between the first and the last change is masked.
+            qsizetype first = 0;
+            while (first < text.size() && first < read.size() && text[first] == read[first])
+                ++first;
+            qsizetype last = 0;
+            while (last < text.size() - first && last < read.size()
+                && text[text.size() - 1 - last] == read[read.size() - 1 - last])
+                ++last;
+            return { { first, std::max(first + 1, text.size() - last) } };
+        }
+        if (i > 0 && found > at)
+            spans.append({ at, found });
+        at = found + piece.size();
+        pieceStart = pieceEnd + kRedacted.size();
+    }
+    return spans;
+}
+
+// The line read as it reads once folded (above): every reader reads that,
+// and what they mask there is masked in the line as written.
+QString maskFolded(const QString& text, int depth)
+{
+    BreakRun run;
+    if (std::none_of(text.begin(), text.end(), [&](const QChar& c) { return mayFoldAt(text, &c - text.data(), run); }))
+        return text;
+    const FoldedText view = folded(text);
+    QList<Span> spans;
+    for (const Span& span : maskedSpans(view.text, readLine(view.text, depth)))
+        spans.append({ view.source(span.start).start, view.source(span.end - 1).end });
+    return masked(text, spans);
+}
+
+// The folded reading first, so that no reading of the escapes as written cuts what it reads (a YAML block's
+// indicator masked before its lines); then the line as written, whose readers know an escaped backslash from
+// an escape and a quote escaped within a value from one that ends it.
+QString maskOnce(const QString& text, int depth)
+{
+    return readLine(maskFolded(text, depth), depth);
 }
 
 // Passes that see the line again after a mask are few: a line still changing after these is no line
@@ -3410,7 +3620,7 @@ bool mayHoldSecretAsWritten(QStringView text, FoldLook* fold)
         std::array<unsigned char, 128> table {};
         for (char16_t c = 0; c < 128; ++c) {
             table[c] = (isTokenPartCharacter(QChar(c)) ? kWord : 0) | (keys[c].isEmpty() ? 0 : kKey);
-            if (c == u'&' || c == u'\n' || c == u'\r' || c == u'\\' || c == u'%')
+            if (mayFoldCharacter(c))
                 table[c] |= kFold;
         }
         for (const char16_t c : u"?%</&;#=:-P \tp`aAbBe")

@@ -7,6 +7,7 @@
 #include "core/logging.h"
 
 #include "support/hostilelines.h"
+#include "support/escapedspellings.h"
 #include "support/keybodies.h"
 #include "support/testmain.h"
 
@@ -225,6 +226,18 @@ jobs:
   deploy:
     runs-on: ubuntu-latest
     timeout-minutes: 10)";
+
+// Checks that the row's line written as a JSON string, as JSON in JSON, with HTML's escapes and with JSON's
+// escaped slashes is masked, through the console's road, of every secret that the line as it stands is masked of.
+void checkEscapedSpellingsOfTheRow()
+{
+    QFETCH(QString, text);
+    ConsoleLog log;
+    QVERIFY(log.ready());
+    const QStringList left
+        = TestSupport::secretsLeftWhenEscaped(text, [&](const QString& line) { return log.logged(line); });
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
+}
 
 } // namespace
 
@@ -1224,6 +1237,137 @@ private slots:
 
     // Lines at the edges of the readers mended here: a bracket, a YAML block, an escape, a small capital,
     // "pin" and a two-word name that name no credential stay as they were written.
+    // Every reader reads the line folded: escapes that the last readings left as written are read as what they
+    // stand for, and the secret is masked in place in the line as written.
+    void foldedLineIsReadByEveryReader_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("kept");
+        // A YAML block inside a JSON string: the block's lines, not its indicator.
+        QTest::newRow("a YAML block in a JSON string")
+            << "{\"values\":\"db:\\n  password: |\\n    SECRET1\\n  user: bob\\n\"}"
+            << QStringList { "{\"values\":\"db:\\n  password: |\\n    ---REDACTED---\\n  user: bob\\n\"}" };
+        QTest::newRow("a folded YAML block in a JSON string")
+            << "{\"values\":\"registry:\\n  token: >-\\n    SECRET1\\n    SECRET2\\n  ttl: 60\"}"
+            << QStringList { "{\"values\":\"registry:\\n  token: >-\\n    ---REDACTED---\\n  ttl: 60\"}" };
+        QTest::newRow("a YAML block with a comment in a JSON string")
+            << "{\"values\":\"db:\\n  password: |- # from the vault\\n    SECRET1\\n\"}"
+            << QStringList { "{\"values\":\"db:\\n  password: |- # from the vault\\n    ---REDACTED---\\n\"}" };
+        // A value in escaped quotes after a client's option or SQL's words.
+        QTest::newRow("a client's option, its value in escaped quotes")
+            << "{\"level\":\"info\",\"cmd\":\"sshpass -p \\\"SECRET1\\\" ssh deploy@h.invalid\"}"
+            << QStringList {
+                   "{\"level\":\"info\",\"cmd\":\"sshpass -p \\\"---REDACTED---\\\" ssh deploy@h.invalid\"}"
+               };
+        QTest::newRow("SQL's words, the value in escaped quotes")
+            << "{\"sql\":\"CREATE USER 'app'@'%' IDENTIFIED BY \\\"SECRET1\\\";\",\"ms\":3}"
+            << QStringList { "{\"sql\":\"CREATE USER 'app'@'%' IDENTIFIED BY \\\"---REDACTED---\\\";\",\"ms\":3}" };
+        QTest::newRow("a role's password in escaped quotes")
+            << "{\"stmt\":\"ALTER ROLE app WITH LOGIN PASSWORD \\\"SECRET1\\\";\"}"
+            << QStringList { "{\"stmt\":\"ALTER ROLE app WITH LOGIN PASSWORD \\\"---REDACTED---\\\";\"}" };
+        QTest::newRow("a script's escaped single quotes")
+            << "console.log('exec: sshpass -p \\'SECRET1\\' rsync -a dist/ web:/srv')"
+            << QStringList { "console.log('exec: sshpass -p \\'---REDACTED---\\' rsync -a dist/ web:/srv')" };
+        QTest::newRow("JSON in JSON's escaped quotes")
+            << "{\"event\":\"{\\\"cmd\\\":\\\"mysql -u root --password=\\\\\\\"SECRET1\\\\\\\" shop\\\"}\"}"
+            << QStringList { "{\"event\":\"{\\\"cmd\\\":\\\"mysql -u root --password=\\\\\\\"---REDACTED---\\\\\\\" "
+                             "shop\\\"}\"}" };
+        QTest::newRow("a CSV cell's doubled quotes")
+            << "2026-03-01T10:00:00Z,deploy,\"sshpass -p \"\"SECRET1\"\" ssh web01\",0"
+            << QStringList { "2026-03-01T10:00:00Z,deploy,\"sshpass -p \"\"---REDACTED---\"\" ssh web01\",0" };
+        QTest::newRow("SQL in a CSV cell")
+            << "42,\"ALTER USER app IDENTIFIED BY \"\"SECRET1\"\";\",1"
+            << QStringList { "42,\"ALTER USER app IDENTIFIED BY \"\"---REDACTED---\"\";\",1" };
+        // An address whose slashes or "@" are escaped.
+        QTest::newRow("an address with escaped slashes")
+            << "{\"dsn\":\"https:\\/\\/svc:SECRET1@db.h.invalid\\/app\"}"
+            << QStringList { "{\"dsn\":\"https:\\/\\/---REDACTED---@db.h.invalid\\/app\"}" };
+        QTest::newRow("an address with its slashes and its @ as JSON escapes")
+            << "{\"dsn\":\"amqp:\\u002f\\u002fsvc:SECRET1\\u0040mq.h.invalid\\u002fvh\"}"
+            << QStringList { "{\"dsn\":\"amqp:\\u002f\\u002f---REDACTED---\\u0040mq.h.invalid\\u002fvh\"}" };
+        QTest::newRow("an address with its slashes as character references")
+            << "<a href=\"https:&#x2F;&#x2F;svc:SECRET1&#x40;h.invalid&#x2F;\">"
+            << QStringList { "<a href=\"https:&#x2F;&#x2F;---REDACTED---&#x40;h.invalid&#x2F;\">" };
+        QTest::newRow("an address with HTML's named entities")
+            << "<td>https&colon;&sol;&sol;svc:SECRET1&commat;h.invalid&sol;</td>"
+            << QStringList { "<td>https&colon;&sol;&sol;---REDACTED---&commat;h.invalid&sol;</td>" };
+        // Escapes of other languages.
+        QTest::newRow("octal escapes of a separator, a line break and a letter")
+            << "printf 'password\\075SECRET1\\012ghp_SECRET2aB3cD4eF5gaB3cD4eF5gaB3c\\012\\160asswd=SECRET3\\n'"
+            << QStringList {
+                   "printf 'password\\075---REDACTED---\\012---REDACTED---\\012\\160asswd=---REDACTED---\\n'"
+               };
+        QTest::newRow("HTML's named separators")
+            << "<input value=\"password&equals;SECRET1\"> <li>api_key&colon; SECRET2</li>"
+            << QStringList {
+                   "<input value=\"password&equals;---REDACTED---\"> <li>api_key&colon; ---REDACTED---</li>"
+               };
+        QTest::newRow("a client's option with its quotes as entities")
+            << "<pre>sshpass -p &quot;SECRET1 SECRET2&quot; ssh web01</pre>"
+            << QStringList { "<pre>sshpass -p ", " ssh web01</pre>" };
+        QTest::newRow("an entity escaped twice")
+            << "<input value=\"&amp;#112;assword=SECRET1\">"
+            << QStringList { "<input value=\"&amp;#112;assword=---REDACTED---\">" };
+        QTest::newRow("a character reference without its ';'")
+            << "<input value=\"&#112assword=SECRET1&#38token=SECRET2\">"
+            << QStringList { "<input value=\"&#112assword=---REDACTED---&#38token=---REDACTED---\">" };
+        QTest::newRow("JavaScript's escape()") << "saved escape('pass%u0077ord%u003dSECRET1')"
+                                               << QStringList { "saved escape('pass%u0077ord%u003d---REDACTED---')" };
+        // A terminal's colour and cursor sequences as CI logs keep them.
+        QTest::newRow("colours between an option and its value")
+            << QStringLiteral("\x1b[32mINFO\x1b[0m + mysql -uroot -p\x1b[1mSECRET1\x1b[0m shop")
+            << QStringList { QStringLiteral("\x1b[32mINFO\x1b[0m + mysql -uroot -p\x1b[1m---REDACTED---\x1b[0m shop") };
+        QTest::newRow("a colour inside a name")
+            << QStringLiteral("\x1b[36mDB_PASS\x1b[0mWORD=SECRET1 ok")
+            << QStringList { QStringLiteral("\x1b[36mDB_PASS\x1b[0mWORD=---REDACTED--- ok") };
+        QTest::newRow("a cursor sequence as a JSON escape inside a name")
+            << "{\"log\":\"\\u001b[2K\\u001b[1Gapi\\u001b[1m_key\\u001b[0m: SECRET1\"}"
+            << QStringList { "{\"log\":\"\\u001b[2K\\u001b[1Gapi\\u001b[1m_key\\u001b[0m: ---REDACTED---\"}" };
+    }
+    void foldedLineIsReadByEveryReader()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, kept);
+        checkMaskedThroughTheConsole(text, kept);
+    }
+
+    // What the fold reads that holds no secret stays as written, byte for byte.
+    void ordinaryLinesWithFoldedEscapesStayWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty strings") << "{\"a\":\"\",\"b\":[\"\"],\"c\":\"x\"} id = \"\"";
+        QTest::newRow("empty passwords") << "{\"password\":\"\",\"user\":\"bob\"} password=\"\" user=bob -p \"\" ssh h";
+        QTest::newRow("a CSV cell's quoted word") << "7,\"he said \"\"hi\"\" to me\",ok";
+        QTest::newRow("TOML's multi-line string") << "description = \"\"\"\nfirst\"\"\"";
+        QTest::newRow("HTML's entities") << "Tom &amp; Jerry &lt;b&gt;ok&lt;/b&gt; &commat;bob &sol; 3&colon;4";
+        QTest::newRow("a test runner's colours") << QStringLiteral("\x1b[32mPASS\x1b[0m test_login (0.2s) \x1b[2K");
+        QTest::newRow("a path ending in an escaped backslash") << "{\"path\":\"C:\\\\temp\\\\\",\"next\":\"x\"}";
+        QTest::newRow("a quoted word in a JSON string")
+            << "{\"msg\":\"the \\\"password\\\" field is required\",\"path\":\"\\/account\\/password\"}";
+        QTest::newRow("octal escapes of a file's mode") << "chmod \\0755 done, \\101 \\012 ok";
+    }
+    void ordinaryLinesWithFoldedEscapesStayWhole()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(Utils::sanitizeTextForLog(text), text);
+        QCOMPARE(Utils::maskSecrets(text), text);
+    }
+
+    // The tables' own hand-written secret lines, written inside other text as programs write them: each masks
+    // every secret that the line as it stands masks.
+    void textRowsEscaped_data() { sanitizeTextForLog_data(); }
+    void textRowsEscaped() { checkEscapedSpellingsOfTheRow(); }
+    void readerRowsEscaped_data() { readersTakeTheWholeValue_data(); }
+    void readerRowsEscaped() { checkEscapedSpellingsOfTheRow(); }
+    void escapedMarkRowsEscaped_data() { escapedMarksAreRead_data(); }
+    void escapedMarkRowsEscaped() { checkEscapedSpellingsOfTheRow(); }
+    void clientRowsEscaped_data() { clientsAsTheyAreWritten_data(); }
+    void clientRowsEscaped() { checkEscapedSpellingsOfTheRow(); }
+    void addressRowsEscaped_data() { addressesReadWhole_data(); }
+    void addressRowsEscaped() { checkEscapedSpellingsOfTheRow(); }
+    void foldedRowsEscaped_data() { foldedLineIsReadByEveryReader_data(); }
+    void foldedRowsEscaped() { checkEscapedSpellingsOfTheRow(); }
+
     void ordinaryLinesAtTheReadersEdgesStayWhole_data()
     {
         QTest::addColumn<QString>("text");

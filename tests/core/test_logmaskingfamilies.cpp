@@ -8,6 +8,7 @@
 #include "core/logmasking.h"
 #include "core/logratelimiter.h"
 
+#include "support/escapedspellings.h"
 #include "support/keybodies.h"
 #include "support/testmain.h"
 
@@ -627,6 +628,24 @@ private slots:
         // In the file a CR LF inside a message is a line break as any other.
         const QString inFile = QString(text.trimmed()).replace(QLatin1String("\r\n"), QLatin1String("\n"));
         QVERIFY2(written.contains(inFile), qPrintable(written));
+    }
+
+    // The shapes' hand-written secret lines, written as a JSON string, as JSON in JSON, with HTML's escapes and
+    // with JSON's escaped slashes: each masks every secret that the line as it stands masks.
+    void escapedShapesMaskWhatThePlainMasks_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const Row& row : shapeRows())
+            QTest::newRow(qPrintable(row.name)) << row.text;
+    }
+    void escapedShapesMaskWhatThePlainMasks()
+    {
+        QFETCH(QString, text);
+        const QStringList left = TestSupport::secretsLeftWhenEscaped(text, [&](const QString& line) {
+            const auto [written, message] = logged(line);
+            return message.isEmpty() ? QStringList() : QStringList { written, message };
+        });
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
     }
 
     // The first look lets no family's line pass unread, wherever the line stands in what quotes it.
