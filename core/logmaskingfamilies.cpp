@@ -73,6 +73,41 @@ qsizetype lineEnd(QStringView text, qsizetype at)
     return at;
 }
 
+// Where SQL's blanks, line breaks (written or as escapes) and comments ("-- ..." to its line's end, "/* ... */")
+// from `at` end: a statement may hold comments between its keywords, its literals and its rows. Where `look`
+// is given, a comment read again from inside the last one of its kind ends where that one did, so that a
+// line of keywords and comments is read once.
+qsizetype skipSqlSpace(QStringView text, qsizetype at, FirstLook* look = nullptr)
+{
+    const qsizetype size = text.size();
+    for (;;) {
+        at = skipSpace(text, at);
+        if (const qsizetype escaped = lineBreakAt(text, at, u'\n') + lineBreakAt(text, at, u'\r'); escaped > 0) {
+            at += escaped;
+            continue;
+        }
+        // The masking's own mark, where a literal was masked before the line is read again, is no comment.
+        if (at + 1 >= size
+            || !((text[at] == QLatin1Char('-') && text[at + 1] == QLatin1Char('-'))
+                || (text[at] == QLatin1Char('/') && text[at + 1] == QLatin1Char('*')))
+            || text.sliced(at).startsWith(QLatin1String("---REDACTED---")))
+            return at;
+        const bool block = text[at] == QLatin1Char('/');
+        auto* known = look ? &look->sqlComments[block] : nullptr;
+        qsizetype close = 0;
+        if (known && known->first >= 0 && known->first <= at && at + 2 <= known->second) {
+            close = known->second;
+        } else {
+            close = block ? text.indexOf(QLatin1String("*/"), at + 2) : lineEnd(text, at + 2);
+            if (close < 0)
+                close = size;
+            if (known)
+                *known = { at, close };
+        }
+        at = block && close < size ? close + 2 : close;
+    }
+}
+
 char16_t asciiLower(char16_t c)
 {
     return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
@@ -447,7 +482,7 @@ Found dollarQuotedAt(QStringView text, qsizetype at)
 
 // SQL that sets a password, when a keyword of the table starts at `at`: the password of the first row from
 // `row` on that stands there, or an empty span; `row` is set to the row after it.
-Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next)
+Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next, FirstLook& look)
 {
     const quint32 rows = rowsStartingAt(text, at).second;
     if (rows == 0 || !startsWordAt(text, at) || (at > 0 && isQuote(text[at - 1].unicode())))
@@ -462,10 +497,14 @@ Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next)
         const qsizetype end = wordsEnd(text, at, latin(row.words));
         if (end < 0)
             continue;
-        // Blanks, line breaks, "=" or "(" before the literal; then a literal's prefix ("N'...'").
+        // Blanks, line breaks, comments, "=" or "(" before the literal; then a literal's prefix ("N'...'").
         qsizetype p = end;
-        while (p < size && (isSpace(text[p].unicode()) || text[p] == QLatin1Char('=') || text[p] == QLatin1Char('(')))
-            ++p;
+        for (qsizetype before = -1; before != p;) {
+            before = p;
+            p = skipSqlSpace(text, p, &look);
+            while (p < size && (text[p] == QLatin1Char('=') || text[p] == QLatin1Char('(')))
+                ++p;
+        }
         if (p == end)
             continue;
         if (p + 1 < size && QChar::isLetter(text[p].unicode()) && isQuote(text[p + 1].unicode()))
@@ -531,15 +570,15 @@ qsizetype insertPasswordsAt(QStringView text, qsizetype at, QList<Found>* found)
     if (columns == 0 || !found)
         return columns == 0 ? -1 : at + 6;
     const qsizetype size = text.size();
-    qsizetype p = skipSpace(text, at + 6);
+    qsizetype p = skipSqlSpace(text, at + 6);
     while (p < size && text[p] == QLatin1Char('(')) {
         ++p;
         for (int column = 0; p < size && text[p] != QLatin1Char(')'); ++column) {
-            const Value value = readValue(text, skipSpace(text, p));
+            const Value value = readValue(text, skipSqlSpace(text, p));
             if (column < 64 && (columns >> column & 1) && value.end > value.start
                 && (value.quoted || !isPlaceholder(text.sliced(value.start, value.end - value.start))))
                 found->append({ value.start, value.end });
-            p = value.next;
+            p = skipSqlSpace(text, value.next);
             while (p < size && text[p] != QLatin1Char(',') && text[p] != QLatin1Char(')'))
                 ++p;
             if (p >= size)
@@ -547,10 +586,10 @@ qsizetype insertPasswordsAt(QStringView text, qsizetype at, QList<Found>* found)
             if (text[p] == QLatin1Char(','))
                 ++p;
         }
-        p = skipSpace(text, p + 1);
+        p = skipSqlSpace(text, p + 1);
         if (p >= size || text[p] != QLatin1Char(','))
             break;
-        p = skipSpace(text, p + 1);
+        p = skipSqlSpace(text, p + 1);
     }
     return p;
 }
@@ -895,7 +934,7 @@ Found familyAt(QStringView text, qsizetype at, FirstLook& look, bool* mayFollow)
     if (const Found prompt = promptAnswerAt(text, at, !mayFollow); prompt.end > prompt.start)
         return prompt;
     size_t row = 0;
-    return sqlPasswordAt(text, at, &row);
+    return sqlPasswordAt(text, at, &row, look);
 }
 
 const QList<char16_t>& marks()
@@ -974,7 +1013,7 @@ QList<Found> secrets(QStringView text)
         Found secret = familyAt(text, at, look, nullptr);
         // SQL's rows may each find a password from one keyword ("IDENTIFIED BY <v> REPLACE <old>").
         const qsizetype mark = at;
-        for (size_t row = 1; secret.end > secret.start; secret = sqlPasswordAt(text, mark, &row)) {
+        for (size_t row = 1; secret.end > secret.start; secret = sqlPasswordAt(text, mark, &row, look)) {
             found.append(secret);
             at = std::max(at, secret.end - 1);
         }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 // The log's masking of the families that real programs write (core/credentialfamilies.h): name/value
 // records, SQL, command-line clients, prompts, session cookies and numbered keys. Part of the masking in
@@ -33,6 +34,8 @@ struct FirstLook
     // and whether it is written in capitals there.
     std::array<qsizetype, 80> programAt;
     std::array<bool, 80> programInCapitals;
+    // Where the last SQL comment of each kind ("--", "/*") was read from and where it ends, -1 before one is.
+    std::array<std::pair<qsizetype, qsizetype>, 2> sqlComments { { { -1, -1 }, { -1, -1 } } };
 };
 
 // The characters at which the families may start, for the first look's table of marks, and the pairs

@@ -262,6 +262,24 @@ QList<Row> shapeRows()
     row("a credential's object, escaped",
         "{\\\"token\\\": {\\\"refresh_token\\\": \\\"SECRET1\\\", \\\"expires_in\\\": 3600}}",
         "{\\\"token\\\": {\\\"refresh_token\\\": \\\"---REDACTED---\\\", \\\"expires_in\\\": 3600}}");
+    // Comments between a statement's keywords and its literal, and between an INSERT's rows and values, as
+    // migration scripts write them; a client's option as an item of a block list; punctuation inside a record's
+    // unquoted value.
+    row("a comment line between a statement's keywords and its literal",
+        "CREATE USER 'app'@'%' IDENTIFIED BY\n-- from the vault\n'SECRET1';\nGRANT SELECT ON shop.* TO 'app'@'%';",
+        "CREATE USER 'app'@'%' IDENTIFIED BY\n-- from the vault\n'---REDACTED---';\nGRANT SELECT ON shop.* TO "
+        "'app'@'%';");
+    row("a block comment before a role's password",
+        "ALTER ROLE app WITH LOGIN PASSWORD /* rotated by ops */ 'SECRET1' VALID UNTIL '2027-01-01';",
+        "ALTER ROLE app WITH LOGIN PASSWORD /* rotated by ops */ '---REDACTED---' VALID UNTIL '2027-01-01';");
+    row("a comment line in a statement written in a JSON string",
+        "{\"sql\":\"CREATE USER app IDENTIFIED BY\\n-- from the vault\\n'SECRET1';\"}",
+        "{\"sql\":\"CREATE USER app IDENTIFIED BY\\n-- from the vault\\n'---REDACTED---';\"}");
+    row("comments between an INSERT's rows and values",
+        "INSERT INTO users (id, name, password) VALUES\n  (1, 'bob', 'SECRET1'),\n  -- service accounts\n  (2, 'ci', "
+        "'SECRET2'),\n  /* legacy */ (3, /* kept */ 'eve', 'SECRET3');",
+        "INSERT INTO users (id, name, password) VALUES\n  (1, 'bob', '---REDACTED---'),\n  -- service accounts\n  (2, "
+        "'ci', '---REDACTED---'),\n  /* legacy */ (3, /* kept */ 'eve', '---REDACTED---');");
     return rows;
 }
 
@@ -375,7 +393,12 @@ private slots:
                  // A prompt's next line of words is the program's output: a typed answer is not echoed.
                  "[sudo] password for bob: \nSorry, try again.",
                  "{\"m\":\"[sudo] password for bob: \\nSorry, try again.\"}",
-                 "Password for 'https://h.invalid':\r\nremote: Invalid username or password." })
+                 "Password for 'https://h.invalid':\r\nremote: Invalid username or password.",
+                 // The shapes of the readers' rows above without a secret.
+                 "GRANT SELECT ON shop.* TO 'app'@'%';\n-- from the vault\n-- rotated weekly",
+                 "INSERT INTO users (id, name) VALUES\n  (1, 'bob'),\n  -- service accounts\n  (2, 'ci'), /* legacy */ "
+                 "(3, 'eve');",
+                 "ALTER USER app PASSWORD EXPIRE; -- from the vault" })
             QTest::newRow(line) << QString::fromLatin1(line);
     }
     void ordinaryLinesStayWhole()
