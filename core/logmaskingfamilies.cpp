@@ -250,6 +250,31 @@ Value readValue(QStringView text, qsizetype from, qsizetype limit = -1)
     return { start, end, end, false };
 }
 
+// A value member's value from `from`, as readValue reads it, but for punctuation inside an unquoted value's
+// word, which is part of it ("value: ab`<v>", as a name's value of free text reads it): a quote, a backtick or
+// an angle bracket ends it only where what follows the run of them ends the value too ("value=x\"/>"), or
+// where it opens a closing tag.
+Value memberValue(QStringView text, qsizetype from)
+{
+    Value value = readValue(text, from);
+    const qsizetype size = text.size();
+    const auto inside = [&](qsizetype at) {
+        const char16_t c = text[at].unicode();
+        return isQuote(c) || c == u'>' || (c == u'<' && !(at + 1 < size && text[at + 1] == QLatin1Char('/')));
+    };
+    while (!value.quoted && value.end < size) {
+        qsizetype next = value.end;
+        while (next < size && inside(next))
+            ++next;
+        if (next == value.end || next >= size || endsBareValueAt(text, next))
+            break;
+        while (next < size && !endsBareValueAt(text, next))
+            ++next;
+        value.end = value.next = next;
+    }
+    return value;
+}
+
 // The member's name that ends right before the separator at `at` ("name" of "\"name\": ", "key" of
 // "key=", "name" of "- name:"): its ASCII letters, read back over its quotes and escapes.
 QStringView memberBefore(QStringView text, qsizetype at)
@@ -421,7 +446,7 @@ void recordSecrets(QStringView text, QList<Found>& found)
             } else if (isOneOf(member, kValueMembers)) {
                 if (record.valued)
                     flush();
-                const Value value = readValue(text, at + 1);
+                const Value value = memberValue(text, at + 1);
                 qsizetype end = value.end;
                 // "value=Basic <v>": the credential after a bare scheme.
                 if (!value.quoted && end < size && isBlank(text[end].unicode())

@@ -280,6 +280,11 @@ QList<Row> shapeRows()
         "'SECRET2'),\n  /* legacy */ (3, /* kept */ 'eve', 'SECRET3');",
         "INSERT INTO users (id, name, password) VALUES\n  (1, 'bob', '---REDACTED---'),\n  -- service accounts\n  (2, "
         "'ci', '---REDACTED---'),\n  /* legacy */ (3, /* kept */ 'eve', '---REDACTED---');");
+    row("punctuation inside a container environment list's value",
+        "env:\n- name: DB_PASSWORD\n  value: ab`SECRET1\n- name: SMTP_PASSWORD\n  value: x'SECRET2\"z\n- name: "
+        "API_TOKEN\n  value: t>SECRET3<u\n- name: LOG_LEVEL\n  value: debug",
+        "env:\n- name: DB_PASSWORD\n  value: ---REDACTED---\n- name: SMTP_PASSWORD\n  value: ---REDACTED---\n- name: "
+        "API_TOKEN\n  value: ---REDACTED---\n- name: LOG_LEVEL\n  value: debug");
     return rows;
 }
 
@@ -398,7 +403,8 @@ private slots:
                  "GRANT SELECT ON shop.* TO 'app'@'%';\n-- from the vault\n-- rotated weekly",
                  "INSERT INTO users (id, name) VALUES\n  (1, 'bob'),\n  -- service accounts\n  (2, 'ci'), /* legacy */ "
                  "(3, 'eve');",
-                 "ALTER USER app PASSWORD EXPIRE; -- from the vault" })
+                 "ALTER USER app PASSWORD EXPIRE; -- from the vault",
+                 "env:\n- name: GREETING\n  value: it's \"open\"\n- name: LOG_LEVEL\n  value: debug" })
             QTest::newRow(line) << QString::fromLatin1(line);
     }
     void ordinaryLinesStayWhole()
