@@ -2260,6 +2260,13 @@ Span optionValueAt(QStringView text, qsizetype at, int* clientNamed)
         if (const Span value = commandPasswordAt(text, name, nameEnd, false, clientNamed); value.end > value.start)
             return value;
     }
+    // An item of an argument list ("[\"mysql\", \"--password\", \"<v>\"]", "- --password" then "- <v>"): the
+    // next item is its value, unless it is another option.
+    if (const qsizetype item = MaskingFamilies::optionListItem(text, at, nameEnd);
+        item >= 0 && isCredentialNameAsWritten(text.mid(name, nameEnd - name))) {
+        const Span value = wordValue(text, item - backslashesBefore(text, item));
+        return value.end > value.start && text[value.start] != QLatin1Char('-') ? value : Span { item, item };
+    }
     if (nameEnd >= size || !isBlank(text[nameEnd].unicode())
         || !isCredentialNameAsWritten(text.mid(name, nameEnd - name)))
         return commandPasswordAt(text, name, nameEnd, twoDashes, clientNamed);

@@ -798,13 +798,51 @@ Found slashPasswordAt(QStringView text, qsizetype at)
     return {};
 }
 
+// Whether a line starts at `at`: at the text's start or after a line break, written or as an escape.
+bool startsLineAt(QStringView text, qsizetype at)
+{
+    return at == 0 || text[at - 1] == QLatin1Char('\n') || text[at - 1] == QLatin1Char('\r')
+        || (at >= 2 && text[at - 1] == QLatin1Char('n') && escapedBlankAt(text, at - 2));
+}
+
+// An option written as an item of a YAML block list ("- --password" then "- <v>", as a container manifest's
+// command and args write them), its "- " standing before `at` and its word ending at `after`: where the
+// next item of the list, on the next line at the same indentation, starts; -1 when none does.
+qsizetype nextBlockItem(QStringView text, qsizetype at, qsizetype after)
+{
+    const qsizetype size = text.size();
+    qsizetype dash = at;
+    while (dash > 0 && isBlank(text[dash - 1].unicode()))
+        --dash;
+    if (dash == at || dash == 0 || text[dash - 1] != QLatin1Char('-'))
+        return -1;
+    --dash;
+    qsizetype lineStart = dash;
+    while (lineStart > 0 && dash - lineStart < kNameChars && isBlank(text[lineStart - 1].unicode()))
+        --lineStart;
+    if (!startsLineAt(text, lineStart))
+        return -1;
+    qsizetype next = skipBlanks(text, after);
+    next += lineBreakAt(text, next, u'\r');
+    if (const qsizetype lineBreak = lineBreakAt(text, next, u'\n'); lineBreak > 0)
+        next += lineBreak;
+    else
+        return -1;
+    const qsizetype nextDash = skipBlanks(text, next);
+    if (nextDash - next != dash - lineStart || nextDash + 1 >= size || text[nextDash] != QLatin1Char('-')
+        || !isBlank(text[nextDash + 1].unicode()))
+        return -1;
+    const qsizetype item = skipBlanks(text, nextDash + 1);
+    return item < size && lineEnd(text, item) > item ? item : -1;
+}
+
 // An option written as an item of an argument list ("'-p', '<v>'", "\"-p\",\"<v>\"", escaped in a JSON
-// string too), its quote standing before `at` and closing at `after`: where the next item's quote stands,
-// or -1.
+// string too), its quote standing before `at` and closing at `after`: where the next item's quote stands;
+// or of a YAML block list: where the next item starts. -1 when the option is no list's item.
 qsizetype nextListItem(QStringView text, qsizetype at, qsizetype after)
 {
     if (at == 0 || !isQuote(text[at - 1].unicode()))
-        return -1;
+        return nextBlockItem(text, at, after);
     const QChar quote = text[at - 1];
     const auto quoteAfterEscapes = [&](qsizetype p) {
         const qsizetype from = p;
@@ -1009,6 +1047,11 @@ QList<std::array<char16_t, 2>> firstLookPairs()
         add(prompt);
     add("values");
     return pairs;
+}
+
+qsizetype optionListItem(QStringView text, qsizetype at, qsizetype after)
+{
+    return nextListItem(text, at, after);
 }
 
 bool mayStartAtMark(QStringView text, qsizetype at, FirstLook& look)

@@ -96,6 +96,12 @@ inline qsizetype memberEnd(QStringView text, qsizetype at)
     return end;
 }
 
+// Where the value of an option written as an item of an argument list stands, the option from `at` to `after`:
+// the next item's quote in a flow list ("[\"mysql\", \"--password\", \"<v>\"]", escaped in a JSON string too), or
+// the next item's first character in a YAML block list ("- --password" then "- <v>" at the same indentation);
+// -1 when the option is no list's item.
+qsizetype optionListItem(QStringView text, qsizetype at, qsizetype after);
+
 // The reading behind mayStartAt, at a mark that its first test leaves.
 bool mayStartAtMark(QStringView text, qsizetype at, FirstLook& look);
 

@@ -832,6 +832,25 @@ private slots:
             << "containers:\n- name: push\n  command: [\"docker\"]\n  args: [\"login\", \"-u\", \"ci\", \"-p\", "
                "\"SECRET1\", \"r.invalid\"]"
             << QStringList { "args: [\"login\", \"-u\", \"ci\", \"-p\", \"", "\", \"r.invalid\"]" };
+        // A long option named for a credential as its own item: its value is the next item.
+        QTest::newRow("a long option as its own item of an argument list")
+            << "{\"argv\":[\"mysql\",\"--password\",\"SECRET1\",\"-e\",\"SELECT 1\"]}"
+            << QStringList { "{\"argv\":[\"mysql\",\"--password\",\"", "\",\"-e\",\"SELECT 1\"]}" };
+        QTest::newRow("a long option's item after global options")
+            << "exec: [\"helm\", \"--debug\", \"registry\", \"login\", \"r.h.invalid\", \"--username\", \"ci\", "
+               "\"--password\", \"SECRET1\"]"
+            << QStringList { "\"--username\", \"ci\", \"--password\", \"", "\"]" };
+        QTest::newRow("a long option's item in a JSON string")
+            << "{\"msg\":\"spawn [\\\"mongosh\\\", \\\"--username\\\", \\\"bob\\\", \\\"--password\\\", "
+               "\\\"SECRET1\\\"]\"}"
+            << QStringList { "\\\"--password\\\", \\\"", "\\\"]\"}" };
+        QTest::newRow("a long option's item in a container manifest's block lists")
+            << "containers:\n- name: migrate\n  image: mysql:8\n  command:\n  - mysql\n  args:\n  - --host\n  - db\n"
+               "  - --password\n  - SECRET1\n  - shop"
+            << QStringList { "  args:\n  - --host\n  - db\n  - --password\n  - ", "\n  - shop" };
+        QTest::newRow("a long option's item in args before command")
+            << "containers:\n- name: migrate\n  args:\n  - --password\n  - SECRET1\n  command:\n  - mysql"
+            << QStringList { "  args:\n  - --password\n  - ", "\n  command:\n  - mysql" };
     }
     void clientsAsTheyAreWritten()
     {

@@ -280,6 +280,16 @@ QList<Row> shapeRows()
         "'SECRET2'),\n  /* legacy */ (3, /* kept */ 'eve', 'SECRET3');",
         "INSERT INTO users (id, name, password) VALUES\n  (1, 'bob', '---REDACTED---'),\n  -- service accounts\n  (2, "
         "'ci', '---REDACTED---'),\n  /* legacy */ (3, /* kept */ 'eve', '---REDACTED---');");
+    row("a client's option in a container manifest's block lists",
+        "- name: push\n  command:\n  - docker\n  args:\n  - login\n  - -u\n  - ci\n  - -p\n  - SECRET1\n  - "
+        "r.h.invalid",
+        "- name: push\n  command:\n  - docker\n  args:\n  - login\n  - -u\n  - ci\n  - -p\n  - ---REDACTED---\n  - "
+        "r.h.invalid");
+    row("a client's option in a block list of one command",
+        "- name: sync\n  command:\n  - sshpass\n  - -p\n  - SECRET1\n  - rsync\n  - -a\n  - /data\n  - "
+        "bob@h.invalid:/b",
+        "- name: sync\n  command:\n  - sshpass\n  - -p\n  - ---REDACTED---\n  - rsync\n  - -a\n  - /data\n  - "
+        "bob@h.invalid:/b");
     row("punctuation inside a container environment list's value",
         "env:\n- name: DB_PASSWORD\n  value: ab`SECRET1\n- name: SMTP_PASSWORD\n  value: x'SECRET2\"z\n- name: "
         "API_TOKEN\n  value: t>SECRET3<u\n- name: LOG_LEVEL\n  value: debug",
@@ -404,6 +414,9 @@ private slots:
                  "INSERT INTO users (id, name) VALUES\n  (1, 'bob'),\n  -- service accounts\n  (2, 'ci'), /* legacy */ "
                  "(3, 'eve');",
                  "ALTER USER app PASSWORD EXPIRE; -- from the vault",
+                 "- name: web\n  command:\n  - docker\n  args:\n  - run\n  - -p\n  - 8080:80\n  - nginx",
+                 "command:\n- mysql\n- --password\n- --host\n- db.h.invalid", "[\"mysql\", \"--password\"]",
+                 "[\"mysql\", \"--password\", \"--host\", \"db.h.invalid\"]",
                  "env:\n- name: GREETING\n  value: it's \"open\"\n- name: LOG_LEVEL\n  value: debug" })
             QTest::newRow(line) << QString::fromLatin1(line);
     }
