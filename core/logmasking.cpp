@@ -763,6 +763,13 @@ bool isSecretItemName(QStringView name)
     return isMaskedItemName(decodedName(name));
 }
 
+// Whether the authority goes on at `c`, which would end it: a "#" in the user information's password
+// ("amqp://svc:ab#<v>@mq/vh", as programs write a password unencoded), after its ":" and before any "@".
+bool passwordGoesOnAt(char16_t c, bool afterColon, qsizetype userInfoEnd)
+{
+    return c == u'#' && afterColon && userInfoEnd < 0;
+}
+
 // The user information of every authority, after a "://" spelled at any depth, is masked.
 QString maskUserInfo(QStringView text)
 {
@@ -781,12 +788,15 @@ QString maskUserInfo(QStringView text)
             continue;
         const qsizetype authority = at + slash.length + second.length;
         qsizetype userInfoEnd = -1;
+        bool password = false;
         for (qsizetype end = authority; end < text.size();) {
             const Spelled s = spelledAt(text, end);
-            if (s.depth <= colon.depth && (s.c == u'/' || s.c == u'?' || isItemSeparator(s.c)))
+            if (s.depth <= colon.depth && (s.c == u'/' || s.c == u'?' || isItemSeparator(s.c))
+                && !passwordGoesOnAt(s.c, password, userInfoEnd))
                 break;
             if (s.c == u'@' && s.depth <= colon.depth)
                 userInfoEnd = end;
+            password = password || (s.c == u':' && s.depth <= colon.depth);
             end += s.length;
         }
         at = authority;
@@ -1082,12 +1092,15 @@ QList<Span> bareAuthoritySpans(const QString& text)
         const qsizetype authority = at + 2;
         qsizetype end = authority;
         qsizetype userInfoEnd = -1;
+        bool password = false;
         for (; end < size; ++end) {
             const char16_t c = text[end].unicode();
-            if (c == u'/' || c == u'?' || c == u'#' || endsFreeTextValue(c))
+            if ((c == u'/' || c == u'?' || c == u'#' || endsFreeTextValue(c))
+                && !passwordGoesOnAt(c, password, userInfoEnd))
                 break;
             if (c == u'@')
                 userInfoEnd = end;
+            password = password || c == u':';
         }
         if (userInfoEnd > authority)
             spans.append({ authority, userInfoEnd });
@@ -1497,6 +1510,34 @@ bool qualifiedByWordBefore(QStringView text, qsizetype nameStart, qsizetype name
     return previous < previousEnd && isCredentialNameAsWritten(text.mid(previous, nameEnd - previous));
 }
 
+// Whether the word (the run of what is not blank) that holds a place stands in an address: an authority's
+// "://" or a query's "?" before the place. Asked at places that only move on, so that the text is read once.
+class WordInAddress
+{
+public:
+    explicit WordInAddress(QStringView text)
+        : m_text(text)
+    {
+    }
+
+    bool before(qsizetype at)
+    {
+        for (; m_read < at; ++m_read) {
+            const char16_t c = m_text[m_read].unicode();
+            if (c <= 0x20)
+                m_address = false;
+            else if (c == u'?' || (c == u':' && m_text.sliced(m_read + 1).startsWith(QLatin1String("//"))))
+                m_address = true;
+        }
+        return m_address;
+    }
+
+private:
+    QStringView m_text;
+    qsizetype m_read = 0;
+    bool m_address = false;
+};
+
 // "name=value" items of free text, spelled at any depth ("access_token%3D..."): the value of a name
 // that says a credential follows is masked, and in a query-like list ("state=1&code=...",
 // "#access_token=...", "/cb;code=...") every name that a URL's items mask. Blanks may stand round
@@ -1508,6 +1549,7 @@ QList<Span> textItemSpans(const QString& text)
         return {};
     QList<Span> spans;
     FreeTextValues values(text);
+    WordInAddress address(text);
     const qsizetype size = text.size();
     qsizetype floor = 0; // no name starts before it: each text is read once
     const char16_t* chars = QStringView(text).utf16();
@@ -1559,9 +1601,12 @@ QList<Span> textItemSpans(const QString& text)
             continue;
         const bool named = qualified || isCredentialNameAsWritten(name);
         const bool queryBefore = !colon && (isItemSeparator(before) || before == u'?');
+        // A fragment may follow an item of an address; a connection string's items ("User Id=sa;Password=<v>;")
+        // are parted by ";" too, and a "#" in their values is part of them.
+        const bool fragmentMayFollow = before == u'/' || (queryBefore && (before != u';' || address.before(nameStart)));
         // A YAML tag or anchor before the value ("password: !!str <v>", "&pw <v>") is masked with it.
         const Span properties = colon ? yamlProperties(text, next) : Span { next, next };
-        Span value = values.after(properties.end, s.depth, named || queryBefore, queryBefore || before == u'/');
+        Span value = values.after(properties.end, s.depth, named || queryBefore, fragmentMayFollow);
         if (properties.end > properties.start && value.end > value.start)
             value.start = properties.start;
         const bool inQuery

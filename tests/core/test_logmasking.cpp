@@ -697,6 +697,18 @@ private slots:
                "SECRET5 consumer key = SECRET6 SMS_CODE=SECRET7 ok"
             << QStringList { "STORAGE_ACCOUNT_KEY=", " X-Api-Key: ", ", ssh_key=", " LICENSE_KEY=", " webhookKey: ",
                    " consumer key = ", " SMS_CODE=", " ok" };
+        // A "#" inside an address's password and a connection string's, as inside other values.
+        QTest::newRow("a '#' inside an address's password")
+            << "Connecting to amqp://svc:ab#SECRET1@mq.h.invalid:5672/vh (attempt 2)"
+            << QStringList { "Connecting to amqp://", "@mq.h.invalid:5672/vh (attempt 2)" };
+        QTest::newRow("a '#' inside a password of an authority without its scheme")
+            << "proxy=//svc:ab#SECRET1@proxy.h.invalid:3128 refused"
+            << QStringList { "proxy=//", "@proxy.h.invalid:3128 refused" };
+        QTest::newRow("a '#' inside a connection string's password")
+            << "Server=db.h.invalid;Database=app;User Id=sa;Password=ab#SECRET1;Encrypt=true\n"
+               "DRIVER={ODBC Driver 18 for SQL Server};SERVER=db;UID=sa;PWD=x#SECRET2;"
+            << QStringList { "Server=db.h.invalid;Database=app;User Id=sa;Password=", ";Encrypt=true\n",
+                   "DRIVER={ODBC Driver 18 for SQL Server};SERVER=db;UID=sa;PWD=", ";" };
     }
     void readersTakeTheWholeValue()
     {

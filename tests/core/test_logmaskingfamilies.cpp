@@ -417,7 +417,9 @@ private slots:
                  "- name: web\n  command:\n  - docker\n  args:\n  - run\n  - -p\n  - 8080:80\n  - nginx",
                  "command:\n- mysql\n- --password\n- --host\n- db.h.invalid", "[\"mysql\", \"--password\"]",
                  "[\"mysql\", \"--password\", \"--host\", \"db.h.invalid\"]",
-                 "env:\n- name: GREETING\n  value: it's \"open\"\n- name: LOG_LEVEL\n  value: debug" })
+                 "env:\n- name: GREETING\n  value: it's \"open\"\n- name: LOG_LEVEL\n  value: debug",
+                 "Server=db.h.invalid;Database=app#1;User Id=sa;Encrypt=true",
+                 "Connecting to amqp://mq.h.invalid:5672/vh#frag" })
             QTest::newRow(line) << QString::fromLatin1(line);
     }
     void ordinaryLinesStayWhole()
