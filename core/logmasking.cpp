@@ -1321,6 +1321,26 @@ Span wrappedValue(QStringView text, qsizetype at, bool acrossLines)
     return yamlBlockValue(text, at);
 }
 
+// A call of a wrapper that opens at `at` ("BasicAuth('svc', '<v>')", "aiohttp.BasicAuth(...)"): its name and
+// its arguments, up to and with the bracket that closes them (where the brackets' reading ends when none does);
+// an empty span at `at` when no name right before a "(" stands there. The arguments hold the credential, and
+// the name may be a password's first characters ("Summer(2024)"): the call is masked whole.
+Span callValue(QStringView text, qsizetype at)
+{
+    const qsizetype size = text.size();
+    if (at >= size || !(isAsciiLetter(text[at].unicode()) || text[at] == QLatin1Char('_')))
+        return { at, at };
+    qsizetype open = at;
+    while (open < size
+        && (isAsciiLetter(text[open].unicode()) || (text[open] >= QLatin1Char('0') && text[open] <= QLatin1Char('9'))
+            || text[open] == QLatin1Char('_') || text[open] == QLatin1Char('.')))
+        ++open;
+    if (open >= size || text[open] != QLatin1Char('('))
+        return { at, at };
+    const Span arguments = bracketedValue(text, open);
+    return { at, arguments.end < size && text[arguments.end] == QLatin1Char(')') ? arguments.end + 1 : arguments.end };
+}
+
 // The members of an object that stands as a credential's value, its inside at `inside` and its closing brace
 // right after ("\"token\": {\"type\": \"Bearer\", \"expires_in\": 3600}"): such a record says what the
 // credential is like, and its bare numbers and states are no secret. The value of each member named for a
@@ -1440,6 +1460,9 @@ public:
         if (const Span wrapped = masked ? wrappedValue(m_text, start, true) : Span { start, start };
             wrapped.end > start)
             return wrapped;
+        // A call of a wrapper is the value whole, with what follows its closing bracket in the same word.
+        if (const Span call = masked ? callValue(m_text, start) : Span { start, start }; call.end > start)
+            return { start, std::max(call.end, end(call.end, depth, query)) };
         return { start, end(start, depth, query) };
     }
 

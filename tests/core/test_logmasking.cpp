@@ -697,6 +697,16 @@ private slots:
                "SECRET5 consumer key = SECRET6 SMS_CODE=SECRET7 ok"
             << QStringList { "STORAGE_ACCOUNT_KEY=", " X-Api-Key: ", ", ssh_key=", " LICENSE_KEY=", " webhookKey: ",
                    " consumer key = ", " SMS_CODE=", " ok" };
+        // A credential's value that is a call of a wrapper: its arguments hold the secret.
+        QTest::newRow("a wrapper's call as a credential's value")
+            << "session = aiohttp.ClientSession(auth=aiohttp.BasicAuth('svc', 'SECRET1'), timeout=timeout)\n"
+               "requests.get(url, auth=HTTPBasicAuth(\"svc\", \"SECRET2\"), timeout=10)"
+            << QStringList { "session = aiohttp.ClientSession(auth=", ", timeout=timeout)\nrequests.get(url, auth=",
+                   ", timeout=10)" };
+        QTest::newRow("a wrapper's call over lines")
+            << "client = httpx.Client(\n    auth=httpx.BasicAuth(\n        'svc',\n        'SECRET1',\n    ),\n    "
+               "timeout=10,\n)"
+            << QStringList { "client = httpx.Client(\n    auth=", ",\n    timeout=10,\n)" };
         // A "#" inside an address's password and a connection string's, as inside other values.
         QTest::newRow("a '#' inside an address's password")
             << "Connecting to amqp://svc:ab#SECRET1@mq.h.invalid:5672/vh (attempt 2)"

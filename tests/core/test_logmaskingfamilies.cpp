@@ -419,6 +419,7 @@ private slots:
                  "[\"mysql\", \"--password\", \"--host\", \"db.h.invalid\"]",
                  "env:\n- name: GREETING\n  value: it's \"open\"\n- name: LOG_LEVEL\n  value: debug",
                  "Server=db.h.invalid;Database=app#1;User Id=sa;Encrypt=true",
+                 "session = aiohttp.ClientSession(timeout=aiohttp.ClientTimeout(total=30))",
                  "Connecting to amqp://mq.h.invalid:5672/vh#frag" })
             QTest::newRow(line) << QString::fromLatin1(line);
     }
