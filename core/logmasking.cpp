@@ -1504,14 +1504,35 @@ Span yamlProperties(QStringView text, qsizetype from)
     return end > start ? Span { start, end } : Span { from, from };
 }
 
-// Whether a ":" at `at` ends a credential's name ("password: x", "'apikey': x", "Set-Cookie: sid=x"):
-// then the value that follows is masked as an item's. An address's "://" is not one, nor a header
-// whose value names its scheme first: the authorization pass reads those.
-bool isCredentialColon(QStringView text, qsizetype at, qsizetype nameStart)
+// Where a prompt's name ends when a remark in brackets stands between it and its ":" at `at` ("Password
+// (again): ", "Enter keystore password (RETURN if same as keystore password): "): at the remark's "(", a blank
+// before it; `at` when none stands there. The remark is read back on its line to its "(", and no further than
+// the separator before it, so that a line of them is read once.
+qsizetype remarkStart(QStringView text, qsizetype at)
+{
+    qsizetype close = at;
+    while (close > 0 && isBlank(text[close - 1].unicode()))
+        --close;
+    if (close == 0 || text[close - 1] != QLatin1Char(')'))
+        return at;
+    for (qsizetype open = close - 1; open > 0; --open) {
+        const char16_t c = text[open - 1].unicode();
+        if (c == u'(')
+            return open > 1 && isBlank(text[open - 2].unicode()) ? open - 1 : at;
+        if (c == u')' || c == u':' || c == u'=' || c == u'\n' || c == u'\r')
+            return at;
+    }
+    return at;
+}
+
+// Whether a ":" at `at` ends a credential's name ("password: x", "'apikey': x", "Set-Cookie: sid=x"),
+// which ends at `nameEnd`: then the value that follows is masked as an item's. An address's "://" is not
+// one, nor a header whose value names its scheme first: the authorization pass reads those.
+bool isCredentialColon(QStringView text, qsizetype at, qsizetype nameStart, qsizetype nameEnd)
 {
     if (at + 2 < text.size() && text[at + 1] == QLatin1Char('/') && text[at + 2] == QLatin1Char('/'))
         return false;
-    const QStringView name = text.mid(nameStart, at - nameStart);
+    const QStringView name = text.mid(nameStart, nameEnd - nameStart);
     return !name.isEmpty() && !Logging::containsText(name.toString().toLower(), QLatin1String("authorization"))
         && isCredentialNameAsWritten(name);
 }
@@ -1589,7 +1610,9 @@ QList<Span> textItemSpans(const QString& text)
             at = next;
             continue;
         }
-        qsizetype nameEnd = at;
+        // "Password (again): x"
+        const qsizetype beforeSeparator = colon ? std::max(floor, remarkStart(text, at)) : at;
+        qsizetype nameEnd = beforeSeparator;
         // "access_token = x", "'password': x"
         while (nameEnd > floor && isBlank(text[nameEnd - 1].unicode()))
             --nameEnd;
@@ -1614,7 +1637,7 @@ QList<Span> textItemSpans(const QString& text)
         // "API key: <v>", "PIN code = <v>": a noun that names a credential with the word before it.
         const bool qualified
             = s.depth == 0 && endsInQualifiedNoun(written) && qualifiedByWordBefore(text, nameStart, nameEnd);
-        if (colon && !qualified && !isCredentialColon(text, at, nameStart)) {
+        if (colon && !qualified && !isCredentialColon(text, at, nameStart, beforeSeparator)) {
             at = next;
             continue;
         }
@@ -3295,7 +3318,7 @@ bool mayHoldSecretAsWritten(QStringView text, bool* mayFold)
         case u'#': separator = true; break;
         case u'=':
         case u':': {
-            const QStringView name = nameBefore(text, at);
+            const QStringView name = nameBefore(text, plainSeparator(c) == u':' ? remarkStart(text, at) : at);
             if (name.isEmpty())
                 break;
             if (isCredentialName(name) || isQualifiedByWordBefore(text, name))

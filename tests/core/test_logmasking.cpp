@@ -697,6 +697,16 @@ private slots:
                "SECRET5 consumer key = SECRET6 SMS_CODE=SECRET7 ok"
             << QStringList { "STORAGE_ACCOUNT_KEY=", " X-Api-Key: ", ", ssh_key=", " LICENSE_KEY=", " webhookKey: ",
                    " consumer key = ", " SMS_CODE=", " ok" };
+        // A prompt whose name has a remark in brackets, answered on its line or on the next.
+        QTest::newRow("a prompt's remark in brackets")
+            << "Username (leave blank to use 'bob'): bob\nPassword: SECRET1\nPassword (again): SECRET2\nSuperuser "
+               "created successfully."
+            << QStringList { "Username (leave blank to use 'bob'): bob\nPassword: ", "\nPassword (again): ",
+                   "\nSuperuser created successfully." };
+        QTest::newRow("a prompt's remark in brackets, answered on the next line")
+            << "Password (again): \nSECRET1\nEnter keystore password (RETURN if same as keystore password):  \nSECRET2"
+            << QStringList { "Password (again): \n",
+                   "\nEnter keystore password (RETURN if same as keystore password):  \n" };
         // A credential's value that is a call of a wrapper: its arguments hold the secret.
         QTest::newRow("a wrapper's call as a credential's value")
             << "session = aiohttp.ClientSession(auth=aiohttp.BasicAuth('svc', 'SECRET1'), timeout=timeout)\n"

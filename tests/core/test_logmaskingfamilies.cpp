@@ -418,6 +418,8 @@ private slots:
                  "command:\n- mysql\n- --password\n- --host\n- db.h.invalid", "[\"mysql\", \"--password\"]",
                  "[\"mysql\", \"--password\", \"--host\", \"db.h.invalid\"]",
                  "env:\n- name: GREETING\n  value: it's \"open\"\n- name: LOG_LEVEL\n  value: debug",
+                 "Username (leave blank to use 'bob'): bob", "Password (again): ",
+                 "error (code 42): connection refused",
                  "Server=db.h.invalid;Database=app#1;User Id=sa;Encrypt=true",
                  "session = aiohttp.ClientSession(timeout=aiohttp.ClientTimeout(total=30))",
                  "Connecting to amqp://mq.h.invalid:5672/vh#frag" })
