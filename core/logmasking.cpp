@@ -764,6 +764,13 @@ bool isSecretItemName(QStringView name)
     return isMaskedItemName(decodedName(name));
 }
 
+// Whether the authority goes on at `c`, which would end it: a "#" in the user information's password
+// ("amqp://svc:ab#<v>@mq/vh", as programs write a password unencoded), after its ":" and before any "@".
+bool passwordGoesOnAt(char16_t c, bool afterColon, qsizetype userInfoEnd)
+{
+    return c == u'#' && afterColon && userInfoEnd < 0;
+}
+
 // The user information of every authority, after a "://" spelled at any depth, is masked.
 QString maskUserInfo(QStringView text)
 {
@@ -782,12 +789,15 @@ QString maskUserInfo(QStringView text)
             continue;
         const qsizetype authority = at + slash.length + second.length;
         qsizetype userInfoEnd = -1;
+        bool password = false;
         for (qsizetype end = authority; end < text.size();) {
             const Spelled s = spelledAt(text, end);
-            if (s.depth <= colon.depth && (s.c == u'/' || s.c == u'?' || isItemSeparator(s.c)))
+            if (s.depth <= colon.depth && (s.c == u'/' || s.c == u'?' || isItemSeparator(s.c))
+                && !passwordGoesOnAt(s.c, password, userInfoEnd))
                 break;
             if (s.c == u'@' && s.depth <= colon.depth)
                 userInfoEnd = end;
+            password = password || (s.c == u':' && s.depth <= colon.depth);
             end += s.length;
         }
         at = authority;
@@ -1134,12 +1144,15 @@ QList<Span> bareAuthoritySpans(const QString& text)
         const qsizetype authority = at + 2;
         qsizetype end = authority;
         qsizetype userInfoEnd = -1;
+        bool password = false;
         for (; end < size; ++end) {
             const char16_t c = text[end].unicode();
-            if (c == u'/' || c == u'?' || c == u'#' || endsFreeTextValue(c))
+            if ((c == u'/' || c == u'?' || c == u'#' || endsFreeTextValue(c))
+                && !passwordGoesOnAt(c, password, userInfoEnd))
                 break;
             if (c == u'@')
                 userInfoEnd = end;
+            password = password || c == u':';
         }
         if (userInfoEnd > authority)
             spans.append({ authority, userInfoEnd });
@@ -1441,6 +1454,26 @@ bool isValueMember(QStringView written)
         });
 }
 
+// A call of a wrapper that opens at `at` ("BasicAuth('svc', '<v>')", "aiohttp.BasicAuth(...)"): its name and
+// its arguments, up to and with the bracket that closes them (where the brackets' reading ends when none does);
+// an empty span at `at` when no name right before a "(" stands there. The arguments hold the credential, and
+// the name may be a password's first characters ("Summer(2024)"): the call is masked whole.
+Span callValue(QStringView text, qsizetype at)
+{
+    const qsizetype size = text.size();
+    if (at >= size || !(isAsciiLetter(text[at].unicode()) || text[at] == QLatin1Char('_')))
+        return { at, at };
+    qsizetype open = at;
+    while (open < size
+        && (isAsciiLetter(text[open].unicode()) || (text[open] >= QLatin1Char('0') && text[open] <= QLatin1Char('9'))
+            || text[open] == QLatin1Char('_') || text[open] == QLatin1Char('.')))
+        ++open;
+    if (open >= size || text[open] != QLatin1Char('('))
+        return { at, at };
+    const Span arguments = bracketedValue(text, open);
+    return { at, arguments.end < size && text[arguments.end] == QLatin1Char(')') ? arguments.end + 1 : arguments.end };
+}
+
 // The members of an object that stands as a credential's value, its inside at `inside` and its closing brace
 // right after ("\"token\": {\"type\": \"Bearer\", \"expires_in\": 3600}"): such a record says what the
 // credential is like, and its bare numbers and states are no secret. The value of each member named for a
@@ -1559,6 +1592,9 @@ public:
         if (const Span wrapped = masked ? wrappedValue(record, start, true) : Span { start, start };
             wrapped.end > start)
             return wrapped;
+        // A call of a wrapper is the value whole, with what follows its closing bracket in the same word.
+        if (const Span call = masked ? callValue(m_text, start) : Span { start, start }; call.end > start)
+            return { start, std::max(call.end, end(call.end, depth, query)) };
         return { start, end(start, depth, query) };
     }
 
@@ -1663,14 +1699,35 @@ qsizetype appendMappingValues(QStringView text, qsizetype indentation, qsizetype
     return size;
 }
 
-// Whether a ":" at `at` ends a credential's name ("password: x", "'apikey': x", "Set-Cookie: sid=x"):
-// then the value that follows is masked as an item's. An address's "://" is not one, nor a header
-// whose value names its scheme first: the authorization pass reads those.
-bool isCredentialColon(QStringView text, qsizetype at, qsizetype nameStart)
+// Where a prompt's name ends when a remark in brackets stands between it and its ":" at `at` ("Password
+// (again): ", "Enter keystore password (RETURN if same as keystore password): "): at the remark's "(", a blank
+// before it; `at` when none stands there. The remark is read back on its line to its "(", and no further than
+// the separator before it, so that a line of them is read once.
+qsizetype remarkStart(QStringView text, qsizetype at)
+{
+    qsizetype close = at;
+    while (close > 0 && isBlank(text[close - 1].unicode()))
+        --close;
+    if (close == 0 || text[close - 1] != QLatin1Char(')'))
+        return at;
+    for (qsizetype open = close - 1; open > 0; --open) {
+        const char16_t c = text[open - 1].unicode();
+        if (c == u'(')
+            return open > 1 && isBlank(text[open - 2].unicode()) ? open - 1 : at;
+        if (c == u')' || c == u':' || c == u'=' || c == u'\n' || c == u'\r')
+            return at;
+    }
+    return at;
+}
+
+// Whether a ":" at `at` ends a credential's name ("password: x", "'apikey': x", "Set-Cookie: sid=x"),
+// which ends at `nameEnd`: then the value that follows is masked as an item's. An address's "://" is not
+// one, nor a header whose value names its scheme first: the authorization pass reads those.
+bool isCredentialColon(QStringView text, qsizetype at, qsizetype nameStart, qsizetype nameEnd)
 {
     if (at + 2 < text.size() && text[at + 1] == QLatin1Char('/') && text[at + 2] == QLatin1Char('/'))
         return false;
-    const QStringView name = text.mid(nameStart, at - nameStart);
+    const QStringView name = text.mid(nameStart, nameEnd - nameStart);
     return !name.isEmpty() && !Logging::containsText(name.toString().toLower(), QLatin1String("authorization"))
         && isCredentialNameAsWritten(name);
 }
@@ -1692,6 +1749,34 @@ bool qualifiedByWordBefore(QStringView text, qsizetype nameStart, qsizetype name
     return previous < previousEnd && isCredentialNameAsWritten(text.mid(previous, nameEnd - previous));
 }
 
+// Whether the word (the run of what is not blank) that holds a place stands in an address: an authority's
+// "://" or a query's "?" before the place. Asked at places that only move on, so that the text is read once.
+class WordInAddress
+{
+public:
+    explicit WordInAddress(QStringView text)
+        : m_text(text)
+    {
+    }
+
+    bool before(qsizetype at)
+    {
+        for (; m_read < at; ++m_read) {
+            const char16_t c = m_text[m_read].unicode();
+            if (c <= 0x20)
+                m_address = false;
+            else if (c == u'?' || (c == u':' && m_text.sliced(m_read + 1).startsWith(QLatin1String("//"))))
+                m_address = true;
+        }
+        return m_address;
+    }
+
+private:
+    QStringView m_text;
+    qsizetype m_read = 0;
+    bool m_address = false;
+};
+
 // "name=value" items of free text, spelled at any depth ("access_token%3D..."): the value of a name
 // that says a credential follows is masked, and in a query-like list ("state=1&code=...",
 // "#access_token=...", "/cb;code=...") every name that a URL's items mask. Blanks may stand round
@@ -1703,6 +1788,7 @@ QList<Span> textItemSpans(const QString& text)
         return {};
     QList<Span> spans;
     FreeTextValues values(text);
+    WordInAddress address(text);
     const qsizetype size = text.size();
     qsizetype floor = 0; // no name starts before it: each text is read once
     qsizetype mappingEnd = 0; // where the last mapping read as a credential's value ends
@@ -1720,7 +1806,9 @@ QList<Span> textItemSpans(const QString& text)
             at = next;
             continue;
         }
-        qsizetype nameEnd = at;
+        // "Password (again): x"
+        const qsizetype beforeSeparator = colon ? std::max(floor, remarkStart(text, at)) : at;
+        qsizetype nameEnd = beforeSeparator;
         // "access_token = x", "'password': x"
         while (nameEnd > floor && isBlank(text[nameEnd - 1].unicode()))
             --nameEnd;
@@ -1745,7 +1833,7 @@ QList<Span> textItemSpans(const QString& text)
         // "API key: <v>", "PIN code = <v>": a noun that names a credential with the word before it.
         const bool qualified
             = s.depth == 0 && endsInQualifiedNoun(written) && qualifiedByWordBefore(text, nameStart, nameEnd);
-        if (colon && !qualified && !isCredentialColon(text, at, nameStart)) {
+        if (colon && !qualified && !isCredentialColon(text, at, nameStart, beforeSeparator)) {
             at = next;
             continue;
         }
@@ -1755,11 +1843,14 @@ QList<Span> textItemSpans(const QString& text)
             continue;
         const bool named = qualified || isCredentialNameAsWritten(name);
         const bool queryBefore = !colon && (isItemSeparator(before) || before == u'?');
+        // A fragment may follow an item of an address; a connection string's items ("User Id=sa;Password=<v>;")
+        // are parted by ";" too, and a "#" in their values is part of them.
+        const bool fragmentMayFollow = before == u'/' || (queryBefore && (before != u';' || address.before(nameStart)));
         // A YAML tag or anchor before the value ("password: !!str <v>", "&pw <v>") is masked with it.
         const Span properties = colon ? yamlProperties(text, next) : Span { next, next };
         const bool inString = (before == u'"' || before == u'\'') && !(nameEnd < size && text[nameEnd] == QChar(before));
         Span value = values.after(
-            properties.end, s.depth, named || queryBefore, queryBefore || before == u'/', inString ? nameStart - 1 : -1);
+            properties.end, s.depth, named || queryBefore, fragmentMayFollow, inString ? nameStart - 1 : -1);
         if (properties.end > properties.start && value.end > value.start)
             value.start = properties.start;
         // An item of a path segment ("/p/token%3D<v>/next?n=1") ends with its segment, as a logged URL reads it.
@@ -2479,6 +2570,13 @@ Span optionValueAt(QStringView text, qsizetype at, int* clientNamed)
     if (!twoDashes && text[name] == QLatin1Char('p') && nameEnd > name + 1) {
         if (const Span value = commandPasswordAt(text, name, nameEnd, false, clientNamed); value.end > value.start)
             return value;
+    }
+    // An item of an argument list ("[\"mysql\", \"--password\", \"<v>\"]", "- --password" then "- <v>"): the
+    // next item is its value, unless it is another option.
+    if (const qsizetype item = MaskingFamilies::optionListItem(text, at, nameEnd);
+        item >= 0 && isCredentialNameAsWritten(text.mid(name, nameEnd - name))) {
+        const Span value = wordValue(text, item - backslashesBefore(text, item));
+        return value.end > value.start && text[value.start] != QLatin1Char('-') ? value : Span { item, item };
     }
     if (nameEnd >= size || !isBlank(text[nameEnd].unicode())
         || !isCredentialNameAsWritten(text.mid(name, nameEnd - name)))
@@ -3682,7 +3780,7 @@ bool mayHoldSecretAsWritten(QStringView text, FoldLook* fold)
         case u'#': separator = true; break;
         case u'=':
         case u':': {
-            const QStringView name = nameBefore(text, at);
+            const QStringView name = nameBefore(text, plainSeparator(c) == u':' ? remarkStart(text, at) : at);
             if (name.isEmpty())
                 break;
             if (isCredentialName(name) || isQualifiedByWordBefore(text, name))

@@ -72,6 +72,41 @@ qsizetype lineEnd(QStringView text, qsizetype at)
     return at;
 }
 
+// Where SQL's blanks, line breaks (written or as escapes) and comments ("-- ..." to its line's end, "/* ... */")
+// from `at` end: a statement may hold comments between its keywords, its literals and its rows. Where `look`
+// is given, a comment read again from inside the last one of its kind ends where that one did, so that a
+// line of keywords and comments is read once.
+qsizetype skipSqlSpace(QStringView text, qsizetype at, FirstLook* look = nullptr)
+{
+    const qsizetype size = text.size();
+    for (;;) {
+        at = skipSpace(text, at);
+        if (const qsizetype escaped = lineBreakAt(text, at, u'\n') + lineBreakAt(text, at, u'\r'); escaped > 0) {
+            at += escaped;
+            continue;
+        }
+        // The masking's own mark, where a literal was masked before the line is read again, is no comment.
+        if (at + 1 >= size
+            || !((text[at] == QLatin1Char('-') && text[at + 1] == QLatin1Char('-'))
+                || (text[at] == QLatin1Char('/') && text[at + 1] == QLatin1Char('*')))
+            || text.sliced(at).startsWith(QLatin1String("---REDACTED---")))
+            return at;
+        const bool block = text[at] == QLatin1Char('/');
+        auto* known = look ? &look->sqlComments[block] : nullptr;
+        qsizetype close = 0;
+        if (known && known->first >= 0 && known->first <= at && at + 2 <= known->second) {
+            close = known->second;
+        } else {
+            close = block ? text.indexOf(QLatin1String("*/"), at + 2) : lineEnd(text, at + 2);
+            if (close < 0)
+                close = size;
+            if (known)
+                *known = { at, close };
+        }
+        at = block && close < size ? close + 2 : close;
+    }
+}
+
 char16_t asciiLower(char16_t c)
 {
     return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
@@ -212,6 +247,31 @@ Value readValue(QStringView text, qsizetype from, qsizetype limit = -1)
     while (end < last && !endsBareValueAt(text, end))
         ++end;
     return { start, end, end, false };
+}
+
+// A value member's value from `from`, as readValue reads it, but for punctuation inside an unquoted value's
+// word, which is part of it ("value: ab`<v>", as a name's value of free text reads it): a quote, a backtick or
+// an angle bracket ends it only where what follows the run of them ends the value too ("value=x\"/>"), or
+// where it opens a closing tag.
+Value memberValue(QStringView text, qsizetype from)
+{
+    Value value = readValue(text, from);
+    const qsizetype size = text.size();
+    const auto inside = [&](qsizetype at) {
+        const char16_t c = text[at].unicode();
+        return isQuote(c) || c == u'>' || (c == u'<' && !(at + 1 < size && text[at + 1] == QLatin1Char('/')));
+    };
+    while (!value.quoted && value.end < size) {
+        qsizetype next = value.end;
+        while (next < size && inside(next))
+            ++next;
+        if (next == value.end || next >= size || endsBareValueAt(text, next))
+            break;
+        while (next < size && !endsBareValueAt(text, next))
+            ++next;
+        value.end = value.next = next;
+    }
+    return value;
 }
 
 // The member's name that ends right before the separator at `at` ("name" of "\"name\": ", "key" of
@@ -385,7 +445,7 @@ void recordSecrets(QStringView text, QList<Found>& found)
             } else if (isOneOf(member, kValueMembers)) {
                 if (record.valued)
                     flush();
-                const Value value = readValue(text, at + 1);
+                const Value value = memberValue(text, at + 1);
                 qsizetype end = value.end;
                 // "value=Basic <v>": the credential after a bare scheme.
                 if (!value.quoted && end < size && isBlank(text[end].unicode())
@@ -446,7 +506,7 @@ Found dollarQuotedAt(QStringView text, qsizetype at)
 
 // SQL that sets a password, when a keyword of the table starts at `at`: the password of the first row from
 // `row` on that stands there, or an empty span; `row` is set to the row after it.
-Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next)
+Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next, FirstLook& look)
 {
     const quint32 rows = rowsStartingAt(text, at).second;
     if (rows == 0 || !startsWordAt(text, at) || (at > 0 && isQuote(text[at - 1].unicode())))
@@ -461,10 +521,14 @@ Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next)
         const qsizetype end = wordsEnd(text, at, latin(row.words));
         if (end < 0)
             continue;
-        // Blanks, line breaks, "=" or "(" before the literal; then a literal's prefix ("N'...'").
+        // Blanks, line breaks, comments, "=" or "(" before the literal; then a literal's prefix ("N'...'").
         qsizetype p = end;
-        while (p < size && (isSpace(text[p].unicode()) || text[p] == QLatin1Char('=') || text[p] == QLatin1Char('(')))
-            ++p;
+        for (qsizetype before = -1; before != p;) {
+            before = p;
+            p = skipSqlSpace(text, p, &look);
+            while (p < size && (text[p] == QLatin1Char('=') || text[p] == QLatin1Char('(')))
+                ++p;
+        }
         if (p == end)
             continue;
         if (p + 1 < size && QChar::isLetter(text[p].unicode()) && isQuote(text[p + 1].unicode()))
@@ -530,15 +594,15 @@ qsizetype insertPasswordsAt(QStringView text, qsizetype at, QList<Found>* found)
     if (columns.isEmpty() || !found)
         return columns.isEmpty() ? -1 : at + 6;
     const qsizetype size = text.size();
-    qsizetype p = skipSpace(text, at + 6);
+    qsizetype p = skipSqlSpace(text, at + 6);
     while (p < size && text[p] == QLatin1Char('(')) {
         ++p;
         for (int column = 0; p < size && text[p] != QLatin1Char(')'); ++column) {
-            const Value value = readValue(text, skipSpace(text, p));
+            const Value value = readValue(text, skipSqlSpace(text, p));
             if (column < columns.size() && columns[column] && value.end > value.start
                 && (value.quoted || !isPlaceholder(text.sliced(value.start, value.end - value.start))))
                 found->append({ value.start, value.end });
-            p = value.next;
+            p = skipSqlSpace(text, value.next);
             while (p < size && text[p] != QLatin1Char(',') && text[p] != QLatin1Char(')'))
                 ++p;
             if (p >= size)
@@ -546,10 +610,10 @@ qsizetype insertPasswordsAt(QStringView text, qsizetype at, QList<Found>* found)
             if (text[p] == QLatin1Char(','))
                 ++p;
         }
-        p = skipSpace(text, p + 1);
+        p = skipSqlSpace(text, p + 1);
         if (p >= size || text[p] != QLatin1Char(','))
             break;
-        p = skipSpace(text, p + 1);
+        p = skipSqlSpace(text, p + 1);
     }
     return p;
 }
@@ -758,13 +822,51 @@ Found slashPasswordAt(QStringView text, qsizetype at)
     return {};
 }
 
+// Whether a line starts at `at`: at the text's start or after a line break, written or as an escape.
+bool startsLineAt(QStringView text, qsizetype at)
+{
+    return at == 0 || text[at - 1] == QLatin1Char('\n') || text[at - 1] == QLatin1Char('\r')
+        || (at >= 2 && text[at - 1] == QLatin1Char('n') && escapedBlankAt(text, at - 2));
+}
+
+// An option written as an item of a YAML block list ("- --password" then "- <v>", as a container manifest's
+// command and args write them), its "- " standing before `at` and its word ending at `after`: where the
+// next item of the list, on the next line at the same indentation, starts; -1 when none does.
+qsizetype nextBlockItem(QStringView text, qsizetype at, qsizetype after)
+{
+    const qsizetype size = text.size();
+    qsizetype dash = at;
+    while (dash > 0 && isBlank(text[dash - 1].unicode()))
+        --dash;
+    if (dash == at || dash == 0 || text[dash - 1] != QLatin1Char('-'))
+        return -1;
+    --dash;
+    qsizetype lineStart = dash;
+    while (lineStart > 0 && dash - lineStart < kNameChars && isBlank(text[lineStart - 1].unicode()))
+        --lineStart;
+    if (!startsLineAt(text, lineStart))
+        return -1;
+    qsizetype next = skipBlanks(text, after);
+    next += lineBreakAt(text, next, u'\r');
+    if (const qsizetype lineBreak = lineBreakAt(text, next, u'\n'); lineBreak > 0)
+        next += lineBreak;
+    else
+        return -1;
+    const qsizetype nextDash = skipBlanks(text, next);
+    if (nextDash - next != dash - lineStart || nextDash + 1 >= size || text[nextDash] != QLatin1Char('-')
+        || !isBlank(text[nextDash + 1].unicode()))
+        return -1;
+    const qsizetype item = skipBlanks(text, nextDash + 1);
+    return item < size && lineEnd(text, item) > item ? item : -1;
+}
+
 // An option written as an item of an argument list ("'-p', '<v>'", "\"-p\",\"<v>\"", escaped in a JSON
-// string too), its quote standing before `at` and closing at `after`: where the next item's quote stands,
-// or -1.
+// string too), its quote standing before `at` and closing at `after`: where the next item's quote stands;
+// or of a YAML block list: where the next item starts. -1 when the option is no list's item.
 qsizetype nextListItem(QStringView text, qsizetype at, qsizetype after)
 {
     if (at == 0 || !isQuote(text[at - 1].unicode()))
-        return -1;
+        return nextBlockItem(text, at, after);
     const QChar quote = text[at - 1];
     const auto quoteAfterEscapes = [&](qsizetype p) {
         const qsizetype from = p;
@@ -919,7 +1021,7 @@ Found familyAt(QStringView text, qsizetype at, FirstLook& look, bool* mayFollow)
     if (const Found prompt = promptAnswerAt(text, at, !mayFollow); prompt.end > prompt.start)
         return prompt;
     size_t row = 0;
-    return sqlPasswordAt(text, at, &row);
+    return sqlPasswordAt(text, at, &row, look);
 }
 
 const QList<char16_t>& marks()
@@ -971,6 +1073,11 @@ QList<std::array<char16_t, 2>> firstLookPairs()
     return pairs;
 }
 
+qsizetype optionListItem(QStringView text, qsizetype at, qsizetype after)
+{
+    return nextListItem(text, at, after);
+}
+
 bool mayStartAtMark(QStringView text, qsizetype at, FirstLook& look)
 {
     if (!isMark(text[at].unicode()))
@@ -998,7 +1105,7 @@ QList<Found> secrets(QStringView text)
         Found secret = familyAt(text, at, look, nullptr);
         // SQL's rows may each find a password from one keyword ("IDENTIFIED BY <v> REPLACE <old>").
         const qsizetype mark = at;
-        for (size_t row = 1; secret.end > secret.start; secret = sqlPasswordAt(text, mark, &row)) {
+        for (size_t row = 1; secret.end > secret.start; secret = sqlPasswordAt(text, mark, &row, look)) {
             found.append(secret);
             at = std::max(at, secret.end - 1);
         }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 // The log's masking of the families that real programs write (core/credentialfamilies.h): name/value
 // records, SQL, command-line clients, prompts, session cookies and numbered keys. Part of the masking in
@@ -33,6 +34,8 @@ struct FirstLook
     // and whether it is written in capitals there.
     std::array<qsizetype, 80> programAt;
     std::array<bool, 80> programInCapitals;
+    // Where the last SQL comment of each kind ("--", "/*") was read from and where it ends, -1 before one is.
+    std::array<std::pair<qsizetype, qsizetype>, 2> sqlComments { { { -1, -1 }, { -1, -1 } } };
 };
 
 // The characters at which the families may start, for the first look's table of marks, and the pairs
@@ -94,6 +97,12 @@ inline qsizetype memberEnd(QStringView text, qsizetype at)
         return -1;
     return end;
 }
+
+// Where the value of an option written as an item of an argument list stands, the option from `at` to `after`:
+// the next item's quote in a flow list ("[\"mysql\", \"--password\", \"<v>\"]", escaped in a JSON string too), or
+// the next item's first character in a YAML block list ("- --password" then "- <v>" at the same indentation);
+// -1 when the option is no list's item.
+qsizetype optionListItem(QStringView text, qsizetype at, qsizetype after);
 
 // The reading behind mayStartAt, at a mark that its first test leaves.
 bool mayStartAtMark(QStringView text, qsizetype at, FirstLook& look);

@@ -936,6 +936,38 @@ private slots:
                "SECRET5 consumer key = SECRET6 SMS_CODE=SECRET7 ok"
             << QStringList { "STORAGE_ACCOUNT_KEY=", " X-Api-Key: ", ", ssh_key=", " LICENSE_KEY=", " webhookKey: ",
                    " consumer key = ", " SMS_CODE=", " ok" };
+        // A prompt whose name has a remark in brackets, answered on its line or on the next.
+        QTest::newRow("a prompt's remark in brackets")
+            << "Username (leave blank to use 'bob'): bob\nPassword: SECRET1\nPassword (again): SECRET2\nSuperuser "
+               "created successfully."
+            << QStringList { "Username (leave blank to use 'bob'): bob\nPassword: ", "\nPassword (again): ",
+                   "\nSuperuser created successfully." };
+        QTest::newRow("a prompt's remark in brackets, answered on the next line")
+            << "Password (again): \nSECRET1\nEnter keystore password (RETURN if same as keystore password):  \nSECRET2"
+            << QStringList { "Password (again): \n",
+                   "\nEnter keystore password (RETURN if same as keystore password):  \n" };
+        // A credential's value that is a call of a wrapper: its arguments hold the secret.
+        QTest::newRow("a wrapper's call as a credential's value")
+            << "session = aiohttp.ClientSession(auth=aiohttp.BasicAuth('svc', 'SECRET1'), timeout=timeout)\n"
+               "requests.get(url, auth=HTTPBasicAuth(\"svc\", \"SECRET2\"), timeout=10)"
+            << QStringList { "session = aiohttp.ClientSession(auth=", ", timeout=timeout)\nrequests.get(url, auth=",
+                   ", timeout=10)" };
+        QTest::newRow("a wrapper's call over lines")
+            << "client = httpx.Client(\n    auth=httpx.BasicAuth(\n        'svc',\n        'SECRET1',\n    ),\n    "
+               "timeout=10,\n)"
+            << QStringList { "client = httpx.Client(\n    auth=", ",\n    timeout=10,\n)" };
+        // A "#" inside an address's password and a connection string's, as inside other values.
+        QTest::newRow("a '#' inside an address's password")
+            << "Connecting to amqp://svc:ab#SECRET1@mq.h.invalid:5672/vh (attempt 2)"
+            << QStringList { "Connecting to amqp://", "@mq.h.invalid:5672/vh (attempt 2)" };
+        QTest::newRow("a '#' inside a password of an authority without its scheme")
+            << "proxy=//svc:ab#SECRET1@proxy.h.invalid:3128 refused"
+            << QStringList { "proxy=//", "@proxy.h.invalid:3128 refused" };
+        QTest::newRow("a '#' inside a connection string's password")
+            << "Server=db.h.invalid;Database=app;User Id=sa;Password=ab#SECRET1;Encrypt=true\n"
+               "DRIVER={ODBC Driver 18 for SQL Server};SERVER=db;UID=sa;PWD=x#SECRET2;"
+            << QStringList { "Server=db.h.invalid;Database=app;User Id=sa;Password=", ";Encrypt=true\n",
+                   "DRIVER={ODBC Driver 18 for SQL Server};SERVER=db;UID=sa;PWD=", ";" };
     }
     void readersTakeTheWholeValue()
     {
@@ -1071,6 +1103,25 @@ private slots:
             << "containers:\n- name: push\n  command: [\"docker\"]\n  args: [\"login\", \"-u\", \"ci\", \"-p\", "
                "\"SECRET1\", \"r.invalid\"]"
             << QStringList { "args: [\"login\", \"-u\", \"ci\", \"-p\", \"", "\", \"r.invalid\"]" };
+        // A long option named for a credential as its own item: its value is the next item.
+        QTest::newRow("a long option as its own item of an argument list")
+            << "{\"argv\":[\"mysql\",\"--password\",\"SECRET1\",\"-e\",\"SELECT 1\"]}"
+            << QStringList { "{\"argv\":[\"mysql\",\"--password\",\"", "\",\"-e\",\"SELECT 1\"]}" };
+        QTest::newRow("a long option's item after global options")
+            << "exec: [\"helm\", \"--debug\", \"registry\", \"login\", \"r.h.invalid\", \"--username\", \"ci\", "
+               "\"--password\", \"SECRET1\"]"
+            << QStringList { "\"--username\", \"ci\", \"--password\", \"", "\"]" };
+        QTest::newRow("a long option's item in a JSON string")
+            << "{\"msg\":\"spawn [\\\"mongosh\\\", \\\"--username\\\", \\\"bob\\\", \\\"--password\\\", "
+               "\\\"SECRET1\\\"]\"}"
+            << QStringList { "\\\"--password\\\", \\\"", "\\\"]\"}" };
+        QTest::newRow("a long option's item in a container manifest's block lists")
+            << "containers:\n- name: migrate\n  image: mysql:8\n  command:\n  - mysql\n  args:\n  - --host\n  - db\n"
+               "  - --password\n  - SECRET1\n  - shop"
+            << QStringList { "  args:\n  - --host\n  - db\n  - --password\n  - ", "\n  - shop" };
+        QTest::newRow("a long option's item in args before command")
+            << "containers:\n- name: migrate\n  args:\n  - --password\n  - SECRET1\n  command:\n  - mysql"
+            << QStringList { "  args:\n  - --password\n  - ", "\n  command:\n  - mysql" };
     }
     void clientsAsTheyAreWritten()
     {

@@ -267,6 +267,39 @@ QList<Row> shapeRows()
     row("a credential's object, escaped",
         "{\\\"token\\\": {\\\"refresh_token\\\": \\\"SECRET1\\\", \\\"expires_in\\\": 3600}}",
         "{\\\"token\\\": {\\\"refresh_token\\\": \\\"---REDACTED---\\\", \\\"expires_in\\\": 3600}}");
+    // Comments between a statement's keywords and its literal, and between an INSERT's rows and values, as
+    // migration scripts write them; a client's option as an item of a block list; punctuation inside a record's
+    // unquoted value.
+    row("a comment line between a statement's keywords and its literal",
+        "CREATE USER 'app'@'%' IDENTIFIED BY\n-- from the vault\n'SECRET1';\nGRANT SELECT ON shop.* TO 'app'@'%';",
+        "CREATE USER 'app'@'%' IDENTIFIED BY\n-- from the vault\n'---REDACTED---';\nGRANT SELECT ON shop.* TO "
+        "'app'@'%';");
+    row("a block comment before a role's password",
+        "ALTER ROLE app WITH LOGIN PASSWORD /* rotated by ops */ 'SECRET1' VALID UNTIL '2027-01-01';",
+        "ALTER ROLE app WITH LOGIN PASSWORD /* rotated by ops */ '---REDACTED---' VALID UNTIL '2027-01-01';");
+    row("a comment line in a statement written in a JSON string",
+        "{\"sql\":\"CREATE USER app IDENTIFIED BY\\n-- from the vault\\n'SECRET1';\"}",
+        "{\"sql\":\"CREATE USER app IDENTIFIED BY\\n-- from the vault\\n'---REDACTED---';\"}");
+    row("comments between an INSERT's rows and values",
+        "INSERT INTO users (id, name, password) VALUES\n  (1, 'bob', 'SECRET1'),\n  -- service accounts\n  (2, 'ci', "
+        "'SECRET2'),\n  /* legacy */ (3, /* kept */ 'eve', 'SECRET3');",
+        "INSERT INTO users (id, name, password) VALUES\n  (1, 'bob', '---REDACTED---'),\n  -- service accounts\n  (2, "
+        "'ci', '---REDACTED---'),\n  /* legacy */ (3, /* kept */ 'eve', '---REDACTED---');");
+    row("a client's option in a container manifest's block lists",
+        "- name: push\n  command:\n  - docker\n  args:\n  - login\n  - -u\n  - ci\n  - -p\n  - SECRET1\n  - "
+        "r.h.invalid",
+        "- name: push\n  command:\n  - docker\n  args:\n  - login\n  - -u\n  - ci\n  - -p\n  - ---REDACTED---\n  - "
+        "r.h.invalid");
+    row("a client's option in a block list of one command",
+        "- name: sync\n  command:\n  - sshpass\n  - -p\n  - SECRET1\n  - rsync\n  - -a\n  - /data\n  - "
+        "bob@h.invalid:/b",
+        "- name: sync\n  command:\n  - sshpass\n  - -p\n  - ---REDACTED---\n  - rsync\n  - -a\n  - /data\n  - "
+        "bob@h.invalid:/b");
+    row("punctuation inside a container environment list's value",
+        "env:\n- name: DB_PASSWORD\n  value: ab`SECRET1\n- name: SMTP_PASSWORD\n  value: x'SECRET2\"z\n- name: "
+        "API_TOKEN\n  value: t>SECRET3<u\n- name: LOG_LEVEL\n  value: debug",
+        "env:\n- name: DB_PASSWORD\n  value: ---REDACTED---\n- name: SMTP_PASSWORD\n  value: ---REDACTED---\n- name: "
+        "API_TOKEN\n  value: ---REDACTED---\n- name: LOG_LEVEL\n  value: debug");
     return rows;
 }
 
@@ -615,7 +648,21 @@ private slots:
                  // A prompt's next line of words is the program's output: a typed answer is not echoed.
                  "[sudo] password for bob: \nSorry, try again.",
                  "{\"m\":\"[sudo] password for bob: \\nSorry, try again.\"}",
-                 "Password for 'https://h.invalid':\r\nremote: Invalid username or password." })
+                 "Password for 'https://h.invalid':\r\nremote: Invalid username or password.",
+                 // The shapes of the readers' rows above without a secret.
+                 "GRANT SELECT ON shop.* TO 'app'@'%';\n-- from the vault\n-- rotated weekly",
+                 "INSERT INTO users (id, name) VALUES\n  (1, 'bob'),\n  -- service accounts\n  (2, 'ci'), /* legacy */ "
+                 "(3, 'eve');",
+                 "ALTER USER app PASSWORD EXPIRE; -- from the vault",
+                 "- name: web\n  command:\n  - docker\n  args:\n  - run\n  - -p\n  - 8080:80\n  - nginx",
+                 "command:\n- mysql\n- --password\n- --host\n- db.h.invalid", "[\"mysql\", \"--password\"]",
+                 "[\"mysql\", \"--password\", \"--host\", \"db.h.invalid\"]",
+                 "env:\n- name: GREETING\n  value: it's \"open\"\n- name: LOG_LEVEL\n  value: debug",
+                 "Username (leave blank to use 'bob'): bob", "Password (again): ",
+                 "error (code 42): connection refused",
+                 "Server=db.h.invalid;Database=app#1;User Id=sa;Encrypt=true",
+                 "session = aiohttp.ClientSession(timeout=aiohttp.ClientTimeout(total=30))",
+                 "Connecting to amqp://mq.h.invalid:5672/vh#frag" })
             QTest::newRow(line) << QString::fromLatin1(line);
     }
     void ordinaryLinesStayWhole()
