@@ -1,0 +1,393 @@
+#include "core/masking/addresses.h"
+
+#include "core/masking/names.h"
+#include "core/masking/ordinary.h"
+#include "core/masking/text.h"
+#include "core/masking/tokens.h"
+
+#include <QChar>
+#include <QLatin1String>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <QByteArray>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+
+namespace Utils::Masking {
+
+namespace {
+
+QString sanitizeText(const QString& text, int depth);
+
+
+// "a=1&b=2;c" with each value of a credential's name masked and nested URLs sanitised in turn;
+// the separators and everything else stay as they were.
+QString sanitizeItems(const QString& items, int depth)
+{
+    thread_local const QRegularExpression separator(QStringLiteral("[&;]"));
+    QString out;
+    qsizetype start = 0;
+    while (start <= items.size()) {
+        qsizetype end = items.indexOf(separator, start);
+        if (end < 0)
+            end = items.size();
+        const QString item = items.mid(start, end - start);
+        const qsizetype equals = item.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            out += sanitizeText(item, depth);
+        else if (isMaskedItemName(item.left(equals)))
+            out += item.left(equals + 1) + kRedacted;
+        else
+            out += item.left(equals + 1) + sanitizeText(item.mid(equals + 1), depth);
+        if (end < items.size())
+            out += items.at(end);
+        start = end + 1;
+    }
+    return out;
+}
+
+// A value: a URL inside it (encoded or not) is sanitised, items hidden behind an encoded "&" or "="
+// are masked as if they stood in the open, and JSON web tokens are masked wherever they stand.
+QString sanitizeText(const QString& text, int depth)
+{
+    QString out = text;
+    const QString decoded = QUrl::fromPercentEncoding(text.toUtf8());
+    if (decoded.contains(QLatin1String("://")) && depth < kMaxNestedUrls) {
+        const QUrl nested(decoded, QUrl::TolerantMode);
+        if (nested.isValid() && !nested.scheme().isEmpty()) {
+            const QString clean = sanitizeUrl(nested, depth + 1).toString(QUrl::FullyEncoded);
+            out = decoded == text ? clean : QString::fromLatin1(QUrl::toPercentEncoding(clean));
+        }
+    } else if (decoded != text && depth < kMaxNestedUrls) {
+        const QString clean = sanitizeItems(decoded, depth + 1);
+        if (clean != decoded)
+            out = QString::fromLatin1(QUrl::toPercentEncoding(clean));
+    }
+    return maskJwts(out);
+}
+
+bool isSecretItemName(QStringView name)
+{
+    return isMaskedItemName(decodedName(name));
+}
+
+// Whether the authority goes on at `c`, which would end it: a "#" in the user information's password
+// ("amqp://svc:ab#<v>@mq/vh", as programs write a password unencoded), after its ":" and before any "@".
+bool passwordGoesOnAt(char16_t c, bool afterColon, qsizetype userInfoEnd)
+{
+    return c == u'#' && afterColon && userInfoEnd < 0;
+}
+
+// The user information of every authority, after a "://" spelled at any depth, is masked.
+QString maskUserInfo(QStringView text)
+{
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype at = 0; at < text.size();) {
+        const Spelled colon = spelledAt(text, at);
+        at += colon.length;
+        if (colon.c != u':' || at >= text.size())
+            continue;
+        const Spelled slash = spelledAt(text, at);
+        if (slash.c != u'/' || slash.depth != colon.depth || at + slash.length >= text.size())
+            continue;
+        const Spelled second = spelledAt(text, at + slash.length);
+        if (second.c != u'/' || second.depth != colon.depth)
+            continue;
+        const qsizetype authority = at + slash.length + second.length;
+        qsizetype userInfoEnd = -1;
+        bool password = false;
+        for (qsizetype end = authority; end < text.size();) {
+            const Spelled s = spelledAt(text, end);
+            if (s.depth <= colon.depth && (s.c == u'/' || s.c == u'?' || isItemSeparator(s.c))
+                && !passwordGoesOnAt(s.c, password, userInfoEnd))
+                break;
+            if (s.c == u'@' && s.depth <= colon.depth)
+                userInfoEnd = end;
+            password = password || (s.c == u':' && s.depth <= colon.depth);
+            end += s.length;
+        }
+        at = authority;
+        if (userInfoEnd > authority) {
+            out += text.mid(copied, authority - copied);
+            out += kRedacted;
+            copied = at = userInfoEnd;
+        }
+    }
+    out += text.mid(copied);
+    return out;
+}
+
+// Each "name=value" item whose name is a credential's has its value masked, at whichever depth it is
+// spelled: the items of a URL nested in another's value are masked as if they stood in the open.
+QString maskItemValues(QStringView text)
+{
+    QString out;
+    qsizetype copied = 0;
+    qsizetype nameStart = 0;
+    bool inPath = true; // up to the query or the fragment
+    for (qsizetype at = 0; at < text.size();) {
+        const Spelled s = spelledAt(text, at);
+        const qsizetype next = at + s.length;
+        inPath = inPath && !(s.depth == 0 && (s.c == u'?' || s.c == u'#'));
+        if (s.c == u'=' && isSecretItemName(text.mid(nameStart, at - nameStart))) {
+            const qsizetype end = valueEnd(text, next, s.depth, inPath);
+            if (end > next && !isOrdinaryItemValue(text, next, end)) {
+                out += text.mid(copied, next - copied);
+                out += kRedacted;
+                copied = end;
+            }
+            at = nameStart = end;
+            continue;
+        }
+        if (s.c == u'=' || s.c == u'/' || s.c == u'?' || s.c == u'@' || isItemSeparator(s.c))
+            nameStart = next;
+        at = next;
+    }
+    out += text.mid(copied);
+    return out;
+}
+
+bool isTokenCharacter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-'
+        || c == u'.';
+}
+
+// A fragment may be a bare token ("#a.b.c"): after the first "#", at any depth, every dotted run of
+// three parts or more is masked. Runs are of characters written as they are, so that no escape loses
+// its digits.
+QString maskFragmentTokens(const QString& text)
+{
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const Spelled s = spelledAt(text, at);
+        at += s.length;
+        if (s.c == u'#')
+            break;
+    }
+    QString out = text.left(at);
+    qsizetype runStart = at;
+    const auto endRun = [&](qsizetype runEnd) {
+        QString run = text.mid(runStart, runEnd - runStart);
+        out += maskDottedTokens(run);
+    };
+    while (at < text.size()) {
+        const Spelled s = spelledAt(text, at);
+        if (s.length != 1 || !isTokenCharacter(s.c)) {
+            endRun(at);
+            out += QStringView(text).mid(at, s.length);
+            runStart = at + s.length;
+        }
+        at += s.length;
+    }
+    endRun(at);
+    return out;
+}
+
+} // namespace
+
+QString maskUrlText(QStringView url)
+{
+    // Values first: a value may run past the end of an authority, and the authority is then read as
+    // its masked form will be read again.
+    return maskFragmentTokens(maskUserInfo(maskItemValues(url)));
+}
+
+QList<Span> urlSpans(QStringView text)
+{
+    QList<Span> spans;
+    const qsizetype size = text.size();
+    qsizetype query = -2; // the next mark at or after `from`; -1 when there is none, -2 before the search
+    qsizetype authority = -2;
+    // The scheme before the current "://" is read once: many queries may stand before one address, and
+    // each would otherwise walk back over the same run of scheme characters.
+    qsizetype schemeOf = -1; // the "://" that the two below belong to
+    qsizetype schemeRun = 0; // where the run of scheme characters before it starts
+    qsizetype firstLetter = 0; // the first letter of the run at or after the place it was looked for
+    for (qsizetype from = 0; from < size;) {
+        if (query != -1 && query < from)
+            query = text.indexOf(u'?', from);
+        if (authority != -1 && authority < from)
+            authority = text.indexOf(u"://", from);
+        qsizetype start = -1;
+        qsizetype markEnd = -1;
+        if (authority >= 0) {
+            if (schemeOf != authority) {
+                schemeOf = authority;
+                schemeRun = authority;
+                while (schemeRun > from && isSchemeCharacter(text[schemeRun - 1].unicode()))
+                    --schemeRun;
+                firstLetter = -1;
+            }
+            // A scheme starts with a letter. No letter stands between the last look and firstLetter, so
+            // a later `from` up to it finds the same one; past it, the look goes on from there.
+            const qsizetype lookFrom = std::max(schemeRun, from);
+            if (firstLetter < lookFrom) {
+                firstLetter = lookFrom;
+                while (firstLetter < authority && !isAsciiLetter(text[firstLetter].unicode()))
+                    ++firstLetter;
+            }
+            start = firstLetter;
+            markEnd = authority + 3;
+        }
+        if (query >= 0 && (start < 0 || query < start)) {
+            start = query;
+            markEnd = query + 1;
+        }
+        if (start < 0)
+            break;
+        qsizetype end = markEnd;
+        while (end < size && !endsFreeTextValue(text[end].unicode()))
+            ++end;
+        while (end > markEnd && endsSentence(text[end - 1].unicode()))
+            --end;
+        spans.append({ start, end });
+        from = end;
+    }
+    return spans;
+}
+
+QList<Span> bareAuthoritySpans(const QString& text)
+{
+    if (!text.contains(QLatin1Char('@')) || !Logging::containsText(text, QLatin1String("//")))
+        return {};
+    QList<Span> spans;
+    const qsizetype size = text.size();
+    for (qsizetype at = text.indexOf(u"//"); at >= 0; at = text.indexOf(u"//", at)) {
+        const qsizetype authority = at + 2;
+        qsizetype end = authority;
+        qsizetype userInfoEnd = -1;
+        bool password = false;
+        for (; end < size; ++end) {
+            const char16_t c = text[end].unicode();
+            if ((c == u'/' || c == u'?' || c == u'#' || endsFreeTextValue(c))
+                && !passwordGoesOnAt(c, password, userInfoEnd))
+                break;
+            if (c == u'@')
+                userInfoEnd = end;
+            password = password || c == u':';
+        }
+        if (userInfoEnd > authority)
+            spans.append({ authority, userInfoEnd });
+        at = std::max(end, authority);
+    }
+    return spans;
+}
+
+QList<Span> pathSegmentSpans(const QString& text)
+{
+    if (!text.contains(QLatin1Char('/')))
+        return {};
+    QList<Span> spans;
+    const qsizetype size = text.size();
+    const auto endsSegment = [](char16_t c) {
+        return c == u'/' || c == u'?' || c == u'#' || c == u'&' || c == u';' || endsFreeTextValue(c);
+    };
+    qsizetype segmentStart = -1; // after the "/" that opened the segment being read; -1 outside a path
+    for (qsizetype at = 0; at < size; ++at) {
+        const char16_t c = text[at].unicode();
+        if (c != u'/') {
+            if (segmentStart >= 0 && endsSegment(c))
+                segmentStart = -1;
+            continue;
+        }
+        const bool authority = at + 1 < size && text[at + 1] == QLatin1Char('/');
+        if (authority) {
+            // "//host/": the host is not read as a segment; the path starts after it.
+            qsizetype hostEnd = at + 2;
+            while (hostEnd < size && !endsSegment(text[hostEnd].unicode()))
+                ++hostEnd;
+            at = hostEnd - 1;
+            segmentStart = -1;
+            continue;
+        }
+        const QStringView segment
+            = segmentStart >= 0 ? QStringView(text).mid(segmentStart, at - segmentStart) : QStringView();
+        if (!segment.isEmpty()
+            && std::all_of(segment.begin(), segment.end(), [](QChar n) { return isNameCharacter(n.unicode()); })
+            && isCredentialNameAsWritten(segment)) {
+            qsizetype end = at + 1;
+            while (end < size && !endsSegment(text[end].unicode()) && !escapedBlankAt(text, end))
+                ++end;
+            if (end > at + 1) {
+                spans.append({ at + 1, end });
+                at = end - 1;
+                segmentStart = -1;
+                continue;
+            }
+        }
+        segmentStart = at + 1;
+    }
+    return spans;
+}
+
+
+bool authorityMayHoldSecret(QStringView text, qsizetype at, qsizetype* readTo)
+{
+    if (at < *readTo)
+        return false;
+    const char16_t* chars = text.utf16();
+    // The scheme stands before the ":" of "://".
+    const qsizetype schemeEnd = at > 0 && chars[at - 1] == u':' ? at - 1 : at;
+    for (qsizetype scheme = schemeEnd - 1; scheme >= 0 && isSchemeCharacter(chars[scheme]); --scheme) {
+        if (chars[scheme] == u'+')
+            return true;
+    }
+    qsizetype end = at + 2;
+    for (; end < text.size() && !endsFreeTextValue(chars[end]); ++end) {
+        switch (plainSeparator(chars[end])) {
+        case u'@':
+        case u'=':
+        case u'+':
+        case u'#':
+        case u'&':
+        case u';':
+        case u'%':
+        case u'?': return true;
+        default: break;
+        }
+    }
+    *readTo = end;
+    return false;
+}
+
+
+QUrl sanitizeUrl(const QUrl& url, int depth)
+{
+    QUrl result = url;
+    result.setUserInfo(QString());
+
+    // Path segments may carry a token, or "name=value" parameters of their own. Each segment is read on its
+    // own: a value's mask ends with its segment, and the "/" between segments stays as written, so that the
+    // address keeps its place (a whole path read as one value came back encoded, a relative path after a host).
+    const QString path = result.path(QUrl::FullyEncoded);
+    QStringList segments = path.split(QLatin1Char('/'));
+    for (QString& segment : segments)
+        segment = sanitizeItems(segment, depth);
+    const QString cleanPath = segments.join(QLatin1Char('/'));
+    if (cleanPath != path)
+        result.setPath(cleanPath, QUrl::TolerantMode);
+
+    if (result.hasQuery())
+        result.setQuery(sanitizeItems(result.query(QUrl::FullyEncoded), depth), QUrl::TolerantMode);
+
+    if (result.hasFragment()) {
+        const QString fragment = result.fragment(QUrl::PrettyDecoded);
+        result.setFragment(sanitizeItems(maskDottedTokens(fragment), depth), QUrl::TolerantMode);
+    }
+    return result;
+}
+
+} // namespace Utils::Masking

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/masking/text.h"
+#include "core/masking/words.h"
+
+namespace Utils::Masking {
+
+// The value of a command line's option named for a credential ("--password <v>", "-token <v>",
+// "--api-key '<v>'"), when an option starts at `at`: its span, or an empty span at the end of what was
+// read. Options start a word and their values are the next word, so that each word is read once. The
+// "--password=<v>" form is an item of free text.
+Span optionValueAt(QStringView text, qsizetype at, int* clientNamed);
+
+QList<Span> optionValueSpans(const QString& text);
+
+// The password a client's option carries, when the option starts at `at` (or, for "user/<v>@db", when the
+// "/" stands at `at`): its span, or an empty one.
+Found clientPasswordAt(QStringView text, qsizetype at, FirstLook& look);
+
+// Where the value of an option written as an item of an argument list stands, the option from `at` to `after`:
+// the next item's quote in a flow list ("[\"mysql\", \"--password\", \"<v>\"]", escaped in a JSON string too), or
+// the next item's first character in a YAML block list ("- --password" then "- <v>" at the same indentation);
+// -1 when the option is no list's item.
+qsizetype optionListItem(QStringView text, qsizetype at, qsizetype after);
+
+} // namespace Utils::Masking

@@ -1,0 +1,478 @@
+#include "core/logmasking.h"
+
+#include "core/masking/addresses.h"
+#include "core/masking/clients.h"
+#include "core/masking/families.h"
+#include "core/masking/fold.h"
+#include "core/masking/headers.h"
+#include "core/masking/items.h"
+#include "core/masking/keys.h"
+#include "core/masking/mask.h"
+#include "core/masking/names.h"
+#include "core/masking/prompts.h"
+#include "core/masking/records.h"
+#include "core/masking/text.h"
+#include "core/masking/tokens.h"
+
+#include <QChar>
+#include <QLatin1String>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <QByteArray>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+
+namespace Utils::Masking {
+
+namespace {
+
+QString maskOnce(const QString& text, int depth);
+
+// The "+" of a form's query is a blank; then every escape, as deep as URLs are followed.
+QString decodedValue(QStringView value)
+{
+    QByteArray bytes = value.toUtf8();
+    bytes.replace('+', ' ');
+    for (int round = 0; round < kMaxNestedUrls && bytes.contains('%'); ++round)
+        bytes = QByteArray::fromPercentEncoding(bytes);
+    return QString::fromUtf8(bytes);
+}
+
+// A piece of a URL may hide what the masking finds only once it is decoded (JSON, a header, an authority,
+// all percent-encoded): the decoded value of an item, or a piece between the URL's separators that is no
+// item (a path segment, a fragment holding JSON), is masked as free text, and where that finds a secret,
+// the value or the piece is masked whole.
+QString maskEncodedValues(const QString& url, int depth)
+{
+    if (depth >= kMaxNestedUrls || (!url.contains(QLatin1Char('%')) && !url.contains(QLatin1Char('+'))))
+        return url;
+    QList<Span> spans;
+    const qsizetype size = url.size();
+    const auto endsPiece = [](char16_t c) { return c == u'/' || c == u'?' || isItemSeparator(c); };
+    for (qsizetype start = 0; start < size;) {
+        qsizetype end = start;
+        while (end < size && !endsPiece(url[end].unicode()) && url[end] != QLatin1Char('='))
+            ++end;
+        qsizetype valueStart = start;
+        if (end < size && url[end] == QLatin1Char('=')) {
+            // An item's value runs to the next separator of items, over any "/" and "?" it holds.
+            valueStart = end + 1;
+            end = valueStart;
+            while (end < size && !isItemSeparator(url[end].unicode()))
+                ++end;
+        }
+        const QStringView value = QStringView(url).mid(valueStart, end - valueStart);
+        if (value.contains(QLatin1Char('%')) || value.contains(QLatin1Char('+'))) {
+            const QString decoded = decodedValue(value);
+            if (decoded != value && maskOnce(decoded, depth + 1) != decoded)
+                spans.append({ valueStart, end });
+        }
+        start = end + 1;
+    }
+    return replaceSpans(url, spans, [](QStringView) { return kRedacted; });
+}
+
+// A blank written as an escape ("7z%20x%20a.7z%20-p<v>", a query's "cmd=sqlplus+system/<v>@db") hides a
+// client's option, and the address's "/" parts it from its program: the families read the address decoded
+// (its escapes, and a query's "+", as what they stand for), and what they find is masked in place.
+QString maskDecodedFamilies(const QString& url)
+{
+    if (!url.contains(QLatin1Char('%')) && !url.contains(QLatin1Char('+')))
+        return url;
+    QString decoded;
+    QList<qsizetype> writtenAt; // where each character of the decoded address stands in the address, then its end
+    decoded.reserve(url.size());
+    writtenAt.reserve(url.size() + 1);
+    bool query = false;
+    bool changed = false;
+    for (qsizetype at = 0; at < url.size();) {
+        Spelled s = spelledAt(url, at);
+        // A byte of a character outside ASCII is left as written: the families read ASCII marks.
+        if (s.length > 1 && s.c >= 0x80)
+            s = { url[at].unicode(), 0, 1 };
+        query = query || (s.c == u'?' && s.length == 1);
+        const char16_t c = query && s.c == u'+' && s.length == 1 ? u' ' : s.c;
+        changed = changed || c != url[at].unicode();
+        decoded += QChar(c);
+        writtenAt.append(at);
+        at += s.length;
+    }
+    if (!changed)
+        return url;
+    writtenAt.append(url.size());
+    QList<Span> spans;
+    for (const auto& [start, end] : secrets(decoded))
+        spans.append({ writtenAt[start], writtenAt[end] });
+    return masked(url, spans);
+}
+
+QString maskUrls(const QString& text, int depth)
+{
+    if (!text.contains(QLatin1Char('?')) && !Logging::containsText(text, QLatin1String("://")))
+        return text;
+    return replaceSpans(text, urlSpans(text),
+        [depth](QStringView url) { return maskEncodedValues(maskDecodedFamilies(maskUrlText(url)), depth); });
+}
+
+// The families that real programs write, read by their tables (core/logmaskingfamilies.h), with the
+// masking's own reading of names and of keys' bodies.
+QList<Span> familySpans(const QString& text)
+{
+    QList<Span> spans;
+    for (const auto& [start, end] : secrets(text))
+        spans.append({ start, end });
+    return spans;
+}
+
+// Each pass is one plain reading of the line, and a line without its marks passes without a copy.
+QString readLine(const QString& text, int depth)
+{
+    // Keys first: their bodies hold what the other passes read as names and paths.
+    QString out = masked(text, privateKeySpans(text));
+    out = masked(out, bareKeySpans(out) + hookKeySpans(out));
+    out = maskUrls(out, depth);
+    out = masked(out, bareAuthoritySpans(out));
+    out = masked(out, familySpans(out));
+    out = masked(out, authorizationSpans(out));
+    out = masked(out, textItemSpans(out));
+    out = masked(out, optionValueSpans(out));
+    out = masked(out, jsonMemberSpans(out));
+    out = masked(out, proseSpans(out));
+    out = masked(out, xmlElementSpans(out));
+    out = masked(out, pathSegmentSpans(out));
+    return maskJwts(out);
+}
+
+// The spans of `text` that `read`, the text with spans of it masked, masks: its kept pieces between the masks
+// are found in the text in their order, each at its first place after the one before.
+QList<Span> maskedSpans(QStringView text, QStringView read)
+{
+    if (read == text)
+        return {};
+    QList<qsizetype> masks;
+    for (qsizetype at = read.indexOf(kRedacted); at >= 0; at = read.indexOf(kRedacted, at + kRedacted.size()))
+        masks.append(at);
+    QList<Span> spans;
+    qsizetype pieceStart = 0;
+    qsizetype at = 0;
+    for (qsizetype i = 0; i <= masks.size(); ++i) {
+        const qsizetype pieceEnd = i < masks.size() ? masks[i] : read.size();
+        const QStringView piece = read.sliced(pieceStart, pieceEnd - pieceStart);
+        qsizetype found = -1;
+        if (i == 0)
+            found = text.startsWith(piece) ? 0 : -1;
+        else if (i == masks.size())
+            found = text.endsWith(piece) && text.size() - piece.size() >= at ? text.size() - piece.size() : -1;
+        else if ((found = text.indexOf(piece, std::min(at + 1, text.size()))) < 0)
+            found = text.indexOf(piece, at);
+        if (found < 0) {
+            // No reading masks otherwise; should one, what lies between the first and the last change is masked.
+            qsizetype first = 0;
+            while (first < text.size() && first < read.size() && text[first] == read[first])
+                ++first;
+            qsizetype last = 0;
+            while (last < text.size() - first && last < read.size()
+                && text[text.size() - 1 - last] == read[read.size() - 1 - last])
+                ++last;
+            return { { first, std::max(first + 1, text.size() - last) } };
+        }
+        if (i > 0 && found > at)
+            spans.append({ at, found });
+        at = found + piece.size();
+        pieceStart = pieceEnd + kRedacted.size();
+    }
+    return spans;
+}
+
+// The line read as it reads once folded (above): every reader reads that,
+// and what they mask there is masked in the line as written.
+QString maskFolded(const QString& text, int depth)
+{
+    BreakRun run;
+    if (std::none_of(text.begin(), text.end(), [&](const QChar& c) { return mayFoldAt(text, &c - text.data(), run); }))
+        return text;
+    const FoldedText view = folded(text);
+    QList<Span> spans;
+    for (const Span& span : maskedSpans(view.text, readLine(view.text, depth)))
+        spans.append({ view.source(span.start).start, view.source(span.end - 1).end });
+    return masked(text, spans);
+}
+
+// The folded reading first, so that no reading of the escapes as written cuts what it reads (a YAML block's
+// indicator masked before its lines); then the line as written, whose readers know an escaped backslash from
+// an escape and a quote escaped within a value from one that ends it.
+QString maskOnce(const QString& text, int depth)
+{
+    return readLine(maskFolded(text, depth), depth);
+}
+
+// Passes that see the line again after a mask are few: a line still changing after these is no line
+// of anyone's but an attack on the masking.
+constexpr int kMaskRounds = 4;
+
+// The name that ends at `end`, before blanks, as the passes read it: a run of name characters, or a
+// quoted string (JSON's "name": and its escaped form \"name\":, a script's 'name':).
+QStringView nameBefore(QStringView text, qsizetype end)
+{
+    while (end > 0 && isBlank(text[end - 1].unicode()))
+        --end;
+    if (end > 0 && (text[end - 1] == QLatin1Char('"') || text[end - 1] == QLatin1Char('\''))) {
+        const QChar quote = text[end - 1];
+        const qsizetype close = end - 1;
+        qsizetype open = close;
+        while (open > 0 && text[open - 1] != quote)
+            --open;
+        return text.mid(open, close - open);
+    }
+    qsizetype start = end;
+    while (start > 0 && isRawNameCharacter(text[start - 1].unicode()))
+        --start;
+    return text.mid(start, end - start);
+}
+
+// Whether a name of the text is a noun that the word before it qualifies ("API key", "PIN code"). Kept out
+// of the first look's loop, which asks it of every name before a separator.
+bool isQualifiedByWordBefore(QStringView text, QStringView name)
+{
+    // A blank stands between them: most names part here, before the nouns are asked.
+    const qsizetype start = name.utf16() - text.utf16();
+    return start > 0 && isBlank(text[start - 1].unicode()) && endsInQualifiedNoun(name)
+        && qualifiedByWordBefore(text, start, start + name.size());
+}
+
+// What the first look at a line as written finds of its folded reading: whether it differs, for a second look
+// at that, and the run of line breaks read last. Kept by the caller: the first look's own loop keeps no more.
+struct FoldLook
+{
+    QStringView text;
+    bool mayFold = false;
+    BreakRun breaks;
+
+    // Asked out of line at an ASCII character that may fold: the first look's loop passes most characters at
+    // one test, and keeps its registers for that.
+    Q_NEVER_INLINE void ask(qsizetype at) { mayFold = mayFoldAt(text, at, breaks); }
+};
+
+// The first look at the line as written. `fold` (when given) is told when the line has a folded reading that
+// differs.
+bool mayHoldSecretAsWritten(QStringView text, FoldLook* fold)
+{
+    // One reading: the characters that start a URL, an escape, a JSON or XML name or a path, the words
+    // that start a credential or a key, the names before "=" and ":", and the marks of prose and command
+    // lines that hand a credential over, each read by the reader that the masking itself uses. Names that
+    // only a query's items mask count when the line holds a separator of items.
+    bool separator = false;
+    bool equals = false;
+    int clientNamed = -1;
+    int netrc = -1;
+    FirstLook families;
+    qsizetype jwtResume = 0;
+    qsizetype addressReadTo = 0;
+    bool wide = false; // a character of the wide forms of "=" and ":" may stand in the line
+    const auto& keys = keysByFirstCharacter();
+    const qsizetype size = text.size();
+    const auto handsOver = [&](qsizetype at) {
+        const Span value = proseValueAt(text, at, &netrc);
+        return value.end > value.start;
+    };
+    // What each ASCII character may start, so that most characters are passed over at once: a word's
+    // character (kWord), the first character of a key's prefix (kKey), a character of the switch below
+    // (kMark), one that the folded reading reads otherwise (kFold), a mark that the switch reads only
+    // before certain characters (kPair), one at which a family of core/logmaskingfamilies.h may start
+    // (kFamily).
+    enum : unsigned char { kWord = 1, kKey = 2, kMark = 4, kFold = 8, kPair = 16, kFamily = 32 };
+    // For the marks of kPair, the ASCII characters after them that the switch reads further: a blank
+    // before "is", "pa(ss)", "au(th)", "Be(arer)", "Pr(ivate)", and a token's header "ey" or "ew".
+    static const std::array<std::array<bool, 128>, 128> pairs = [] {
+        std::array<std::array<bool, 128>, 128> table {};
+        for (const char16_t* pair : { u" i", u"\ti", u"pa", u"au", u"aU", u"Au", u"AU", u"be", u"bE", u"Be", u"BE",
+                 u"Pr", u"ey", u"ew" })
+            table[pair[0]][pair[1]] = true;
+        for (const auto& [first, second] : firstLookPairs())
+            table[first & 127][second & 127] = true;
+        return table;
+    }();
+    static const std::array<unsigned char, 128> kinds = [&keys] {
+        std::array<unsigned char, 128> table {};
+        for (char16_t c = 0; c < 128; ++c) {
+            table[c] = (isTokenPartCharacter(QChar(c)) ? kWord : 0) | (keys[c].isEmpty() ? 0 : kKey);
+            if (mayFoldCharacter(c))
+                table[c] |= kFold;
+        }
+        for (const char16_t c : u"?%</&;#=:-P \tp`aAbBe")
+            table[c & 127] |= kMark;
+        for (const char16_t c : firstLookMarks())
+            table[c & 127] |= kMark | kFamily;
+        for (char16_t c = 0; c < 128; ++c) {
+            if (std::any_of(pairs[c].begin(), pairs[c].end(), [](bool follows) { return follows; }))
+                table[c] |= kPair;
+        }
+        return table;
+    }();
+    const char16_t* chars = text.utf16();
+    bool inWord = false; // keys start a word: most letters are read no further
+    for (qsizetype at = 0; at < size; ++at) {
+        const char16_t c = chars[at];
+        const bool startsWord = !inWord;
+        if (c < 128) {
+            const unsigned char kind = kinds[c];
+            inWord = kind & kWord;
+            // Most characters: one test of the table, a key's first characters only where a word starts.
+            if (!(kind & (startsWord ? kMark | kFold | kKey : kMark | kFold)))
+                continue;
+            if ((kind & kKey) && startsWord && mayStartKeyAt(text, at) && bareKeyEnd(text, at) >= 0)
+                return true;
+            if ((kind & kFold) && fold && !fold->mayFold)
+                fold->ask(at);
+            if (!(kind & kMark))
+                continue;
+            if ((kind & kPair) && (at + 1 >= size || chars[at + 1] >= 128 || !pairs[c][chars[at + 1]]))
+                continue;
+            if ((kind & kFamily) && mayStartAt(text, at, families))
+                return true;
+        } else {
+            inWord = false;
+            wide = wide || c >= 0xFE00;
+            if (fold && !fold->mayFold)
+                fold->mayFold = mayFoldAt(text, at, fold->breaks);
+        }
+        switch (plainSeparator(c)) {
+        case u'?':
+        case u'%': return true;
+        case u'<':
+            if (isCredentialElementAt(text, at))
+                return true;
+            break;
+        case u'/':
+            // An authority ("//") whose address holds what its passes mask, a path segment named for a
+            // credential, or an address that carries its key.
+            if (at + 1 < size && chars[at + 1] == u'/' && authorityMayHoldSecret(text, at, &addressReadTo))
+                return true;
+            if (isCredentialNameAsWritten(nameBefore(text, at)))
+                return true;
+            if (const Span key = hookKeyAt(text, at); key.end > key.start)
+                return true;
+            break;
+        case u'&':
+        case u';':
+        case u'#': separator = true; break;
+        case u'=':
+        case u':': {
+            const QStringView name = nameBefore(text, plainSeparator(c) == u':' ? remarkStart(text, at) : at);
+            if (name.isEmpty())
+                break;
+            if (isCredentialName(name) || isQualifiedByWordBefore(text, name))
+                return true;
+            equals = equals || plainSeparator(c) == u'=';
+            break;
+        }
+        case u'-':
+            if (at + 1 < size && chars[at + 1] == u'-' && privateKeyBodyStart(text, at) >= 0)
+                return true;
+            if (const Span value = optionValueAt(text, at, &clientNamed); value.end > value.start)
+                return true;
+            break;
+        case u'P':
+            if (at + 1 < size && chars[at + 1] == u'r' && privateKeyBodyStart(text, at) >= 0)
+                return true;
+            break;
+        case u' ':
+        case u'\t':
+            // Most blanks are not followed by "is".
+            if (at + 2 < size && chars[at + 1] == u'i' && chars[at + 2] == u's' && handsOver(at))
+                return true;
+            break;
+        case u'p':
+            if (startsWord && at + 8 < size && chars[at + 1] == u'a' && chars[at + 4] == u'w'
+                && handsOver(at))
+                return true;
+            break;
+        case u'`':
+            if (handsOver(at))
+                return true;
+            break;
+        case u'a':
+        case u'A':
+            if (at + 1 < size && (chars[at + 1] | 0x20) == u'u' && isAuthorizationHeaderAt(text, at))
+                return true;
+            break;
+        case u'b':
+        case u'B':
+            if (startsWithLatin1(text, at + 1, QLatin1String("earer"), Qt::CaseInsensitive))
+                return true;
+            break;
+        case u'e':
+            // A token's header starts "ey" or "ew".
+            if (at >= jwtResume && at + 1 < size && (chars[at + 1] == u'y' || chars[at + 1] == u'w')
+                && jwtEnd(text, at, &jwtResume) >= 0)
+                return true;
+            break;
+        default: break;
+        }
+    }
+    if (!separator || !equals)
+        return false;
+    // Only a line with a separator of items reads the names of the query's items at all.
+    for (qsizetype at = 0; at < size; ++at) {
+        // The wide forms of "=" stand at 0xFE00 and above; without them, "=" is searched for at once.
+        if (!wide && (at = text.indexOf(u'=', at)) < 0)
+            break;
+        if (chars[at] != u'=' && (chars[at] < 0xFE00 || plainSeparator(chars[at]) != u'='))
+            continue;
+        const QStringView name = nameBefore(text, at);
+        if (!name.isEmpty() && isMaskedItemName(name))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+} // namespace Utils::Masking
+
+namespace Utils {
+
+QUrl sanitizeUrlForLog(const QUrl& url)
+{
+    return Masking::sanitizeUrl(url, 0);
+}
+
+bool mayHoldSecret(QStringView text)
+{
+    Masking::FoldLook fold;
+    fold.text = text;
+    return Masking::mayHoldSecretAsWritten(text, &fold)
+        || (fold.mayFold && Masking::mayHoldSecretAsWritten(Masking::folded(text, false).text, nullptr));
+}
+
+QString maskSecrets(const QString& text)
+{
+    // A mask can remove what ended another secret's reach (the "/" that ended an authority): the line
+    // is read again until a reading changes nothing, so that one call masks all that a second would.
+    QString current = text;
+    for (int round = 0; round < Masking::kMaskRounds; ++round) {
+        QString next = Masking::maskOnce(current, 0);
+        if (next == current)
+            return current;
+        current = std::move(next);
+    }
+    return Masking::kRedacted;
+}
+
+QString sanitizeTextForLog(const QString& text)
+{
+    return mayHoldSecret(text) ? maskSecrets(text) : text;
+}
+
+} // namespace Utils

@@ -1,0 +1,156 @@
+#include "core/masking/families.h"
+
+#include "core/masking/clients.h"
+#include "core/masking/keys.h"
+#include "core/masking/prompts.h"
+#include "core/masking/records.h"
+#include "core/masking/sql.h"
+#include "core/masking/words.h"
+#include "core/credentialfamilies.h"
+#include "core/keyformats.h"
+
+#include <QChar>
+#include <QLatin1String>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+
+namespace Utils::Masking {
+
+using namespace CredentialFamilies;
+
+namespace {
+
+// A family's secret started by the mark at `at`, as the first look asks and the masking reads; for the
+// records' and INSERTs' marks, only whether one may follow (their own readers find it).
+Found familyAt(QStringView text, qsizetype at, FirstLook& look, bool* mayFollow)
+{
+    const char16_t c = text[at].unicode();
+    switch (c) {
+    case u':':
+    case u'=':
+        if (mayFollow && credentialNamedAt(text, at).end > 0)
+            *mayFollow = true;
+        return c == u':' ? numberedKeyAt(text, at) : Found {};
+    case u'<':
+        if (mayFollow && isCredentialElementNamedAt(text, at))
+            *mayFollow = true;
+        return {};
+    case u'(':
+    case u'[': return tupleAt(text, at);
+    case u'-':
+    case u'/': return clientPasswordAt(text, at, look);
+    case u'v':
+    case u'V':
+        if (mayFollow && insertPasswordsAt(text, at, nullptr) >= 0)
+            *mayFollow = true;
+        return {};
+    default: break;
+    }
+    if (!startsWordAt(text, at))
+        return {};
+    const auto [prompts, sql] = rowsStartingAt(text, at);
+    if (prompts == 0 && sql == 0)
+        return {};
+    if (const Found prompt = promptAnswerAt(text, at, !mayFollow); prompt.end > prompt.start)
+        return prompt;
+    size_t row = 0;
+    return sqlPasswordAt(text, at, &row, look);
+}
+
+const QList<char16_t>& marks()
+{
+    static const QList<char16_t>& list = *new QList<char16_t>([] {
+        QList<char16_t> chars { u':', u'=', u'<', u'(', u'[', u'-', u'/', u'v', u'V' };
+        for (const auto& pair : firstLookPairs()) {
+            if (!chars.contains(pair[0]))
+                chars.append(pair[0]);
+        }
+        return chars;
+    }());
+    return list;
+}
+
+bool isMark(char16_t c)
+{
+    static const std::array<bool, 128> table = [] {
+        std::array<bool, 128> marked {};
+        for (const char16_t mark : marks())
+            marked[mark & 127] = true;
+        return marked;
+    }();
+    return c < 128 && table[c];
+}
+
+} // namespace
+
+QList<char16_t> firstLookMarks()
+{
+    return marks();
+}
+
+QList<std::array<char16_t, 2>> firstLookPairs()
+{
+    // The first two letters of the SQL keywords, the prompts and "values", in either case.
+    QList<std::array<char16_t, 2>> pairs;
+    const auto add = [&](std::string_view words) {
+        for (const char16_t first : { QChar::toLower(char16_t(words[0])), QChar::toUpper(char16_t(words[0])) }) {
+            for (const char16_t second : { QChar::toLower(char16_t(words[1])), QChar::toUpper(char16_t(words[1])) })
+                pairs.append({ first, second });
+        }
+    };
+    for (const SqlPassword& row : kSqlPasswords)
+        add(row.words);
+    for (const std::string_view prompt : kPrompts)
+        add(prompt);
+    add("values");
+    return pairs;
+}
+
+
+bool mayStartAtMark(QStringView text, qsizetype at, FirstLook& look)
+{
+    if (!isMark(text[at].unicode()))
+        return false;
+    bool mayFollow = false;
+    const Found found = familyAt(text, at, look, &mayFollow);
+    return mayFollow || found.end > found.start;
+}
+
+
+QList<Found> secrets(QStringView text)
+{
+    QList<Found> found;
+    recordSecrets(text, found);
+    FirstLook look;
+    const qsizetype size = text.size();
+    for (qsizetype at = 0; at < size; ++at) {
+        const char16_t c = text[at].unicode();
+        if (!isMark(c))
+            continue;
+        if (c == u'v' || c == u'V') {
+            if (const qsizetype end = insertPasswordsAt(text, at, &found); end > at)
+                at = end - 1;
+            continue;
+        }
+        Found secret = familyAt(text, at, look, nullptr);
+        // SQL's rows may each find a password from one keyword ("IDENTIFIED BY <v> REPLACE <old>").
+        const qsizetype mark = at;
+        for (size_t row = 1; secret.end > secret.start; secret = sqlPasswordAt(text, mark, &row, look)) {
+            found.append(secret);
+            at = std::max(at, secret.end - 1);
+        }
+    }
+    return found;
+}
+
+} // namespace Utils::Masking

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/masking/text.h"
+#include "core/masking/words.h"
+
+namespace Utils::Masking {
+
+// Where the families' secrets stand in the text.
+QList<Found> secrets(QStringView text);
+
+// The characters at which the families may start, for the first look's table of marks, and the pairs
+// of characters of which the first is a mark only before the second.
+QList<char16_t> firstLookMarks();
+QList<std::array<char16_t, 2>> firstLookPairs();
+
+
+
+// The reading behind mayStartAt, at a mark that its first test leaves.
+bool mayStartAtMark(QStringView text, qsizetype at, FirstLook& look);
+
+// Whether a family's secret may start at the mark at `at`: constant work, but for the one search of each
+// program's name per text. Never false where secrets() finds one that the mark starts. Inline: the first
+// look asks at every mark, and the commonest are passed over by the character before them: a separator
+// after a name that ends in none of the members' last letters and after no digit of a numbered key, a
+// dash inside a word, a bracket before what no string starts with, a letter of the prompts' and SQL's words
+// inside a word.
+Q_ALWAYS_INLINE bool mayStartAt(QStringView text, qsizetype at, FirstLook& look)
+{
+    const char16_t c = text[at].unicode();
+    const char16_t before = at > 0 ? text[at - 1].unicode() : u' ';
+    if (c == u':' || c == u'=') {
+        if (memberEnd(text, at) < 0 && !(c == u':' && before >= u'0' && before <= u'9'))
+            return false;
+    } else if (c == u'-') {
+        if (before > 0x20 && before != u'"' && before != u'\'' && before != u'`')
+            return false;
+    } else if (c == u'(' || c == u'[') {
+        // A tuple's first item is a string: its quote, after blanks or a prefix's letters.
+        const char16_t next = at + 1 < text.size() ? text[at + 1].unicode() : u'\0';
+        if (next < 128 && next != u' ' && next != u'\t' && next != u'"' && next != u'\'' && !QChar::isLetter(next))
+            return false;
+    } else if (c < 128 && QChar::isLetter(c) && c != u'v' && c != u'V') {
+        if (before == u'_' || QChar::isLetterOrNumber(before))
+            return false;
+    }
+    return mayStartAtMark(text, at, look);
+}
+
+
+} // namespace Utils::Masking

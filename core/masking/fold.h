@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/masking/text.h"
+
+namespace Utils::Masking {
+
+// The run of blanks and line breaks (plain or escaped) read last by separatorFollows, up to the character that
+// decides it, and whether that is a separator. Every line break of one run reads alike: a run of any length,
+// however deeply indented, is read once for one text.
+struct BreakRun
+{
+    qsizetype from = -1;
+    qsizetype to = -1;
+    bool separator = false;
+};
+
+// Whether foldAt may read the character otherwise than as itself: most of a line's characters are not.
+inline bool mayFoldCharacter(char16_t c)
+{
+    return c >= 0x80 || c == u'&' || c == u'\n' || c == u'\r' || c == u'\\' || c == u'%' || c == u'"' || c == 0x1B;
+}
+
+bool mayFoldAt(QStringView text, qsizetype at, BreakRun& run);
+
+// The folded reading of a line, and where its characters come from. Most characters read as one character
+// of the line, the one at the same place once the changes before it are counted: only the characters that
+// read as another number of characters, or from an escape, are kept, so that a long line is mapped back
+// without a record of each of its characters.
+class FoldedText
+{
+public:
+    QString text;
+
+    // Where the line's character that folded character `at` comes from starts, and where it ends.
+    Span source(qsizetype at) const
+    {
+        const auto after = std::upper_bound(
+            m_changes.begin(), m_changes.end(), at, [](qsizetype i, const Change& change) { return i < change.at; });
+        if (after == m_changes.begin())
+            return { at, at + 1 };
+        const Change& change = *(after - 1);
+        if (at < change.at + change.count)
+            return { change.from, change.to };
+        const qsizetype from = change.to + (at - change.at - change.count);
+        return { from, from + 1 };
+    }
+
+    // Folded characters from `at` on come from the line's [from, to), `count` of them (none for a mark
+    // that is dropped).
+    void change(qsizetype at, int count, qsizetype from, qsizetype to) { m_changes.push_back({ at, count, from, to }); }
+
+private:
+    struct Change
+    {
+        qsizetype at;
+        int count;
+        qsizetype from;
+        qsizetype to;
+    };
+    std::vector<Change> m_changes;
+};
+
+// The folded reading; `positions` false leaves out where its characters come from (the first look needs
+// only the text).
+FoldedText folded(QStringView text, bool positions = true);
+
+} // namespace Utils::Masking

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "core/masking/text.h"
+
+namespace Utils::Masking {
+
+// An authorization header's name starts at `at` and its separator follows.
+bool isAuthorizationHeaderAt(QStringView text, qsizetype at);
+
+// "Bearer <token>" and the value of an "Authorization:" header, in any case: the credential is masked.
+QList<Span> authorizationSpans(const QString& text);
+
+} // namespace Utils::Masking

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/masking/text.h"
+
+namespace Utils::Masking {
+
+// Where a prompt's name ends when a remark in brackets stands between it and its ":" at `at` ("Password
+// (again): ", "Enter keystore password (RETURN if same as keystore password): "): at the remark's "(", a blank
+// before it; `at` when none stands there. The remark is read back on its line to its "(", and no further than
+// the separator before it, so that a line of them is read once.
+qsizetype remarkStart(QStringView text, qsizetype at);
+
+// "name=value" items of free text, spelled at any depth ("access_token%3D..."): the value of a name
+// that says a credential follows is masked, and in a query-like list ("state=1&code=...",
+// "#access_token=...", "/cb;code=...") every name that a URL's items mask. Blanks may stand round
+// the "=", and a credential's name may end in ":" instead ("password: x").
+QList<Span> textItemSpans(const QString& text);
+
+// JSON members of free text whose name says a credential follows ({"password":"..."}, also in JSON that is
+// itself in a JSON string, escaped to any depth): the value is masked.
+QList<Span> jsonMemberSpans(const QString& text);
+
+} // namespace Utils::Masking

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/masking/text.h"
+#include "core/masking/words.h"
+
+namespace Utils::Masking {
+
+// The kinds of private key files whose body is masked, each by the line that opens it and the line that
+// ends it: PEM blocks ("-----BEGIN ... PRIVATE KEY-----", OpenSSH's too), the SSH2 form ("---- BEGIN SSH2
+// ENCRYPTED PRIVATE KEY ----") and PuTTY's key files, whose private lines follow "Private-Lines: <n>".
+enum class KeyFile
+{
+    None,
+    Pem,
+    PuTTY
+};
+
+// Where the body of a private key starts when the line that opens it starts at `at` (the BEGIN line in any
+// case, PuTTY's line as written); -1 otherwise. Constant work: the first look asks at every "-" and "P".
+qsizetype privateKeyBodyStart(QStringView text, qsizetype at, KeyFile* kind = nullptr);
+
+// A private key, its lines broken or written on one line: what stands between the line that opens it and
+// the line that ends it (or the end of the text, when it is cut) is masked; the lines that name it stay.
+QList<Span> privateKeySpans(const QString& text);
+
+// The rows of the key formats by the character their prefix starts with.
+inline const std::array<QList<const KeyFormats::Key*>, 128>& keysByFirstCharacter()
+{
+    static const auto& table = *new std::array<QList<const KeyFormats::Key*>, 128>([] {
+        std::array<QList<const KeyFormats::Key*>, 128> rows;
+        for (const KeyFormats::Key& key : KeyFormats::kKeys)
+            rows[size_t(key.prefix[0]) & 127].append(&key);
+        return rows;
+    }());
+    return table;
+}
+
+// Whether a key's prefix may start with the two characters at `at`: most words part from every key there.
+// Constant work, asked before the keys themselves.
+inline bool mayStartKeyAt(QStringView text, qsizetype at)
+{
+    // The characters that follow each first character of a prefix.
+    static const std::array<std::array<bool, 128>, 128> seconds = [] {
+        std::array<std::array<bool, 128>, 128> table {};
+        for (const KeyFormats::Key& key : KeyFormats::kKeys)
+            table[size_t(key.prefix[0]) & 127][size_t(key.prefix[1]) & 127] = true;
+        return table;
+    }();
+    const char16_t* chars = text.utf16();
+    return chars[at] < 128 && at + 1 < text.size() && chars[at + 1] < 128 && seconds[chars[at]][chars[at + 1]];
+}
+
+// Where a key of a published format that starts at `at` ends; -1 when none starts there. Keys start a
+// word: the characters they are made of start none inside one. A key that falls short is given up after
+// at most its format's fewest characters, so that a line of prefixes is read in linear time.
+qsizetype bareKeyEnd(QStringView text, qsizetype at);
+
+// Keys of published formats are masked wherever they stand, whole.
+QList<Span> bareKeySpans(const QString& text);
+
+// A chat or webhook address whose path carries its key ("hooks.<chat>/services/T0/B0/<key>"), when the
+// marker of a row starts at `at` ("/services/"): the key's span, or an empty one. The host is read back
+// from the marker, so an address is found with its scheme or without it.
+Span hookKeyAt(QStringView text, qsizetype at);
+
+QList<Span> hookKeySpans(const QString& text);
+
+// A key of the numbered formats whose marker starts at `at` ("<digits>:AA<key>"): the whole key, or an
+// empty span.
+Found numberedKeyAt(QStringView text, qsizetype at);
+
+} // namespace Utils::Masking

@@ -1,0 +1,253 @@
+#include "core/masking/ordinary.h"
+
+#include "core/masking/names.h"
+#include "core/masking/text.h"
+#include "core/masking/words.h"
+#include "core/credentialfamilies.h"
+
+#include <QChar>
+#include <QLatin1String>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+
+namespace Utils::Masking {
+
+using namespace CredentialFamilies;
+
+namespace {
+
+// Whether the value at [start, end) is that of an item of the sign-in round trip ("ticket", "code", "token",
+// "vrm-token") in an address: after "?", in a list of items joined by "&", or a path's parameter, at any
+// depth. Those values never reach the log, however ordinary they look ("ticket=INC0012345", "code=2"), as in
+// a logged URL; in prose "code" and "ticket" name much else, and the value is judged as any other.
+bool isSignInItemInAddress(QStringView text, qsizetype start, qsizetype end)
+{
+    const Spelled equals = spelledBefore(text, start);
+    if (equals.c != u'=')
+        return false;
+    const qsizetype nameEnd = start - equals.length;
+    qsizetype nameStart = nameEnd;
+    // One past the longest of the names: a longer name ("x-vrm-token") is none of them. An escape ends it
+    // ("a%26code").
+    for (Spelled s = spelledBefore(text, nameStart);
+         nameEnd - nameStart < 10 && s.length == 1 && s.c != 0 && isNameCharacter(s.c);
+         s = spelledBefore(text, nameStart))
+        --nameStart;
+    const QStringView name = text.sliced(nameStart, nameEnd - nameStart);
+    const auto signIn
+        = { QLatin1String("ticket"), QLatin1String("code"), QLatin1String("token"), QLatin1String("vrm-token") };
+    if (std::none_of(signIn.begin(), signIn.end(),
+            [&](QLatin1String item) { return name.compare(item, Qt::CaseInsensitive) == 0; }))
+        return false;
+    const char16_t before = spelledBefore(text, nameStart).c;
+    return before == u'?' || before == u'/' || isItemSeparator(before)
+        || (end < text.size() && spelledAt(text, end).c == u'&');
+}
+
+} // namespace
+
+bool isOrdinaryItemValue(QStringView text, qsizetype start, qsizetype end)
+{
+    return !isSignInItemInAddress(text, start, end) && isOrdinaryValue(text, start, end);
+}
+
+namespace {
+
+// "2026-01-02", with a time after it or none.
+bool isDate(QStringView value)
+{
+    if (value.size() < 10 || !isDigit(value[0]) || !isDigit(value[1]) || !isDigit(value[2]) || !isDigit(value[3])
+        || value[4] != QLatin1Char('-') || !isDigit(value[5]) || !isDigit(value[6]) || value[7] != QLatin1Char('-')
+        || !isDigit(value[8]) || !isDigit(value[9]))
+        return false;
+    return std::all_of(value.begin() + 10, value.end(), [](QChar c) {
+        return isDigit(c) || c == QLatin1Char('T') || c == QLatin1Char(':') || c == QLatin1Char('.')
+            || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('Z') || c == QLatin1Char(' ');
+    });
+}
+
+// A Windows security identifier: "S-1-", then numbers parted by "-".
+bool isSid(QStringView value)
+{
+    return value.startsWith(QLatin1String("S-1-")) && value.size() > 5 && isDigit(value.back())
+        && std::all_of(value.begin() + 4, value.end(), [](QChar c) { return isDigit(c) || c == QLatin1Char('-'); });
+}
+
+// Words of letters, parted by "-" or "_", each in lower case, in capitals or capitalised ("consent-given",
+// "required", "Bearer"): no more than a word is long.
+bool isPlainWord(QStringView value)
+{
+    qsizetype letters = 0;
+    for (QStringView rest = value; !rest.isEmpty();) {
+        qsizetype end = 0;
+        while (end < rest.size() && rest[end].unicode() < 0x80 && rest[end].isLetter())
+            ++end;
+        const QStringView word = rest.first(end);
+        if (word.isEmpty() || word.size() > 15 || !(std::all_of(word.begin() + 1, word.end(), [](QChar c) {
+                return c.isLower();
+            }) || std::all_of(word.begin(), word.end(), [](QChar c) { return c.isUpper(); })))
+            return false;
+        letters += word.size();
+        if (end == rest.size())
+            break;
+        if (rest[end] != QLatin1Char('-') && rest[end] != QLatin1Char('_'))
+            return false;
+        rest = rest.sliced(end + 1);
+        if (rest.isEmpty())
+            return false;
+    }
+    return letters >= 3;
+}
+
+// The name before a value ("otp" of "otp=required", "tokens" of "/tokens/list", "token_type" of
+// "\"token_type\": \"Bearer\""): over the value's quotes, its separator and the name's quotes. `separator`
+// is set to the separator.
+QStringView nameBeforeValue(QStringView text, qsizetype start, char16_t* separator)
+{
+    const auto skipWrapping = [&](qsizetype at) {
+        const qsizetype from = at;
+        while (at > 0 && from - at < 4
+            && (isQuote(text[at - 1].unicode()) || text[at - 1] == QLatin1Char('\\')
+                || isBlank(text[at - 1].unicode())))
+            --at;
+        return at;
+    };
+    qsizetype at = skipWrapping(start);
+    if (at == 0
+        || (text[at - 1] != QLatin1Char('=') && text[at - 1] != QLatin1Char(':') && text[at - 1] != QLatin1Char('/')))
+        return {};
+    *separator = text[at - 1].unicode();
+    const qsizetype end = skipWrapping(at - 1);
+    qsizetype nameStart = end;
+    while (nameStart > 0 && end - nameStart < kNameChars
+        && (isWordCharacter(text[nameStart - 1].unicode()) || text[nameStart - 1] == QLatin1Char('-')
+            || text[nameStart - 1] == QLatin1Char('.')))
+        --nameStart;
+    return text.sliced(nameStart, end - nameStart);
+}
+
+bool namesWhatIsTyped(QStringView name)
+{
+    const QString lower = name.toString().toLower();
+    return std::any_of(std::begin(kTypedParts), std::end(kTypedParts),
+        [&](std::string_view part) { return lower.contains(latin(part)); });
+}
+
+// The name's last word, the noun that says what the value is: "password" of "db_password", "Pass" of "dbPass",
+// "encryption" of "password_encryption".
+QStringView lastWordOf(QStringView name)
+{
+    const auto lower = [&](qsizetype at) { return name[at] >= QLatin1Char('a') && name[at] <= QLatin1Char('z'); };
+    const auto upper = [&](qsizetype at) { return name[at] >= QLatin1Char('A') && name[at] <= QLatin1Char('Z'); };
+    qsizetype end = name.size();
+    while (end > 0 && !lower(end - 1) && !upper(end - 1))
+        --end;
+    qsizetype start = end;
+    while (start > 0 && lower(start - 1))
+        --start;
+    if (start == end) {
+        while (start > 0 && upper(start - 1))
+            --start;
+    } else if (start > 0 && upper(start - 1)) {
+        --start;
+    }
+    return name.sliced(start, end - start);
+}
+
+// A service desk's record number ("INC0012345"): capitals, then digits.
+bool isRecordNumber(QStringView value)
+{
+    qsizetype letters = 0;
+    while (letters < value.size() && value[letters] >= QLatin1Char('A') && value[letters] <= QLatin1Char('Z'))
+        ++letters;
+    return letters >= 2 && letters <= 5 && value.size() - letters >= 4
+        && std::all_of(value.begin() + letters, value.end(), isDigit);
+}
+
+// The shell's working folders as the shell writes them ("PWD=/home/bob", "OLDPWD=/tmp"): an absolute path, not
+// a password, though the name reads as one.
+bool isShellFolder(QStringView name, QStringView value)
+{
+    return (name == QLatin1String("PWD") || name == QLatin1String("OLDPWD")) && value.startsWith(QLatin1Char('/'))
+        && std::all_of(value.begin(), value.end(), [](QChar c) {
+               return (c.unicode() < 0x80 && c.isLetterOrNumber()) || c == QLatin1Char('/') || c == QLatin1Char('.')
+                   || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('~');
+           });
+}
+
+// No value at all, as YAML ("~") and Python ("None") write it; "null" is a setting's state.
+bool isNull(QStringView value)
+{
+    return value == QLatin1String("~") || value == QLatin1String("None");
+}
+
+// A measure with a decimal fraction ("41.2" of "tokens_per_second=41.2"): a count or a rate, never a token
+// or a key; what a person types may still be one.
+bool isMeasure(QStringView value)
+{
+    const qsizetype point = value.indexOf(QLatin1Char('.'));
+    return point > 0 && point + 1 < value.size() && std::all_of(value.begin(), value.begin() + point, isDigit)
+        && std::all_of(value.begin() + point + 1, value.end(), isDigit);
+}
+
+// Whether the value is no secret after the name, which `separator` ends.
+bool isOrdinaryAfter(QStringView name, char16_t separator, QStringView value)
+{
+    if (value.isEmpty())
+        return false;
+    if (value.size() <= 2 && std::all_of(value.begin(), value.end(), isDigit))
+        return true;
+    if (isNull(value) || (isMeasure(value) && !namesWhatIsTyped(name)))
+        return true;
+    if (isDate(value) || isSid(value) || isOneOf(value, kSettingStates) || isShellFolder(name, value))
+        return true;
+    // What a user types may be any word, a method's name among them ("db_password=plain"); a name whose noun is
+    // something else says which method ("password_encryption = scram-sha-256", "--password-store=basic").
+    if (isOneOf(value, kMethodWords))
+        return !namesWhatIsTyped(lastWordOf(name));
+    // A plain word after a name of a token, a cookie or a code; a record's number after a query's name that is
+    // no credential's ("ticket=INC0012345"). The value is looked at first: most are neither, and the name's
+    // readings cost more.
+    const bool plain = isPlainWord(value);
+    if (name.isEmpty() || (!plain && !isRecordNumber(value)))
+        return false;
+    // A path's segment after a name is a resource's, never typed ("/password-reset/status").
+    if (separator != u'/' && namesWhatIsTyped(name))
+        return false;
+    return isCredentialName(name) ? plain : isRecordNumber(value);
+}
+
+} // namespace
+
+bool isOrdinaryValue(QStringView text, qsizetype start, qsizetype end)
+{
+    // A reader of free text may take the brackets that close what the value stands in ("null}") with it.
+    while (end > start
+        && (text[end - 1] == QLatin1Char('}') || text[end - 1] == QLatin1Char(']')
+            || text[end - 1] == QLatin1Char(')')))
+        --end;
+    const QStringView value = text.sliced(start, end - start);
+    if (value.isEmpty() || value.size() > 80)
+        return false;
+    char16_t separator = 0;
+    const QStringView name = nameBeforeValue(text, start, &separator);
+    // A cookie header's pair ("Set-Cookie: theme=dark"): the cookie's value after the header's name, unless the
+    // cookie's own name is a credential's ("sessionid=...").
+    if (const qsizetype equals = value.indexOf(QLatin1Char('='));
+        equals > 0 && name.contains(QLatin1String("cookie"), Qt::CaseInsensitive))
+        return !isCredentialName(value.first(equals)) && isOrdinaryAfter(name, separator, value.sliced(equals + 1));
+    return isOrdinaryAfter(name, separator, value);
+}
+
+
+} // namespace Utils::Masking

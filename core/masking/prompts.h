@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/masking/text.h"
+#include "core/masking/words.h"
+
+namespace Utils::Masking {
+
+// Credentials handed over in prose, when the mark that hands them over stands at `at`: "the password is <v>"
+// (the blank before "is"), a value in backticks after a credential's words ("token `<v>`", "API key:
+// `<v>`"), and a .netrc line's "password <v>" (at its "p", on a text that holds the file's other words).
+// An empty span when none does. `netrc` keeps, for the text, whether it holds them (-1 before the look).
+Span proseValueAt(QStringView text, qsizetype at, int* netrc);
+
+QList<Span> proseSpans(const QString& text);
+
+// A prompt answered on its line, or on the next when the prompt ends its own ("...':\n<v>"), when its words
+// start at `at`: the answer, or an empty span. Line breaks may be escapes, as JSON writes them. A terminal echoes
+// no typed password, so a next line of more than one word is the program's next output ("Sorry, try again.").
+Found promptAnswerAt(QStringView text, qsizetype at, bool wholeAnswer);
+
+} // namespace Utils::Masking

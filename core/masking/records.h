@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/masking/text.h"
+#include "core/masking/words.h"
+
+namespace Utils::Masking {
+
+// XML elements named for a credential ("<password>x</password>", "<api-key>x</api-key>"): the content
+// up to the next tag, or a CDATA section's, is masked.
+QList<Span> xmlElementSpans(const QString& text);
+
+// "<name>" at `at`: an XML element whose name says a credential follows.
+bool isCredentialElementAt(QStringView text, qsizetype at);
+
+// A naming member whose value names a credential ("\"name\": \"password\"", "key=\"ApiKey\""), when its
+// separator stands at `at`: the value read, or an empty one.
+Value credentialNamedAt(QStringView text, qsizetype at);
+
+// A tuple of a header's name and value ("(b'authorization', b'Basic <v>')", "['X-Api-Key', '<v>']") whose
+// bracket opens at `at`: the credential, or an empty span.
+Found tupleAt(QStringView text, qsizetype at);
+
+// Whether the element whose "<" stands at `at` is named for a credential, its prefix left out.
+bool isCredentialElementNamedAt(QStringView text, qsizetype at);
+
+// Records that name a credential in one member and hold it in another; tuples of a header's name and value;
+// elements whose name or naming attribute names a credential, their text the secret.
+void recordSecrets(QStringView text, QList<Found>& found);
+
+// The text of an element from `start`, right after its start tag's ">": up to the next tag, or the content of
+// a CDATA section that opens it ("<![CDATA[<v>]]>") up to its end or the text's.
+Found elementText(QStringView text, qsizetype start);
+
+} // namespace Utils::Masking

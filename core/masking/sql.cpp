@@ -1,0 +1,198 @@
+#include "core/masking/sql.h"
+
+#include "core/masking/names.h"
+#include "core/masking/words.h"
+#include "core/credentialfamilies.h"
+
+#include <QChar>
+#include <QLatin1String>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+
+namespace Utils::Masking {
+
+using namespace CredentialFamilies;
+
+namespace {
+
+// Where SQL's blanks, line breaks (written or as escapes) and comments ("-- ..." to its line's end, "/* ... */")
+// from `at` end: a statement may hold comments between its keywords, its literals and its rows. Where `look`
+// is given, a comment read again from inside the last one of its kind ends where that one did, so that a
+// line of keywords and comments is read once.
+qsizetype skipSqlSpace(QStringView text, qsizetype at, FirstLook* look = nullptr)
+{
+    const qsizetype size = text.size();
+    for (;;) {
+        at = skipSpace(text, at);
+        if (const qsizetype escaped = lineBreakAt(text, at, u'\n') + lineBreakAt(text, at, u'\r'); escaped > 0) {
+            at += escaped;
+            continue;
+        }
+        // The masking's own mark, where a literal was masked before the line is read again, is no comment.
+        if (at + 1 >= size
+            || !((text[at] == QLatin1Char('-') && text[at + 1] == QLatin1Char('-'))
+                || (text[at] == QLatin1Char('/') && text[at + 1] == QLatin1Char('*')))
+            || text.sliced(at).startsWith(QLatin1String("---REDACTED---")))
+            return at;
+        const bool block = text[at] == QLatin1Char('/');
+        auto* known = look ? &look->sqlComments[block] : nullptr;
+        qsizetype close = 0;
+        if (known && known->first >= 0 && known->first <= at && at + 2 <= known->second) {
+            close = known->second;
+        } else {
+            close = block ? text.indexOf(QLatin1String("*/"), at + 2) : lineEnd(text, at + 2);
+            if (close < 0)
+                close = size;
+            if (known)
+                *known = { at, close };
+        }
+        at = block && close < size ? close + 2 : close;
+    }
+}
+
+// A string in SQL's dollar quotes from `at` ("$$<v>$$", "$pw$<v>$pw$"), over lines: its content, up to the tag
+// that closes it or the text's end; an empty span when none opens there.
+Found dollarQuotedAt(QStringView text, qsizetype at)
+{
+    const qsizetype size = text.size();
+    if (at >= size || text[at] != QLatin1Char('$'))
+        return {};
+    qsizetype tagEnd = at + 1;
+    while (tagEnd < size && tagEnd - at < kNameChars
+        && (text[tagEnd] == QLatin1Char('_') || (text[tagEnd].unicode() < 0x80 && text[tagEnd].isLetter())
+            || (tagEnd > at + 1 && text[tagEnd].isDigit())))
+        ++tagEnd;
+    if (tagEnd >= size || text[tagEnd] != QLatin1Char('$'))
+        return {};
+    const QStringView tag = text.sliced(at, tagEnd + 1 - at);
+    const qsizetype close = text.indexOf(tag, tagEnd + 1);
+    return { tagEnd + 1, close < 0 ? size : close };
+}
+
+} // namespace
+
+Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next, FirstLook& look)
+{
+    const quint32 rows = rowsStartingAt(text, at).second;
+    if (rows == 0 || !startsWordAt(text, at) || (at > 0 && isQuote(text[at - 1].unicode())))
+        return {};
+    const qsizetype size = text.size();
+    while (*next < std::size(kSqlPasswords)) {
+        if (!(rows >> *next & 1)) {
+            ++*next;
+            continue;
+        }
+        const SqlPassword& row = kSqlPasswords[(*next)++];
+        const qsizetype end = wordsEnd(text, at, latin(row.words));
+        if (end < 0)
+            continue;
+        // Blanks, line breaks, comments, "=" or "(" before the literal; then a literal's prefix ("N'...'").
+        qsizetype p = end;
+        for (qsizetype before = -1; before != p;) {
+            before = p;
+            p = skipSqlSpace(text, p, &look);
+            while (p < size && (text[p] == QLatin1Char('=') || text[p] == QLatin1Char('(')))
+                ++p;
+        }
+        if (p == end)
+            continue;
+        if (p + 1 < size && QChar::isLetter(text[p].unicode()) && isQuote(text[p + 1].unicode()))
+            ++p;
+        if (p < size && isQuote(text[p].unicode())) {
+            const Value literal = valueInQuotes(text, p);
+            return { literal.start, literal.end };
+        }
+        if (const Found literal = dollarQuotedAt(text, p); literal.end > literal.start)
+            return literal;
+        if (row.bare && p < size && !endsBareValueAt(text, p)) {
+            qsizetype wordEnd = p;
+            while (wordEnd < size && !endsBareValueAt(text, wordEnd))
+                ++wordEnd;
+            return { p, wordEnd };
+        }
+    }
+    return {};
+}
+
+namespace {
+
+// The column list of an INSERT before its "VALUES" at `at`: whether each column, by its place, is named for a
+// credential; empty when none is. The list is read back to its "(" however long it is (an ORM's model of many
+// fields): a list ends at the bracket before it, so that each is read once.
+QList<bool> credentialColumnsBefore(QStringView text, qsizetype at)
+{
+    qsizetype close = at;
+    while (close > 0 && isSpace(text[close - 1].unicode()))
+        --close;
+    if (close == 0 || text[close - 1] != QLatin1Char(')'))
+        return {};
+    --close;
+    qsizetype open = close;
+    while (open > 0 && text[open - 1] != QLatin1Char('(') && text[open - 1] != QLatin1Char(')'))
+        --open;
+    if (open == 0 || text[open - 1] != QLatin1Char('('))
+        return {};
+    QList<bool> columns;
+    bool any = false;
+    for (qsizetype start = open; start <= close;) {
+        qsizetype end = start;
+        while (end < close && text[end] != QLatin1Char(','))
+            ++end;
+        columns.append(isCredentialName(text.sliced(start, end - start).trimmed()));
+        any = any || columns.back();
+        start = end + 1;
+    }
+    return any ? columns : QList<bool> {};
+}
+
+bool isPlaceholder(QStringView value)
+{
+    return value == QLatin1String("?") || value.startsWith(QLatin1Char('$')) || value.startsWith(QLatin1Char(':'))
+        || value.startsWith(QLatin1Char('%')) || equalsCaseless(value, "null") || equalsCaseless(value, "default");
+}
+
+} // namespace
+
+qsizetype insertPasswordsAt(QStringView text, qsizetype at, QList<Found>* found)
+{
+    if (!startsWordAt(text, at) || wordsEnd(text, at, QLatin1String("values")) < 0)
+        return -1;
+    const QList<bool> columns = credentialColumnsBefore(text, at);
+    if (columns.isEmpty() || !found)
+        return columns.isEmpty() ? -1 : at + 6;
+    const qsizetype size = text.size();
+    qsizetype p = skipSqlSpace(text, at + 6);
+    while (p < size && text[p] == QLatin1Char('(')) {
+        ++p;
+        for (int column = 0; p < size && text[p] != QLatin1Char(')'); ++column) {
+            const Value value = readValue(text, skipSqlSpace(text, p));
+            if (column < columns.size() && columns[column] && value.end > value.start
+                && (value.quoted || !isPlaceholder(text.sliced(value.start, value.end - value.start))))
+                found->append({ value.start, value.end });
+            p = skipSqlSpace(text, value.next);
+            while (p < size && text[p] != QLatin1Char(',') && text[p] != QLatin1Char(')'))
+                ++p;
+            if (p >= size)
+                return p;
+            if (text[p] == QLatin1Char(','))
+                ++p;
+        }
+        p = skipSqlSpace(text, p + 1);
+        if (p >= size || text[p] != QLatin1Char(','))
+            break;
+        p = skipSqlSpace(text, p + 1);
+    }
+    return p;
+}
+
+} // namespace Utils::Masking
