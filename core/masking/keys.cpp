@@ -284,4 +284,15 @@ Found numberedKeyAt(QStringView text, qsizetype at)
     return {};
 }
 
+const std::array<QList<const KeyFormats::Key*>, 128>& keysByFirstCharacter()
+{
+    static const auto& table = *new std::array<QList<const KeyFormats::Key*>, 128>([] {
+        std::array<QList<const KeyFormats::Key*>, 128> rows;
+        for (const KeyFormats::Key& key : KeyFormats::kKeys)
+            rows[size_t(key.prefix[0]) & 127].append(&key);
+        return rows;
+    }());
+    return table;
+}
+
 } // namespace Utils::Masking

@@ -24,16 +24,7 @@ qsizetype privateKeyBodyStart(QStringView text, qsizetype at, KeyFile* kind = nu
 QList<Span> privateKeySpans(const QString& text);
 
 // The rows of the key formats by the character their prefix starts with.
-inline const std::array<QList<const KeyFormats::Key*>, 128>& keysByFirstCharacter()
-{
-    static const auto& table = *new std::array<QList<const KeyFormats::Key*>, 128>([] {
-        std::array<QList<const KeyFormats::Key*>, 128> rows;
-        for (const KeyFormats::Key& key : KeyFormats::kKeys)
-            rows[size_t(key.prefix[0]) & 127].append(&key);
-        return rows;
-    }());
-    return table;
-}
+const std::array<QList<const KeyFormats::Key*>, 128>& keysByFirstCharacter();
 
 // Whether a key's prefix may start with the two characters at `at`: most words part from every key there.
 // Constant work, asked before the keys themselves.
