@@ -7,6 +7,8 @@
 
 // The log's masking: what reaches a log line or a remote record is read here first, so that no
 // credential, token or key that a line quotes leaves the process. Safe on any thread.
+// Its rooms are under core/masking/: the driver (core/masking/driver.cpp) says where a new row goes (the
+// tables) and where a new reader goes (a room of its own and one line in the driver).
 namespace Utils {
 
 // A copy of the URL fit for the log: credentials and tokens masked, user information removed. It names

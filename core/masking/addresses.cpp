@@ -10,7 +10,6 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
-
 #include <QByteArray>
 #include <QRegularExpression>
 #include <QUrl>
@@ -22,7 +21,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
 
 namespace Utils::Masking {
 

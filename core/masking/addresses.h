@@ -4,6 +4,8 @@
 
 #include <QUrl>
 
+// The reader of addresses: URLs in free text (user information, query and fragment items, tokens), a bare
+// authority's password, a credential in a path segment, and the copy of a QUrl fit for the log.
 namespace Utils::Masking {
 
 // A URL, or a query on its own, written in free text: masked in place, so that every character that is

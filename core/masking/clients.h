@@ -3,6 +3,9 @@
 #include "core/masking/text.h"
 #include "core/masking/words.h"
 
+// The reader of command lines: a client program's password option and its value (also as an item of an
+// argument list), and a credential's option ("--token <v>", "-p<v>"). The programs and their options are rows of
+// core/credentialfamilies.h.
 namespace Utils::Masking {
 
 // The value of a command line's option named for a credential ("--password <v>", "-token <v>",

@@ -1,3 +1,14 @@
+// The masking's driver: the public entry points of core/logmasking.h. It asks the readers' cheap "may start
+// here" questions for the first look; for a line that passes, it folds the line (core/masking/fold.h), runs every
+// reader over the folded text and then over the text as written (readLine), each giving back spans, and masks
+// them in place. Calls go one way: the driver includes the readers' rooms, a reader includes only the low rooms
+// (text, words, names, ordinary, tokens) and the tables, never the driver or another reader.
+//
+// A new spelling of a name, key format, program, option, prompt or cookie is a row of a table
+// (core/credentialwords.h, core/keyformats.h, core/credentialfamilies.h). A new reader is a room of its own
+// under core/masking/, giving back spans of the text it is given, and one line in readLine below (with one in
+// mayHoldSecretAsWritten where it may start at a character that the first look passes over).
+
 #include "core/logmasking.h"
 
 #include "core/masking/addresses.h"
@@ -7,8 +18,8 @@
 #include "core/masking/headers.h"
 #include "core/masking/items.h"
 #include "core/masking/keys.h"
-#include "core/masking/mask.h"
 #include "core/masking/names.h"
+#include "core/masking/ordinary.h"
 #include "core/masking/prompts.h"
 #include "core/masking/records.h"
 #include "core/masking/text.h"
@@ -19,7 +30,6 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
-
 #include <QByteArray>
 #include <QRegularExpression>
 #include <QUrl>
@@ -32,10 +42,46 @@
 #include <utility>
 #include <vector>
 
-
 namespace Utils::Masking {
 
 namespace {
+
+// Whether a value as written is only what opens an escaped value that the folded reading reads whole: the
+// backslashes before the quote they escape ("-p \"<v>\""), a YAML block's indicator before an escaped line
+// break or its comment ("password: |\n    <v>"). The folded reading masks the value they open, not them.
+bool opensFoldedValue(QStringView text, const Span& span)
+{
+    const QStringView value = text.sliced(span.start, span.end - span.start);
+    const QStringView after = text.sliced(span.end);
+    if (std::all_of(value.begin(), value.end(), [](QChar c) { return c == QLatin1Char('\\'); }))
+        return after.startsWith(QLatin1Char('"')) || after.startsWith(QLatin1Char('\''));
+    if (value.size() > 3 || (value.front() != QLatin1Char('|') && value.front() != QLatin1Char('>'))
+        || !std::all_of(value.begin() + 1, value.end(),
+            [](QChar c) { return c == QLatin1Char('-') || c == QLatin1Char('+') || c.isDigit(); }))
+        return false;
+    return after.startsWith(QLatin1String("\\n")) || after.startsWith(QLatin1String("\\r"))
+        || after.startsWith(QLatin1String(" #"));
+}
+
+// The text with the spans masked, wherever several readers found them.
+QString masked(const QString& text, QList<Span> spans)
+{
+    spans.removeIf([&](const Span& span) {
+        return span.end <= span.start || opensFoldedValue(text, span)
+            || isOrdinaryItemValue(text, span.start, span.end);
+    });
+    if (spans.isEmpty())
+        return text;
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    QList<Span> merged;
+    for (const Span& span : std::as_const(spans)) {
+        if (!merged.isEmpty() && span.start <= merged.last().end)
+            merged.last().end = std::max(merged.last().end, span.end);
+        else
+            merged.append(span);
+    }
+    return replaceSpans(text, merged, [](QStringView) { return kRedacted; });
+}
 
 QString maskOnce(const QString& text, int depth);
 
@@ -125,8 +171,7 @@ QString maskUrls(const QString& text, int depth)
         [depth](QStringView url) { return maskEncodedValues(maskDecodedFamilies(maskUrlText(url)), depth); });
 }
 
-// The families that real programs write, read by their tables (core/logmaskingfamilies.h), with the
-// masking's own reading of names and of keys' bodies.
+// The families that real programs write, read by their tables (core/masking/families.h).
 QList<Span> familySpans(const QString& text)
 {
     QList<Span> spans;
@@ -195,7 +240,7 @@ QList<Span> maskedSpans(QStringView text, QStringView read)
     return spans;
 }
 
-// The line read as it reads once folded (above): every reader reads that,
+// The line read as it reads once folded (core/masking/fold.h): every reader reads that,
 // and what they mask there is masked in the line as written.
 QString maskFolded(const QString& text, int depth)
 {
@@ -289,7 +334,7 @@ bool mayHoldSecretAsWritten(QStringView text, FoldLook* fold)
     // What each ASCII character may start, so that most characters are passed over at once: a word's
     // character (kWord), the first character of a key's prefix (kKey), a character of the switch below
     // (kMark), one that the folded reading reads otherwise (kFold), a mark that the switch reads only
-    // before certain characters (kPair), one at which a family of core/logmaskingfamilies.h may start
+    // before certain characters (kPair), one at which a family of core/masking/families.h may start
     // (kFamily).
     enum : unsigned char { kWord = 1, kKey = 2, kMark = 4, kFold = 8, kPair = 16, kFamily = 32 };
     // For the marks of kPair, the ASCII characters after them that the switch reads further: a blank

@@ -23,7 +23,6 @@
 #include <utility>
 #include <vector>
 
-
 namespace Utils::Masking {
 
 using namespace CredentialFamilies;

@@ -3,6 +3,9 @@
 #include "core/masking/text.h"
 #include "core/masking/words.h"
 
+// The table-driven families run together: at each mark a family may start at, the records, SQL, clients,
+// prompts and numbered keys readers are asked in turn, and the first look asks the same marks inline. A new
+// family of core/credentialfamilies.h gets its reader's room and one line in familyAt here.
 namespace Utils::Masking {
 
 // Where the families' secrets stand in the text.

@@ -7,7 +7,6 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
-
 #include <QByteArray>
 #include <QRegularExpression>
 #include <QUrl>
@@ -24,7 +23,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
 
 namespace Utils::Masking {
 

@@ -2,6 +2,10 @@
 
 #include "core/masking/text.h"
 
+// The folded reading of a line: escapes (JSON, octal, \x, %u, HTML's entities), compatibility forms, look-alike
+// letters, invisible marks, typographic quotes, a terminal's colour and cursor sequences and line breaks before a
+// separator, read once as the plain characters they stand for, with the map back to the line as written. The
+// driver runs every reader over this text and masks what they find in the line as written.
 namespace Utils::Masking {
 
 // The run of blanks and line breaks (plain or escaped) read last by separatorFollows, up to the character that

@@ -2,6 +2,8 @@
 
 #include "core/masking/text.h"
 
+// The reader of authorization headers: a scheme's credential, a digest's response and a challenge's parameters.
+// The schemes are rows of core/credentialfamilies.h.
 namespace Utils::Masking {
 
 // An authorization header's name starts at `at` and its separator follows.

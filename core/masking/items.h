@@ -2,6 +2,9 @@
 
 #include "core/masking/text.h"
 
+// The reader of named values in free text: "name=value", "name: value", JSON members, YAML records, mappings
+// and blocks, brackets, calls of a wrapper and quoted values after a credential's name. A new name is a row of
+// core/credentialwords.h; this room reads where a named value ends.
 namespace Utils::Masking {
 
 // Where a prompt's name ends when a remark in brackets stands between it and its ":" at `at` ("Password

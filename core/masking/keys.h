@@ -3,6 +3,8 @@
 #include "core/masking/text.h"
 #include "core/masking/words.h"
 
+// The reader of keys: PEM private keys, keys of a published format by their prefix and body, webhook addresses'
+// keys and numbered keys. The formats are rows of core/keyformats.h.
 namespace Utils::Masking {
 
 // The kinds of private key files whose body is masked, each by the line that opens it and the line that

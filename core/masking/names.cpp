@@ -10,7 +10,6 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
-
 #include <QByteArray>
 #include <QRegularExpression>
 #include <QUrl>
@@ -27,7 +26,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
 
 namespace Utils::Masking {
 
@@ -52,7 +50,7 @@ QString normalisedName(const QString& key)
 }
 
 // The name's letters and digits, lower case, and where its words end. Letters outside ASCII are part of
-// no word part; the folded reading of a line (below) reads them as the letters they look like.
+// no word part; the folded reading of a line (core/masking/fold.h) reads them as the letters they look like.
 class NameWords
 {
 public:

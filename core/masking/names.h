@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
+// Whether a name says a credential follows: its words read against core/credentialwords.h, a web framework's
+// session cookie against core/credentialfamilies.h, an address's item names. A new word for a secret is a row of
+// those tables, not code here. Every reader asks this room; it asks none of them.
 namespace Utils::Masking {
 
 // Whether a name as written ("Set-Cookie", "user_otp", "api key") says a credential follows. Every

@@ -3,9 +3,12 @@
 #include "core/masking/text.h"
 #include "core/masking/words.h"
 
+// Whether a value that a reader found is plainly no secret (a small number, a date, a SID, a null, a method's
+// word, a measure, a shell's folder) so that the line stays whole there. The readers' spans pass through this
+// judgement when the driver masks them.
 namespace Utils::Masking {
 
-// Whether a value that a reader found is no secret (MaskingFamilies::isOrdinaryValue), unless it is a
+// Whether a value that a reader found is no secret (isOrdinaryValue below), unless it is a
 // sign-in item's in an address.
 bool isOrdinaryItemValue(QStringView text, qsizetype start, qsizetype end);
 

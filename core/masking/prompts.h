@@ -3,6 +3,9 @@
 #include "core/masking/text.h"
 #include "core/masking/words.h"
 
+// The reader of prompts and prose: a prompt's answer on its line or the next ("Password: "), and a credential's
+// words followed by its value in a sentence ("the API key is <v>"). The prompts are rows of
+// core/credentialfamilies.h.
 namespace Utils::Masking {
 
 // Credentials handed over in prose, when the mark that hands them over stands at `at`: "the password is <v>"

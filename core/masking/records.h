@@ -3,6 +3,9 @@
 #include "core/masking/text.h"
 #include "core/masking/words.h"
 
+// The reader of records that name a credential in one member and hold it in another (an HTTP archive's
+// {"name": "password", "value": ...}, "- name: API_TOKEN" then "value: ...", a header's tuple) and of XML
+// elements named for a credential. The members are rows of core/credentialfamilies.h.
 namespace Utils::Masking {
 
 // XML elements named for a credential ("<password>x</password>", "<api-key>x</api-key>"): the content

@@ -3,6 +3,8 @@
 #include "core/masking/text.h"
 #include "core/masking/words.h"
 
+// The reader of SQL that sets a password (IDENTIFIED BY, PASSWORD, an INSERT's credential columns). Its words
+// and columns are rows of core/credentialfamilies.h.
 namespace Utils::Masking {
 
 // SQL that sets a password, when a keyword of the table starts at `at`: the password of the first row from

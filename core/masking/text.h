@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <array>
 
+// The masking's lowest room: the lexical reading that every reader shares. Blanks, quotes and backslashes, brackets,
+// line breaks (plain and escaped), a URL's characters as percent-encoding spells them at any depth, the spans a
+// reader gives back, and what a secret is masked with. It reads no table of names and calls no reader: a helper
+// that two readers share comes down here, never sideways into either reader's room.
 namespace Utils::Masking {
 
 // What a secret is masked with.

@@ -2,6 +2,8 @@
 
 #include "core/masking/text.h"
 
+// Tokens read wherever they stand: dotted tokens of three parts or more and JSON web tokens. Below the
+// addresses, whose items hold them, and the driver, which masks them last on every line.
 namespace Utils::Masking {
 
 // Every bare token of dotted parts ("a.b.c", three parts or more, however many) is masked whole. One

@@ -17,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-
 namespace Utils::Masking {
 
 using namespace CredentialFamilies;

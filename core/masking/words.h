@@ -3,6 +3,9 @@
 #include "core/masking/text.h"
 #include "core/credentialfamilies.h"
 
+// The words and values as the table-driven readers read them (records, SQL, clients, prompts, numbered keys): a
+// word's bounds in any case, a bare or quoted value, a record's member before its separator, and what the first
+// look keeps for one text while it asks them. Below the readers, beside core/masking/text.h.
 namespace Utils::Masking {
 
 // A name, a prompt or an option is read this far at the most: the first look's work at a mark is constant.
