@@ -28,7 +28,6 @@ namespace {
 
 QString sanitizeText(const QString& text, int depth);
 
-
 // "a=1&b=2;c" with each value of a credential's name masked and nested URLs sanitised in turn;
 // the separators and everything else stay as they were.
 QString sanitizeItems(const QString& items, int depth)
@@ -331,7 +330,6 @@ QList<Span> pathSegmentSpans(const QString& text)
     return spans;
 }
 
-
 bool authorityMayHoldSecret(QStringView text, qsizetype at, qsizetype* readTo)
 {
     if (at < *readTo)
@@ -360,7 +358,6 @@ bool authorityMayHoldSecret(QStringView text, qsizetype at, qsizetype* readTo)
     *readTo = end;
     return false;
 }
-
 
 QUrl sanitizeUrl(const QUrl& url, int depth)
 {

@@ -1,9 +1,9 @@
 #include "core/masking/clients.h"
 
+#include "core/credentialfamilies.h"
 #include "core/masking/names.h"
 #include "core/masking/text.h"
 #include "core/masking/words.h"
-#include "core/credentialfamilies.h"
 
 #include <QChar>
 #include <QLatin1String>
@@ -431,11 +431,9 @@ Found clientPasswordAt(QStringView text, qsizetype at, FirstLook& look)
     return {};
 }
 
-
 qsizetype optionListItem(QStringView text, qsizetype at, qsizetype after)
 {
     return nextListItem(text, at, after);
 }
-
 
 } // namespace Utils::Masking

@@ -31,7 +31,6 @@
 #include <QString>
 #include <QStringView>
 #include <QByteArray>
-#include <QRegularExpression>
 #include <QUrl>
 
 #include <algorithm>

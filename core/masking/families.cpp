@@ -1,13 +1,13 @@
 #include "core/masking/families.h"
 
+#include "core/credentialfamilies.h"
+#include "core/keyformats.h"
 #include "core/masking/clients.h"
 #include "core/masking/keys.h"
 #include "core/masking/prompts.h"
 #include "core/masking/records.h"
 #include "core/masking/sql.h"
 #include "core/masking/words.h"
-#include "core/credentialfamilies.h"
-#include "core/keyformats.h"
 
 #include <QChar>
 #include <QLatin1String>
@@ -115,7 +115,6 @@ QList<std::array<char16_t, 2>> firstLookPairs()
     return pairs;
 }
 
-
 bool mayStartAtMark(QStringView text, qsizetype at, FirstLook& look)
 {
     if (!isMark(text[at].unicode()))
@@ -124,7 +123,6 @@ bool mayStartAtMark(QStringView text, qsizetype at, FirstLook& look)
     const Found found = familyAt(text, at, look, &mayFollow);
     return mayFollow || found.end > found.start;
 }
-
 
 QList<Found> secrets(QStringView text)
 {

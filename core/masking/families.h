@@ -16,8 +16,6 @@ QList<Found> secrets(QStringView text);
 QList<char16_t> firstLookMarks();
 QList<std::array<char16_t, 2>> firstLookPairs();
 
-
-
 // The reading behind mayStartAt, at a mark that its first test leaves.
 bool mayStartAtMark(QStringView text, qsizetype at, FirstLook& look);
 
@@ -48,6 +46,5 @@ Q_ALWAYS_INLINE bool mayStartAt(QStringView text, qsizetype at, FirstLook& look)
     }
     return mayStartAtMark(text, at, look);
 }
-
 
 } // namespace Utils::Masking

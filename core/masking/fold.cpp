@@ -7,9 +7,6 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
-#include <QByteArray>
-#include <QRegularExpression>
-#include <QUrl>
 
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>

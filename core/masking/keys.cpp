@@ -1,9 +1,9 @@
 #include "core/masking/keys.h"
 
-#include "core/masking/text.h"
-#include "core/masking/words.h"
 #include "core/credentialfamilies.h"
 #include "core/keyformats.h"
+#include "core/masking/text.h"
+#include "core/masking/words.h"
 
 #include <QChar>
 #include <QLatin1String>
@@ -27,7 +27,6 @@ namespace {
 
 // The longest label of a PEM block ("ENCRYPTED PRIVATE KEY") with room to spare.
 constexpr qsizetype kPemLabelChars = 64;
-
 
 } // namespace
 

@@ -1,9 +1,9 @@
 #include "core/masking/names.h"
 
-#include "core/masking/text.h"
-#include "core/masking/words.h"
 #include "core/credentialfamilies.h"
 #include "core/credentialwords.h"
+#include "core/masking/text.h"
+#include "core/masking/words.h"
 
 #include <QChar>
 #include <QLatin1String>
@@ -11,13 +11,7 @@
 #include <QString>
 #include <QStringView>
 #include <QByteArray>
-#include <QRegularExpression>
 #include <QUrl>
-
-#include <unicode/uchar.h>
-#include <unicode/unorm2.h>
-#include <unicode/uspoof.h>
-#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <array>
@@ -342,7 +336,6 @@ bool isCredentialNameAsWritten(QStringView written)
     return isSessionCookieName(written);
 }
 
-
 bool isQualifiedNoun(QStringView word)
 {
     // The nouns, read once from the table.
@@ -428,7 +421,6 @@ QString withoutJsonEscapes(QStringView name)
     return out;
 }
 
-
 bool isCredentialName(QStringView written)
 {
     const char16_t* chars = written.utf16();
@@ -457,7 +449,6 @@ bool qualifiedByWordBefore(QStringView text, qsizetype nameStart, qsizetype name
         --previous;
     return previous < previousEnd && isCredentialNameAsWritten(text.mid(previous, nameEnd - previous));
 }
-
 
 bool isSessionCookieNameAsRead(QStringView name)
 {
@@ -503,6 +494,5 @@ bool isSessionCookieNameAsRead(QStringView name)
     }
     return false;
 }
-
 
 } // namespace Utils::Masking

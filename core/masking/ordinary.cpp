@@ -1,9 +1,9 @@
 #include "core/masking/ordinary.h"
 
+#include "core/credentialfamilies.h"
 #include "core/masking/names.h"
 #include "core/masking/text.h"
 #include "core/masking/words.h"
-#include "core/credentialfamilies.h"
 
 #include <QChar>
 #include <QLatin1String>
@@ -247,6 +247,5 @@ bool isOrdinaryValue(QStringView text, qsizetype start, qsizetype end)
         return !isCredentialName(value.first(equals)) && isOrdinaryAfter(name, separator, value.sliced(equals + 1));
     return isOrdinaryAfter(name, separator, value);
 }
-
 
 } // namespace Utils::Masking

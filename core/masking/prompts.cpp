@@ -1,9 +1,9 @@
 #include "core/masking/prompts.h"
 
+#include "core/credentialfamilies.h"
 #include "core/masking/names.h"
 #include "core/masking/text.h"
 #include "core/masking/words.h"
-#include "core/credentialfamilies.h"
 
 #include <QChar>
 #include <QLatin1String>

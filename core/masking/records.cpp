@@ -1,9 +1,9 @@
 #include "core/masking/records.h"
 
+#include "core/credentialfamilies.h"
 #include "core/masking/names.h"
 #include "core/masking/text.h"
 #include "core/masking/words.h"
-#include "core/credentialfamilies.h"
 
 #include <QChar>
 #include <QLatin1String>
@@ -224,7 +224,6 @@ void recordSecrets(QStringView text, QList<Found>& found)
     flush();
 }
 
-
 Found elementText(QStringView text, qsizetype start)
 {
     const QLatin1String cdata("<![CDATA[");
@@ -238,6 +237,5 @@ Found elementText(QStringView text, qsizetype start)
     const qsizetype close = text.indexOf(QLatin1Char('<'), start);
     return { start, close < 0 ? text.size() : close };
 }
-
 
 } // namespace Utils::Masking

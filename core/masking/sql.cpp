@@ -1,8 +1,8 @@
 #include "core/masking/sql.h"
 
+#include "core/credentialfamilies.h"
 #include "core/masking/names.h"
 #include "core/masking/words.h"
-#include "core/credentialfamilies.h"
 
 #include <QChar>
 #include <QLatin1String>

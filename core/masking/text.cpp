@@ -20,7 +20,6 @@ namespace Utils::Masking {
 
 namespace {
 
-
 } // namespace
 
 qsizetype indexOfCaseless(QStringView text, QLatin1String word, qsizetype from)
@@ -44,7 +43,6 @@ qsizetype indexOfCaseless(QStringView text, QLatin1String word, qsizetype from)
 }
 
 namespace {
-
 
 } // namespace
 

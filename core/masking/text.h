@@ -29,7 +29,6 @@ struct Found
     qsizetype end = 0;
 };
 
-
 // Where a lower-case ASCII word stands in the text at or after `from`, in any case, as a caseless
 // QStringView::indexOf finds it; -1 when nowhere. Qt folds every character by Unicode's simple case
 // folding, and outside ASCII only "\u017F" and the Kelvin sign fold into ASCII (as "s" and "k"): a word

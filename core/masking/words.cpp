@@ -1,7 +1,7 @@
 #include "core/masking/words.h"
 
-#include "core/masking/text.h"
 #include "core/credentialfamilies.h"
+#include "core/masking/text.h"
 
 #include <QChar>
 #include <QLatin1String>
@@ -22,7 +22,6 @@ namespace Utils::Masking {
 using namespace CredentialFamilies;
 
 namespace {
-
 
 } // namespace
 

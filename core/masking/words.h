@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/masking/text.h"
 #include "core/credentialfamilies.h"
+#include "core/masking/text.h"
 
 // The words and values as the table-driven readers read them (records, SQL, clients, prompts, numbered keys): a
 // word's bounds in any case, a bare or quoted value, a record's member before its separator, and what the first
@@ -65,7 +65,6 @@ inline qsizetype memberEnd(QStringView text, qsizetype at)
         return -1;
     return end;
 }
-
 
 inline bool isWordCharacter(char16_t c)
 {
