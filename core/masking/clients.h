@@ -14,6 +14,7 @@ namespace Utils::Masking {
 // "--password=<v>" form is an item of free text.
 Span optionValueAt(QStringView text, qsizetype at, int* clientNamed);
 
+// Every credential's option and client's password option of the text with its value.
 QList<Span> optionValueSpans(const QString& text);
 
 // The password a client's option carries, when the option starts at `at` (or, for "user/<v>@db", when the

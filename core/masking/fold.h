@@ -24,6 +24,7 @@ inline bool mayFoldCharacter(char16_t c)
     return c >= 0x80 || c == u'&' || c == u'\n' || c == u'\r' || c == u'\\' || c == u'%' || c == u'"' || c == 0x1B;
 }
 
+// Whether the character at `at` reads otherwise than as itself in the folded line.
 bool mayFoldAt(QStringView text, qsizetype at, BreakRun& run);
 
 // The folded reading of a line, and where its characters come from. Most characters read as one character

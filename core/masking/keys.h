@@ -56,6 +56,7 @@ QList<Span> bareKeySpans(const QString& text);
 // from the marker, so an address is found with its scheme or without it.
 Span hookKeyAt(QStringView text, qsizetype at);
 
+// Every webhook address's key of the text.
 QList<Span> hookKeySpans(const QString& text);
 
 // A key of the numbered formats whose marker starts at `at` ("<digits>:AA<key>"): the whole key, or an

@@ -14,6 +14,7 @@ namespace Utils::Masking {
 // An empty span when none does. `netrc` keeps, for the text, whether it holds them (-1 before the look).
 Span proseValueAt(QStringView text, qsizetype at, int* netrc);
 
+// Every value that a credential's words announce in the text's prose.
 QList<Span> proseSpans(const QString& text);
 
 // A prompt answered on its line, or on the next when the prompt ends its own ("...':\n<v>"), when its words

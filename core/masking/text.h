@@ -70,8 +70,10 @@ inline char16_t plainSeparator(char16_t c)
     }
 }
 
+// Whether the text holds a full-width or small form of ":" or "=".
 bool containsWideSeparator(QStringView text);
 
+// The character spelled at `at`, percent-encoded at any depth, its separators read as the plain ones.
 Spelled spelledAt(QStringView text, qsizetype at);
 
 inline bool isItemSeparator(char16_t c)
@@ -193,6 +195,7 @@ inline bool closesBracket(char16_t c)
 // The backslashes right before `at`.
 qsizetype backslashesBefore(QStringView text, qsizetype at);
 
+// Whether the word stands in the text at `at`.
 bool startsWithLatin1(QStringView text, qsizetype at, QLatin1String word, Qt::CaseSensitivity cs);
 
 inline bool isAsciiLetterOrDigit(char16_t c)
@@ -200,6 +203,7 @@ inline bool isAsciiLetterOrDigit(char16_t c)
     return isAsciiLetter(c) || (c >= u'0' && c <= u'9');
 }
 
+// Whether the character may stand in a key's body of the given kind (core/keyformats.h).
 bool isKeyBodyCharacter(KeyFormats::Body body, char16_t c);
 
 inline bool isProseWordCharacter(char16_t c)

@@ -71,8 +71,10 @@ inline bool isWordCharacter(char16_t c)
     return c == u'_' || QChar::isLetterOrNumber(c);
 }
 
+// Whether no word character stands right before `at`.
 bool startsWordAt(QStringView text, qsizetype at);
 
+// Past the blanks (spaces and tabs) from `at`.
 qsizetype skipBlanks(QStringView text, qsizetype at);
 
 // SQL's literals and rows may stand on the lines after their keywords.
@@ -81,6 +83,7 @@ inline bool isSpace(char16_t c)
     return isBlank(c) || c == u'\n' || c == u'\r';
 }
 
+// Past the blanks and line breaks from `at`.
 qsizetype skipSpace(QStringView text, qsizetype at);
 
 // The length of the line break `c` ("\n" or "\r") at `at`, written or as an escape; 0 when none stands there.
@@ -102,6 +105,7 @@ inline QLatin1String latin(std::string_view word)
     return QLatin1String(word.data(), qsizetype(word.size()));
 }
 
+// Whether the text is the ASCII word, in any case.
 bool equalsCaseless(QStringView text, std::string_view word);
 
 template <typename Rows> bool isOneOf(QStringView text, const Rows& rows)
@@ -125,6 +129,7 @@ struct Value
     bool quoted = false;
 };
 
+// Whether an unquoted value ends at `at`: a blank (plain or escaped), a quote, a bracket or an item's separator.
 bool endsBareValueAt(QStringView text, qsizetype at);
 
 // A quoted value from its quote at `quote`, read no further than `limit` characters: up to its closing quote
@@ -150,6 +155,7 @@ Value memberValue(QStringView text, qsizetype from);
 // "key=", "name" of "- name:"): its ASCII letters, read back over its quotes and escapes.
 QStringView memberBefore(QStringView text, qsizetype at);
 
+// Whether a name's separator stands at `at`: "=" but not "==", ":" but not an address's "://".
 bool isSeparatorAt(QStringView text, qsizetype at);
 
 // The rows of the prompts (first) and of SQL (second) whose words start with the two letters at `at`, a
