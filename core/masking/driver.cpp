@@ -65,9 +65,11 @@ bool opensFoldedValue(QStringView text, const Span& span)
 // The text with the spans masked, wherever several readers found them.
 QString masked(const QString& text, QList<Span> spans)
 {
+    // A value masked already (as a line read again finds every one) is no ordinary value: not asked.
     spans.removeIf([&](const Span& span) {
         return span.end <= span.start || opensFoldedValue(text, span)
-            || isOrdinaryItemValue(text, span.start, span.end);
+            || (QStringView(text).sliced(span.start, span.end - span.start) != kRedacted
+                && isOrdinaryItemValue(text, span.start, span.end));
     });
     if (spans.isEmpty())
         return text;
@@ -135,10 +137,12 @@ QString maskDecodedFamilies(const QString& url)
 {
     if (!url.contains(QLatin1Char('%')) && !url.contains(QLatin1Char('+')))
         return url;
-    QString decoded;
-    QList<qsizetype> writtenAt; // where each character of the decoded address stands in the address, then its end
-    decoded.reserve(url.size());
-    writtenAt.reserve(url.size() + 1);
+    // Written in place, a character at a time: the address may be the whole of a long line.
+    QString decoded(url.size(), Qt::Uninitialized);
+    QList<qsizetype> writtenAt(url.size() + 1); // where each decoded character stands in the address, then its end
+    QChar* out = decoded.data();
+    qsizetype* from = writtenAt.data();
+    qsizetype length = 0;
     bool query = false;
     bool changed = false;
     for (qsizetype at = 0; at < url.size();) {
@@ -149,13 +153,14 @@ QString maskDecodedFamilies(const QString& url)
         query = query || (s.c == u'?' && s.length == 1);
         const char16_t c = query && s.c == u'+' && s.length == 1 ? u' ' : s.c;
         changed = changed || c != url[at].unicode();
-        decoded += QChar(c);
-        writtenAt.append(at);
+        out[length] = QChar(c);
+        from[length++] = at;
         at += s.length;
     }
     if (!changed)
         return url;
-    writtenAt.append(url.size());
+    decoded.truncate(length);
+    from[length] = url.size();
     QList<Span> spans;
     for (const auto& [start, end] : secrets(decoded))
         spans.append({ writtenAt[start], writtenAt[end] });

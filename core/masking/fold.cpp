@@ -184,25 +184,6 @@ char16_t plainQuote(char16_t c)
     }
 }
 
-// The value of `digits` hexadecimal digits at `from`; -1 when they do not all stand there.
-int hexValueAt(QStringView text, qsizetype from, int digits)
-{
-    if (from + digits > text.size())
-        return -1;
-    int value = 0;
-    for (qsizetype p = from; p < from + digits; ++p) {
-        const char16_t c = text[p].unicode();
-        const int digit = c >= u'0' && c <= u'9' ? c - u'0'
-            : c >= u'a' && c <= u'f'             ? c - u'a' + 10
-            : c >= u'A' && c <= u'F'             ? c - u'A' + 10
-                                                 : -1;
-        if (digit < 0)
-            return -1;
-        value = value * 16 + digit;
-    }
-    return value;
-}
-
 // The backslashes that an escape may stand after: JSON escaped three times over writes seven.
 constexpr qsizetype kEscapeBackslashes = 8;
 

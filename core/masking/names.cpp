@@ -431,6 +431,9 @@ bool isCredentialName(QStringView written)
 
 QString decodedName(QStringView name)
 {
+    // Most names hold no escape: no trip through UTF-8.
+    if (!name.contains(QLatin1Char('%')))
+        return name.toString();
     QByteArray bytes = name.toUtf8();
     for (int round = 0; round < kMaxNestedUrls && bytes.contains('%'); ++round)
         bytes = QByteArray::fromPercentEncoding(bytes);

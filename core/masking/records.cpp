@@ -235,7 +235,11 @@ Found elementText(QStringView text, qsizetype start)
         return { open + cdata.size(), close < 0 ? text.size() : close };
     }
     const qsizetype close = text.indexOf(QLatin1Char('<'), start);
-    return { start, close < 0 ? text.size() : close };
+    const qsizetype end = close < 0 ? text.size() : close;
+    // Blanks before a child element are the element's layout, not its text ("<Password>\n  <Value>").
+    if (close >= 0 && std::all_of(text.begin() + start, text.begin() + end, [](QChar c) { return c.unicode() <= 0x20; }))
+        return { end, end };
+    return { start, end };
 }
 
 } // namespace Utils::Masking

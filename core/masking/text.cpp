@@ -18,10 +18,6 @@
 
 namespace Utils::Masking {
 
-namespace {
-
-} // namespace
-
 qsizetype indexOfCaseless(QStringView text, QLatin1String word, qsizetype from)
 {
     const std::string_view needle(word.data(), size_t(word.size()));
@@ -52,11 +48,28 @@ bool containsWideSeparator(QStringView text)
         [](QChar c) { return c.unicode() >= 0xFE00 && plainSeparator(c.unicode()) != c.unicode(); });
 }
 
-Spelled spelledAt(QStringView text, qsizetype at)
+// The value of `digits` hexadecimal digits at `from`; -1 when they do not all stand there.
+int hexValueAt(QStringView text, qsizetype from, int digits)
 {
-    const char16_t c = text[at].unicode();
-    if (c != u'%')
-        return { plainSeparator(c), 0, 1 };
+    if (from + digits > text.size())
+        return -1;
+    int value = 0;
+    for (qsizetype p = from; p < from + digits; ++p) {
+        const char16_t c = text[p].unicode();
+        const int digit = c >= u'0' && c <= u'9' ? c - u'0'
+            : c >= u'a' && c <= u'f'             ? c - u'a' + 10
+            : c >= u'A' && c <= u'F'             ? c - u'A' + 10
+                                                 : -1;
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+Spelled spelledEscapeAt(QStringView text, qsizetype at)
+{
+    const char16_t c = u'%';
     const qsizetype size = text.size();
     qsizetype p = at + 1;
     int depth = 1;
@@ -68,7 +81,7 @@ Spelled spelledAt(QStringView text, qsizetype at)
     // As deep as URLs are followed into one another, and no deeper: the scans stay linear.
     if (depth > kMaxNestedUrls || p + 1 >= size || !isHexDigit(text[p]) || !isHexDigit(text[p + 1]))
         return { c, 0, 1 };
-    return { char16_t(text.mid(p, 2).toUShort(nullptr, 16)), depth, p + 2 - at };
+    return { char16_t(hexValueAt(text, p, 2)), depth, p + 2 - at };
 }
 
 qsizetype valueEnd(QStringView text, qsizetype from, int depth, bool inPath)

@@ -73,8 +73,19 @@ inline char16_t plainSeparator(char16_t c)
 // Whether the text holds a full-width or small form of ":" or "=".
 bool containsWideSeparator(QStringView text);
 
-// The character spelled at `at`, percent-encoded at any depth, its separators read as the plain ones.
-Spelled spelledAt(QStringView text, qsizetype at);
+// The value of `digits` hexadecimal digits at `from`; -1 when they do not all stand there.
+int hexValueAt(QStringView text, qsizetype from, int digits);
+
+// The character spelled at `at` when a "%" stands there.
+Spelled spelledEscapeAt(QStringView text, qsizetype at);
+
+// The character spelled at `at`, percent-encoded at any depth, its separators read as the plain ones. Every
+// character of an address passes here: the plain ones inline, the escapes apart.
+Q_ALWAYS_INLINE Spelled spelledAt(QStringView text, qsizetype at)
+{
+    const char16_t c = text[at].unicode();
+    return c != u'%' ? Spelled { plainSeparator(c), 0, 1 } : spelledEscapeAt(text, at);
+}
 
 inline bool isItemSeparator(char16_t c)
 {
