@@ -1699,6 +1699,108 @@ qsizetype appendMappingValues(QStringView text, qsizetype indentation, qsizetype
     return size;
 }
 
+// Where the line of a value at `at` starts, when a line break (written or escaped) stands between the separator
+// that ends at `from` and the value, with only blanks after it; -1 when the value stands on the separator's line.
+qsizetype valueLineStart(QStringView text, qsizetype from, qsizetype at)
+{
+    qsizetype line = -1;
+    for (qsizetype p = at; p > from;) {
+        const char16_t c = text[p - 1].unicode();
+        if (isBlank(c) || c == u'\r') {
+            --p;
+        } else if (c == u'\n') {
+            line = line < 0 ? p : line;
+            --p;
+        } else if (p - 2 >= from && lineBreakLength(text, p - 2) == 2) {
+            line = line < 0 ? p : line;
+            p -= 2;
+        } else {
+            return -1;
+        }
+    }
+    return line;
+}
+
+// Where the line that `at` stands on ends: at its line break, written or escaped, or the text's end.
+qsizetype lineEndFrom(QStringView text, qsizetype at)
+{
+    while (at < text.size() && text[at] != QLatin1Char('\r') && lineBreakLength(text, at) == 0)
+        ++at;
+    return at;
+}
+
+// Whether the line from `at` holds more than one word.
+bool holdsWords(QStringView text, qsizetype at)
+{
+    const qsizetype end = lineEndFrom(text, at);
+    bool blank = false;
+    for (; at < end; ++at) {
+        const bool isBlankHere = isBlank(text[at].unicode());
+        if (blank && !isBlankHere)
+            return true;
+        blank = isBlankHere;
+    }
+    return false;
+}
+
+qsizetype skipBlanksFrom(QStringView text, qsizetype at)
+{
+    while (at < text.size() && isBlank(text[at].unicode()))
+        ++at;
+    return at;
+}
+
+bool isListItemAt(QStringView text, qsizetype at)
+{
+    return at + 1 < text.size() && text[at] == QLatin1Char('-') && isBlank(text[at + 1].unicode());
+}
+
+// A YAML list that stands as a credential's value on the lines after its name ("tokens:" over "- <v>"), the
+// name's line indented by `indentation` and the list's first item at `from`: each item's text is appended, a
+// quoted one's inside its quotes; a mapping as an item is left to the members' reading. Returns where the list
+// ends.
+qsizetype appendListItems(QStringView text, qsizetype indentation, qsizetype from, QList<Span>& spans)
+{
+    const qsizetype size = text.size();
+    qsizetype at = from;
+    while (isListItemAt(text, at)) {
+        const qsizetype start = skipBlanksFrom(text, at + 2);
+        qsizetype end = lineEndFrom(text, start);
+        Span member;
+        qsizetype memberValue = 0;
+        if (!yamlMemberAt(text, at, &member, &memberValue)) {
+            Span item = quotedValue(text, start, false);
+            if (item.end == start) {
+                item = { start, end };
+                while (item.end > item.start && isBlank(text[item.end - 1].unicode()))
+                    --item.end;
+            }
+            if (item.end > item.start)
+                spans.append(item);
+        }
+        // The next item: on the next line that is not blank, at the name's indentation or deeper.
+        qsizetype line = end;
+        for (;;) {
+            if (line < size && text[line] == QLatin1Char('\r'))
+                ++line;
+            const qsizetype lineBreak = line < size ? lineBreakLength(text, line) : 0;
+            if (lineBreak == 0)
+                return line;
+            line += lineBreak;
+            const qsizetype first = skipBlanksFrom(text, line);
+            if (first < size && (text[first] == QLatin1Char('\r') || lineBreakLength(text, first) > 0)) {
+                line = first;
+                continue;
+            }
+            if (first - line < indentation)
+                return line;
+            at = first;
+            break;
+        }
+    }
+    return at;
+}
+
 // Where a prompt's name ends when a remark in brackets stands between it and its ":" at `at` ("Password
 // (again): ", "Enter keystore password (RETURN if same as keystore password): "): at the remark's "(", a blank
 // before it; `at` when none stands there. The remark is read back on its line to its "(", and no further than
@@ -1873,6 +1975,29 @@ QList<Span> textItemSpans(const QString& text)
                 if (value.start >= mappingEnd)
                     mappingEnd = appendMappingValues(text, indentationAt(text, nameStart), line, spans);
                 continue;
+            }
+        }
+        // A value on a line after its name's: a list's items, each masked ("tokens:" over "- <v>"); a line indented
+        // deeper (a YAML scalar) or of one word (a prompt's answer). A line of more words at the name's own
+        // indentation or less is what the program writes next ("Password:" over "Sorry, try again.").
+        if (colon && named && properties.end == properties.start && value.end > value.start) {
+            if (const qsizetype line = valueLineStart(text, next, value.start); line >= 0) {
+                const qsizetype indentation = indentationAt(text, nameStart);
+                if (isListItemAt(text, value.start)) {
+                    if (value.start >= mappingEnd)
+                        mappingEnd = appendListItems(text, indentation, value.start, spans);
+                    continue;
+                }
+                if (value.start - line <= indentation) {
+                    if (holdsWords(text, value.start))
+                        continue;
+                } else if (text[value.start] != QLatin1Char('"') && text[value.start] != QLatin1Char('\'')
+                    && !opensBracket(text[value.start].unicode())) {
+                    // A plain scalar is the whole line, blanks and all.
+                    value.end = lineEndFrom(text, value.start);
+                    while (value.end > value.start && isBlank(text[value.end - 1].unicode()))
+                        --value.end;
+                }
             }
         }
         const bool inQuery

@@ -584,6 +584,29 @@ bool isPlaceholder(QStringView value)
         || value.startsWith(QLatin1Char('%')) || equalsCaseless(value, "null") || equalsCaseless(value, "default");
 }
 
+// Where a call whose "(" stands at `open` ends: after the ")" that closes it, over the quoted strings and calls
+// within; at the statement's ";" or the text's end when none does.
+qsizetype sqlCallEnd(QStringView text, qsizetype open)
+{
+    const qsizetype size = text.size();
+    int depth = 0;
+    for (qsizetype at = open; at < size;) {
+        const char16_t c = text[at].unicode();
+        if (c == u'\'' || c == u'"') {
+            at = std::max(at + 1, quotedValue(text, at).next);
+            continue;
+        }
+        if (c == u';')
+            return at;
+        if (c == u'(')
+            ++depth;
+        else if (c == u')' && --depth == 0)
+            return at + 1;
+        ++at;
+    }
+    return size;
+}
+
 // An INSERT whose column list names a password, when its "VALUES" starts at `at`: the values of those columns
 // in every row it inserts, on its line or the lines after, are added; returns where its rows end, or -1.
 qsizetype insertPasswordsAt(QStringView text, qsizetype at, QList<Found>* found)
@@ -598,7 +621,11 @@ qsizetype insertPasswordsAt(QStringView text, qsizetype at, QList<Found>* found)
     while (p < size && text[p] == QLatin1Char('(')) {
         ++p;
         for (int column = 0; p < size && text[p] != QLatin1Char(')'); ++column) {
-            const Value value = readValue(text, skipSqlSpace(text, p));
+            Value value = readValue(text, skipSqlSpace(text, p));
+            // A call ("NOW()", "crypt('<v>', gen_salt('bf'))") is one value, its arguments with it.
+            if (const qsizetype call = value.quoted ? -1 : text.sliced(value.start, value.end - value.start).indexOf(u'(');
+                call >= 0)
+                value.end = value.next = sqlCallEnd(text, value.start + call);
             if (column < columns.size() && columns[column] && value.end > value.start
                 && (value.quoted || !isPlaceholder(text.sliced(value.start, value.end - value.start))))
                 found->append({ value.start, value.end });
@@ -1124,7 +1151,11 @@ Found elementText(QStringView text, qsizetype start)
         return { open + cdata.size(), close < 0 ? text.size() : close };
     }
     const qsizetype close = text.indexOf(QLatin1Char('<'), start);
-    return { start, close < 0 ? text.size() : close };
+    const qsizetype end = close < 0 ? text.size() : close;
+    // Blanks before a child element are the element's layout, not its text ("<Password>\n  <Value>").
+    if (close >= 0 && std::all_of(text.begin() + start, text.begin() + end, [](QChar c) { return c.unicode() <= 0x20; }))
+        return { end, end };
+    return { start, end };
 }
 
 bool isSessionCookieNameAsRead(QStringView name)
