@@ -2439,7 +2439,11 @@ QList<Span> proseSpans(const QString& text)
 // The text with the spans masked, wherever several readers found them.
 QString masked(const QString& text, QList<Span> spans)
 {
-    spans.removeIf([&](const Span& span) { return MaskingFamilies::isOrdinaryValue(text, span.start, span.end); });
+    // A value masked already (as a line read again finds every one) is no ordinary value: not asked.
+    spans.removeIf([&](const Span& span) {
+        return QStringView(text).sliced(span.start, span.end - span.start) != kRedacted
+            && MaskingFamilies::isOrdinaryValue(text, span.start, span.end);
+    });
     if (spans.isEmpty())
         return text;
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });

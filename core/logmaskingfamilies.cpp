@@ -911,7 +911,7 @@ const QList<char16_t>& marks()
     return list;
 }
 
-bool isMark(char16_t c)
+Q_ALWAYS_INLINE bool isMark(char16_t c)
 {
     static const std::array<bool, 128> table = [] {
         std::array<bool, 128> marked {};
