@@ -340,10 +340,10 @@ KillOutcome runChild(const char* self, int signal)
 }
 
 // Every generated and hand-made shape at 100 KB by this build and the peer, masked once each, in ms. The
-// slowest of either build are then counted in instructions under callgrind, inside the masking call only, by
-// both builds alternating (a time read once on a busy machine names a different worst each run); the dearest
-// by instructions is named and counted again at 1 MB by both. Every one of the slowest is also timed natively
-// at 100 KB and 1 MB in fresh processes for its growth (1 MB under callgrind for each would take the bench
+// slowest of either build, and every hand-made one, are then counted in instructions under callgrind, inside the
+// masking call only, by both builds alternating (a time read once on a busy machine names a different worst each run);
+// the dearest by instructions is named and counted again at 1 MB by both. Every one of the slowest is also timed
+// natively at 100 KB and 1 MB in fresh processes for its growth (1 MB under callgrind for each would take the bench
 // past its time). Printed, and their figures for the RESULT line.
 QString shapeSweep(const QString& self, const QString& peer, int rounds)
 {
@@ -365,6 +365,11 @@ QString shapeSweep(const QString& self, const QString& peer, int rounds)
     QStringList names;
     for (qsizetype i = 0; i < sorted.size() && i < kSlowest; ++i)
         names << sorted[i].second;
+    // The hand-made shapes are counted whatever their time read once: a busy machine's time may pass them over.
+    for (const auto& line : TestSupport::HostileLines::handMade(1)) {
+        if (!names.contains(line.name))
+            names << line.name;
+    }
     const auto printable = [](QString name) { return name.replace(QLatin1Char('\n'), QLatin1String("\\n")); };
     const auto sweepMax = [](const QMap<QString, double>& figures) {
         return figures.isEmpty() ? 0.0 : *std::max_element(figures.cbegin(), figures.cend());
@@ -394,8 +399,9 @@ QString shapeSweep(const QString& self, const QString& peer, int rounds)
         figures.large = BenchStats::median(large);
         return figures;
     };
-    std::printf("  the %lld slowest of either build: M instructions per 100 KB (callgrind%s), then ms at 100 KB and "
-                "1 MB in fresh processes (median of %d) and their growth\n",
+    std::printf(
+        "  the %lld slowest of either build and the hand-made: M instructions per 100 KB (callgrind%s), then ms "
+        "at 100 KB and 1 MB in fresh processes (median of %d) and their growth\n",
         qint64(names.size()), valgrind.isEmpty() ? ": no valgrind" : "", std::min(rounds, kFreshRounds));
     QMap<QString, Figures> mine, theirs;
     for (qsizetype i = 0; i < names.size(); ++i) {
