@@ -440,30 +440,31 @@ QString shapeSweep(const QString& self, const QString& peer, int rounds)
         growthMax = std::max(growthMax, mine[name].growth());
         peerGrowthMax = std::max(peerGrowthMax, theirs.value(name).growth());
     }
-    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(worst));
-    QString result = QStringLiteral(" shapes=%1 shapes_sweep_max_ms=%2 shapes_growth_ms_max=%3 dearest_shape=%4 "
-                                    "dearest_ir_100k=%5 dearest_ms_100k=%6 dearest_ms_1m=%7")
+    // A name is put in apart: its escapes ("%3A") would read as the places of the figures after it.
+    const auto encoded = [](const QString& name) { return QString::fromLatin1(QUrl::toPercentEncoding(name)); };
+    QString result = QStringLiteral(" shapes=%1 shapes_sweep_max_ms=%2 shapes_growth_ms_max=%3")
                          .arg(own.size())
                          .arg(sweepMax(own), 0, 'f', 2)
                          .arg(growthMax, 0, 'f', 1)
-                         .arg(encoded)
-                         .arg(mine[worst].instructions, 0, 'f', 0)
-                         .arg(mine[worst].small, 0, 'f', 2)
-                         .arg(mine[worst].large, 0, 'f', 2);
+        + QStringLiteral(" dearest_shape=") + encoded(worst)
+        + QStringLiteral(" dearest_ir_100k=%1 dearest_ms_100k=%2 dearest_ms_1m=%3")
+              .arg(mine[worst].instructions, 0, 'f', 0)
+              .arg(mine[worst].small, 0, 'f', 2)
+              .arg(mine[worst].large, 0, 'f', 2);
     std::printf(
         "  dearest: %s, %.1f M instructions per 100 KB", qPrintable(printable(worst)), mine[worst].instructions / 1e6);
     if (!peer.isEmpty()) {
         std::printf(" (peer %.1f M); the peer's dearest: %s, %.1f M (this build %.1f M)",
             theirs[worst].instructions / 1e6, qPrintable(printable(peerWorst)), theirs[peerWorst].instructions / 1e6,
             mine[peerWorst].instructions / 1e6);
-        result += QStringLiteral(" peer_dearest_ir_100k=%1 peer_shapes_sweep_max_ms=%2 peer_shapes_growth_ms_max=%3 "
-                                 "peer_dearest_shape=%4 peer_dearest_own_ir_100k=%5 peer_dearest_peer_ir_100k=%6")
+        result += QStringLiteral(" peer_dearest_ir_100k=%1 peer_shapes_sweep_max_ms=%2 peer_shapes_growth_ms_max=%3")
                       .arg(theirs[worst].instructions, 0, 'f', 0)
                       .arg(sweepMax(other), 0, 'f', 2)
                       .arg(peerGrowthMax, 0, 'f', 1)
-                      .arg(QString::fromLatin1(QUrl::toPercentEncoding(peerWorst)))
-                      .arg(mine[peerWorst].instructions, 0, 'f', 0)
-                      .arg(theirs[peerWorst].instructions, 0, 'f', 0);
+            + QStringLiteral(" peer_dearest_shape=") + encoded(peerWorst)
+            + QStringLiteral(" peer_dearest_own_ir_100k=%1 peer_dearest_peer_ir_100k=%2")
+                  .arg(mine[peerWorst].instructions, 0, 'f', 0)
+                  .arg(theirs[peerWorst].instructions, 0, 'f', 0);
     }
     std::printf("\n");
     if (valgrind.isEmpty())
