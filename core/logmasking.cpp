@@ -442,6 +442,7 @@ qsizetype indexOfCaseless(QStringView text, QLatin1String word, qsizetype from =
 }
 
 bool isHexDigit(QChar c);
+int hexValueAt(QStringView text, qsizetype from, int digits);
 
 // A name as JSON may spell it, letters escaped ("pass\u0077ord", and "pass\\u0077ord" in JSON inside a
 // JSON string): each escape read as the letter it stands for, other backslashes left out.
@@ -713,11 +714,18 @@ bool containsWideSeparator(QStringView text)
         [](QChar c) { return c.unicode() >= 0xFE00 && plainSeparator(c.unicode()) != c.unicode(); });
 }
 
-Spelled spelledAt(QStringView text, qsizetype at)
+Spelled spelledEscapeAt(QStringView text, qsizetype at);
+
+// Every character of an address passes here: the plain ones inline, the escapes apart.
+Q_ALWAYS_INLINE Spelled spelledAt(QStringView text, qsizetype at)
 {
     const char16_t c = text[at].unicode();
-    if (c != u'%')
-        return { plainSeparator(c), 0, 1 };
+    return c != u'%' ? Spelled { plainSeparator(c), 0, 1 } : spelledEscapeAt(text, at);
+}
+
+Spelled spelledEscapeAt(QStringView text, qsizetype at)
+{
+    const char16_t c = u'%';
     const qsizetype size = text.size();
     qsizetype p = at + 1;
     int depth = 1;
@@ -729,7 +737,7 @@ Spelled spelledAt(QStringView text, qsizetype at)
     // As deep as URLs are followed into one another, and no deeper: the scans stay linear.
     if (depth > kMaxNestedUrls || p + 1 >= size || !isHexDigit(text[p]) || !isHexDigit(text[p + 1]))
         return { c, 0, 1 };
-    return { char16_t(text.mid(p, 2).toUShort(nullptr, 16)), depth, p + 2 - at };
+    return { char16_t(hexValueAt(text, p, 2)), depth, p + 2 - at };
 }
 
 bool isItemSeparator(char16_t c)
@@ -753,6 +761,9 @@ qsizetype valueEnd(QStringView text, qsizetype from, int depth, bool inPath = fa
 // The name as written, with its escapes as deep as URLs are followed.
 QString decodedName(QStringView name)
 {
+    // Most names hold no escape: no trip through UTF-8.
+    if (!name.contains(QLatin1Char('%')))
+        return name.toString();
     QByteArray bytes = name.toUtf8();
     for (int round = 0; round < kMaxNestedUrls && bytes.contains('%'); ++round)
         bytes = QByteArray::fromPercentEncoding(bytes);
@@ -1098,10 +1109,12 @@ QString maskDecodedFamilies(const QString& url)
 {
     if (!url.contains(QLatin1Char('%')) && !url.contains(QLatin1Char('+')))
         return url;
-    QString decoded;
-    QList<qsizetype> writtenAt; // where each character of the decoded address stands in the address, then its end
-    decoded.reserve(url.size());
-    writtenAt.reserve(url.size() + 1);
+    // Written in place, a character at a time: the address may be the whole of a long line.
+    QString decoded(url.size(), Qt::Uninitialized);
+    QList<qsizetype> writtenAt(url.size() + 1); // where each decoded character stands in the address, then its end
+    QChar* out = decoded.data();
+    qsizetype* from = writtenAt.data();
+    qsizetype length = 0;
     bool query = false;
     bool changed = false;
     for (qsizetype at = 0; at < url.size();) {
@@ -1112,13 +1125,14 @@ QString maskDecodedFamilies(const QString& url)
         query = query || (s.c == u'?' && s.length == 1);
         const char16_t c = query && s.c == u'+' && s.length == 1 ? u' ' : s.c;
         changed = changed || c != url[at].unicode();
-        decoded += QChar(c);
-        writtenAt.append(at);
+        out[length] = QChar(c);
+        from[length++] = at;
         at += s.length;
     }
     if (!changed)
         return url;
-    writtenAt.append(url.size());
+    decoded.truncate(length);
+    from[length] = url.size();
     QList<Span> spans;
     for (const auto& [start, end] : MaskingFamilies::secrets(decoded))
         spans.append({ writtenAt[start], writtenAt[end] });
@@ -2885,9 +2899,11 @@ bool opensFoldedValue(QStringView text, const Span& span)
 // The text with the spans masked, wherever several readers found them.
 QString masked(const QString& text, QList<Span> spans)
 {
+    // A value masked already (as a line read again finds every one) is no ordinary value: not asked.
     spans.removeIf([&](const Span& span) {
         return span.end <= span.start || opensFoldedValue(text, span)
-            || isOrdinaryItemValue(text, span.start, span.end);
+            || (QStringView(text).sliced(span.start, span.end - span.start) != kRedacted
+                && isOrdinaryItemValue(text, span.start, span.end));
     });
     if (spans.isEmpty())
         return text;

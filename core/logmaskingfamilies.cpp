@@ -1064,7 +1064,7 @@ const QList<char16_t>& marks()
     return list;
 }
 
-bool isMark(char16_t c)
+Q_ALWAYS_INLINE bool isMark(char16_t c)
 {
     static const std::array<bool, 128> table = [] {
         std::array<bool, 128> marked {};
@@ -1285,6 +1285,16 @@ QStringView nameBeforeValue(QStringView text, qsizetype start, char16_t* separat
 
 bool namesWhatIsTyped(QStringView name)
 {
+    // Asked of most values' names: an ASCII name is compared by hand, without a copy.
+    if (std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        return std::any_of(std::begin(kTypedParts), std::end(kTypedParts), [&](std::string_view part) {
+            for (qsizetype at = 0; at + qsizetype(part.size()) <= name.size(); ++at) {
+                if (startsWithCaseless(name, at, latin(part)))
+                    return true;
+            }
+            return false;
+        });
+    }
     const QString lower = name.toString().toLower();
     return std::any_of(std::begin(kTypedParts), std::end(kTypedParts),
         [&](std::string_view part) { return lower.contains(latin(part)); });

@@ -1152,6 +1152,13 @@ private slots:
         QTest::newRow("a query's blanks written as +")
             << "url=https://h.invalid/run?cmd=sqlplus+system/SECRET1@orcl&n=1, type=0"
             << QStringList { "?cmd=sqlplus+system/", "@orcl&n=1, type=0" };
+        // The option's value ends the address: masked to its last character, and no further.
+        QTest::newRow("a client's option that ends the address")
+            << "proxy: fetching http://build.invalid/exec?c=sshpass%20-pSECRET1 (attempt 2)"
+            << QStringList { "proxy: fetching http://build.invalid/exec?c=sshpass%20-p---REDACTED--- (attempt 2)" };
+        QTest::newRow("a client's option that ends a request's path")
+            << "10.0.0.5 - - [17/Dec/2026:16:40:02 +0000] \"GET /run?cmd=7z%20x%20b.7z%20-pSECRET1 HTTP/1.1\" 200 512"
+            << QStringList { "\"GET /run?cmd=7z%20x%20b.7z%20-p---REDACTED--- HTTP/1.1\" 200 512" };
     }
     void addressesReadWhole()
     {
