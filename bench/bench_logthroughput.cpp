@@ -10,16 +10,19 @@
 // in nanoseconds per line; given another build of this benchmark (an older masking), the same lines are
 // measured by both in child processes, alternating, side by side.
 //
-// Then every generated hostile shape at 100 KB, masked once each, and the slowest of them (of this build
-// and of the peer) again in fresh processes at 100 KB and 1 MB, side by side with the peer: the worst is
-// named, with its growth as the line grows tenfold. Then, under callgrind where valgrind is installed, the
-// first look's instructions per call on the everyday lines, beside the peer's.
+// Then every generated and hand-made hostile shape at 100 KB, masked once each by this build and the peer,
+// in ms; the slowest of either counted under callgrind in instructions per 100 KB by both, alternating, and
+// timed natively at 100 KB and 1 MB for their growth; the dearest by instructions named and counted again at
+// 1 MB. Then, under callgrind, the first look's instructions per call on the everyday lines, beside the
+// peer's; and the channel's events with every line written against a handler doing nothing, by the
+// channel's benchmark built beside this one.
 //
 // bench_logthroughput [rounds] [--peer <other bench_logthroughput>]   the figures; the last line is "RESULT ..."
+// bench_logthroughput shapesweep [--peer <other bench_logthroughput>]  the shapes' part alone, "RESULT ..." last
 // bench_logthroughput child <folder> <signal>   (used by the benchmark itself)
 // bench_logthroughput firstlook                 (used by the benchmark itself: one round of the first look)
-// bench_logthroughput shapes <size>             (used by the benchmark itself: every generated shape, ms each)
-// bench_logthroughput shape <size> <name>       (used by the benchmark itself: one generated shape, ms)
+// bench_logthroughput shapes <size>             (used by the benchmark itself: every shape, ms each)
+// bench_logthroughput shape <size> <name>       (used by the benchmark itself: one shape, ms)
 // bench_logthroughput firstlookcalls <key> <n>  (used by the benchmark itself: n first looks, for callgrind)
 
 #include "benchstats.h"
@@ -34,6 +37,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
@@ -132,23 +136,40 @@ double maskingMs(const QString& text)
     return masked.isEmpty() ? -1 : ms;
 }
 
-// Every generated shape of `size` characters masked once: "<ms> <name>" a line, the name percent-encoded
-// (some names hold a line break).
+// Every generated and hand-made shape of `size` characters masked once: "<ms> <name>" a line, the name
+// percent-encoded (some names hold a line break).
 int shapesMain(qsizetype size)
 {
-    TestSupport::HostileLines::forEachGenerated(size, [](const QString& name, const auto& text) {
-        std::printf("%.3f %s\n", maskingMs(text()), QUrl::toPercentEncoding(name).constData());
-    });
+    const auto print = [](const QString& name, const QString& text) {
+        std::printf("%.3f %s\n", maskingMs(text), QUrl::toPercentEncoding(name).constData());
+    };
+    TestSupport::HostileLines::forEachGenerated(
+        size, [&](const QString& name, const auto& text) { print(name, text()); });
+    for (const auto& line : TestSupport::HostileLines::handMade(size))
+        print(line.name, line.text);
     return 0;
 }
 
-// One generated shape in this fresh process: its ms.
-int shapeMain(qsizetype size, const QString& name)
+// The generated or hand-made shape of `name` at `size` characters; empty when there is none.
+QString shapeText(qsizetype size, const QString& name)
 {
     const QList<TestSupport::HostileLines::Line> lines = TestSupport::HostileLines::generate(size, { name });
-    if (lines.size() != 1)
+    if (lines.size() == 1)
+        return lines.first().text;
+    for (const auto& line : TestSupport::HostileLines::handMade(size)) {
+        if (line.name == name)
+            return line.text;
+    }
+    return {};
+}
+
+// One shape in this fresh process: its ms. Also what callgrind counts, inside the masking call only.
+int shapeMain(qsizetype size, const QString& name)
+{
+    const QString text = shapeText(size, name);
+    if (text.isEmpty())
         return 1;
-    std::printf("%.3f\n", maskingMs(lines.first().text));
+    std::printf("%.3f\n", maskingMs(text));
     return 0;
 }
 
@@ -189,24 +210,25 @@ QMap<QString, double> runShapes(const QString& program, qsizetype size)
     return figures;
 }
 
-// The ms of one generated shape in a fresh child run of `program`; -1 when it failed.
+// The ms of one shape in a fresh child run of `program`; -1 when it failed.
 double runShape(const QString& program, qsizetype size, const QString& name)
 {
     const QByteArray out = childOutput(program, { QStringLiteral("shape"), QString::number(size), name });
     return out.isEmpty() ? -1 : out.trimmed().toDouble();
 }
 
-// The instructions of `calls` first looks at the line of `key` in a child of `program` under callgrind,
-// counted inside Utils::mayHoldSecret only; -1 without valgrind or when the child failed.
-double firstLookInstructions(const QString& valgrind, const QString& program, const char* key, int calls)
+// The instructions a child of `program` with `arguments` runs under callgrind inside the function `counted`
+// only; -1 when the child failed.
+double instructionsInside(
+    const QString& valgrind, const QString& counted, const QString& program, const QStringList& arguments)
 {
     QTemporaryDir dir;
     QProcess child;
     child.start(valgrind,
-        { QStringLiteral("--tool=callgrind"), QStringLiteral("--callgrind-out-file=") + dir.filePath("out"),
-            QStringLiteral("--collect-atstart=no"), QStringLiteral("--toggle-collect=Utils::mayHoldSecret(QStringView)"),
-            program, QStringLiteral("firstlookcalls"), QString::fromLatin1(key), QString::number(calls) });
-    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        QStringList { QStringLiteral("--tool=callgrind"), QStringLiteral("--callgrind-out-file=") + dir.filePath("out"),
+            QStringLiteral("--collect-atstart=no"), QStringLiteral("--toggle-collect=") + counted, program }
+            + arguments);
+    if (!child.waitForFinished(1800000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return -1;
     QFile out(dir.filePath("out"));
     if (!out.open(QIODevice::ReadOnly))
@@ -216,6 +238,22 @@ double firstLookInstructions(const QString& valgrind, const QString& program, co
             return line.mid(line.indexOf(' ') + 1).trimmed().toDouble();
     }
     return -1;
+}
+
+// The instructions of `calls` first looks at the line of `key` in a child of `program` under callgrind,
+// counted inside Utils::mayHoldSecret only; -1 when the child failed.
+double firstLookInstructions(const QString& valgrind, const QString& program, const char* key, int calls)
+{
+    return instructionsInside(valgrind, QStringLiteral("Utils::mayHoldSecret(QStringView)"), program,
+        { QStringLiteral("firstlookcalls"), QString::fromLatin1(key), QString::number(calls) });
+}
+
+// The instructions of one masking of the shape of `name` at `size` characters in a child of `program` under
+// callgrind, counted inside the masking call only (not the making of the line); -1 when the child failed.
+double shapeInstructions(const QString& valgrind, const QString& program, qsizetype size, const QString& name)
+{
+    return instructionsInside(valgrind, QStringLiteral("Utils::sanitizeTextForLog(QString const&)"), program,
+        { QStringLiteral("shape"), QString::number(size), name });
 }
 
 // The first look's instructions per call at the line of `key`: the difference of two runs, so that the
@@ -301,105 +339,170 @@ KillOutcome runChild(const char* self, int signal)
     return outcome;
 }
 
-// Every generated shape at 100 KB by this build and the peer, then the slowest of either again in fresh
-// processes at 100 KB and 1 MB, alternating: printed, and their figures for the RESULT line.
-QString generatedShapes(const QString& self, const QString& peer, int rounds)
+// Every generated and hand-made shape at 100 KB by this build and the peer, masked once each, in ms. The
+// slowest of either build, and every hand-made one, are then counted in instructions under callgrind, inside the
+// masking call only, by both builds alternating (a time read once on a busy machine names a different worst each run);
+// the dearest by instructions is named and counted again at 1 MB by both. Every one of the slowest is also timed
+// natively at 100 KB and 1 MB in fresh processes for its growth (1 MB under callgrind for each would take the bench
+// past its time). Printed, and their figures for the RESULT line.
+QString shapeSweep(const QString& self, const QString& peer, int rounds)
 {
     constexpr qsizetype kSmall = 100000;
     constexpr qsizetype kLarge = 1000000;
-    constexpr int kSlowest = 5;
+    constexpr int kSlowest = 12;
     constexpr int kFreshRounds = 3;
     const QMap<QString, double> own = runShapes(self, kSmall);
     const QMap<QString, double> other = peer.isEmpty() ? QMap<QString, double>() : runShapes(peer, kSmall);
-    std::printf("generated shapes: %lld at 100 KB, each masked once%s\n", qint64(own.size()),
+    std::printf("shapes: %lld generated and hand-made at 100 KB, each masked once%s\n", qint64(own.size()),
         peer.isEmpty() ? "" : ", beside the peer build");
     if (own.isEmpty())
-        return QStringLiteral(" generated_shapes=0");
-    const auto slowest = [](const QMap<QString, double>& figures) {
-        QList<std::pair<double, QString>> sorted;
-        for (auto it = figures.cbegin(); it != figures.cend(); ++it)
-            sorted.append({ it.value(), it.key() });
-        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        QStringList names;
-        for (qsizetype i = 0; i < sorted.size() && i < kSlowest; ++i)
-            names << sorted[i].second;
-        return names;
-    };
-    QStringList names = slowest(own);
-    for (const QString& name : slowest(other)) {
-        if (!names.contains(name) && own.contains(name))
-            names << name;
+        return QStringLiteral(" shapes=0");
+    // The slowest of either build, by ms.
+    QList<std::pair<double, QString>> sorted;
+    for (auto it = own.cbegin(); it != own.cend(); ++it)
+        sorted.append({ std::max(it.value(), other.value(it.key(), 0)), it.key() });
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList names;
+    for (qsizetype i = 0; i < sorted.size() && i < kSlowest; ++i)
+        names << sorted[i].second;
+    // The hand-made shapes are counted whatever their time read once: a busy machine's time may pass them over.
+    for (const auto& line : TestSupport::HostileLines::handMade(1)) {
+        if (!names.contains(line.name))
+            names << line.name;
     }
     const auto printable = [](QString name) { return name.replace(QLatin1Char('\n'), QLatin1String("\\n")); };
     const auto sweepMax = [](const QMap<QString, double>& figures) {
         return figures.isEmpty() ? 0.0 : *std::max_element(figures.cbegin(), figures.cend());
     };
-    std::printf("  slowest in the sweep: %.2f ms (%s)%s\n", sweepMax(own), qPrintable(printable(names.first())),
+    std::printf("  slowest in the sweep (read once): %.2f ms (%s)%s\n", sweepMax(own),
+        qPrintable(printable(own.key(sweepMax(own)))),
         peer.isEmpty() ? "" : qPrintable(QStringLiteral(", peer %1 ms").arg(sweepMax(other), 0, 'f', 2)));
-    std::printf("  the slowest again, each in a fresh process (median of %d): 100 KB, 1 MB, growth\n",
-        std::min(rounds, kFreshRounds));
+
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
     struct Figures
     {
-        double small = -1;
+        double instructions = -1; // per line of 100 KB, under callgrind
+        double small = -1; // ms, native
         double large = -1;
         double growth() const { return small > 0 ? large / small : 0; }
     };
-    const auto fresh = [&](const QString& program, const QString& name) {
+    const auto measure = [&](const QString& program, const QString& name) {
+        Figures figures;
+        if (!valgrind.isEmpty())
+            figures.instructions = shapeInstructions(valgrind, program, kSmall, name);
         std::vector<double> small, large;
         for (int round = 0; round < std::min(rounds, kFreshRounds); ++round) {
             small.push_back(runShape(program, kSmall, name));
             large.push_back(runShape(program, kLarge, name));
         }
-        return Figures { BenchStats::median(small), BenchStats::median(large) };
+        figures.small = BenchStats::median(small);
+        figures.large = BenchStats::median(large);
+        return figures;
     };
-    QString worstName;
-    Figures worst, worstPeer;
-    double peerWorst100k = -1;
+    std::printf(
+        "  the %lld slowest of either build and the hand-made: M instructions per 100 KB (callgrind%s), then ms "
+        "at 100 KB and 1 MB in fresh processes (median of %d) and their growth\n",
+        qint64(names.size()), valgrind.isEmpty() ? ": no valgrind" : "", std::min(rounds, kFreshRounds));
+    QMap<QString, Figures> mine, theirs;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& name = names[i];
+        // Alternating which build goes first, shape by shape.
+        const bool peerFirst = !peer.isEmpty() && i % 2 == 1;
+        if (peerFirst)
+            theirs[name] = measure(peer, name);
+        mine[name] = measure(self, name);
+        if (!peer.isEmpty() && !peerFirst)
+            theirs[name] = measure(peer, name);
+        const Figures& m = mine[name];
+        std::printf("  %-48s %8.1f M %8.2f ms %9.2f ms x%5.1f", qPrintable(printable(name)), m.instructions / 1e6,
+            m.small, m.large, m.growth());
+        if (!peer.isEmpty()) {
+            const Figures& t = theirs[name];
+            std::printf("   peer %8.1f M %8.2f ms %9.2f ms x%5.1f", t.instructions / 1e6, t.small, t.large, t.growth());
+        }
+        std::printf("\n");
+    }
+    // The dearest by instructions (by ms without valgrind).
+    const auto dearest = [&](const QMap<QString, Figures>& figures) {
+        QString worst;
+        const auto cost = [&](const Figures& f) { return valgrind.isEmpty() ? f.small : f.instructions; };
+        for (auto it = figures.cbegin(); it != figures.cend(); ++it) {
+            if (worst.isEmpty() || cost(it.value()) > cost(figures[worst]))
+                worst = it.key();
+        }
+        return worst;
+    };
+    const QString worst = dearest(mine);
+    const QString peerWorst = peer.isEmpty() ? QString() : dearest(theirs);
     double growthMax = 0;
     double peerGrowthMax = 0;
     for (const QString& name : std::as_const(names)) {
-        // Alternating which build goes first, shape by shape.
-        const bool peerFirst = !peer.isEmpty() && names.indexOf(name) % 2 == 1;
-        Figures theirs;
-        if (peerFirst)
-            theirs = fresh(peer, name);
-        const Figures mine = fresh(self, name);
-        if (!peer.isEmpty() && !peerFirst)
-            theirs = fresh(peer, name);
-        std::printf("  %-48s %8.2f ms %9.2f ms  x%5.1f", qPrintable(printable(name)), mine.small, mine.large,
-            mine.growth());
-        if (!peer.isEmpty())
-            std::printf("   peer %8.2f ms %9.2f ms  x%5.1f", theirs.small, theirs.large, theirs.growth());
-        std::printf("\n");
-        growthMax = std::max(growthMax, mine.growth());
-        peerGrowthMax = std::max(peerGrowthMax, theirs.growth());
-        peerWorst100k = std::max(peerWorst100k, theirs.small);
-        if (worstName.isEmpty() || mine.small > worst.small) {
-            worstName = name;
-            worst = mine;
-            worstPeer = theirs;
-        }
+        growthMax = std::max(growthMax, mine[name].growth());
+        peerGrowthMax = std::max(peerGrowthMax, theirs.value(name).growth());
     }
-    std::printf("  worst: %s\n", qPrintable(printable(worstName)));
-    QString result = QStringLiteral(" generated_shapes=%1 generated_sweep_max_ms=%2 generated_worst_100k_ms=%3 "
-                                    "generated_worst_1m_ms=%4 generated_worst_growth=%5 generated_growth_max=%6 "
-                                    "generated_worst=%7")
+    // A name is put in apart: its escapes ("%3A") would read as the places of the figures after it.
+    const auto encoded = [](const QString& name) { return QString::fromLatin1(QUrl::toPercentEncoding(name)); };
+    QString result = QStringLiteral(" shapes=%1 shapes_sweep_max_ms=%2 shapes_growth_ms_max=%3")
                          .arg(own.size())
                          .arg(sweepMax(own), 0, 'f', 2)
-                         .arg(worst.small, 0, 'f', 2)
-                         .arg(worst.large, 0, 'f', 2)
-                         .arg(worst.growth(), 0, 'f', 1)
                          .arg(growthMax, 0, 'f', 1)
-                         .arg(QString::fromLatin1(QUrl::toPercentEncoding(worstName)));
+        + QStringLiteral(" dearest_shape=") + encoded(worst)
+        + QStringLiteral(" dearest_ir_100k=%1 dearest_ms_100k=%2 dearest_ms_1m=%3")
+              .arg(mine[worst].instructions, 0, 'f', 0)
+              .arg(mine[worst].small, 0, 'f', 2)
+              .arg(mine[worst].large, 0, 'f', 2);
+    std::printf(
+        "  dearest: %s, %.1f M instructions per 100 KB", qPrintable(printable(worst)), mine[worst].instructions / 1e6);
     if (!peer.isEmpty()) {
-        result += QStringLiteral(" peer_generated_sweep_max_ms=%1 peer_generated_worst_100k_ms=%2 "
-                                 "peer_generated_same_100k_ms=%3 peer_generated_same_1m_ms=%4 "
-                                 "peer_generated_growth_max=%5")
+        std::printf(" (peer %.1f M); the peer's dearest: %s, %.1f M (this build %.1f M)",
+            theirs[worst].instructions / 1e6, qPrintable(printable(peerWorst)), theirs[peerWorst].instructions / 1e6,
+            mine[peerWorst].instructions / 1e6);
+        result += QStringLiteral(" peer_dearest_ir_100k=%1 peer_shapes_sweep_max_ms=%2 peer_shapes_growth_ms_max=%3")
+                      .arg(theirs[worst].instructions, 0, 'f', 0)
                       .arg(sweepMax(other), 0, 'f', 2)
-                      .arg(peerWorst100k, 0, 'f', 2)
-                      .arg(worstPeer.small, 0, 'f', 2)
-                      .arg(worstPeer.large, 0, 'f', 2)
-                      .arg(peerGrowthMax, 0, 'f', 1);
+                      .arg(peerGrowthMax, 0, 'f', 1)
+            + QStringLiteral(" peer_dearest_shape=") + encoded(peerWorst)
+            + QStringLiteral(" peer_dearest_own_ir_100k=%1 peer_dearest_peer_ir_100k=%2")
+                  .arg(mine[peerWorst].instructions, 0, 'f', 0)
+                  .arg(theirs[peerWorst].instructions, 0, 'f', 0);
+    }
+    std::printf("\n");
+    if (valgrind.isEmpty())
+        return result;
+    // The dearest's growth in instructions, by both builds.
+    const double large = shapeInstructions(valgrind, self, kLarge, worst);
+    const double growth = mine[worst].instructions > 0 ? large / mine[worst].instructions : 0;
+    std::printf("  dearest at 1 MB: %.1f M instructions, x%.1f", large / 1e6, growth);
+    result += QStringLiteral(" dearest_ir_1m=%1 dearest_ir_growth=%2").arg(large, 0, 'f', 0).arg(growth, 0, 'f', 1);
+    if (!peer.isEmpty()) {
+        const double peerLarge = shapeInstructions(valgrind, peer, kLarge, worst);
+        const double peerGrowth = theirs[worst].instructions > 0 ? peerLarge / theirs[worst].instructions : 0;
+        std::printf("   peer %.1f M, x%.1f", peerLarge / 1e6, peerGrowth);
+        result += QStringLiteral(" peer_dearest_ir_1m=%1 peer_dearest_ir_growth=%2")
+                      .arg(peerLarge, 0, 'f', 0)
+                      .arg(peerGrowth, 0, 'f', 1);
+    }
+    std::printf("\n");
+    return result;
+}
+
+// The ratio of the channel's events with every line written to a handler doing nothing, by the channel's
+// benchmark built beside this one; empty when it is not there or failed.
+QString channelRatio()
+{
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_frontendchannel");
+    std::printf("channel events with every line written against a handler doing nothing (%s)\n",
+        qPrintable(QFileInfo(program).fileName()));
+    QString result;
+    for (const QByteArray& line : childOutput(program, {}).split('\n')) {
+        if (!line.startsWith("RESULT "))
+            continue;
+        for (const QByteArray& figure : line.split(' ')) {
+            if (figure.startsWith("ratio_nothing=") || figure.startsWith("ratio_nothing_min=")) {
+                std::printf("  %s\n", figure.constData());
+                result += QStringLiteral(" channel_") + QString::fromLatin1(figure);
+            }
+        }
     }
     return result;
 }
@@ -442,6 +545,8 @@ QString firstLookInstructionFigures(const QString& self, const QString& peer)
 
 int main(int argc, char** argv)
 {
+    // A line at a time, so that a run written to a file or a pipe shows how far it is.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc > 1 && std::strcmp(argv[1], "child") == 0)
         return childMain(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "firstlook") == 0)
@@ -456,6 +561,12 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--peer") == 0)
             peer = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    if (argc > 1 && std::strcmp(argv[1], "shapesweep") == 0) {
+        QCoreApplication app(argc, argv);
+        const QString result = shapeSweep(QString::fromLocal8Bit(argv[0]), peer, 3);
+        std::printf("RESULT%s\n", qPrintable(result));
+        return 0;
     }
     const int rounds = argc > 1 && argv[1][0] != '-' ? std::max(3, std::atoi(argv[1])) : 9;
 
@@ -749,8 +860,9 @@ int main(int argc, char** argv)
                       .arg(mine, 0, 'f', 1)
                       .arg(theirs, 0, 'f', 1);
     }
-    result += generatedShapes(self, peer, rounds);
+    result += shapeSweep(self, peer, rounds);
     result += firstLookInstructionFigures(self, peer);
+    result += channelRatio();
     std::printf("%s\n", qPrintable(result));
     return 0;
 }

@@ -1152,6 +1152,13 @@ private slots:
         QTest::newRow("a query's blanks written as +")
             << "url=https://h.invalid/run?cmd=sqlplus+system/SECRET1@orcl&n=1, type=0"
             << QStringList { "?cmd=sqlplus+system/", "@orcl&n=1, type=0" };
+        // The option's value ends the address: masked to its last character, and no further.
+        QTest::newRow("a client's option that ends the address")
+            << "proxy: fetching http://build.invalid/exec?c=sshpass%20-pSECRET1 (attempt 2)"
+            << QStringList { "proxy: fetching http://build.invalid/exec?c=sshpass%20-p---REDACTED--- (attempt 2)" };
+        QTest::newRow("a client's option that ends a request's path")
+            << "10.0.0.5 - - [17/Dec/2026:16:40:02 +0000] \"GET /run?cmd=7z%20x%20b.7z%20-pSECRET1 HTTP/1.1\" 200 512"
+            << QStringList { "\"GET /run?cmd=7z%20x%20b.7z%20-p---REDACTED--- HTTP/1.1\" 200 512" };
     }
     void addressesReadWhole()
     {
@@ -1242,6 +1249,11 @@ private slots:
         QTest::newRow("Python's null") << "db settings: host=db01 user=app password: None";
         QTest::newRow("a prompt's remark") << "Enter passphrase for key '/home/bob/.ssh/id_ed25519': (cancelled)";
         QTest::newRow("a rate") << "eval: 128 tokens in 3.1 s, tokens_per_second=41.2";
+        // What a program writes after a prompt that got no typed answer, and a child element's layout.
+        QTest::newRow("a prompt's next line of words") << "$ sudo -k ls\nPassword:\nSorry, try again.\nPassword:";
+        QTest::newRow("a prompt's next line of words in a JSON message")
+            << "{\"msg\":\"Password (again): \\nThis password is too common.\"}";
+        QTest::newRow("blanks before a child element") << "<AdministratorPassword>\n  <PlainText>true</PlainText>";
     }
     void linesWithoutASecretStayWhole()
     {
@@ -1276,6 +1288,16 @@ private slots:
             << QStringList { "{\"msg\":\"token=[", "]\\nconnected\"}" };
         QTest::newRow("a prompt answered") << "Enter passphrase for key '/home/bob/.ssh/id_ed25519': SECRET1"
                                             << QStringList { "Enter passphrase for key '/home/bob/.ssh/id_ed25519': " };
+        QTest::newRow("a list of tokens under their name")
+            << "tokens:\n  - SECRET1\n  - \"SECRET2\"\n  - name: ci\n    token: SECRET3\nnext: 1"
+            << QStringList { "tokens:\n  - ", "\n  - \"", "\"\n  - name: ci\n    token: ", "\nnext: 1" };
+        QTest::newRow("a list of tokens at the name's indentation, in a JSON message")
+            << "{\"msg\":\"api_keys:\\n- SECRET1\\n- SECRET2\\nport: 8080\"}"
+            << QStringList { "api_keys:\\n- ", "\\n- ", "\\nport: 8080" };
+        QTest::newRow("a prompt's one-word answer on the next line") << "Password: \nSECRET1\nlogged in"
+                                                                   << QStringList { "Password: \n", "\nlogged in" };
+        QTest::newRow("a YAML scalar on the next line, indented")
+            << "db:\n  password:\n    SECRET1 SECRET2\n  port: 5432" << QStringList { "  password:\n    ", "\n  port: 5432" };
         QTest::newRow("a typed password of digits and a point")
             << "db_password=41.2 PIN=12.34" << QStringList { "db_password=---REDACTED--- PIN=---REDACTED---" };
     }

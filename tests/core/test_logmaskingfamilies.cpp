@@ -184,6 +184,13 @@ QList<Row> shapeRows()
         "CREATE USER bob IDENTIFIED BY\n  'SECRET1';\nALTER ROLE eve WITH PASSWORD\n'SECRET2' VALID UNTIL 'infinity';",
         "CREATE USER bob IDENTIFIED BY\n  '---REDACTED---';\nALTER ROLE eve WITH PASSWORD\n'---REDACTED---' VALID UNTIL "
         "'infinity';");
+    // A call is one value: its arguments neither end the row nor hide the password that follows, and a password
+    // passed to one is masked with it.
+    row("INSERT with calls among its values",
+        "INSERT INTO users (id, created_at, password, updated_at) VALUES (1, NOW(), 'SECRET1', now()), "
+        "(2, CURRENT_TIMESTAMP(3), crypt('SECRET2', gen_salt('bf', 8)), NOW());",
+        "INSERT INTO users (id, created_at, password, updated_at) VALUES (1, NOW(), '---REDACTED---', now()), "
+        "(2, CURRENT_TIMESTAMP(3), ---REDACTED---, NOW());");
     row("INSERT's rows on later lines",
         "INSERT INTO users (id, name, password)\nVALUES\n  (1, 'bob', 'SECRET1'),\n  (2,\n   'eve', 'SECRET2');",
         "INSERT INTO users (id, name, password)\nVALUES\n  (1, 'bob', '---REDACTED---'),\n  (2,\n   'eve', "

@@ -103,4 +103,20 @@ inline QList<Line> reported(qsizetype size)
             marksRunCloser(QStringLiteral("? "), QStringLiteral("1"), QStringLiteral("://"), size) } };
 }
 
+// The reported shapes, and the lines found dearest to mask by hand, at any size: many short values each
+// ended by a tab written as an escape; an address of many percent-encoded items; many two-word names after a
+// look-alike letter or an escaped line break.
+inline QList<Line> handMade(qsizetype size)
+{
+    const QString address = QStringLiteral("https://example.com/?");
+    return reported(size)
+        + QList<Line> { { QStringLiteral("'password=a\\t' repeated"), fill(QStringLiteral("password=a\\t"), size) },
+              { QStringLiteral("address of '%3D' '%26' items"),
+                  address + fill(QStringLiteral("password%3Da%26"), size - address.size()) },
+              { QStringLiteral("look-alike then 'API key:' repeated then ':'"),
+                  QStringLiteral("\u0430") + fill(QStringLiteral("API key:"), size - 2) + QLatin1Char(':') },
+              { QStringLiteral("'\\n' then 'API key:' repeated"),
+                  QStringLiteral("\\n") + fill(QStringLiteral("API key:"), size - 2) } };
+}
+
 } // namespace TestSupport::HostileLines
