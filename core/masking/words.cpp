@@ -72,11 +72,6 @@ bool startsWithCaseless(QStringView text, qsizetype at, QLatin1String word)
     return true;
 }
 
-bool equalsCaseless(QStringView text, std::string_view word)
-{
-    return text.size() == qsizetype(word.size()) && startsWithCaseless(text, 0, latin(word));
-}
-
 qsizetype wordsEnd(QStringView text, qsizetype at, QLatin1String pattern)
 {
     const qsizetype size = text.size();

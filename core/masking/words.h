@@ -105,8 +105,12 @@ inline QLatin1String latin(std::string_view word)
     return QLatin1String(word.data(), qsizetype(word.size()));
 }
 
-// Whether the text is the ASCII word, in any case.
-bool equalsCaseless(QStringView text, std::string_view word);
+// Whether the text is the ASCII word, in any case. Inline: a value is asked against whole lists of words, and
+// most of them part from it by their length.
+inline bool equalsCaseless(QStringView text, std::string_view word)
+{
+    return text.size() == qsizetype(word.size()) && startsWithCaseless(text, 0, latin(word));
+}
 
 template <typename Rows> bool isOneOf(QStringView text, const Rows& rows)
 {
