@@ -2,6 +2,7 @@
 
 #include "core/credentialfamilies.h"
 #include "core/masking/names.h"
+#include "core/masking/text.h"
 #include "core/masking/words.h"
 
 #include <QChar>
@@ -41,7 +42,7 @@ qsizetype skipSqlSpace(QStringView text, qsizetype at, FirstLook* look = nullptr
         if (at + 1 >= size
             || !((text[at] == QLatin1Char('-') && text[at + 1] == QLatin1Char('-'))
                 || (text[at] == QLatin1Char('/') && text[at + 1] == QLatin1Char('*')))
-            || text.sliced(at).startsWith(QLatin1String("---REDACTED---")))
+            || text.sliced(at).startsWith(kRedacted))
             return at;
         const bool block = text[at] == QLatin1Char('/');
         auto* known = look ? &look->sqlComments[block] : nullptr;
