@@ -175,45 +175,35 @@ void checkWholeThroughTheConsole(const QString& text)
     checkLoggedAs(text, text);
 }
 
-// A deployment as a cluster's manifest, its chart's values and the workflow that ships it write it: names of
-// secrets, references to them and mappings under their names, and no secret.
-const char* const kDeploymentWithoutASecret = R"(apiVersion: apps/v1
-kind: Deployment
-metadata:
-  name: billing-api
-spec:
-  replicas: 2
-  selector:
-    matchLabels:
-      app: billing-api
-  template:
-    metadata:
-      labels:
-        app: billing-api
-    spec:
-      imagePullSecrets:
-        - name: regcred
-      containers:
-        - name: api
-          image: registry.example.invalid/billing/api:1.4.2
-          envFrom:
-            - secretRef:
-                name: billing-env
-          env:
-            - name: DB_PASSWORD
-              valueFrom:
-                secretKeyRef:
-                  name: billing-db
-                  key: password
-            - name: SMTP_PASSWORD
-              valueFrom:
-                secretKeyRef:
-                  name: billing-smtp
-                  key: password
----
-# values.yaml
+// A deployment's chart values and the workflow that ships it, as a CI job prints them: names of secrets,
+// references to them and mappings under their names, and no secret.
+const char* const kDeploymentWithoutASecret = R"(# values.yaml of the billing-api chart
+replicaCount: 2
+image:
+  repository: registry.example.invalid/billing/api
+  tag: 1.4.2
+  pullPolicy: IfNotPresent
 imagePullSecrets:
   - name: regcred
+podLabels:
+  app: billing-api
+envFrom:
+  - secretRef:
+      name: billing-env
+env:
+  - name: DB_PASSWORD
+    valueFrom:
+      secretKeyRef:
+        name: billing-db
+        key: password
+  - name: SMTP_PASSWORD
+    valueFrom:
+      secretKeyRef:
+        name: billing-smtp
+        key: password
+resources:
+  limits:
+    memory: 512Mi
 auth:
   method: oauth2
   password: ~
@@ -225,7 +215,11 @@ on: push
 jobs:
   deploy:
     runs-on: ubuntu-latest
-    timeout-minutes: 10)";
+    timeout-minutes: 10
+    steps:
+      - uses: actions/checkout@v4
+      - name: Deploy
+        run: helm upgrade --install billing-api ./chart --set image.tag=1.4.2)";
 
 // Checks that the row's line written as a JSON string, as JSON in JSON, with HTML's escapes and with JSON's
 // escaped slashes is masked, through the console's road, of every secret that the line as it stands is masked of.
@@ -1244,7 +1238,7 @@ private slots:
         QTest::newRow("a list of references at the name's indentation") << "imagePullSecrets:\n- name: x";
         QTest::newRow("a method under auth") << "auth:\n  method: oauth2\n  enabled: true";
         QTest::newRow("a lifetime under token") << "token:\n  ttl: 3600";
-        QTest::newRow("a deployment, its values and its workflow") << QString::fromLatin1(kDeploymentWithoutASecret);
+        QTest::newRow("a deployment's chart values and its workflow") << QString::fromLatin1(kDeploymentWithoutASecret);
         QTest::newRow("YAML's null") << "redis:\n  password: ~\n  port: 6379";
         QTest::newRow("Python's null") << "db settings: host=db01 user=app password: None";
         QTest::newRow("a prompt's remark") << "Enter passphrase for key '/home/bob/.ssh/id_ed25519': (cancelled)";
