@@ -1578,9 +1578,7 @@ private slots:
     void longShapesWithoutASecretStayWhole()
     {
         QFETCH(QString, text);
-        ConsoleLog log;
-        QVERIFY(log.ready());
-        QCOMPARE(log.logged(text), (QStringList { text, text }));
+        checkWholeThroughTheConsole(text);
     }
 };
 
