@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/keyformats.h"
+#include "core/logmasking.h" // Logging::containsText
 
 #include <QChar>
 #include <QLatin1String>
@@ -229,9 +230,3 @@ bool escapedBlankAt(QStringView text, qsizetype at);
 
 } // namespace Utils::Masking
 
-namespace Logging {
-
-// Whether the text holds the needle, as QStringView::contains answers (core/logmasking.h says why).
-bool containsText(QStringView text, QLatin1String needle);
-
-} // namespace Logging
