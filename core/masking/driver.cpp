@@ -26,6 +26,7 @@
 #include "core/masking/tokens.h"
 
 #include <QChar>
+#include <QHash>
 #include <QLatin1String>
 #include <QList>
 #include <QString>
@@ -84,7 +85,12 @@ QString masked(const QString& text, QList<Span> spans)
     return replaceSpans(text, merged, [](QStringView) { return kRedacted; });
 }
 
-QString maskOnce(const QString& text, int depth);
+// What the readings of one line gave, by how deep in its addresses they read and the text they read: a reading
+// is a function of these alone, and a line read again to see that it is done reads much of what it read before
+// (an address's decoded query, the line as written after a folded reading that found nothing new).
+using Readings = QHash<std::pair<int, QString>, QString>;
+
+QString maskOnce(const QString& text, int depth, Readings& readings);
 
 // The "+" of a form's query is a blank; then every escape, as deep as URLs are followed.
 QString decodedValue(QStringView value)
@@ -100,7 +106,7 @@ QString decodedValue(QStringView value)
 // all percent-encoded): the decoded value of an item, or a piece between the URL's separators that is no
 // item (a path segment, a fragment holding JSON), is masked as free text, and where that finds a secret,
 // the value or the piece is masked whole.
-QString maskEncodedValues(const QString& url, int depth)
+QString maskEncodedValues(const QString& url, int depth, Readings& readings)
 {
     if (depth >= kMaxNestedUrls || (!url.contains(QLatin1Char('%')) && !url.contains(QLatin1Char('+'))))
         return url;
@@ -122,7 +128,7 @@ QString maskEncodedValues(const QString& url, int depth)
         const QStringView value = QStringView(url).mid(valueStart, end - valueStart);
         if (value.contains(QLatin1Char('%')) || value.contains(QLatin1Char('+'))) {
             const QString decoded = decodedValue(value);
-            if (decoded != value && maskOnce(decoded, depth + 1) != decoded)
+            if (decoded != value && maskOnce(decoded, depth + 1, readings) != decoded)
                 spans.append({ valueStart, end });
         }
         start = end + 1;
@@ -167,12 +173,12 @@ QString maskDecodedFamilies(const QString& url)
     return masked(url, spans);
 }
 
-QString maskUrls(const QString& text, int depth)
+QString maskUrls(const QString& text, int depth, Readings& readings)
 {
     if (!text.contains(QLatin1Char('?')) && !Logging::containsText(text, QLatin1String("://")))
         return text;
     return replaceSpans(text, urlSpans(text),
-        [depth](QStringView url) { return maskEncodedValues(maskDecodedFamilies(maskUrlText(url)), depth); });
+        [&](QStringView url) { return maskEncodedValues(maskDecodedFamilies(maskUrlText(url)), depth, readings); });
 }
 
 // The families that real programs write, read by their tables (core/masking/families.h).
@@ -185,12 +191,12 @@ QList<Span> familySpans(const QString& text)
 }
 
 // Each pass is one plain reading of the line, and a line without its marks passes without a copy.
-QString readLine(const QString& text, int depth)
+QString readLineOnce(const QString& text, int depth, Readings& readings)
 {
     // Keys first: their bodies hold what the other passes read as names and paths.
     QString out = masked(text, privateKeySpans(text));
     out = masked(out, bareKeySpans(out) + hookKeySpans(out));
-    out = maskUrls(out, depth);
+    out = maskUrls(out, depth, readings);
     out = masked(out, bareAuthoritySpans(out));
     out = masked(out, familySpans(out));
     out = masked(out, authorizationSpans(out));
@@ -201,6 +207,16 @@ QString readLine(const QString& text, int depth)
     out = masked(out, xmlElementSpans(out));
     out = masked(out, pathSegmentSpans(out));
     return maskJwts(out);
+}
+
+QString readLine(const QString& text, int depth, Readings& readings)
+{
+    const std::pair<int, QString> key(depth, text);
+    if (const auto known = readings.constFind(key); known != readings.cend())
+        return *known;
+    QString read = readLineOnce(text, depth, readings);
+    readings.insert(key, read);
+    return read;
 }
 
 // The spans of `text` that `read`, the text with spans of it masked, masks: its kept pieces between the masks
@@ -246,14 +262,14 @@ QList<Span> maskedSpans(QStringView text, QStringView read)
 
 // The line read as it reads once folded (core/masking/fold.h): every reader reads that,
 // and what they mask there is masked in the line as written.
-QString maskFolded(const QString& text, int depth)
+QString maskFolded(const QString& text, int depth, Readings& readings)
 {
     BreakRun run;
     if (std::none_of(text.begin(), text.end(), [&](const QChar& c) { return mayFoldAt(text, &c - text.data(), run); }))
         return text;
     const FoldedText view = folded(text);
     QList<Span> spans;
-    for (const Span& span : maskedSpans(view.text, readLine(view.text, depth)))
+    for (const Span& span : maskedSpans(view.text, readLine(view.text, depth, readings)))
         spans.append({ view.source(span.start).start, view.source(span.end - 1).end });
     return masked(text, spans);
 }
@@ -261,9 +277,9 @@ QString maskFolded(const QString& text, int depth)
 // The folded reading first, so that no reading of the escapes as written cuts what it reads (a YAML block's
 // indicator masked before its lines); then the line as written, whose readers know an escaped backslash from
 // an escape and a quote escaped within a value from one that ends it.
-QString maskOnce(const QString& text, int depth)
+QString maskOnce(const QString& text, int depth, Readings& readings)
 {
-    return readLine(maskFolded(text, depth), depth);
+    return readLine(maskFolded(text, depth, readings), depth, readings);
 }
 
 // Passes that see the line again after a mask are few: a line still changing after these is no line
@@ -510,8 +526,9 @@ QString maskSecrets(const QString& text)
     // A mask can remove what ended another secret's reach (the "/" that ended an authority): the line
     // is read again until a reading changes nothing, so that one call masks all that a second would.
     QString current = text;
+    Masking::Readings readings;
     for (int round = 0; round < Masking::kMaskRounds; ++round) {
-        QString next = Masking::maskOnce(current, 0);
+        QString next = Masking::maskOnce(current, 0, readings);
         if (next == current)
             return current;
         current = std::move(next);
