@@ -209,8 +209,13 @@ QString readLineOnce(const QString& text, int depth, Readings& readings)
     return maskJwts(out);
 }
 
+// A text shorter than this is read again: its reading costs less than remembering it.
+constexpr qsizetype kRememberedReading = 1024;
+
 QString readLine(const QString& text, int depth, Readings& readings)
 {
+    if (text.size() < kRememberedReading)
+        return readLineOnce(text, depth, readings);
     const std::pair<int, QString> key(depth, text);
     if (const auto known = readings.constFind(key); known != readings.cend())
         return *known;
