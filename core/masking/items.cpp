@@ -557,7 +557,7 @@ qsizetype appendListItems(QStringView text, qsizetype indentation, qsizetype fro
 
 } // namespace
 
-qsizetype remarkStart(QStringView text, qsizetype at)
+qsizetype remarkStartBefore(QStringView text, qsizetype at)
 {
     qsizetype close = at;
     while (close > 0 && isBlank(text[close - 1].unicode()))

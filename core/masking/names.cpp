@@ -196,7 +196,7 @@ enum class PartFound
     Certain
 };
 
-PartFound lettersHoldAPart(QStringView written)
+PartFound lettersHoldAPart(QStringView written, bool* escaped)
 {
     // The parts by their first letter, and the letters that may follow it.
     // A part that counts only as the name's last word is looked for only where nothing but digits follows it,
@@ -273,8 +273,12 @@ PartFound lettersHoldAPart(QStringView written)
             continue;
         }
         const Rows::Character& character = rows.characters[u];
-        if (character.kept == 0)
+        if (character.kept == 0) {
+            // A backslash may escape a letter, as JSON writes one: the caller reads the name again unescaped.
+            if (u == u'\\' && escaped)
+                *escaped = true;
             continue;
+        }
         if ((follows & character.bit) && firstPair == std::string_view::npos)
             firstPair = length - 1;
         follows = character.follows;
@@ -315,11 +319,10 @@ PartFound lettersHoldAPart(QStringView written)
     return PartFound::None;
 }
 
-} // namespace
-
-bool isCredentialNameAsWritten(QStringView written)
+// isCredentialNameAsWritten, telling in `escaped` (when given) whether the name holds a backslash.
+bool holdsCredentialName(QStringView written, bool* escaped)
 {
-    const PartFound found = lettersHoldAPart(written);
+    const PartFound found = lettersHoldAPart(written, escaped);
     if (found == PartFound::Certain)
         return true;
     if (found == PartFound::None)
@@ -334,6 +337,13 @@ bool isCredentialNameAsWritten(QStringView written)
         }
     }
     return isSessionCookieName(written);
+}
+
+} // namespace
+
+bool isCredentialNameAsWritten(QStringView written)
+{
+    return holdsCredentialName(written, nullptr);
 }
 
 bool isQualifiedNoun(QStringView word)
@@ -423,10 +433,9 @@ QString withoutJsonEscapes(QStringView name)
 
 bool isCredentialName(QStringView written)
 {
-    const char16_t* chars = written.utf16();
-    return isCredentialNameAsWritten(written)
-        || (std::find(chars, chars + written.size(), u'\\') != chars + written.size()
-            && isCredentialNameAsWritten(withoutJsonEscapes(written)));
+    bool escaped = false;
+    return holdsCredentialName(written, &escaped)
+        || (escaped && isCredentialNameAsWritten(withoutJsonEscapes(written)));
 }
 
 QString decodedName(QStringView name)
