@@ -33,6 +33,7 @@
 #include <QStringView>
 #include <QByteArray>
 #include <QUrl>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -522,8 +523,14 @@ bool mayHoldSecret(QStringView text)
 {
     Masking::FoldLook fold;
     fold.text = text;
-    return Masking::mayHoldSecretAsWritten(text, &fold)
-        || (fold.mayFold && Masking::mayHoldSecretAsWritten(Masking::folded(text, false).text, nullptr));
+    if (Masking::mayHoldSecretAsWritten(text, &fold))
+        return true;
+    if (!fold.mayFold)
+        return false;
+    // A character folds into at most three; a short line's are kept on the stack.
+    QVarLengthArray<char16_t, 1024> buffer(text.size() * 3);
+    const qsizetype size = Masking::foldInto(text, buffer.data());
+    return Masking::mayHoldSecretAsWritten(QStringView(buffer.data(), size), nullptr);
 }
 
 QString maskSecrets(const QString& text)

@@ -592,18 +592,16 @@ bool mayFoldAt(QStringView text, qsizetype at, BreakRun& run)
     const char16_t c = text[at].unicode();
     if (!mayFoldCharacter(c))
         return false;
+    if (c == u'"' && !mayFoldQuoteAt(text, at))
+        return false;
     char16_t out[3];
     int count = 0;
     qsizetype length = 1;
     return foldAt(text, at, out, &count, &length, run);
 }
 
-FoldedText folded(QStringView text, bool positions)
+qsizetype foldInto(QStringView text, char16_t* written, FoldedText* positions)
 {
-    FoldedText result;
-    // A character folds into at most three: written in place, then cut to what was written.
-    result.text.resize(text.size() * 3);
-    char16_t* written = reinterpret_cast<char16_t*>(result.text.data());
     qsizetype size = 0;
     const char16_t* chars = text.utf16();
     BreakRun run;
@@ -622,11 +620,20 @@ FoldedText folded(QStringView text, bool positions)
             continue;
         }
         if (positions)
-            result.change(size, count, at, at + length);
+            positions->change(size, count, at, at + length);
         for (int i = 0; i < count; ++i)
             written[size++] = out[i];
         at += length;
     }
+    return size;
+}
+
+FoldedText folded(QStringView text)
+{
+    FoldedText result;
+    // A character folds into at most three: written in place, then cut to what was written.
+    result.text.resize(text.size() * 3);
+    const qsizetype size = foldInto(text, reinterpret_cast<char16_t*>(result.text.data()), &result);
     result.text.truncate(size);
     return result;
 }

@@ -24,6 +24,13 @@ inline bool mayFoldCharacter(char16_t c)
     return c >= 0x80 || c == u'&' || c == u'\n' || c == u'\r' || c == u'\\' || c == u'%' || c == u'"' || c == 0x1B;
 }
 
+// Whether a plain double quote at `at` may read otherwise than as itself: only as the first of a doubled pair
+// (a CSV cell's ""), so that most quotes of a line of JSON are passed over without asking foldAt.
+inline bool mayFoldQuoteAt(QStringView text, qsizetype at)
+{
+    return at + 1 < text.size() && text[at + 1] == u'"';
+}
+
 // Whether the character at `at` reads otherwise than as itself in the folded line.
 bool mayFoldAt(QStringView text, qsizetype at, BreakRun& run);
 
@@ -65,8 +72,12 @@ private:
     std::vector<Change> m_changes;
 };
 
-// The folded reading; `positions` false leaves out where its characters come from (the first look needs
-// only the text).
-FoldedText folded(QStringView text, bool positions = true);
+// The folded reading.
+FoldedText folded(QStringView text);
+
+// The folded reading written into `out`, which holds three characters for each of the text's, and where its
+// characters come from into `positions` when given: its length. The first look needs only the text, and keeps a
+// short line's off the heap.
+qsizetype foldInto(QStringView text, char16_t* out, FoldedText* positions = nullptr);
 
 } // namespace Utils::Masking
