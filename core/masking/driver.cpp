@@ -7,7 +7,7 @@
 // A new spelling of a name, key format, program, option, prompt or cookie is a row of a table
 // (core/credentialwords.h, core/keyformats.h, core/credentialfamilies.h). A new reader is a room of its own
 // under core/masking/, giving back spans of the text it is given, and one line in readLine below (with one in
-// mayHoldSecretAsWritten where it may start at a character that the first look passes over).
+// WrittenLook::readMark where it may start at a character that the first look passes over).
 
 #include "core/logmasking.h"
 
@@ -312,9 +312,9 @@ QStringView nameBefore(QStringView text, qsizetype end)
     return text.mid(start, end - start);
 }
 
-// Whether a name of the text is a noun that the word before it qualifies ("API key", "PIN code"). Kept out
-// of the first look's loop, which asks it of every name before a separator.
-bool isQualifiedByWordBefore(QStringView text, QStringView name)
+// Whether a name of the text is a noun that the word before it qualifies ("API key", "PIN code"). Inline in
+// the first look's reading of a separator, which asks it of every name before one: most part at its first test.
+Q_ALWAYS_INLINE bool isQualifiedByWordBefore(QStringView text, QStringView name)
 {
     // A blank stands between them: most names part here, before the nouns are asked.
     const qsizetype start = name.utf16() - text.utf16();
@@ -330,182 +330,257 @@ struct FoldLook
     bool mayFold = false;
     BreakRun breaks;
 
-    // Asked out of line at an ASCII character that may fold: the first look's loop passes most characters at
-    // one test, and keeps its registers for that.
+    // Asked out of line at a character that may fold: the first look's loop passes most characters at one test,
+    // and keeps its registers for that.
     Q_NEVER_INLINE void ask(qsizetype at) { mayFold = mayFoldAt(text, at, breaks); }
+};
+
+// What each ASCII character may start, so that the first look passes most characters over at once: a word's
+// character (kWord), the first character of a key's prefix (kKey), a character that WrittenLook::readMark reads
+// (kMark), one that the folded reading reads otherwise (kFold), a mark that is read only before certain
+// characters (kPair), one at which a family of core/masking/families.h may start (kFamily), and one at which
+// nothing is read but before certain characters (kGated: a mark of kPair, a key's first character, a double
+// quote, which folds only before another).
+enum : unsigned char
+{
+    kWord = 1,
+    kKey = 2,
+    kMark = 4,
+    kFold = 8,
+    kPair = 16,
+    kFamily = 32,
+    kGated = 64
+};
+
+// The kinds read at a character that starts a word, and at one within a word: a key's prefix starts a word.
+constexpr unsigned char kReadStartingWord = kMark | kFold | kKey;
+constexpr unsigned char kReadInWord = kMark | kFold;
+
+struct FirstLookTables
+{
+    std::array<unsigned char, 128> kinds {};
+    // The kinds read at the character after each: kReadInWord after a word's character.
+    std::array<unsigned char, 128> readNext {};
+    // For the marks of kPair, the ASCII characters after them that are read further: a blank before "is",
+    // "pa(ss)", "au(th)", "Be(arer)", "Pr(ivate)", a token's header "ey" or "ew", and the families' words.
+    std::array<std::array<bool, 128>, 128> pairs {};
+    // For the characters of kGated, the ASCII characters after them before which anything may be read at them.
+    std::array<std::array<bool, 128>, 128> gates {};
+};
+
+const FirstLookTables& firstLookTables()
+{
+    static const FirstLookTables& tables = *new FirstLookTables([] {
+        FirstLookTables made;
+        for (const char16_t* pair :
+            { u" i", u"\ti", u"pa", u"au", u"aU", u"Au", u"AU", u"be", u"bE", u"Be", u"BE", u"Pr", u"ey", u"ew" })
+            made.pairs[pair[0]][pair[1]] = true;
+        for (const auto& [first, second] : firstLookPairs())
+            made.pairs[first & 127][second & 127] = true;
+        const auto& keys = keysByFirstCharacter();
+        for (char16_t c = 0; c < 128; ++c)
+            made.kinds[c] = (isTokenPartCharacter(QChar(c)) ? kWord : 0) | (keys[c].isEmpty() ? 0 : kKey)
+                | (mayFoldCharacter(c) ? kFold : 0);
+        for (const char16_t c : u"?%</&;#=:-P \tp`aAbBe")
+            made.kinds[c & 127] |= kMark;
+        for (const char16_t c : firstLookMarks())
+            made.kinds[c & 127] |= kMark | kFamily;
+        for (char16_t c = 0; c < 128; ++c) {
+            unsigned char& kind = made.kinds[c];
+            if (std::any_of(made.pairs[c].begin(), made.pairs[c].end(), [](bool follows) { return follows; }))
+                kind |= kPair;
+            made.readNext[c] = kind & kWord ? kReadInWord : kReadStartingWord;
+            if (((kind & kMark) && !(kind & kPair)) || ((kind & kFold) && c != u'"'))
+                continue;
+            kind |= kGated;
+            // The gates ask the first look's own tests of each two characters.
+            for (char16_t next = 0; next < 128; ++next) {
+                const char16_t two[] = { c, next };
+                made.gates[c][next] = ((kind & kPair) && made.pairs[c][next])
+                    || ((kind & kKey) && mayStartKeyAt(QStringView(two, 2), 0))
+                    || (c == u'"' && mayFoldQuoteAt(QStringView(two, 2), 0));
+            }
+        }
+        return made;
+    }());
+    return tables;
+}
+
+// The first look at a line as written, at the characters that its tables do not pass over, and what it keeps
+// from one of them to the next. Its reading is called out of line: the loop over the characters keeps its
+// registers for the tests that pass most of them over.
+class WrittenLook
+{
+public:
+    WrittenLook(QStringView text, FoldLook* fold, const FirstLookTables& tables)
+        : m_text(text)
+        , m_chars(text.utf16())
+        , m_size(text.size())
+        , m_fold(fold)
+        , m_tables(tables)
+    {
+    }
+
+    // At an ASCII character of the given kind that the tables do not pass over.
+    Q_NEVER_INLINE bool readAt(qsizetype at, unsigned char kind, bool startsWord)
+    {
+        const char16_t c = m_chars[at];
+        if ((kind & kKey) && startsWord && mayStartKeyAt(m_text, at) && bareKeyEnd(m_text, at) >= 0)
+            return true;
+        if ((kind & kFold) && m_fold && !m_fold->mayFold)
+            m_fold->ask(at);
+        if (!(kind & kMark))
+            return false;
+        if ((kind & kPair) && (at + 1 >= m_size || m_chars[at + 1] >= 128 || !m_tables.pairs[c][m_chars[at + 1]]))
+            return false;
+        if ((kind & kFamily) && mayStartAt(m_text, at, m_families))
+            return true;
+        return readMark(at, c, startsWord);
+    }
+
+    // At a wide form of "=" or ":".
+    Q_NEVER_INLINE bool readWideAt(qsizetype at)
+    {
+        m_wide = true;
+        return readMark(at, plainSeparator(m_chars[at]), false);
+    }
+
+    // Names that only a query's items mask count when the line holds a separator of items.
+    bool holdsMaskedItem() const
+    {
+        if (!m_separator || !m_equals)
+            return false;
+        for (qsizetype at = 0; at < m_size; ++at) {
+            // The wide forms of "=" stand at 0xFE00 and above; without them, "=" is searched for at once.
+            if (!m_wide && (at = m_text.indexOf(u'=', at)) < 0)
+                break;
+            if (m_chars[at] != u'=' && (m_chars[at] < 0xFE00 || plainSeparator(m_chars[at]) != u'='))
+                continue;
+            const QStringView name = nameBefore(m_text, at);
+            if (!name.isEmpty() && isMaskedItemName(name))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    bool handsOver(qsizetype at)
+    {
+        const Span value = proseValueAt(m_text, at, &m_netrc);
+        return value.end > value.start;
+    }
+
+    // The characters that start a URL, an escape, an XML name or a path, the names before "=" and ":", and the
+    // marks of prose and command lines that hand a credential over, each read by the reader that the masking
+    // itself uses; `c` is the character at `at`, a wide separator read as the plain one. Inline: one call a mark.
+    Q_ALWAYS_INLINE bool readMark(qsizetype at, char16_t c, bool startsWord)
+    {
+        const QStringView text = m_text;
+        const char16_t* chars = m_chars;
+        const qsizetype size = m_size;
+        switch (c) {
+        case u'?':
+        case u'%': return true;
+        case u'<': return isCredentialElementAt(text, at);
+        case u'/':
+            // An authority ("//") whose address holds what its passes mask, a path segment named for a
+            // credential, or an address that carries its key.
+            if (at + 1 < size && chars[at + 1] == u'/' && authorityMayHoldSecret(text, at, &m_addressReadTo))
+                return true;
+            if (isCredentialNameAsWritten(nameBefore(text, at)))
+                return true;
+            if (const Span key = hookKeyAt(text, at); key.end > key.start)
+                return true;
+            return false;
+        case u'&':
+        case u';':
+        case u'#': m_separator = true; return false;
+        case u'=':
+        case u':': {
+            const QStringView name = nameBefore(text, c == u':' ? remarkStart(text, at) : at);
+            if (name.isEmpty())
+                return false;
+            if (isCredentialName(name) || isQualifiedByWordBefore(text, name))
+                return true;
+            m_equals = m_equals || c == u'=';
+            return false;
+        }
+        case u'-':
+            if (at + 1 < size && chars[at + 1] == u'-' && privateKeyBodyStart(text, at) >= 0)
+                return true;
+            if (const Span value = optionValueAt(text, at, &m_clientNamed); value.end > value.start)
+                return true;
+            return false;
+        case u'P': return at + 1 < size && chars[at + 1] == u'r' && privateKeyBodyStart(text, at) >= 0;
+        case u' ':
+        case u'\t':
+            // Most blanks are not followed by "is".
+            return at + 2 < size && chars[at + 1] == u'i' && chars[at + 2] == u's' && handsOver(at);
+        case u'p':
+            return startsWord && at + 8 < size && chars[at + 1] == u'a' && chars[at + 4] == u'w' && handsOver(at);
+        case u'`': return handsOver(at);
+        case u'a':
+        case u'A': return at + 1 < size && (chars[at + 1] | 0x20) == u'u' && isAuthorizationHeaderAt(text, at);
+        case u'b':
+        case u'B': return startsWithLatin1(text, at + 1, QLatin1String("earer"), Qt::CaseInsensitive);
+        case u'e':
+            // A token's header starts "ey" or "ew".
+            return at >= m_jwtResume && at + 1 < size && (chars[at + 1] == u'y' || chars[at + 1] == u'w')
+                && jwtEnd(text, at, &m_jwtResume) >= 0;
+        default: return false;
+        }
+    }
+
+    const QStringView m_text;
+    const char16_t* const m_chars;
+    const qsizetype m_size;
+    FoldLook* const m_fold;
+    const FirstLookTables& m_tables;
+    bool m_separator = false;
+    bool m_equals = false;
+    bool m_wide = false; // a character of the wide forms of "=" and ":" stands in the line
+    int m_clientNamed = -1;
+    int m_netrc = -1;
+    qsizetype m_jwtResume = 0;
+    qsizetype m_addressReadTo = 0;
+    FirstLook m_families;
 };
 
 // The first look at the line as written. `fold` (when given) is told when the line has a folded reading that
 // differs.
 bool mayHoldSecretAsWritten(QStringView text, FoldLook* fold)
 {
-    // One reading: the characters that start a URL, an escape, a JSON or XML name or a path, the words
-    // that start a credential or a key, the names before "=" and ":", and the marks of prose and command
-    // lines that hand a credential over, each read by the reader that the masking itself uses. Names that
-    // only a query's items mask count when the line holds a separator of items.
-    bool separator = false;
-    bool equals = false;
-    int clientNamed = -1;
-    int netrc = -1;
-    FirstLook families;
-    qsizetype jwtResume = 0;
-    qsizetype addressReadTo = 0;
-    bool wide = false; // a character of the wide forms of "=" and ":" may stand in the line
-    const auto& keys = keysByFirstCharacter();
-    const qsizetype size = text.size();
-    const auto handsOver = [&](qsizetype at) {
-        const Span value = proseValueAt(text, at, &netrc);
-        return value.end > value.start;
-    };
-    // What each ASCII character may start, so that most characters are passed over at once: a word's
-    // character (kWord), the first character of a key's prefix (kKey), a character of the switch below
-    // (kMark), one that the folded reading reads otherwise (kFold), a mark that the switch reads only
-    // before certain characters (kPair), one at which a family of core/masking/families.h may start
-    // (kFamily).
-    enum : unsigned char { kWord = 1, kKey = 2, kMark = 4, kFold = 8, kPair = 16, kFamily = 32 };
-    // For the marks of kPair, the ASCII characters after them that the switch reads further: a blank
-    // before "is", "pa(ss)", "au(th)", "Be(arer)", "Pr(ivate)", and a token's header "ey" or "ew".
-    static const std::array<std::array<bool, 128>, 128> pairs = [] {
-        std::array<std::array<bool, 128>, 128> table {};
-        for (const char16_t* pair : { u" i", u"\ti", u"pa", u"au", u"aU", u"Au", u"AU", u"be", u"bE", u"Be", u"BE",
-                 u"Pr", u"ey", u"ew" })
-            table[pair[0]][pair[1]] = true;
-        for (const auto& [first, second] : firstLookPairs())
-            table[first & 127][second & 127] = true;
-        return table;
-    }();
-    static const std::array<unsigned char, 128> kinds = [&keys] {
-        std::array<unsigned char, 128> table {};
-        for (char16_t c = 0; c < 128; ++c) {
-            table[c] = (isTokenPartCharacter(QChar(c)) ? kWord : 0) | (keys[c].isEmpty() ? 0 : kKey);
-            if (mayFoldCharacter(c))
-                table[c] |= kFold;
-        }
-        for (const char16_t c : u"?%</&;#=:-P \tp`aAbBe")
-            table[c & 127] |= kMark;
-        for (const char16_t c : firstLookMarks())
-            table[c & 127] |= kMark | kFamily;
-        for (char16_t c = 0; c < 128; ++c) {
-            if (std::any_of(pairs[c].begin(), pairs[c].end(), [](bool follows) { return follows; }))
-                table[c] |= kPair;
-        }
-        return table;
-    }();
+    // One reading: the characters that start a URL, an escape, a JSON or XML name or a path, the words that
+    // start a credential or a key, the names before "=" and ":", and the marks of prose and command lines that
+    // hand a credential over, each read by the reader that the masking itself uses.
+    const FirstLookTables& tables = firstLookTables();
+    WrittenLook look(text, fold, tables);
     const char16_t* chars = text.utf16();
-    bool inWord = false; // keys start a word: most letters are read no further
+    const qsizetype size = text.size();
+    unsigned char read = kReadStartingWord; // the kinds read at the next character
     for (qsizetype at = 0; at < size; ++at) {
         const char16_t c = chars[at];
-        const bool startsWord = !inWord;
-        if (c < 128) {
-            const unsigned char kind = kinds[c];
-            inWord = kind & kWord;
-            // Most characters: one test of the table, a key's first characters only where a word starts.
-            if (!(kind & (startsWord ? kMark | kFold | kKey : kMark | kFold)))
-                continue;
-            if ((kind & kKey) && startsWord && mayStartKeyAt(text, at) && bareKeyEnd(text, at) >= 0)
-                return true;
-            if ((kind & kFold) && fold && !fold->mayFold)
-                fold->ask(at);
-            if (!(kind & kMark))
-                continue;
-            if ((kind & kPair) && (at + 1 >= size || chars[at + 1] >= 128 || !pairs[c][chars[at + 1]]))
-                continue;
-            if ((kind & kFamily) && mayStartAt(text, at, families))
-                return true;
-        } else {
-            inWord = false;
-            wide = wide || c >= 0xFE00;
+        if (c >= 128) {
+            read = kReadStartingWord;
             if (fold && !fold->mayFold)
-                fold->mayFold = mayFoldAt(text, at, fold->breaks);
-        }
-        switch (plainSeparator(c)) {
-        case u'?':
-        case u'%': return true;
-        case u'<':
-            if (isCredentialElementAt(text, at))
+                fold->ask(at);
+            // Of the rest, only the wide forms of "=" and ":" are read, and they stand at 0xFE00 and above.
+            if (c >= 0xFE00 && look.readWideAt(at))
                 return true;
-            break;
-        case u'/':
-            // An authority ("//") whose address holds what its passes mask, a path segment named for a
-            // credential, or an address that carries its key.
-            if (at + 1 < size && chars[at + 1] == u'/' && authorityMayHoldSecret(text, at, &addressReadTo))
-                return true;
-            if (isCredentialNameAsWritten(nameBefore(text, at)))
-                return true;
-            if (const Span key = hookKeyAt(text, at); key.end > key.start)
-                return true;
-            break;
-        case u'&':
-        case u';':
-        case u'#': separator = true; break;
-        case u'=':
-        case u':': {
-            const QStringView name = nameBefore(text, plainSeparator(c) == u':' ? remarkStart(text, at) : at);
-            if (name.isEmpty())
-                break;
-            if (isCredentialName(name) || isQualifiedByWordBefore(text, name))
-                return true;
-            equals = equals || plainSeparator(c) == u'=';
-            break;
-        }
-        case u'-':
-            if (at + 1 < size && chars[at + 1] == u'-' && privateKeyBodyStart(text, at) >= 0)
-                return true;
-            if (const Span value = optionValueAt(text, at, &clientNamed); value.end > value.start)
-                return true;
-            break;
-        case u'P':
-            if (at + 1 < size && chars[at + 1] == u'r' && privateKeyBodyStart(text, at) >= 0)
-                return true;
-            break;
-        case u' ':
-        case u'\t':
-            // Most blanks are not followed by "is".
-            if (at + 2 < size && chars[at + 1] == u'i' && chars[at + 2] == u's' && handsOver(at))
-                return true;
-            break;
-        case u'p':
-            if (startsWord && at + 8 < size && chars[at + 1] == u'a' && chars[at + 4] == u'w'
-                && handsOver(at))
-                return true;
-            break;
-        case u'`':
-            if (handsOver(at))
-                return true;
-            break;
-        case u'a':
-        case u'A':
-            if (at + 1 < size && (chars[at + 1] | 0x20) == u'u' && isAuthorizationHeaderAt(text, at))
-                return true;
-            break;
-        case u'b':
-        case u'B':
-            if (startsWithLatin1(text, at + 1, QLatin1String("earer"), Qt::CaseInsensitive))
-                return true;
-            break;
-        case u'e':
-            // A token's header starts "ey" or "ew".
-            if (at >= jwtResume && at + 1 < size && (chars[at + 1] == u'y' || chars[at + 1] == u'w')
-                && jwtEnd(text, at, &jwtResume) >= 0)
-                return true;
-            break;
-        default: break;
-        }
-    }
-    if (!separator || !equals)
-        return false;
-    // Only a line with a separator of items reads the names of the query's items at all.
-    for (qsizetype at = 0; at < size; ++at) {
-        // The wide forms of "=" stand at 0xFE00 and above; without them, "=" is searched for at once.
-        if (!wide && (at = text.indexOf(u'=', at)) < 0)
-            break;
-        if (chars[at] != u'=' && (chars[at] < 0xFE00 || plainSeparator(chars[at]) != u'='))
             continue;
-        const QStringView name = nameBefore(text, at);
-        if (!name.isEmpty() && isMaskedItemName(name))
+        }
+        const unsigned char kind = tables.kinds[c];
+        const unsigned char wanted = read;
+        read = tables.readNext[c];
+        // Most characters: one test of the table; then the ones read only before certain others, by the next.
+        if (!(kind & wanted))
+            continue;
+        if ((kind & kGated) && (at + 1 >= size || chars[at + 1] >= 128 || !tables.gates[c][chars[at + 1]]))
+            continue;
+        if (look.readAt(at, kind, wanted & kKey))
             return true;
     }
-    return false;
+    return look.holdsMaskedItem();
 }
 
 } // namespace
