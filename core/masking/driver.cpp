@@ -364,8 +364,9 @@ struct FirstLookTables
     // For the marks of kPair, the ASCII characters after them that are read further: a blank before "is",
     // "pa(ss)", "au(th)", "Be(arer)", "Pr(ivate)", a token's header "ey" or "ew", and the families' words.
     std::array<std::array<bool, 128>, 128> pairs {};
-    // For the characters of kGated, the ASCII characters after them before which anything may be read at them.
-    std::array<std::array<bool, 128>, 128> gates {};
+    // The kinds read at each ASCII character before each (the end of the line, or a character outside ASCII, as
+    // 0): its kinds, but none at a character of kGated before a character that opens no gate of it.
+    std::array<std::array<unsigned char, 128>, 128> readBefore {};
 };
 
 const FirstLookTables& firstLookTables()
@@ -390,15 +391,18 @@ const FirstLookTables& firstLookTables()
             if (std::any_of(made.pairs[c].begin(), made.pairs[c].end(), [](bool follows) { return follows; }))
                 kind |= kPair;
             made.readNext[c] = kind & kWord ? kReadInWord : kReadStartingWord;
-            if (((kind & kMark) && !(kind & kPair)) || ((kind & kFold) && c != u'"'))
+            if (((kind & kMark) && !(kind & kPair)) || ((kind & kFold) && c != u'"')) {
+                made.readBefore[c].fill(kind);
                 continue;
+            }
             kind |= kGated;
-            // The gates ask the first look's own tests of each two characters.
-            for (char16_t next = 0; next < 128; ++next) {
+            // The gates ask the first look's own tests of each two characters; none opens before a 0.
+            for (char16_t next = 1; next < 128; ++next) {
                 const char16_t two[] = { c, next };
-                made.gates[c][next] = ((kind & kPair) && made.pairs[c][next])
+                const bool open = ((kind & kPair) && made.pairs[c][next])
                     || ((kind & kKey) && mayStartKeyAt(QStringView(two, 2), 0))
                     || (c == u'"' && mayFoldQuoteAt(QStringView(two, 2), 0));
+                made.readBefore[c][next] = open ? kind : 0;
             }
         }
         return made;
@@ -569,13 +573,12 @@ bool mayHoldSecretAsWritten(QStringView text, FoldLook* fold)
                 return true;
             continue;
         }
-        const unsigned char kind = tables.kinds[c];
+        // Most characters: one test of the table, by the character and the one after it.
+        const char16_t next = at + 1 < size && chars[at + 1] < 128 ? chars[at + 1] : 0;
+        const unsigned char kind = tables.readBefore[c][next];
         const unsigned char wanted = read;
         read = tables.readNext[c];
-        // Most characters: one test of the table; then the ones read only before certain others, by the next.
         if (!(kind & wanted))
-            continue;
-        if ((kind & kGated) && (at + 1 >= size || chars[at + 1] >= 128 || !tables.gates[c][chars[at + 1]]))
             continue;
         if (look.readAt(at, kind, wanted & kKey))
             return true;
