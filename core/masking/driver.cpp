@@ -562,27 +562,29 @@ bool mayHoldSecretAsWritten(QStringView text, FoldLook* fold)
     const char16_t* chars = text.utf16();
     const qsizetype size = text.size();
     unsigned char read = kReadStartingWord; // the kinds read at the next character
-    for (qsizetype at = 0; at < size; ++at) {
+    // Whether the line may hold a secret by the character at `at`, before `next` (0 at the line's end).
+    const auto readsAt = [&](qsizetype at, char16_t next) {
         const char16_t c = chars[at];
         if (c >= 128) {
             read = kReadStartingWord;
             if (fold && !fold->mayFold)
                 fold->ask(at);
             // Of the rest, only the wide forms of "=" and ":" are read, and they stand at 0xFE00 and above.
-            if (c >= 0xFE00 && look.readWideAt(at))
-                return true;
-            continue;
+            return c >= 0xFE00 && look.readWideAt(at);
         }
         // Most characters: one test of the table, by the character and the one after it.
-        const char16_t next = at + 1 < size && chars[at + 1] < 128 ? chars[at + 1] : 0;
-        const unsigned char kind = tables.readBefore[c][next];
+        const unsigned char kind = tables.readBefore[c][next < 128 ? next : 0];
         const unsigned char wanted = read;
         read = tables.readNext[c];
-        if (!(kind & wanted))
-            continue;
-        if (look.readAt(at, kind, wanted & kKey))
+        return (kind & wanted) && look.readAt(at, kind, wanted & kKey);
+    };
+    // The last character apart: every other has one after it.
+    for (qsizetype at = 0; at + 1 < size; ++at) {
+        if (readsAt(at, chars[at + 1]))
             return true;
     }
+    if (size > 0 && readsAt(size - 1, 0))
+        return true;
     return look.holdsMaskedItem();
 }
 
