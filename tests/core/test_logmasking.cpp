@@ -1302,8 +1302,6 @@ private slots:
         checkMaskedThroughTheConsole(text, kept);
     }
 
-    // Lines at the edges of the readers mended here: a bracket, a YAML block, an escape, a small capital,
-    // "pin" and a two-word name that name no credential stay as they were written.
     // Every reader reads the line folded: escapes that the last readings left as written are read as what they
     // stand for, and the secret is masked in place in the line as written.
     void foldedLineIsReadByEveryReader_data()
@@ -1435,6 +1433,8 @@ private slots:
     void foldedRowsEscaped_data() { foldedLineIsReadByEveryReader_data(); }
     void foldedRowsEscaped() { checkEscapedSpellingsOfTheRow(); }
 
+    // Lines at the edges of the readers mended here: a bracket, a YAML block, an escape, a small capital,
+    // "pin" and a two-word name that name no credential stay as they were written.
     void ordinaryLinesAtTheReadersEdgesStayWhole_data()
     {
         QTest::addColumn<QString>("text");
