@@ -338,9 +338,7 @@ struct FoldLook
 // What each ASCII character may start, so that the first look passes most characters over at once: a word's
 // character (kWord), the first character of a key's prefix (kKey), a character that WrittenLook::readMark reads
 // (kMark), one that the folded reading reads otherwise (kFold), a mark that is read only before certain
-// characters (kPair), one at which a family of core/masking/families.h may start (kFamily), and one at which
-// nothing is read but before certain characters (kGated: a mark of kPair, a key's first character, a double
-// quote, which folds only before another).
+// characters (kPair), and one at which a family of core/masking/families.h may start (kFamily).
 enum : unsigned char
 {
     kWord = 1,
@@ -348,8 +346,7 @@ enum : unsigned char
     kMark = 4,
     kFold = 8,
     kPair = 16,
-    kFamily = 32,
-    kGated = 64
+    kFamily = 32
 };
 
 // The kinds read at a character that starts a word, and at one within a word: a key's prefix starts a word.
@@ -358,14 +355,14 @@ constexpr unsigned char kReadInWord = kMark | kFold;
 
 struct FirstLookTables
 {
-    std::array<unsigned char, 128> kinds {};
     // The kinds read at the character after each: kReadInWord after a word's character.
     std::array<unsigned char, 128> readNext {};
     // For the marks of kPair, the ASCII characters after them that are read further: a blank before "is",
     // "pa(ss)", "au(th)", "Be(arer)", "Pr(ivate)", a token's header "ey" or "ew", and the families' words.
     std::array<std::array<bool, 128>, 128> pairs {};
     // The kinds read at each ASCII character before each (the end of the line, or a character outside ASCII, as
-    // 0): its kinds, but none at a character of kGated before a character that opens no gate of it.
+    // 0): its kinds, but none at a character that is read only before certain others (a mark of kPair, a key's
+    // first character, a double quote, which folds only before another) before one that is none of them.
     std::array<std::array<unsigned char, 128>, 128> readBefore {};
 };
 
@@ -379,15 +376,16 @@ const FirstLookTables& firstLookTables()
         for (const auto& [first, second] : firstLookPairs())
             made.pairs[first & 127][second & 127] = true;
         const auto& keys = keysByFirstCharacter();
+        std::array<unsigned char, 128> kinds {};
         for (char16_t c = 0; c < 128; ++c)
-            made.kinds[c] = (isTokenPartCharacter(QChar(c)) ? kWord : 0) | (keys[c].isEmpty() ? 0 : kKey)
+            kinds[c] = (isTokenPartCharacter(QChar(c)) ? kWord : 0) | (keys[c].isEmpty() ? 0 : kKey)
                 | (mayFoldCharacter(c) ? kFold : 0);
         for (const char16_t c : u"?%</&;#=:-P \tp`aAbBe")
-            made.kinds[c & 127] |= kMark;
+            kinds[c & 127] |= kMark;
         for (const char16_t c : firstLookMarks())
-            made.kinds[c & 127] |= kMark | kFamily;
+            kinds[c & 127] |= kMark | kFamily;
         for (char16_t c = 0; c < 128; ++c) {
-            unsigned char& kind = made.kinds[c];
+            unsigned char& kind = kinds[c];
             if (std::any_of(made.pairs[c].begin(), made.pairs[c].end(), [](bool follows) { return follows; }))
                 kind |= kPair;
             made.readNext[c] = kind & kWord ? kReadInWord : kReadStartingWord;
@@ -395,7 +393,6 @@ const FirstLookTables& firstLookTables()
                 made.readBefore[c].fill(kind);
                 continue;
             }
-            kind |= kGated;
             // The gates ask the first look's own tests of each two characters; none opens before a 0.
             for (char16_t next = 1; next < 128; ++next) {
                 const char16_t two[] = { c, next };
