@@ -91,24 +91,23 @@ public:
         }
         if (m_length > 0)
             m_ends[m_length - 1] = 1;
+        // Found once: every place of a part that counts only as the last word asks it.
+        size_t end = m_length;
+        while (end > 0 && m_letters[end - 1] >= '0' && m_letters[end - 1] <= '9')
+            --end;
+        if (end > 0) {
+            size_t start = end - 1;
+            while (start > 0 && !m_ends[start - 1])
+                --start;
+            m_lastWord = { m_letters + start, end - start };
+        }
     }
 
     std::string_view letters() const { return { m_letters, m_length }; }
     bool endsWord(size_t at) const { return m_ends[at] != 0; }
 
     // The last word of letters (words of digits after it do not count: "pass2").
-    std::string_view lastWord() const
-    {
-        size_t end = m_length;
-        while (end > 0 && m_letters[end - 1] >= '0' && m_letters[end - 1] <= '9')
-            --end;
-        if (end == 0)
-            return {};
-        size_t start = end - 1;
-        while (start > 0 && !m_ends[start - 1])
-            --start;
-        return { m_letters + start, end - start };
-    }
+    std::string_view lastWord() const { return m_lastWord; }
 
 private:
     void append(char c, bool startsWord)
@@ -127,6 +126,7 @@ private:
     char* m_letters = m_small;
     char* m_ends = m_smallEnds;
     size_t m_length = 0;
+    std::string_view m_lastWord;
 };
 
 // The rows of the word parts by the letter they start with.

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -27,23 +28,35 @@ namespace {
 
 // Where SQL's blanks, line breaks (written or as escapes) and comments ("-- ..." to its line's end, "/* ... */")
 // from `at` end: a statement may hold comments between its keywords, its literals and its rows. Where `look`
-// is given, a comment read again from inside the last one of its kind ends where that one did, so that a
-// line of keywords and comments is read once.
+// is given, a comment read again from inside the last one of its kind ends where that one did, and a run that
+// reaches a line break or a comment that an earlier run passed ends where that one did: a line of keywords
+// and comments, however many, is read once.
 qsizetype skipSqlSpace(QStringView text, qsizetype at, FirstLook* look = nullptr)
 {
     const qsizetype size = text.size();
+    // Where this run went on past a line break or a comment: the run from each of them ends where this one does.
+    QVarLengthArray<qsizetype, 8> passed;
     for (;;) {
         at = skipSpace(text, at);
-        if (const qsizetype escaped = lineBreakAt(text, at, u'\n') + lineBreakAt(text, at, u'\r'); escaped > 0) {
+        const qsizetype escaped = lineBreakAt(text, at, u'\n') + lineBreakAt(text, at, u'\r');
+        // The masking's own mark, where a literal was masked before the line is read again, is no comment.
+        if (escaped == 0
+            && (at + 1 >= size
+                || !((text[at] == QLatin1Char('-') && text[at + 1] == QLatin1Char('-'))
+                    || (text[at] == QLatin1Char('/') && text[at + 1] == QLatin1Char('*')))
+                || text.sliced(at).startsWith(kRedacted)))
+            break;
+        if (look) {
+            if (const auto known = look->sqlSpaceEnds.constFind(at); known != look->sqlSpaceEnds.cend()) {
+                at = *known;
+                break;
+            }
+            passed.append(at);
+        }
+        if (escaped > 0) {
             at += escaped;
             continue;
         }
-        // The masking's own mark, where a literal was masked before the line is read again, is no comment.
-        if (at + 1 >= size
-            || !((text[at] == QLatin1Char('-') && text[at + 1] == QLatin1Char('-'))
-                || (text[at] == QLatin1Char('/') && text[at + 1] == QLatin1Char('*')))
-            || text.sliced(at).startsWith(kRedacted))
-            return at;
         const bool block = text[at] == QLatin1Char('/');
         auto* known = look ? &look->sqlComments[block] : nullptr;
         qsizetype close = 0;
@@ -58,6 +71,9 @@ qsizetype skipSqlSpace(QStringView text, qsizetype at, FirstLook* look = nullptr
         }
         at = block && close < size ? close + 2 : close;
     }
+    for (const qsizetype from : passed)
+        look->sqlSpaceEnds.insert(from, at);
+    return at;
 }
 
 // A string in SQL's dollar quotes from `at` ("$$<v>$$", "$pw$<v>$pw$"), over lines: its content, up to the tag

@@ -3,6 +3,8 @@
 #include "core/credentialfamilies.h"
 #include "core/masking/text.h"
 
+#include <QHash>
+
 // The words and values as the table-driven readers read them (records, SQL, clients, prompts, numbered keys): a
 // word's bounds in any case, a bare or quoted value, a record's member before its separator, and what the first
 // look keeps for one text while it asks them. Below the readers, beside core/masking/text.h.
@@ -181,6 +183,8 @@ struct FirstLook
     std::array<bool, 80> programInCapitals;
     // Where the last SQL comment of each kind ("--", "/*") was read from and where it ends, -1 before one is.
     std::array<std::pair<qsizetype, qsizetype>, 2> sqlComments { { { -1, -1 }, { -1, -1 } } };
+    // Where SQL's blanks, line breaks and comments end, by each line break and comment a run of them went on past.
+    QHash<qsizetype, qsizetype> sqlSpaceEnds;
 };
 
 } // namespace Utils::Masking
