@@ -771,9 +771,11 @@ int huntMain(const QString& self)
             std::printf("  ... %lld of %lld, %lld flagged, %.0f s\n", qint64(i), qint64(shapes.size()),
                 qint64(flagged.size()), double(clock.elapsed()) / 1000);
         const double shortMs = huntMs(huntLine(shapes[i], kHuntShort), 1);
-        // A shape this dear at the short length is named whatever its growth, and not read longer here.
+        // A shape this dear at the short length (the least of three: a busy machine's one reading may be slow)
+        // is named whatever its growth, and not read longer here.
         if (shortMs >= kHuntDearMs) {
-            flagged.append({ i, shortMs, -1 });
+            if (const double again = huntMs(huntLine(shapes[i], kHuntShort), 3); again >= kHuntDearMs)
+                flagged.append({ i, again, -1 });
             continue;
         }
         const double longMs = huntMs(huntLine(shapes[i], kHuntLong), 1);
@@ -814,8 +816,14 @@ int huntMain(const QString& self)
         }
         const double growth = shortIr > 0 ? longIr / shortIr : 0;
         const QString name = huntName(shapes[shape.index]);
-        std::printf("  %-60s %9.2f %9.2f %9.2f  %10.1f %10.1f %6.2f%s\n", qPrintable(name), shape.shortMs, shape.longMs,
-            shape.longerMs, shortIr / 1e6, longIr / 1e6, growth, growth > kHuntNamedGrowth ? "  GROWS" : "");
+        // Not read or not counted: "-".
+        const auto figure = [](double value, double scale) {
+            return value < 0 ? QStringLiteral("-") : QString::number(value / scale, 'f', 2);
+        };
+        std::printf("  %-60s %9s %9s %9s  %10s %10s %6s%s\n", qPrintable(name), qPrintable(figure(shape.shortMs, 1)),
+            qPrintable(figure(shape.longMs, 1)), qPrintable(figure(shape.longerMs, 1)), qPrintable(figure(shortIr, 1e6)),
+            qPrintable(figure(longIr, 1e6)), qPrintable(figure(shortIr > 0 ? growth : -1, 1)),
+            growth > kHuntNamedGrowth ? "  GROWS" : "");
         if (growth > kHuntNamedGrowth) {
             ++named;
             if (longIr > worstIr) {

@@ -28,19 +28,22 @@ namespace {
 
 // Where SQL's blanks, line breaks (written or as escapes) and comments ("-- ..." to its line's end, "/* ... */")
 // from `at` end: a statement may hold comments between its keywords, its literals and its rows. Where `look`
-// is given, a comment read again from inside the last one of its kind ends where that one did, and a run that
-// reaches a line break or a comment that an earlier run passed ends where that one did: a line of keywords
-// and comments, however many, is read once.
+// is given, the "=" and "(" between a keyword and its literal are passed over too, a comment read again from
+// inside the last one of its kind ends where that one did, and a run that reaches a line break, a comment or
+// an opening that an earlier run passed ends where that one did: a line of keywords and comments, however
+// many, is read once.
 qsizetype skipSqlSpace(QStringView text, qsizetype at, FirstLook* look = nullptr)
 {
     const qsizetype size = text.size();
-    // Where this run went on past a line break or a comment: the run from each of them ends where this one does.
+    // Where this run went on past a line break, a comment or an opening: the run from each ends where this one does.
     QVarLengthArray<qsizetype, 8> passed;
     for (;;) {
         at = skipSpace(text, at);
-        const qsizetype escaped = lineBreakAt(text, at, u'\n') + lineBreakAt(text, at, u'\r');
+        const bool opening = look && at < size && (text[at] == QLatin1Char('=') || text[at] == QLatin1Char('('));
+        // An opening or a line break, written or as an escape: its length.
+        const qsizetype passedOver = opening ? 1 : lineBreakAt(text, at, u'\n') + lineBreakAt(text, at, u'\r');
         // The masking's own mark, where a literal was masked before the line is read again, is no comment.
-        if (escaped == 0
+        if (passedOver == 0
             && (at + 1 >= size
                 || !((text[at] == QLatin1Char('-') && text[at + 1] == QLatin1Char('-'))
                     || (text[at] == QLatin1Char('/') && text[at + 1] == QLatin1Char('*')))
@@ -53,8 +56,8 @@ qsizetype skipSqlSpace(QStringView text, qsizetype at, FirstLook* look = nullptr
             }
             passed.append(at);
         }
-        if (escaped > 0) {
-            at += escaped;
+        if (passedOver > 0) {
+            at += passedOver;
             continue;
         }
         const bool block = text[at] == QLatin1Char('/');
@@ -113,13 +116,7 @@ Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next, FirstLook& loo
         if (end < 0)
             continue;
         // Blanks, line breaks, comments, "=" or "(" before the literal; then a literal's prefix ("N'...'").
-        qsizetype p = end;
-        for (qsizetype before = -1; before != p;) {
-            before = p;
-            p = skipSqlSpace(text, p, &look);
-            while (p < size && (text[p] == QLatin1Char('=') || text[p] == QLatin1Char('(')))
-                ++p;
-        }
+        qsizetype p = skipSqlSpace(text, end, &look);
         if (p == end)
             continue;
         if (p + 1 < size && QChar::isLetter(text[p].unicode()) && isQuote(text[p + 1].unicode()))
