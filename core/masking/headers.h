@@ -13,6 +13,6 @@ bool isAuthorizationHeaderAt(QStringView text, qsizetype at);
 QList<Span> authorizationSpans(const QString& text);
 
 // What wakes the reading of headers: "au(thorization)" and "be(arer)", in any case.
-inline constexpr Wakes kAuthorizationWakes { {}, u"au" u"aU" u"Au" u"AU" u"be" u"bE" u"Be" u"BE" };
+inline constexpr Wakes kAuthorizationWakes { {}, u"auaUAuAUbebEBeBE" };
 
 } // namespace Utils::Masking

@@ -20,7 +20,7 @@ Span proseValueAt(QStringView text, qsizetype at, int* netrc);
 QList<Span> proseSpans(const QString& text);
 
 // What wakes the reading of prose: a blank before "is", a backtick, a .netrc line's "pa(ssword)".
-inline constexpr Wakes kProseWakes { u"`", u" i" u"\ti" u"pa" };
+inline constexpr Wakes kProseWakes { u"`", u" i\tipa" };
 
 // A prompt answered on its line, or on the next when the prompt ends its own ("...':\n<v>"), when its words
 // start at `at`: the answer, or an empty span. Line breaks may be escapes, as JSON writes them. A terminal echoes

@@ -19,6 +19,6 @@ qsizetype jwtEnd(QStringView text, qsizetype start, qsizetype* resume);
 QString maskJwts(const QString& text);
 
 // What wakes the reading of JSON web tokens: a header's "ey" or "ew".
-inline constexpr Wakes kJwtWakes { {}, u"ey" u"ew" };
+inline constexpr Wakes kJwtWakes { {}, u"eyew" };
 
 } // namespace Utils::Masking
