@@ -565,7 +565,7 @@ constexpr double kHuntFlagGrowth = 6.0; // four times the length: 4 when linear,
 constexpr double kHuntNamedGrowth = 2.5; // twice the length: 2 when linear, 4 when square
 constexpr double kHuntFloorMs = 0.05; // below this at the long length, a growth is the clock's noise
 constexpr double kHuntDearMs = 10.0; // at the short length: 5 M instructions per 1,000 characters and more
-constexpr int kHuntCounted = 12;
+constexpr int kHuntCounted = 20;
 
 struct HuntShape
 {
@@ -794,8 +794,9 @@ int huntMain(const QString& self)
         if (shape.longMs >= 0 && shape.longMs < kHuntDearMs)
             shape.longerMs = huntMs(huntLine(shapes[shape.index], kHuntLonger), 1);
     }
-    // Dearest first, by the short length (the dearest are not read at the longer ones).
-    std::sort(flagged.begin(), flagged.end(), [](const Flagged& a, const Flagged& b) { return a.shortMs > b.shortMs; });
+    // Dearest first, by the long length: a shape not read there (dear at the short one) as if it grew by the square.
+    const auto atLong = [](const Flagged& shape) { return shape.longMs >= 0 ? shape.longMs : 16 * shape.shortMs; };
+    std::sort(flagged.begin(), flagged.end(), [&](const Flagged& a, const Flagged& b) { return atLong(a) > atLong(b); });
     const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
     std::printf("  %-60s %9s %9s %9s  %10s %10s %6s\n", "shape", "ms 2K", "ms 8K", "ms 32K", "M ir 2.5K", "M ir 5K",
         "growth");
