@@ -554,13 +554,16 @@ QString firstLookInstructionFigures(const QString& self, const QString& peer)
 // breaks as written and in their escaped spellings, look-alike letters), each piece alone, in pairs and in
 // triples, repeated to a length and ended by nothing or by a separator and a value. Each line is masked at two
 // lengths, four times apart; the shapes whose time grows by more than kHuntFlagGrowth are timed again, at four
-// times the length once more, and the dearest of them counted under callgrind at two lengths. A shape is named
-// as growing faster than its length when its instructions grow more than kHuntNamedGrowth for twice the length.
+// times the length once more, and the dearest of them counted under callgrind at two lengths, and at a third
+// twice as long where they grew. A shape is named as growing faster than its length when its instructions grow
+// more than kHuntNamedGrowth for twice the length, twice over: a masking that reads a short line once more (a
+// remembered reading, another round) steps once, and grows no further.
 constexpr qsizetype kHuntShort = 2000;
 constexpr qsizetype kHuntLong = 8000;
 constexpr qsizetype kHuntLonger = 32000;
 constexpr qsizetype kHuntCountedShort = 2500;
 constexpr qsizetype kHuntCountedLong = 5000;
+constexpr qsizetype kHuntCountedLonger = 10000;
 constexpr double kHuntFlagGrowth = 6.0; // four times the length: 4 when linear, 16 when square
 constexpr double kHuntNamedGrowth = 2.5; // twice the length: 2 when linear, 4 when square
 constexpr double kHuntFloorMs = 0.05; // below this at the long length, a growth is the clock's noise
@@ -798,8 +801,8 @@ int huntMain(const QString& self)
     const auto atLong = [](const Flagged& shape) { return shape.longMs >= 0 ? shape.longMs : 16 * shape.shortMs; };
     std::sort(flagged.begin(), flagged.end(), [&](const Flagged& a, const Flagged& b) { return atLong(a) > atLong(b); });
     const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
-    std::printf("  %-60s %9s %9s %9s  %10s %10s %6s\n", "shape", "ms 2K", "ms 8K", "ms 32K", "M ir 2.5K", "M ir 5K",
-        "growth");
+    std::printf("  %-60s %9s %9s %9s  %10s %10s %10s %6s\n", "shape", "ms 2K", "ms 8K", "ms 32K", "M ir 2.5K",
+        "M ir 5K", "M ir 10K", "growth");
     int named = 0;
     QString worst;
     double worstIr = 0;
@@ -807,6 +810,7 @@ int huntMain(const QString& self)
         const Flagged& shape = flagged[i];
         double shortIr = -1;
         double longIr = -1;
+        double longerIr = -1;
         if (!valgrind.isEmpty() && i < kHuntCounted) {
             const auto count = [&](qsizetype size) {
                 return instructionsInside(valgrind, QStringLiteral("Utils::sanitizeTextForLog(QString const&)"), self,
@@ -814,26 +818,33 @@ int huntMain(const QString& self)
             };
             shortIr = count(kHuntCountedShort);
             longIr = count(kHuntCountedLong);
+            if (shortIr > 0 && longIr > kHuntNamedGrowth * shortIr)
+                longerIr = count(kHuntCountedLonger);
         }
-        const double growth = shortIr > 0 ? longIr / shortIr : 0;
+        // The lesser of the two growths, where the second was counted.
+        const double growth = shortIr <= 0 ? 0
+            : longerIr > 0                 ? std::min(longIr / shortIr, longerIr / longIr)
+                                           : longIr / shortIr;
+        const bool grows = growth > kHuntNamedGrowth && longerIr > 0;
         const QString name = huntName(shapes[shape.index]);
         // Not read or not counted: "-".
         const auto figure = [](double value, double scale) {
             return value < 0 ? QStringLiteral("-") : QString::number(value / scale, 'f', 2);
         };
-        std::printf("  %-60s %9s %9s %9s  %10s %10s %6s%s\n", qPrintable(name), qPrintable(figure(shape.shortMs, 1)),
-            qPrintable(figure(shape.longMs, 1)), qPrintable(figure(shape.longerMs, 1)), qPrintable(figure(shortIr, 1e6)),
-            qPrintable(figure(longIr, 1e6)), qPrintable(figure(shortIr > 0 ? growth : -1, 1)),
-            growth > kHuntNamedGrowth ? "  GROWS" : "");
-        if (growth > kHuntNamedGrowth) {
+        std::printf("  %-60s %9s %9s %9s  %10s %10s %10s %6s%s\n", qPrintable(name),
+            qPrintable(figure(shape.shortMs, 1)), qPrintable(figure(shape.longMs, 1)),
+            qPrintable(figure(shape.longerMs, 1)), qPrintable(figure(shortIr, 1e6)), qPrintable(figure(longIr, 1e6)),
+            qPrintable(figure(longerIr, 1e6)), qPrintable(figure(shortIr > 0 ? growth : -1, 1)),
+            grows ? "  GROWS" : "");
+        if (grows) {
             ++named;
-            if (longIr > worstIr) {
-                worstIr = longIr;
+            if (longerIr > worstIr) {
+                worstIr = longerIr;
                 worst = name;
             }
         }
     }
-    std::printf("RESULT hunt_shapes=%lld hunt_flagged=%lld hunt_grows=%d hunt_worst_ir_5k=%.0f hunt_worst=%s\n",
+    std::printf("RESULT hunt_shapes=%lld hunt_flagged=%lld hunt_grows=%d hunt_worst_ir_10k=%.0f hunt_worst=%s\n",
         qint64(shapes.size()), qint64(flagged.size()), named, worstIr,
         QUrl::toPercentEncoding(worst).constData());
     return 0;
