@@ -10,7 +10,6 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -26,18 +25,20 @@ using namespace CredentialFamilies;
 
 namespace {
 
+// How many line breaks written as escapes, comments and openings a keyword's literal may stand after: a real
+// statement holds a few; a line of keywords in comments, each asking for the rest of the line, is read a bounded
+// way from each.
+constexpr int kSqlSpaceSteps = 16;
+
 // Where SQL's blanks, line breaks (written or as escapes) and comments ("-- ..." to its line's end, "/* ... */")
 // from `at` end: a statement may hold comments between its keywords, its literals and its rows. Where `look`
-// is given, the "=" and "(" between a keyword and its literal are passed over too, a comment read again from
-// inside the last one of its kind ends where that one did, and a run that reaches a line break, a comment or
-// an opening that an earlier run passed ends where that one did: a line of keywords and comments, however
-// many, is read once.
+// is given, the "=" and "(" between a keyword and its literal are passed over too, no more than kSqlSpaceSteps
+// of those and of the comments and escaped line breaks are, and a comment read again from inside the last one
+// of its kind ends where that one did.
 qsizetype skipSqlSpace(QStringView text, qsizetype at, FirstLook* look = nullptr)
 {
     const qsizetype size = text.size();
-    // Where this run went on past a line break, a comment or an opening: the run from each ends where this one does.
-    QVarLengthArray<qsizetype, 8> passed;
-    for (;;) {
+    for (int steps = 0;; ++steps) {
         at = skipSpace(text, at);
         const bool opening = look && at < size && (text[at] == QLatin1Char('=') || text[at] == QLatin1Char('('));
         // An opening or a line break, written or as an escape: its length.
@@ -48,14 +49,9 @@ qsizetype skipSqlSpace(QStringView text, qsizetype at, FirstLook* look = nullptr
                 || !((text[at] == QLatin1Char('-') && text[at + 1] == QLatin1Char('-'))
                     || (text[at] == QLatin1Char('/') && text[at + 1] == QLatin1Char('*')))
                 || text.sliced(at).startsWith(kRedacted)))
-            break;
-        if (look) {
-            if (const auto known = look->sqlSpaceEnds.constFind(at); known != look->sqlSpaceEnds.cend()) {
-                at = *known;
-                break;
-            }
-            passed.append(at);
-        }
+            return at;
+        if (look && steps == kSqlSpaceSteps)
+            return at;
         if (passedOver > 0) {
             at += passedOver;
             continue;
@@ -74,9 +70,6 @@ qsizetype skipSqlSpace(QStringView text, qsizetype at, FirstLook* look = nullptr
         }
         at = block && close < size ? close + 2 : close;
     }
-    for (const qsizetype from : passed)
-        look->sqlSpaceEnds.insert(from, at);
-    return at;
 }
 
 // A string in SQL's dollar quotes from `at` ("$$<v>$$", "$pw$<v>$pw$"), over lines: its content, up to the tag

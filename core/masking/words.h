@@ -3,8 +3,6 @@
 #include "core/credentialfamilies.h"
 #include "core/masking/text.h"
 
-#include <QHash>
-
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -214,8 +212,6 @@ struct FirstLook
     std::array<bool, 80> programInCapitals;
     // Where the last SQL comment of each kind ("--", "/*") was read from and where it ends, -1 before one is.
     std::array<std::pair<qsizetype, qsizetype>, 2> sqlComments { { { -1, -1 }, { -1, -1 } } };
-    // Where SQL's blanks, line breaks and comments end, by each line break and comment a run of them went on past.
-    QHash<qsizetype, qsizetype> sqlSpaceEnds;
 };
 
 } // namespace Utils::Masking
