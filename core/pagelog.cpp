@@ -63,7 +63,7 @@ QString pagePiece(QStringView text)
     qsizetype read = text.size();
     if (read > kPageTextChars)
         read = text[kPageTextChars - 1].isHighSurrogate() ? kPageTextChars - 1 : kPageTextChars;
-    const QString masked = Utils::sanitizeTextForLog(text.left(read).toString());
+    const QString masked = Utils::sanitizeTextForLog(outsideText(text.left(read).toString()));
     if (read == text.size()) {
         if (masked.size() <= kPagePieceChars + kPieceTail)
             return masked;
@@ -75,7 +75,7 @@ QString pagePiece(QStringView text)
 
 QString pageAddress(const QUrl& url)
 {
-    const QString address = Utils::sanitizeUrlForLog(url).toString(QUrl::FullyEncoded);
+    const QString address = outsideText(Utils::sanitizeUrlForLog(url).toString(QUrl::FullyEncoded));
     if (address.size() <= kPagePieceChars + kPieceTail)
         return address;
     return cutPiece(address, kPagePieceChars, address.size());
