@@ -472,11 +472,8 @@ private slots:
         }
         QCOMPARE(forged.size(), 1);
         const QJsonObject record = forged.first();
-        QStringList fields { "Category", "Message", "Severity", "Timestamp", "correlationId" };
-        if (category != QLatin1String("js"))
-            fields << "SessionId" << "SupportType";
-        fields.sort();
-        QCOMPARE(record.keys(), fields);
+        // This view has no session: its session's attributes are empty and left out.
+        QCOMPARE(record.keys(), (QStringList { "Category", "Message", "Severity", "Timestamp", "correlationId" }));
         QCOMPARE(record.value("Category").toString(), category);
         QCOMPARE(record.value("Severity").toString(), category == QLatin1String("js") ? "Critical" : "Debug");
         const QString message = record.value("Message").toString();
