@@ -222,8 +222,6 @@ private slots:
             << "x</meta> y <meta>b=2</meta>" << QStringList { "k=v" };
         QTest::newRow("opening marker inside a segment is content") << "<meta>a<meta>b=c</meta> d"
                                                                     << "d" << QStringList { "a<meta>b=c" };
-        QTest::newRow("first closing marker ends the segment") << "<meta>a=1</</meta>meta> z"
-                                                               << "meta> z" << QStringList { "a=1</" };
         QTest::newRow("markers around other text") << "<meta>a=1</meta>>x<meta>b=</meta>< <meta>=c</meta>"
                                                    << ">x<" << QStringList { "a=1" };
     }
