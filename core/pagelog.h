@@ -27,10 +27,11 @@ constexpr qsizetype kPagePieceChars = 2048;
 // The most characters of one piece that the masking reads: however long a page makes its text, what
 // one line costs stays bounded.
 constexpr qsizetype kPageTextChars = 8 * kPagePieceChars;
-// The piece as outside text (outsideText), masked, then cut to kPagePieceChars with the number of
-// characters left out ("...[1234 more characters]"), so that a secret across the cut is masked whole.
+// The piece masked, then cut to kPagePieceChars with the number of characters left out
+// ("...[1234 more characters]"), so that a secret across the cut is masked whole; outside text
+// (outsideText) as it stands.
 QString pagePiece(QStringView text);
-// An address as the log shows it: masked, encoded, cut, as outside text.
+// An address as the log shows it: masked, encoded, cut; outside text.
 QString pageAddress(const QUrl& url);
 
 // The bytes a writer's lines may take in one window, counting each line whole as the file stores it:
