@@ -12,6 +12,7 @@
 #include "support/testmain.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -151,8 +152,45 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Symbolises the crashed thread's frames that lie in the child program with addr2line.
-QStringList crashedThreadFunctions(const QByteArray& dump)
+// One addr2line for the whole run, fed addresses on its standard input: reading the child's debug
+// information is most of what a lookup costs, and a started addr2line each dump paid it every time.
+class Symboliser
+{
+public:
+    ~Symboliser()
+    {
+        // At the end of its input addr2line ends.
+        m_process.closeWriteChannel();
+        m_process.waitForFinished(TestSupport::stateTimeout());
+    }
+
+    // Each address's lines: its function (with -i, the functions inlined there too) and its place.
+    QStringList functions(const QString& program, const QStringList& addresses)
+    {
+        if (m_process.state() == QProcess::NotRunning) {
+            m_process.start(QStringLiteral("/usr/bin/addr2line"),
+                            {QStringLiteral("-a"), QStringLiteral("-f"), QStringLiteral("-i"), QStringLiteral("-C"),
+                             QStringLiteral("-e"), program});
+            if (!m_process.waitForStarted(TestSupport::stateTimeout()))
+                return {};
+        }
+        // Address 0 holds no code: its answer marks the end of the answers to the real ones.
+        m_process.write((addresses.join(QLatin1Char('\n')) + QStringLiteral("\n0\n")).toLatin1());
+        static const QByteArray end = "0x0000000000000000\n??\n??:0\n";
+        QByteArray answer;
+        QDeadlineTimer deadline(TestSupport::scaledTimeout(60000));
+        while (!answer.endsWith(end) && !deadline.hasExpired()
+               && m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+            answer += m_process.readAllStandardOutput();
+        return QString::fromUtf8(answer.chopped(answer.endsWith(end) ? end.size() : 0)).split(QLatin1Char('\n'));
+    }
+
+private:
+    QProcess m_process;
+};
+
+// Symbolises the crashed thread's frames that lie in the child program.
+QStringList crashedThreadFunctions(Symboliser& symboliser, const QByteArray& dump)
 {
     const QList<QByteArray> lines = dump.split('\n');
     QList<quint64> frames;
@@ -183,13 +221,7 @@ QStringList crashedThreadFunctions(const QByteArray& dump)
     }
     if (addresses.isEmpty())
         return {};
-    QProcess addr2line;
-    // With -i a frame that the compiler inlined into its caller is named too.
-    addr2line.start(QStringLiteral("/usr/bin/addr2line"),
-                    QStringList{QStringLiteral("-f"), QStringLiteral("-i"), QStringLiteral("-C"), QStringLiteral("-e"),
-                                program} + addresses);
-    addr2line.waitForFinished(TestSupport::scaledTimeout(60000));
-    return QString::fromUtf8(addr2line.readAllStandardOutput()).split(QLatin1Char('\n'));
+    return symboliser.functions(program, addresses);
 }
 
 } // namespace
@@ -309,7 +341,7 @@ private slots:
             QVERIFY(!child.correlation.isEmpty());
             QCOMPARE(metadata.annotations, expected);
 
-            const QStringList functions = crashedThreadFunctions(dump);
+            const QStringList functions = crashedThreadFunctions(m_symboliser, dump);
             QVERIFY2(functions.join(QLatin1Char('\n')).contains(function), qPrintable(functions.join(QLatin1Char(' '))));
             if (mode == QLatin1String("worker"))
                 QVERIFY2(QRegularExpression(QStringLiteral("\nthread \\d+\nframe ")).match(QString::fromLatin1(dump)).hasMatch(),
@@ -788,6 +820,9 @@ private slots:
         QVERIFY(out.contains(QStringLiteral("setup=0")));
         QVERIFY(out.contains(QStringLiteral("continued")));
     }
+
+private:
+    Symboliser m_symboliser;
 };
 
 HALVARD_TEST_MAIN(TestCrashHandler)
