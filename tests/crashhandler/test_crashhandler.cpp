@@ -23,6 +23,7 @@
 
 #include <csignal>
 #include <memory>
+#include <vector>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,8 +41,8 @@ struct Child
     QString correlation;
 };
 
-// Runs the crash child to its end; a child that hangs is killed and fails the test.
-Child runChild(const QString& mode, const QString& dataPath, bool developerMode = false)
+// Starts the crash child; finishChild() waits for its end.
+Child startChild(const QString& mode, const QString& dataPath, bool developerMode = false)
 {
     Child child{std::make_unique<ProcessRunner>(TestSupport::programPath(QStringLiteral("crashchild"))), {}};
     if (developerMode)
@@ -55,11 +56,24 @@ Child runChild(const QString& mode, const QString& dataPath, bool developerMode 
             options + QStringLiteral(":handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigfpe=0:handle_sigill=0"));
     }
     child.runner->start({mode, dataPath, dataPath + QStringLiteral("/halvard.log")});
+    return child;
+}
+
+// A child that hangs is killed and fails the test.
+void finishChild(Child& child)
+{
     if (!child.runner->waitForFinished(90000))
         child.runner->kill();
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("correlation=(\\S+)")).match(QString::fromUtf8(child.runner->standardOutput()));
     child.correlation = m.captured(1);
+}
+
+// Runs the crash child to its end.
+Child runChild(const QString& mode, const QString& dataPath, bool developerMode = false)
+{
+    Child child = startChild(mode, dataPath, developerMode);
+    finishChild(child);
     return child;
 }
 
@@ -310,9 +324,18 @@ private slots:
         QFETCH(QString, function);
         QFETCH(bool, developerMode);
         const int runs = mode == QLatin1String("malloc") ? 20 : 1;
+        // The runs are independent: they start together, so that on a busy machine they wait for
+        // their turns together rather than one after the other.
+        std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+        std::vector<Child> children;
         for (int run = 0; run < runs; ++run) {
-            QTemporaryDir dir;
-            const Child child = runChild(mode, prepareDataFolder(dir), developerMode);
+            dirs.push_back(std::make_unique<QTemporaryDir>());
+            children.push_back(startChild(mode, prepareDataFolder(*dirs.back()), developerMode));
+        }
+        for (int run = 0; run < runs; ++run) {
+            const QTemporaryDir& dir = *dirs[run];
+            Child& child = children[run];
+            finishChild(child);
             QCOMPARE(child.runner->exitStatus(), QProcess::CrashExit);
             QCOMPARE(child.runner->exitCode(), signal);
             const QFileInfoList dumps = dumpsIn(dir.path());
