@@ -586,13 +586,13 @@ QString markerFigures(const QString& self, double dearestIr100k)
         const double small = count(kSmall);
         const double large = count(kLarge) / (kLarge / kSmall);
         const double growth = small > 0 ? large * (kLarge / kSmall) / small : 0;
-        std::printf("  %-9s at 100 KB %8.1f M, at 1 MB %8.1f M per 100 KB (x%.1f for the 1 MB line)\n", road,
+        std::printf("  %-9s at 100 KB %8.1f M, at 1 MB %8.1f M per 100 KB (x%.2f for the 1 MB line)\n", road,
             small / 1e6, large / 1e6, growth);
         result += QStringLiteral(" markers_%1_ir_100k=%2 markers_%1_ir_1m_per_100k=%3 markers_%1_ir_growth=%4")
                       .arg(QLatin1String(road))
                       .arg(small, 0, 'f', 0)
                       .arg(large, 0, 'f', 0)
-                      .arg(growth, 0, 'f', 1);
+                      .arg(growth, 0, 'f', 2);
     }
     return result;
 }
