@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -25,19 +26,22 @@ using namespace CredentialFamilies;
 
 namespace {
 
-// How many line breaks written as escapes, comments and openings a keyword's literal may stand after: a real
-// statement holds a few; a line of keywords in comments, each asking for the rest of the line, is read a bounded
-// way from each.
-constexpr int kSqlSpaceSteps = 16;
+// How many line breaks written as escapes, comments and openings the first look reads after a keyword: a real
+// statement holds a few before its literal; past them, a literal may follow, and the masking's reading, which
+// keeps the runs it passed, decides.
+constexpr int kSqlSpaceSteps = 8;
 
 // Where SQL's blanks, line breaks (written or as escapes) and comments ("-- ..." to its line's end, "/* ... */")
 // from `at` end: a statement may hold comments between its keywords, its literals and its rows. Where `look`
-// is given, the "=" and "(" between a keyword and its literal are passed over too, no more than kSqlSpaceSteps
-// of those and of the comments and escaped line breaks are, and a comment read again from inside the last one
-// of its kind ends where that one did.
-qsizetype skipSqlSpace(QStringView text, qsizetype at, FirstLook* look = nullptr)
+// is given, the "=" and "(" between a keyword and its literal are passed over too, and a comment read again
+// from inside the last one of its kind ends where that one did; and where `runs` is given too, a run that
+// reaches a line break, a comment or an opening that an earlier run passed ends where that one did, so that a
+// line of keywords in comments is read once. With `look` alone (the first look), -1 after kSqlSpaceSteps of them.
+qsizetype skipSqlSpace(QStringView text, qsizetype at, FirstLook* look = nullptr, SqlSpaceEnds* runs = nullptr)
 {
     const qsizetype size = text.size();
+    // Where this run went on past a line break, a comment or an opening: the run from each ends where this one does.
+    QVarLengthArray<qsizetype, 8> passed;
     for (int steps = 0;; ++steps) {
         at = skipSpace(text, at);
         const bool opening = look && at < size && (text[at] == QLatin1Char('=') || text[at] == QLatin1Char('('));
@@ -49,9 +53,16 @@ qsizetype skipSqlSpace(QStringView text, qsizetype at, FirstLook* look = nullptr
                 || !((text[at] == QLatin1Char('-') && text[at + 1] == QLatin1Char('-'))
                     || (text[at] == QLatin1Char('/') && text[at + 1] == QLatin1Char('*')))
                 || text.sliced(at).startsWith(kRedacted)))
-            return at;
-        if (look && steps == kSqlSpaceSteps)
-            return at;
+            break;
+        if (runs) {
+            if (const auto known = runs->constFind(at); known != runs->cend()) {
+                at = *known;
+                break;
+            }
+            passed.append(at);
+        } else if (look && steps == kSqlSpaceSteps) {
+            return -1;
+        }
         if (passedOver > 0) {
             at += passedOver;
             continue;
@@ -70,6 +81,9 @@ qsizetype skipSqlSpace(QStringView text, qsizetype at, FirstLook* look = nullptr
         }
         at = block && close < size ? close + 2 : close;
     }
+    for (const qsizetype from : passed)
+        runs->insert(from, at);
+    return at;
 }
 
 // A string in SQL's dollar quotes from `at` ("$$<v>$$", "$pw$<v>$pw$"), over lines: its content, up to the tag
@@ -93,7 +107,7 @@ Found dollarQuotedAt(QStringView text, qsizetype at)
 
 } // namespace
 
-Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next, FirstLook& look)
+Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next, FirstLook& look, SqlSpaceEnds* runs)
 {
     const quint32 rows = rowsStartingAt(text, at).second;
     if (rows == 0 || !startsWordAt(text, at) || (at > 0 && isQuote(text[at - 1].unicode())))
@@ -109,7 +123,9 @@ Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next, FirstLook& loo
         if (end < 0)
             continue;
         // Blanks, line breaks, comments, "=" or "(" before the literal; then a literal's prefix ("N'...'").
-        qsizetype p = skipSqlSpace(text, end, &look);
+        qsizetype p = skipSqlSpace(text, end, &look, runs);
+        if (p < 0)
+            return { end, end + 1 }; // a literal may follow further than the first look reads
         if (p == end)
             continue;
         if (p + 1 < size && QChar::isLetter(text[p].unicode()) && isQuote(text[p + 1].unicode()))
