@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace {
@@ -1351,6 +1352,29 @@ private slots:
         for (const QString& secret : std::as_const(secrets))
             expected.replace(secret, QStringLiteral("---REDACTED---"));
         checkLoggedAs(text, expected);
+    }
+
+    // The same lines as a JSON string, as JSON in JSON, with HTML's escapes and with JSON's escaped slashes: no
+    // run of a secret's letters and digits is left in the file or the record.
+    void scannedFormatsEscaped_data() { scannedFormatsInRealLines_data(); }
+    void scannedFormatsEscaped()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, secrets);
+        static const QRegularExpression run(QStringLiteral("[A-Za-z0-9]{6,}"));
+        ConsoleLog log;
+        QVERIFY(log.ready());
+        for (const auto& [spelling, escaped] : TestSupport::escapedSpellings(text)) {
+            const QStringList logged = log.logged(escaped);
+            QVERIFY2(logged.size() == 2, spelling);
+            for (const QString& secret : std::as_const(secrets)) {
+                for (auto match = run.globalMatch(secret); match.hasNext();) {
+                    const QString piece = match.next().captured();
+                    for (const QString& line : logged)
+                        QVERIFY2(!line.contains(piece), qPrintable(QLatin1String(spelling) + QStringLiteral(": ") + line));
+                }
+            }
+        }
     }
 
     // Every key format of the table wherever a line writes it: alone, in prose, in a JSON string, after a
