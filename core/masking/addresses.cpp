@@ -303,7 +303,8 @@ QList<Span> bareAuthoritySpans(const QString& text)
         qsizetype end = authority;
         for (; end < size; ++end) {
             const char16_t c = text[end].unicode();
-            if (const qsizetype last = reading.read(c, end, c == u'/' || c == u'?' || c == u'#' || endsFreeTextValue(c));
+            if (const qsizetype last
+                = reading.read(c, end, c == u'/' || c == u'?' || c == u'#' || endsFreeTextValue(c));
                 last >= 0) {
                 end = last;
                 break;

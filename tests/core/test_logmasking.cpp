@@ -1241,60 +1241,90 @@ private slots:
         const auto row = [](const char* name, const char* text, const QStringList& secrets) {
             QTest::newRow(name) << QString::fromUtf8(text) << secrets;
         };
-        row("a code host's classic token", "checkout: fetching submodules with ghp_JTwXzvFrGjuxYIkjiMWGQuTNWBLfckxOlXxv as ci-bot",
+        row("a code host's classic token",
+            "checkout: fetching submodules with ghp_JTwXzvFrGjuxYIkjiMWGQuTNWBLfckxOlXxv as ci-bot",
             { "ghp_JTwXzvFrGjuxYIkjiMWGQuTNWBLfckxOlXxv" });
         row("a classic token with '_' in its body",
             "checkout: fetching submodules with ghp_HsDdF0zpUm_5LMHjMcyPVeekadCkL4HgNHyV as ci-bot",
             { "ghp_HsDdF0zpUm_5LMHjMcyPVeekadCkL4HgNHyV" });
         row("a fine-grained token",
-            "[sync] mirror set up with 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",
+            "[sync] mirror set up with "
+            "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",
             { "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" });
-        row("a project token", "clone of app.git with glpat-3XSlzF7XUwPnBFsGIEhv failed: 403", { "glpat-3XSlzF7XUwPnBFsGIEhv" });
-        row("a package registry's token", "npm notice publishing @acme/ui@2.4.1 as npm_jiyhzUEmKsOgiDToMqDOIwW7GmUF3qvE4Qud",
+        row("a project token", "clone of app.git with glpat-3XSlzF7XUwPnBFsGIEhv failed: 403",
+            { "glpat-3XSlzF7XUwPnBFsGIEhv" });
+        row("a package registry's token",
+            "npm notice publishing @acme/ui@2.4.1 as npm_jiyhzUEmKsOgiDToMqDOIwW7GmUF3qvE4Qud",
             { "npm_jiyhzUEmKsOgiDToMqDOIwW7GmUF3qvE4Qud" });
         row("a package registry's token with '_' in its body",
             "npm notice publishing @acme/ui@2.4.1 as npm_Rybl3ZqQBYC5_UGH5rP3jl5sFVSH9u7GSJeg",
             { "npm_Rybl3ZqQBYC5_UGH5rP3jl5sFVSH9u7GSJeg" });
-        row("a chat bot's token", "notify: posting to #deploys as xoxb-568963053727-8925684604464-KzW7G2SQSqhUppdedxqif3Jf",
+        row("a chat bot's token",
+            "notify: posting to #deploys as xoxb-568963053727-8925684604464-KzW7G2SQSqhUppdedxqif3Jf",
             { "xoxb-568963053727-8925684604464-KzW7G2SQSqhUppdedxqif3Jf" });
-        row("a chat webhook", "notify: POST https://hooks.slack.com/services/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 200",
+        row("a chat webhook",
+            "notify: POST https://hooks.slack.com/services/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 200",
             { "TW5JLWIC3/B8Q11LAFL0P/oRi0edEYJMlMjG4Q2qQcrqTG" });
-        row("a mail service's key", "mailer: relay set up with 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",
+        row("a mail service's key",
+            "mailer: relay set up with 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",
             { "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" });
-        row("a shop's access token of letters and digits", "shop: app installed with shpat_72cu3D24JjNWoPRJW3Sdq311zBediVVK",
+        row("a shop's access token of letters and digits",
+            "shop: app installed with shpat_72cu3D24JjNWoPRJW3Sdq311zBediVVK",
             { "shpat_72cu3D24JjNWoPRJW3Sdq311zBediVVK" });
         row("a shop's shared secret", "shop: webhook signed with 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",
             { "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" });
         row("a dashboard cloud's token",
             "agent: remote_write with glc_r3uKSKhGy3ILknKWxucAAmY0XTgltUuUidNCzPWmO8u6v6ncFKoVa4TLagoV== ready",
             { "glc_r3uKSKhGy3ILknKWxucAAmY0XTgltUuUidNCzPWmO8u6v6ncFKoVa4TLagoV==" });
-        row("a dashboard's service account token", "provisioning dashboards with glsa_uXRBq55SgYmlh3UzQYkbgnHxAUcv8IJD_447f6cd2",
+        row("a dashboard's service account token",
+            "provisioning dashboards with glsa_uXRBq55SgYmlh3UzQYkbgnHxAUcv8IJD_447f6cd2",
             { "glsa_uXRBq55SgYmlh3UzQYkbgnHxAUcv8IJD_447f6cd2" });
         row("a model service's project key",
-            "llm: client ready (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)",
-            { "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" });
+            "llm: client ready "
+            "(sk-proj-"
+            "lxTaUGJ1S6W7wN41MfN23KUiseNFJ26ukEn6UzDpMUu7jXYqcdcmfbuK5DMNXQYLW9i27d7jHPT3BlbkFJlo6KqthijDITAYU0SLide0AB"
+            "xyqoaQgIIkLnIMnf44siHg5i4LHFgmtd0BrxmJi2PqRCDxYLiU)",
+            { "sk-proj-"
+              "lxTaUGJ1S6W7wN41MfN23KUiseNFJ26ukEn6UzDpMUu7jXYqcdcmfbuK5DMNXQYLW9i27d7jHPT3BlbkFJlo6KqthijDITAYU0SLide0"
+              "ABxyqoaQgIIkLnIMnf44siHg5i4LHFgmtd0BrxmJi2PqRCDxYLiU" });
         row("a model service's API key",
-            "llm: fallback client with sk-ant-api03-NZ5mKlXh4TxiOFiiGDTgU9X5YI6IrRo0caUXt1F8MLTAGbIGzoeLxode0blZmz8FBq8q759UURc90nLPFRceUYQw9pQctAA",
-            { "sk-ant-api03-NZ5mKlXh4TxiOFiiGDTgU9X5YI6IrRo0caUXt1F8MLTAGbIGzoeLxode0blZmz8FBq8q759UURc90nLPFRceUYQw9pQctAA" });
+            "llm: fallback client with "
+            "sk-ant-api03-"
+            "NZ5mKlXh4TxiOFiiGDTgU9X5YI6IrRo0caUXt1F8MLTAGbIGzoeLxode0blZmz8FBq8q759UURc90nLPFRceUYQw9pQctAA",
+            { "sk-ant-api03-"
+              "NZ5mKlXh4TxiOFiiGDTgU9X5YI6IrRo0caUXt1F8MLTAGbIGzoeLxode0blZmz8FBq8q759UURc90nLPFRceUYQw9pQctAA" });
         row("an inference service's key", "llm: routing to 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",
             { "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" });
         row("a model hub's token", "hub: downloading weights with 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",
             { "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" });
-        row("an issue tracker's key with '_' in its body", "tracker: sync as lin_api_VhU8yyfSgnxYG3_AaCdsUBr82MkDfEvs done",
+        row("an issue tracker's key with '_' in its body",
+            "tracker: sync as lin_api_VhU8yyfSgnxYG3_AaCdsUBr82MkDfEvs done",
             { "lin_api_VhU8yyfSgnxYG3_AaCdsUBr82MkDfEvs" });
         row("a wiki's integration token", "wiki: export with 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",
             { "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" });
         row("a password manager's service account token",
-            "op: loaded ops_eyJfTU77zcDe4wEnp2unH2jjSbDZ8knCsggerXaC/l6lbwLrzUyqHcpkHrCB3IO9Ls6APx7rI+wk1eankXxl0o5hZwhPgX9zbiwVkTl8pJhOJOAwGfQ== for ci",
-            { "ops_eyJfTU77zcDe4wEnp2unH2jjSbDZ8knCsggerXaC/l6lbwLrzUyqHcpkHrCB3IO9Ls6APx7rI+wk1eankXxl0o5hZwhPgX9zbiwVkTl8pJhOJOAwGfQ==" });
+            "op: loaded "
+            "ops_eyJfTU77zcDe4wEnp2unH2jjSbDZ8knCsggerXaC/"
+            "l6lbwLrzUyqHcpkHrCB3IO9Ls6APx7rI+wk1eankXxl0o5hZwhPgX9zbiwVkTl8pJhOJOAwGfQ== for ci",
+            { "ops_eyJfTU77zcDe4wEnp2unH2jjSbDZ8knCsggerXaC/"
+              "l6lbwLrzUyqHcpkHrCB3IO9Ls6APx7rI+wk1eankXxl0o5hZwhPgX9zbiwVkTl8pJhOJOAwGfQ==" });
         row("a vault's service token",
-            "vault: renewed hvs.whN44q1Opg3K8coBfGlR1TxupxvUOW8v7boY64WZwQVYsdr0tH9BLnkL9hCl0KZkffmAfkNfEvSSyLgsxCCNE14NbgGaXAQ ttl=768h",
+            "vault: renewed "
+            "hvs.whN44q1Opg3K8coBfGlR1TxupxvUOW8v7boY64WZwQVYsdr0tH9BLnkL9hCl0KZkffmAfkNfEvSSyLgsxCCNE14NbgGaXAQ "
+            "ttl=768h",
             { "hvs.whN44q1Opg3K8coBfGlR1TxupxvUOW8v7boY64WZwQVYsdr0tH9BLnkL9hCl0KZkffmAfkNfEvSSyLgsxCCNE14NbgGaXAQ" });
         row("a vault's batch token",
-            "vault: issued hvb.U14gPOnDX7ULhWjT3CLuIuiwXbAtPOZfIUu9CBdmDaqfy4rZwfToSKp8buGHXBhu10VLw1NtNfPXi53we9PudkJj9gbKUWH7vCwbBQdzOL7c27uALUd6iKpOm4ajlOJQ3pQuB7FXsOyL",
-            { "hvb.U14gPOnDX7ULhWjT3CLuIuiwXbAtPOZfIUu9CBdmDaqfy4rZwfToSKp8buGHXBhu10VLw1NtNfPXi53we9PudkJj9gbKUWH7vCwbBQdzOL7c27uALUd6iKpOm4ajlOJQ3pQuB7FXsOyL" });
+            "vault: issued "
+            "hvb."
+            "U14gPOnDX7ULhWjT3CLuIuiwXbAtPOZfIUu9CBdmDaqfy4rZwfToSKp8buGHXBhu10VLw1NtNfPXi53we9PudkJj9gbKUWH7vCwbBQdzOL"
+            "7c27uALUd6iKpOm4ajlOJQ3pQuB7FXsOyL",
+            { "hvb."
+              "U14gPOnDX7ULhWjT3CLuIuiwXbAtPOZfIUu9CBdmDaqfy4rZwfToSKp8buGHXBhu10VLw1NtNfPXi53we9PudkJj9gbKUWH7vCwbBQdz"
+              "OL7c27uALUd6iKpOm4ajlOJQ3pQuB7FXsOyL" });
         row("a vault's recovery token",
-            "vault: generated hvr.BxAADGBZTIF3xcMXLV7CMkKuVt34knt3ZZM3c7YQx4rjmpHhBIk1pPyBrT2oV7ZbiLt2CrGaJaSjjeZ2wHeqZew8CNBcK3K for the operator",
+            "vault: generated "
+            "hvr.BxAADGBZTIF3xcMXLV7CMkKuVt34knt3ZZM3c7YQx4rjmpHhBIk1pPyBrT2oV7ZbiLt2CrGaJaSjjeZ2wHeqZew8CNBcK3K for "
+            "the operator",
             { "hvr.BxAADGBZTIF3xcMXLV7CMkKuVt34knt3ZZM3c7YQx4rjmpHhBIk1pPyBrT2oV7ZbiLt2CrGaJaSjjeZ2wHeqZew8CNBcK3K" });
         row("a hosting platform's personal token", "deploy: linked project acme-web with vcp_ufrtAoEqEMZZnHFIU3tOYALC",
             { "vcp_ufrtAoEqEMZZnHFIU3tOYALC" });
@@ -1308,25 +1338,36 @@ private slots:
             { "vck_UST72ZTo3mygo8Il3CKtOD7N" });
         row("a data platform's token", "jobs: submitted run 8812 with dapic9a43fbca813c121854c8508d683eec3",
             { "dapic9a43fbca813c121854c8508d683eec3" });
-        row("a container registry's token", "login: registry.example.invalid accepted dckr_pat_mEanawLOGrntMtGWh4v6zHjFt4A",
+        row("a container registry's token",
+            "login: registry.example.invalid accepted dckr_pat_mEanawLOGrntMtGWh4v6zHjFt4A",
             { "dckr_pat_mEanawLOGrntMtGWh4v6zHjFt4A" });
         row("a design tool's token", "design: export of frame 12:3 with figd_e0zLQ2hECsLQKXt7K32c9L35GI0UNg9Z3T7pOp9J",
             { "figd_e0zLQ2hECsLQKXt7K32c9L35GI0UNg9Z3T7pOp9J" });
         row("a cloud's secret access key", "aws_secret_access_key = q8HXxDxfYImQhFgpd+jigl7j9QilxwgGgyN1oG/l",
             { "q8HXxDxfYImQhFgpd+jigl7j9QilxwgGgyN1oG/l" });
         row("a cloud's secret access key in a JSON record",
-            "{\"Credentials\": {\"AccessKeyId\": \"ASIA9TA1IGOAXR8W6M9P\", \"SecretAccessKey\": \"q8HXxDxfYImQhFgpd+jigl7j9QilxwgGgyN1oG/l\"}}",
+            "{\"Credentials\": {\"AccessKeyId\": \"ASIA9TA1IGOAXR8W6M9P\", \"SecretAccessKey\": "
+            "\"q8HXxDxfYImQhFgpd+jigl7j9QilxwgGgyN1oG/l\"}}",
             { "ASIA9TA1IGOAXR8W6M9P", "q8HXxDxfYImQhFgpd+jigl7j9QilxwgGgyN1oG/l" });
         row("a cloud's access key id", "s3: upload signed by AKIA9TA1IGOAXR8W6M9P", { "AKIA9TA1IGOAXR8W6M9P" });
         row("a cloud's service account file",
-            "{\"type\": \"service_account\", \"project_id\": \"acme-prod\", \"private_key_id\": \"3f1c2b\", \"private_key\": "
-            "\"-----BEGIN PRIVATE KEY-----\\nMIIEvQIBgaZle2I6lfN5SgGPDv5YYcZdqaQ8LIXwaHNiJClm4CczbKgsMOwoNovjPrMczn5w8c5GxAYRGv0Ut908g/oc8TBLmC8I+LTUAB/2Sg0Eei3uOsfzNEV6hWss\\n-----END PRIVATE KEY-----\\n\"}",
+            "{\"type\": \"service_account\", \"project_id\": \"acme-prod\", \"private_key_id\": \"3f1c2b\", "
+            "\"private_key\": "
+            "\"-----BEGIN PRIVATE "
+            "KEY-----\\nMIIEvQIBgaZle2I6lfN5SgGPDv5YYcZdqaQ8LIXwaHNiJClm4CczbKgsMOwoNovjPrMczn5w8c5GxAYRGv0Ut908g/"
+            "oc8TBLmC8I+LTUAB/2Sg0Eei3uOsfzNEV6hWss\\n-----END PRIVATE KEY-----\\n\"}",
             { "3f1c2b",
-                "-----BEGIN PRIVATE KEY-----\\nMIIEvQIBgaZle2I6lfN5SgGPDv5YYcZdqaQ8LIXwaHNiJClm4CczbKgsMOwoNovjPrMczn5w8c5GxAYRGv0Ut908g/oc8TBLmC8I+LTUAB/2Sg0Eei3uOsfzNEV6hWss\\n-----END PRIVATE KEY-----\\n" });
+                "-----BEGIN PRIVATE "
+                "KEY-----\\nMIIEvQIBgaZle2I6lfN5SgGPDv5YYcZdqaQ8LIXwaHNiJClm4CczbKgsMOwoNovjPrMczn5w8c5GxAYRGv0Ut908g/"
+                "oc8TBLmC8I+LTUAB/2Sg0Eei3uOsfzNEV6hWss\\n-----END PRIVATE KEY-----\\n" });
         row("a private key",
-            "-----BEGIN RSA PRIVATE KEY-----\nMIIEvQIBgaZle2I6lfN5SgGPDv5YYcZdqaQ8LIXwaHNiJClm4CczbKgsMOwoNovjPrMczn5w8c5GxAYRG\nv0Ut908g/oc8TBLmC8I+LTUAB/2Sg0Eei3uOsfzNEV6hWss\n-----END RSA PRIVATE KEY-----",
-            { "MIIEvQIBgaZle2I6lfN5SgGPDv5YYcZdqaQ8LIXwaHNiJClm4CczbKgsMOwoNovjPrMczn5w8c5GxAYRG\nv0Ut908g/oc8TBLmC8I+LTUAB/2Sg0Eei3uOsfzNEV6hWss" });
-        row("a package registry's configuration", "//registry.npmjs.org/:_authToken=ZX4qgQWqJ2c81f", { "ZX4qgQWqJ2c81f" });
+            "-----BEGIN RSA PRIVATE "
+            "KEY-----\nMIIEvQIBgaZle2I6lfN5SgGPDv5YYcZdqaQ8LIXwaHNiJClm4CczbKgsMOwoNovjPrMczn5w8c5GxAYRG\nv0Ut908g/"
+            "oc8TBLmC8I+LTUAB/2Sg0Eei3uOsfzNEV6hWss\n-----END RSA PRIVATE KEY-----",
+            { "MIIEvQIBgaZle2I6lfN5SgGPDv5YYcZdqaQ8LIXwaHNiJClm4CczbKgsMOwoNovjPrMczn5w8c5GxAYRG\nv0Ut908g/"
+              "oc8TBLmC8I+LTUAB/2Sg0Eei3uOsfzNEV6hWss" });
+        row("a package registry's configuration", "//registry.npmjs.org/:_authToken=ZX4qgQWqJ2c81f",
+            { "ZX4qgQWqJ2c81f" });
         row("an address's user information", "git: fetching https://deploy:ZX4qgQWqJ2@git.corp.example/acme/app.git",
             { "deploy:ZX4qgQWqJ2" });
         row("a document store's address", "connecting to mongodb+srv://app:ZX4qgQWqJ2@cluster0.corp.example/orders",
@@ -1371,7 +1412,8 @@ private slots:
                 for (auto match = run.globalMatch(secret); match.hasNext();) {
                     const QString piece = match.next().captured();
                     for (const QString& line : logged)
-                        QVERIFY2(!line.contains(piece), qPrintable(QLatin1String(spelling) + QStringLiteral(": ") + line));
+                        QVERIFY2(
+                            !line.contains(piece), qPrintable(QLatin1String(spelling) + QStringLiteral(": ") + line));
                 }
             }
         }
@@ -1415,13 +1457,15 @@ private slots:
             // A shorter prefix reads a longer one's rest as its body ("sk-" of "sk-proj-"), and a token's header
             // ("eyJ") starts a token of its own: such a line holds another reader's secret.
             const QLatin1String prefix(key.prefix);
-            if (prefix.endsWith(QLatin1String("eyJ")) || std::any_of(std::begin(kKeys), std::end(kKeys), [&](const Utils::KeyFormats::Key& other) {
-                    return prefix != QLatin1String(other.prefix) && prefix.startsWith(QLatin1String(other.prefix));
-                }))
+            if (prefix.endsWith(QLatin1String("eyJ"))
+                || std::any_of(std::begin(kKeys), std::end(kKeys), [&](const Utils::KeyFormats::Key& other) {
+                       return prefix != QLatin1String(other.prefix) && prefix.startsWith(QLatin1String(other.prefix));
+                   }))
                 continue;
             const QString part = prefix + TestSupport::keyBody(key.body, key.minimum - 1);
             for (const char* glue : { "v2", "CI_", "x-" })
-                QTest::addRow("%s after %s", key.prefix, glue) << QStringLiteral("sent %1%2 end").arg(QLatin1String(glue), part);
+                QTest::addRow("%s after %s", key.prefix, glue)
+                    << QStringLiteral("sent %1%2 end").arg(QLatin1String(glue), part);
         }
         for (const char* line : { "build_sk-linux-x86_64 done", "GET /v2/dapi-docs/index.html", "tag=v1-ghp_cleanup",
                  "env HF_HOME=/data/hf_cache", "config: use_npm_cache=true", "pod web-sk-7d9f8b6c5-x2x4z ready",
