@@ -1247,6 +1247,14 @@ private slots:
         row("a classic token with '_' in its body",
             "checkout: fetching submodules with ghp_HsDdF0zpUm_5LMHjMcyPVeekadCkL4HgNHyV as ci-bot",
             { "ghp_HsDdF0zpUm_5LMHjMcyPVeekadCkL4HgNHyV" });
+        row("a code host's OAuth, user, server and refresh tokens",
+            "app: gho_Q2wE4rT6yU8iO0pA1sD3fG5hJ7kL9zXcVb12 ghu_Mn3Bv5Cx7Zl9Kj1Hg3Fd5Sa7Po9Iu2Yt4Re6 "
+            "ghs_Wq8Er6Ty4Ui2Op0As9Df7Gh5Jk3Lz1Xc2Vb4 ghr_Pl0Ok9Ij8Uh7Yg6Tf5Rd4Es3Wa2Qz1Xs2Cd3 ready",
+            { "gho_Q2wE4rT6yU8iO0pA1sD3fG5hJ7kL9zXcVb12", "ghu_Mn3Bv5Cx7Zl9Kj1Hg3Fd5Sa7Po9Iu2Yt4Re6",
+                "ghs_Wq8Er6Ty4Ui2Op0As9Df7Gh5Jk3Lz1Xc2Vb4", "ghr_Pl0Ok9Ij8Uh7Yg6Tf5Rd4Es3Wa2Qz1Xs2Cd3" });
+        row("a code host's token in an address's user information",
+            "git: fetching https://ZX4qgQWqJ2c81fLm:x-oauth-basic@github.com/acme/app.git",
+            { "ZX4qgQWqJ2c81fLm:x-oauth-basic" });
         row("a fine-grained token",
             "[sync] mirror set up with "
             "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",
@@ -1262,6 +1270,14 @@ private slots:
         row("a chat bot's token",
             "notify: posting to #deploys as xoxb-568963053727-8925684604464-KzW7G2SQSqhUppdedxqif3Jf",
             { "xoxb-568963053727-8925684604464-KzW7G2SQSqhUppdedxqif3Jf" });
+        row("a chat service's user, app, workspace, refresh and legacy tokens",
+            "notify: xoxp-568963053727-8925684604464-8925684604464-KzW7G2SQSqhUppdedxqif3Jf "
+            "xapp-1-A0123456789-8925684604464-KzW7G2SQSqhUppdedxqif3Jf xoxa-2-568963053727-KzW7G2SQSqhUppdedxqif3Jf "
+            "xoxr-568963053727-KzW7G2SQSqhUppdedxqif3Jf xoxo-568963053727-KzW7G2SQSqhUppdedxqif3Jf rotated",
+            { "xoxp-568963053727-8925684604464-8925684604464-KzW7G2SQSqhUppdedxqif3Jf",
+                "xapp-1-A0123456789-8925684604464-KzW7G2SQSqhUppdedxqif3Jf",
+                "xoxa-2-568963053727-KzW7G2SQSqhUppdedxqif3Jf", "xoxr-568963053727-KzW7G2SQSqhUppdedxqif3Jf",
+                "xoxo-568963053727-KzW7G2SQSqhUppdedxqif3Jf" });
         row("a chat webhook",
             "notify: POST https://hooks.slack.com/services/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 200",
             { "TW5JLWIC3/B8Q11LAFL0P/oRi0edEYJMlMjG4Q2qQcrqTG" });
@@ -1271,6 +1287,9 @@ private slots:
         row("a shop's access token of letters and digits",
             "shop: app installed with shpat_72cu3D24JjNWoPRJW3Sdq311zBediVVK",
             { "shpat_72cu3D24JjNWoPRJW3Sdq311zBediVVK" });
+        row("a shop's custom app and partner tokens",
+            "shop: shpca_9Hk2Lm4Np6Qr8St0Uv2Wx4Yz6Ab8Cd0E and shppa_3Fg5Hi7Jk9Lm1No3Pq5Rs7Tu9Vw1Xy3Z installed",
+            { "shpca_9Hk2Lm4Np6Qr8St0Uv2Wx4Yz6Ab8Cd0E", "shppa_3Fg5Hi7Jk9Lm1No3Pq5Rs7Tu9Vw1Xy3Z" });
         row("a shop's shared secret", "shop: webhook signed with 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",
             { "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" });
         row("a dashboard cloud's token",
@@ -1372,6 +1391,12 @@ private slots:
             { "deploy:ZX4qgQWqJ2" });
         row("a document store's address", "connecting to mongodb+srv://app:ZX4qgQWqJ2@cluster0.corp.example/orders",
             { "app:ZX4qgQWqJ2" });
+        row("a file server's address", "mirror: ftp://deploy:ZX4qgQWqJ2@files.corp.example/pub/releases",
+            { "deploy:ZX4qgQWqJ2" });
+        row("a database's address for a driver", "jdbc:mysql://crm:ZX4qgQWqJ2@db01.corp.example:3306/crm?useSSL=true",
+            { "crm:ZX4qgQWqJ2" });
+        row("a database's document store address", "shell: mysqlx://crm:ZX4qgQWqJ2@db01.corp.example:33060/crm",
+            { "crm:ZX4qgQWqJ2" });
         row("a database's address", "DATABASE_URL=postgres://app:ZX4qgQWqJ2@pg01.corp.example:5432/app?sslmode=require",
             { "app:ZX4qgQWqJ2" });
         // A key glued after a digit, "_" or "-": no letter stands before it.
