@@ -572,6 +572,9 @@ constexpr double kHuntNamedGrowth = 2.5; // twice the length: 2 when linear, 4 w
 constexpr double kHuntFloorMs = 0.05; // below this at the long length, a growth is the clock's noise
 constexpr double kHuntDearMs = 10.0; // at the short length: 5 M instructions per 1,000 characters and more
 constexpr int kHuntCounted = 20;
+// The most a line may cost per 100 KB; a counted shape dearer than this at the long counted length, as if that
+// cost went on in line with its length, is named as dear.
+constexpr double kHuntDearIrPer100k = 400e6;
 
 struct HuntShape
 {
@@ -809,6 +812,8 @@ int huntMain(const QString& self)
     int named = 0;
     QString worst;
     double worstIr = 0;
+    QString dearest; // the dearest counted, per 100 KB
+    double dearestIr = 0;
     for (qsizetype i = 0; i < flagged.size(); ++i) {
         const Flagged& shape = flagged[i];
         double shortIr = -1;
@@ -834,11 +839,17 @@ int huntMain(const QString& self)
         const auto figure = [](double value, double scale) {
             return value < 0 ? QStringLiteral("-") : QString::number(value / scale, 'f', 2);
         };
-        std::printf("  %-60s %9s %9s %9s  %10s %10s %10s %6s%s\n", qPrintable(name),
+        const double per100k = longIr > 0 ? longIr * (100000.0 / kHuntCountedLong) : -1;
+        const bool dear = per100k > kHuntDearIrPer100k;
+        std::printf("  %-60s %9s %9s %9s  %10s %10s %10s %6s%s%s\n", qPrintable(name),
             qPrintable(figure(shape.shortMs, 1)), qPrintable(figure(shape.longMs, 1)),
             qPrintable(figure(shape.longerMs, 1)), qPrintable(figure(shortIr, 1e6)), qPrintable(figure(longIr, 1e6)),
             qPrintable(figure(longerIr, 1e6)), qPrintable(figure(shortIr > 0 ? growth : -1, 1)),
-            grows ? "  GROWS" : "");
+            grows ? "  GROWS" : "", dear ? "  DEAR" : "");
+        if (per100k > dearestIr) {
+            dearestIr = per100k;
+            dearest = name;
+        }
         if (grows) {
             ++named;
             if (longerIr > worstIr) {
@@ -847,9 +858,10 @@ int huntMain(const QString& self)
             }
         }
     }
-    std::printf("RESULT hunt_shapes=%lld hunt_flagged=%lld hunt_grows=%d hunt_worst_ir_10k=%.0f hunt_worst=%s\n",
-        qint64(shapes.size()), qint64(flagged.size()), named, worstIr,
-        QUrl::toPercentEncoding(worst).constData());
+    std::printf("RESULT hunt_shapes=%lld hunt_flagged=%lld hunt_grows=%d hunt_worst_ir_10k=%.0f hunt_worst=%s "
+                "hunt_dearest_ir_per_100k=%.0f hunt_dearest=%s\n",
+        qint64(shapes.size()), qint64(flagged.size()), named, worstIr, QUrl::toPercentEncoding(worst).constData(),
+        dearestIr, QUrl::toPercentEncoding(dearest).constData());
     return 0;
 }
 
