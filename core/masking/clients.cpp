@@ -41,6 +41,35 @@ Span wordValue(QStringView text, qsizetype from)
     return { from, end };
 }
 
+// Where the blanks that end at `at` start.
+qsizetype blanksStart(QStringView text, qsizetype at)
+{
+    while (at > 0 && isBlank(text[at - 1].unicode()))
+        --at;
+    return at;
+}
+
+// What ends a flow list's bare item ("[login, -p, <v>]"): its "," or "]", or its line's end.
+bool endsBareItem(char16_t c)
+{
+    return c == u',' || c == u']' || c == u'\n' || c == u'\r';
+}
+
+// Where the value of an argument list's item that starts at `item` and is read to `end` ends: at `end`, but
+// for a flow list's bare item, whose "," or "]" ends it.
+qsizetype listItemEnd(QStringView text, qsizetype item, qsizetype end)
+{
+    const qsizetype open = blanksStart(text, item);
+    if (isQuote(text[item].unicode()) || text[item] == QLatin1Char('\\') || open == 0
+        || (text[open - 1] != QLatin1Char('[') && text[open - 1] != QLatin1Char(',')))
+        return end;
+    for (qsizetype at = item; at < end; ++at) {
+        if (endsBareItem(text[at].unicode()))
+            return at;
+    }
+    return end;
+}
+
 // Command lines whose options carry a password in their own way: a transfer tool's "user:password"
 // ("-u bob:<v>", "--user=bob:<v>", "-ubob:<v>", "--proxy-user bob:<v>") and a database client's password
 // written against its option ("mysql -p<v>"; elsewhere "-p" is a port or a flag, so only on a line that
@@ -68,8 +97,7 @@ Span commandPasswordAt(QStringView text, qsizetype name, qsizetype nameEnd, bool
             return { value.end, value.end };
         return { value.start + colon + 1, value.end };
     }
-    if (twoDashes || !option.startsWith(QLatin1Char('p')) || name + 1 >= size || isBlank(text[name + 1].unicode())
-        || endsFreeTextValue(text[name + 1].unicode()))
+    if (twoDashes || !option.startsWith(QLatin1Char('p')) || name + 1 >= size || isBlank(text[name + 1].unicode()))
         return { nameEnd, nameEnd };
     if (*clientNamed < 0) {
         *clientNamed = Logging::containsText(text, QLatin1String("mysql"))
@@ -77,7 +105,9 @@ Span commandPasswordAt(QStringView text, qsizetype name, qsizetype nameEnd, bool
     }
     if (!*clientNamed)
         return { nameEnd, nameEnd };
-    return wordValue(text, name + 1);
+    // The value bare or in its quotes ("-p'<v>'", "-p\"<v>\"", as a shell script quotes what it holds).
+    const Span value = wordValue(text, name + 1);
+    return value.end > value.start ? value : Span { nameEnd, nameEnd };
 }
 
 } // namespace
@@ -112,7 +142,8 @@ Span optionValueAt(QStringView text, qsizetype at, int* clientNamed)
     // next item is its value, unless it is another option.
     if (const qsizetype item = optionListItem(text, at, nameEnd);
         item >= 0 && isCredentialNameAsWritten(text.mid(name, nameEnd - name))) {
-        const Span value = wordValue(text, item - backslashesBefore(text, item));
+        Span value = wordValue(text, item - backslashesBefore(text, item));
+        value.end = listItemEnd(text, item, value.end);
         return value.end > value.start && text[value.start] != QLatin1Char('-') ? value : Span { item, item };
     }
     if (nameEnd >= size || !isBlank(text[nameEnd].unicode())
@@ -336,8 +367,18 @@ qsizetype nextBlockItem(QStringView text, qsizetype at, qsizetype after)
 // or of a YAML block list: where the next item starts. -1 when the option is no list's item.
 qsizetype nextListItem(QStringView text, qsizetype at, qsizetype after)
 {
-    if (at == 0 || !isQuote(text[at - 1].unicode()))
+    if (at == 0 || !isQuote(text[at - 1].unicode())) {
+        // A flow list's bare item ("[login, -p, <v>]"): the next item after its ",".
+        if (const qsizetype open = blanksStart(text, at);
+            open > 0 && (text[open - 1] == QLatin1Char('[') || text[open - 1] == QLatin1Char(','))) {
+            const qsizetype comma = skipBlanks(text, after);
+            if (comma >= text.size() || text[comma] != QLatin1Char(','))
+                return -1;
+            const qsizetype item = skipBlanks(text, comma + 1);
+            return item < text.size() && !endsBareItem(text[item].unicode()) ? item : -1;
+        }
         return nextBlockItem(text, at, after);
+    }
     const QChar quote = text[at - 1];
     const auto quoteAfterEscapes = [&](qsizetype p) {
         const qsizetype from = p;
@@ -352,6 +393,229 @@ qsizetype nextListItem(QStringView text, qsizetype at, qsizetype after)
     if (comma >= text.size() || text[comma] != QLatin1Char(','))
         return -1;
     return quoteAfterEscapes(skipBlanks(text, comma + 1));
+}
+
+// A container manifest may write a program's arguments before the program ("args:" over "- login", "- -p",
+// "- <v>", then "command:" over "- docker"; each as a block or a flow list): an option that is an item of an
+// "args" list then belongs to the program that the "command" list after it, in the same mapping, names, its
+// later words standing among the arguments before the option.
+
+// Where the line after the one that `at` stands on starts; the text's end when none does.
+qsizetype nextLineStart(QStringView text, qsizetype at)
+{
+    qsizetype next = lineEnd(text, at);
+    next += lineBreakAt(text, next, u'\r');
+    return next + lineBreakAt(text, next, u'\n');
+}
+
+// The key `word` of a mapping whose name starts at `at`, bare or quoted ("args:", "\"args\":", "- args:"), as
+// the first thing on its line but a list item's "- ": where its value starts, past the ":" and its blanks, and
+// in `column` where its name (or its quote) stands on its line. -1 when no such key stands there.
+qsizetype keyValueAt(QStringView text, qsizetype at, QLatin1String word, qsizetype* column)
+{
+    const qsizetype size = text.size();
+    if (at + word.size() > size || text.sliced(at, word.size()) != word)
+        return -1;
+    qsizetype start = at;
+    qsizetype after = at + word.size();
+    if (start > 0 && isQuote(text[start - 1].unicode())) {
+        const QChar quote = text[--start];
+        start -= backslashesBefore(text, start);
+        while (after < size && text[after] == QLatin1Char('\\'))
+            ++after;
+        if (after >= size || text[after] != quote)
+            return -1;
+        ++after;
+    }
+    after = skipBlanks(text, after);
+    if (after >= size || text[after] != QLatin1Char(':'))
+        return -1;
+    // Only blanks and a list item's "- " stand before the key on its line.
+    qsizetype lineStart = blanksStart(text, start);
+    if (lineStart < start && lineStart > 0 && text[lineStart - 1] == QLatin1Char('-'))
+        lineStart = blanksStart(text, lineStart - 1);
+    if (!startsLineAt(text, lineStart))
+        return -1;
+    *column = start - lineStart;
+    return skipBlanks(text, after + 1);
+}
+
+// The items of the list that stands as a key's value from `from` (a flow list "[...]" on its line, or a block
+// list on the lines after the key's, its "- " at the key's column or deeper), read no further than `limit`;
+// `end` is set to where the list ends. Empty when no list stands there.
+QList<Span> listItemsAt(QStringView text, qsizetype from, qsizetype column, qsizetype limit, qsizetype* end)
+{
+    QList<Span> items;
+    const qsizetype size = std::min(text.size(), limit);
+    if (from < size && text[from] == QLatin1Char('[')) {
+        for (qsizetype at = skipBlanks(text, from + 1); at < size;) {
+            Span item = quotedValue(text, at, false);
+            if (item.end > at) {
+                // Past the closing quote and its escapes.
+                const QChar quote = text[item.start - 1];
+                at = item.end;
+                while (at < size && text[at] == QLatin1Char('\\'))
+                    ++at;
+                if (at >= size || text[at] != quote)
+                    return {};
+                ++at;
+            } else {
+                item = { at, at };
+                while (item.end < size && !endsBareItem(text[item.end].unicode()))
+                    ++item.end;
+                at = item.end;
+                while (item.end > item.start && isBlank(text[item.end - 1].unicode()))
+                    --item.end;
+            }
+            items.append(item);
+            at = skipBlanks(text, at);
+            if (at < size && text[at] == QLatin1Char(']')) {
+                *end = at + 1;
+                return items;
+            }
+            if (at >= size || text[at] != QLatin1Char(','))
+                return {};
+            at = skipBlanks(text, at + 1);
+        }
+        return {};
+    }
+    // A block list: nothing but the line's end after the key.
+    if (lineEnd(text, from) != from)
+        return {};
+    qsizetype dashColumn = -1;
+    for (qsizetype line = nextLineStart(text, from); line < size; line = nextLineStart(text, line)) {
+        const qsizetype dash = skipBlanks(text, line);
+        if (dash + 1 >= size || text[dash] != QLatin1Char('-') || !isBlank(text[dash + 1].unicode())
+            || dash - line < column || (dashColumn >= 0 && dash - line != dashColumn))
+            break;
+        dashColumn = dash - line;
+        const qsizetype start = skipBlanks(text, dash + 1);
+        Span item = quotedValue(text, start, false);
+        if (item.end == start) {
+            item = { start, std::min(lineEnd(text, start), size) };
+            while (item.end > item.start && (isBlank(text[item.end - 1].unicode()) || text[item.end - 1] == u'\r'))
+                --item.end;
+        }
+        items.append(item);
+        *end = std::min(lineEnd(text, start), size);
+    }
+    return items;
+}
+
+// The items of the "command" list that follows an "args" list ending at `from`, its key at `column`: on a later
+// line at the same column, no line between standing left of it (which would end the mapping), and before
+// `limit`. Empty when none does.
+QList<Span> commandAfter(QStringView text, qsizetype from, qsizetype column, qsizetype limit)
+{
+    static const QLatin1String command("command");
+    for (qsizetype line = nextLineStart(text, from); line < limit; line = nextLineStart(text, line)) {
+        const qsizetype first = skipBlanks(text, line);
+        if (first >= limit || lineEnd(text, first) == first)
+            continue;
+        if (first - line < column)
+            return {};
+        if (first - line > column)
+            continue;
+        const qsizetype name = first + (isQuote(text[first].unicode()) ? 1 : 0);
+        qsizetype keyColumn = 0;
+        const qsizetype value = keyValueAt(text, name, command, &keyColumn);
+        if (value < 0)
+            continue;
+        qsizetype end = value;
+        return listItemsAt(text, value, column, limit, &end);
+    }
+    return {};
+}
+
+// Every "args" list of the text that a "command" list after it completes, read once, by where they start.
+// Each list is read no further than the next "args" key, and its command sought no further than that or the
+// gap that a program's words may stand apart: the text is read a bounded number of times.
+void readArgumentLists(QStringView text, FirstLook& look)
+{
+    look.argumentListsRead = true;
+    static const QLatin1String args("args");
+    qsizetype next = text.indexOf(args);
+    while (next >= 0) {
+        const qsizetype at = next;
+        next = text.indexOf(args, at + args.size());
+        const qsizetype limit = next < 0 ? text.size() : next;
+        qsizetype column = 0;
+        const qsizetype value = keyValueAt(text, at, args, &column);
+        if (value < 0)
+            continue;
+        qsizetype end = value;
+        QList<Span> arguments = listItemsAt(text, value, column, limit, &end);
+        if (arguments.isEmpty())
+            continue;
+        QList<Span> command = commandAfter(text, end, column, std::min(limit, end + kProgramWordsGap));
+        if (command.isEmpty())
+            continue;
+        ArgumentList list { std::move(arguments), std::move(command), {} };
+        list.programEnd.fill(-2);
+        look.argumentLists.append(std::move(list));
+    }
+}
+
+// Whether the item from `item.start` to `item.end` is the word of a program's name (the first one also after
+// a folder's path, or with ".exe").
+bool itemIsWord(QStringView text, Span item, QLatin1String word, bool first)
+{
+    qsizetype start = item.start;
+    if (first) {
+        for (qsizetype at = item.start; at < item.end; ++at) {
+            if (text[at] == QLatin1Char('/') || text[at] == QLatin1Char('\\'))
+                start = at + 1;
+        }
+    }
+    return start < item.end && programWordEnd(text, start, word, first) == item.end;
+}
+
+// Where the program of a row stands whole in an argument list and its command: at the list's first item when
+// the command names it all, after the argument that ends it otherwise; -1 when they do not name it.
+qsizetype programEndIn(QStringView text, const ArgumentList& list, size_t row)
+{
+    QList<QLatin1String> words;
+    const QLatin1String program = latin(kCommandPasswords[row].program);
+    for (qsizetype start = 0; start < program.size();) {
+        qsizetype end = program.indexOf(QLatin1Char(' '), start);
+        if (end < 0)
+            end = program.size();
+        words.append(program.sliced(start, end - start));
+        start = end + 1;
+    }
+    qsizetype named = 0;
+    for (const Span& item : list.command) {
+        if (named < words.size() && itemIsWord(text, item, words[named], named == 0))
+            ++named;
+    }
+    if (named == 0)
+        return -1;
+    if (named == words.size())
+        return list.arguments.first().start;
+    for (const Span& item : list.arguments) {
+        if (itemIsWord(text, item, words[named], false) && ++named == words.size())
+            return item.end;
+    }
+    return -1;
+}
+
+// Whether the option at `at`, an item of an argument list, belongs to the program of a row by an "args" list
+// that holds it and the "command" list after that.
+bool namedByCommandAfter(QStringView text, qsizetype at, size_t row, FirstLook& look)
+{
+    if (!look.argumentListsRead)
+        readArgumentLists(text, look);
+    auto list = std::upper_bound(look.argumentLists.begin(), look.argumentLists.end(), at,
+        [](qsizetype place, const ArgumentList& candidate) { return place < candidate.arguments.first().start; });
+    if (list == look.argumentLists.begin())
+        return false;
+    --list;
+    if (at > list->arguments.last().end)
+        return false;
+    qsizetype& end = list->programEnd[row];
+    if (end == -2)
+        end = programEndIn(text, *list, row);
+    return end >= 0 && end <= at;
 }
 
 // Whether a client's option of the table stands at `at`: as the table writes it, or in capitals where the
@@ -375,7 +639,9 @@ Found clientPasswordAt(QStringView text, qsizetype at, FirstLook& look)
         if (const Found value = slashPasswordAt(text, at); value.end > value.start)
             return value;
     }
-    const bool optionStart = at == 0 || text[at - 1].unicode() <= 0x20 || isQuote(text[at - 1].unicode());
+    // An option starts a word, or a flow list's bare item ("[-p, <v>]").
+    const bool optionStart = at == 0 || text[at - 1].unicode() <= 0x20 || isQuote(text[at - 1].unicode())
+        || text[at - 1] == QLatin1Char('[') || text[at - 1] == QLatin1Char(',');
     if (!optionStart || at + 1 >= size || text[at + 1].unicode() >= 128)
         return {};
     // The rows by their option's first two characters ("/" options in any case): most marks start none.
@@ -416,9 +682,12 @@ Found clientPasswordAt(QStringView text, qsizetype at, FirstLook& look)
             if (from == after || from >= size)
                 continue;
         }
-        if (programAt(text, row, look) - 2 > at || programAt(text, row, look) < 2)
+        if ((programAt(text, row, look) - 2 > at || programAt(text, row, look) < 2)
+            && (item < 0 || !namedByCommandAfter(text, at, row, look)))
             continue;
         Found value = commandWord(text, from);
+        if (item >= 0 && !attached)
+            value.end = listItemEnd(text, from, value.end);
         if (command.carries == Carries::AfterPercent) {
             const qsizetype percent = text.sliced(value.start, value.end - value.start).indexOf(QLatin1Char('%'));
             if (percent < 0)
