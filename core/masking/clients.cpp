@@ -391,7 +391,7 @@ qsizetype nextListItem(QStringView text, qsizetype at, qsizetype after)
         return -1;
     const qsizetype comma = skipBlanks(text, close + 1);
     if (comma >= text.size() || text[comma] != QLatin1Char(','))
-        return -1;
+        return nextBlockItem(text, at - 1, close + 1); // a block list's quoted item ("- \"-p\"")
     return quoteAfterEscapes(skipBlanks(text, comma + 1));
 }
 
@@ -599,8 +599,8 @@ qsizetype programEndIn(QStringView text, const ArgumentList& list, size_t row)
     return -1;
 }
 
-// Whether the option at `at`, an item of an argument list, belongs to the program of a row by an "args" list
-// that holds it and the "command" list after that.
+// Whether the option at `at` starts an item of an "args" list whose "command" list after it names the program
+// of a row, with the arguments before the option.
 bool namedByCommandAfter(QStringView text, qsizetype at, size_t row, FirstLook& look)
 {
     if (!look.argumentListsRead)
@@ -610,7 +610,10 @@ bool namedByCommandAfter(QStringView text, qsizetype at, size_t row, FirstLook& 
     if (list == look.argumentLists.begin())
         return false;
     --list;
-    if (at > list->arguments.last().end)
+    // The option starts an item of the list.
+    const auto option = std::lower_bound(list->arguments.cbegin(), list->arguments.cend(), at,
+        [](const Span& item, qsizetype place) { return item.start < place; });
+    if (option == list->arguments.cend() || option->start != at)
         return false;
     qsizetype& end = list->programEnd[row];
     if (end == -2)
@@ -683,11 +686,11 @@ Found clientPasswordAt(QStringView text, qsizetype at, FirstLook& look)
                 continue;
         }
         if ((programAt(text, row, look) - 2 > at || programAt(text, row, look) < 2)
-            && (item < 0 || !namedByCommandAfter(text, at, row, look)))
+            && !namedByCommandAfter(text, at, row, look))
             continue;
         Found value = commandWord(text, from);
-        if (item >= 0 && !attached)
-            value.end = listItemEnd(text, from, value.end);
+        if (item >= 0 || attached)
+            value.end = listItemEnd(text, attached ? at : from, value.end);
         if (command.carries == Carries::AfterPercent) {
             const qsizetype percent = text.sliced(value.start, value.end - value.start).indexOf(QLatin1Char('%'));
             if (percent < 0)
