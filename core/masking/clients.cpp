@@ -395,10 +395,10 @@ qsizetype nextListItem(QStringView text, qsizetype at, qsizetype after)
     return quoteAfterEscapes(skipBlanks(text, comma + 1));
 }
 
-// A container manifest may write a program's arguments before the program ("args:" over "- login", "- -p",
-// "- <v>", then "command:" over "- docker"; each as a block or a flow list): an option that is an item of an
-// "args" list then belongs to the program that the "command" list after it, in the same mapping, names, its
-// later words standing among the arguments before the option.
+// A container manifest writes a program and its arguments as two lists, "command" and "args", in either order
+// ("args:" over "- login", "- -p", "- <v>", then "command:" over "- docker"; each a block or a flow list): an
+// option that is an item of an "args" list belongs to the program that the two lists spell, the command's
+// items and then the arguments before the option.
 
 // Where the line after the one that `at` stands on starts; the text's end when none does.
 qsizetype nextLineStart(QStringView text, qsizetype at)
@@ -408,36 +408,68 @@ qsizetype nextLineStart(QStringView text, qsizetype at)
     return next + lineBreakAt(text, next, u'\n');
 }
 
-// The key `word` of a mapping whose name starts at `at`, bare or quoted ("args:", "\"args\":", "- args:"), as
-// the first thing on its line but a list item's "- ": where its value starts, past the ":" and its blanks, and
-// in `column` where its name (or its quote) stands on its line. -1 when no such key stands there.
-qsizetype keyValueAt(QStringView text, qsizetype at, QLatin1String word, qsizetype* column)
+// Where the line before the one that starts at `lineStart` starts; -1 when none does.
+qsizetype previousLineStart(QStringView text, qsizetype lineStart)
+{
+    qsizetype at = lineStart;
+    if (at >= 2 && lineBreakAt(text, at - 2, u'\n') == 2)
+        at -= 2;
+    else if (at >= 1 && text[at - 1] == QLatin1Char('\n'))
+        --at;
+    else
+        return -1;
+    if (at >= 2 && lineBreakAt(text, at - 2, u'\r') == 2)
+        at -= 2;
+    else if (at >= 1 && text[at - 1] == QLatin1Char('\r'))
+        --at;
+    while (at > 0 && !startsLineAt(text, at))
+        --at;
+    return at;
+}
+
+// A mapping's key as the first thing on its line but a list item's "- " ("args:", "\"args\":", "- args:"):
+// where its line starts, the column of its name (or its quote) and where its value starts past the ":" and
+// its blanks.
+struct Key
+{
+    qsizetype lineStart = -1;
+    qsizetype column = 0;
+    qsizetype value = -1;
+};
+
+// The key `word` whose name starts at `at`, bare or quoted; a value of -1 when none stands there.
+Key keyAt(QStringView text, qsizetype at, QLatin1String word)
 {
     const qsizetype size = text.size();
     if (at + word.size() > size || text.sliced(at, word.size()) != word)
-        return -1;
+        return {};
     qsizetype start = at;
     qsizetype after = at + word.size();
     if (start > 0 && isQuote(text[start - 1].unicode())) {
         const QChar quote = text[--start];
-        start -= backslashesBefore(text, start);
-        while (after < size && text[after] == QLatin1Char('\\'))
-            ++after;
         if (after >= size || text[after] != quote)
-            return -1;
+            return {};
         ++after;
     }
     after = skipBlanks(text, after);
     if (after >= size || text[after] != QLatin1Char(':'))
-        return -1;
+        return {};
     // Only blanks and a list item's "- " stand before the key on its line.
     qsizetype lineStart = blanksStart(text, start);
     if (lineStart < start && lineStart > 0 && text[lineStart - 1] == QLatin1Char('-'))
         lineStart = blanksStart(text, lineStart - 1);
     if (!startsLineAt(text, lineStart))
-        return -1;
-    *column = start - lineStart;
-    return skipBlanks(text, after + 1);
+        return {};
+    return { lineStart, start - lineStart, skipBlanks(text, after + 1) };
+}
+
+// The key `word` as the first thing on the line that starts at `line`, at `column`.
+Key keyOnLine(QStringView text, qsizetype line, QLatin1String word, qsizetype column)
+{
+    const qsizetype first = skipBlanks(text, line);
+    if (first - line != column || first >= text.size())
+        return {};
+    return keyAt(text, first + (isQuote(text[first].unicode()) ? 1 : 0), word);
 }
 
 // The items of the list that stands as a key's value from `from` (a flow list "[...]" on its line, or a block
@@ -490,64 +522,81 @@ QList<Span> listItemsAt(QStringView text, qsizetype from, qsizetype column, qsiz
             break;
         dashColumn = dash - line;
         const qsizetype start = skipBlanks(text, dash + 1);
+        const qsizetype lineEnds = std::min(lineEnd(text, start), size);
         Span item = quotedValue(text, start, false);
         if (item.end == start) {
-            item = { start, std::min(lineEnd(text, start), size) };
+            item = { start, lineEnds };
             while (item.end > item.start && (isBlank(text[item.end - 1].unicode()) || text[item.end - 1] == u'\r'))
                 --item.end;
         }
         items.append(item);
-        *end = std::min(lineEnd(text, start), size);
+        *end = lineEnds;
     }
     return items;
 }
 
-// The items of the "command" list that follows an "args" list ending at `from`, its key at `column`: on a later
-// line at the same column, no line between standing left of it (which would end the mapping), and before
-// `limit`. Empty when none does.
-QList<Span> commandAfter(QStringView text, qsizetype from, qsizetype column, qsizetype limit)
+// The items of the "command" list of the mapping whose "args" key stands at `column` on the line that starts
+// at `argsLine`, its list ending at `argsEnd`: a key at the same column on a line after the list, or before
+// the key, no line between standing left of it (which would end the mapping), and no further than `floor`
+// back and `limit` on. Empty when the mapping has none.
+QList<Span> commandOf(QStringView text, qsizetype argsLine, qsizetype argsEnd, qsizetype column, qsizetype floor,
+    qsizetype limit)
 {
     static const QLatin1String command("command");
-    for (qsizetype line = nextLineStart(text, from); line < limit; line = nextLineStart(text, line)) {
+    const auto itemsOf = [&](const Key& key, qsizetype until) {
+        qsizetype end = key.value;
+        return listItemsAt(text, key.value, column, until, &end);
+    };
+    for (qsizetype line = nextLineStart(text, argsEnd); line < limit; line = nextLineStart(text, line)) {
         const qsizetype first = skipBlanks(text, line);
-        if (first >= limit || lineEnd(text, first) == first)
+        if (first >= limit || lineEnd(text, first) == first || first - line > column)
             continue;
         if (first - line < column)
-            return {};
-        if (first - line > column)
+            break;
+        if (const Key key = keyOnLine(text, line, command, column); key.value >= 0)
+            return itemsOf(key, limit);
+    }
+    for (qsizetype line = previousLineStart(text, argsLine); line >= floor; line = previousLineStart(text, line)) {
+        const qsizetype first = skipBlanks(text, line);
+        if (lineEnd(text, first) == first || first - line > column)
             continue;
-        const qsizetype name = first + (isQuote(text[first].unicode()) ? 1 : 0);
-        qsizetype keyColumn = 0;
-        const qsizetype value = keyValueAt(text, name, command, &keyColumn);
-        if (value < 0)
-            continue;
-        qsizetype end = value;
-        return listItemsAt(text, value, column, limit, &end);
+        if (first - line < column && !(first + 1 < text.size() && text[first] == QLatin1Char('-')
+                && isBlank(text[first + 1].unicode()) && skipBlanks(text, first + 1) - line == column))
+            break;
+        qsizetype name = skipBlanks(text, first + (text[first] == QLatin1Char('-') ? 1 : 0));
+        name += name < text.size() && isQuote(text[name].unicode()) ? 1 : 0;
+        if (const Key key = keyAt(text, name, command); key.value >= 0 && key.column == column)
+            return itemsOf(key, argsLine);
+        if (first - line < column)
+            break; // the mapping's first key, after its item's "- "
     }
     return {};
 }
 
-// Every "args" list of the text that a "command" list after it completes, read once, by where they start.
-// Each list is read no further than the next "args" key, and its command sought no further than that or the
-// gap that a program's words may stand apart: the text is read a bounded number of times.
+// Every "args" list of the text that a "command" list of its mapping completes, read once, by where they start.
+// Each is read no further than the next "args" key, and its command sought no further than that or the key
+// before, nor farther than a program's words may stand apart: the text is read a bounded number of times.
 void readArgumentLists(QStringView text, FirstLook& look)
 {
     look.argumentListsRead = true;
     static const QLatin1String args("args");
-    qsizetype next = text.indexOf(args);
-    while (next >= 0) {
-        const qsizetype at = next;
-        next = text.indexOf(args, at + args.size());
-        const qsizetype limit = next < 0 ? text.size() : next;
-        qsizetype column = 0;
-        const qsizetype value = keyValueAt(text, at, args, &column);
-        if (value < 0)
-            continue;
-        qsizetype end = value;
-        QList<Span> arguments = listItemsAt(text, value, column, limit, &end);
+    QList<Key> keys;
+    for (qsizetype at = text.indexOf(args); at >= 0; at = text.indexOf(args, at + args.size())) {
+        if (const Key key = keyAt(text, at, args); key.value >= 0)
+            keys.append(key);
+    }
+    qsizetype previous = 0;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const Key& key = keys[i];
+        const qsizetype limit = i + 1 < keys.size() ? keys[i + 1].lineStart : text.size();
+        qsizetype end = key.value;
+        QList<Span> arguments = listItemsAt(text, key.value, key.column, limit, &end);
+        const qsizetype floor = std::max(previous, key.lineStart - kProgramWordsGap);
+        previous = std::max(end, key.value);
         if (arguments.isEmpty())
             continue;
-        QList<Span> command = commandAfter(text, end, column, std::min(limit, end + kProgramWordsGap));
+        QList<Span> command
+            = commandOf(text, key.lineStart, end, key.column, floor, std::min(limit, end + kProgramWordsGap));
         if (command.isEmpty())
             continue;
         ArgumentList list { std::move(arguments), std::move(command), {} };
@@ -570,8 +619,9 @@ bool itemIsWord(QStringView text, Span item, QLatin1String word, bool first)
     return start < item.end && programWordEnd(text, start, word, first) == item.end;
 }
 
-// Where the program of a row stands whole in an argument list and its command: at the list's first item when
-// the command names it all, after the argument that ends it otherwise; -1 when they do not name it.
+// Where the program of a row stands whole in a command and its arguments, read as one list of words, its words
+// in their order, others between them (a wrapper before it, global options): at the first argument when the
+// command names it all, after the argument that ends it otherwise; -1 when they do not name it.
 qsizetype programEndIn(QStringView text, const ArgumentList& list, size_t row)
 {
     QList<QLatin1String> words;
@@ -588,37 +638,34 @@ qsizetype programEndIn(QStringView text, const ArgumentList& list, size_t row)
         if (named < words.size() && itemIsWord(text, item, words[named], named == 0))
             ++named;
     }
-    if (named == 0)
-        return -1;
     if (named == words.size())
         return list.arguments.first().start;
     for (const Span& item : list.arguments) {
-        if (itemIsWord(text, item, words[named], false) && ++named == words.size())
+        if (itemIsWord(text, item, words[named], named == 0) && ++named == words.size())
             return item.end;
     }
     return -1;
 }
 
-// Whether the option at `at` starts an item of an "args" list whose "command" list after it names the program
-// of a row, with the arguments before the option.
-bool namedByCommandAfter(QStringView text, qsizetype at, size_t row, FirstLook& look)
+// Whether the option at `at` starts an item of an "args" list that a "command" list completes: 1 when the two
+// name the program of a row before the option, 0 when they name another; -1 when the option is no such item.
+int namedByArgumentList(QStringView text, qsizetype at, size_t row, FirstLook& look)
 {
     if (!look.argumentListsRead)
         readArgumentLists(text, look);
     auto list = std::upper_bound(look.argumentLists.begin(), look.argumentLists.end(), at,
         [](qsizetype place, const ArgumentList& candidate) { return place < candidate.arguments.first().start; });
     if (list == look.argumentLists.begin())
-        return false;
+        return -1;
     --list;
-    // The option starts an item of the list.
     const auto option = std::lower_bound(list->arguments.cbegin(), list->arguments.cend(), at,
         [](const Span& item, qsizetype place) { return item.start < place; });
     if (option == list->arguments.cend() || option->start != at)
-        return false;
+        return -1;
     qsizetype& end = list->programEnd[row];
     if (end == -2)
         end = programEndIn(text, *list, row);
-    return end >= 0 && end <= at;
+    return end >= 0 && end <= at ? 1 : 0;
 }
 
 // Whether a client's option of the table stands at `at`: as the table writes it, or in capitals where the
@@ -685,8 +732,10 @@ Found clientPasswordAt(QStringView text, qsizetype at, FirstLook& look)
             if (from == after || from >= size)
                 continue;
         }
-        if ((programAt(text, row, look) - 2 > at || programAt(text, row, look) < 2)
-            && !namedByCommandAfter(text, at, row, look))
+        // The program of an argument list is the one its command and arguments name; of a command line, the
+        // one named before the option.
+        if (const int listed = namedByArgumentList(text, at, row, look);
+            listed == 0 || (listed < 0 && (programAt(text, row, look) - 2 > at || programAt(text, row, look) < 2)))
             continue;
         Found value = commandWord(text, from);
         if (item >= 0 || attached)

@@ -1291,6 +1291,11 @@ private slots:
         spec("a message broker's publisher", "- name: publish\n"
             "  args: ['-h', 'mqtt.corp.example', '-u', 'sensor01', '-P', 'SECRET1', '-t', 'plant/temp', '-m', '21.5']\n"
             "  command: ['mosquitto_pub']");
+        spec("a wrapper as the command",
+            "containers:\n"
+            "- name: sync\n"
+            "  command: [\"/usr/bin/env\", \"LC_ALL=C\"]\n"
+            "  args: [\"sshpass\", \"-p\", \"SECRET1\", \"rsync\", \"-a\", \"/data\", \"bob@backup01:/b\"]");
         spec("a long option before the command", "containers:\n"
             "- name: migrate\n"
             "  args:\n"
@@ -1352,6 +1357,14 @@ private slots:
         QTest::newRow("a command whose arguments are another mapping's")
             << QStringLiteral("- name: a\n  args: [\"-a\", \"/data\"]\n  image: busybox\n- name: b\n  command: "
                               "[\"redis-cli\"]");
+        // Another container's client does not name the program of these arguments, whichever list comes first.
+        QTest::newRow("a file copy's archive flag after another container's client, its arguments first")
+            << QStringLiteral("containers:\n- name: cache\n  command: [\"redis-cli\"]\n  args: [\"-h\", \"redis\", "
+                              "\"ping\"]\n- name: sync\n  args: [\"-a\", \"/data\", \"backup01:/b\"]\n  command: "
+                              "[\"rsync\"]");
+        QTest::newRow("a file copy's archive flag after another container's client, its command first")
+            << QStringLiteral("containers:\n- name: cache\n  command:\n  - redis-cli\n  args:\n  - ping\n- name: "
+                              "sync\n  command:\n  - rsync\n  args:\n  - -a\n  - /data\n  - backup01:/b");
         QTest::newRow("a port after the command's arguments")
             << QStringLiteral("args: [\"run\", \"-p\", \"8080:80\", \"nginx\"]\ncommand: [\"docker\"]");
     }
