@@ -647,25 +647,32 @@ qsizetype programEndIn(QStringView text, const ArgumentList& list, size_t row)
     return -1;
 }
 
-// Whether the option at `at` starts an item of an "args" list that a "command" list completes: 1 when the two
-// name the program of a row before the option, 0 when they name another; -1 when the option is no such item.
-int namedByArgumentList(QStringView text, qsizetype at, size_t row, FirstLook& look)
+// The "args" list of which the option at `at` starts an item, when a "command" list completes it; null when none.
+ArgumentList* argumentListOf(QStringView text, qsizetype at, FirstLook& look)
 {
     if (!look.argumentListsRead)
         readArgumentLists(text, look);
-    auto list = std::upper_bound(look.argumentLists.begin(), look.argumentLists.end(), at,
+    // Searched without a copy of the lists: most texts have none.
+    const QList<ArgumentList>& lists = look.argumentLists;
+    const auto list = std::upper_bound(lists.cbegin(), lists.cend(), at,
         [](qsizetype place, const ArgumentList& candidate) { return place < candidate.arguments.first().start; });
-    if (list == look.argumentLists.begin())
-        return -1;
-    --list;
-    const auto option = std::lower_bound(list->arguments.cbegin(), list->arguments.cend(), at,
-        [](const Span& item, qsizetype place) { return item.start < place; });
-    if (option == list->arguments.cend() || option->start != at)
-        return -1;
-    qsizetype& end = list->programEnd[row];
+    if (list == lists.cbegin())
+        return nullptr;
+    const QList<Span>& items = std::prev(list)->arguments;
+    const auto option = std::lower_bound(
+        items.cbegin(), items.cend(), at, [](const Span& item, qsizetype place) { return item.start < place; });
+    if (option == items.cend() || option->start != at)
+        return nullptr;
+    return &look.argumentLists[std::prev(list) - lists.cbegin()];
+}
+
+// Whether the command and arguments of a list name the program of a row before the option at `at`.
+bool namesProgramBefore(QStringView text, ArgumentList& list, size_t row, qsizetype at)
+{
+    qsizetype& end = list.programEnd[row];
     if (end == -2)
-        end = programEndIn(text, *list, row);
-    return end >= 0 && end <= at ? 1 : 0;
+        end = programEndIn(text, list, row);
+    return end >= 0 && end <= at;
 }
 
 // Whether a client's option of the table stands at `at`: as the table writes it, or in capitals where the
@@ -707,12 +714,24 @@ Found clientPasswordAt(QStringView text, qsizetype at, FirstLook& look)
           }());
     if (c != u'-' && c != u'/')
         return {};
+    // The argument list the option is an item of, read at the first row that asks.
+    bool listRead = false;
+    ArgumentList* list = nullptr;
     for (const size_t row : byOption[c == u'/'][asciiLower(text[at + 1].unicode()) & 127]) {
         const CommandPassword& command = kCommandPasswords[row];
         const QLatin1String option = latin(command.option);
         if (at + option.size() > size)
             continue;
         if (c == u'/' ? !startsWithCaseless(text, at, option) : !optionStandsAt(text, at, option, row, look))
+            continue;
+        // The program of an argument list is the one its command and arguments name; of a command line, the
+        // one named before the option. Asked first: most options stand where no program of theirs is named.
+        if (!listRead) {
+            listRead = true;
+            list = argumentListOf(text, at, look);
+        }
+        if (list ? !namesProgramBefore(text, *list, row, at)
+                 : programAt(text, row, look) - 2 > at || programAt(text, row, look) < 2)
             continue;
         const qsizetype after = at + option.size();
         const qsizetype item = nextListItem(text, at, after);
@@ -732,11 +751,6 @@ Found clientPasswordAt(QStringView text, qsizetype at, FirstLook& look)
             if (from == after || from >= size)
                 continue;
         }
-        // The program of an argument list is the one its command and arguments name; of a command line, the
-        // one named before the option.
-        if (const int listed = namedByArgumentList(text, at, row, look);
-            listed == 0 || (listed < 0 && (programAt(text, row, look) - 2 > at || programAt(text, row, look) < 2)))
-            continue;
         Found value = commandWord(text, from);
         if (item >= 0 || attached)
             value.end = listItemEnd(text, attached ? at : from, value.end);
