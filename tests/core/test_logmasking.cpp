@@ -1296,6 +1296,19 @@ private slots:
             "- name: sync\n"
             "  command: [\"/usr/bin/env\", \"LC_ALL=C\"]\n"
             "  args: [\"sshpass\", \"-p\", \"SECRET1\", \"rsync\", \"-a\", \"/data\", \"bob@backup01:/b\"]");
+        spec("a long option as a bare item of a flow list",
+            "containers:\n"
+            "- name: migrate\n"
+            "  args: [--host, db01, --password, SECRET1, shop]\n"
+            "  command: [mysql]");
+        spec("a long option as a quoted item of a block list",
+            "containers:\n"
+            "- name: migrate\n"
+            "  args:\n"
+            "  - \"--password\"\n"
+            "  - \"SECRET1\"\n"
+            "  command:\n"
+            "  - \"mysql\"");
         spec("a long option before the command", "containers:\n"
             "- name: migrate\n"
             "  args:\n"
