@@ -539,8 +539,8 @@ QList<Span> listItemsAt(QStringView text, qsizetype from, qsizetype column, qsiz
 // at `argsLine`, its list ending at `argsEnd`: a key at the same column on a line after the list, or before
 // the key, no line between standing left of it (which would end the mapping), and no further than `floor`
 // back and `limit` on. Empty when the mapping has none.
-QList<Span> commandOf(QStringView text, qsizetype argsLine, qsizetype argsEnd, qsizetype column, qsizetype floor,
-    qsizetype limit)
+QList<Span> commandOf(
+    QStringView text, qsizetype argsLine, qsizetype argsEnd, qsizetype column, qsizetype floor, qsizetype limit)
 {
     static const QLatin1String command("command");
     const auto itemsOf = [&](const Key& key, qsizetype until) {
@@ -560,8 +560,9 @@ QList<Span> commandOf(QStringView text, qsizetype argsLine, qsizetype argsEnd, q
         const qsizetype first = skipBlanks(text, line);
         if (lineEnd(text, first) == first || first - line > column)
             continue;
-        if (first - line < column && !(first + 1 < text.size() && text[first] == QLatin1Char('-')
-                && isBlank(text[first + 1].unicode()) && skipBlanks(text, first + 1) - line == column))
+        if (first - line < column
+            && !(first + 1 < text.size() && text[first] == QLatin1Char('-') && isBlank(text[first + 1].unicode())
+                && skipBlanks(text, first + 1) - line == column))
             break;
         qsizetype name = skipBlanks(text, first + (text[first] == QLatin1Char('-') ? 1 : 0));
         name += name < text.size() && isQuote(text[name].unicode()) ? 1 : 0;

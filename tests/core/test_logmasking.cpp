@@ -193,7 +193,8 @@ QString argumentLists(const QString& program, const QStringList& arguments, bool
             written << (quoted ? QLatin1Char('"') + item + QLatin1Char('"') : item);
         if (block)
             return QStringLiteral("  ") + key + QStringLiteral(":\n  - ") + written.join(QStringLiteral("\n  - "));
-        return QStringLiteral("  ") + key + QStringLiteral(": [") + written.join(QStringLiteral(", ")) + QLatin1Char(']');
+        return QStringLiteral("  ") + key + QStringLiteral(": [") + written.join(QStringLiteral(", "))
+            + QLatin1Char(']');
     };
     const QString command = list(QStringLiteral("command"), { program });
     const QString args = list(QStringLiteral("args"), arguments);
@@ -1238,7 +1239,8 @@ private slots:
             const QString written = QString::fromLatin1(text);
             QTest::newRow(name) << written << QString(written).replace(QLatin1String("SECRET1"), kRedacted);
         };
-        spec("a cache's probe", "apiVersion: v1\n"
+        spec("a cache's probe",
+            "apiVersion: v1\n"
             "kind: Pod\n"
             "metadata:\n"
             "  name: cache-check\n"
@@ -1255,7 +1257,8 @@ private slots:
             "    - ping\n"
             "    command:\n"
             "    - redis-cli");
-        spec("a registry sign-in job", "spec:\n"
+        spec("a registry sign-in job",
+            "spec:\n"
             "  template:\n"
             "    spec:\n"
             "      containers:\n"
@@ -1264,12 +1267,15 @@ private slots:
             "          args: [\"login\", \"-u\", \"ci\", \"-p\", \"SECRET1\", \"registry.example\"]\n"
             "          command: [\"docker\"]\n"
             "      restartPolicy: OnFailure");
-        spec("a directory lookup with its image between", "containers:\n"
+        spec("a directory lookup with its image between",
+            "containers:\n"
             "- name: ldap-check\n"
-            "  args: [-x, -H, \"ldaps://dc01.corp.example\", -D, \"cn=reader,dc=corp,dc=example\", -w, SECRET1, -b, \"dc=corp,dc=example\"]\n"
+            "  args: [-x, -H, \"ldaps://dc01.corp.example\", -D, \"cn=reader,dc=corp,dc=example\", -w, SECRET1, -b, "
+            "\"dc=corp,dc=example\"]\n"
             "  image: bitnami/openldap:2.6\n"
             "  command: [ldapsearch]");
-        spec("a key store's init container", "initContainers:\n"
+        spec("a key store's init container",
+            "initContainers:\n"
             "  - name: import-cert\n"
             "    image: eclipse-temurin:21-jre\n"
             "    args:\n"
@@ -1288,7 +1294,8 @@ private slots:
             "    volumeMounts:\n"
             "      - name: stores\n"
             "        mountPath: /stores");
-        spec("a message broker's publisher", "- name: publish\n"
+        spec("a message broker's publisher",
+            "- name: publish\n"
             "  args: ['-h', 'mqtt.corp.example', '-u', 'sensor01', '-P', 'SECRET1', '-t', 'plant/temp', '-m', '21.5']\n"
             "  command: ['mosquitto_pub']");
         spec("a wrapper as the command",
@@ -1309,7 +1316,8 @@ private slots:
             "  - \"SECRET1\"\n"
             "  command:\n"
             "  - \"mysql\"");
-        spec("a long option before the command", "containers:\n"
+        spec("a long option before the command",
+            "containers:\n"
             "- name: migrate\n"
             "  args:\n"
             "  - --host=db01\n"
