@@ -100,8 +100,7 @@ Span commandPasswordAt(QStringView text, qsizetype name, qsizetype nameEnd, bool
     if (twoDashes || !option.startsWith(QLatin1Char('p')) || name + 1 >= size || isBlank(text[name + 1].unicode()))
         return { nameEnd, nameEnd };
     if (*clientNamed < 0) {
-        *clientNamed = Logging::containsText(text, QLatin1String("mysql"))
-            || Logging::containsText(text, QLatin1String("mariadb"));
+        *clientNamed = containsText(text, QLatin1String("mysql")) || containsText(text, QLatin1String("mariadb"));
     }
     if (!*clientNamed)
         return { nameEnd, nameEnd };
