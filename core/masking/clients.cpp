@@ -12,6 +12,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <iterator>
 #include <string>
@@ -232,6 +233,7 @@ qsizetype programAt(QStringView text, size_t row, FirstLook& look)
     }());
     if (!look.searched) {
         look.searched = true;
+        look.argumentLists = 0;
         std::fill(look.programAt.begin(), look.programAt.end(), 1);
         std::fill(look.programInCapitals.begin(), look.programInCapitals.end(), false);
         // For each row, the word of its program read next and where the one before it ended.
@@ -573,12 +575,34 @@ QList<Span> commandOf(
     return {};
 }
 
+// An "args" list that a "command" list of its mapping completes: the items of each, and for the rows asked
+// where their program stands whole among them (-1 when it does not).
+struct ArgumentList
+{
+    QList<Span> arguments;
+    QList<Span> command;
+    QList<std::pair<size_t, qsizetype>> programEnds;
+};
+
+// The argument lists of the text read last on this thread, and which reading they are. Kept apart from the
+// first look's state, which is made for every line and is dearer to make with them.
+struct ArgumentLists
+{
+    quint64 reading = 0;
+    QList<ArgumentList> lists;
+};
+
+ArgumentLists& argumentLists()
+{
+    thread_local ArgumentLists lists;
+    return lists;
+}
+
 // Every "args" list of the text that a "command" list of its mapping completes, read once, by where they start.
 // Each is read no further than the next "args" key, and its command sought no further than that or the key
 // before, nor farther than a program's words may stand apart: the text is read a bounded number of times.
-void readArgumentLists(QStringView text, FirstLook& look)
+void readArgumentLists(QStringView text, QList<ArgumentList>& lists)
 {
-    look.argumentListsRead = true;
     static const QLatin1String args("args");
     QList<Key> keys;
     for (qsizetype at = text.indexOf(args); at >= 0; at = text.indexOf(args, at + args.size())) {
@@ -599,9 +623,7 @@ void readArgumentLists(QStringView text, FirstLook& look)
             = commandOf(text, key.lineStart, end, key.column, floor, std::min(limit, end + kProgramWordsGap));
         if (command.isEmpty())
             continue;
-        ArgumentList list { std::move(arguments), std::move(command), {} };
-        list.programEnd.fill(-2);
-        look.argumentLists.append(std::move(list));
+        lists.append({ std::move(arguments), std::move(command), {} });
     }
 }
 
@@ -650,10 +672,15 @@ qsizetype programEndIn(QStringView text, const ArgumentList& list, size_t row)
 // The "args" list of which the option at `at` starts an item, when a "command" list completes it; null when none.
 ArgumentList* argumentListOf(QStringView text, qsizetype at, FirstLook& look)
 {
-    if (!look.argumentListsRead)
-        readArgumentLists(text, look);
-    // Searched without a copy of the lists: most texts have none.
-    const QList<ArgumentList>& lists = look.argumentLists;
+    static std::atomic<quint64> readings { 0 };
+    programAt(text, 0, look); // the text's search, which starts the reading of its lists
+    ArgumentLists& store = argumentLists();
+    if (look.argumentLists == 0 || look.argumentLists != store.reading) {
+        store.lists = {};
+        store.reading = look.argumentLists = ++readings;
+        readArgumentLists(text, store.lists);
+    }
+    const QList<ArgumentList>& lists = store.lists;
     const auto list = std::upper_bound(lists.cbegin(), lists.cend(), at,
         [](qsizetype place, const ArgumentList& candidate) { return place < candidate.arguments.first().start; });
     if (list == lists.cbegin())
@@ -663,15 +690,17 @@ ArgumentList* argumentListOf(QStringView text, qsizetype at, FirstLook& look)
         items.cbegin(), items.cend(), at, [](const Span& item, qsizetype place) { return item.start < place; });
     if (option == items.cend() || option->start != at)
         return nullptr;
-    return &look.argumentLists[std::prev(list) - lists.cbegin()];
+    return &store.lists[std::prev(list) - lists.cbegin()];
 }
 
 // Whether the command and arguments of a list name the program of a row before the option at `at`.
 bool namesProgramBefore(QStringView text, ArgumentList& list, size_t row, qsizetype at)
 {
-    qsizetype& end = list.programEnd[row];
-    if (end == -2)
-        end = programEndIn(text, list, row);
+    const auto asked = std::find_if(list.programEnds.cbegin(), list.programEnds.cend(),
+        [&](const std::pair<size_t, qsizetype>& known) { return known.first == row; });
+    const qsizetype end = asked != list.programEnds.cend() ? asked->second : programEndIn(text, list, row);
+    if (asked == list.programEnds.cend())
+        list.programEnds.append({ row, end });
     return end >= 0 && end <= at;
 }
 

@@ -202,16 +202,6 @@ inline bool isDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// An "args" list that a "command" list after it in the same mapping completes, as a container manifest may
-// write them (core/masking/clients.cpp): the items of each, and for each row of the command table where its
-// program is whole among them (-2 before it is asked, -1 when it is not).
-struct ArgumentList
-{
-    QList<Span> arguments;
-    QList<Span> command;
-    std::array<qsizetype, 80> programEnd;
-};
-
 // What the masking's first look keeps for one text while it asks below.
 struct FirstLook
 {
@@ -222,9 +212,8 @@ struct FirstLook
     std::array<bool, 80> programInCapitals;
     // Where the last SQL comment of each kind ("--", "/*") was read from and where it ends, -1 before one is.
     std::array<std::pair<qsizetype, qsizetype>, 2> sqlComments { { { -1, -1 }, { -1, -1 } } };
-    // The argument lists that a command after them completes, by where they start, once read.
-    bool argumentListsRead = false;
-    QList<ArgumentList> argumentLists;
+    // Which reading of its argument lists is the text's (core/masking/clients.cpp), once searched; 0 before one.
+    quint64 argumentLists;
 };
 
 } // namespace Utils::Masking
