@@ -409,6 +409,13 @@ qsizetype nextLineStart(QStringView text, qsizetype at)
     return next + lineBreakAt(text, next, u'\n');
 }
 
+// Whether a line ends at `at`: at a line break, written or as an escape, or at the text's end. Asked where a
+// line's end is the question, so that a long line is not read to its end for it.
+bool lineEndsAt(QStringView text, qsizetype at)
+{
+    return at >= text.size() || lineBreakAt(text, at, u'\n') > 0 || lineBreakAt(text, at, u'\r') > 0;
+}
+
 // Where the line before the one that starts at `lineStart` starts; -1 when none does.
 qsizetype previousLineStart(QStringView text, qsizetype lineStart)
 {
@@ -436,6 +443,9 @@ struct Key
     qsizetype lineStart = -1;
     qsizetype column = 0;
     qsizetype value = -1;
+    // A member of a flow mapping on one line ("{\"args\": [...], \"command\": [...]}"), its name's place as its
+    // line's start.
+    bool inFlow = false;
 };
 
 // The key `word` whose name starts at `at`, bare or quoted; a value of -1 when none stands there.
@@ -455,8 +465,10 @@ Key keyAt(QStringView text, qsizetype at, QLatin1String word)
     after = skipBlanks(text, after);
     if (after >= size || text[after] != QLatin1Char(':'))
         return {};
-    // Only blanks and a list item's "- " stand before the key on its line.
+    // Only blanks and a list item's "- " stand before the key on its line, or a flow mapping's "{" or ",".
     qsizetype lineStart = blanksStart(text, start);
+    if (lineStart > 0 && (text[lineStart - 1] == QLatin1Char('{') || text[lineStart - 1] == QLatin1Char(',')))
+        return { start, 0, skipBlanks(text, after + 1), true };
     if (lineStart < start && lineStart > 0 && text[lineStart - 1] == QLatin1Char('-'))
         lineStart = blanksStart(text, lineStart - 1);
     if (!startsLineAt(text, lineStart))
@@ -513,7 +525,7 @@ QList<Span> listItemsAt(QStringView text, qsizetype from, qsizetype column, qsiz
         return {};
     }
     // A block list: nothing but the line's end after the key.
-    if (lineEnd(text, from) != from)
+    if (!lineEndsAt(text, from))
         return {};
     qsizetype dashColumn = -1;
     for (qsizetype line = nextLineStart(text, from); line < size; line = nextLineStart(text, line)) {
@@ -536,6 +548,72 @@ QList<Span> listItemsAt(QStringView text, qsizetype from, qsizetype column, qsiz
     return items;
 }
 
+// Where a flow mapping's value that starts at `at` ends, read no further than `limit`: past its closing quote,
+// past the bracket that closes it (over the strings it holds), or at the "," or "}" after a bare one.
+qsizetype flowValueEnd(QStringView text, qsizetype at, qsizetype limit)
+{
+    int depth = 0;
+    while (at < limit) {
+        const char16_t c = text[at].unicode();
+        if (c == u'"' || c == u'\'') {
+            const Span quoted = quotedValue(text, at, false);
+            if (quoted.end >= limit || text[quoted.end] != QChar(c))
+                return limit;
+            at = quoted.end + 1;
+            if (depth == 0)
+                return at;
+        } else if (opensBracket(c)) {
+            ++depth;
+            ++at;
+        } else if (closesBracket(c)) {
+            if (depth == 0)
+                return at;
+            ++at;
+            if (--depth == 0)
+                return at;
+        } else if (depth == 0 && c == u',') {
+            return at;
+        } else {
+            ++at;
+        }
+    }
+    return limit;
+}
+
+// The items of the "command" list that follows, in the same flow mapping on its line, an "args" list that ends
+// at `from`; read no further than `limit`. Empty when none does.
+QList<Span> flowCommandAfter(QStringView text, qsizetype from, qsizetype limit)
+{
+    static const QLatin1String command("command");
+    for (qsizetype stop = from; stop < limit; ++stop) {
+        if (lineEndsAt(text, stop)) {
+            limit = stop;
+            break;
+        }
+    }
+    for (qsizetype at = skipBlanks(text, from); at < limit && text[at] == QLatin1Char(',');) {
+        at = skipBlanks(text, at + 1);
+        const qsizetype name = at < limit && isQuote(text[at].unicode()) ? at + 1 : at;
+        if (const Key key = keyAt(text, name, command); key.value >= 0 && key.inFlow && key.value < limit) {
+            qsizetype end = key.value;
+            return text[key.value] == QLatin1Char('[') ? listItemsAt(text, key.value, 0, limit, &end) : QList<Span> {};
+        }
+        // Past another member: its name, its ":" and its value.
+        if (name > at) {
+            at = flowValueEnd(text, at, limit);
+        } else {
+            while (at < limit && text[at] != QLatin1Char(':') && !isBlank(text[at].unicode())
+                && text[at] != QLatin1Char(',') && text[at] != QLatin1Char('}'))
+                ++at;
+        }
+        at = skipBlanks(text, at);
+        if (at >= limit || text[at] != QLatin1Char(':'))
+            return {};
+        at = skipBlanks(text, flowValueEnd(text, skipBlanks(text, at + 1), limit));
+    }
+    return {};
+}
+
 // The items of the "command" list of the mapping whose "args" key stands at `column` on the line that starts
 // at `argsLine`, its list ending at `argsEnd`: a key at the same column on a line after the list, or before
 // the key, no line between standing left of it (which would end the mapping), and no further than `floor`
@@ -550,7 +628,7 @@ QList<Span> commandOf(
     };
     for (qsizetype line = nextLineStart(text, argsEnd); line < limit; line = nextLineStart(text, line)) {
         const qsizetype first = skipBlanks(text, line);
-        if (first >= limit || lineEnd(text, first) == first || first - line > column)
+        if (first >= limit || lineEndsAt(text, first) || first - line > column)
             continue;
         if (first - line < column)
             break;
@@ -559,7 +637,7 @@ QList<Span> commandOf(
     }
     for (qsizetype line = previousLineStart(text, argsLine); line >= floor; line = previousLineStart(text, line)) {
         const qsizetype first = skipBlanks(text, line);
-        if (lineEnd(text, first) == first || first - line > column)
+        if (lineEndsAt(text, first) || first - line > column)
             continue;
         if (first - line < column
             && !(first + 1 < text.size() && text[first] == QLatin1Char('-') && isBlank(text[first + 1].unicode())
@@ -613,14 +691,17 @@ void readArgumentLists(QStringView text, QList<ArgumentList>& lists)
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const Key& key = keys[i];
         const qsizetype limit = i + 1 < keys.size() ? keys[i + 1].lineStart : text.size();
+        if (key.inFlow && (key.value >= text.size() || text[key.value] != QLatin1Char('[')))
+            continue;
         qsizetype end = key.value;
         QList<Span> arguments = listItemsAt(text, key.value, key.column, limit, &end);
         const qsizetype floor = std::max(previous, key.lineStart - kProgramWordsGap);
         previous = std::max(end, key.value);
         if (arguments.isEmpty())
             continue;
-        QList<Span> command
-            = commandOf(text, key.lineStart, end, key.column, floor, std::min(limit, end + kProgramWordsGap));
+        QList<Span> command = key.inFlow
+            ? flowCommandAfter(text, end, std::min(limit, end + kProgramWordsGap))
+            : commandOf(text, key.lineStart, end, key.column, floor, std::min(limit, end + kProgramWordsGap));
         if (command.isEmpty())
             continue;
         lists.append({ std::move(arguments), std::move(command), {} });

@@ -202,6 +202,17 @@ QString argumentLists(const QString& program, const QStringList& arguments, bool
         + (argsFirst ? args + QLatin1Char('\n') + command : command + QLatin1Char('\n') + args);
 }
 
+// A container's "command" and "args" as a JSON object on one line writes them, in either order.
+QString jsonArgumentLists(const QString& program, const QStringList& arguments, bool argsFirst)
+{
+    const QString command = QStringLiteral("\"command\":[\"") + program + QStringLiteral("\"]");
+    const QString args
+        = QStringLiteral("\"args\":[\"") + arguments.join(QStringLiteral("\",\"")) + QStringLiteral("\"]");
+    return QStringLiteral("{\"name\":\"job\",")
+        + (argsFirst ? args + QStringLiteral(",\"image\":\"tools:1\",") + command : command + QLatin1Char(',') + args)
+        + QLatin1Char('}');
+}
+
 // A deployment's chart values and the workflow that ships it, as a CI job prints them: names of secrets,
 // references to them and mappings under their names, and no secret.
 const char* const kDeploymentWithoutASecret = R"(# values.yaml of the billing-api chart
@@ -1223,6 +1234,10 @@ private slots:
                 arguments << option << value;
             arguments << QStringLiteral("h.invalid");
             for (const bool argsFirst : { false, true }) {
+                const QString json = jsonArgumentLists(program, arguments, argsFirst);
+                QTest::addRow("%s %s, %s, JSON", qPrintable(fromTable(command.program)), qPrintable(option),
+                    argsFirst ? "args first" : "command first")
+                    << json << QString(json).replace(QLatin1String("Hx7qV2pLm9"), kRedacted);
                 for (const bool block : { true, false }) {
                     for (const bool quoted : { false, true }) {
                         const QString text = argumentLists(program, arguments, argsFirst, block, quoted);
@@ -1316,6 +1331,9 @@ private slots:
             "  - \"SECRET1\"\n"
             "  command:\n"
             "  - \"mysql\"");
+        spec("a pod as an admission hook logs it",
+            "admission review: {\"kind\":\"Pod\",\"spec\":{\"containers\":[{\"name\":\"probe\",\"image\":\"redis:7\","
+            "\"args\":[\"-h\",\"redis-master\",\"-a\",\"SECRET1\",\"ping\"],\"command\":[\"redis-cli\"]}]}}");
         spec("a long option before the command",
             "containers:\n"
             "- name: migrate\n"
@@ -1365,6 +1383,9 @@ private slots:
             const QString program = arguments.takeFirst();
             arguments << other << QStringLiteral("/srv/data") << QStringLiteral("h.invalid");
             for (const bool argsFirst : { false, true }) {
+                QTest::addRow("%s %s, %s, JSON", qPrintable(name), qPrintable(other),
+                    argsFirst ? "args first" : "command first")
+                    << jsonArgumentLists(program, arguments, argsFirst);
                 for (const bool block : { true, false }) {
                     QTest::addRow("%s %s, %s, %s", qPrintable(name), qPrintable(other),
                         argsFirst ? "args first" : "command first", block ? "block" : "flow")
