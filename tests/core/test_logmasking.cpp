@@ -2,6 +2,7 @@
 // look that lets most lines pass unread, and the cost of hostile lines.
 #include "core/logmasking.h"
 
+#include "core/credentialfamilies.h"
 #include "core/credentialwords.h"
 #include "core/keyformats.h"
 #include "core/logging.h"
@@ -174,6 +175,43 @@ void checkLoggedAs(const QString& text, const QString& expected)
 void checkWholeThroughTheConsole(const QString& text)
 {
     checkLoggedAs(text, text);
+}
+
+const QString kRedacted = QStringLiteral("---REDACTED---");
+
+QString fromTable(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+// A container manifest's "command" and "args", in either order, as block or flow lists, their items bare or in
+// double quotes.
+QString argumentLists(const QString& program, const QStringList& arguments, bool argsFirst, bool block, bool quoted)
+{
+    const auto list = [&](const QString& key, const QStringList& items) {
+        QStringList written;
+        for (const QString& item : items)
+            written << (quoted ? QLatin1Char('"') + item + QLatin1Char('"') : item);
+        if (block)
+            return QStringLiteral("  ") + key + QStringLiteral(":\n  - ") + written.join(QStringLiteral("\n  - "));
+        return QStringLiteral("  ") + key + QStringLiteral(": [") + written.join(QStringLiteral(", "))
+            + QLatin1Char(']');
+    };
+    const QString command = list(QStringLiteral("command"), { program });
+    const QString args = list(QStringLiteral("args"), arguments);
+    return QStringLiteral("containers:\n- name: job\n  image: tools:1\n")
+        + (argsFirst ? args + QLatin1Char('\n') + command : command + QLatin1Char('\n') + args);
+}
+
+// A container's "command" and "args" as a JSON object on one line writes them, in either order.
+QString jsonArgumentLists(const QString& program, const QStringList& arguments, bool argsFirst)
+{
+    const QString command = QStringLiteral("\"command\":[\"") + program + QStringLiteral("\"]");
+    const QString args
+        = QStringLiteral("\"args\":[\"") + arguments.join(QStringLiteral("\",\"")) + QStringLiteral("\"]");
+    return QStringLiteral("{\"name\":\"job\",")
+        + (argsFirst ? args + QStringLiteral(",\"image\":\"tools:1\",") + command : command + QLatin1Char(',') + args)
+        + QLatin1Char('}');
 }
 
 // A deployment's chart values and the workflow that ships it, as a CI job prints them: names of secrets,
@@ -1136,6 +1174,261 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, kept);
         checkMaskedThroughTheConsole(text, kept);
+    }
+
+    // A client's password attached to its option in quotes, as a shell script quotes what it holds: every row of
+    // the table that reads an attached value, in both quotes, as written and inside a JSON string; and the
+    // database clients that take "-p<v>" as real scripts write them.
+    void attachedValuesInQuotesAreMasked_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        using namespace Utils::CredentialFamilies;
+        for (const CommandPassword& command : kCommandPasswords) {
+            const bool attached = command.carries == Carries::Attached || command.carries == Carries::NextOrAttached
+                || (command.carries == Carries::AfterPercent && command.option.size() == 2);
+            if (!attached)
+                continue;
+            const QString program = fromTable(command.program);
+            const QString option = fromTable(command.option);
+            const QString value = command.carries == Carries::AfterPercent ? QStringLiteral("bob%") : QString();
+            for (const QString& quote : { QStringLiteral("\""), QStringLiteral("'") }) {
+                const QString written = QStringLiteral("ran ") + program + QLatin1Char(' ') + option + quote + value
+                    + QStringLiteral("SECRET1") + quote + QStringLiteral(" h.invalid");
+                // In a JSON string a double quote is escaped.
+                const QString inJson = QStringLiteral("{\"cmd\":\"")
+                    + QString(written).replace(QLatin1String("\""), QLatin1String("\\\"")) + QStringLiteral("\"}");
+                QTest::addRow("%s %s%s", qPrintable(program), qPrintable(option), qPrintable(quote))
+                    << written << QString(written).replace(QLatin1String("SECRET1"), kRedacted);
+                QTest::addRow("%s %s%s in a JSON string", qPrintable(program), qPrintable(option), qPrintable(quote))
+                    << inJson << QString(inJson).replace(QLatin1String("SECRET1"), kRedacted);
+            }
+        }
+        const auto line = [](const char* text) {
+            const QString written = QString::fromLatin1(text);
+            QTest::newRow(text) << written << QString(written).replace(QLatin1String("SECRET1"), kRedacted);
+        };
+        line("mysqldump -u backup -p\"SECRET1\" --all-databases > /backup/all.sql");
+        line("mysql -u root -p'SECRET1' shop < schema.sql");
+        line("+ mysqladmin -h db01 -u root -p\"SECRET1\" status");
+        line("mariadb -h db01 -u app -p'SECRET1' -e 'SHOW DATABASES'");
+        line("{\"cmd\":\"mysql -u root -p\\\"SECRET1\\\" shop\"}");
+        line("{\"cmd\":\"mariadb-dump -u backup -p'SECRET1' --all-databases\"}");
+        line("docker exec db mysql -uroot -p\"SECRET1\" -e \"SELECT 1\"");
+    }
+    void attachedValuesInQuotesAreMasked()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QVERIFY(Utils::mayHoldSecret(text));
+        checkLoggedAs(text, expected);
+    }
+
+    // A client's option as an item of a container manifest's argument lists, its "command" before or after its
+    // "args", each a block or a flow list, its items quoted or bare: every row of the table that takes an option,
+    // the program's first word under "command" and its other words as the first arguments.
+    void argumentListsInEitherOrder_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        using namespace Utils::CredentialFamilies;
+        for (const CommandPassword& command : kCommandPasswords) {
+            if (command.option.empty())
+                continue;
+            const QString option = fromTable(command.option);
+            QStringList words = fromTable(command.program).split(QLatin1Char(' '));
+            const QString program = words.takeFirst();
+            QStringList arguments = words;
+            // A value that no reader takes for a name (a tuple's "<v>" reads as one when it says "secret").
+            const QString value = command.carries == Carries::AfterPercent ? QStringLiteral("bob%Hx7qV2pLm9")
+                                                                           : QStringLiteral("Hx7qV2pLm9");
+            if (command.carries == Carries::Attached)
+                arguments << option + value;
+            else
+                arguments << option << value;
+            arguments << QStringLiteral("h.invalid");
+            for (const bool argsFirst : { false, true }) {
+                const QString json = jsonArgumentLists(program, arguments, argsFirst);
+                QTest::addRow("%s %s, %s, JSON", qPrintable(fromTable(command.program)), qPrintable(option),
+                    argsFirst ? "args first" : "command first")
+                    << json << QString(json).replace(QLatin1String("Hx7qV2pLm9"), kRedacted);
+                for (const bool block : { true, false }) {
+                    for (const bool quoted : { false, true }) {
+                        const QString text = argumentLists(program, arguments, argsFirst, block, quoted);
+                        QTest::addRow("%s %s, %s, %s, %s", qPrintable(fromTable(command.program)), qPrintable(option),
+                            argsFirst ? "args first" : "command first", block ? "block" : "flow",
+                            quoted ? "quoted" : "bare")
+                            << text << QString(text).replace(QLatin1String("Hx7qV2pLm9"), kRedacted);
+                    }
+                }
+            }
+        }
+        // Container specs as they are written, the arguments before the command.
+        const auto spec = [](const char* name, const char* text) {
+            const QString written = QString::fromLatin1(text);
+            QTest::newRow(name) << written << QString(written).replace(QLatin1String("SECRET1"), kRedacted);
+        };
+        spec("a cache's probe",
+            "apiVersion: v1\n"
+            "kind: Pod\n"
+            "metadata:\n"
+            "  name: cache-check\n"
+            "spec:\n"
+            "  restartPolicy: Never\n"
+            "  containers:\n"
+            "  - name: ping\n"
+            "    image: redis:7.2\n"
+            "    args:\n"
+            "    - -h\n"
+            "    - redis-master.cache.svc\n"
+            "    - -a\n"
+            "    - SECRET1\n"
+            "    - ping\n"
+            "    command:\n"
+            "    - redis-cli");
+        spec("a registry sign-in job",
+            "spec:\n"
+            "  template:\n"
+            "    spec:\n"
+            "      containers:\n"
+            "        - name: login\n"
+            "          image: docker:24-cli\n"
+            "          args: [\"login\", \"-u\", \"ci\", \"-p\", \"SECRET1\", \"registry.example\"]\n"
+            "          command: [\"docker\"]\n"
+            "      restartPolicy: OnFailure");
+        spec("a directory lookup with its image between",
+            "containers:\n"
+            "- name: ldap-check\n"
+            "  args: [-x, -H, \"ldaps://dc01.corp.example\", -D, \"cn=reader,dc=corp,dc=example\", -w, SECRET1, -b, "
+            "\"dc=corp,dc=example\"]\n"
+            "  image: bitnami/openldap:2.6\n"
+            "  command: [ldapsearch]");
+        spec("a key store's init container",
+            "initContainers:\n"
+            "  - name: import-cert\n"
+            "    image: eclipse-temurin:21-jre\n"
+            "    args:\n"
+            "      - -importcert\n"
+            "      - -noprompt\n"
+            "      - -alias\n"
+            "      - corp-ca\n"
+            "      - -file\n"
+            "      - /certs/ca.crt\n"
+            "      - -keystore\n"
+            "      - /stores/truststore.jks\n"
+            "      - -storepass\n"
+            "      - \"SECRET1\"\n"
+            "    command:\n"
+            "      - /opt/java/openjdk/bin/keytool\n"
+            "    volumeMounts:\n"
+            "      - name: stores\n"
+            "        mountPath: /stores");
+        spec("a message broker's publisher",
+            "- name: publish\n"
+            "  args: ['-h', 'mqtt.corp.example', '-u', 'sensor01', '-P', 'SECRET1', '-t', 'plant/temp', '-m', '21.5']\n"
+            "  command: ['mosquitto_pub']");
+        spec("a wrapper as the command",
+            "containers:\n"
+            "- name: sync\n"
+            "  command: [\"/usr/bin/env\", \"LC_ALL=C\"]\n"
+            "  args: [\"sshpass\", \"-p\", \"SECRET1\", \"rsync\", \"-a\", \"/data\", \"bob@backup01:/b\"]");
+        spec("a long option as a bare item of a flow list",
+            "containers:\n"
+            "- name: migrate\n"
+            "  args: [--host, db01, --password, SECRET1, shop]\n"
+            "  command: [mysql]");
+        spec("a long option as a quoted item of a block list",
+            "containers:\n"
+            "- name: migrate\n"
+            "  args:\n"
+            "  - \"--password\"\n"
+            "  - \"SECRET1\"\n"
+            "  command:\n"
+            "  - \"mysql\"");
+        spec("a pod as an admission hook logs it",
+            "admission review: {\"kind\":\"Pod\",\"spec\":{\"containers\":[{\"name\":\"probe\",\"image\":\"redis:7\","
+            "\"args\":[\"-h\",\"redis-master\",\"-a\",\"SECRET1\",\"ping\"],\"command\":[\"redis-cli\"]}]}}");
+        spec("a long option before the command",
+            "containers:\n"
+            "- name: migrate\n"
+            "  args:\n"
+            "  - --host=db01\n"
+            "  - --user=app\n"
+            "  - --password\n"
+            "  - SECRET1\n"
+            "  - shop\n"
+            "  command:\n"
+            "  - mysql");
+    }
+    void argumentListsInEitherOrder()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QVERIFY(Utils::mayHoldSecret(text));
+        checkLoggedAs(text, expected);
+    }
+
+    // Argument lists that hold no secret stay whole: an option that the program of the command takes no value
+    // for (a row of the table reads it for another program), the command before or after the arguments.
+    void argumentListsWithoutASecretStayWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        using namespace Utils::CredentialFamilies;
+        QStringList programs;
+        for (const CommandPassword& command : kCommandPasswords) {
+            if (!command.option.empty() && !programs.contains(fromTable(command.program)))
+                programs << fromTable(command.program);
+        }
+        for (const QString& name : std::as_const(programs)) {
+            QStringList options;
+            for (const CommandPassword& command : kCommandPasswords) {
+                if (fromTable(command.program) == name)
+                    options << fromTable(command.option);
+            }
+            // An option of another row's program that this one does not take.
+            QString other;
+            for (const CommandPassword& command : kCommandPasswords) {
+                if (!command.option.empty() && !options.contains(fromTable(command.option), Qt::CaseInsensitive)) {
+                    other = fromTable(command.option);
+                    break;
+                }
+            }
+            QStringList arguments = name.split(QLatin1Char(' '));
+            const QString program = arguments.takeFirst();
+            arguments << other << QStringLiteral("/srv/data") << QStringLiteral("h.invalid");
+            for (const bool argsFirst : { false, true }) {
+                QTest::addRow("%s %s, %s, JSON", qPrintable(name), qPrintable(other),
+                    argsFirst ? "args first" : "command first")
+                    << jsonArgumentLists(program, arguments, argsFirst);
+                for (const bool block : { true, false }) {
+                    QTest::addRow("%s %s, %s, %s", qPrintable(name), qPrintable(other),
+                        argsFirst ? "args first" : "command first", block ? "block" : "flow")
+                        << argumentLists(program, arguments, argsFirst, block, true);
+                }
+            }
+        }
+        QTest::newRow("a file copy's archive flag")
+            << QStringLiteral("containers:\n- name: sync\n  args:\n  - -a\n  - /data\n  - backup01:/b\n  command:\n"
+                              "  - rsync");
+        QTest::newRow("a command whose arguments are another mapping's")
+            << QStringLiteral("- name: a\n  args: [\"-a\", \"/data\"]\n  image: busybox\n- name: b\n  command: "
+                              "[\"redis-cli\"]");
+        // Another container's client does not name the program of these arguments, whichever list comes first.
+        QTest::newRow("a file copy's archive flag after another container's client, its arguments first")
+            << QStringLiteral("containers:\n- name: cache\n  command: [\"redis-cli\"]\n  args: [\"-h\", \"redis\", "
+                              "\"ping\"]\n- name: sync\n  args: [\"-a\", \"/data\", \"backup01:/b\"]\n  command: "
+                              "[\"rsync\"]");
+        QTest::newRow("a file copy's archive flag after another container's client, its command first")
+            << QStringLiteral("containers:\n- name: cache\n  command:\n  - redis-cli\n  args:\n  - ping\n- name: "
+                              "sync\n  command:\n  - rsync\n  args:\n  - -a\n  - /data\n  - backup01:/b");
+        QTest::newRow("a port after the command's arguments")
+            << QStringLiteral("args: [\"run\", \"-p\", \"8080:80\", \"nginx\"]\ncommand: [\"docker\"]");
+    }
+    void argumentListsWithoutASecretStayWhole()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(Utils::maskSecrets(text), text);
+        checkWholeThroughTheConsole(text);
     }
 
     // An address as a frame's message quotes it: a key's body with its base64 punctuation escaped is read
