@@ -73,6 +73,10 @@ inline constexpr WordPart kWordParts[] = {
         { "pin" } },
 };
 
+// The looser parts of a query's item names ("?sig=", "&authcode=", "sesskey="): in a query, a name that holds
+// one at an edge of one of its words names a credential. Free text uses them for much else.
+inline constexpr std::string_view kLooseItemParts[] = { "key", "sig", "auth", "code", "session", "ticket" };
+
 // The nouns that, after a credential's words, name where it is kept or fetched ("token_url", "password_file",
 // "--password-file"): a value there that is an address or a path is that place, no secret.
 inline constexpr std::string_view kPlaceNouns[] = { "url", "uri", "endpoint", "file", "path", "dir" };

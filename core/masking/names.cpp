@@ -23,6 +23,7 @@
 
 namespace Utils::Masking {
 
+using CredentialWords::kLooseItemParts;
 using CredentialWords::kWordParts;
 using CredentialWords::PartPlace;
 using CredentialWords::WordPart;
@@ -412,9 +413,6 @@ bool isQualifiedNoun(QStringView word)
 
 namespace {
 
-// The looser parts of a query's item names.
-const char* const kLooseItemParts[] = { "key", "sig", "auth", "code", "session", "ticket" };
-
 // Whether a looser part stands in the name at an edge of one of its words ("sesskey", "authcode", "x_sig"):
 // inside a word it is a piece of another ("assignee" holds "sig", "encoded" holds "code").
 bool holdsLooseItemPart(QStringView written)
@@ -451,7 +449,7 @@ bool isMaskedItemName(QStringView key)
         const std::string_view name(letters, length);
         return isCredentialNameAsWritten(key) || name == "state"
             || (std::any_of(std::begin(kLooseItemParts), std::end(kLooseItemParts),
-                    [&](const char* part) { return name.find(part) != std::string_view::npos; })
+                    [&](std::string_view part) { return name.find(part) != std::string_view::npos; })
                 && holdsLooseItemPart(key));
     }
     const QString decoded = QUrl::fromPercentEncoding(key.toUtf8());

@@ -170,17 +170,31 @@ bool isWholeNumber(QStringView value)
 }
 
 // An address that carries no user's information ("https://id.corp.example/oauth2/token"), or a file's path
-// ("/etc/app/pass", "~/.config/app/token", "C:\\app\\pass.txt").
+// ("/etc/app/pass", "~/.config/app/token", "C:\\app\\pass.txt"); JSON's escaped slashes read as slashes.
 bool isPlace(QStringView value)
 {
+    if (value.contains(QLatin1String("\\/"))) {
+        // Every run of backslashes before a slash is left out at once, however deep the escapes go.
+        QString slashes;
+        for (qsizetype at = 0; at < value.size();) {
+            qsizetype run = at;
+            while (run < value.size() && value[run] == QLatin1Char('\\'))
+                ++run;
+            if (run == at || run == value.size() || value[run] != QLatin1Char('/'))
+                slashes += value.sliced(at, std::max(run, at + 1) - at);
+            at = std::max(run, at + 1);
+        }
+        return isPlace(slashes);
+    }
     const auto pathCharacter = [](QChar c) {
         return (c.unicode() < 0x80 && c.isLetterOrNumber()) || c == QLatin1Char('/') || c == QLatin1Char('\\')
             || c == QLatin1Char('.') || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('~');
     };
     const auto asciiLetter = [](QChar c) { return c.unicode() < 0x80 && c.isLetter(); };
-    if (const qsizetype scheme = value.indexOf(QLatin1String("://")); scheme > 0) {
-        if (!std::all_of(value.begin(), value.begin() + scheme, asciiLetter))
-            return false;
+    qsizetype scheme = 0;
+    while (scheme < value.size() && asciiLetter(value[scheme]))
+        ++scheme;
+    if (scheme > 0 && value.sliced(scheme).startsWith(QLatin1String("://"))) {
         const QStringView rest = value.sliced(scheme + 3);
         qsizetype authority = 0;
         while (authority < rest.size() && rest[authority] != QLatin1Char('/') && rest[authority] != QLatin1Char('?')
@@ -316,7 +330,7 @@ bool isOrdinaryValue(QStringView text, qsizetype start, qsizetype end)
     // option's too ("--password-file /etc/app/pass"). Only these are judged by an option's name.
     const QStringView named = name.isEmpty() ? optionBefore(text, start) : name;
     if (!named.isEmpty()
-        && ((isWholeNumber(value) && namesACount(named)) || (namesAPlace(named) && isPlace(value))))
+        && ((isWholeNumber(value) && namesACount(named)) || (isPlace(value) && namesAPlace(named))))
         return true;
     if (value.size() > 80)
         return false;
