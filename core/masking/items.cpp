@@ -720,7 +720,9 @@ QList<Span> textItemSpans(const QString& text)
         // "API key: <v>", "PIN code = <v>": a noun that names a credential with the word before it.
         const bool qualified
             = s.depth == 0 && endsInQualifiedNoun(written) && qualifiedByWordBefore(text, nameStart, nameEnd);
-        if (nameOnly && !qualified && !isCredentialColon(text, at, nameStart, beforeSeparator)) {
+        if (!qualified
+            && (colon ? !isCredentialColon(text, at, nameStart, beforeSeparator)
+                      : arrow && !isCredentialNameAsWritten(text.mid(nameStart, nameEnd - nameStart)))) {
             at = next;
             continue;
         }
