@@ -1421,7 +1421,7 @@ private slots:
                  "secrets.password_file: C:\\app\\db.pass",
                  "https://jira.example/issues/?jql=assignee\\u003dtech",
                  "{\"request\":\"GET /rest/api/2/search?assignee\\u003dtech\\u0026status\\u003dopen\"}",
-                 "GET /search?consignment=77&encoded=1 200", "auth: ok",
+                 "GET /orders?consignment=PX-4471&encoded=base64 200", "auth: ok",
                  "health: {\"db\":\"ok\",\"auth\":\"ok\",\"cache\":\"ok\"}" })
             QTest::addRow("%s", qPrintable(QString::fromUtf8(line))) << QString::fromUtf8(line);
         // Every counter's name, after each separator and in a JSON object beside another member.
@@ -1429,7 +1429,7 @@ private slots:
         for (const QString& name : counterNamesOfTheTable()) {
             for (const QString& text : { name + QStringLiteral("=4096"), name + QStringLiteral(": 1823"),
                      QStringLiteral("{\"%1\":2048,\"temperature\":0.2}").arg(name),
-                     QStringLiteral("'%1' => 512,").arg(name), QStringLiteral("--%1 -1").arg(name).replace('_', '-') })
+                     QStringLiteral("'%1' => 512,").arg(name), QStringLiteral("--%1 4096").arg(name).replace('_', '-') })
                 QTest::addRow("%s", qPrintable(text)) << text;
         }
         // Every credential's name of the table before every noun of a place, in turn an address, a file's path
@@ -1438,7 +1438,7 @@ private slots:
             for (const std::string_view noun : Utils::CredentialWords::kPlaceNouns) {
                 const QString named = name + QLatin1Char('_') + fromTable(noun);
                 const QString option = QString(named).replace(QLatin1Char('_'), QLatin1Char('-'));
-                const QString text = QStringList { named + QStringLiteral(": https://id.corp.example/oauth2/v1"),
+                const QString text = QStringList { named + QStringLiteral("=https://id.corp.example/oauth2/v1"),
                     QStringLiteral("--") + option + QStringLiteral(" /etc/app/db.pass"),
                     QStringLiteral("--") + option + QStringLiteral("=./conf/db.pass"),
                     QStringLiteral("{\"%1\":\"https:\\/\\/vault.corp.example\\/v1\\/app\"}").arg(named) }[shape++ % 4];
