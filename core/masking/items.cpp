@@ -594,7 +594,8 @@ bool isCredentialColon(QStringView text, qsizetype at, qsizetype nameStart, qsiz
 qsizetype jsonLiteralEnd(QStringView text, Span value)
 {
     qsizetype end = value.start;
-    for (const QStringView word : { QStringView(u"true"), QStringView(u"false"), QStringView(u"null"), QStringView(kRedacted) }) {
+    for (const QStringView word :
+        { QStringView(u"true"), QStringView(u"false"), QStringView(u"null"), QStringView(kRedacted) }) {
         if (text.sliced(value.start, value.end - value.start).startsWith(word))
             end = value.start + word.size();
     }
@@ -610,7 +611,8 @@ qsizetype jsonLiteralEnd(QStringView text, Span value)
         if (end + 1 < value.end && text[end] == QLatin1Char('.') && isDigit(text[end + 1]))
             end = digits(end + 1);
         if (end + 1 < value.end && (text[end].unicode() | 0x20) == u'e') {
-            const qsizetype sign = text[end + 1] == QLatin1Char('+') || text[end + 1] == QLatin1Char('-') ? end + 2 : end + 1;
+            const qsizetype sign
+                = text[end + 1] == QLatin1Char('+') || text[end + 1] == QLatin1Char('-') ? end + 2 : end + 1;
             if (sign < value.end && isDigit(text[sign]))
                 end = digits(sign);
         }
@@ -627,7 +629,8 @@ qsizetype jsonLiteralEnd(QStringView text, Span value)
     if (closesBracket(text[after].unicode()))
         return end;
     const qsizetype name = skip(skip(after + 1, u' '), u'\\');
-    return text[after] == QLatin1Char(',') && name < text.size() && (text[name] == QLatin1Char('"') || text[name] == QLatin1Char('\''))
+    return text[after] == QLatin1Char(',') && name < text.size()
+            && (text[name] == QLatin1Char('"') || text[name] == QLatin1Char('\''))
         ? end
         : value.end;
 }

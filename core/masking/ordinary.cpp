@@ -201,7 +201,8 @@ bool isPlace(QStringView value)
             && rest[authority] != QLatin1Char('#'))
             ++authority;
         return authority > 0 && !rest.first(authority).contains(QLatin1Char('@'))
-            && std::none_of(rest.begin(), rest.end(), [](QChar c) { return c.unicode() <= 0x20 || isQuote(c.unicode()); });
+            && std::none_of(
+                rest.begin(), rest.end(), [](QChar c) { return c.unicode() <= 0x20 || isQuote(c.unicode()); });
     }
     const bool drive = value.size() > 3 && asciiLetter(value[0]) && value[1] == QLatin1Char(':')
         && (value[2] == QLatin1Char('\\') || value[2] == QLatin1Char('/'));
@@ -329,8 +330,7 @@ bool isOrdinaryValue(QStringView text, qsizetype start, qsizetype end)
     // What the name says the value is: a count ("max_tokens=4096") or a place ("token_url: https://..."), as an
     // option's too ("--password-file /etc/app/pass"). Only these are judged by an option's name.
     const QStringView named = name.isEmpty() ? optionBefore(text, start) : name;
-    if (!named.isEmpty()
-        && ((isWholeNumber(value) && namesACount(named)) || (isPlace(value) && namesAPlace(named))))
+    if (!named.isEmpty() && ((isWholeNumber(value) && namesACount(named)) || (isPlace(value) && namesAPlace(named))))
         return true;
     if (value.size() > 80)
         return false;

@@ -233,7 +233,6 @@ void checkEscapedSpellingsOfTheRow()
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
 }
 
-
 // A row's text as the table holds it.
 QString fromTable(std::string_view text)
 {
@@ -1367,8 +1366,8 @@ private slots:
                 expected.replace(secret, QStringLiteral("---REDACTED---"));
             QTest::addRow("%s", qPrintable(text)) << text << expected;
         };
-        for (const char* line : { "secret_access_key => 'SECRET1'", ":password => 'SECRET1'",
-                 "'password' => 'SECRET1'", "\"api_key\" => \"SECRET1\"", "password=>SECRET1 sent",
+        for (const char* line : { "secret_access_key => 'SECRET1'", ":password => 'SECRET1'", "'password' => 'SECRET1'",
+                 "\"api_key\" => \"SECRET1\"", "password=>SECRET1 sent",
                  // A Rails application's parameters as its log writes them, a PHP configuration array, a Perl
                  // connection's attributes and a Ruby mailer's settings.
                  "Parameters: {\"utf8\"=>\"\u2713\", \"authenticity_token\"=>\"SECRET1\", \"user\"=>{\"email\"=>"
@@ -1410,16 +1409,16 @@ private slots:
                  "\"stream\":false}",
                  "{\"id\":\"chatcmpl-9x\",\"object\":\"chat.completion\",\"usage\":{\"prompt_tokens\":512,"
                  "\"completion_tokens\":88,\"total_tokens\":600}}",
-                 "\"usageMetadata\": {\"promptTokenCount\": 812, \"candidatesTokenCount\": 157, \"totalTokenCount\": 969}",
+                 "\"usageMetadata\": {\"promptTokenCount\": 812, \"candidatesTokenCount\": 157, \"totalTokenCount\": "
+                 "969}",
                  "llm: model=llama3 max_new_tokens=256 tokens_per_second=41 input_tokens=1024",
                  "$ vllm serve meta-llama/Llama-3-8B --max-tokens 4096 --port 8000",
-                 "'max_tokens' => 4096, 'temperature' => 0.2",
-                 "token_url: https://id.corp.example/oauth2/token", "--password-file /etc/app/pass",
-                 "--password-file=/etc/app/pass", "$ restic backup --password-file ~/.config/restic/pass /srv",
+                 "'max_tokens' => 4096, 'temperature' => 0.2", "token_url: https://id.corp.example/oauth2/token",
+                 "--password-file /etc/app/pass", "--password-file=/etc/app/pass",
+                 "$ restic backup --password-file ~/.config/restic/pass /srv",
                  "{\"token_url\":\"https:\\/\\/id.corp.example\\/oauth2\\/token\",\"client_id\":\"console\"}",
                  "TOKEN_ENDPOINT=https://login.corp.example/common/oauth2/v2.0/token",
-                 "secrets.password_file: C:\\app\\db.pass",
-                 "https://jira.example/issues/?jql=assignee\\u003dtech",
+                 "secrets.password_file: C:\\app\\db.pass", "https://jira.example/issues/?jql=assignee\\u003dtech",
                  "{\"request\":\"GET /rest/api/2/search?assignee\\u003dtech\\u0026status\\u003dopen\"}",
                  "GET /orders?consignment=PX-4471&encoded=base64 200", "auth: ok",
                  "health: {\"db\":\"ok\",\"auth\":\"ok\",\"cache\":\"ok\"}" })
@@ -1427,9 +1426,10 @@ private slots:
         // Every counter's name, after each separator and in a JSON object beside another member.
         int shape = 0;
         for (const QString& name : counterNamesOfTheTable()) {
-            for (const QString& text : { name + QStringLiteral("=4096"), name + QStringLiteral(": 1823"),
-                     QStringLiteral("{\"%1\":2048,\"temperature\":0.2}").arg(name),
-                     QStringLiteral("'%1' => 512,").arg(name), QStringLiteral("--%1 4096").arg(name).replace('_', '-') })
+            for (const QString& text :
+                { name + QStringLiteral("=4096"), name + QStringLiteral(": 1823"),
+                    QStringLiteral("{\"%1\":2048,\"temperature\":0.2}").arg(name),
+                    QStringLiteral("'%1' => 512,").arg(name), QStringLiteral("--%1 4096").arg(name).replace('_', '-') })
                 QTest::addRow("%s", qPrintable(text)) << text;
         }
         // Every credential's name of the table before every noun of a place, in turn an address, a file's path
@@ -1500,8 +1500,8 @@ private slots:
         // A loose part that a query's name starts or ends with, or holds as a word.
         for (const std::string_view part : Utils::CredentialWords::kLooseItemParts) {
             const QString loose = fromTable(part);
-            for (const QString& name : { loose, QStringLiteral("x_") + loose, QStringLiteral("my") + loose,
-                     loose + QStringLiteral("id") })
+            for (const QString& name :
+                { loose, QStringLiteral("x_") + loose, QStringLiteral("my") + loose, loose + QStringLiteral("id") })
                 add(QStringLiteral("GET /cb?%1=SECRET1&n=1").arg(name));
         }
     }
