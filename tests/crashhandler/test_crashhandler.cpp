@@ -53,7 +53,7 @@ Child runChild(const QString& mode, const QString& dataPath, bool developerMode 
         child.runner->environment().insert(QStringLiteral("ASAN_OPTIONS"),
             options + QStringLiteral(":handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigfpe=0:handle_sigill=0"));
     }
-    child.runner->start({ mode, dataPath, dataPath + QStringLiteral("/halvard.log") });
+    child.runner->start({mode, dataPath, dataPath + QStringLiteral("/halvard.log")});
     if (!child.runner->waitForFinished(90000))
         child.runner->kill();
     const QRegularExpressionMatch m =
@@ -186,8 +186,8 @@ QStringList crashedThreadFunctions(const QByteArray& dump)
     QProcess addr2line;
     // With -i a frame that the compiler inlined into its caller is named too.
     addr2line.start(QStringLiteral("/usr/bin/addr2line"),
-        QStringList { QStringLiteral("-f"), QStringLiteral("-i"), QStringLiteral("-C"), QStringLiteral("-e"), program }
-            + addresses);
+                    QStringList{QStringLiteral("-f"), QStringLiteral("-i"), QStringLiteral("-C"), QStringLiteral("-e"),
+                                program} + addresses);
     addr2line.waitForFinished(TestSupport::scaledTimeout(60000));
     return QString::fromUtf8(addr2line.readAllStandardOutput()).split(QLatin1Char('\n'));
 }
