@@ -1409,8 +1409,8 @@ private slots:
                  "\"stream\":false}",
                  "{\"id\":\"chatcmpl-9x\",\"object\":\"chat.completion\",\"usage\":{\"prompt_tokens\":512,"
                  "\"completion_tokens\":88,\"total_tokens\":600}}",
-                 "\"usageMetadata\": {\"promptTokenCount\": 812, \"candidatesTokenCount\": 157, \"totalTokenCount\": "
-                 "969}",
+                 "\"usageMetadata\": {\"promptTokenCount\": 812, \"candidatesTokenCount\": 157, "
+                 "\"totalTokenCount\": 969}",
                  "llm: model=llama3 max_new_tokens=256 tokens_per_second=41 input_tokens=1024",
                  "$ vllm serve meta-llama/Llama-3-8B --max-tokens 4096 --port 8000",
                  "'max_tokens' => 4096, 'temperature' => 0.2", "token_url: https://id.corp.example/oauth2/token",
