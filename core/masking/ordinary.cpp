@@ -173,6 +173,18 @@ bool isWholeNumber(QStringView value)
 // ("/etc/app/pass", "~/.config/app/token", "C:\\app\\pass.txt"); JSON's escaped slashes read as slashes.
 bool isPlace(QStringView value)
 {
+    const auto asciiLetter = [](QChar c) { return c.unicode() < 0x80 && c.isLetter(); };
+    // Most values part at their first characters: neither a scheme's ":/" nor a path's first mark.
+    qsizetype scheme = 0;
+    while (scheme < value.size() && scheme < 32 && asciiLetter(value[scheme]))
+        ++scheme;
+    const bool opensAddress = scheme > 0 && scheme + 1 < value.size() && value[scheme] == QLatin1Char(':')
+        && (value[scheme + 1] == QLatin1Char('/') || value[scheme + 1] == QLatin1Char('\\'));
+    const bool drive = scheme == 1 && value.size() > 3 && value[1] == QLatin1Char(':')
+        && (value[2] == QLatin1Char('\\') || value[2] == QLatin1Char('/'));
+    if (!opensAddress && !drive && !value.startsWith(QLatin1Char('/')) && !value.startsWith(QLatin1Char('\\'))
+        && !value.startsWith(QLatin1Char('~')) && !value.startsWith(QLatin1Char('.')))
+        return false;
     if (value.contains(QLatin1String("\\/"))) {
         // Every run of backslashes before a slash is left out at once, however deep the escapes go.
         QString slashes;
@@ -186,15 +198,7 @@ bool isPlace(QStringView value)
         }
         return isPlace(slashes);
     }
-    const auto pathCharacter = [](QChar c) {
-        return (c.unicode() < 0x80 && c.isLetterOrNumber()) || c == QLatin1Char('/') || c == QLatin1Char('\\')
-            || c == QLatin1Char('.') || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('~');
-    };
-    const auto asciiLetter = [](QChar c) { return c.unicode() < 0x80 && c.isLetter(); };
-    qsizetype scheme = 0;
-    while (scheme < value.size() && asciiLetter(value[scheme]))
-        ++scheme;
-    if (scheme > 0 && value.sliced(scheme).startsWith(QLatin1String("://"))) {
+    if (opensAddress && value.sliced(scheme).startsWith(QLatin1String("://"))) {
         const QStringView rest = value.sliced(scheme + 3);
         qsizetype authority = 0;
         while (authority < rest.size() && rest[authority] != QLatin1Char('/') && rest[authority] != QLatin1Char('?')
@@ -204,8 +208,10 @@ bool isPlace(QStringView value)
             && std::none_of(
                 rest.begin(), rest.end(), [](QChar c) { return c.unicode() <= 0x20 || isQuote(c.unicode()); });
     }
-    const bool drive = value.size() > 3 && asciiLetter(value[0]) && value[1] == QLatin1Char(':')
-        && (value[2] == QLatin1Char('\\') || value[2] == QLatin1Char('/'));
+    const auto pathCharacter = [](QChar c) {
+        return (c.unicode() < 0x80 && c.isLetterOrNumber()) || c == QLatin1Char('/') || c == QLatin1Char('\\')
+            || c == QLatin1Char('.') || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('~');
+    };
     const bool rooted = drive || value.startsWith(QLatin1Char('/')) || value.startsWith(QLatin1String("~/"))
         || value.startsWith(QLatin1String("./")) || value.startsWith(QLatin1String("../"));
     return rooted && std::all_of(value.begin() + (drive ? 2 : 0), value.end(), pathCharacter)
