@@ -859,11 +859,12 @@ QJsonObject buildRemoteRecord(const QString& severity, const QString& category, 
     const Attributes& attributes, qint64 timestampMs)
 {
     QJsonObject record;
+    for (const auto& [key, value] : attributes)
+        record.insert(key, value);
+    // The record's own fields are set last: an attribute of the same name never stands for them.
     record.insert(QStringLiteral("Severity"), severity);
     record.insert(QStringLiteral("Category"), category);
     record.insert(QStringLiteral("Message"), text);
-    for (const auto& [key, value] : attributes)
-        record.insert(key, value);
     record.insert(Attr::Timestamp, QString::number(timestampMs));
     return record;
 }
@@ -893,6 +894,23 @@ bool admitPageMessage(const char* category, qsizetype size)
 // message is what the page makes it: masked whole and cut, as every piece a page controls.
 thread_local quint64 t_linesMasked = 0;
 
+// An attribute is masked as the line that carries it reads, "name=value": a value after a credential's
+// name is masked as in the message, and so is a name that is itself a secret.
+void maskAttribute(std::pair<QString, QString>& attribute)
+{
+    auto& [key, value] = attribute;
+    const QString pair = Utils::sanitizeTextForLog(key + QLatin1Char('=') + value);
+    const qsizetype equals = pair.indexOf(QLatin1Char('='));
+    if (equals < 0) {
+        // The masking took the "=" into what it hid.
+        key = pair;
+        value.clear();
+        return;
+    }
+    key = pair.left(equals);
+    value = pair.mid(equals + 1);
+}
+
 void maskLine(QString& text, Attributes& attributes, bool pageText)
 {
     ++t_linesMasked;
@@ -906,7 +924,16 @@ void maskLine(QString& text, Attributes& attributes, bool pageText)
         text = Utils::sanitizeTextForLog(text);
     }
     for (auto& attribute : attributes)
-        attribute.second = Utils::sanitizeTextForLog(attribute.second);
+        maskAttribute(attribute);
+}
+
+// A page's console message is the page's text whole: it carries no attributes, and its markers are
+// written as text when it is masked.
+std::pair<QString, Attributes> readMessage(const QString& message, const char* category)
+{
+    if (isPageCategory(category))
+        return { message.trimmed(), Attributes() };
+    return extractAttributes(message);
 }
 
 // The line that logPrepared hands to the handler on this thread, with the message and category it
@@ -938,7 +965,7 @@ quint64 linesMaskedOnThisThread()
 
 PreparedLine prepareLine(const QString& message, const char* category)
 {
-    auto [text, attributes] = extractAttributes(message);
+    auto [text, attributes] = readMessage(message, category);
     maskLine(text, attributes, isPageCategory(category));
     return { std::move(text), std::move(attributes) };
 }
@@ -965,7 +992,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
         if (handOff.line && handOff.category == context.category && *handOff.message == message) {
             prepared = *handOff.line;
         } else {
-            auto [text, attributes] = extractAttributes(message);
+            auto [text, attributes] = readMessage(message, context.category);
             if (!admitPageMessage(context.category, std::min(text.size(), kPagePieceChars)))
                 return;
             maskLine(text, attributes, isPageCategory(context.category));

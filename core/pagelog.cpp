@@ -55,11 +55,9 @@ QString cutPiece(QStringView text, qsizetype keep, qsizetype wholeSize)
     return text.left(cut).toString() + QStringLiteral("...[%1 more characters]").arg(wholeSize - cut);
 }
 
-} // namespace
-
-QString pagePiece(QStringView text)
+// Masked first, cut after: a secret across the cut is masked whole.
+QString maskedPiece(QStringView text)
 {
-    // Masked first, cut after: a secret across the cut is masked whole.
     qsizetype read = text.size();
     if (read > kPageTextChars)
         read = text[kPageTextChars - 1].isHighSurrogate() ? kPageTextChars - 1 : kPageTextChars;
@@ -73,12 +71,20 @@ QString pagePiece(QStringView text)
     return cutPiece(masked, shown, masked.size() + text.size() - read);
 }
 
+} // namespace
+
+// Its markers escaped last, in the text as the line will hold it.
+QString pagePiece(QStringView text)
+{
+    return outsideText(maskedPiece(text));
+}
+
 QString pageAddress(const QUrl& url)
 {
     const QString address = Utils::sanitizeUrlForLog(url).toString(QUrl::FullyEncoded);
     if (address.size() <= kPagePieceChars + kPieceTail)
-        return address;
-    return cutPiece(address, kPagePieceChars, address.size());
+        return outsideText(address);
+    return outsideText(cutPiece(address, kPagePieceChars, address.size()));
 }
 
 PageCausedScope::PageCausedScope()
