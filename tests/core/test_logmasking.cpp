@@ -272,12 +272,6 @@ void checkEscapedSpellingsOfTheRow()
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
 }
 
-// A row's text as the table holds it.
-QString fromTable(std::string_view text)
-{
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
-}
-
 // The names that the credential words' table makes, as a line writes them: a part that counts anywhere as it
 // stands, one that counts only as the last word after another word, a noun after each of its qualifiers.
 QStringList credentialNamesOfTheTable(bool lastWords = true)
