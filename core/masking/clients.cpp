@@ -200,11 +200,11 @@ qsizetype programWordEnd(QStringView text, qsizetype at, QLatin1String word, boo
     return end == text.size() || endsProgramWord(text[end].unicode()) ? end : -1;
 }
 
-// Where the program of a row of the command table is first named in the text, as its words, +2 (where its
-// last word ends); 1 when nowhere. One reading of the text for all rows, at the first question. A program is
+// For each row of the command table, where its program is first named in the text, as its words, +2 (where its
+// last word ends); 1 when nowhere: one reading of the text for all rows. A program is
 // named as a command line or an argument list writes it: by its path, with ".exe", in capitals, its words
 // apart ("docker --config <dir> login", "[\"docker\", \"login\"]").
-qsizetype programAt(QStringView text, size_t row, FirstLook& look)
+void searchPrograms(QStringView text, FirstLook& look)
 {
     static_assert(std::size(kCommandPasswords) <= std::tuple_size_v<decltype(FirstLook::programAt)>);
     struct ProgramWord
@@ -231,7 +231,7 @@ qsizetype programAt(QStringView text, size_t row, FirstLook& look)
         }
         return words;
     }());
-    if (!look.searched) {
+    {
         look.searched = true;
         look.argumentLists = 0;
         std::fill(look.programAt.begin(), look.programAt.end(), 1);
@@ -264,6 +264,13 @@ qsizetype programAt(QStringView text, size_t row, FirstLook& look)
             }
         }
     }
+}
+
+// Where the program of a row is first named (as above), the text searched at the first question.
+inline qsizetype programAt(QStringView text, size_t row, FirstLook& look)
+{
+    if (!look.searched)
+        searchPrograms(text, look);
     return look.programAt[row];
 }
 
@@ -785,15 +792,26 @@ bool namesProgramBefore(QStringView text, ArgumentList& list, size_t row, qsizet
     return end >= 0 && end <= at;
 }
 
-// Whether a client's option of the table stands at `at`: as the table writes it, or in capitals where the
-// program is written in capitals ("DOCKER LOGIN -P <v>"), as a line that is all capitals writes it.
-bool optionStandsAt(QStringView text, qsizetype at, QLatin1String option, size_t row, FirstLook& look)
+// How a client's option of the table is written at `at`: as the table writes it, or in capitals (which stands
+// for it where its program is written in capitals: "DOCKER LOGIN -P <v>", as a line that is all capitals
+// writes it), or not at all.
+enum class OptionWritten : char
+{
+    Unread,
+    Not,
+    AsTable,
+    InCapitals,
+};
+
+OptionWritten optionWrittenAt(QStringView text, qsizetype at, QLatin1String option)
 {
     const QStringView written = text.sliced(at, option.size());
     if (written == option)
-        return true;
+        return OptionWritten::AsTable;
     return std::none_of(written.begin(), written.end(), [](QChar c) { return c.isLower(); })
-        && startsWithCaseless(written, 0, option) && programAt(text, row, look) >= 2 && look.programInCapitals[row];
+            && startsWithCaseless(written, 0, option)
+        ? OptionWritten::InCapitals
+        : OptionWritten::Not;
 }
 
 } // namespace
@@ -811,28 +829,54 @@ Found clientPasswordAt(QStringView text, qsizetype at, FirstLook& look)
         || text[at - 1] == QLatin1Char('[') || text[at - 1] == QLatin1Char(',');
     if (!optionStart || at + 1 >= size || text[at + 1].unicode() >= 128)
         return {};
-    // The rows by their option's first two characters ("/" options in any case): most marks start none.
-    static const std::array<std::array<QList<size_t>, 128>, 2>& byOption
-        = *new std::array<std::array<QList<size_t>, 128>, 2>([] {
-              std::array<std::array<QList<size_t>, 128>, 2> table;
-              for (size_t row = 0; row < std::size(kCommandPasswords); ++row) {
-                  const std::string_view option = kCommandPasswords[row].option;
-                  if (option.size() > 1)
-                      table[option[0] == '/'][asciiLower(char16_t(option[1])) & 127].append(row);
-              }
-              return table;
-          }());
+    // The rows by their option's first two characters ("/" options in any case), in the table's order, each with
+    // the place of its option among the bucket's own: many rows share an option ("-p"), which is read once.
+    struct OptionRow
+    {
+        size_t row;
+        size_t option;
+    };
+    struct Bucket
+    {
+        QList<OptionRow> rows;
+        QList<QLatin1String> options;
+    };
+    static const std::array<std::array<Bucket, 128>, 2>& byOption = *new std::array<std::array<Bucket, 128>, 2>([] {
+        std::array<std::array<Bucket, 128>, 2> table;
+        for (size_t row = 0; row < std::size(kCommandPasswords); ++row) {
+            const std::string_view option = kCommandPasswords[row].option;
+            if (option.size() < 2)
+                continue;
+            Bucket& bucket = table[option[0] == '/'][asciiLower(char16_t(option[1])) & 127];
+            qsizetype known = bucket.options.indexOf(latin(option));
+            if (known < 0) {
+                known = bucket.options.size();
+                bucket.options.append(latin(option));
+            }
+            bucket.rows.append({ row, size_t(known) });
+        }
+        return table;
+    }());
     if (c != u'-' && c != u'/')
         return {};
+    const Bucket& bucket = byOption[c == u'/'][asciiLower(text[at + 1].unicode()) & 127];
+    std::array<OptionWritten, std::size(kCommandPasswords)> written {};
     // The argument list the option is an item of, read at the first row that asks.
     bool listRead = false;
     ArgumentList* list = nullptr;
-    for (const size_t row : byOption[c == u'/'][asciiLower(text[at + 1].unicode()) & 127]) {
+    for (const auto& [row, optionIndex] : bucket.rows) {
         const CommandPassword& command = kCommandPasswords[row];
-        const QLatin1String option = latin(command.option);
+        const QLatin1String option = bucket.options[optionIndex];
         if (at + option.size() > size)
             continue;
-        if (c == u'/' ? !startsWithCaseless(text, at, option) : !optionStandsAt(text, at, option, row, look))
+        OptionWritten& standing = written[optionIndex];
+        if (standing == OptionWritten::Unread) {
+            standing = c == u'/' ? (startsWithCaseless(text, at, option) ? OptionWritten::AsTable : OptionWritten::Not)
+                                 : optionWrittenAt(text, at, option);
+        }
+        if (standing == OptionWritten::Not
+            || (standing == OptionWritten::InCapitals
+                && (programAt(text, row, look) < 2 || !look.programInCapitals[row])))
             continue;
         // The program of an argument list is the one its command and arguments name; of a command line, the
         // one named before the option. Asked first: most options stand where no program of theirs is named.
