@@ -797,7 +797,6 @@ bool namesProgramBefore(QStringView text, ArgumentList& list, size_t row, qsizet
 // writes it), or not at all.
 enum class OptionWritten : char
 {
-    Unread,
     Not,
     AsTable,
     InCapitals,
@@ -860,33 +859,32 @@ Found clientPasswordAt(QStringView text, qsizetype at, FirstLook& look)
     if (c != u'-' && c != u'/')
         return {};
     const Bucket& bucket = byOption[c == u'/'][asciiLower(text[at + 1].unicode()) & 127];
-    std::array<OptionWritten, std::size(kCommandPasswords)> written {};
-    // The argument list the option is an item of, read at the first row that asks.
-    bool listRead = false;
-    ArgumentList* list = nullptr;
+    // How each of the bucket's options is written here, read once: most places stand for none.
+    std::array<OptionWritten, std::size(kCommandPasswords)> written;
+    bool anyWritten = false;
+    for (qsizetype i = 0; i < bucket.options.size(); ++i) {
+        const QLatin1String option = bucket.options[i];
+        written[i] = at + option.size() > size ? OptionWritten::Not
+            : c == u'/' ? (startsWithCaseless(text, at, option) ? OptionWritten::AsTable : OptionWritten::Not)
+                        : optionWrittenAt(text, at, option);
+        anyWritten = anyWritten || written[i] != OptionWritten::Not;
+    }
+    if (!anyWritten)
+        return {};
+    // The program of an argument list is the one its command and arguments name; of a command line, the one named
+    // before the option.
+    ArgumentList* const list = argumentListOf(text, at, look);
     for (const auto& [row, optionIndex] : bucket.rows) {
+        const OptionWritten standing = written[optionIndex];
+        if (standing == OptionWritten::Not)
+            continue;
+        const qsizetype named = programAt(text, row, look);
+        if (standing == OptionWritten::InCapitals && (named < 2 || !look.programInCapitals[row]))
+            continue;
+        if (list ? !namesProgramBefore(text, *list, row, at) : named - 2 > at || named < 2)
+            continue;
         const CommandPassword& command = kCommandPasswords[row];
         const QLatin1String option = bucket.options[optionIndex];
-        if (at + option.size() > size)
-            continue;
-        OptionWritten& standing = written[optionIndex];
-        if (standing == OptionWritten::Unread) {
-            standing = c == u'/' ? (startsWithCaseless(text, at, option) ? OptionWritten::AsTable : OptionWritten::Not)
-                                 : optionWrittenAt(text, at, option);
-        }
-        if (standing == OptionWritten::Not
-            || (standing == OptionWritten::InCapitals
-                && (programAt(text, row, look) < 2 || !look.programInCapitals[row])))
-            continue;
-        // The program of an argument list is the one its command and arguments name; of a command line, the
-        // one named before the option. Asked first: most options stand where no program of theirs is named.
-        if (!listRead) {
-            listRead = true;
-            list = argumentListOf(text, at, look);
-        }
-        if (list ? !namesProgramBefore(text, *list, row, at)
-                 : programAt(text, row, look) - 2 > at || programAt(text, row, look) < 2)
-            continue;
         const qsizetype after = at + option.size();
         const qsizetype item = nextListItem(text, at, after);
         const bool attached
