@@ -562,9 +562,13 @@ private slots:
                 return one.toUtf8();
             return QByteArray("\\x") + QByteArray::number(c, 16).rightJustified(2, '0').toUpper();
         };
-        for (char16_t c = 0; c <= 0xA0; ++c)
+        for (char16_t c = 0; c <= 0xA0; ++c) {
+            // C0, DEL and C1, and the text at their edges.
+            if (c > 0x20 && c < 0x7E)
+                continue;
             QTest::addRow("U+%04X", unsigned(c)) << QStringLiteral("a") + QChar(c) + QStringLiteral("b")
                                                  << "a" + writtenAs(c) + "b";
+        }
         for (const char16_t c : { u'\u2027', u'\u2028', u'\u2029', u'\u202a' })
             QTest::addRow("U+%04X", unsigned(c)) << QStringLiteral("a") + QChar(c) + QStringLiteral("b")
                                                  << "a" + writtenAs(c) + "b";
