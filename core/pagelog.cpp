@@ -1,8 +1,8 @@
 #include "core/pagelog.h"
 
-#include "core/logratelimiter.h"
 #include "core/logging.h"
 #include "core/logmasking.h"
+#include "core/logratelimiter.h"
 #include "core/logtext.h"
 
 #include <algorithm>

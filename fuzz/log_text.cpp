@@ -58,7 +58,8 @@ bool writtenAsOneRecord(const QString& text)
     if (!line.startsWith(prefix))
         return false;
     const QString written = QString::fromUtf8(line.mid(prefix.size()));
-    static const QRegularExpression anyControl(QStringLiteral("[\\x{0}-\\x{8}\\x{a}-\\x{1f}\\x{7f}-\\x{9f}\\x{2028}\\x{2029}]"));
+    static const QRegularExpression anyControl(
+        QStringLiteral("[\\x{0}-\\x{8}\\x{a}-\\x{1f}\\x{7f}-\\x{9f}\\x{2028}\\x{2029}]"));
     if (QString(written).remove(QLatin1String("\r\n\t")).contains(anyControl))
         return false;
     static const QRegularExpression anyBreak(QStringLiteral("\\r\\n|[\\n\\v\\f\\r\\x{85}\\x{2028}\\x{2029}]"));

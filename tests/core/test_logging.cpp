@@ -566,35 +566,37 @@ private slots:
             // C0, DEL and C1, and the text at their edges.
             if (c > 0x20 && c < 0x7E)
                 continue;
-            QTest::addRow("U+%04X", unsigned(c)) << QStringLiteral("a") + QChar(c) + QStringLiteral("b")
-                                                 << "a" + writtenAs(c) + "b";
+            QTest::addRow("U+%04X", unsigned(c))
+                << QStringLiteral("a") + QChar(c) + QStringLiteral("b") << "a" + writtenAs(c) + "b";
         }
         for (const char16_t c : { u'\u2027', u'\u2028', u'\u2029', u'\u202a' })
-            QTest::addRow("U+%04X", unsigned(c)) << QStringLiteral("a") + QChar(c) + QStringLiteral("b")
-                                                 << "a" + writtenAs(c) + "b";
+            QTest::addRow("U+%04X", unsigned(c))
+                << QStringLiteral("a") + QChar(c) + QStringLiteral("b") << "a" + writtenAs(c) + "b";
         for (const int at : { 0, 1, 7, 8, 30, 31, 32, 33, 63, 64, 65, 98 }) {
             const QString letters(99, QLatin1Char('x'));
             QTest::addRow("ESC at %d", at) << letters.left(at) + QChar(0x1B) + letters.mid(at)
                                            << QByteArray(at, 'x') + "\\x1B" + QByteArray(99 - at, 'x');
-            QTest::addRow("CSI at %d after a NUL at 0", at)
-                << QChar(0) + letters.left(at) + QChar(0x9B) + letters.mid(at)
-                << "\\x00" + QByteArray(at, 'x') + "\\x9B" + QByteArray(99 - at, 'x');
-            QTest::addRow("text spelling an escape at %d", at) << letters.left(at) + QStringLiteral("\\x1b") + letters.mid(at)
-                                                             << QByteArray(at, 'x') + "\\x5Cx1b" + QByteArray(99 - at, 'x');
+            QTest::addRow("CSI at %d after a NUL at 0", at) << QChar(0) + letters.left(at) + QChar(0x9B)
+                    + letters.mid(at) << "\\x00" + QByteArray(at, 'x') + "\\x9B" + QByteArray(99 - at, 'x');
+            QTest::addRow("text spelling an escape at %d", at) << letters.left(at) + QStringLiteral("\\x1b")
+                    + letters.mid(at) << QByteArray(at, 'x') + "\\x5Cx1b" + QByteArray(99 - at, 'x');
         }
         // A backslash is written as \x5C only where it would read as the start of an escape.
-        QTest::newRow("a path with an escape's spelling") << "C:\\Program Files (x86)\\x86\\bin" << QByteArray("C:\\Program Files (x86)\\x5Cx86\\bin");
+        QTest::newRow("a path with an escape's spelling")
+            << "C:\\Program Files (x86)\\x86\\bin" << QByteArray("C:\\Program Files (x86)\\x5Cx86\\bin");
         QTest::newRow("the escape of a backslash, spelled") << "\\x5C" << QByteArray("\\x5Cx5C");
         QTest::newRow("two backslashes before an escape's spelling") << "\\\\xff" << QByteArray("\\\\x5Cxff");
-        QTest::newRow("a backslash before a control") << QStringLiteral("\\") + QChar(0x1B) + QStringLiteral("x41")
-                                                      << QByteArray("\\\\x1Bx41");
-        QTest::newRow("escapes as JSON and C write them") << "\\n \\t \\u001b \\e \\033 \\xZZ \\x4" << QByteArray("\\n \\t \\u001b \\e \\033 \\xZZ \\x4");
+        QTest::newRow("a backslash before a control")
+            << QStringLiteral("\\") + QChar(0x1B) + QStringLiteral("x41") << QByteArray("\\\\x1Bx41");
+        QTest::newRow("escapes as JSON and C write them")
+            << "\\n \\t \\u001b \\e \\033 \\xZZ \\x4" << QByteArray("\\n \\t \\u001b \\e \\033 \\xZZ \\x4");
         QTest::newRow("a backslash at the end") << "dir\\" << QByteArray("dir\\");
-        QTest::newRow("a control at the end, after a break") << QStringLiteral("a\n") + QChar(0x1B) << QByteArray("a\r\n\t\\x1B");
-        QTest::newRow("controls before breaks at the end") << QStringLiteral("a") + QChar(0x7F) + QStringLiteral("\r\n\n")
-                                                           << QByteArray("a\\x7F");
-        QTest::newRow("other scripts around a control") << QStringLiteral("\u00e9") + QChar(0x1E) + QStringLiteral("\U0001F600")
-                                                        << QByteArray("\xc3\xa9\\x1E\xf0\x9f\x98\x80");
+        QTest::newRow("a control at the end, after a break")
+            << QStringLiteral("a\n") + QChar(0x1B) << QByteArray("a\r\n\t\\x1B");
+        QTest::newRow("controls before breaks at the end")
+            << QStringLiteral("a") + QChar(0x7F) + QStringLiteral("\r\n\n") << QByteArray("a\\x7F");
+        QTest::newRow("other scripts around a control") << QStringLiteral("\u00e9") + QChar(0x1E)
+                + QStringLiteral("\U0001F600") << QByteArray("\xc3\xa9\\x1E\xf0\x9f\x98\x80");
     }
     void controlsInTheWrittenText()
     {
@@ -617,8 +619,8 @@ private slots:
             { "file separator", QStringLiteral("\x1c"), "\\x1C" },
             { "group separator", QStringLiteral("\x1d"), "\\x1D" },
             { "record separator", QStringLiteral("\x1e"), "\\x1E" },
-            { "ESC E", QStringLiteral("\x1b" "E"), "\\x1BE" },
-            { "ESC D", QStringLiteral("\x1b" "D"), "\\x1BD" },
+            { "ESC E", QChar(0x1B) + QStringLiteral("E"), "\\x1BE" },
+            { "ESC D", QChar(0x1B) + QStringLiteral("D"), "\\x1BD" },
             { "CSI 1 E", QStringLiteral("\x1b[1E"), "\\x1B[1E" },
             { "CSI 1 G", QStringLiteral("\x1b[1G"), "\\x1B[1G" },
             { "CSI 200 D", QStringLiteral("\x1b[200D"), "\\x1B[200D" },
@@ -629,14 +631,14 @@ private slots:
             { "DEL", QString(QChar(0x7F)), "\\x7F" },
         };
         for (const auto& [name, control, written] : shapes)
-            QTest::addRow("%s, then a record", name)
-                << QStringLiteral("L24 sync done") + control + forged << QByteArrayList { "L24 sync done" + written + record };
-        QTest::newRow("a line cleared, then a record after CR")
-            << QStringLiteral("L24 sync done\x1b[2K\r") + forged << QByteArrayList { "L24 sync done\\x1B[2K", "\t" + record };
+            QTest::addRow("%s, then a record", name) << QStringLiteral("L24 sync done") + control + forged
+                                                     << QByteArrayList { "L24 sync done" + written + record };
+        QTest::newRow("a line cleared, then a record after CR") << QStringLiteral("L24 sync done\x1b[2K\r")
+                + forged << QByteArrayList { "L24 sync done\\x1B[2K", "\t" + record };
         QTest::newRow("the window's title") << QStringLiteral("title \x1b]0;signed out\x07 set")
                                             << QByteArrayList { "title \\x1B]0;signed out\\x07 set" };
-        QTest::newRow("up and clear the record above")
-            << QStringLiteral("x\x1b[1A\x1b[2K\x1b[1G") + forged << QByteArrayList { "x\\x1B[1A\\x1B[2K\\x1B[1G" + record };
+        QTest::newRow("up and clear the record above") << QStringLiteral("x\x1b[1A\x1b[2K\x1b[1G") + forged
+                                                       << QByteArrayList { "x\\x1B[1A\\x1B[2K\\x1B[1G" + record };
     }
     void controlsCannotForgeRecords()
     {
@@ -666,7 +668,7 @@ private slots:
     void standardErrorShowsTheControlsEscaped()
     {
         const QString forged = QString::fromLatin1(kForgedRecord);
-        const QString message = QStringLiteral("L24 sync done\x1c") + forged + QStringLiteral("\x1b" "E") + forged
+        const QString message = QStringLiteral("L24 sync done\x1c") + forged + QChar(0x1B) + QLatin1Char('E') + forged
             + QStringLiteral("\x1b[2K\r") + forged + QString(14, QChar(0x08)) + forged + QChar(0x9B)
             + QStringLiteral("1G\x1b]0;signed out\x07") + QChar(0x7F);
         QTemporaryDir dataDir;
@@ -1567,8 +1569,8 @@ private slots:
         }
         const QByteArray written = logText().mid(start);
         QCOMPARE(fileLines(written).size(), 1);
-        const QByteArray leftOut = "...[" + QByteArray::number(message.size() - Logging::kPagePieceChars)
-            + " more characters]\r\n";
+        const QByteArray leftOut
+            = "...[" + QByteArray::number(message.size() - Logging::kPagePieceChars) + " more characters]\r\n";
         QVERIFY2(written.endsWith(leftOut), written.right(80).constData());
         QCoreApplication::processEvents();
         QList<QJsonObject> records;

@@ -450,12 +450,14 @@ private slots:
         const QByteArray line = "[js]: L24 sync done" + written + kForgedRecord + "\r\n";
         QCOMPARE(text.count(line), qsizetype(1));
         for (const QChar c : QString::fromUtf8(text)) {
-            const bool raw = (c < QChar(0x20) && c != u'\r' && c != u'\n' && c != u'\t') || (c >= QChar(0x7F) && c <= QChar(0x9F));
+            const bool raw
+                = (c < QChar(0x20) && c != u'\r' && c != u'\n' && c != u'\t') || (c >= QChar(0x7F) && c <= QChar(0x9F));
             QVERIFY2(!raw, qPrintable(QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))));
         }
         for (const QByteArray& one : text.split('\n')) {
             if (one.contains(kForgedRecord))
-                QVERIFY2(one.endsWith(QByteArray("[js]: L24 sync done") + written + kForgedRecord + "\r"), one.constData());
+                QVERIFY2(
+                    one.endsWith(QByteArray("[js]: L24 sync done") + written + kForgedRecord + "\r"), one.constData());
         }
     }
 
