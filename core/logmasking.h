@@ -8,7 +8,7 @@
 // The log's masking: what reaches a log line or a remote record is read here first, so that no
 // credential, token or key that a line quotes leaves the process. Safe on any thread.
 // Its rooms are under core/masking/: the driver (core/masking/driver.cpp) says where a new row goes (the
-// tables) and where a new reader goes (a room of its own and one line in the driver).
+// tables) and where a new reader goes (a room of its own and one line in the driver's list of readers).
 namespace Utils {
 
 // A copy of the URL fit for the log: credentials and tokens masked, user information removed. It names
@@ -29,10 +29,8 @@ QString maskSecrets(const QString& text);
 
 namespace Logging {
 
-// Whether the text holds the needle, as QStringView::contains answers. Every log line is searched a
-// few times over: Qt searches for a Latin-1 needle by converting it and hashing the text position
-// by position, while its search for one character is vectorised; the needles used here end in a
-// character that log lines seldom hold.
+// Whether the text holds the needle, as QStringView::contains answers: the masking's own search
+// (core/masking/text.h), for the log's other readers.
 bool containsText(QStringView text, QLatin1String needle);
 
 } // namespace Logging

@@ -258,7 +258,7 @@ QList<Span> urlSpans(QStringView text)
 
 QList<Span> bareAuthoritySpans(const QString& text)
 {
-    if (!text.contains(QLatin1Char('@')) || !Logging::containsText(text, QLatin1String("//")))
+    if (!text.contains(QLatin1Char('@')) || !containsText(text, QLatin1String("//")))
         return {};
     QList<Span> spans;
     const qsizetype size = text.size();

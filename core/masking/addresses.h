@@ -18,12 +18,21 @@ QString maskUrlText(QStringView url);
 // "://", so that the cost stays linear in the length of the text, however it is made.
 QList<Span> urlSpans(QStringView text);
 
+// What wakes the reading of URLs: a query's "?" and an escape's "%".
+inline constexpr Wakes kUrlWakes { u"?%", {} };
+
 // An authority written without its scheme ("//user:password@host/"): its user information is masked.
 QList<Span> bareAuthoritySpans(const QString& text);
+
+// What wakes the reading of bare authorities: their "//" (authorityMayHoldSecret).
+inline constexpr Wakes kBareAuthorityWakes { u"/", {} };
 
 // A path segment named for a credential is followed by the credential ("/token/<value>",
 // "/reset-password/<value>"): that next segment is masked. An address's host is no segment.
 QList<Span> pathSegmentSpans(const QString& text);
+
+// What wakes the reading of path segments: the "/" after a segment named for a credential.
+inline constexpr Wakes kPathSegmentWakes { u"/", {} };
 
 // Whether the address whose "//" stands at `at` holds anything that only the address passes mask: user
 // information, items, a fragment, or escapes and "+" that decode to what the masking reads (in its scheme

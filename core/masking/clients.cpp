@@ -72,8 +72,7 @@ Span commandPasswordAt(QStringView text, qsizetype name, qsizetype nameEnd, bool
         || endsFreeTextValue(text[name + 1].unicode()))
         return { nameEnd, nameEnd };
     if (*clientNamed < 0) {
-        *clientNamed = Logging::containsText(text, QLatin1String("mysql"))
-            || Logging::containsText(text, QLatin1String("mariadb"));
+        *clientNamed = containsText(text, QLatin1String("mysql")) || containsText(text, QLatin1String("mariadb"));
     }
     if (!*clientNamed)
         return { nameEnd, nameEnd };

@@ -17,9 +17,15 @@ Span optionValueAt(QStringView text, qsizetype at, int* clientNamed);
 // Every credential's option and client's password option of the text with its value.
 QList<Span> optionValueSpans(const QString& text);
 
+// What wakes the reading of credentials' options: an option's "-".
+inline constexpr Wakes kOptionValueWakes { u"-", {} };
+
 // The password a client's option carries, when the option starts at `at` (or, for "user/<v>@db", when the
 // "/" stands at `at`): its span, or an empty one.
 Found clientPasswordAt(QStringView text, qsizetype at, FirstLook& look);
+
+// What wakes the reading of clients' passwords, one of the families: an option's "-", the "/" of "user/<v>@db".
+inline constexpr Wakes kClientPasswordWakes { u"-/", {} };
 
 // Where the value of an option written as an item of an argument list stands, the option from `at` to `after`:
 // the next item's quote in a flow list ("[\"mysql\", \"--password\", \"<v>\"]", escaped in a JSON string too), or

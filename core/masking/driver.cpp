@@ -1,13 +1,17 @@
-// The masking's driver: the public entry points of core/logmasking.h. It asks the readers' cheap "may start
-// here" questions for the first look; for a line that passes, it folds the line (core/masking/fold.h), runs every
-// reader over the folded text and then over the text as written (readLine), each giving back spans, and masks
-// them in place. Calls go one way: the driver includes the readers' rooms, a reader includes only the low rooms
-// (text, words, names, ordinary, tokens) and the tables, never the driver or another reader.
+// The masking's driver: the public entry points of core/logmasking.h. Its first look passes a line over by a
+// table of what wakes the readers and asks the readers' cheap "may start here" questions at the rest; for a line
+// that passes, it folds the line (core/masking/fold.h), runs every reader over the folded text and then over the
+// text as written (readLineOnce), each giving back spans, and masks them in place. Calls go one way: the driver
+// includes the readers' rooms, a reader includes only the low rooms (text, words, names, ordinary, tokens) and
+// the tables, never the driver or another reader.
 //
-// A new spelling of a name, key format, program, option, prompt or cookie is a row of a table
-// (core/credentialwords.h, core/keyformats.h, core/credentialfamilies.h). A new reader is a room of its own
-// under core/masking/, giving back spans of the text it is given, and one line in readLine below (with one in
-// WrittenLook::readMark where it may start at a character that the first look passes over).
+// A new spelling of a name, key format, program, option, prompt or cookie is a row of a table: names in
+// core/credentialwords.h, key formats in core/keyformats.h, programs, options, prompts, SQL and cookies in
+// core/credentialfamilies.h. A new reader is a room of its own under core/masking/ (a header and a source, built
+// by being there), giving back spans of the text it is given and naming beside itself what wakes it (Wakes), and
+// one line in kReaders below; a new family is a line in kFamilies (core/masking/families.h) instead. The first
+// look's table is made from those lines. At a mark that wakes a reader, the first look asks WrittenLook::readMark
+// by the mark: a reader woken by a mark that no case there reads gets its question there.
 
 #include "core/logmasking.h"
 
@@ -176,7 +180,7 @@ QString maskDecodedFamilies(const QString& url)
 
 QString maskUrls(const QString& text, int depth, Readings& readings)
 {
-    if (!text.contains(QLatin1Char('?')) && !Logging::containsText(text, QLatin1String("://")))
+    if (!text.contains(QLatin1Char('?')) && !containsText(text, QLatin1String("://")))
         return text;
     return replaceSpans(text, urlSpans(text),
         [&](QStringView url) { return maskEncodedValues(maskDecodedFamilies(maskUrlText(url)), depth, readings); });
@@ -191,23 +195,60 @@ QList<Span> familySpans(const QString& text)
     return spans;
 }
 
+// Keys of published formats and webhook addresses' keys, masked together.
+QList<Span> keySpans(const QString& text)
+{
+    return bareKeySpans(text) + hookKeySpans(text);
+}
+
+// A reader's pass over a line: the line with what the reader finds masked.
+using Pass = QString (*)(const QString& text, int depth, Readings& readings);
+
+template <QList<Span> (*spans)(const QString&)> QString maskedBy(const QString& text, int, Readings&)
+{
+    return masked(text, spans(text));
+}
+
+template <QString (*mask)(const QString&)> QString maskedWith(const QString& text, int, Readings&)
+{
+    return mask(text);
+}
+
+struct Reader
+{
+    Wakes wakes;
+    Pass pass;
+};
+
+// Every reader, in the order that they read a line, by what wakes it and its pass: a new reader is one line here.
+// Keys first: their bodies hold what the other passes read as names and paths. The families' wakes are theirs
+// (kFamilies), and keys of published formats wake by their table (keysByFirstCharacter).
+constexpr Reader kReaders[] = {
+    { kPrivateKeyWakes, maskedBy<privateKeySpans> },
+    { kHookKeyWakes, maskedBy<keySpans> },
+    { kUrlWakes, maskUrls },
+    { kBareAuthorityWakes, maskedBy<bareAuthoritySpans> },
+    { {}, maskedBy<familySpans> },
+    { kAuthorizationWakes, maskedBy<authorizationSpans> },
+    { kTextItemWakes, maskedBy<textItemSpans> },
+    { kOptionValueWakes, maskedBy<optionValueSpans> },
+    { kJsonMemberWakes, maskedBy<jsonMemberSpans> },
+    { kProseWakes, maskedBy<proseSpans> },
+    { kXmlElementWakes, maskedBy<xmlElementSpans> },
+    { kPathSegmentWakes, maskedBy<pathSegmentSpans> },
+    { kJwtWakes, maskedWith<maskJwts> },
+};
+
+static_assert(std::all_of(std::begin(kReaders), std::end(kReaders), [](const Reader& r) { return r.wakes.isAscii(); })
+    && std::all_of(std::begin(kFamilies), std::end(kFamilies), [](const Wakes& w) { return w.isAscii(); }));
+
 // Each pass is one plain reading of the line, and a line without its marks passes without a copy.
 QString readLineOnce(const QString& text, int depth, Readings& readings)
 {
-    // Keys first: their bodies hold what the other passes read as names and paths.
-    QString out = masked(text, privateKeySpans(text));
-    out = masked(out, bareKeySpans(out) + hookKeySpans(out));
-    out = maskUrls(out, depth, readings);
-    out = masked(out, bareAuthoritySpans(out));
-    out = masked(out, familySpans(out));
-    out = masked(out, authorizationSpans(out));
-    out = masked(out, textItemSpans(out));
-    out = masked(out, optionValueSpans(out));
-    out = masked(out, jsonMemberSpans(out));
-    out = masked(out, proseSpans(out));
-    out = masked(out, xmlElementSpans(out));
-    out = masked(out, pathSegmentSpans(out));
-    return maskJwts(out);
+    QString out = text;
+    for (const Reader& reader : kReaders)
+        out = reader.pass(out, depth, readings);
+    return out;
 }
 
 // A text shorter than this is read again: its reading costs less than remembering it.
@@ -336,9 +377,9 @@ struct FoldLook
 };
 
 // What each ASCII character may start, so that the first look passes most characters over at once: a word's
-// character (kWord), the first character of a key's prefix (kKey), a character that WrittenLook::readMark reads
-// (kMark), one that the folded reading reads otherwise (kFold), a mark that is read only before certain
-// characters (kPair), and one at which a family of core/masking/families.h may start (kFamily).
+// character (kWord), the first character of a key's prefix (kKey), a character that wakes a reader of kReaders or
+// kFamilies, which WrittenLook::readMark reads (kMark), one that the folded reading reads otherwise (kFold), a mark
+// that wakes its readers only before certain characters (kPair), and one that wakes a family (kFamily).
 enum : unsigned char
 {
     kWord = 1,
@@ -357,8 +398,7 @@ struct FirstLookTables
 {
     // The kinds read at the character after each: kReadInWord after a word's character.
     std::array<unsigned char, 128> readNext {};
-    // For the marks of kPair, the ASCII characters after them that are read further: a blank before "is",
-    // "pa(ss)", "au(th)", "Be(arer)", "Pr(ivate)", a token's header "ey" or "ew", and the families' words.
+    // For the marks of kPair, the ASCII characters after them that are read further: the readers' pairs.
     std::array<std::array<bool, 128>, 128> pairs {};
     // The kinds read at each ASCII character before each (the end of the line, or a character outside ASCII, as
     // 0): its kinds, but none at a character that is read only before certain others (a mark of kPair, a key's
@@ -370,23 +410,32 @@ const FirstLookTables& firstLookTables()
 {
     static const FirstLookTables& tables = *new FirstLookTables([] {
         FirstLookTables made;
-        for (const char16_t* pair :
-            { u" i", u"\ti", u"pa", u"au", u"aU", u"Au", u"AU", u"be", u"bE", u"Be", u"BE", u"Pr", u"ey", u"ew" })
-            made.pairs[pair[0]][pair[1]] = true;
-        for (const auto& [first, second] : firstLookPairs())
-            made.pairs[first & 127][second & 127] = true;
         const auto& keys = keysByFirstCharacter();
         std::array<unsigned char, 128> kinds {};
         for (char16_t c = 0; c < 128; ++c)
             kinds[c] = (isTokenPartCharacter(QChar(c)) ? kWord : 0) | (keys[c].isEmpty() ? 0 : kKey)
                 | (mayFoldCharacter(c) ? kFold : 0);
-        for (const char16_t c : u"?%</&;#=:-P \tp`aAbBe")
-            kinds[c & 127] |= kMark;
-        for (const char16_t c : firstLookMarks())
-            kinds[c & 127] |= kMark | kFamily;
+        // A mark that wakes one reader wherever it stands is read before every character, whatever pairs it
+        // starts for another.
+        std::array<bool, 128> wakesAnywhere {};
+        const auto wake = [&](const Wakes& wakes, unsigned char kind) {
+            for (const char16_t c : wakes.marks) {
+                kinds[c] |= kind;
+                wakesAnywhere[c] = true;
+            }
+            for (size_t at = 0; at + 1 < wakes.pairs.size(); at += 2) {
+                kinds[wakes.pairs[at]] |= kind;
+                made.pairs[wakes.pairs[at]][wakes.pairs[at + 1]] = true;
+            }
+        };
+        for (const Reader& reader : kReaders)
+            wake(reader.wakes, kMark);
+        for (const Wakes& wakes : kFamilies)
+            wake(wakes, kMark | kFamily);
         for (char16_t c = 0; c < 128; ++c) {
             unsigned char& kind = kinds[c];
-            if (std::any_of(made.pairs[c].begin(), made.pairs[c].end(), [](bool follows) { return follows; }))
+            if (!wakesAnywhere[c]
+                && std::any_of(made.pairs[c].begin(), made.pairs[c].end(), [](bool follows) { return follows; }))
                 kind |= kPair;
             made.readNext[c] = kind & kWord ? kReadInWord : kReadStartingWord;
             if (((kind & kMark) && !(kind & kPair)) || ((kind & kFold) && c != u'"')) {
@@ -631,3 +680,12 @@ QString sanitizeTextForLog(const QString& text)
 }
 
 } // namespace Utils
+
+namespace Logging {
+
+bool containsText(QStringView text, QLatin1String needle)
+{
+    return Utils::Masking::containsText(text, needle);
+}
+
+} // namespace Logging

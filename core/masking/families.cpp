@@ -66,54 +66,23 @@ Found familyAt(QStringView text, qsizetype at, FirstLook& look, bool* mayFollow)
     return sqlPasswordAt(text, at, &row, look);
 }
 
-const QList<char16_t>& marks()
-{
-    static const QList<char16_t>& list = *new QList<char16_t>([] {
-        QList<char16_t> chars { u':', u'=', u'<', u'(', u'[', u'-', u'/', u'v', u'V' };
-        for (const auto& pair : firstLookPairs()) {
-            if (!chars.contains(pair[0]))
-                chars.append(pair[0]);
-        }
-        return chars;
-    }());
-    return list;
-}
-
+// Whether a family wakes at the character: a mark of one, or the first of its pairs.
 Q_ALWAYS_INLINE bool isMark(char16_t c)
 {
-    static const std::array<bool, 128> table = [] {
+    static constexpr std::array<bool, 128> table = [] {
         std::array<bool, 128> marked {};
-        for (const char16_t mark : marks())
-            marked[mark & 127] = true;
+        for (const Wakes& wakes : kFamilies) {
+            for (const char16_t mark : wakes.marks)
+                marked[mark & 127] = true;
+            for (size_t at = 0; at + 1 < wakes.pairs.size(); at += 2)
+                marked[wakes.pairs[at] & 127] = true;
+        }
         return marked;
     }();
     return c < 128 && table[c];
 }
 
 } // namespace
-
-QList<char16_t> firstLookMarks()
-{
-    return marks();
-}
-
-QList<std::array<char16_t, 2>> firstLookPairs()
-{
-    // The first two letters of the SQL keywords, the prompts and "values", in either case.
-    QList<std::array<char16_t, 2>> pairs;
-    const auto add = [&](std::string_view words) {
-        for (const char16_t first : { QChar::toLower(char16_t(words[0])), QChar::toUpper(char16_t(words[0])) }) {
-            for (const char16_t second : { QChar::toLower(char16_t(words[1])), QChar::toUpper(char16_t(words[1])) })
-                pairs.append({ first, second });
-        }
-    };
-    for (const SqlPassword& row : kSqlPasswords)
-        add(row.words);
-    for (const std::string_view prompt : kPrompts)
-        add(prompt);
-    add("values");
-    return pairs;
-}
 
 bool mayStartAtMark(QStringView text, qsizetype at, FirstLook& look)
 {

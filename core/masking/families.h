@@ -1,20 +1,31 @@
 #pragma once
 
+#include "core/masking/clients.h"
+#include "core/masking/keys.h"
+#include "core/masking/prompts.h"
+#include "core/masking/records.h"
+#include "core/masking/sql.h"
 #include "core/masking/text.h"
 #include "core/masking/words.h"
 
 // The table-driven families run together: at each mark a family may start at, the records, SQL, clients,
 // prompts and numbered keys readers are asked in turn, and the first look asks the same marks inline. A new
-// family of core/credentialfamilies.h gets its reader's room and one line in familyAt here.
+// family of core/credentialfamilies.h is its reader's room, its line in kFamilies below and its case in familyAt
+// (core/masking/families.cpp), which asks it at its marks.
 namespace Utils::Masking {
+
+// The families' readers by what wakes each: the runner reads at these marks alone, and the first look asks the
+// runner at them (core/masking/driver.cpp).
+inline constexpr Wakes kFamilies[] = {
+    kRecordWakes,
+    kNumberedKeyWakes,
+    kClientPasswordWakes,
+    kPromptWakes,
+    kSqlWakes,
+};
 
 // Where the families' secrets stand in the text.
 QList<Found> secrets(QStringView text);
-
-// The characters at which the families may start, for the first look's table of marks, and the pairs
-// of characters of which the first is a mark only before the second.
-QList<char16_t> firstLookMarks();
-QList<std::array<char16_t, 2>> firstLookPairs();
 
 // The reading behind mayStartAt, at a mark that its first test leaves.
 bool mayStartAtMark(QStringView text, qsizetype at, FirstLook& look);

@@ -12,4 +12,7 @@ bool isAuthorizationHeaderAt(QStringView text, qsizetype at);
 // "Bearer <token>" and the value of an "Authorization:" header, in any case: the credential is masked.
 QList<Span> authorizationSpans(const QString& text);
 
+// What wakes the reading of headers: "au(thorization)" and "be(arer)", in any case.
+inline constexpr Wakes kAuthorizationWakes { {}, u"auaUAuAUbebEBeBE" };
+
 } // namespace Utils::Masking

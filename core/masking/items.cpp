@@ -584,7 +584,7 @@ bool isCredentialColon(QStringView text, qsizetype at, qsizetype nameStart, qsiz
     if (at + 2 < text.size() && text[at + 1] == QLatin1Char('/') && text[at + 2] == QLatin1Char('/'))
         return false;
     const QStringView name = text.mid(nameStart, nameEnd - nameStart);
-    return !name.isEmpty() && !Logging::containsText(name.toString().toLower(), QLatin1String("authorization"))
+    return !name.isEmpty() && !containsText(name.toString().toLower(), QLatin1String("authorization"))
         && isCredentialNameAsWritten(name);
 }
 

@@ -27,8 +27,14 @@ inline qsizetype remarkStart(QStringView text, qsizetype at)
 // the "=", and a credential's name may end in ":" instead ("password: x").
 QList<Span> textItemSpans(const QString& text);
 
+// What wakes the reading of items: the "=" or ":" after a name, and the separators of a query-like list.
+inline constexpr Wakes kTextItemWakes { u"=:&;#", {} };
+
 // JSON members of free text whose name says a credential follows ({"password":"..."}, also in JSON that is
 // itself in a JSON string, escaped to any depth): the value is masked.
 QList<Span> jsonMemberSpans(const QString& text);
+
+// What wakes the reading of JSON members: the ":" after a member's name.
+inline constexpr Wakes kJsonMemberWakes { u":", {} };
 
 } // namespace Utils::Masking

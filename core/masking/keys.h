@@ -25,6 +25,9 @@ qsizetype privateKeyBodyStart(QStringView text, qsizetype at, KeyFile* kind = nu
 // the line that ends it (or the end of the text, when it is cut) is masked; the lines that name it stay.
 QList<Span> privateKeySpans(const QString& text);
 
+// What wakes the reading of private keys: a PEM or SSH2 line's dashes, PuTTY's "Private-Lines".
+inline constexpr Wakes kPrivateKeyWakes { u"-", u"Pr" };
+
 // The rows of the key formats by the character their prefix starts with.
 const std::array<QList<const KeyFormats::Key*>, 128>& keysByFirstCharacter();
 
@@ -59,8 +62,15 @@ Span hookKeyAt(QStringView text, qsizetype at);
 // Every webhook address's key of the text.
 QList<Span> hookKeySpans(const QString& text);
 
+// What wakes the reading of webhook addresses' keys: a "/" of the marker. Keys of published formats need no
+// marks: the first look reads the first characters of their prefixes from their table (keysByFirstCharacter).
+inline constexpr Wakes kHookKeyWakes { u"/", {} };
+
 // A key of the numbered formats whose marker starts at `at` ("<digits>:AA<key>"): the whole key, or an
 // empty span.
 Found numberedKeyAt(QStringView text, qsizetype at);
+
+// What wakes the reading of numbered keys, one of the families: the ":" after the digits.
+inline constexpr Wakes kNumberedKeyWakes { u":", {} };
 
 } // namespace Utils::Masking

@@ -126,8 +126,7 @@ Span proseValueAt(QStringView text, qsizetype at, int* netrc)
         || !isBlank(text[at + password.size()].unicode()))
         return { at, at };
     if (*netrc < 0) {
-        *netrc = Logging::containsText(text, QLatin1String("machine "))
-            || Logging::containsText(text, QLatin1String("login "));
+        *netrc = containsText(text, QLatin1String("machine ")) || containsText(text, QLatin1String("login "));
     }
     if (!*netrc)
         return { at, at };

@@ -12,6 +12,9 @@ namespace Utils::Masking {
 // up to the next tag, or a CDATA section's, is masked.
 QList<Span> xmlElementSpans(const QString& text);
 
+// What wakes the reading of XML elements: the "<" of a start tag.
+inline constexpr Wakes kXmlElementWakes { u"<", {} };
+
 // "<name>" at `at`: an XML element whose name says a credential follows.
 bool isCredentialElementAt(QStringView text, qsizetype at);
 
@@ -29,6 +32,10 @@ bool isCredentialElementNamedAt(QStringView text, qsizetype at);
 // Records that name a credential in one member and hold it in another; tuples of a header's name and value;
 // elements whose name or naming attribute names a credential, their text the secret.
 void recordSecrets(QStringView text, QList<Found>& found);
+
+// What wakes the reading of records, one of the families: a naming member's separator, an element's "<" and a
+// tuple's bracket.
+inline constexpr Wakes kRecordWakes { u":=<([", {} };
 
 // The text of an element from `start`, right after its start tag's ">": up to the next tag, or the content of
 // a CDATA section that opens it ("<![CDATA[<v>]]>") up to its end or the text's.

@@ -3,6 +3,10 @@
 #include "core/masking/text.h"
 #include "core/masking/words.h"
 
+#include <array>
+#include <iterator>
+#include <string_view>
+
 // The reader of SQL that sets a password (IDENTIFIED BY, PASSWORD, an INSERT's credential columns). Its words
 // and columns are rows of core/credentialfamilies.h.
 namespace Utils::Masking {
@@ -14,5 +18,16 @@ Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next, FirstLook& loo
 // An INSERT whose column list names a password, when its "VALUES" starts at `at`: the values of those columns
 // in every row it inserts, on its line or the lines after, are added; returns where its rows end, or -1.
 qsizetype insertPasswordsAt(QStringView text, qsizetype at, QList<Found>* found);
+
+// What wakes the reading of SQL, one of the families: the first two letters of a keyword of the table and of
+// an INSERT's "VALUES".
+inline constexpr CaselessPairs kSqlPairs([] {
+    std::array<std::string_view, std::size(CredentialFamilies::kSqlPasswords) + 1> words {};
+    for (size_t row = 0; row < std::size(CredentialFamilies::kSqlPasswords); ++row)
+        words[row] = CredentialFamilies::kSqlPasswords[row].words;
+    words.back() = "values";
+    return words;
+}());
+inline constexpr Wakes kSqlWakes { {}, kSqlPairs.view() };
 
 } // namespace Utils::Masking

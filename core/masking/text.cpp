@@ -203,10 +203,6 @@ bool escapedBlankAt(QStringView text, qsizetype at)
     return (c == u't' || c == u'n' || c == u'r') && backslashesBefore(text, at) % 2 == 0;
 }
 
-} // namespace Utils::Masking
-
-namespace Logging {
-
 bool containsText(QStringView text, QLatin1String needle)
 {
     const qsizetype size = needle.size();
@@ -220,4 +216,4 @@ bool containsText(QStringView text, QLatin1String needle)
     return false;
 }
 
-} // namespace Logging
+} // namespace Utils::Masking

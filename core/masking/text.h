@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/keyformats.h"
-#include "core/logmasking.h" // Logging::containsText
 
 #include <QChar>
 #include <QLatin1String>
@@ -11,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 // The masking's lowest room: the lexical reading that every reader shares. Blanks, quotes and backslashes, brackets,
 // line breaks (plain and escaped), a URL's characters as percent-encoding spells them at any depth, the spans a
@@ -21,6 +21,23 @@ namespace Utils::Masking {
 // What a secret is masked with.
 inline const QString kRedacted = QStringLiteral("---REDACTED---");
 
+// What wakes a reader at the driver's first look, named beside the reader and listed once with every other
+// reader's (core/masking/driver.cpp, kReaders; the families' in core/masking/families.h): each of `marks`
+// wherever it stands, and each first character of two in `pairs` only before the second ("au" wakes at "a"
+// before "u"). ASCII only: the first look's table is one of ASCII characters.
+struct Wakes
+{
+    std::u16string_view marks;
+    std::u16string_view pairs;
+
+    constexpr bool isAscii() const
+    {
+        const auto ascii = [](char16_t c) { return c < 128; };
+        return std::all_of(marks.begin(), marks.end(), ascii) && std::all_of(pairs.begin(), pairs.end(), ascii)
+            && pairs.size() % 2 == 0;
+    }
+};
+
 constexpr int kMaxNestedUrls = 4;
 
 // Where a reader found a secret, [start, end) of the text it read.
@@ -29,6 +46,11 @@ struct Found
     qsizetype start = 0;
     qsizetype end = 0;
 };
+
+// Whether the text holds the needle, as QStringView::contains answers. Every log line is searched a few times
+// over: Qt searches for a Latin-1 needle by converting it and hashing the text position by position, while its
+// search for one character is vectorised; the needles used here end in a character that log lines seldom hold.
+bool containsText(QStringView text, QLatin1String needle);
 
 // Where a lower-case ASCII word stands in the text at or after `from`, in any case, as a caseless
 // QStringView::indexOf finds it; -1 when nowhere. Qt folds every character by Unicode's simple case

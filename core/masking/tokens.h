@@ -18,4 +18,7 @@ qsizetype jwtEnd(QStringView text, qsizetype start, qsizetype* resume);
 // JSON web tokens are masked wherever they stand.
 QString maskJwts(const QString& text);
 
+// What wakes the reading of JSON web tokens: a header's "ey" or "ew".
+inline constexpr Wakes kJwtWakes { {}, u"eyew" };
+
 } // namespace Utils::Masking

@@ -3,6 +3,10 @@
 #include "core/credentialfamilies.h"
 #include "core/masking/text.h"
 
+#include <array>
+#include <cstddef>
+#include <string_view>
+
 // The words and values as the table-driven readers read them (records, SQL, clients, prompts, numbered keys): a
 // word's bounds in any case, a bare or quoted value, a record's member before its separator, and what the first
 // look keeps for one text while it asks them. Below the readers, beside core/masking/text.h.
@@ -92,10 +96,37 @@ qsizetype lineBreakAt(QStringView text, qsizetype at, char16_t c);
 // Where the line from `at` ends, at a line break written or as an escape.
 qsizetype lineEnd(QStringView text, qsizetype at);
 
-inline char16_t asciiLower(char16_t c)
+constexpr char16_t asciiLower(char16_t c)
 {
     return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
 }
+
+constexpr char16_t asciiUpper(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+}
+
+// What wakes a reader of words at their first two letters, in any case (Wakes::pairs): made when compiled from
+// the rows of its table, so that a new row wakes it with no line of its own.
+template <size_t N> struct CaselessPairs
+{
+    std::array<char16_t, N * 8> chars {};
+
+    constexpr explicit CaselessPairs(const std::array<std::string_view, N>& words)
+    {
+        size_t at = 0;
+        for (const std::string_view word : words) {
+            for (const char16_t first : { asciiLower(char16_t(word[0])), asciiUpper(char16_t(word[0])) }) {
+                for (const char16_t second : { asciiLower(char16_t(word[1])), asciiUpper(char16_t(word[1])) }) {
+                    chars[at++] = first;
+                    chars[at++] = second;
+                }
+            }
+        }
+    }
+
+    constexpr std::u16string_view view() const { return { chars.data(), chars.size() }; }
+};
 
 // Whether the ASCII word stands at `at`, in any case. Compared by hand: the first look asks at every mark.
 bool startsWithCaseless(QStringView text, qsizetype at, QLatin1String word);
