@@ -518,6 +518,40 @@ private slots:
         QCOMPARE(lines.mid(1), continued);
     }
 
+    // A line that the file's bound cuts keeps no start of a \xHH that would read as other text: the
+    // escape is there whole or not at all.
+    void anEscapeAtTheBoundStaysWhole_data()
+    {
+        QTest::addColumn<int>("escapeBytesKept");
+        QTest::addColumn<QByteArray>("end");
+        QTest::newRow("the backslash within the bound") << 1 << QByteArray("a");
+        QTest::newRow("backslash and x within the bound") << 2 << QByteArray("a");
+        QTest::newRow("one digit within the bound") << 3 << QByteArray("a");
+        QTest::newRow("the whole escape within the bound") << 4 << QByteArray("a\\x1B");
+    }
+    void anEscapeAtTheBoundStaysWhole()
+    {
+        QFETCH(int, escapeBytesKept);
+        QFETCH(QByteArray, end);
+        if (Logging::currentLogFilePath().isEmpty())
+            openLogFile(m_services);
+        // The bound as the file shows it: the line of a text far longer.
+        qsizetype start = logText().size();
+        qCInfo(lcTestApp).noquote() << QString(qsizetype(1) << 21, QLatin1Char('a'));
+        const QByteArray longest = fileLines(logText().mid(start)).first();
+        const qsizetype prefix = longest.indexOf("]: ") + 3;
+        const qsizetype letters = longest.size() - prefix - escapeBytesKept;
+
+        start = logText().size();
+        qCInfo(lcTestApp).noquote() << QString(letters, QLatin1Char('a')) + QChar(0x1B) + QStringLiteral("bbbb");
+        const QByteArray written = logText().mid(start);
+        QVERIFY(written.endsWith("\r\n"));
+        const QByteArrayList lines = fileLines(written);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.first().endsWith(end));
+        QCOMPARE(lines.first().size(), prefix + letters + end.size() - 1);
+    }
+
     // Standard error, where a developer or a debugger reads the log, shows the lines as the file holds
     // them, each ending in a line feed: the continuations keep their tab there too.
     void standardErrorShowsTheContinuations()
