@@ -12,6 +12,7 @@
 #include "support/testmain.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -22,6 +23,7 @@
 
 #include <csignal>
 #include <memory>
+#include <vector>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,8 +41,8 @@ struct Child
     QString correlation;
 };
 
-// Runs the crash child to its end; a child that hangs is killed and fails the test.
-Child runChild(const QString& mode, const QString& dataPath, bool developerMode = false)
+// Starts the crash child; finishChild() waits for its end.
+Child startChild(const QString& mode, const QString& dataPath, bool developerMode = false)
 {
     Child child{std::make_unique<ProcessRunner>(TestSupport::programPath(QStringLiteral("crashchild"))), {}};
     if (developerMode)
@@ -54,11 +56,24 @@ Child runChild(const QString& mode, const QString& dataPath, bool developerMode 
             options + QStringLiteral(":handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigfpe=0:handle_sigill=0"));
     }
     child.runner->start({mode, dataPath, dataPath + QStringLiteral("/halvard.log")});
+    return child;
+}
+
+// A child that hangs is killed and fails the test.
+void finishChild(Child& child)
+{
     if (!child.runner->waitForFinished(90000))
         child.runner->kill();
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("correlation=(\\S+)")).match(QString::fromUtf8(child.runner->standardOutput()));
     child.correlation = m.captured(1);
+}
+
+// Runs the crash child to its end.
+Child runChild(const QString& mode, const QString& dataPath, bool developerMode = false)
+{
+    Child child = startChild(mode, dataPath, developerMode);
+    finishChild(child);
     return child;
 }
 
@@ -151,8 +166,45 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Symbolises the crashed thread's frames that lie in the child program with addr2line.
-QStringList crashedThreadFunctions(const QByteArray& dump)
+// One addr2line for the whole run, fed addresses on its standard input: reading the child's debug
+// information is most of what a lookup costs, and a started addr2line each dump paid it every time.
+class Symboliser
+{
+public:
+    ~Symboliser()
+    {
+        // At the end of its input addr2line ends.
+        m_process.closeWriteChannel();
+        m_process.waitForFinished(TestSupport::stateTimeout());
+    }
+
+    // Each address's lines: its function (with -i, the functions inlined there too) and its place.
+    QStringList functions(const QString& program, const QStringList& addresses)
+    {
+        if (m_process.state() == QProcess::NotRunning) {
+            m_process.start(QStringLiteral("/usr/bin/addr2line"),
+                            {QStringLiteral("-a"), QStringLiteral("-f"), QStringLiteral("-i"), QStringLiteral("-C"),
+                             QStringLiteral("-e"), program});
+            if (!m_process.waitForStarted(TestSupport::stateTimeout()))
+                return {};
+        }
+        // Address 0 holds no code: its answer marks the end of the answers to the real ones.
+        m_process.write((addresses.join(QLatin1Char('\n')) + QStringLiteral("\n0\n")).toLatin1());
+        static const QByteArray end = "0x0000000000000000\n??\n??:0\n";
+        QByteArray answer;
+        QDeadlineTimer deadline(TestSupport::scaledTimeout(60000));
+        while (!answer.endsWith(end) && !deadline.hasExpired()
+               && m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+            answer += m_process.readAllStandardOutput();
+        return QString::fromUtf8(answer.chopped(answer.endsWith(end) ? end.size() : 0)).split(QLatin1Char('\n'));
+    }
+
+private:
+    QProcess m_process;
+};
+
+// Symbolises the crashed thread's frames that lie in the child program.
+QStringList crashedThreadFunctions(Symboliser& symboliser, const QByteArray& dump)
 {
     const QList<QByteArray> lines = dump.split('\n');
     QList<quint64> frames;
@@ -183,13 +235,7 @@ QStringList crashedThreadFunctions(const QByteArray& dump)
     }
     if (addresses.isEmpty())
         return {};
-    QProcess addr2line;
-    // With -i a frame that the compiler inlined into its caller is named too.
-    addr2line.start(QStringLiteral("/usr/bin/addr2line"),
-                    QStringList{QStringLiteral("-f"), QStringLiteral("-i"), QStringLiteral("-C"), QStringLiteral("-e"),
-                                program} + addresses);
-    addr2line.waitForFinished(TestSupport::scaledTimeout(60000));
-    return QString::fromUtf8(addr2line.readAllStandardOutput()).split(QLatin1Char('\n'));
+    return symboliser.functions(program, addresses);
 }
 
 } // namespace
@@ -278,9 +324,18 @@ private slots:
         QFETCH(QString, function);
         QFETCH(bool, developerMode);
         const int runs = mode == QLatin1String("malloc") ? 20 : 1;
+        // The runs are independent: they start together, so that on a busy machine they wait for
+        // their turns together rather than one after the other.
+        std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+        std::vector<Child> children;
         for (int run = 0; run < runs; ++run) {
-            QTemporaryDir dir;
-            const Child child = runChild(mode, prepareDataFolder(dir), developerMode);
+            dirs.push_back(std::make_unique<QTemporaryDir>());
+            children.push_back(startChild(mode, prepareDataFolder(*dirs.back()), developerMode));
+        }
+        for (int run = 0; run < runs; ++run) {
+            const QTemporaryDir& dir = *dirs[run];
+            Child& child = children[run];
+            finishChild(child);
             QCOMPARE(child.runner->exitStatus(), QProcess::CrashExit);
             QCOMPARE(child.runner->exitCode(), signal);
             const QFileInfoList dumps = dumpsIn(dir.path());
@@ -309,7 +364,7 @@ private slots:
             QVERIFY(!child.correlation.isEmpty());
             QCOMPARE(metadata.annotations, expected);
 
-            const QStringList functions = crashedThreadFunctions(dump);
+            const QStringList functions = crashedThreadFunctions(m_symboliser, dump);
             QVERIFY2(functions.join(QLatin1Char('\n')).contains(function), qPrintable(functions.join(QLatin1Char(' '))));
             if (mode == QLatin1String("worker"))
                 QVERIFY2(QRegularExpression(QStringLiteral("\nthread \\d+\nframe ")).match(QString::fromLatin1(dump)).hasMatch(),
@@ -788,6 +843,9 @@ private slots:
         QVERIFY(out.contains(QStringLiteral("setup=0")));
         QVERIFY(out.contains(QStringLiteral("continued")));
     }
+
+private:
+    Symboliser m_symboliser;
 };
 
 HALVARD_TEST_MAIN(TestCrashHandler)
