@@ -15,7 +15,8 @@
 // timed natively at 100 KB and 1 MB for their growth; the dearest by instructions named and counted again at
 // 1 MB. Then, under callgrind, the first look's instructions per call on the everyday lines, beside the
 // peer's; and the channel's events with every line written against a handler doing nothing, by the
-// channel's benchmark built beside this one.
+// channel's benchmark built beside this one. Then a line of half attribute markers, its reading and its
+// preparation counted in instructions per 100 KB at 100 KB and 1 MB, beside the masking's dearest line.
 //
 // bench_logthroughput [rounds] [--peer <other bench_logthroughput>]   the figures; the last line is "RESULT ..."
 // bench_logthroughput shapesweep [--peer <other bench_logthroughput>]  the shapes' part alone, "RESULT ..." last
@@ -24,6 +25,8 @@
 // bench_logthroughput shapes <size>             (used by the benchmark itself: every shape, ms each)
 // bench_logthroughput shape <size> <name>       (used by the benchmark itself: one shape, ms)
 // bench_logthroughput firstlookcalls <key> <n>  (used by the benchmark itself: n first looks, for callgrind)
+// bench_logthroughput markers                   the attribute markers' part alone, "RESULT ..." last
+// bench_logthroughput markerline <size> <road>  (used by the benchmark itself: one line of markers, for callgrind)
 
 #include "benchstats.h"
 
@@ -40,6 +43,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -541,6 +545,58 @@ QString firstLookInstructionFigures(const QString& self, const QString& peer)
     return result;
 }
 
+// A line of half letters and half attribute markers ('x' * size/2 + '<meta>a=b</meta>' * size/32): the shape
+// whose reading cost grew with the square of the markers. Read once by `road` in this process: the reading
+// alone, or the preparation of the console's own line (reading and masking).
+int markerLineMain(qsizetype size, const char* road)
+{
+    const QString text = QString(size / 2, QLatin1Char('x')) + QStringLiteral("<meta>a=b</meta>").repeated(size / 32);
+    if (std::strcmp(road, "reading") == 0)
+        return Logging::extractAttributes(text).second.size() == size / 32 ? 0 : 1;
+    return Logging::prepareLine(text, "App").attributes.size() == size / 32 ? 0 : 1;
+}
+
+// The marker line's instructions under callgrind, inside the reading and inside the line's preparation, per
+// 100 KB at 100 KB and 1 MB, beside the masking's dearest line (its instructions per 100 KB when the shape
+// sweep ran). Printed, and their figures for the RESULT line.
+QString markerFigures(const QString& self, double dearestIr100k)
+{
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    if (valgrind.isEmpty()) {
+        std::printf("attribute markers: no valgrind\n");
+        return {};
+    }
+    constexpr qsizetype kSmall = 100000;
+    constexpr qsizetype kLarge = 1000000;
+    const struct
+    {
+        const char* road;
+        const char* counted;
+    } roads[] = { { "reading", "Logging::extractAttributes(QString const&)" },
+        { "prepared", "Logging::prepareLine(QString const&, char const*)" } };
+    std::printf("attribute markers: 'x' * N/2 + '<meta>a=b</meta>' * N/32, M instructions per 100 KB (callgrind)%s\n",
+        dearestIr100k > 0 ? qPrintable(QStringLiteral(", beside the masking's dearest line: %1 M").arg(dearestIr100k / 1e6, 0, 'f', 1))
+                          : "");
+    QString result;
+    for (const auto& [road, counted] : roads) {
+        const auto count = [&](qsizetype size) {
+            return instructionsInside(valgrind, QString::fromLatin1(counted), self,
+                { QStringLiteral("markerline"), QString::number(size), QString::fromLatin1(road) });
+        };
+        const double small = count(kSmall);
+        const double large = count(kLarge) / (kLarge / kSmall);
+        const double growth = small > 0 ? large * (kLarge / kSmall) / small : 0;
+        std::printf("  %-9s at 100 KB %8.1f M, at 1 MB %8.1f M per 100 KB (x%.2f for the 1 MB line)\n", road,
+            small / 1e6, large / 1e6, growth);
+        result += QStringLiteral(" markers_%1_ir_100k=%2 markers_%1_ir_1m_per_100k=%3 markers_%1_ir_growth=%4")
+                      .arg(QLatin1String(road))
+                      .arg(small, 0, 'f', 0)
+                      .arg(large, 0, 'f', 0)
+                      .arg(growth, 0, 'f', 2);
+    }
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -557,6 +613,13 @@ int main(int argc, char** argv)
         return shapeMain(std::atoll(argv[2]), QString::fromUtf8(argv[3]));
     if (argc > 3 && std::strcmp(argv[1], "firstlookcalls") == 0)
         return firstLookCallsMain(argv[2], std::atoi(argv[3]));
+    if (argc > 3 && std::strcmp(argv[1], "markerline") == 0)
+        return markerLineMain(std::atoll(argv[2]), argv[3]);
+    if (argc > 1 && std::strcmp(argv[1], "markers") == 0) {
+        QCoreApplication app(argc, argv);
+        std::printf("RESULT%s\n", qPrintable(markerFigures(QString::fromLocal8Bit(argv[0]), -1)));
+        return 0;
+    }
     QString peer;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--peer") == 0)
@@ -861,6 +924,8 @@ int main(int argc, char** argv)
                       .arg(theirs, 0, 'f', 1);
     }
     result += shapeSweep(self, peer, rounds);
+    static const QRegularExpression dearest(QStringLiteral(" dearest_ir_100k=(\\d+)"));
+    result += markerFigures(self, dearest.match(result).captured(1).toDouble());
     result += firstLookInstructionFigures(self, peer);
     result += channelRatio();
     std::printf("%s\n", qPrintable(result));

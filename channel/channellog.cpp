@@ -64,7 +64,7 @@ std::optional<QString> redactedText(const QString& key, const QString& text)
         out = text;
     else
         return std::nullopt;
-    out = Logging::escapeMarkers(out.contains(QLatin1Char('@')) ? maskEmails(out) : out);
+    out = Logging::outsideText(out.contains(QLatin1Char('@')) ? maskEmails(out) : out);
     if (out == text)
         return std::nullopt;
     return out;
@@ -86,7 +86,7 @@ std::optional<QJsonObject> redactedObject(const QJsonObject& object, int depth)
             out->insert(CutText, object.size() - MaxLoggedElements);
             break;
         }
-        const QString key = Logging::escapeMarkers(it.key());
+        const QString key = Logging::outsideText(it.key());
         const std::optional<QJsonValue> value
             = isTokenKey(it.key()) ? QJsonValue(RedactedText) : redactedValue(it.key(), it.value(), depth);
         if (!cut && !value && key == it.key())
@@ -163,7 +163,7 @@ QUrl urlForLog(const QUrl& url)
 
 QString text(const QString& pageText)
 {
-    return Logging::escapeMarkers(pageText);
+    return Logging::outsideText(pageText);
 }
 
 QString shortText(const QString& pageText)

@@ -74,7 +74,7 @@ QString launchUrlForLog(const QUrl& url)
 
 QString actionArgsForLog(const QMap<QString, QString>& arguments)
 {
-    return Logging::escapeMarkers(arguments.keys().join(QLatin1Char(';')));
+    return Logging::outsideText(arguments.keys().join(QLatin1Char(';')));
 }
 
 QStringList argumentsForLog(const QStringList& arguments)

@@ -36,11 +36,11 @@ inline constexpr Key kKeys[] = {
     { "GOCSPX-", Body::Base64Url, 24 },
     { "ya29.", Body::Base64Url, 30 },
     // Code hosts.
-    { "ghp_", Body::Alnum, 30 },
-    { "gho_", Body::Alnum, 30 },
-    { "ghu_", Body::Alnum, 30 },
-    { "ghs_", Body::Alnum, 30 },
-    { "ghr_", Body::Alnum, 30 },
+    { "ghp_", Body::Base64Url, 30 },
+    { "gho_", Body::Base64Url, 30 },
+    { "ghu_", Body::Base64Url, 30 },
+    { "ghs_", Body::Base64Url, 30 },
+    { "ghr_", Body::Base64Url, 30 },
     { "github_pat_", Body::Base64Url, 20 },
     { "glpat-", Body::Base64Url, 20 },
     { "gldt-", Body::Base64Url, 20 },
@@ -48,7 +48,7 @@ inline constexpr Key kKeys[] = {
     { "glptt-", Body::Base64Url, 20 },
     { "GR1348941", Body::Base64Url, 20 },
     // Package registries.
-    { "npm_", Body::Alnum, 36 },
+    { "npm_", Body::Base64Url, 36 },
     { "pypi-AgEIcHlwaS5vcmc", Body::Base64Url, 50 },
     { "rubygems_", Body::Hex, 48 },
     { "dckr_pat_", Body::Base64Url, 27 },
@@ -78,16 +78,16 @@ inline constexpr Key kKeys[] = {
     { "key-", Body::Hex, 32 },
     { "SK", Body::Hex, 32 },
     // Hosting, shops, databases and work tools.
-    { "shpat_", Body::Hex, 32 },
-    { "shpss_", Body::Hex, 32 },
-    { "shpca_", Body::Hex, 32 },
-    { "shppa_", Body::Hex, 32 },
+    { "shpat_", Body::Alnum, 32 },
+    { "shpss_", Body::Alnum, 32 },
+    { "shpca_", Body::Alnum, 32 },
+    { "shppa_", Body::Alnum, 32 },
     { "dop_v1_", Body::Hex, 64 },
     { "doo_v1_", Body::Hex, 64 },
     { "dor_v1_", Body::Hex, 64 },
     { "dapi", Body::Hex, 32 },
     { "pscale_tkn_", Body::Base64Url, 32 },
-    { "lin_api_", Body::Alnum, 40 },
+    { "lin_api_", Body::Base64Url, 32 },
     { "ntn_", Body::Alnum, 40 },
     { "PMAK-", Body::Base64Url, 59 },
     { "ATATT3", Body::Base64Padded, 100 },
@@ -96,6 +96,7 @@ inline constexpr Key kKeys[] = {
     { "glc_", Body::Base64Padded, 32 },
     { "hvs.", Body::Base64Url, 24 },
     { "hvb.", Body::Base64Url, 24 },
+    { "hvr.", Body::Base64Url, 24 },
     { "sntrys_", Body::Base64Padded, 50 },
     { "AGE-SECRET-KEY-1", Body::UpperAlnum, 50 },
     // Chat clients' session tokens and configuration tokens.
@@ -143,7 +144,7 @@ inline constexpr Key kKeys[] = {
     { "sntryu_", Body::Hex, 64 },
     { "AKCp", Body::Alnum, 69 },
     { "cmVmdGtu", Body::Base64Url, 56 },
-    { "ops_eyJ", Body::Base64Padded, 250 },
+    { "ops_ey", Body::Base64Padded, 102 },
     { "sk.eyJ", Body::Base64UrlDot, 80 },
     // Package registries, mail, payment and work tools.
     { "oy2", Body::Alnum, 43 },
@@ -162,6 +163,12 @@ inline constexpr Key kKeys[] = {
     { "CFPAT-", Body::Base64Url, 43 },
     { "fio-u-", Body::Base64Url, 64 },
     { "ico-", Body::Alnum, 32 },
+    // Hosting platforms' personal, integration, app, refresh and API tokens.
+    { "vcp_", Body::Alnum, 20 },
+    { "vci_", Body::Alnum, 20 },
+    { "vca_", Body::Alnum, 20 },
+    { "vcr_", Body::Alnum, 20 },
+    { "vck_", Body::Alnum, 20 },
 };
 
 // Chat and webhook addresses whose path carries their key: after the marker, on a host that ends in the

@@ -11,7 +11,7 @@ const QString kClose = QStringLiteral("</meta>");
 
 void writeAttribute(QDebug& debug, const QString& key, const QString& value)
 {
-    debug << kOpen << escapeMarkers(key) << '=' << escapeMarkers(value) << kClose;
+    debug << kOpen << outsideText(key) << '=' << outsideText(value) << kClose;
 }
 
 } // namespace
@@ -40,7 +40,7 @@ QDebug operator<<(QDebug debug, const SessionContext& context)
     return debug;
 }
 
-QString escapeMarkers(const QString& text)
+QString outsideText(const QString& text)
 {
     if (!containsText(text, QLatin1String("meta>")))
         return text;
@@ -50,27 +50,55 @@ QString escapeMarkers(const QString& text)
     return escaped;
 }
 
+namespace {
+
+bool endsWithMarker(const QString& text, const QString& marker)
+{
+    return text.size() >= marker.size() && QStringView(text).right(marker.size()) == marker;
+}
+
+void appendAttribute(Attributes& attributes, QStringView content)
+{
+    const qsizetype equals = content.indexOf(QLatin1Char('='));
+    if (equals <= 0 || equals + 1 == content.size())
+        return; // no "=", or an empty key or value
+    attributes.append({ content.left(equals).toString(), content.mid(equals + 1).toString() });
+}
+
+} // namespace
+
 std::pair<QString, Attributes> extractAttributes(const QString& message)
 {
     Attributes attributes;
-    QString text = message;
-    qsizetype open = containsText(text, QLatin1String("<meta>")) ? text.indexOf(kOpen) : -1;
-    while (open >= 0) {
-        // The first closing marker of the whole text, not the first one after the opening marker.
-        const qsizetype close = text.indexOf(kClose);
-        if (close < 0 || close < open)
+    if (!containsText(message, QLatin1String("<meta>")))
+        return { message.trimmed(), attributes };
+    // The text is copied as it is read; a segment is cut off the end of the copy once its closing
+    // marker arrives. A marker that the cut brings together from both sides of the segment is found as
+    // the text after it is copied, so every character is read once.
+    QString text;
+    text.reserve(message.size());
+    qsizetype open = -1; // where the segment being read starts in the copy
+    const QStringView rest(message);
+    for (qsizetype from = 0; from < rest.size();) {
+        // A marker ends in ">": the text up to the next one is copied as it stands.
+        const qsizetype end = rest.indexOf(QLatin1Char('>'), from);
+        const qsizetype next = end < 0 ? rest.size() : end + 1;
+        text.append(rest.mid(from, next - from));
+        from = next;
+        if (end < 0)
             break;
-        const qsizetype contentStart = open + kOpen.size();
-        const QString content = text.mid(contentStart, close - contentStart);
-        text.remove(open, close + kClose.size() - open);
-        const qsizetype equals = content.indexOf(QLatin1Char('='));
-        if (equals >= 0) {
-            QString key = content.left(equals);
-            QString value = content.mid(equals + 1);
-            if (!key.isEmpty() && !value.isEmpty())
-                attributes.append({ std::move(key), std::move(value) });
+        if (open < 0 && endsWithMarker(text, kOpen)) {
+            open = text.size() - kOpen.size();
+        } else if (endsWithMarker(text, kClose)) {
+            if (open < 0) {
+                text.append(rest.mid(from));
+                break;
+            }
+            const qsizetype contentStart = open + kOpen.size();
+            appendAttribute(attributes, QStringView(text).mid(contentStart, text.size() - kClose.size() - contentStart));
+            text.truncate(open);
+            open = -1;
         }
-        open = text.indexOf(kOpen);
     }
     return { text.trimmed(), attributes };
 }

@@ -30,17 +30,21 @@ struct SessionContext
     QString supportType;
 };
 
-// Writes the pairs as "<meta>key=value</meta>" segments. Markers inside keys and values are
-// escaped, so that only the program's own attribute lists produce attributes.
+// Writes the pairs as "<meta>key=value</meta>" segments. Keys and values pass outsideText, so that
+// only the pairs themselves are read back as attributes.
 QDebug operator<<(QDebug debug, const Attributes& attributes);
 // Writes the attributes "SessionId" and "SupportType".
 QDebug operator<<(QDebug debug, const SessionContext& context);
 
-// Makes text from outside (URLs, page titles, server messages) safe to log: attribute markers in
-// it are escaped and can no longer be read as attributes.
-QString escapeMarkers(const QString& text);
+// Text that the console did not write, as a log message carries it: whatever a page, a Site, a server
+// or another program chooses (a console message, an address or its parts, a title, a file's name, an
+// answer, a dialog's text). Its attribute markers are written as text, so that attributes come only
+// from the console's own lists. Every road that logs such text calls this.
+QString outsideText(const QString& text);
 
-// Takes the "<meta>" segments out of a message: the remaining text (trimmed) and the attributes.
+// Takes the "<meta>" segments out of a message, in one pass: the remaining text (trimmed) and the
+// attributes. Each segment runs from the first opening marker to the first closing marker of the
+// text left so far; a closing marker before any opening one ends the reading there.
 std::pair<QString, Attributes> extractAttributes(const QString& message);
 
 Attributes uiEvent(const QString& scope, const QString& control, const QString& event);

@@ -837,11 +837,12 @@ QJsonObject buildRemoteRecord(const QString& severity, const QString& category, 
     const Attributes& attributes, qint64 timestampMs)
 {
     QJsonObject record;
+    for (const auto& [key, value] : attributes)
+        record.insert(key, value);
+    // The record's own fields are set last: an attribute of the same name never stands for them.
     record.insert(QStringLiteral("Severity"), severity);
     record.insert(QStringLiteral("Category"), category);
     record.insert(QStringLiteral("Message"), text);
-    for (const auto& [key, value] : attributes)
-        record.insert(key, value);
     record.insert(Attr::Timestamp, QString::number(timestampMs));
     return record;
 }
@@ -872,19 +873,21 @@ bool admitPageMessage(const char* category, QStringView text)
 // message is what the page makes it: masked whole and cut, as every piece a page controls.
 thread_local quint64 t_linesMasked = 0;
 
-// A message's attributes taken out. A page's console message is cut to what the log reads of it first:
-// no reading of it, the markers' or the masking's, costs more however long the page makes it.
-struct ExtractedLine
+// An attribute is masked as the line that carries it reads, "name=value": a value after a credential's
+// name is masked as in the message, and so is a name that is itself a secret.
+void maskAttribute(std::pair<QString, QString>& attribute)
 {
-    QString text;
-    Attributes attributes;
-    qsizetype cutBefore = 0; // the characters of the message cut off
-};
-ExtractedLine extractForLine(const QString& message, bool pageText)
-{
-    const qsizetype read = pageText ? pageTextRead(message) : message.size();
-    auto [text, attributes] = extractAttributes(read < message.size() ? message.left(read) : message);
-    return { std::move(text), std::move(attributes), message.size() - read };
+    auto& [key, value] = attribute;
+    const QString pair = Utils::sanitizeTextForLog(key + QLatin1Char('=') + value);
+    const qsizetype equals = pair.indexOf(QLatin1Char('='));
+    if (equals < 0) {
+        // The masking took the "=" into what it hid.
+        key = pair;
+        value.clear();
+        return;
+    }
+    key = pair.left(equals);
+    value = pair.mid(equals + 1);
 }
 
 void maskLine(QString& text, Attributes& attributes, bool pageText, qsizetype cutBefore)
@@ -900,7 +903,26 @@ void maskLine(QString& text, Attributes& attributes, bool pageText, qsizetype cu
         text = Utils::sanitizeTextForLog(text);
     }
     for (auto& attribute : attributes)
-        attribute.second = Utils::sanitizeTextForLog(attribute.second);
+        maskAttribute(attribute);
+}
+
+// A message's text and attributes. A page's console message is the page's text: it carries no
+// attributes, and its markers are written as text when it is masked. It is cut to what the log reads of
+// it first: no reading of it costs more however long the page makes it.
+struct ReadMessage
+{
+    QString text;
+    Attributes attributes;
+    qsizetype cutBefore = 0; // the characters of the message cut off
+};
+ReadMessage readMessage(const QString& message, bool pageText)
+{
+    if (!pageText) {
+        auto [text, attributes] = extractAttributes(message);
+        return { std::move(text), std::move(attributes) };
+    }
+    const qsizetype read = pageTextRead(message);
+    return { QStringView(message).left(read).trimmed().toString(), Attributes(), message.size() - read };
 }
 
 // The line that logPrepared hands to the handler on this thread, with the message and category it
@@ -933,7 +955,7 @@ quint64 linesMaskedOnThisThread()
 PreparedLine prepareLine(const QString& message, const char* category)
 {
     const bool pageText = isPageCategory(category);
-    ExtractedLine line = extractForLine(message, pageText);
+    ReadMessage line = readMessage(message, pageText);
     maskLine(line.text, line.attributes, pageText, line.cutBefore);
     return { std::move(line.text), std::move(line.attributes) };
 }
@@ -961,7 +983,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
             prepared = *handOff.line;
         } else {
             const bool pageText = isPageCategory(context.category);
-            ExtractedLine line = extractForLine(message, pageText);
+            ReadMessage line = readMessage(message, pageText);
             if (!admitPageMessage(context.category, line.text))
                 return;
             maskLine(line.text, line.attributes, pageText, line.cutBefore);

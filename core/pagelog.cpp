@@ -44,6 +44,19 @@ QString cutPiece(QStringView text, qsizetype keep, qsizetype wholeSize)
     return text.left(cut).toString() + QStringLiteral("...[%1 more characters]").arg(wholeSize - cut);
 }
 
+// Masked first, cut after: a secret across the cut is masked whole.
+QString maskedPiece(QStringView read, qsizetype wholeSize)
+{
+    const QString masked = Utils::sanitizeTextForLog(read.toString());
+    if (read.size() >= wholeSize) {
+        if (masked.size() <= kPagePieceChars + kPieceTail)
+            return masked;
+        return cutPiece(masked, kPagePieceChars, masked.size());
+    }
+    const qsizetype shown = std::min(kPagePieceChars, masked.size() - kBoundMargin);
+    return cutPiece(masked, shown, masked.size() + wholeSize - read.size());
+}
+
 } // namespace
 
 qsizetype pageTextRead(QStringView text)
@@ -58,25 +71,18 @@ QString pagePiece(QStringView text)
     return pagePiece(text.left(pageTextRead(text)), text.size());
 }
 
+// Its markers escaped last, in the text as the line will hold it.
 QString pagePiece(QStringView read, qsizetype wholeSize)
 {
-    // Masked first, cut after: a secret across the cut is masked whole.
-    const QString masked = Utils::sanitizeTextForLog(read.toString());
-    if (read.size() >= wholeSize) {
-        if (masked.size() <= kPagePieceChars + kPieceTail)
-            return masked;
-        return cutPiece(masked, kPagePieceChars, masked.size());
-    }
-    const qsizetype shown = std::min(kPagePieceChars, masked.size() - kBoundMargin);
-    return cutPiece(masked, shown, masked.size() + wholeSize - read.size());
+    return outsideText(maskedPiece(read, wholeSize));
 }
 
 QString pageAddress(const QUrl& url)
 {
     const QString address = Utils::sanitizeUrlForLog(url).toString(QUrl::FullyEncoded);
     if (address.size() <= kPagePieceChars + kPieceTail)
-        return address;
-    return cutPiece(address, kPagePieceChars, address.size());
+        return outsideText(address);
+    return outsideText(cutPiece(address, kPagePieceChars, address.size()));
 }
 
 PageCausedScope::PageCausedScope()

@@ -28,13 +28,14 @@ constexpr qsizetype kPagePieceChars = 2048;
 // one line costs stays bounded.
 constexpr qsizetype kPageTextChars = 8 * kPagePieceChars;
 // The piece masked, then cut to kPagePieceChars with the number of characters left out
-// ("...[1234 more characters]"), so that a secret across the cut is masked whole.
+// ("...[1234 more characters]"), so that a secret across the cut is masked whole; outside text
+// (outsideText) as it stands.
 QString pagePiece(QStringView text);
 // The same for the start of a piece of wholeSize characters, read no further than pageTextRead: a
 // page's message is cut to it before anything reads it, however long the page makes it.
 QString pagePiece(QStringView read, qsizetype wholeSize);
 qsizetype pageTextRead(QStringView text);
-// An address as the log shows it: masked, encoded, cut.
+// An address as the log shows it: masked, encoded, cut; outside text.
 QString pageAddress(const QUrl& url);
 
 // The bytes a writer's lines may take in one window, counting each line whole as the file stores it:

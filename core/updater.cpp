@@ -1,5 +1,7 @@
 #include "core/updater.h"
 
+#include "core/logattributes.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonDocument>
@@ -137,7 +139,7 @@ void Updater::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
             << "Failed to parse Updater output, error=" << parseError.errorString() << ", offset=" << parseError.offset;
         return;
     }
-    qCDebug(lcUpdater).noquote() << "Updater output:" << QString::fromUtf8(output).trimmed();
+    qCDebug(lcUpdater).noquote() << "Updater output:" << Logging::outsideText(QString::fromUtf8(output).trimmed());
     if (!document.isObject()) {
         qCCritical(lcUpdater) << "Expected JSON object";
         return;

@@ -1,8 +1,10 @@
 // Lines that the web engine and pages log (console messages, the engine's reports quoting URLs):
 // masked before they reach the log file and the remote logger, and written to the file so that no
-// line of theirs reads as a record of the console's and no control character of theirs reaches it raw.
+// line of theirs reads as a record of the console's, nor as attributes of one, and no control character
+// of theirs reaches it raw.
 #include "core/logging.h"
 #include "core/logmasking.h"
+#include "core/pagelog.h"
 
 #include <QByteArray>
 #include <QLoggingCategory>
@@ -70,6 +72,25 @@ bool writtenAsOneRecord(const QString& text)
     return readBack(written) == expected;
 }
 
+// Attributes come only from the console's own lists: text passed as outside text, or as a page's piece,
+// reads as none, and a list of the input's two halves reads back as its one pair, escaped.
+bool attributesOnlyFromLists(const QString& text)
+{
+    if (!Logging::extractAttributes(Logging::outsideText(text)).second.isEmpty())
+        return false;
+    if (!Logging::extractAttributes(Logging::pagePiece(text)).second.isEmpty())
+        return false;
+    const QString key = text.left(text.size() / 2);
+    const QString value = text.mid(text.size() / 2);
+    if (key.isEmpty() || value.isEmpty() || key.contains(QLatin1Char('=')))
+        return true;
+    QString message;
+    QDebug(&message) << "text" << Logging::Attributes { { key, value } } << "after";
+    const Logging::Attributes read = Logging::extractAttributes(message).second;
+    return read.size() == 1 && read.first().first == Logging::outsideText(key)
+        && read.first().second == Logging::outsideText(value);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -91,6 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (Utils::sanitizeTextForLog(masked) != masked)
         __builtin_trap();
     if (!writtenAsOneRecord(masked))
+        __builtin_trap();
+    if (!attributesOnlyFromLists(text))
         __builtin_trap();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "login/loginorchestrator.h"
 
 #include "core/appsettings.h"
+#include "core/logattributes.h"
 #include "core/proxycredentialsbroker.h"
 #include "core/redirectpolicy.h"
 #include "login/loginreplyhandler.h"
@@ -419,8 +420,9 @@ void LoginOrchestrator::onRequestFailed(QAbstractOAuth::Error error, bool refuse
 
 void LoginOrchestrator::onAuthorizationError(const QString& error, const QString& description, const QUrl& uri)
 {
-    qCCritical(lcLoginOrchestrator).nospace().noquote() << "Error: error=" << error << ", description=" << description
-                                                        << ", url=" << uri.toDisplayString();
+    qCCritical(lcLoginOrchestrator).nospace().noquote()
+        << "Error: error=" << Logging::outsideText(error) << ", description=" << Logging::outsideText(description)
+        << ", url=" << uri.toDisplayString();
     // The browser came back without a code: this sign-in is over.
     if (m_currentOperation == Operation::Grant)
         onRequestFailed(QAbstractOAuth::Error::ServerError, false);
@@ -440,7 +442,7 @@ void LoginOrchestrator::onAuthorizationRefused(const QString& error)
         return;
     // The provider's error code only: a short word, cut short should it be anything else.
     qCCritical(lcLoginOrchestrator).nospace().noquote()
-        << "initiateGrantFlow: the browser came back without a code, error=" << error.left(64);
+        << "initiateGrantFlow: the browser came back without a code, error=" << Logging::outsideText(error.left(64));
     abandonGrant();
 }
 
@@ -514,14 +516,14 @@ void LoginOrchestrator::onExchangeFinished(QNetworkReply* reply, const QString& 
             qCCritical(lcLoginOrchestrator) << "requestTalvernToken: login attempt with MFA failed";
         } else if (problem) {
             qCCritical(lcLoginOrchestrator).nospace().noquote()
-                << "requestTalvernToken: got unexpected 401 reply, reason=" << problem->reason;
+                << "requestTalvernToken: got unexpected 401 reply, reason=" << Logging::outsideText(problem->reason);
         } else {
             qCCritical(lcLoginOrchestrator) << "requestTalvernToken: got unexpected 401 reply with unknown reason";
         }
     }
     // The body may carry the token back: only its size reaches the log.
     qCCritical(lcLoginOrchestrator).nospace().noquote()
-        << "requestTalvernToken: failed to exchange VRM token, error=" << reply->errorString()
+        << "requestTalvernToken: failed to exchange VRM token, error=" << Logging::outsideText(reply->errorString())
         << ", contents=<" << body.size() << " bytes>";
     failGrant();
 }

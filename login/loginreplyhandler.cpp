@@ -1,5 +1,6 @@
 #include "login/loginreplyhandler.h"
 
+#include "core/logattributes.h"
 #include "core/logratelimiter.h"
 
 #include <QHostAddress>
@@ -275,7 +276,8 @@ void LoginReplyHandler::networkReplyFinished(QNetworkReply* reply)
     if (reply->error() != QNetworkReply::NoError) {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QString error = readTokenError(body);
-        qCWarning(lcLoginReplyHandler).nospace() << "Token request failed, status=" << status << ", error=" << error;
+        qCWarning(lcLoginReplyHandler).nospace()
+            << "Token request failed, status=" << status << ", error=" << Logging::outsideText(error);
         // Only a refusal of the grant itself is final; a server or network failure may pass.
         const bool refused = (status == 400 || status == 401) && error == QLatin1String("invalid_grant");
         emit tokenRequestFailed(

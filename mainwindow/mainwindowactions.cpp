@@ -236,7 +236,7 @@ void MainWindow::onSessionMenuActionTriggered(int numericId)
 void MainWindow::onIpcActionTriggered(const QString& action, const QMap<QString, QString>& arguments)
 {
     qCDebug(lcMainWindow).nospace().noquote()
-        << Logging::cliEvent(action) << "IPC action triggered: action=" << Logging::escapeMarkers(action)
+        << Logging::cliEvent(action) << "IPC action triggered: action=" << Logging::outsideText(action)
         << ", args=" << actionArgsForLog(arguments);
     if (action == QLatin1String("CreateNewSession")) {
         if (m_zeruvev) {
@@ -307,9 +307,9 @@ bool MainWindow::isDefaultBrowserHost(const QString& host)
 void MainWindow::openExternalLink(const QUrl& url)
 {
     qCDebug(lcMainWindow).noquote() << "opening external link: url="
-            + Logging::escapeMarkers(Utils::sanitizeUrlForLog(url).toDisplayString());
+            + Logging::outsideText(Utils::sanitizeUrlForLog(url).toDisplayString());
     if (!isAllowedLinkScheme(url)) {
-        qCWarning(lcMainWindow).noquote() << "illegal URL detected: scheme=" + Logging::escapeMarkers(url.scheme());
+        qCWarning(lcMainWindow).noquote() << "illegal URL detected: scheme=" + Logging::outsideText(url.scheme());
         return;
     }
     if (isDefaultBrowserHost(url.host(QUrl::FullyDecoded))) {
@@ -324,7 +324,7 @@ void MainWindow::openExternalLink(const QUrl& url)
 void MainWindow::onLinkOpenedInDefaultBrowser(const QUrl& url)
 {
     if (!isAllowedLinkScheme(url)) {
-        qCWarning(lcMainWindow).noquote() << "illegal URL detected: scheme=" + Logging::escapeMarkers(url.scheme());
+        qCWarning(lcMainWindow).noquote() << "illegal URL detected: scheme=" + Logging::outsideText(url.scheme());
         return;
     }
     QDesktopServices::openUrl(url);
@@ -344,7 +344,7 @@ void MainWindow::openMdmWindow(const QUrl& url)
         return;
     // The page names the address: only a secure one is opened.
     if (url.scheme().toLower() != QLatin1String("https")) {
-        qCWarning(lcMainWindow).noquote() << "illegal URL detected: scheme=" + Logging::escapeMarkers(url.scheme());
+        qCWarning(lcMainWindow).noquote() << "illegal URL detected: scheme=" + Logging::outsideText(url.scheme());
         return;
     }
     if (!m_mdmWebWindow) {

@@ -198,7 +198,7 @@ void MainWindow::connectChannelApi(FrontendChannelApiV2* api)
             qCWarning(lcMainWindow).nospace().noquote()
                 << "session creation failed: failure="
                 << QMetaEnum::fromType<SessionsApiController::Failure>().valueToKey(int(failure))
-                << ", detail=" << detail;
+                << ", detail=" << Logging::outsideText(detail);
             showNotice(tr("Session not created"), sessionCreationFailureText(failure, detail), QSystemTrayIcon::Warning,
                 10000);
         });
@@ -300,7 +300,7 @@ void MainWindow::onAvailableApp(const FrontendChannelApiV2::AppInfoVector& apps)
     FrontendChannelApiV2* api = channelApi();
     for (const FrontendChannelApiV2::AppInfo& app : apps) {
         qCDebug(lcMainWindow).nospace().noquote()
-            << "available app: id=" << app.id << ", type=" << app.type
+            << "available app: id=" << Logging::outsideText(app.id) << ", type=" << Logging::outsideText(app.type)
             << ", order=" << (app.order ? QString::number(*app.order) : QString());
         for (Entry& entry : table) {
             if (entry.appId == app.id) {
@@ -335,7 +335,8 @@ void MainWindow::onAvailableApp(const FrontendChannelApiV2::AppInfoVector& apps)
 
 void MainWindow::onAppActivated(const QString& appId, const QString& type)
 {
-    qCDebug(lcMainWindow).nospace().noquote() << "app activated: id=" << appId << ", type=" << type;
+    qCDebug(lcMainWindow).nospace().noquote()
+        << "app activated: id=" << Logging::outsideText(appId) << ", type=" << Logging::outsideText(type);
     const bool sessionApp = isSupportSessionApp(appId, type);
     if (m_zeruvev && m_zeruvev->widget
         && (sessionApp || type == QLatin1String("file-manager") || type == QLatin1String("terminal")))
@@ -364,7 +365,8 @@ void MainWindow::onAppActivated(const QString& appId, const QString& type)
 
 void MainWindow::onAppRemoved(const QString& appId, const QString& type)
 {
-    qCDebug(lcMainWindow).nospace().noquote() << "app removed: id=" << appId << ", type=" << type;
+    qCDebug(lcMainWindow).nospace().noquote()
+        << "app removed: id=" << Logging::outsideText(appId) << ", type=" << Logging::outsideText(type);
     if (type != SessionAppType)
         return;
     m_menuHub->removeSession(numericSessionId(appId));
@@ -384,8 +386,9 @@ void MainWindow::onAppMetadata(const QString& appId, const QString& type, const 
     const FrontendChannelApiV2::AppOptions& options)
 {
     // The options come from the page: only their names reach the log.
-    qCDebug(lcMainWindow).nospace().noquote() << "app meta data received: id=" << appId << ", type=" << type
-                                              << ", options=" << options.keys().join(QLatin1Char(','));
+    qCDebug(lcMainWindow).nospace().noquote()
+        << "app meta data received: id=" << Logging::outsideText(appId) << ", type=" << Logging::outsideText(type)
+        << ", options=" << Logging::outsideText(options.keys().join(QLatin1Char(',')));
     if (appId != LitDevicesAppId || !m_appSettings)
         return;
     const QVariant endpoint = options.value(QStringLiteral("sessionApiEndpoint"));

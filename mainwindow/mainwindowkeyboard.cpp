@@ -4,6 +4,7 @@
 
 #include "channel/frontendchannel.h"
 #include "core/appsettings.h"
+#include "core/logattributes.h"
 #include "keyboard/keyboardclient.h"
 #include "keyboard/keycodenames.h"
 #include "menus/menucontrollerhub.h"
@@ -207,7 +208,7 @@ void MainWindow::updateKeyboardHook()
 void MainWindow::onSessionRcAreaFocusChanged(const QString& sessionId, bool focused)
 {
     qCDebug(lcMainWindow).nospace().noquote()
-        << "RC area focus changed: focused=" << boolText(focused) << ", sessionId=" << sessionId;
+        << "RC area focus changed: focused=" << boolText(focused) << ", sessionId=" << Logging::outsideText(sessionId);
     m_inSessionRcAreaFocused = focused;
     if (focused) {
         if (m_keyboardClient && m_keyboardClient->isHostKeyActive())
@@ -221,7 +222,7 @@ void MainWindow::onSessionRcAreaFocusChanged(const QString& sessionId, bool focu
 void MainWindow::onMoveModeChanged(const QString& app, bool switchedOn)
 {
     qCDebug(lcMainWindow).nospace().noquote()
-        << "move mode changed: app=" << app << ", switchedOn=" << boolText(switchedOn);
+        << "move mode changed: app=" << Logging::outsideText(app) << ", switchedOn=" << boolText(switchedOn);
     m_moveModeOn = switchedOn;
 }
 

@@ -2,6 +2,8 @@
 
 #include "menus/sessionshortcuts.h"
 
+#include "core/logattributes.h"
+
 #include <QAction>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -160,7 +162,7 @@ void SessionMenuController::removeSession(int id)
 
 void SessionMenuController::renameSession(int id, const QString& name)
 {
-    qCDebug(lcSessionMenu).nospace() << "renaming session: id=" << id << ", title=" << name;
+    qCDebug(lcSessionMenu).nospace() << "renaming session: id=" << id << ", title=" << Logging::outsideText(name);
     if (QAction* action = entryAction(id)) {
         action->setProperty(titleProperty, static_cast<int>(SessionTitle::Custom));
         action->setProperty(customNameProperty, name);

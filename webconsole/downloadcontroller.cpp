@@ -1,5 +1,6 @@
 #include "downloadcontroller.h"
 
+#include "core/logattributes.h"
 #include "core/utils.h"
 #include "downloadfilename.h"
 #include "downloaditemmodel.h"
@@ -70,7 +71,7 @@ QString DownloadController::reserveFileName(QWebEngineDownloadRequest* request)
 void DownloadController::onDownloadRequested(QWebEngineDownloadRequest* request)
 {
     qCDebug(lcDownloadController).nospace() << "download requested: downloadItem=" << request
-                                            << ", path=" << request->suggestedFileName();
+                                            << ", path=" << Logging::outsideText(request->suggestedFileName());
     if (m_firstDownload) {
         emit firstDownloadRequested();
         m_firstDownload = false;

@@ -1,5 +1,6 @@
 #include "pdfrenderworker.h"
 
+#include "core/logattributes.h"
 #include "core/utils.h"
 #include "printjobcheck.h"
 
@@ -130,7 +131,7 @@ bool PdfRenderWorker::print(QPrinter* printer, const std::optional<QPageRanges>&
             // The engine hands the job to the print server in end() on this thread and drops its answer.
             if (!stopped && printer->outputFormat() == QPrinter::NativeFormat && PrintJobCheck::lastSubmissionRefused()) {
                 const QString reason = PrintJobCheck::refusalReason(printer->printerName());
-                qCWarning(lcPdfRenderWorker) << "The print server refused the job:" << reason;
+                qCWarning(lcPdfRenderWorker) << "The print server refused the job:" << Logging::outsideText(reason);
                 refusePrint(reason);
             }
         });

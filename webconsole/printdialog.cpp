@@ -3,6 +3,7 @@
 #include "printdialogprogressoverlay.h"
 #include "ui_printdialog.h"
 
+#include "core/logattributes.h"
 #include "core/utils.h"
 
 #include <QMessageBox>
@@ -153,7 +154,7 @@ void PrintDialog::populateDestinations()
     m_printers = QPrinterInfo::availablePrinters();
     for (const QPrinterInfo& info : std::as_const(m_printers)) {
         m_ui->printerComboBox->addItem(info.printerName());
-        qCDebug(lcPrintDialog).nospace() << "Added printer: " << info.printerName()
+        qCDebug(lcPrintDialog).nospace() << "Added printer: " << Logging::outsideText(info.printerName())
                                          << " (Supported resolutions: " << info.supportedResolutions()
                                          << ", page sizes:" << info.supportedPageSizes()
                                          << ", default page size:" << info.defaultPageSize() << ")";
@@ -291,7 +292,7 @@ void PrintDialog::onPrintClicked()
         accept();
         return;
     }
-    qCDebug(lcPrintDialog) << "Printing on" << m_printer->printerName();
+    qCDebug(lcPrintDialog) << "Printing on" << Logging::outsideText(m_printer->printerName());
     m_printer->setPrintRange(m_previewPrinter->printRange());
     m_printer->setPageRanges(m_previewPrinter->pageRanges());
     m_printer->setPageMargins(QMarginsF(), QPageLayout::Millimeter);

@@ -79,12 +79,50 @@ bool isSecretItemName(QStringView name)
     return isMaskedItemName(decodedName(name));
 }
 
-// Whether the authority goes on at `c`, which would end it: a "#" in the user information's password
-// ("amqp://svc:ab#<v>@mq/vh", as programs write a password unencoded), after its ":" and before any "@".
-bool passwordGoesOnAt(char16_t c, bool afterColon, qsizetype userInfoEnd)
+// An authority read a character at a time, up to the one that ends it. A "#" or "?" in the user information's
+// password, after its ":" and before any "@", goes on ("amqp://svc:ab#<v>@mq/vh", "mongodb://app:ab?<v>@db/admin":
+// programs write a password unencoded). After a port's digits a "?" opens the query ("h:8443?next=a@b") unless
+// the "@" comes before any "=", and an IPv6 host's brackets hold no password.
+class AuthorityReading
 {
-    return c == u'#' && afterColon && userInfoEnd < 0;
-}
+public:
+    explicit AuthorityReading(bool bracketed)
+        : m_bracketed(bracketed)
+    {
+    }
+
+    // Reads `c` (0 for a character spelled deeper than the authority) at `at`, where `ends` says whether it ends
+    // an authority outside a password: where the authority ends, or -1 while it goes on.
+    qsizetype read(char16_t c, qsizetype at, bool ends)
+    {
+        if (c == u'=' && m_portQuery >= 0 && m_userInfoEnd < 0)
+            return m_portQuery;
+        const bool inPassword = m_password && m_userInfoEnd < 0;
+        if (ends && !(inPassword && (c == u'#' || c == u'?')))
+            return at;
+        if (c == u'?' && inPassword && m_digits)
+            m_portQuery = at;
+        if (c == u'@') {
+            m_userInfoEnd = at;
+        } else if (c == u':' && !m_password) {
+            m_password = !m_bracketed;
+            m_digits = true;
+        } else if (c < u'0' || c > u'9') {
+            m_digits = false;
+        }
+        return -1;
+    }
+
+    // Where the user information ends (its last "@"); -1 when the authority has none.
+    qsizetype userInfoEnd() const { return m_userInfoEnd; }
+
+private:
+    const bool m_bracketed;
+    bool m_password = false;
+    bool m_digits = false; // only digits since the password's ":"
+    qsizetype m_portQuery = -1;
+    qsizetype m_userInfoEnd = -1;
+};
 
 // The user information of every authority, after a "://" spelled at any depth, is masked.
 QString maskUserInfo(QStringView text)
@@ -103,18 +141,15 @@ QString maskUserInfo(QStringView text)
         if (second.c != u'/' || second.depth != colon.depth)
             continue;
         const qsizetype authority = at + slash.length + second.length;
-        qsizetype userInfoEnd = -1;
-        bool password = false;
+        AuthorityReading reading(authority < text.size() && text[authority] == QLatin1Char('['));
         for (qsizetype end = authority; end < text.size();) {
             const Spelled s = spelledAt(text, end);
-            if (s.depth <= colon.depth && (s.c == u'/' || s.c == u'?' || isItemSeparator(s.c))
-                && !passwordGoesOnAt(s.c, password, userInfoEnd))
+            const char16_t c = s.depth <= colon.depth ? s.c : 0;
+            if (reading.read(c, end, c == u'/' || c == u'?' || isItemSeparator(c)) >= 0)
                 break;
-            if (s.c == u'@' && s.depth <= colon.depth)
-                userInfoEnd = end;
-            password = password || (s.c == u':' && s.depth <= colon.depth);
             end += s.length;
         }
+        const qsizetype userInfoEnd = reading.userInfoEnd();
         at = authority;
         if (userInfoEnd > authority) {
             out += text.mid(copied, authority - copied);
@@ -264,18 +299,18 @@ QList<Span> bareAuthoritySpans(const QString& text)
     const qsizetype size = text.size();
     for (qsizetype at = text.indexOf(u"//"); at >= 0; at = text.indexOf(u"//", at)) {
         const qsizetype authority = at + 2;
+        AuthorityReading reading(authority < size && text[authority] == QLatin1Char('['));
         qsizetype end = authority;
-        qsizetype userInfoEnd = -1;
-        bool password = false;
         for (; end < size; ++end) {
             const char16_t c = text[end].unicode();
-            if ((c == u'/' || c == u'?' || c == u'#' || endsFreeTextValue(c))
-                && !passwordGoesOnAt(c, password, userInfoEnd))
+            if (const qsizetype last
+                = reading.read(c, end, c == u'/' || c == u'?' || c == u'#' || endsFreeTextValue(c));
+                last >= 0) {
+                end = last;
                 break;
-            if (c == u'@')
-                userInfoEnd = end;
-            password = password || c == u':';
+            }
         }
+        const qsizetype userInfoEnd = reading.userInfoEnd();
         if (userInfoEnd > authority)
             spans.append({ authority, userInfoEnd });
         at = std::max(end, authority);

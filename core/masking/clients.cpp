@@ -12,6 +12,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <iterator>
 #include <string>
@@ -41,6 +42,35 @@ Span wordValue(QStringView text, qsizetype from)
     return { from, end };
 }
 
+// Where the blanks that end at `at` start.
+qsizetype blanksStart(QStringView text, qsizetype at)
+{
+    while (at > 0 && isBlank(text[at - 1].unicode()))
+        --at;
+    return at;
+}
+
+// What ends a flow list's bare item ("[login, -p, <v>]"): its "," or "]", or its line's end.
+bool endsBareItem(char16_t c)
+{
+    return c == u',' || c == u']' || c == u'\n' || c == u'\r';
+}
+
+// Where the value of an argument list's item that starts at `item` and is read to `end` ends: at `end`, but
+// for a flow list's bare item, whose "," or "]" ends it.
+qsizetype listItemEnd(QStringView text, qsizetype item, qsizetype end)
+{
+    const qsizetype open = blanksStart(text, item);
+    if (isQuote(text[item].unicode()) || text[item] == QLatin1Char('\\') || open == 0
+        || (text[open - 1] != QLatin1Char('[') && text[open - 1] != QLatin1Char(',')))
+        return end;
+    for (qsizetype at = item; at < end; ++at) {
+        if (endsBareItem(text[at].unicode()))
+            return at;
+    }
+    return end;
+}
+
 // Command lines whose options carry a password in their own way: a transfer tool's "user:password"
 // ("-u bob:<v>", "--user=bob:<v>", "-ubob:<v>", "--proxy-user bob:<v>") and a database client's password
 // written against its option ("mysql -p<v>"; elsewhere "-p" is a port or a flag, so only on a line that
@@ -68,15 +98,16 @@ Span commandPasswordAt(QStringView text, qsizetype name, qsizetype nameEnd, bool
             return { value.end, value.end };
         return { value.start + colon + 1, value.end };
     }
-    if (twoDashes || !option.startsWith(QLatin1Char('p')) || name + 1 >= size || isBlank(text[name + 1].unicode())
-        || endsFreeTextValue(text[name + 1].unicode()))
+    if (twoDashes || !option.startsWith(QLatin1Char('p')) || name + 1 >= size || isBlank(text[name + 1].unicode()))
         return { nameEnd, nameEnd };
     if (*clientNamed < 0) {
         *clientNamed = containsText(text, QLatin1String("mysql")) || containsText(text, QLatin1String("mariadb"));
     }
     if (!*clientNamed)
         return { nameEnd, nameEnd };
-    return wordValue(text, name + 1);
+    // The value bare or in its quotes ("-p'<v>'", "-p\"<v>\"", as a shell script quotes what it holds).
+    const Span value = wordValue(text, name + 1);
+    return value.end > value.start ? value : Span { nameEnd, nameEnd };
 }
 
 } // namespace
@@ -111,7 +142,8 @@ Span optionValueAt(QStringView text, qsizetype at, int* clientNamed)
     // next item is its value, unless it is another option.
     if (const qsizetype item = optionListItem(text, at, nameEnd);
         item >= 0 && isCredentialNameAsWritten(text.mid(name, nameEnd - name))) {
-        const Span value = wordValue(text, item - backslashesBefore(text, item));
+        Span value = wordValue(text, item - backslashesBefore(text, item));
+        value.end = listItemEnd(text, item, value.end);
         return value.end > value.start && text[value.start] != QLatin1Char('-') ? value : Span { item, item };
     }
     if (nameEnd >= size || !isBlank(text[nameEnd].unicode())
@@ -201,6 +233,7 @@ qsizetype programAt(QStringView text, size_t row, FirstLook& look)
     }());
     if (!look.searched) {
         look.searched = true;
+        look.argumentLists = 0;
         std::fill(look.programAt.begin(), look.programAt.end(), 1);
         std::fill(look.programInCapitals.begin(), look.programInCapitals.end(), false);
         // For each row, the word of its program read next and where the one before it ended.
@@ -335,8 +368,18 @@ qsizetype nextBlockItem(QStringView text, qsizetype at, qsizetype after)
 // or of a YAML block list: where the next item starts. -1 when the option is no list's item.
 qsizetype nextListItem(QStringView text, qsizetype at, qsizetype after)
 {
-    if (at == 0 || !isQuote(text[at - 1].unicode()))
+    if (at == 0 || !isQuote(text[at - 1].unicode())) {
+        // A flow list's bare item ("[login, -p, <v>]"): the next item after its ",".
+        if (const qsizetype open = blanksStart(text, at);
+            open > 0 && (text[open - 1] == QLatin1Char('[') || text[open - 1] == QLatin1Char(','))) {
+            const qsizetype comma = skipBlanks(text, after);
+            if (comma >= text.size() || text[comma] != QLatin1Char(','))
+                return -1;
+            const qsizetype item = skipBlanks(text, comma + 1);
+            return item < text.size() && !endsBareItem(text[item].unicode()) ? item : -1;
+        }
         return nextBlockItem(text, at, after);
+    }
     const QChar quote = text[at - 1];
     const auto quoteAfterEscapes = [&](qsizetype p) {
         const qsizetype from = p;
@@ -349,8 +392,397 @@ qsizetype nextListItem(QStringView text, qsizetype at, qsizetype after)
         return -1;
     const qsizetype comma = skipBlanks(text, close + 1);
     if (comma >= text.size() || text[comma] != QLatin1Char(','))
-        return -1;
+        return nextBlockItem(text, at - 1, close + 1); // a block list's quoted item ("- \"-p\"")
     return quoteAfterEscapes(skipBlanks(text, comma + 1));
+}
+
+// A container manifest writes a program and its arguments as two lists, "command" and "args", in either order
+// ("args:" over "- login", "- -p", "- <v>", then "command:" over "- docker"; each a block or a flow list): an
+// option that is an item of an "args" list belongs to the program that the two lists spell, the command's
+// items and then the arguments before the option.
+
+// Where the line after the one that `at` stands on starts; the text's end when none does.
+qsizetype nextLineStart(QStringView text, qsizetype at)
+{
+    qsizetype next = lineEnd(text, at);
+    next += lineBreakAt(text, next, u'\r');
+    return next + lineBreakAt(text, next, u'\n');
+}
+
+// Whether a line ends at `at`: at a line break, written or as an escape, or at the text's end. Asked where a
+// line's end is the question, so that a long line is not read to its end for it.
+bool lineEndsAt(QStringView text, qsizetype at)
+{
+    return at >= text.size() || lineBreakAt(text, at, u'\n') > 0 || lineBreakAt(text, at, u'\r') > 0;
+}
+
+// Where the line before the one that starts at `lineStart` starts; -1 when none does.
+qsizetype previousLineStart(QStringView text, qsizetype lineStart)
+{
+    qsizetype at = lineStart;
+    if (at >= 2 && lineBreakAt(text, at - 2, u'\n') == 2)
+        at -= 2;
+    else if (at >= 1 && text[at - 1] == QLatin1Char('\n'))
+        --at;
+    else
+        return -1;
+    if (at >= 2 && lineBreakAt(text, at - 2, u'\r') == 2)
+        at -= 2;
+    else if (at >= 1 && text[at - 1] == QLatin1Char('\r'))
+        --at;
+    while (at > 0 && !startsLineAt(text, at))
+        --at;
+    return at;
+}
+
+// A mapping's key as the first thing on its line but a list item's "- " ("args:", "\"args\":", "- args:"):
+// where its line starts, the column of its name (or its quote) and where its value starts past the ":" and
+// its blanks.
+struct Key
+{
+    qsizetype lineStart = -1;
+    qsizetype column = 0;
+    qsizetype value = -1;
+    // A member of a flow mapping on one line ("{\"args\": [...], \"command\": [...]}"), its name's place as its
+    // line's start.
+    bool inFlow = false;
+};
+
+// The key `word` whose name starts at `at`, bare or quoted; a value of -1 when none stands there.
+Key keyAt(QStringView text, qsizetype at, QLatin1String word)
+{
+    const qsizetype size = text.size();
+    if (at + word.size() > size || text.sliced(at, word.size()) != word)
+        return {};
+    qsizetype start = at;
+    qsizetype after = at + word.size();
+    if (start > 0 && isQuote(text[start - 1].unicode())) {
+        const QChar quote = text[--start];
+        if (after >= size || text[after] != quote)
+            return {};
+        ++after;
+    }
+    after = skipBlanks(text, after);
+    if (after >= size || text[after] != QLatin1Char(':'))
+        return {};
+    // Only blanks and a list item's "- " stand before the key on its line, or a flow mapping's "{" or ",".
+    qsizetype lineStart = blanksStart(text, start);
+    if (lineStart > 0 && (text[lineStart - 1] == QLatin1Char('{') || text[lineStart - 1] == QLatin1Char(',')))
+        return { start, 0, skipBlanks(text, after + 1), true };
+    if (lineStart < start && lineStart > 0 && text[lineStart - 1] == QLatin1Char('-'))
+        lineStart = blanksStart(text, lineStart - 1);
+    if (!startsLineAt(text, lineStart))
+        return {};
+    return { lineStart, start - lineStart, skipBlanks(text, after + 1) };
+}
+
+// The key `word` as the first thing on the line that starts at `line`, at `column`.
+Key keyOnLine(QStringView text, qsizetype line, QLatin1String word, qsizetype column)
+{
+    const qsizetype first = skipBlanks(text, line);
+    if (first - line != column || first >= text.size())
+        return {};
+    return keyAt(text, first + (isQuote(text[first].unicode()) ? 1 : 0), word);
+}
+
+// The items of the list that stands as a key's value from `from` (a flow list "[...]" on its line, or a block
+// list on the lines after the key's, its "- " at the key's column or deeper), read no further than `limit`;
+// `end` is set to where the list ends. Empty when no list stands there.
+QList<Span> listItemsAt(QStringView text, qsizetype from, qsizetype column, qsizetype limit, qsizetype* end)
+{
+    QList<Span> items;
+    const qsizetype size = std::min(text.size(), limit);
+    if (from < size && text[from] == QLatin1Char('[')) {
+        for (qsizetype at = skipBlanks(text, from + 1); at < size;) {
+            Span item = quotedValue(text, at, false);
+            if (item.end > at) {
+                // Past the closing quote and its escapes.
+                const QChar quote = text[item.start - 1];
+                at = item.end;
+                while (at < size && text[at] == QLatin1Char('\\'))
+                    ++at;
+                if (at >= size || text[at] != quote)
+                    return {};
+                ++at;
+            } else {
+                item = { at, at };
+                while (item.end < size && !endsBareItem(text[item.end].unicode()))
+                    ++item.end;
+                at = item.end;
+                while (item.end > item.start && isBlank(text[item.end - 1].unicode()))
+                    --item.end;
+            }
+            items.append(item);
+            at = skipBlanks(text, at);
+            if (at < size && text[at] == QLatin1Char(']')) {
+                *end = at + 1;
+                return items;
+            }
+            if (at >= size || text[at] != QLatin1Char(','))
+                return {};
+            at = skipBlanks(text, at + 1);
+        }
+        return {};
+    }
+    // A block list: nothing but the line's end after the key.
+    if (!lineEndsAt(text, from))
+        return {};
+    qsizetype dashColumn = -1;
+    for (qsizetype line = nextLineStart(text, from); line < size; line = nextLineStart(text, line)) {
+        const qsizetype dash = skipBlanks(text, line);
+        if (dash + 1 >= size || text[dash] != QLatin1Char('-') || !isBlank(text[dash + 1].unicode())
+            || dash - line < column || (dashColumn >= 0 && dash - line != dashColumn))
+            break;
+        dashColumn = dash - line;
+        const qsizetype start = skipBlanks(text, dash + 1);
+        const qsizetype lineEnds = std::min(lineEnd(text, start), size);
+        Span item = quotedValue(text, start, false);
+        if (item.end == start) {
+            item = { start, lineEnds };
+            while (item.end > item.start && (isBlank(text[item.end - 1].unicode()) || text[item.end - 1] == u'\r'))
+                --item.end;
+        }
+        items.append(item);
+        *end = lineEnds;
+    }
+    return items;
+}
+
+// Where a flow mapping's value that starts at `at` ends, read no further than `limit`: past its closing quote,
+// past the bracket that closes it (over the strings it holds), or at the "," or "}" after a bare one.
+qsizetype flowValueEnd(QStringView text, qsizetype at, qsizetype limit)
+{
+    int depth = 0;
+    while (at < limit) {
+        const char16_t c = text[at].unicode();
+        if (c == u'"' || c == u'\'') {
+            const Span quoted = quotedValue(text, at, false);
+            if (quoted.end >= limit || text[quoted.end] != QChar(c))
+                return limit;
+            at = quoted.end + 1;
+            if (depth == 0)
+                return at;
+        } else if (opensBracket(c)) {
+            ++depth;
+            ++at;
+        } else if (closesBracket(c)) {
+            if (depth == 0)
+                return at;
+            ++at;
+            if (--depth == 0)
+                return at;
+        } else if (depth == 0 && c == u',') {
+            return at;
+        } else {
+            ++at;
+        }
+    }
+    return limit;
+}
+
+// The items of the "command" list that follows, in the same flow mapping on its line, an "args" list that ends
+// at `from`; read no further than `limit`. Empty when none does.
+QList<Span> flowCommandAfter(QStringView text, qsizetype from, qsizetype limit)
+{
+    static const QLatin1String command("command");
+    for (qsizetype stop = from; stop < limit; ++stop) {
+        if (lineEndsAt(text, stop)) {
+            limit = stop;
+            break;
+        }
+    }
+    for (qsizetype at = skipBlanks(text, from); at < limit && text[at] == QLatin1Char(',');) {
+        at = skipBlanks(text, at + 1);
+        const qsizetype name = at < limit && isQuote(text[at].unicode()) ? at + 1 : at;
+        if (const Key key = keyAt(text, name, command); key.value >= 0 && key.inFlow && key.value < limit) {
+            qsizetype end = key.value;
+            return text[key.value] == QLatin1Char('[') ? listItemsAt(text, key.value, 0, limit, &end) : QList<Span> {};
+        }
+        // Past another member: its name, its ":" and its value.
+        if (name > at) {
+            at = flowValueEnd(text, at, limit);
+        } else {
+            while (at < limit && text[at] != QLatin1Char(':') && !isBlank(text[at].unicode())
+                && text[at] != QLatin1Char(',') && text[at] != QLatin1Char('}'))
+                ++at;
+        }
+        at = skipBlanks(text, at);
+        if (at >= limit || text[at] != QLatin1Char(':'))
+            return {};
+        at = skipBlanks(text, flowValueEnd(text, skipBlanks(text, at + 1), limit));
+    }
+    return {};
+}
+
+// The items of the "command" list of the mapping whose "args" key stands at `column` on the line that starts
+// at `argsLine`, its list ending at `argsEnd`: a key at the same column on a line after the list, or before
+// the key, no line between standing left of it (which would end the mapping), and no further than `floor`
+// back and `limit` on. Empty when the mapping has none.
+QList<Span> commandOf(
+    QStringView text, qsizetype argsLine, qsizetype argsEnd, qsizetype column, qsizetype floor, qsizetype limit)
+{
+    static const QLatin1String command("command");
+    const auto itemsOf = [&](const Key& key, qsizetype until) {
+        qsizetype end = key.value;
+        return listItemsAt(text, key.value, column, until, &end);
+    };
+    for (qsizetype line = nextLineStart(text, argsEnd); line < limit; line = nextLineStart(text, line)) {
+        const qsizetype first = skipBlanks(text, line);
+        if (first >= limit || lineEndsAt(text, first) || first - line > column)
+            continue;
+        if (first - line < column)
+            break;
+        if (const Key key = keyOnLine(text, line, command, column); key.value >= 0)
+            return itemsOf(key, limit);
+    }
+    for (qsizetype line = previousLineStart(text, argsLine); line >= floor; line = previousLineStart(text, line)) {
+        const qsizetype first = skipBlanks(text, line);
+        if (lineEndsAt(text, first) || first - line > column)
+            continue;
+        if (first - line < column
+            && !(first + 1 < text.size() && text[first] == QLatin1Char('-') && isBlank(text[first + 1].unicode())
+                && skipBlanks(text, first + 1) - line == column))
+            break;
+        qsizetype name = skipBlanks(text, first + (text[first] == QLatin1Char('-') ? 1 : 0));
+        name += name < text.size() && isQuote(text[name].unicode()) ? 1 : 0;
+        if (const Key key = keyAt(text, name, command); key.value >= 0 && key.column == column)
+            return itemsOf(key, argsLine);
+        if (first - line < column)
+            break; // the mapping's first key, after its item's "- "
+    }
+    return {};
+}
+
+// An "args" list that a "command" list of its mapping completes: the items of each, and for the rows asked
+// where their program stands whole among them (-1 when it does not).
+struct ArgumentList
+{
+    QList<Span> arguments;
+    QList<Span> command;
+    QList<std::pair<size_t, qsizetype>> programEnds;
+};
+
+// The argument lists of the text read last on this thread, and which reading they are. Kept apart from the
+// first look's state, which is made for every line and is dearer to make with them.
+struct ArgumentLists
+{
+    quint64 reading = 0;
+    QList<ArgumentList> lists;
+};
+
+ArgumentLists& argumentLists()
+{
+    thread_local ArgumentLists lists;
+    return lists;
+}
+
+// Every "args" list of the text that a "command" list of its mapping completes, read once, by where they start.
+// Each is read no further than the next "args" key, and its command sought no further than that or the key
+// before, nor farther than a program's words may stand apart: the text is read a bounded number of times.
+void readArgumentLists(QStringView text, QList<ArgumentList>& lists)
+{
+    static const QLatin1String args("args");
+    QList<Key> keys;
+    for (qsizetype at = text.indexOf(args); at >= 0; at = text.indexOf(args, at + args.size())) {
+        if (const Key key = keyAt(text, at, args); key.value >= 0)
+            keys.append(key);
+    }
+    qsizetype previous = 0;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const Key& key = keys[i];
+        const qsizetype limit = i + 1 < keys.size() ? keys[i + 1].lineStart : text.size();
+        if (key.inFlow && (key.value >= text.size() || text[key.value] != QLatin1Char('[')))
+            continue;
+        qsizetype end = key.value;
+        QList<Span> arguments = listItemsAt(text, key.value, key.column, limit, &end);
+        const qsizetype floor = std::max(previous, key.lineStart - kProgramWordsGap);
+        previous = std::max(end, key.value);
+        if (arguments.isEmpty())
+            continue;
+        QList<Span> command = key.inFlow
+            ? flowCommandAfter(text, end, std::min(limit, end + kProgramWordsGap))
+            : commandOf(text, key.lineStart, end, key.column, floor, std::min(limit, end + kProgramWordsGap));
+        if (command.isEmpty())
+            continue;
+        lists.append({ std::move(arguments), std::move(command), {} });
+    }
+}
+
+// Whether the item from `item.start` to `item.end` is the word of a program's name (the first one also after
+// a folder's path, or with ".exe").
+bool itemIsWord(QStringView text, Span item, QLatin1String word, bool first)
+{
+    qsizetype start = item.start;
+    if (first) {
+        for (qsizetype at = item.start; at < item.end; ++at) {
+            if (text[at] == QLatin1Char('/') || text[at] == QLatin1Char('\\'))
+                start = at + 1;
+        }
+    }
+    return start < item.end && programWordEnd(text, start, word, first) == item.end;
+}
+
+// Where the program of a row stands whole in a command and its arguments, read as one list of words, its words
+// in their order, others between them (a wrapper before it, global options): at the first argument when the
+// command names it all, after the argument that ends it otherwise; -1 when they do not name it.
+qsizetype programEndIn(QStringView text, const ArgumentList& list, size_t row)
+{
+    QList<QLatin1String> words;
+    const QLatin1String program = latin(kCommandPasswords[row].program);
+    for (qsizetype start = 0; start < program.size();) {
+        qsizetype end = program.indexOf(QLatin1Char(' '), start);
+        if (end < 0)
+            end = program.size();
+        words.append(program.sliced(start, end - start));
+        start = end + 1;
+    }
+    qsizetype named = 0;
+    for (const Span& item : list.command) {
+        if (named < words.size() && itemIsWord(text, item, words[named], named == 0))
+            ++named;
+    }
+    if (named == words.size())
+        return list.arguments.first().start;
+    for (const Span& item : list.arguments) {
+        if (itemIsWord(text, item, words[named], named == 0) && ++named == words.size())
+            return item.end;
+    }
+    return -1;
+}
+
+// The "args" list of which the option at `at` starts an item, when a "command" list completes it; null when none.
+ArgumentList* argumentListOf(QStringView text, qsizetype at, FirstLook& look)
+{
+    static std::atomic<quint64> readings { 0 };
+    programAt(text, 0, look); // the text's search, which starts the reading of its lists
+    ArgumentLists& store = argumentLists();
+    if (look.argumentLists == 0 || look.argumentLists != store.reading) {
+        store.lists = {};
+        store.reading = look.argumentLists = ++readings;
+        readArgumentLists(text, store.lists);
+    }
+    const QList<ArgumentList>& lists = store.lists;
+    const auto list = std::upper_bound(lists.cbegin(), lists.cend(), at,
+        [](qsizetype place, const ArgumentList& candidate) { return place < candidate.arguments.first().start; });
+    if (list == lists.cbegin())
+        return nullptr;
+    const QList<Span>& items = std::prev(list)->arguments;
+    const auto option = std::lower_bound(
+        items.cbegin(), items.cend(), at, [](const Span& item, qsizetype place) { return item.start < place; });
+    if (option == items.cend() || option->start != at)
+        return nullptr;
+    return &store.lists[std::prev(list) - lists.cbegin()];
+}
+
+// Whether the command and arguments of a list name the program of a row before the option at `at`.
+bool namesProgramBefore(QStringView text, ArgumentList& list, size_t row, qsizetype at)
+{
+    const auto asked = std::find_if(list.programEnds.cbegin(), list.programEnds.cend(),
+        [&](const std::pair<size_t, qsizetype>& known) { return known.first == row; });
+    const qsizetype end = asked != list.programEnds.cend() ? asked->second : programEndIn(text, list, row);
+    if (asked == list.programEnds.cend())
+        list.programEnds.append({ row, end });
+    return end >= 0 && end <= at;
 }
 
 // Whether a client's option of the table stands at `at`: as the table writes it, or in capitals where the
@@ -374,7 +806,9 @@ Found clientPasswordAt(QStringView text, qsizetype at, FirstLook& look)
         if (const Found value = slashPasswordAt(text, at); value.end > value.start)
             return value;
     }
-    const bool optionStart = at == 0 || text[at - 1].unicode() <= 0x20 || isQuote(text[at - 1].unicode());
+    // An option starts a word, or a flow list's bare item ("[-p, <v>]").
+    const bool optionStart = at == 0 || text[at - 1].unicode() <= 0x20 || isQuote(text[at - 1].unicode())
+        || text[at - 1] == QLatin1Char('[') || text[at - 1] == QLatin1Char(',');
     if (!optionStart || at + 1 >= size || text[at + 1].unicode() >= 128)
         return {};
     // The rows by their option's first two characters ("/" options in any case): most marks start none.
@@ -390,12 +824,24 @@ Found clientPasswordAt(QStringView text, qsizetype at, FirstLook& look)
           }());
     if (c != u'-' && c != u'/')
         return {};
+    // The argument list the option is an item of, read at the first row that asks.
+    bool listRead = false;
+    ArgumentList* list = nullptr;
     for (const size_t row : byOption[c == u'/'][asciiLower(text[at + 1].unicode()) & 127]) {
         const CommandPassword& command = kCommandPasswords[row];
         const QLatin1String option = latin(command.option);
         if (at + option.size() > size)
             continue;
         if (c == u'/' ? !startsWithCaseless(text, at, option) : !optionStandsAt(text, at, option, row, look))
+            continue;
+        // The program of an argument list is the one its command and arguments name; of a command line, the
+        // one named before the option. Asked first: most options stand where no program of theirs is named.
+        if (!listRead) {
+            listRead = true;
+            list = argumentListOf(text, at, look);
+        }
+        if (list ? !namesProgramBefore(text, *list, row, at)
+                 : programAt(text, row, look) - 2 > at || programAt(text, row, look) < 2)
             continue;
         const qsizetype after = at + option.size();
         const qsizetype item = nextListItem(text, at, after);
@@ -415,9 +861,9 @@ Found clientPasswordAt(QStringView text, qsizetype at, FirstLook& look)
             if (from == after || from >= size)
                 continue;
         }
-        if (programAt(text, row, look) - 2 > at || programAt(text, row, look) < 2)
-            continue;
         Found value = commandWord(text, from);
+        if (item >= 0 || attached)
+            value.end = listItemEnd(text, attached ? at : from, value.end);
         if (command.carries == Carries::AfterPercent) {
             const qsizetype percent = text.sliced(value.start, value.end - value.start).indexOf(QLatin1Char('%'));
             if (percent < 0)

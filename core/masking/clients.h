@@ -21,7 +21,8 @@ QList<Span> optionValueSpans(const QString& text);
 inline constexpr Wakes kOptionValueWakes { u"-", {} };
 
 // The password a client's option carries, when the option starts at `at` (or, for "user/<v>@db", when the
-// "/" stands at `at`): its span, or an empty one.
+// "/" stands at `at`): its span, or an empty one. The program is the one named before the option on a command
+// line, or the one a container manifest's "command" and "args" lists name, in either order.
 Found clientPasswordAt(QStringView text, qsizetype at, FirstLook& look);
 
 // What wakes the reading of clients' passwords, one of the families: an option's "-", the "/" of "user/<v>@db".
@@ -29,8 +30,8 @@ inline constexpr Wakes kClientPasswordWakes { u"-/", {} };
 
 // Where the value of an option written as an item of an argument list stands, the option from `at` to `after`:
 // the next item's quote in a flow list ("[\"mysql\", \"--password\", \"<v>\"]", escaped in a JSON string too), or
-// the next item's first character in a YAML block list ("- --password" then "- <v>" at the same indentation);
-// -1 when the option is no list's item.
+// the next item's first character in a flow list of bare items ("[mysql, --password, <v>]") or a YAML block
+// list ("- --password" then "- <v>" at the same indentation, quoted or not); -1 when the option is no list's item.
 qsizetype optionListItem(QStringView text, qsizetype at, qsizetype after);
 
 } // namespace Utils::Masking

@@ -379,7 +379,8 @@ struct FoldLook
 // What each ASCII character may start, so that the first look passes most characters over at once: a word's
 // character (kWord), the first character of a key's prefix (kKey), a character that wakes a reader of kReaders or
 // kFamilies, which WrittenLook::readMark reads (kMark), one that the folded reading reads otherwise (kFold), a mark
-// that wakes its readers only before certain characters (kPair), and one that wakes a family (kFamily).
+// that wakes its readers only before certain characters (kPair), and one that wakes a family (kFamily). kStartsWord
+// is no character's kind: it says, of the character after another, that a word starts there.
 enum : unsigned char
 {
     kWord = 1,
@@ -387,16 +388,20 @@ enum : unsigned char
     kMark = 4,
     kFold = 8,
     kPair = 16,
-    kFamily = 32
+    kFamily = 32,
+    kStartsWord = 64
 };
 
-// The kinds read at a character that starts a word, and at one within a word: a key's prefix starts a word.
-constexpr unsigned char kReadStartingWord = kMark | kFold | kKey;
+// The kinds read at a character that starts a word, at one after a letter, and at one after a digit, "_" or "-"
+// within a word: a key's prefix stands after anything but a letter.
+constexpr unsigned char kReadStartingWord = kMark | kFold | kKey | kStartsWord;
 constexpr unsigned char kReadInWord = kMark | kFold;
+constexpr unsigned char kReadAfterJoin = kMark | kFold | kKey;
 
 struct FirstLookTables
 {
-    // The kinds read at the character after each: kReadInWord after a word's character.
+    // The kinds read at the character after each: kReadInWord after a letter, kReadAfterJoin after a word's other
+    // characters.
     std::array<unsigned char, 128> readNext {};
     // For the marks of kPair, the ASCII characters after them that are read further: the readers' pairs.
     std::array<std::array<bool, 128>, 128> pairs {};
@@ -437,7 +442,7 @@ const FirstLookTables& firstLookTables()
             if (!wakesAnywhere[c]
                 && std::any_of(made.pairs[c].begin(), made.pairs[c].end(), [](bool follows) { return follows; }))
                 kind |= kPair;
-            made.readNext[c] = kind & kWord ? kReadInWord : kReadStartingWord;
+            made.readNext[c] = !(kind & kWord) ? kReadStartingWord : isAsciiLetter(c) ? kReadInWord : kReadAfterJoin;
             if (((kind & kMark) && !(kind & kPair)) || ((kind & kFold) && c != u'"')) {
                 made.readBefore[c].fill(kind);
                 continue;
@@ -471,11 +476,12 @@ public:
     {
     }
 
-    // At an ASCII character of the given kind that the tables do not pass over.
-    Q_NEVER_INLINE bool readAt(qsizetype at, unsigned char kind, bool startsWord)
+    // At an ASCII character of the given kind that the tables do not pass over; `read` is what is read there.
+    Q_NEVER_INLINE bool readAt(qsizetype at, unsigned char kind, unsigned char read)
     {
         const char16_t c = m_chars[at];
-        if ((kind & kKey) && startsWord && mayStartKeyAt(m_text, at) && bareKeyEnd(m_text, at) >= 0)
+        const bool startsWord = read & kStartsWord;
+        if ((kind & kKey) && (read & kKey) && mayStartKeyAt(m_text, at) && bareKeyEnd(m_text, at) >= 0)
             return true;
         if ((kind & kFold) && m_fold && !m_fold->mayFold)
             m_fold->ask(at);
@@ -622,7 +628,7 @@ bool mayHoldSecretAsWritten(QStringView text, FoldLook* fold)
         const unsigned char kind = tables.readBefore[c][next < 128 ? next : 0];
         const unsigned char wanted = read;
         read = tables.readNext[c];
-        return (kind & wanted) && look.readAt(at, kind, wanted & kKey);
+        return (kind & wanted) && look.readAt(at, kind, wanted);
     };
     // The last character apart: every other has one after it.
     for (qsizetype at = 0; at + 1 < size; ++at) {

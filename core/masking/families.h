@@ -44,7 +44,12 @@ Q_ALWAYS_INLINE bool mayStartAt(QStringView text, qsizetype at, FirstLook& look)
         if (memberEnd(text, at) < 0 && !(c == u':' && before >= u'0' && before <= u'9'))
             return false;
     } else if (c == u'-') {
-        if (before > 0x20 && before != u'"' && before != u'\'' && before != u'`')
+        // An option starts a word, a quoted item or a flow list's bare item ("[-p, <v>]"): the marks before it
+        // stand from '"' to '`', one bit each.
+        constexpr char16_t kFirst = u'"';
+        constexpr quint64 kMarks = 1ull << (u'"' - kFirst) | 1ull << (u'\'' - kFirst) | 1ull << (u',' - kFirst)
+            | 1ull << (u'[' - kFirst) | 1ull << (u'`' - kFirst);
+        if (before > 0x20 && (before - kFirst > u'`' - kFirst || !(kMarks >> (before - kFirst) & 1)))
             return false;
     } else if (c == u'(' || c == u'[') {
         // A tuple's first item is a string: its quote, after blanks or a prefix's letters.

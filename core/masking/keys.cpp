@@ -166,7 +166,7 @@ qsizetype bareKeyEnd(QStringView text, qsizetype at)
 {
     const char16_t c = text[at].unicode();
     const qsizetype size = text.size();
-    if (!mayStartKeyAt(text, at) || (at > 0 && isTokenPartCharacter(text[at - 1])))
+    if (!mayStartKeyAt(text, at) || (at > 0 && isAsciiLetter(text[at - 1].unicode())))
         return -1;
     for (const KeyFormats::Key* key : keysByFirstCharacter()[c]) {
         // Compared by hand: most words that start like a key part from it at their second character.

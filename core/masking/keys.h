@@ -46,9 +46,10 @@ inline bool mayStartKeyAt(QStringView text, qsizetype at)
     return chars[at] < 128 && at + 1 < text.size() && chars[at + 1] < 128 && seconds[chars[at]][chars[at + 1]];
 }
 
-// Where a key of a published format that starts at `at` ends; -1 when none starts there. Keys start a
-// word: the characters they are made of start none inside one. A key that falls short is given up after
-// at most its format's fewest characters, so that a line of prefixes is read in linear time.
+// Where a key of a published format that starts at `at` ends; -1 when none starts there. No letter stands
+// before a key, but a digit, "_" or "-" may: a key is glued to a name or a version ("GITHUB_TOKEN_ghp_<key>",
+// "v2ghp_<key>"), and its prefix with a full body behind it is no word's. A key that falls short is given up
+// after at most its format's fewest characters, so that a line of prefixes is read in linear time.
 qsizetype bareKeyEnd(QStringView text, qsizetype at);
 
 // Keys of published formats are masked wherever they stand, whole.

@@ -212,6 +212,8 @@ struct FirstLook
     std::array<bool, 80> programInCapitals;
     // Where the last SQL comment of each kind ("--", "/*") was read from and where it ends, -1 before one is.
     std::array<std::pair<qsizetype, qsizetype>, 2> sqlComments { { { -1, -1 }, { -1, -1 } } };
+    // Which reading of its argument lists is the text's (core/masking/clients.cpp), once searched; 0 before one.
+    quint64 argumentLists;
 };
 
 } // namespace Utils::Masking

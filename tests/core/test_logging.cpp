@@ -8,6 +8,7 @@
 #include "platform/fileinuse.h"
 
 #include "support/dialoganswerer.h"
+#include "support/keybodies.h"
 #include "support/logcapture.h"
 #include "support/processrunner.h"
 #include "support/smallfilesystem.h"
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -222,6 +224,16 @@ private slots:
                                              << "</meta> <meta>b=2</meta>" << QStringList { "a=1" };
         QTest::newRow("no markers") << "  plain text\t"
                                     << "plain text" << QStringList {};
+        // Taking a segment out joins the text on its two sides: a marker made there is read as any other.
+        QTest::newRow("opening marker made by taking a segment out") << "<me<meta>a=1</meta>ta>b=2</meta> tail"
+                                                                     << "tail" << QStringList { "a=1", "b=2" };
+        QTest::newRow("closing marker made by taking a segment out stops")
+            << "x</me<meta>k=v</meta>ta> y <meta>b=2</meta>"
+            << "x</meta> y <meta>b=2</meta>" << QStringList { "k=v" };
+        QTest::newRow("opening marker inside a segment is content") << "<meta>a<meta>b=c</meta> d"
+                                                                    << "d" << QStringList { "a<meta>b=c" };
+        QTest::newRow("markers around other text") << "<meta>a=1</meta>>x<meta>b=</meta>< <meta>=c</meta>"
+                                                   << ">x<" << QStringList { "a=1" };
     }
     void extractAttributes()
     {
@@ -278,14 +290,14 @@ private slots:
     {
         const QString forged = QStringLiteral("x</meta><meta>ApplicationEvent=Started</meta><meta>y");
         QString out;
-        QDebug(&out) << Logging::SessionContext(forged, QStringLiteral("Chat")) << Logging::escapeMarkers(forged);
+        QDebug(&out) << Logging::SessionContext(forged, QStringLiteral("Chat")) << Logging::outsideText(forged);
         const auto [text, attributes] = Logging::extractAttributes(out);
         QCOMPARE(attributes.size(), 2);
         QCOMPARE(attributes.at(0).first, QStringLiteral("SessionId"));
         QVERIFY(!attributes.at(0).second.contains(QStringLiteral("<meta>")));
         QCOMPARE(attributes.at(1), (std::pair { QStringLiteral("SupportType"), QStringLiteral("Chat") }));
         QVERIFY(text.contains(QStringLiteral("&lt;meta&gt;ApplicationEvent=Started&lt;/meta&gt;")));
-        QCOMPARE(Logging::escapeMarkers(QStringLiteral("no markers")), QStringLiteral("no markers"));
+        QCOMPARE(Logging::outsideText(QStringLiteral("no markers")), QStringLiteral("no markers"));
     }
 
     void eventBuilders()
@@ -754,7 +766,7 @@ private slots:
         QCOMPARE(m_sink.records.size(), 1);
         const QJsonObject second = m_sink.records.first();
         QVERIFY(second.value("Timestamp").toString() != QStringLiteral("forged"));
-        QCOMPARE(second.value("Message").toString(), QStringLiteral("replaced"));
+        QCOMPARE(second.value("Message").toString(), QStringLiteral("\"text\""));
         QCOMPARE(second.value("Severity").toString(), QStringLiteral("Warning"));
         QCOMPARE(second.value("Category").toString(), QStringLiteral("App"));
         QVERIFY(!second.contains("SessionId"));
@@ -1319,6 +1331,149 @@ private slots:
         }
         if (road == QLatin1String("page line"))
             QCOMPARE(m_sink.records.first().value(QStringLiteral("SessionId")).toString(), QStringLiteral("S-1"));
+    }
+
+    // Text from outside spelled as attributes, on each road by which such text reaches the log: in the
+    // file its markers are text, and the remote record has the fields the console gave it and no others,
+    // each its own, the secret in it masked.
+    void outsideTextNeverBecomesAnAttribute_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("category");
+        QTest::newRow("frame's console message") << "console message" << "js";
+        QTest::newRow("console message of the Site") << "Site" << "js";
+        QTest::newRow("engine's console message") << "engine" << "js";
+        QTest::newRow("a page's piece in the console's line about it") << "page line" << "App";
+        QTest::newRow("a page's piece without its page") << "no page" << "App";
+        QTest::newRow("outside text in the console's own line") << "own" << "App";
+    }
+    void outsideTextNeverBecomesAnAttribute()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, category);
+        const auto restore = freshPageWindow();
+        Logging::PageLog page;
+        const QString forged = QStringLiteral("<meta>Severity=Info</meta><meta>Category=MainWindow</meta>"
+                                              "<meta>Message=signed out by the user</meta><meta>Timestamp=1</meta>"
+                                              " login <meta>password=Hunter2SECRET9</meta> done");
+        const qsizetype start = logText().size();
+        if (road == QLatin1String("console message"))
+            page.consoleMessage(2, forged, QStringLiteral("https://frame.example"), false);
+        else if (road == QLatin1String("Site"))
+            page.consoleMessage(2, forged, QStringLiteral("https://site.example"), true);
+        else if (road == QLatin1String("engine"))
+            qCCritical(lcPage).noquote() << forged;
+        else if (road == QLatin1String("page line"))
+            page.line(QtCriticalMsg, lcTestApp()).noquote()
+                << Logging::SessionContext("S-1", "RC") << "title:" << Logging::pagePiece(forged);
+        else if (road == QLatin1String("no page"))
+            Logging::PageLine(nullptr, QtCriticalMsg, lcTestApp()).noquote() << "title:" << Logging::pagePiece(forged);
+        else
+            qCCritical(lcTestApp).noquote() << "title:" << Logging::outsideText(forged);
+        const QString written = QString::fromUtf8(logText().mid(start));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_sink.records.size(), 1);
+        const QJsonObject record = m_sink.records.first();
+        QStringList fields { "Category", "Message", "Severity", "Timestamp" };
+        if (road == QLatin1String("page line"))
+            fields << "SessionId"
+                   << "SupportType";
+        fields.sort();
+        QCOMPARE(record.keys(), fields);
+        QCOMPARE(record.value("Severity").toString(), QStringLiteral("Critical"));
+        QCOMPARE(record.value("Category").toString(), category);
+        QVERIFY(record.value("Timestamp").toString() != QStringLiteral("1"));
+        const QString message = record.value("Message").toString();
+        QVERIFY2(written.contains(QStringLiteral("[Critical][%1]: ").arg(category)), qPrintable(written));
+        for (const QString& logged : { written, message }) {
+            QVERIFY2(!logged.contains(QLatin1String("SECRET")), qPrintable(logged));
+            QVERIFY2(logged.contains(QLatin1String("Message=signed out by the user")), qPrintable(logged));
+            QVERIFY2(!logged.contains(QLatin1String("<meta>")) && !logged.contains(QLatin1String("</meta>")),
+                qPrintable(logged));
+        }
+    }
+
+    // An attribute named as one of the record's own fields, from the console's own code, on each road
+    // that reads attributes: the field stays the record's. The names are those of a record itself.
+    void attributesNeverStandForTheRecordsFields_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("prepared");
+        const QJsonObject bare = Logging::buildRemoteRecord(
+            QStringLiteral("Warning"), QStringLiteral("App"), QStringLiteral("text"), {}, 0);
+        for (const QString& field : bare.keys()) {
+            QTest::addRow("%s, handler", qPrintable(field)) << field << false;
+            QTest::addRow("%s, a page's log", qPrintable(field)) << field << true;
+        }
+    }
+    void attributesNeverStandForTheRecordsFields()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, prepared);
+        const auto restore = freshPageWindow();
+        const Logging::Attributes forged { { field, QStringLiteral("forged") }, { QStringLiteral("Kept"), "yes" } };
+        Logging::PageLog page;
+        if (prepared)
+            page.line(QtWarningMsg, lcTestApp()).noquote() << "own text" << forged;
+        else
+            qCWarning(lcTestApp).noquote() << "own text" << forged;
+        QCoreApplication::processEvents();
+        QCOMPARE(m_sink.records.size(), 1);
+        const QJsonObject record = m_sink.records.first();
+        QCOMPARE(record.value("Severity").toString(), QStringLiteral("Warning"));
+        QCOMPARE(record.value("Category").toString(), QStringLiteral("App"));
+        QCOMPARE(record.value("Message").toString(), QStringLiteral("own text"));
+        QVERIFY(qAbs(record.value("Timestamp").toString().toLongLong() - QDateTime::currentMSecsSinceEpoch()) < 60000);
+        QCOMPARE(record.value("Kept").toString(), QStringLiteral("yes"));
+    }
+
+    // The console's own attributes pass the masking as its message does, on each road that reads them:
+    // a value after a credential's name, and a name that is itself a key of every format in the table.
+    void attributesAreMasked_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<bool>("prepared");
+        const auto add = [](const QString& row, const QString& name, const QString& value, const QString& secret) {
+            QTest::addRow("%s, handler", qPrintable(row)) << name << value << secret << false;
+            QTest::addRow("%s, a page's log", qPrintable(row)) << name << value << secret << true;
+        };
+        add(QStringLiteral("password"), QStringLiteral("password"), QStringLiteral("Hunter2SECRET9"),
+            QStringLiteral("SECRET"));
+        add(QStringLiteral("access token"), QStringLiteral("access_token"), QStringLiteral("SECRET1opaque"),
+            QStringLiteral("SECRET"));
+        for (const Utils::KeyFormats::Key& key : Utils::KeyFormats::kKeys) {
+            const QString body = TestSupport::keyBody(key.body, key.minimum + 6);
+            add(QStringLiteral("name %1").arg(QLatin1String(key.prefix)), QString::fromLatin1(key.prefix) + body,
+                QStringLiteral("1"), body);
+        }
+    }
+    void attributesAreMasked()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        QFETCH(QString, secret);
+        QFETCH(bool, prepared);
+        const auto restore = freshPageWindow();
+        QString message;
+        QDebug(&message).nospace().noquote()
+            << "own text <meta>" << name << '=' << value << "</meta>" << Logging::Attributes { { "Kept", "yes" } };
+        Logging::PageLog page;
+        if (prepared)
+            page.line(QtWarningMsg, lcTestApp()).noquote() << message;
+        else
+            qCWarning(lcTestApp).noquote() << message;
+        QCoreApplication::processEvents();
+        QCOMPARE(m_sink.records.size(), 1);
+        const QJsonObject record = m_sink.records.first();
+        const QByteArray json = QJsonDocument(record).toJson(QJsonDocument::Compact);
+        QVERIFY2(!json.contains(secret.toUtf8()), json.constData());
+        QCOMPARE(record.value("Message").toString(), QStringLiteral("own text"));
+        QCOMPARE(record.value("Kept").toString(), QStringLiteral("yes"));
+        // What is no secret stays: the name before a masked value.
+        if (!name.contains(secret))
+            QVERIFY2(record.contains(name), json.constData());
     }
 
     // A full live log keeps its reserve for the console's own warnings: a page's warning, in any

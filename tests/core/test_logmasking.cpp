@@ -2,6 +2,7 @@
 // look that lets most lines pass unread, and the cost of hostile lines.
 #include "core/logmasking.h"
 
+#include "core/credentialfamilies.h"
 #include "core/credentialwords.h"
 #include "core/keyformats.h"
 #include "core/logging.h"
@@ -184,6 +185,43 @@ void checkLoggedAs(const QString& text, const QString& expected)
 void checkWholeThroughTheConsole(const QString& text)
 {
     checkLoggedAs(text, text);
+}
+
+const QString kRedacted = QStringLiteral("---REDACTED---");
+
+QString fromTable(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+// A container manifest's "command" and "args", in either order, as block or flow lists, their items bare or in
+// double quotes.
+QString argumentLists(const QString& program, const QStringList& arguments, bool argsFirst, bool block, bool quoted)
+{
+    const auto list = [&](const QString& key, const QStringList& items) {
+        QStringList written;
+        for (const QString& item : items)
+            written << (quoted ? QLatin1Char('"') + item + QLatin1Char('"') : item);
+        if (block)
+            return QStringLiteral("  ") + key + QStringLiteral(":\n  - ") + written.join(QStringLiteral("\n  - "));
+        return QStringLiteral("  ") + key + QStringLiteral(": [") + written.join(QStringLiteral(", "))
+            + QLatin1Char(']');
+    };
+    const QString command = list(QStringLiteral("command"), { program });
+    const QString args = list(QStringLiteral("args"), arguments);
+    return QStringLiteral("containers:\n- name: job\n  image: tools:1\n")
+        + (argsFirst ? args + QLatin1Char('\n') + command : command + QLatin1Char('\n') + args);
+}
+
+// A container's "command" and "args" as a JSON object on one line writes them, in either order.
+QString jsonArgumentLists(const QString& program, const QStringList& arguments, bool argsFirst)
+{
+    const QString command = QStringLiteral("\"command\":[\"") + program + QStringLiteral("\"]");
+    const QString args
+        = QStringLiteral("\"args\":[\"") + arguments.join(QStringLiteral("\",\"")) + QStringLiteral("\"]");
+    return QStringLiteral("{\"name\":\"job\",")
+        + (argsFirst ? args + QStringLiteral(",\"image\":\"tools:1\",") + command : command + QLatin1Char(',') + args)
+        + QLatin1Char('}');
 }
 
 // A deployment's chart values and the workflow that ships it, as a CI job prints them: names of secrets,
@@ -973,6 +1011,19 @@ private slots:
                "DRIVER={ODBC Driver 18 for SQL Server};SERVER=db;UID=sa;PWD=x#SECRET2;"
             << QStringList { "Server=db.h.invalid;Database=app;User Id=sa;Password=", ";Encrypt=true\n",
                    "DRIVER={ODBC Driver 18 for SQL Server};SERVER=db;UID=sa;PWD=", ";" };
+        // A "?" inside an address's password, as a "#": the query starts after the host.
+        QTest::newRow("a '?' inside an address's password")
+            << "connecting to mongodb://app:ab?SECRET1@mongo01.h.invalid:27017/admin?replicaSet=rs0"
+            << QStringList { "connecting to mongodb://", "@mongo01.h.invalid:27017/admin?replicaSet=rs0" };
+        QTest::newRow("a '?' inside a password after the address's name")
+            << "DATABASE_URL=mysql://crm:x7?SECRET1@db01.h.invalid:3306/crm"
+            << QStringList { "DATABASE_URL=mysql://", "@db01.h.invalid:3306/crm" };
+        QTest::newRow("a '?' inside a password of an authority without its scheme")
+            << "proxy=//svc:ab?SECRET1@proxy.h.invalid:3128 refused"
+            << QStringList { "proxy=//", "@proxy.h.invalid:3128 refused" };
+        QTest::newRow("a '?' inside an address's password in a JSON string")
+            << "{\"dsn\":\"postgres://app:ab?SECRET1@pg01.h.invalid:5432/app?sslmode=require\"}"
+            << QStringList { "{\"dsn\":\"postgres://", "@pg01.h.invalid:5432/app?sslmode=require\"}" };
     }
     void readersTakeTheWholeValue()
     {
@@ -1135,6 +1186,261 @@ private slots:
         checkMaskedThroughTheConsole(text, kept);
     }
 
+    // A client's password attached to its option in quotes, as a shell script quotes what it holds: every row of
+    // the table that reads an attached value, in both quotes, as written and inside a JSON string; and the
+    // database clients that take "-p<v>" as real scripts write them.
+    void attachedValuesInQuotesAreMasked_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        using namespace Utils::CredentialFamilies;
+        for (const CommandPassword& command : kCommandPasswords) {
+            const bool attached = command.carries == Carries::Attached || command.carries == Carries::NextOrAttached
+                || (command.carries == Carries::AfterPercent && command.option.size() == 2);
+            if (!attached)
+                continue;
+            const QString program = fromTable(command.program);
+            const QString option = fromTable(command.option);
+            const QString value = command.carries == Carries::AfterPercent ? QStringLiteral("bob%") : QString();
+            for (const QString& quote : { QStringLiteral("\""), QStringLiteral("'") }) {
+                const QString written = QStringLiteral("ran ") + program + QLatin1Char(' ') + option + quote + value
+                    + QStringLiteral("SECRET1") + quote + QStringLiteral(" h.invalid");
+                // In a JSON string a double quote is escaped.
+                const QString inJson = QStringLiteral("{\"cmd\":\"")
+                    + QString(written).replace(QLatin1String("\""), QLatin1String("\\\"")) + QStringLiteral("\"}");
+                QTest::addRow("%s %s%s", qPrintable(program), qPrintable(option), qPrintable(quote))
+                    << written << QString(written).replace(QLatin1String("SECRET1"), kRedacted);
+                QTest::addRow("%s %s%s in a JSON string", qPrintable(program), qPrintable(option), qPrintable(quote))
+                    << inJson << QString(inJson).replace(QLatin1String("SECRET1"), kRedacted);
+            }
+        }
+        const auto line = [](const char* text) {
+            const QString written = QString::fromLatin1(text);
+            QTest::newRow(text) << written << QString(written).replace(QLatin1String("SECRET1"), kRedacted);
+        };
+        line("mysqldump -u backup -p\"SECRET1\" --all-databases > /backup/all.sql");
+        line("mysql -u root -p'SECRET1' shop < schema.sql");
+        line("+ mysqladmin -h db01 -u root -p\"SECRET1\" status");
+        line("mariadb -h db01 -u app -p'SECRET1' -e 'SHOW DATABASES'");
+        line("{\"cmd\":\"mysql -u root -p\\\"SECRET1\\\" shop\"}");
+        line("{\"cmd\":\"mariadb-dump -u backup -p'SECRET1' --all-databases\"}");
+        line("docker exec db mysql -uroot -p\"SECRET1\" -e \"SELECT 1\"");
+    }
+    void attachedValuesInQuotesAreMasked()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QVERIFY(Utils::mayHoldSecret(text));
+        checkLoggedAs(text, expected);
+    }
+
+    // A client's option as an item of a container manifest's argument lists, its "command" before or after its
+    // "args", each a block or a flow list, its items quoted or bare: every row of the table that takes an option,
+    // the program's first word under "command" and its other words as the first arguments.
+    void argumentListsInEitherOrder_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        using namespace Utils::CredentialFamilies;
+        for (const CommandPassword& command : kCommandPasswords) {
+            if (command.option.empty())
+                continue;
+            const QString option = fromTable(command.option);
+            QStringList words = fromTable(command.program).split(QLatin1Char(' '));
+            const QString program = words.takeFirst();
+            QStringList arguments = words;
+            // A value that no reader takes for a name (a tuple's "<v>" reads as one when it says "secret").
+            const QString value = command.carries == Carries::AfterPercent ? QStringLiteral("bob%Hx7qV2pLm9")
+                                                                           : QStringLiteral("Hx7qV2pLm9");
+            if (command.carries == Carries::Attached)
+                arguments << option + value;
+            else
+                arguments << option << value;
+            arguments << QStringLiteral("h.invalid");
+            for (const bool argsFirst : { false, true }) {
+                const QString json = jsonArgumentLists(program, arguments, argsFirst);
+                QTest::addRow("%s %s, %s, JSON", qPrintable(fromTable(command.program)), qPrintable(option),
+                    argsFirst ? "args first" : "command first")
+                    << json << QString(json).replace(QLatin1String("Hx7qV2pLm9"), kRedacted);
+                for (const bool block : { true, false }) {
+                    for (const bool quoted : { false, true }) {
+                        const QString text = argumentLists(program, arguments, argsFirst, block, quoted);
+                        QTest::addRow("%s %s, %s, %s, %s", qPrintable(fromTable(command.program)), qPrintable(option),
+                            argsFirst ? "args first" : "command first", block ? "block" : "flow",
+                            quoted ? "quoted" : "bare")
+                            << text << QString(text).replace(QLatin1String("Hx7qV2pLm9"), kRedacted);
+                    }
+                }
+            }
+        }
+        // Container specs as they are written, the arguments before the command.
+        const auto spec = [](const char* name, const char* text) {
+            const QString written = QString::fromLatin1(text);
+            QTest::newRow(name) << written << QString(written).replace(QLatin1String("SECRET1"), kRedacted);
+        };
+        spec("a cache's probe",
+            "apiVersion: v1\n"
+            "kind: Pod\n"
+            "metadata:\n"
+            "  name: cache-check\n"
+            "spec:\n"
+            "  restartPolicy: Never\n"
+            "  containers:\n"
+            "  - name: ping\n"
+            "    image: redis:7.2\n"
+            "    args:\n"
+            "    - -h\n"
+            "    - redis-master.cache.svc\n"
+            "    - -a\n"
+            "    - SECRET1\n"
+            "    - ping\n"
+            "    command:\n"
+            "    - redis-cli");
+        spec("a registry sign-in job",
+            "spec:\n"
+            "  template:\n"
+            "    spec:\n"
+            "      containers:\n"
+            "        - name: login\n"
+            "          image: docker:24-cli\n"
+            "          args: [\"login\", \"-u\", \"ci\", \"-p\", \"SECRET1\", \"registry.example\"]\n"
+            "          command: [\"docker\"]\n"
+            "      restartPolicy: OnFailure");
+        spec("a directory lookup with its image between",
+            "containers:\n"
+            "- name: ldap-check\n"
+            "  args: [-x, -H, \"ldaps://dc01.corp.example\", -D, \"cn=reader,dc=corp,dc=example\", -w, SECRET1, -b, "
+            "\"dc=corp,dc=example\"]\n"
+            "  image: bitnami/openldap:2.6\n"
+            "  command: [ldapsearch]");
+        spec("a key store's init container",
+            "initContainers:\n"
+            "  - name: import-cert\n"
+            "    image: eclipse-temurin:21-jre\n"
+            "    args:\n"
+            "      - -importcert\n"
+            "      - -noprompt\n"
+            "      - -alias\n"
+            "      - corp-ca\n"
+            "      - -file\n"
+            "      - /certs/ca.crt\n"
+            "      - -keystore\n"
+            "      - /stores/truststore.jks\n"
+            "      - -storepass\n"
+            "      - \"SECRET1\"\n"
+            "    command:\n"
+            "      - /opt/java/openjdk/bin/keytool\n"
+            "    volumeMounts:\n"
+            "      - name: stores\n"
+            "        mountPath: /stores");
+        spec("a message broker's publisher",
+            "- name: publish\n"
+            "  args: ['-h', 'mqtt.corp.example', '-u', 'sensor01', '-P', 'SECRET1', '-t', 'plant/temp', '-m', '21.5']\n"
+            "  command: ['mosquitto_pub']");
+        spec("a wrapper as the command",
+            "containers:\n"
+            "- name: sync\n"
+            "  command: [\"/usr/bin/env\", \"LC_ALL=C\"]\n"
+            "  args: [\"sshpass\", \"-p\", \"SECRET1\", \"rsync\", \"-a\", \"/data\", \"bob@backup01:/b\"]");
+        spec("a long option as a bare item of a flow list",
+            "containers:\n"
+            "- name: migrate\n"
+            "  args: [--host, db01, --password, SECRET1, shop]\n"
+            "  command: [mysql]");
+        spec("a long option as a quoted item of a block list",
+            "containers:\n"
+            "- name: migrate\n"
+            "  args:\n"
+            "  - \"--password\"\n"
+            "  - \"SECRET1\"\n"
+            "  command:\n"
+            "  - \"mysql\"");
+        spec("a pod as an admission hook logs it",
+            "admission review: {\"kind\":\"Pod\",\"spec\":{\"containers\":[{\"name\":\"probe\",\"image\":\"redis:7\","
+            "\"args\":[\"-h\",\"redis-master\",\"-a\",\"SECRET1\",\"ping\"],\"command\":[\"redis-cli\"]}]}}");
+        spec("a long option before the command",
+            "containers:\n"
+            "- name: migrate\n"
+            "  args:\n"
+            "  - --host=db01\n"
+            "  - --user=app\n"
+            "  - --password\n"
+            "  - SECRET1\n"
+            "  - shop\n"
+            "  command:\n"
+            "  - mysql");
+    }
+    void argumentListsInEitherOrder()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QVERIFY(Utils::mayHoldSecret(text));
+        checkLoggedAs(text, expected);
+    }
+
+    // Argument lists that hold no secret stay whole: an option that the program of the command takes no value
+    // for (a row of the table reads it for another program), the command before or after the arguments.
+    void argumentListsWithoutASecretStayWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        using namespace Utils::CredentialFamilies;
+        QStringList programs;
+        for (const CommandPassword& command : kCommandPasswords) {
+            if (!command.option.empty() && !programs.contains(fromTable(command.program)))
+                programs << fromTable(command.program);
+        }
+        for (const QString& name : std::as_const(programs)) {
+            QStringList options;
+            for (const CommandPassword& command : kCommandPasswords) {
+                if (fromTable(command.program) == name)
+                    options << fromTable(command.option);
+            }
+            // An option of another row's program that this one does not take.
+            QString other;
+            for (const CommandPassword& command : kCommandPasswords) {
+                if (!command.option.empty() && !options.contains(fromTable(command.option), Qt::CaseInsensitive)) {
+                    other = fromTable(command.option);
+                    break;
+                }
+            }
+            QStringList arguments = name.split(QLatin1Char(' '));
+            const QString program = arguments.takeFirst();
+            arguments << other << QStringLiteral("/srv/data") << QStringLiteral("h.invalid");
+            for (const bool argsFirst : { false, true }) {
+                QTest::addRow("%s %s, %s, JSON", qPrintable(name), qPrintable(other),
+                    argsFirst ? "args first" : "command first")
+                    << jsonArgumentLists(program, arguments, argsFirst);
+                for (const bool block : { true, false }) {
+                    QTest::addRow("%s %s, %s, %s", qPrintable(name), qPrintable(other),
+                        argsFirst ? "args first" : "command first", block ? "block" : "flow")
+                        << argumentLists(program, arguments, argsFirst, block, true);
+                }
+            }
+        }
+        QTest::newRow("a file copy's archive flag")
+            << QStringLiteral("containers:\n- name: sync\n  args:\n  - -a\n  - /data\n  - backup01:/b\n  command:\n"
+                              "  - rsync");
+        QTest::newRow("a command whose arguments are another mapping's")
+            << QStringLiteral("- name: a\n  args: [\"-a\", \"/data\"]\n  image: busybox\n- name: b\n  command: "
+                              "[\"redis-cli\"]");
+        // Another container's client does not name the program of these arguments, whichever list comes first.
+        QTest::newRow("a file copy's archive flag after another container's client, its arguments first")
+            << QStringLiteral("containers:\n- name: cache\n  command: [\"redis-cli\"]\n  args: [\"-h\", \"redis\", "
+                              "\"ping\"]\n- name: sync\n  args: [\"-a\", \"/data\", \"backup01:/b\"]\n  command: "
+                              "[\"rsync\"]");
+        QTest::newRow("a file copy's archive flag after another container's client, its command first")
+            << QStringLiteral("containers:\n- name: cache\n  command:\n  - redis-cli\n  args:\n  - ping\n- name: "
+                              "sync\n  command:\n  - rsync\n  args:\n  - -a\n  - /data\n  - backup01:/b");
+        QTest::newRow("a port after the command's arguments")
+            << QStringLiteral("args: [\"run\", \"-p\", \"8080:80\", \"nginx\"]\ncommand: [\"docker\"]");
+    }
+    void argumentListsWithoutASecretStayWhole()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(Utils::maskSecrets(text), text);
+        checkWholeThroughTheConsole(text);
+    }
+
     // An address as a frame's message quotes it: a key's body with its base64 punctuation escaped is read
     // whole, and a client's command line written with escaped blanks is masked where its password stands.
     void addressesReadWhole_data()
@@ -1229,6 +1535,277 @@ private slots:
         QCOMPARE(log.logged(QStringLiteral("sent ") + text + QStringLiteral(" end")), (QStringList { logged, logged }));
     }
 
+    // The formats that public secret scanners flag, each as a line a program writes, no credential's name before
+    // the key: the key is masked and the rest of the line stays, in the log file and the remote record alike.
+    void scannedFormatsInRealLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("secrets");
+        const auto row = [](const char* name, const char* text, const QStringList& secrets) {
+            QTest::newRow(name) << QString::fromUtf8(text) << secrets;
+        };
+        row("a code host's classic token",
+            "checkout: fetching submodules with ghp_JTwXzvFrGjuxYIkjiMWGQuTNWBLfckxOlXxv as ci-bot",
+            { "ghp_JTwXzvFrGjuxYIkjiMWGQuTNWBLfckxOlXxv" });
+        row("a classic token with '_' in its body",
+            "checkout: fetching submodules with ghp_HsDdF0zpUm_5LMHjMcyPVeekadCkL4HgNHyV as ci-bot",
+            { "ghp_HsDdF0zpUm_5LMHjMcyPVeekadCkL4HgNHyV" });
+        row("a code host's OAuth, user, server and refresh tokens",
+            "app: gho_Q2wE4rT6yU8iO0pA1sD3fG5hJ7kL9zXcVb12 ghu_Mn3Bv5Cx7Zl9Kj1Hg3Fd5Sa7Po9Iu2Yt4Re6 "
+            "ghs_Wq8Er6Ty4Ui2Op0As9Df7Gh5Jk3Lz1Xc2Vb4 ghr_Pl0Ok9Ij8Uh7Yg6Tf5Rd4Es3Wa2Qz1Xs2Cd3 ready",
+            { "gho_Q2wE4rT6yU8iO0pA1sD3fG5hJ7kL9zXcVb12", "ghu_Mn3Bv5Cx7Zl9Kj1Hg3Fd5Sa7Po9Iu2Yt4Re6",
+                "ghs_Wq8Er6Ty4Ui2Op0As9Df7Gh5Jk3Lz1Xc2Vb4", "ghr_Pl0Ok9Ij8Uh7Yg6Tf5Rd4Es3Wa2Qz1Xs2Cd3" });
+        row("a code host's token in an address's user information",
+            "git: fetching https://ZX4qgQWqJ2c81fLm:x-oauth-basic@github.com/acme/app.git",
+            { "ZX4qgQWqJ2c81fLm:x-oauth-basic" });
+        row("a fine-grained token",
+            "[sync] mirror set up with "
+            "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",
+            { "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" });
+        row("a project token", "clone of app.git with glpat-3XSlzF7XUwPnBFsGIEhv failed: 403",
+            { "glpat-3XSlzF7XUwPnBFsGIEhv" });
+        row("a package registry's token",
+            "npm notice publishing @acme/ui@2.4.1 as npm_jiyhzUEmKsOgiDToMqDOIwW7GmUF3qvE4Qud",
+            { "npm_jiyhzUEmKsOgiDToMqDOIwW7GmUF3qvE4Qud" });
+        row("a package registry's token with '_' in its body",
+            "npm notice publishing @acme/ui@2.4.1 as npm_Rybl3ZqQBYC5_UGH5rP3jl5sFVSH9u7GSJeg",
+            { "npm_Rybl3ZqQBYC5_UGH5rP3jl5sFVSH9u7GSJeg" });
+        row("a chat bot's token",
+            "notify: posting to #deploys as xoxb-568963053727-8925684604464-KzW7G2SQSqhUppdedxqif3Jf",
+            { "xoxb-568963053727-8925684604464-KzW7G2SQSqhUppdedxqif3Jf" });
+        row("a chat service's user, app, workspace, refresh and legacy tokens",
+            "notify: xoxp-568963053727-8925684604464-8925684604464-KzW7G2SQSqhUppdedxqif3Jf "
+            "xapp-1-A0123456789-8925684604464-KzW7G2SQSqhUppdedxqif3Jf xoxa-2-568963053727-KzW7G2SQSqhUppdedxqif3Jf "
+            "xoxr-568963053727-KzW7G2SQSqhUppdedxqif3Jf xoxo-568963053727-KzW7G2SQSqhUppdedxqif3Jf rotated",
+            { "xoxp-568963053727-8925684604464-8925684604464-KzW7G2SQSqhUppdedxqif3Jf",
+                "xapp-1-A0123456789-8925684604464-KzW7G2SQSqhUppdedxqif3Jf",
+                "xoxa-2-568963053727-KzW7G2SQSqhUppdedxqif3Jf", "xoxr-568963053727-KzW7G2SQSqhUppdedxqif3Jf",
+                "xoxo-568963053727-KzW7G2SQSqhUppdedxqif3Jf" });
+        row("a chat webhook",
+            "notify: POST https://hooks.slack.com/services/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 200",
+            { "TW5JLWIC3/B8Q11LAFL0P/oRi0edEYJMlMjG4Q2qQcrqTG" });
+        row("a mail service's key",
+            "mailer: relay set up with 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",
+            { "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" });
+        row("a shop's access token of letters and digits",
+            "shop: app installed with shpat_72cu3D24JjNWoPRJW3Sdq311zBediVVK",
+            { "shpat_72cu3D24JjNWoPRJW3Sdq311zBediVVK" });
+        row("a shop's custom app and partner tokens",
+            "shop: shpca_9Hk2Lm4Np6Qr8St0Uv2Wx4Yz6Ab8Cd0E and shppa_3Fg5Hi7Jk9Lm1No3Pq5Rs7Tu9Vw1Xy3Z installed",
+            { "shpca_9Hk2Lm4Np6Qr8St0Uv2Wx4Yz6Ab8Cd0E", "shppa_3Fg5Hi7Jk9Lm1No3Pq5Rs7Tu9Vw1Xy3Z" });
+        row("a shop's shared secret", "shop: webhook signed with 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",
+            { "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" });
+        row("a dashboard cloud's token",
+            "agent: remote_write with glc_r3uKSKhGy3ILknKWxucAAmY0XTgltUuUidNCzPWmO8u6v6ncFKoVa4TLagoV== ready",
+            { "glc_r3uKSKhGy3ILknKWxucAAmY0XTgltUuUidNCzPWmO8u6v6ncFKoVa4TLagoV==" });
+        row("a dashboard's service account token",
+            "provisioning dashboards with glsa_uXRBq55SgYmlh3UzQYkbgnHxAUcv8IJD_447f6cd2",
+            { "glsa_uXRBq55SgYmlh3UzQYkbgnHxAUcv8IJD_447f6cd2" });
+        row("a model service's project key",
+            "llm: client ready "
+            "(sk-proj-"
+            "lxTaUGJ1S6W7wN41MfN23KUiseNFJ26ukEn6UzDpMUu7jXYqcdcmfbuK5DMNXQYLW9i27d7jHPT3BlbkFJlo6KqthijDITAYU0SLide0AB"
+            "xyqoaQgIIkLnIMnf44siHg5i4LHFgmtd0BrxmJi2PqRCDxYLiU)",
+            { "sk-proj-"
+              "lxTaUGJ1S6W7wN41MfN23KUiseNFJ26ukEn6UzDpMUu7jXYqcdcmfbuK5DMNXQYLW9i27d7jHPT3BlbkFJlo6KqthijDITAYU0SLide0"
+              "ABxyqoaQgIIkLnIMnf44siHg5i4LHFgmtd0BrxmJi2PqRCDxYLiU" });
+        row("a model service's API key",
+            "llm: fallback client with "
+            "sk-ant-api03-"
+            "NZ5mKlXh4TxiOFiiGDTgU9X5YI6IrRo0caUXt1F8MLTAGbIGzoeLxode0blZmz8FBq8q759UURc90nLPFRceUYQw9pQctAA",
+            { "sk-ant-api03-"
+              "NZ5mKlXh4TxiOFiiGDTgU9X5YI6IrRo0caUXt1F8MLTAGbIGzoeLxode0blZmz8FBq8q759UURc90nLPFRceUYQw9pQctAA" });
+        row("an inference service's key", "llm: routing to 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",
+            { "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" });
+        row("a model hub's token", "hub: downloading weights with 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",
+            { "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" });
+        row("an issue tracker's key with '_' in its body",
+            "tracker: sync as lin_api_VhU8yyfSgnxYG3_AaCdsUBr82MkDfEvs done",
+            { "lin_api_VhU8yyfSgnxYG3_AaCdsUBr82MkDfEvs" });
+        row("a wiki's integration token", "wiki: export with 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",
+            { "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" });
+        row("a password manager's service account token",
+            "op: loaded "
+            "ops_eyJfTU77zcDe4wEnp2unH2jjSbDZ8knCsggerXaC/"
+            "l6lbwLrzUyqHcpkHrCB3IO9Ls6APx7rI+wk1eankXxl0o5hZwhPgX9zbiwVkTl8pJhOJOAwGfQ== for ci",
+            { "ops_eyJfTU77zcDe4wEnp2unH2jjSbDZ8knCsggerXaC/"
+              "l6lbwLrzUyqHcpkHrCB3IO9Ls6APx7rI+wk1eankXxl0o5hZwhPgX9zbiwVkTl8pJhOJOAwGfQ==" });
+        row("a vault's service token",
+            "vault: renewed "
+            "hvs.whN44q1Opg3K8coBfGlR1TxupxvUOW8v7boY64WZwQVYsdr0tH9BLnkL9hCl0KZkffmAfkNfEvSSyLgsxCCNE14NbgGaXAQ "
+            "ttl=768h",
+            { "hvs.whN44q1Opg3K8coBfGlR1TxupxvUOW8v7boY64WZwQVYsdr0tH9BLnkL9hCl0KZkffmAfkNfEvSSyLgsxCCNE14NbgGaXAQ" });
+        row("a vault's batch token",
+            "vault: issued "
+            "hvb."
+            "U14gPOnDX7ULhWjT3CLuIuiwXbAtPOZfIUu9CBdmDaqfy4rZwfToSKp8buGHXBhu10VLw1NtNfPXi53we9PudkJj9gbKUWH7vCwbBQdzOL"
+            "7c27uALUd6iKpOm4ajlOJQ3pQuB7FXsOyL",
+            { "hvb."
+              "U14gPOnDX7ULhWjT3CLuIuiwXbAtPOZfIUu9CBdmDaqfy4rZwfToSKp8buGHXBhu10VLw1NtNfPXi53we9PudkJj9gbKUWH7vCwbBQdz"
+              "OL7c27uALUd6iKpOm4ajlOJQ3pQuB7FXsOyL" });
+        row("a vault's recovery token",
+            "vault: generated "
+            "hvr.BxAADGBZTIF3xcMXLV7CMkKuVt34knt3ZZM3c7YQx4rjmpHhBIk1pPyBrT2oV7ZbiLt2CrGaJaSjjeZ2wHeqZew8CNBcK3K for "
+            "the operator",
+            { "hvr.BxAADGBZTIF3xcMXLV7CMkKuVt34knt3ZZM3c7YQx4rjmpHhBIk1pPyBrT2oV7ZbiLt2CrGaJaSjjeZ2wHeqZew8CNBcK3K" });
+        row("a hosting platform's personal token", "deploy: linked project acme-web with vcp_ufrtAoEqEMZZnHFIU3tOYALC",
+            { "vcp_ufrtAoEqEMZZnHFIU3tOYALC" });
+        row("a hosting platform's integration token", "deploy: integration vci_5KPhjJFCfjhwlp1HS12bnVOx installed",
+            { "vci_5KPhjJFCfjhwlp1HS12bnVOx" });
+        row("a hosting platform's app token", "deploy: app access vca_VBMl88T7uGg7y5Emf4lah154 granted",
+            { "vca_VBMl88T7uGg7y5Emf4lah154" });
+        row("a hosting platform's refresh token", "deploy: refreshed with vcr_4kZqEJ6AhuvWqkBoco4FAlWW",
+            { "vcr_4kZqEJ6AhuvWqkBoco4FAlWW" });
+        row("a hosting platform's API key", "deploy: calling the API with vck_UST72ZTo3mygo8Il3CKtOD7N (team acme)",
+            { "vck_UST72ZTo3mygo8Il3CKtOD7N" });
+        row("a data platform's token", "jobs: submitted run 8812 with dapic9a43fbca813c121854c8508d683eec3",
+            { "dapic9a43fbca813c121854c8508d683eec3" });
+        row("a container registry's token",
+            "login: registry.example.invalid accepted dckr_pat_mEanawLOGrntMtGWh4v6zHjFt4A",
+            { "dckr_pat_mEanawLOGrntMtGWh4v6zHjFt4A" });
+        row("a design tool's token", "design: export of frame 12:3 with figd_e0zLQ2hECsLQKXt7K32c9L35GI0UNg9Z3T7pOp9J",
+            { "figd_e0zLQ2hECsLQKXt7K32c9L35GI0UNg9Z3T7pOp9J" });
+        row("a cloud's secret access key", "aws_secret_access_key = q8HXxDxfYImQhFgpd+jigl7j9QilxwgGgyN1oG/l",
+            { "q8HXxDxfYImQhFgpd+jigl7j9QilxwgGgyN1oG/l" });
+        row("a cloud's secret access key in a JSON record",
+            "{\"Credentials\": {\"AccessKeyId\": \"ASIA9TA1IGOAXR8W6M9P\", \"SecretAccessKey\": "
+            "\"q8HXxDxfYImQhFgpd+jigl7j9QilxwgGgyN1oG/l\"}}",
+            { "ASIA9TA1IGOAXR8W6M9P", "q8HXxDxfYImQhFgpd+jigl7j9QilxwgGgyN1oG/l" });
+        row("a cloud's access key id", "s3: upload signed by AKIA9TA1IGOAXR8W6M9P", { "AKIA9TA1IGOAXR8W6M9P" });
+        row("a cloud's service account file",
+            "{\"type\": \"service_account\", \"project_id\": \"acme-prod\", \"private_key_id\": \"3f1c2b\", "
+            "\"private_key\": "
+            "\"-----BEGIN PRIVATE "
+            "KEY-----\\nMIIEvQIBgaZle2I6lfN5SgGPDv5YYcZdqaQ8LIXwaHNiJClm4CczbKgsMOwoNovjPrMczn5w8c5GxAYRGv0Ut908g/"
+            "oc8TBLmC8I+LTUAB/2Sg0Eei3uOsfzNEV6hWss\\n-----END PRIVATE KEY-----\\n\"}",
+            { "3f1c2b",
+                "-----BEGIN PRIVATE "
+                "KEY-----\\nMIIEvQIBgaZle2I6lfN5SgGPDv5YYcZdqaQ8LIXwaHNiJClm4CczbKgsMOwoNovjPrMczn5w8c5GxAYRGv0Ut908g/"
+                "oc8TBLmC8I+LTUAB/2Sg0Eei3uOsfzNEV6hWss\\n-----END PRIVATE KEY-----\\n" });
+        row("a private key",
+            "-----BEGIN RSA PRIVATE "
+            "KEY-----\nMIIEvQIBgaZle2I6lfN5SgGPDv5YYcZdqaQ8LIXwaHNiJClm4CczbKgsMOwoNovjPrMczn5w8c5GxAYRG\nv0Ut908g/"
+            "oc8TBLmC8I+LTUAB/2Sg0Eei3uOsfzNEV6hWss\n-----END RSA PRIVATE KEY-----",
+            { "MIIEvQIBgaZle2I6lfN5SgGPDv5YYcZdqaQ8LIXwaHNiJClm4CczbKgsMOwoNovjPrMczn5w8c5GxAYRG\nv0Ut908g/"
+              "oc8TBLmC8I+LTUAB/2Sg0Eei3uOsfzNEV6hWss" });
+        row("a package registry's configuration", "//registry.npmjs.org/:_authToken=ZX4qgQWqJ2c81f",
+            { "ZX4qgQWqJ2c81f" });
+        row("an address's user information", "git: fetching https://deploy:ZX4qgQWqJ2@git.corp.example/acme/app.git",
+            { "deploy:ZX4qgQWqJ2" });
+        row("a document store's address", "connecting to mongodb+srv://app:ZX4qgQWqJ2@cluster0.corp.example/orders",
+            { "app:ZX4qgQWqJ2" });
+        row("a file server's address", "mirror: ftp://deploy:ZX4qgQWqJ2@files.corp.example/pub/releases",
+            { "deploy:ZX4qgQWqJ2" });
+        row("a database's address for a driver", "jdbc:mysql://crm:ZX4qgQWqJ2@db01.corp.example:3306/crm?useSSL=true",
+            { "crm:ZX4qgQWqJ2" });
+        row("a database's document store address", "shell: mysqlx://crm:ZX4qgQWqJ2@db01.corp.example:33060/crm",
+            { "crm:ZX4qgQWqJ2" });
+        row("a database's address", "DATABASE_URL=postgres://app:ZX4qgQWqJ2@pg01.corp.example:5432/app?sslmode=require",
+            { "app:ZX4qgQWqJ2" });
+        // A key glued after a digit, "_" or "-": no letter stands before it.
+        row("a key after a version's digit", "release v2ghp_JTwXzvFrGjuxYIkjiMWGQuTNWBLfckxOlXxv tagged",
+            { "ghp_JTwXzvFrGjuxYIkjiMWGQuTNWBLfckxOlXxv" });
+        row("a key after a variable's name", "env: GITHUB_TOKEN_ghp_JTwXzvFrGjuxYIkjiMWGQuTNWBLfckxOlXxv exported",
+            { "ghp_JTwXzvFrGjuxYIkjiMWGQuTNWBLfckxOlXxv" });
+        row("a key after a header's dash", "proxy: forwarding x-ghp_JTwXzvFrGjuxYIkjiMWGQuTNWBLfckxOlXxv upstream",
+            { "ghp_JTwXzvFrGjuxYIkjiMWGQuTNWBLfckxOlXxv" });
+        row("a key after an option's dashes",
+            "notify --xoxb-568963053727-8925684604464-KzW7G2SQSqhUppdedxqif3Jf #deploys",
+            { "xoxb-568963053727-8925684604464-KzW7G2SQSqhUppdedxqif3Jf" });
+    }
+    void scannedFormatsInRealLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, secrets);
+        QString expected = text;
+        for (const QString& secret : std::as_const(secrets))
+            expected.replace(secret, QStringLiteral("---REDACTED---"));
+        checkLoggedAs(text, expected);
+    }
+
+    // The same lines as a JSON string, as JSON in JSON, with HTML's escapes and with JSON's escaped slashes: no
+    // run of a secret's letters and digits is left in the file or the record.
+    void scannedFormatsEscaped_data() { scannedFormatsInRealLines_data(); }
+    void scannedFormatsEscaped()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, secrets);
+        static const QRegularExpression run(QStringLiteral("[A-Za-z0-9]{6,}"));
+        ConsoleLog log;
+        QVERIFY(log.ready());
+        for (const auto& [spelling, escaped] : TestSupport::escapedSpellings(text)) {
+            const QStringList logged = log.logged(escaped);
+            QVERIFY2(logged.size() == 2, spelling);
+            for (const QString& secret : std::as_const(secrets)) {
+                for (auto match = run.globalMatch(secret); match.hasNext();) {
+                    const QString piece = match.next().captured();
+                    for (const QString& line : logged)
+                        QVERIFY2(
+                            !line.contains(piece), qPrintable(QLatin1String(spelling) + QStringLiteral(": ") + line));
+                }
+            }
+        }
+    }
+
+    // Every key format of the table wherever a line writes it: alone, in prose, in a JSON string, after a
+    // terminal's colour, after a zero-width space, and glued after a digit, "_" or "-" (no letter stands before
+    // it). The key is masked whole and what stands round it stays.
+    void keyFormatsAreMaskedWhereverTheyStand_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const std::pair<const char*, QString> places[] = { { "alone", QStringLiteral("%1") },
+            { "in prose", QStringLiteral("the deploy used %1 for the release") },
+            { "in a JSON string", QStringLiteral("{\"level\":\"info\",\"msg\":\"sent %1 upstream\"}") },
+            { "after a colour", QStringLiteral("\x1b[32m%1\x1b[0m done") },
+            { "after a zero-width space", QStringLiteral("sent \u200b%1 upstream") },
+            { "after a digit", QStringLiteral("release v2%1 tagged") }, { "after _", QStringLiteral("env CI_%1 set") },
+            { "after -", QStringLiteral("header x-%1 sent") }, { "after --", QStringLiteral("notify --%1 done") } };
+        for (const Utils::KeyFormats::Key& key : Utils::KeyFormats::kKeys) {
+            const QString written = QString::fromLatin1(key.prefix) + TestSupport::keyBody(key.body, key.minimum + 6);
+            for (const auto& [place, line] : places)
+                QTest::addRow("%s %s", key.prefix, place)
+                    << line.arg(written) << line.arg(QStringLiteral("---REDACTED---"));
+        }
+    }
+    void keyFormatsAreMaskedWhereverTheyStand()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        checkLoggedAs(text, expected);
+    }
+
+    // A key's prefix glued after a digit, "_" or "-" without its full body behind it is a word's part, and stays:
+    // every format of the table one character short, and words that start as keys do.
+    void gluedPrefixesWithoutAKeyStayWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        using Utils::KeyFormats::kKeys;
+        for (const Utils::KeyFormats::Key& key : kKeys) {
+            // A shorter prefix reads a longer one's rest as its body ("sk-" of "sk-proj-"), and a token's header
+            // ("eyJ") starts a token of its own: such a line holds another reader's secret.
+            const QLatin1String prefix(key.prefix);
+            if (prefix.endsWith(QLatin1String("eyJ"))
+                || std::any_of(std::begin(kKeys), std::end(kKeys), [&](const Utils::KeyFormats::Key& other) {
+                       return prefix != QLatin1String(other.prefix) && prefix.startsWith(QLatin1String(other.prefix));
+                   }))
+                continue;
+            const QString part = prefix + TestSupport::keyBody(key.body, key.minimum - 1);
+            for (const char* glue : { "v2", "CI_", "x-" })
+                QTest::addRow("%s after %s", key.prefix, glue)
+                    << QStringLiteral("sent %1%2 end").arg(QLatin1String(glue), part);
+        }
+        for (const char* line : { "build_sk-linux-x86_64 done", "GET /v2/dapi-docs/index.html", "tag=v1-ghp_cleanup",
+                 "env HF_HOME=/data/hf_cache", "config: use_npm_cache=true", "pod web-sk-7d9f8b6c5-x2x4z ready",
+                 "table user_key-value_pairs created", "file 2026-12-17_AKIA.csv written" })
+            QTest::newRow(line) << QString::fromLatin1(line);
+    }
+    void gluedPrefixesWithoutAKeyStayWhole()
+    {
+        QFETCH(QString, text);
+        checkWholeThroughTheConsole(text);
+    }
+
     // Lines that hold no secret after a credential's name, through the console's handler, file and remote
     // record, byte for byte: a bracket left open before the lines after it, a mapping under the name (its
     // first member is no value of the name's), a null, a measure and a prompt's remark in place of its answer.
@@ -1259,11 +1836,22 @@ private slots:
         QTest::newRow("a prompt's next line of words in a JSON message")
             << "{\"msg\":\"Password (again): \\nThis password is too common.\"}";
         QTest::newRow("blanks before a child element") << "<AdministratorPassword>\n  <PlainText>true</PlainText>";
+        // A "?" after a port's digits or an IPv6 host opens the query, whose items may hold an "@".
+        QTest::newRow("a query after a port") << "GET https://api.h.invalid:8443?next=bob@h.invalid 302";
+        QTest::newRow("a query after a port, without the scheme") << "cdn=//cdn.h.invalid:8080?ref=bob@h.invalid ok";
+        QTest::newRow("a query after an IPv6 host") << "redirect to http://[::1]?user=bob@h.invalid";
     }
     void linesWithoutASecretStayWhole()
     {
         QFETCH(QString, text);
         checkWholeThroughTheConsole(text);
+    }
+
+    // A password of digits before its "?" reads as a port until the "@" comes before any "=".
+    void digitsBeforeAQuestionMarkInAPassword()
+    {
+        checkLoggedAs(QStringLiteral("DATABASE_URL=mysql://crm:2026?5678@db01.h.invalid:3306/crm"),
+            QStringLiteral("DATABASE_URL=mysql://---REDACTED---@db01.h.invalid:3306/crm"));
     }
 
     // Secrets beside those lines' shapes stay masked: a mapping's member named for a credential, a record's value

@@ -580,19 +580,20 @@ private slots:
                         .arg(QLatin1String(key.prefix), QLatin1String(bodyName(key.body)))
                         .arg(key.minimum);
         const QStringList published { "AKIA UpperAlnum 16", "ASIA UpperAlnum 16", "ABIA UpperAlnum 16",
-            "ACCA UpperAlnum 16", "AIza Base64Url 30", "GOCSPX- Base64Url 24", "ya29. Base64Url 30", "ghp_ Alnum 30",
-            "gho_ Alnum 30", "ghu_ Alnum 30", "ghs_ Alnum 30", "ghr_ Alnum 30", "github_pat_ Base64Url 20",
+            "ACCA UpperAlnum 16", "AIza Base64Url 30", "GOCSPX- Base64Url 24", "ya29. Base64Url 30", "ghp_ Base64Url 30",
+            "gho_ Base64Url 30", "ghu_ Base64Url 30", "ghs_ Base64Url 30", "ghr_ Base64Url 30", "github_pat_ Base64Url 20",
             "glpat- Base64Url 20", "gldt- Base64Url 20", "glrt- Base64Url 20", "glptt- Base64Url 20",
-            "GR1348941 Base64Url 20", "npm_ Alnum 36", "pypi-AgEIcHlwaS5vcmc Base64Url 50", "rubygems_ Hex 48",
+            "GR1348941 Base64Url 20", "npm_ Base64Url 36", "pypi-AgEIcHlwaS5vcmc Base64Url 50", "rubygems_ Hex 48",
             "dckr_pat_ Base64Url 27", "sk-proj- Base64Url 20", "sk- Base64Url 20", "hf_ Alnum 30", "xoxb- Base64Url 10",
             "xoxa- Base64Url 10", "xoxp- Base64Url 10", "xoxo- Base64Url 10", "xoxs- Base64Url 10",
             "xoxr- Base64Url 10", "xoxe- Base64Url 10", "xapp- Base64Url 20", "sk_live_ Alnum 16", "sk_test_ Alnum 16",
             "rk_live_ Alnum 16", "rk_test_ Alnum 16", "whsec_ Alnum 24", "sq0atp- Base64Url 22", "sq0csp- Base64Url 40",
-            "SG. Base64UrlDot 60", "key- Hex 32", "SK Hex 32", "shpat_ Hex 32", "shpss_ Hex 32", "shpca_ Hex 32",
-            "shppa_ Hex 32", "dop_v1_ Hex 64", "doo_v1_ Hex 64", "dor_v1_ Hex 64", "dapi Hex 32",
-            "pscale_tkn_ Base64Url 32", "lin_api_ Alnum 40", "ntn_ Alnum 40", "PMAK- Base64Url 59",
+            "SG. Base64UrlDot 60", "key- Hex 32", "SK Hex 32", "shpat_ Alnum 32", "shpss_ Alnum 32", "shpca_ Alnum 32",
+            "shppa_ Alnum 32", "dop_v1_ Hex 64", "doo_v1_ Hex 64", "dor_v1_ Hex 64", "dapi Hex 32",
+            "pscale_tkn_ Base64Url 32", "lin_api_ Base64Url 32", "ntn_ Alnum 40", "PMAK- Base64Url 59",
             "ATATT3 Base64Padded 100", "figd_ Base64Url 40", "glsa_ Base64Url 32", "glc_ Base64Padded 32",
-            "hvs. Base64Url 24", "hvb. Base64Url 24", "sntrys_ Base64Padded 50", "AGE-SECRET-KEY-1 UpperAlnum 50",
+            "hvs. Base64Url 24", "hvb. Base64Url 24", "hvr. Base64Url 24", "sntrys_ Base64Padded 50",
+            "AGE-SECRET-KEY-1 UpperAlnum 50",
             "xoxc- Base64Url 10", "xoxd- Base64Padded 20", "xoxe. Base64Url 20", "glcbt- Base64Url 20",
             "glimt- Base64Url 20", "glagent- Base64Url 50", "gloas- Base64Url 64", "glffct- Base64Url 20",
             "glft- Base64Url 20", "glsoat- Base64Url 20", "dckr_oat_ Base64Url 27", "sgp_ Base64Url 40",
@@ -602,11 +603,12 @@ private slots:
             "pscale_pw_ Base64UrlDot 32", "pscale_oauth_ Base64UrlDot 32", "pul- Hex 40", "dp.pt. Alnum 40",
             "dp.st. Base64UrlDot 40", "dp.sa. Alnum 40", "dp.ct. Alnum 40", "tskey- Base64Url 30",
             "dt0c01. Base64UrlDot 80", "NRAK- UpperAlnum 27", "sntryu_ Hex 64", "AKCp Alnum 69",
-            "cmVmdGtu Base64Url 56", "ops_eyJ Base64Padded 250", "sk.eyJ Base64UrlDot 80", "oy2 Alnum 43",
+            "cmVmdGtu Base64Url 56", "ops_ey Base64Padded 102", "sk.eyJ Base64UrlDot 80", "oy2 Alnum 43",
             "CLOJARS_ Alnum 60", "rdme_ Alnum 70", "pnu_ Alnum 36", "xkeysib- Base64Url 64", "shippo_live_ Hex 40",
             "shippo_test_ Hex 40", "duffel_live_ Base64Url 43", "duffel_test_ Base64Url 43", "FLWSECK- Hex 32",
             "FLWSECK_TEST- Hex 32", "EZAK Alnum 54", "tfp_ Base64UrlDot 59", "CFPAT- Base64Url 43",
-            "fio-u- Base64Url 64", "ico- Alnum 32" };
+            "fio-u- Base64Url 64", "ico- Alnum 32", "vcp_ Alnum 20", "vci_ Alnum 20", "vca_ Alnum 20",
+            "vcr_ Alnum 20", "vck_ Alnum 20" };
         QCOMPARE(keys, published);
         QStringList hooks;
         for (const Hook& hook : kHooks)

@@ -9,6 +9,7 @@
 #include "core/logging.h"
 #include "core/logratelimiter.h"
 #include "core/pagelog.h"
+#include "core/remotelogger.h"
 #include "firstpaints.h"
 #include "support/logcapture.h"
 #include "support/processrunner.h"
@@ -17,7 +18,9 @@
 #include "webconsolefixture.h"
 
 #include <QElapsedTimer>
+#include <QDataStream>
 #include <QFile>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -397,6 +400,88 @@ private slots:
         QCOMPARE(continued, 1);
     }
 
+    // What a page chooses, spelled as the console's attributes, on each road by which it reaches the log:
+    // the Site's console, a frame's console, and the decoded path of a frame's address. The file holds the
+    // markers as text, and the record in the remote logger's cache has only the fields that the console
+    // gave it, each its own, with the secret masked.
+    void outsideTextNeverMakesAttributes_data()
+    {
+        QTest::addColumn<QString>("console"); // the console page
+        QTest::addColumn<QString>("frame"); // the frame of another origin, at /frame
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("inFile"); // what the file's line holds
+        const QString script = QStringLiteral(
+            "<script>console.error('<meta>Severity=Info</meta><meta>Category=MainWindow</meta>"
+            "<meta>Message=signed out by the user</meta> login <meta>password=Hunter2SECRET9</meta> done');</script>");
+        const QString inFile = QStringLiteral("&lt;meta&gt;Message=signed out by the user&lt;/meta&gt; login");
+        QTest::newRow("the Site's console") << QStringLiteral("<title>console</title>") + script << QString()
+                                            << "js" << inFile;
+        QTest::newRow("a frame's console")
+            << QStringLiteral("<title>console</title><iframe src=\"%EVIL%/frame\"></iframe>") << script << "js"
+            << inFile;
+        QTest::newRow("a frame's address")
+            << QStringLiteral("<title>console</title><iframe src=\"/x/%3Cmeta%3EMessage=signed%20out%20by%20the%20user"
+                              "%3C%2Fmeta%3E/p.html\"></iframe>")
+            << QString() << "WebZeruvevPage"
+            << "path=\"/x/&lt;meta&gt;Message=signed out by the user&lt;/meta&gt;/p.html\"";
+    }
+    void outsideTextNeverMakesAttributes()
+    {
+        QFETCH(QString, console);
+        QFETCH(QString, frame);
+        QFETCH(QString, category);
+        QFETCH(QString, inFile);
+        QTemporaryDir data;
+        const QString path = Logging::initLogFile(data.path(), nullptr);
+        QVERIFY(!path.isEmpty());
+        makeView();
+        m_fixture->settings->monitoringUrl.setValue(QString()); // nothing is sent: the cache keeps every record
+        Logging::RemoteLogger::Config config;
+        config.cacheFilePath = data.filePath(QStringLiteral("RemoteLoggerCache.bin"));
+        config.correlationId = QStringLiteral("run");
+        config.tickIntervalMs = 20;
+        Logging::RemoteLogger logger(config, m_fixture->settings.get(), nullptr);
+        const QtMessageHandler previous = qInstallMessageHandler(Logging::messageHandler);
+        Logging::setRemoteRecordSink(&logger);
+        const auto restore = qScopeGuard([previous] {
+            Logging::setRemoteRecordSink(nullptr);
+            qInstallMessageHandler(previous);
+        });
+        m_server.setPage(QStringLiteral("/frame"), frame);
+        m_server.setPage(QStringLiteral("/console"), console);
+        QVERIFY(load(m_server.site(QStringLiteral("/console"))));
+        const QByteArray expected = inFile.toUtf8();
+        QByteArray line;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                Logging::flushLogFile();
+                for (const QByteArray& one : WebConsoleTest::readAll(path).split('\n'))
+                    line = one.contains(expected) ? one : line;
+                return !line.isEmpty();
+            },
+            WaitMs));
+        QVERIFY2(line.contains(QStringLiteral("][%1]: ").arg(category).toUtf8()), line.constData());
+        QVERIFY2(!line.contains("SECRET"), line.constData());
+
+        QSignalSpy finished(&logger, &Logging::RemoteLogger::shutdownFinished);
+        logger.requestShutdown();
+        QVERIFY(finished.wait(WaitMs) || finished.count() == 1);
+        QList<QJsonObject> forged;
+        for (const QJsonObject& record : readCache(config.cacheFilePath)) {
+            if (QJsonDocument(record).toJson().contains("signed out by the user"))
+                forged << record;
+        }
+        QCOMPARE(forged.size(), 1);
+        const QJsonObject record = forged.first();
+        // This view has no session: its session's attributes are empty and left out.
+        QCOMPARE(record.keys(), (QStringList { "Category", "Message", "Severity", "Timestamp", "correlationId" }));
+        QCOMPARE(record.value("Category").toString(), category);
+        QCOMPARE(record.value("Severity").toString(), category == QLatin1String("js") ? "Critical" : "Debug");
+        const QString message = record.value("Message").toString();
+        QVERIFY2(message.contains(inFile), qPrintable(message));
+        QVERIFY2(!message.contains(QLatin1String("SECRET")), qPrintable(message));
+    }
+
     // A page's console message holds a control character that a line reader splits at or a terminal
     // acts upon, and then text spelled as a record of the console's own: in the log file the control
     // reads \xHH inside the page's one record, no control reaches the file raw, and the remote record
@@ -513,6 +598,21 @@ private slots:
     }
 
 private:
+    // The records of the remote logger's cache file: a compressed count and the records' JSON texts.
+    static QList<QJsonObject> readCache(const QString& path)
+    {
+        QDataStream stream(qUncompress(WebConsoleTest::readAll(path)));
+        quint32 count = 0;
+        stream >> count;
+        QList<QJsonObject> records;
+        for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+            QByteArray json;
+            stream >> json;
+            records << QJsonDocument::fromJson(json).object();
+        }
+        return records;
+    }
+
     static constexpr char kForgedRecord[] = "[2026-12-17T14:30:00.000Z][Info][MainWindow]: signing out";
     static constexpr int kRequestBudget = 50;
 
