@@ -25,11 +25,17 @@
 // bench_logthroughput shapes <size>             (used by the benchmark itself: every shape, ms each)
 // bench_logthroughput shape <size> <name>       (used by the benchmark itself: one shape, ms)
 // bench_logthroughput firstlookcalls <key> <n>  (used by the benchmark itself: n first looks, for callgrind)
+// bench_logthroughput hunt                      shapes made of the masking's own pieces that grow faster than their
+//                                               length; "RESULT ..." last
+// bench_logthroughput huntline <size> <index>   (used by the hunt: one of its shapes, for callgrind)
 // bench_logthroughput markers                   the attribute markers' part alone, "RESULT ..." last
 // bench_logthroughput markerline <size> <road>  (used by the benchmark itself: one line of markers, for callgrind)
 
 #include "benchstats.h"
 
+#include "core/credentialfamilies.h"
+#include "core/credentialwords.h"
+#include "core/keyformats.h"
 #include "core/logging.h"
 #include "core/logmasking.h"
 #include "core/utils.h"
@@ -545,6 +551,320 @@ QString firstLookInstructionFigures(const QString& self, const QString& peer)
     return result;
 }
 
+// The hunter: lines made of the masking's own trigger pieces, read from its tables (names and their first
+// letters, qualifiers, SQL's and prompts' words, programs and their options, key prefixes, webhook markers,
+// cookies, members, schemes) and of the readers' marks (separators, brackets, quotes, comment marks, line
+// breaks as written and in their escaped spellings, look-alike letters), each piece alone, in pairs and in
+// triples, repeated to a length and ended by nothing or by a separator and a value. Each line is masked at two
+// lengths, four times apart; the shapes whose time grows by more than kHuntFlagGrowth are timed again, at four
+// times the length once more, and the dearest of them counted under callgrind at two lengths, and at a third
+// twice as long where they grew. A shape is named as growing faster than its length when its instructions grow
+// more than kHuntNamedGrowth for twice the length, twice over: a masking that reads a short line once more (a
+// remembered reading, another round) steps once, and grows no further.
+constexpr qsizetype kHuntShort = 2000;
+constexpr qsizetype kHuntLong = 8000;
+constexpr qsizetype kHuntLonger = 32000;
+constexpr qsizetype kHuntCountedShort = 2500;
+constexpr qsizetype kHuntCountedLong = 5000;
+constexpr qsizetype kHuntCountedLonger = 10000;
+constexpr double kHuntFlagGrowth = 6.0; // four times the length: 4 when linear, 16 when square
+constexpr double kHuntNamedGrowth = 2.5; // twice the length: 2 when linear, 4 when square
+constexpr double kHuntFloorMs = 0.05; // below this at the long length, a growth is the clock's noise
+constexpr double kHuntDearMs = 10.0; // at the short length: 5 M instructions per 1,000 characters and more
+constexpr int kHuntCounted = 20;
+// The most a line may cost per 100 KB; a counted shape dearer than this at the long counted length, as if that
+// cost went on in line with its length, is named as dear.
+constexpr double kHuntDearIrPer100k = 400e6;
+
+struct HuntShape
+{
+    QString unit;
+    QString closer;
+};
+
+QString huntName(const HuntShape& shape)
+{
+    QString name = QStringLiteral("'%1' repeated then '%2'").arg(shape.unit, shape.closer);
+    for (const auto& [from, to] : { std::pair { u'\n', QStringLiteral("\\n") }, std::pair { u'\r', QStringLiteral("\\r") },
+             std::pair { u'\t', QStringLiteral("\\t") } })
+        name.replace(QChar(from), QStringLiteral("<%1>").arg(to));
+    return name;
+}
+
+QString huntLine(const HuntShape& shape, qsizetype size)
+{
+    return TestSupport::HostileLines::fill(shape.unit, size - shape.closer.size()) + shape.closer;
+}
+
+// The words of the tables, and the first letters of each credential's word part (a name that starts like one).
+QStringList huntWords()
+{
+    using namespace Utils::CredentialFamilies;
+    QStringList words;
+    const auto add = [&](std::string_view word) {
+        const QString text = QString::fromLatin1(word.data(), qsizetype(word.size()));
+        if (!text.isEmpty() && !words.contains(text))
+            words << text;
+    };
+    for (const auto& row : Utils::CredentialWords::kWordParts) {
+        const std::string_view part(row.part);
+        for (size_t length = 2; length <= part.size(); ++length)
+            add(part.substr(0, length));
+        for (const std::string_view qualifier : row.qualifiers)
+            add(qualifier);
+        for (const std::string_view qualifier : row.wordQualifiers)
+            add(qualifier);
+    }
+    for (const auto& row : kSqlPasswords) {
+        add(row.words);
+        for (const QString& word : QString::fromLatin1(row.words.data(), qsizetype(row.words.size())).split(u' '))
+            add(word.toStdString());
+    }
+    for (const std::string_view word : { "values", "insert into", "VALUES", "PASSWORD", "IDENTIFIED BY" })
+        add(word);
+    for (const auto prompt : kPrompts)
+        add(prompt);
+    for (const auto& row : kCommandPasswords) {
+        add(row.program);
+        add(row.option);
+        if (!row.option.empty())
+            add(std::string(row.program) + " " + std::string(row.option));
+    }
+    for (const auto member : kNamingMembers)
+        add(member);
+    for (const auto member : kValueMembers)
+        add(member);
+    for (const auto scheme : kSchemes)
+        add(scheme);
+    for (const auto& cookie : kSessionCookies)
+        add(cookie.name);
+    for (const auto state : kSettingStates)
+        add(state);
+    for (const auto& key : Utils::KeyFormats::kKeys)
+        add(key.prefix);
+    for (const auto& hook : Utils::KeyFormats::kHooks) {
+        add(hook.marker);
+        add(hook.host);
+    }
+    for (const auto& key : Utils::KeyFormats::kNumberedKeys)
+        add(key.marker);
+    for (const std::string_view word : { "Bearer", "Authorization", "eyJ", "-----BEGIN PRIVATE KEY-----", "is",
+             "api key", "API key", "name", "value", "key", "args", "command", "Set-Cookie" })
+        add(word);
+    return words;
+}
+
+// The readers' marks: separators, brackets, quotes, comments, line breaks in every spelling, look-alike letters.
+QStringList huntMarks()
+{
+    return { QStringLiteral("="), QStringLiteral(":"), QStringLiteral(" "), QStringLiteral("\t"), QStringLiteral("\""),
+        QStringLiteral("'"), QStringLiteral("`"), QStringLiteral("("), QStringLiteral(")"), QStringLiteral("["),
+        QStringLiteral("{"), QStringLiteral("}"), QStringLiteral(","), QStringLiteral(";"), QStringLiteral("&"),
+        QStringLiteral("#"), QStringLiteral("?"), QStringLiteral("/"), QStringLiteral("//"), QStringLiteral("://"),
+        QStringLiteral("@"), QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("-"), QStringLiteral("--"),
+        QStringLiteral("/*"), QStringLiteral("*/"), QStringLiteral("$"), QStringLiteral("$$"), QStringLiteral("%"),
+        QStringLiteral("|"), QStringLiteral("."), QStringLiteral("=>"), QStringLiteral("\\"), QStringLiteral("\\\""),
+        QStringLiteral("- "), QStringLiteral(": "), QStringLiteral("\":\""), QStringLiteral("%3D"),
+        QStringLiteral("%20"), QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\r\n"),
+        QStringLiteral("\\n"), QStringLiteral("\\r"), QStringLiteral("\\\\n"), QStringLiteral("%0A"),
+        QStringLiteral("%0D"), QStringLiteral("&#10;"), QStringLiteral("&#13;"), QStringLiteral("\\u000a"),
+        QStringLiteral("\\x0a"), QStringLiteral("\u0430"), QStringLiteral("\u0440"), QStringLiteral("\u0455"),
+        QStringLiteral("\uFF1A"), QStringLiteral("\uFF1D"), QStringLiteral("\u200B"), QStringLiteral("\u00AD") };
+}
+
+// The pieces that the triples are made of: the credentials' word parts themselves, the words that start SQL's
+// and the clients' readings, and the commonest marks.
+QStringList huntCoreWords()
+{
+    QStringList words;
+    for (const auto& row : Utils::CredentialWords::kWordParts)
+        words << QString::fromLatin1(row.part);
+    words << QStringLiteral("--password") << QStringLiteral("identified by") << QStringLiteral("values")
+          << QStringLiteral("-p") << QStringLiteral("api key") << QStringLiteral("name") << QStringLiteral("value");
+    return words;
+}
+
+QStringList huntCoreMarks()
+{
+    return { QStringLiteral("="), QStringLiteral(":"), QStringLiteral(" "), QStringLiteral("\""), QStringLiteral("'"),
+        QStringLiteral("-"), QStringLiteral("--"), QStringLiteral("/"), QStringLiteral("("), QStringLiteral("<"),
+        QStringLiteral("&"), QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\\n"), QStringLiteral("\\r"),
+        QStringLiteral("%0A"), QStringLiteral("&#10;"), QStringLiteral("\u0430"), QStringLiteral("_") };
+}
+
+// Every shape, in an order that one build keeps from run to run (a child is given a shape by its place).
+QList<HuntShape> huntShapes()
+{
+    const QStringList words = huntWords();
+    const QStringList marks = huntMarks();
+    const QStringList coreWords = huntCoreWords();
+    const QStringList coreMarks = huntCoreMarks();
+    const QStringList closers { QString(), QStringLiteral("=x"), QStringLiteral(": x"), QStringLiteral("\"x\"") };
+    QList<HuntShape> shapes;
+    for (const QStringList* pieces : { &words, &marks }) {
+        for (const QString& piece : *pieces) {
+            for (const QString& closer : closers)
+                shapes.append({ piece, closer });
+        }
+    }
+    for (const QString& word : words) {
+        for (const QString& mark : marks) {
+            shapes.append({ word + mark, QStringLiteral("=x") });
+            shapes.append({ mark + word, QStringLiteral("=x") });
+        }
+    }
+    for (const QString& first : marks) {
+        for (const QString& second : marks) {
+            if (first != second)
+                shapes.append({ first + second, QStringLiteral("=x") });
+        }
+    }
+    for (const QString& first : coreWords) {
+        for (const QString& second : coreWords) {
+            if (first != second)
+                shapes.append({ first + second, QStringLiteral("=x") });
+        }
+    }
+    for (const QString& word : coreWords) {
+        for (const QString& before : coreMarks) {
+            for (const QString& after : coreMarks)
+                shapes.append({ before + word + after, QStringLiteral("=x") });
+        }
+        for (const QString& mark : coreMarks) {
+            for (const QString& other : coreWords)
+                shapes.append({ word + mark + other, QStringLiteral("=x") });
+        }
+    }
+    return shapes;
+}
+
+// The least of `rounds` maskings of the line, in ms.
+double huntMs(const QString& text, int rounds)
+{
+    double least = -1;
+    for (int round = 0; round < rounds; ++round) {
+        const double ms = maskingMs(text);
+        least = least < 0 ? ms : std::min(least, ms);
+    }
+    return least;
+}
+
+// One hunted shape, by its place, masked once at `size`: for callgrind to count.
+int huntLineMain(qsizetype size, qsizetype index)
+{
+    const QList<HuntShape> shapes = huntShapes();
+    if (index < 0 || index >= shapes.size())
+        return 1;
+    std::printf("%.3f\n", maskingMs(huntLine(shapes[index], size)));
+    return 0;
+}
+
+// The hunt: prints what it finds, and "RESULT ..." last.
+int huntMain(const QString& self)
+{
+    const QList<HuntShape> shapes = huntShapes();
+    std::printf("hunt: %lld shapes, each masked at %lld and %lld characters\n", qint64(shapes.size()),
+        qint64(kHuntShort), qint64(kHuntLong));
+    struct Flagged
+    {
+        qsizetype index;
+        double shortMs;
+        double longMs;
+        double longerMs = -1;
+    };
+    QList<Flagged> flagged;
+    QElapsedTimer clock;
+    clock.start();
+    for (qsizetype i = 0; i < shapes.size(); ++i) {
+        if (i % 5000 == 0)
+            std::printf("  ... %lld of %lld, %lld flagged, %.0f s\n", qint64(i), qint64(shapes.size()),
+                qint64(flagged.size()), double(clock.elapsed()) / 1000);
+        const double shortMs = huntMs(huntLine(shapes[i], kHuntShort), 1);
+        // A shape this dear at the short length (the least of three: a busy machine's one reading may be slow)
+        // is named whatever its growth, and not read longer here.
+        if (shortMs >= kHuntDearMs) {
+            if (const double again = huntMs(huntLine(shapes[i], kHuntShort), 3); again >= kHuntDearMs)
+                flagged.append({ i, again, -1 });
+            continue;
+        }
+        const double longMs = huntMs(huntLine(shapes[i], kHuntLong), 1);
+        if (longMs < kHuntFloorMs || longMs < kHuntFlagGrowth * shortMs)
+            continue;
+        // Again, the least of three: a busy machine's one reading may be slow.
+        const double shortAgain = huntMs(huntLine(shapes[i], kHuntShort), 3);
+        const double longAgain = huntMs(huntLine(shapes[i], kHuntLong), 3);
+        if (longAgain >= kHuntFloorMs && longAgain >= kHuntFlagGrowth * shortAgain)
+            flagged.append({ i, shortAgain, longAgain });
+    }
+    std::printf("hunt: %lld shapes grow more than x%.0f for x4 the length (least of 3 each), in %.0f s\n",
+        qint64(flagged.size()), kHuntFlagGrowth, double(clock.elapsed()) / 1000);
+    // The longer length only where it takes seconds at the most.
+    for (Flagged& shape : flagged) {
+        if (shape.longMs >= 0 && shape.longMs < kHuntDearMs)
+            shape.longerMs = huntMs(huntLine(shapes[shape.index], kHuntLonger), 1);
+    }
+    // Dearest first, by the long length: a shape not read there (dear at the short one) as if it grew by the square.
+    const auto atLong = [](const Flagged& shape) { return shape.longMs >= 0 ? shape.longMs : 16 * shape.shortMs; };
+    std::sort(flagged.begin(), flagged.end(), [&](const Flagged& a, const Flagged& b) { return atLong(a) > atLong(b); });
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    std::printf("  %-60s %9s %9s %9s  %10s %10s %10s %6s\n", "shape", "ms 2K", "ms 8K", "ms 32K", "M ir 2.5K",
+        "M ir 5K", "M ir 10K", "growth");
+    int named = 0;
+    QString worst;
+    double worstIr = 0;
+    QString dearest; // the dearest counted, per 100 KB
+    double dearestIr = 0;
+    for (qsizetype i = 0; i < flagged.size(); ++i) {
+        const Flagged& shape = flagged[i];
+        double shortIr = -1;
+        double longIr = -1;
+        double longerIr = -1;
+        if (!valgrind.isEmpty() && i < kHuntCounted) {
+            const auto count = [&](qsizetype size) {
+                return instructionsInside(valgrind, QStringLiteral("Utils::sanitizeTextForLog(QString const&)"), self,
+                    { QStringLiteral("huntline"), QString::number(size), QString::number(shape.index) });
+            };
+            shortIr = count(kHuntCountedShort);
+            longIr = count(kHuntCountedLong);
+            if (shortIr > 0 && longIr > kHuntNamedGrowth * shortIr)
+                longerIr = count(kHuntCountedLonger);
+        }
+        // The lesser of the two growths, where the second was counted.
+        const double growth = shortIr <= 0 ? 0
+            : longerIr > 0                 ? std::min(longIr / shortIr, longerIr / longIr)
+                                           : longIr / shortIr;
+        const bool grows = growth > kHuntNamedGrowth && longerIr > 0;
+        const QString name = huntName(shapes[shape.index]);
+        // Not read or not counted: "-".
+        const auto figure = [](double value, double scale) {
+            return value < 0 ? QStringLiteral("-") : QString::number(value / scale, 'f', 2);
+        };
+        const double per100k = longIr > 0 ? longIr * (100000.0 / kHuntCountedLong) : -1;
+        const bool dear = per100k > kHuntDearIrPer100k;
+        std::printf("  %-60s %9s %9s %9s  %10s %10s %10s %6s%s%s\n", qPrintable(name),
+            qPrintable(figure(shape.shortMs, 1)), qPrintable(figure(shape.longMs, 1)),
+            qPrintable(figure(shape.longerMs, 1)), qPrintable(figure(shortIr, 1e6)), qPrintable(figure(longIr, 1e6)),
+            qPrintable(figure(longerIr, 1e6)), qPrintable(figure(shortIr > 0 ? growth : -1, 1)),
+            grows ? "  GROWS" : "", dear ? "  DEAR" : "");
+        if (per100k > dearestIr) {
+            dearestIr = per100k;
+            dearest = name;
+        }
+        if (grows) {
+            ++named;
+            if (longerIr > worstIr) {
+                worstIr = longerIr;
+                worst = name;
+            }
+        }
+    }
+    std::printf("RESULT hunt_shapes=%lld hunt_flagged=%lld hunt_grows=%d hunt_worst_ir_10k=%.0f hunt_worst=%s "
+                "hunt_dearest_ir_per_100k=%.0f hunt_dearest=%s\n",
+        qint64(shapes.size()), qint64(flagged.size()), named, worstIr, QUrl::toPercentEncoding(worst).constData(),
+        dearestIr, QUrl::toPercentEncoding(dearest).constData());
+    return 0;
+}
+
 // A line of half letters and half attribute markers ('x' * size/2 + '<meta>a=b</meta>' * size/32): the shape
 // whose reading cost grew with the square of the markers. Read once by `road` in this process: the reading
 // alone, or the preparation of the console's own line (reading and masking).
@@ -613,6 +933,12 @@ int main(int argc, char** argv)
         return shapeMain(std::atoll(argv[2]), QString::fromUtf8(argv[3]));
     if (argc > 3 && std::strcmp(argv[1], "firstlookcalls") == 0)
         return firstLookCallsMain(argv[2], std::atoi(argv[3]));
+    if (argc > 3 && std::strcmp(argv[1], "huntline") == 0)
+        return huntLineMain(std::atoll(argv[2]), std::atoll(argv[3]));
+    if (argc > 1 && std::strcmp(argv[1], "hunt") == 0) {
+        QCoreApplication app(argc, argv);
+        return huntMain(QString::fromLocal8Bit(argv[0]));
+    }
     if (argc > 3 && std::strcmp(argv[1], "markerline") == 0)
         return markerLineMain(std::atoll(argv[2]), argv[3]);
     if (argc > 1 && std::strcmp(argv[1], "markers") == 0) {

@@ -186,8 +186,8 @@ inline constexpr std::string_view kMethodWords[] = { "basic", "bearer", "digest"
     "ps256", "ps384", "ps512", "eddsa", "ed25519", "ssh-rsa", "ssh-ed25519", "aes", "aes128", "aes256", "aes-128-gcm",
     "aes-256-gcm", "chacha20-poly1305" };
 // The words of a setting's state, no secret after any name.
-inline constexpr std::string_view kSettingStates[]
-    = { "true", "false", "null", "undefined", "yes", "no", "on", "off", "enabled", "disabled", "required", "optional" };
+inline constexpr std::string_view kSettingStates[] = { "true", "false", "null", "undefined", "yes", "no", "on", "off",
+    "ok", "enabled", "disabled", "required", "optional" };
 
 // The name parts of what a person chooses and types: after such a name a plain word may be the secret.
 inline constexpr std::string_view kTypedParts[]

@@ -25,6 +25,9 @@ struct WordPart
     std::array<std::string_view, 24> qualifiers {};
     // And those that count only where they start a word, being the end of common words ("spin code").
     std::array<std::string_view, 4> wordQualifiers {};
+    // Whether the part as a plural word of a name, or before the word "count", names how many of them a
+    // text holds: a model's text is measured in tokens ("max_tokens", "tokens_used", "totalTokenCount").
+    bool counted = false;
 };
 
 inline constexpr WordPart kWordParts[] = {
@@ -34,7 +37,7 @@ inline constexpr WordPart kWordParts[] = {
     { "passcode", PartPlace::Anywhere },
     { "pwd", PartPlace::Anywhere },
     { "secret", PartPlace::Anywhere },
-    { "token", PartPlace::Anywhere },
+    { .part = "token", .place = PartPlace::Anywhere, .counted = true },
     { "credential", PartPlace::Anywhere },
     { "cookie", PartPlace::Anywhere },
     { "signature", PartPlace::Anywhere },
@@ -69,5 +72,13 @@ inline constexpr WordPart kWordParts[] = {
             "recovery", "backup", "login" },
         { "pin" } },
 };
+
+// The looser parts of a query's item names ("?sig=", "&authcode=", "sesskey="): in a query, a name that holds
+// one at an edge of one of its words names a credential. Free text uses them for much else.
+inline constexpr std::string_view kLooseItemParts[] = { "key", "sig", "auth", "code", "session", "ticket" };
+
+// The nouns that, after a credential's words, name where it is kept or fetched ("token_url", "password_file",
+// "--password-file"): a value there that is an address or a path is that place, no secret.
+inline constexpr std::string_view kPlaceNouns[] = { "url", "uri", "endpoint", "file", "path", "dir" };
 
 } // namespace Utils::CredentialWords

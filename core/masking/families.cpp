@@ -31,7 +31,7 @@ namespace {
 
 // A family's secret started by the mark at `at`, as the first look asks and the masking reads; for the
 // records' and INSERTs' marks, only whether one may follow (their own readers find it).
-Found familyAt(QStringView text, qsizetype at, FirstLook& look, bool* mayFollow)
+Found familyAt(QStringView text, qsizetype at, FirstLook& look, bool* mayFollow, SqlSpaceEnds* sqlRuns = nullptr)
 {
     const char16_t c = text[at].unicode();
     switch (c) {
@@ -63,7 +63,7 @@ Found familyAt(QStringView text, qsizetype at, FirstLook& look, bool* mayFollow)
     if (const Found prompt = promptAnswerAt(text, at, !mayFollow); prompt.end > prompt.start)
         return prompt;
     size_t row = 0;
-    return sqlPasswordAt(text, at, &row, look);
+    return sqlPasswordAt(text, at, &row, look, sqlRuns);
 }
 
 // Whether a family wakes at the character: a mark of one, or the first of its pairs.
@@ -98,6 +98,7 @@ QList<Found> secrets(QStringView text)
     QList<Found> found;
     recordSecrets(text, found);
     FirstLook look;
+    SqlSpaceEnds sqlRuns;
     const qsizetype size = text.size();
     for (qsizetype at = 0; at < size; ++at) {
         const char16_t c = text[at].unicode();
@@ -108,10 +109,10 @@ QList<Found> secrets(QStringView text)
                 at = end - 1;
             continue;
         }
-        Found secret = familyAt(text, at, look, nullptr);
+        Found secret = familyAt(text, at, look, nullptr, &sqlRuns);
         // SQL's rows may each find a password from one keyword ("IDENTIFIED BY <v> REPLACE <old>").
         const qsizetype mark = at;
-        for (size_t row = 1; secret.end > secret.start; secret = sqlPasswordAt(text, mark, &row, look)) {
+        for (size_t row = 1; secret.end > secret.start; secret = sqlPasswordAt(text, mark, &row, look, &sqlRuns)) {
             found.append(secret);
             at = std::max(at, secret.end - 1);
         }

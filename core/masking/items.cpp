@@ -588,6 +588,53 @@ bool isCredentialColon(QStringView text, qsizetype at, qsizetype nameStart, qsiz
         && isCredentialNameAsWritten(name);
 }
 
+// Where a member's bare value ends when it is a literal of JSON (a number, "true", "false", "null"), or such a
+// value masked already, that the object's punctuation follows ("2048" of "\"max_tokens\":2048,\"temperature\":
+// 0.2}"): the next member is none of it. The value's end as read otherwise, which may run over a comma.
+qsizetype jsonLiteralEnd(QStringView text, Span value)
+{
+    qsizetype end = value.start;
+    for (const QStringView word :
+        { QStringView(u"true"), QStringView(u"false"), QStringView(u"null"), QStringView(kRedacted) }) {
+        if (text.sliced(value.start, value.end - value.start).startsWith(word))
+            end = value.start + word.size();
+    }
+    if (end == value.start) {
+        const auto digits = [&](qsizetype at) {
+            while (at < value.end && isDigit(text[at]))
+                ++at;
+            return at;
+        };
+        end = digits(end < value.end && text[end] == QLatin1Char('-') ? end + 1 : end);
+        if (end == value.start || !isDigit(text[end - 1]))
+            return value.end;
+        if (end + 1 < value.end && text[end] == QLatin1Char('.') && isDigit(text[end + 1]))
+            end = digits(end + 1);
+        if (end + 1 < value.end && (text[end].unicode() | 0x20) == u'e') {
+            const qsizetype sign
+                = text[end + 1] == QLatin1Char('+') || text[end + 1] == QLatin1Char('-') ? end + 2 : end + 1;
+            if (sign < value.end && isDigit(text[sign]))
+                end = digits(sign);
+        }
+    }
+    // The object's punctuation: its closing bracket, or a comma before the next member's quoted name.
+    const auto skip = [&](qsizetype at, char16_t c) {
+        while (at < text.size() && text[at].unicode() == c)
+            ++at;
+        return at;
+    };
+    const qsizetype after = skip(skip(end, u' '), u'\t');
+    if (after >= text.size() || after > value.end)
+        return value.end;
+    if (closesBracket(text[after].unicode()))
+        return end;
+    const qsizetype name = skip(skip(after + 1, u' '), u'\\');
+    return text[after] == QLatin1Char(',') && name < text.size()
+            && (text[name] == QLatin1Char('"') || text[name] == QLatin1Char('\''))
+        ? end
+        : value.end;
+}
+
 // Whether the word (the run of what is not blank) that holds a place stands in an address: an authority's
 // "://" or a query's "?" before the place. Asked at places that only move on, so that the text is read once.
 class WordInAddress
@@ -643,14 +690,20 @@ QList<Span> textItemSpans(const QString& text)
             at = next;
             continue;
         }
+        // A hash's "=>" of Ruby, Perl and PHP ("'password' => '<v>'", ":password => '<v>'"): read as a colon
+        // is, a credential's name before it, quoted or not.
+        const bool arrow = s.c == u'=' && s.length == 1 && next < size && chars[next] == u'>';
+        const bool nameOnly = colon || arrow; // no query's item: only a credential's name counts before it
+        const qsizetype valueFrom = arrow ? next + 1 : next;
         // "Password (again): x"
         const qsizetype beforeSeparator = colon ? std::max(floor, remarkStart(text, at)) : at;
         qsizetype nameEnd = beforeSeparator;
         // "access_token = x", "'password': x"
         while (nameEnd > floor && isBlank(text[nameEnd - 1].unicode()))
             --nameEnd;
-        if (colon && nameEnd > floor
-            && (text[nameEnd - 1] == QLatin1Char('\'') || text[nameEnd - 1] == QLatin1Char('"')))
+        const bool quotedName = nameOnly && nameEnd > floor
+            && (text[nameEnd - 1] == QLatin1Char('\'') || text[nameEnd - 1] == QLatin1Char('"'));
+        if (quotedName)
             --nameEnd;
         if (nameEnd < at && s.depth != 0)
             nameEnd = at;
@@ -670,28 +723,30 @@ QList<Span> textItemSpans(const QString& text)
         // "API key: <v>", "PIN code = <v>": a noun that names a credential with the word before it.
         const bool qualified
             = s.depth == 0 && endsInQualifiedNoun(written) && qualifiedByWordBefore(text, nameStart, nameEnd);
-        if (colon && !qualified && !isCredentialColon(text, at, nameStart, beforeSeparator)) {
+        if (!qualified
+            && (colon ? !isCredentialColon(text, at, nameStart, beforeSeparator)
+                      : arrow && !isCredentialNameAsWritten(text.mid(nameStart, nameEnd - nameStart)))) {
             at = next;
             continue;
         }
         const QString name = decodedName(written);
-        floor = at = next;
+        floor = at = valueFrom;
         if (name.isEmpty() || (!qualified && !isMaskedItemName(name)))
             continue;
         const bool named = qualified || isCredentialNameAsWritten(name);
-        const bool queryBefore = !colon && (isItemSeparator(before) || before == u'?');
+        const bool queryBefore = !nameOnly && (isItemSeparator(before) || before == u'?');
         // A fragment may follow an item of an address; a connection string's items ("User Id=sa;Password=<v>;")
         // are parted by ";" too, and a "#" in their values is part of them.
         const bool fragmentMayFollow = before == u'/' || (queryBefore && (before != u';' || address.before(nameStart)));
         // A YAML tag or anchor before the value ("password: !!str <v>", "&pw <v>") is masked with it.
-        const Span properties = colon ? yamlProperties(text, next) : Span { next, next };
+        const Span properties = colon ? yamlProperties(text, next) : Span { valueFrom, valueFrom };
         const bool inString = (before == u'"' || before == u'\'') && !(nameEnd < size && text[nameEnd] == QChar(before));
         Span value = values.after(
             properties.end, s.depth, named || queryBefore, fragmentMayFollow, inString ? nameStart - 1 : -1);
         if (properties.end > properties.start && value.end > value.start)
             value.start = properties.start;
         // An item of a path segment ("/p/token%3D<v>/next?n=1") ends with its segment, as a logged URL reads it.
-        if (!colon && before == u'/') {
+        if (!nameOnly && before == u'/') {
             for (qsizetype end = value.start; end < value.end; ++end) {
                 if (text[end] == QLatin1Char('/') || text[end] == QLatin1Char('?')) {
                     value.end = end;
@@ -699,6 +754,8 @@ QList<Span> textItemSpans(const QString& text)
                 }
             }
         }
+        if (quotedName)
+            value.end = jsonLiteralEnd(text, value);
         // A mapping on the lines after a credential's name is its value, read member by member, once.
         if (colon && named && properties.end == properties.start && value.end > value.start) {
             qsizetype line = value.start;
@@ -736,7 +793,7 @@ QList<Span> textItemSpans(const QString& text)
             }
         }
         const bool inQuery
-            = queryBefore || (!colon && value.end < size && isItemSeparator(spelledAt(text, value.end).c));
+            = queryBefore || (!nameOnly && value.end < size && isItemSeparator(spelledAt(text, value.end).c));
         if (value.end > value.start && (inQuery || named)) {
             if (!appendObjectMembers(text, value, spans))
                 spans.append(value);

@@ -23,6 +23,7 @@
 
 namespace Utils::Masking {
 
+using CredentialWords::kLooseItemParts;
 using CredentialWords::kWordParts;
 using CredentialWords::PartPlace;
 using CredentialWords::WordPart;
@@ -91,24 +92,39 @@ public:
         }
         if (m_length > 0)
             m_ends[m_length - 1] = 1;
+        // Found once: every place of a part that counts only as the last word asks it.
+        size_t end = m_length;
+        while (end > 0 && m_letters[end - 1] >= '0' && m_letters[end - 1] <= '9')
+            --end;
+        if (end > 0) {
+            size_t start = end - 1;
+            while (start > 0 && !m_ends[start - 1])
+                --start;
+            m_lastWord = { m_letters + start, end - start };
+        }
     }
 
     std::string_view letters() const { return { m_letters, m_length }; }
     bool endsWord(size_t at) const { return m_ends[at] != 0; }
 
-    // The last word of letters (words of digits after it do not count: "pass2").
-    std::string_view lastWord() const
+    // Whether `visit` holds for a word and the word after it (empty after the last), in their order.
+    template <typename Visit> bool anyWord(Visit visit) const
     {
-        size_t end = m_length;
-        while (end > 0 && m_letters[end - 1] >= '0' && m_letters[end - 1] <= '9')
-            --end;
-        if (end == 0)
-            return {};
-        size_t start = end - 1;
-        while (start > 0 && !m_ends[start - 1])
-            --start;
-        return { m_letters + start, end - start };
+        std::string_view word;
+        for (size_t start = 0, at = 0; at < m_length; ++at) {
+            if (!m_ends[at])
+                continue;
+            const std::string_view next(m_letters + start, at + 1 - start);
+            if (!word.empty() && visit(word, next))
+                return true;
+            word = next;
+            start = at + 1;
+        }
+        return !word.empty() && visit(word, std::string_view());
     }
+
+    // The last word of letters (words of digits after it do not count: "pass2").
+    std::string_view lastWord() const { return m_lastWord; }
 
 private:
     void append(char c, bool startsWord)
@@ -127,6 +143,7 @@ private:
     char* m_letters = m_small;
     char* m_ends = m_smallEnds;
     size_t m_length = 0;
+    std::string_view m_lastWord;
 };
 
 // The rows of the word parts by the letter they start with.
@@ -346,6 +363,28 @@ bool isCredentialNameAsWritten(QStringView written)
     return holdsCredentialName(written, nullptr);
 }
 
+bool namesACount(QStringView written)
+{
+    return NameWords(written).anyWord([](std::string_view word, std::string_view next) {
+        return std::any_of(std::begin(kWordParts), std::end(kWordParts), [&](const WordPart& row) {
+            const std::string_view part(row.part);
+            // "max_tokens", "tokens_used"; "token_count", "totalTokenCount".
+            return row.counted && word.starts_with(part)
+                && ((word.size() == part.size() + 1 && word.back() == 's')
+                    || (word.size() == part.size() && next == "count"));
+        });
+    });
+}
+
+bool namesAPlace(QStringView written)
+{
+    const NameWords words(written);
+    const std::string_view last = words.lastWord();
+    return std::any_of(std::begin(CredentialWords::kPlaceNouns), std::end(CredentialWords::kPlaceNouns),
+               [&](std::string_view noun) { return last == noun; })
+        && isCredentialName(written);
+}
+
 bool isQualifiedNoun(QStringView word)
 {
     // The nouns, read once from the table.
@@ -374,8 +413,20 @@ bool isQualifiedNoun(QStringView word)
 
 namespace {
 
-// The looser parts of a query's item names.
-const char* const kLooseItemParts[] = { "key", "sig", "auth", "code", "session", "ticket" };
+// Whether a looser part stands in the name at an edge of one of its words ("sesskey", "authcode", "x_sig"):
+// inside a word it is a piece of another ("assignee" holds "sig", "encoded" holds "code").
+bool holdsLooseItemPart(QStringView written)
+{
+    const NameWords words(written);
+    const std::string_view letters = words.letters();
+    return std::any_of(std::begin(kLooseItemParts), std::end(kLooseItemParts), [&](std::string_view part) {
+        for (size_t at = letters.find(part); at != std::string_view::npos; at = letters.find(part, at + 1)) {
+            if (at == 0 || words.endsWord(at - 1) || words.endsWord(at + part.size() - 1))
+                return true;
+        }
+        return false;
+    });
+}
 
 } // namespace
 
@@ -397,14 +448,13 @@ bool isMaskedItemName(QStringView key)
         }
         const std::string_view name(letters, length);
         return isCredentialNameAsWritten(key) || name == "state"
-            || std::any_of(std::begin(kLooseItemParts), std::end(kLooseItemParts),
-                [&](const char* part) { return name.find(part) != std::string_view::npos; });
+            || (std::any_of(std::begin(kLooseItemParts), std::end(kLooseItemParts),
+                    [&](std::string_view part) { return name.find(part) != std::string_view::npos; })
+                && holdsLooseItemPart(key));
     }
-    const QString name = normalisedName(key.toString());
-    return isCredentialNameAsWritten(QUrl::fromPercentEncoding(key.toUtf8()))
-        || std::any_of(std::begin(kLooseItemParts), std::end(kLooseItemParts),
-            [&](const char* part) { return name.contains(QLatin1String(part)); })
-        || name == QLatin1String("state");
+    const QString decoded = QUrl::fromPercentEncoding(key.toUtf8());
+    return isCredentialNameAsWritten(decoded) || holdsLooseItemPart(decoded)
+        || normalisedName(key.toString()) == QLatin1String("state");
 }
 
 // A name as JSON may spell it, letters escaped ("pass\u0077ord", and "pass\\u0077ord" in JSON inside a

@@ -94,6 +94,14 @@ inline bool isSessionCookieName(QStringView name)
         && isSessionCookieNameAsRead(name);
 }
 
+// Whether a name counts what a row of core/credentialwords.h marks as counted ("max_tokens", "tokens_used",
+// "totalTokenCount") rather than naming one of them: a whole number after it is the count.
+bool namesACount(QStringView written);
+
+// Whether a credential's name names where the credential is kept or fetched ("token_url", "password-file"):
+// its last word is a noun of core/credentialwords.h's places.
+bool namesAPlace(QStringView written);
+
 // Item names of a URL or a query whose values never reach the log (names.cpp says which).
 bool isMaskedItemName(QStringView key);
 

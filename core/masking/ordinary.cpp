@@ -62,6 +62,17 @@ bool isOrdinaryItemValue(QStringView text, qsizetype start, qsizetype end)
 
 namespace {
 
+// The name of letters, digits and "-", "_", "." that ends at `end`, read back no further than a name is long.
+QStringView nameEndingAt(QStringView text, qsizetype end)
+{
+    qsizetype nameStart = end;
+    while (nameStart > 0 && end - nameStart < kNameChars
+        && (isWordCharacter(text[nameStart - 1].unicode()) || text[nameStart - 1] == QLatin1Char('-')
+            || text[nameStart - 1] == QLatin1Char('.')))
+        --nameStart;
+    return text.sliced(nameStart, end - nameStart);
+}
+
 // "2026-01-02", with a time after it or none.
 bool isDate(QStringView value)
 {
@@ -109,8 +120,8 @@ bool isPlainWord(QStringView value)
 }
 
 // The name before a value ("otp" of "otp=required", "tokens" of "/tokens/list", "token_type" of
-// "\"token_type\": \"Bearer\""): over the value's quotes, its separator and the name's quotes. `separator`
-// is set to the separator.
+// "\"token_type\": \"Bearer\"", "password" of "'password' => "): over the value's quotes, its separator and
+// the name's quotes. `separator` is set to the separator, a hash's "=>" read as "=".
 QStringView nameBeforeValue(QStringView text, qsizetype start, char16_t* separator)
 {
     const auto skipWrapping = [&](qsizetype at) {
@@ -122,17 +133,89 @@ QStringView nameBeforeValue(QStringView text, qsizetype start, char16_t* separat
         return at;
     };
     qsizetype at = skipWrapping(start);
+    if (at >= 2 && text[at - 1] == QLatin1Char('>') && text[at - 2] == QLatin1Char('='))
+        --at;
     if (at == 0
         || (text[at - 1] != QLatin1Char('=') && text[at - 1] != QLatin1Char(':') && text[at - 1] != QLatin1Char('/')))
         return {};
     *separator = text[at - 1].unicode();
-    const qsizetype end = skipWrapping(at - 1);
-    qsizetype nameStart = end;
-    while (nameStart > 0 && end - nameStart < kNameChars
-        && (isWordCharacter(text[nameStart - 1].unicode()) || text[nameStart - 1] == QLatin1Char('-')
-            || text[nameStart - 1] == QLatin1Char('.')))
-        --nameStart;
-    return text.sliced(nameStart, end - nameStart);
+    return nameEndingAt(text, skipWrapping(at - 1));
+}
+
+// The name of an option before its value, a blank between them ("password-file" of "--password-file /etc/x");
+// empty where no option stands there.
+QStringView optionBefore(QStringView text, qsizetype start)
+{
+    qsizetype end = start;
+    while (end > 0 && start - end < 4 && (isQuote(text[end - 1].unicode()) || text[end - 1] == QLatin1Char('\\')))
+        --end;
+    if (end == start && (end == 0 || !isBlank(text[end - 1].unicode())))
+        return {};
+    while (end > 0 && start - end < 8 && isBlank(text[end - 1].unicode()))
+        --end;
+    QStringView option = nameEndingAt(text, end);
+    const qsizetype optionStart = end - option.size();
+    if (!option.startsWith(QLatin1Char('-')) || (optionStart > 0 && text[optionStart - 1].unicode() > 0x20))
+        return {};
+    while (option.startsWith(QLatin1Char('-')))
+        option = option.sliced(1);
+    return option;
+}
+
+// A whole number, as a count is written.
+bool isWholeNumber(QStringView value)
+{
+    const QStringView digits = value.startsWith(QLatin1Char('-')) ? value.sliced(1) : value;
+    return !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), isDigit);
+}
+
+// An address that carries no user's information ("https://id.corp.example/oauth2/token"), or a file's path
+// ("/etc/app/pass", "~/.config/app/token", "C:\\app\\pass.txt"); JSON's escaped slashes read as slashes.
+bool isPlace(QStringView value)
+{
+    const auto asciiLetter = [](QChar c) { return c.unicode() < 0x80 && c.isLetter(); };
+    // Most values part at their first characters: neither a scheme's ":/" nor a path's first mark.
+    qsizetype scheme = 0;
+    while (scheme < value.size() && scheme < 32 && asciiLetter(value[scheme]))
+        ++scheme;
+    const bool opensAddress = scheme > 0 && scheme + 1 < value.size() && value[scheme] == QLatin1Char(':')
+        && (value[scheme + 1] == QLatin1Char('/') || value[scheme + 1] == QLatin1Char('\\'));
+    const bool drive = scheme == 1 && value.size() > 3 && value[1] == QLatin1Char(':')
+        && (value[2] == QLatin1Char('\\') || value[2] == QLatin1Char('/'));
+    if (!opensAddress && !drive && !value.startsWith(QLatin1Char('/')) && !value.startsWith(QLatin1Char('\\'))
+        && !value.startsWith(QLatin1Char('~')) && !value.startsWith(QLatin1Char('.')))
+        return false;
+    if (value.contains(QLatin1String("\\/"))) {
+        // Every run of backslashes before a slash is left out at once, however deep the escapes go.
+        QString slashes;
+        for (qsizetype at = 0; at < value.size();) {
+            qsizetype run = at;
+            while (run < value.size() && value[run] == QLatin1Char('\\'))
+                ++run;
+            if (run == at || run == value.size() || value[run] != QLatin1Char('/'))
+                slashes += value.sliced(at, std::max(run, at + 1) - at);
+            at = std::max(run, at + 1);
+        }
+        return isPlace(slashes);
+    }
+    if (opensAddress && value.sliced(scheme).startsWith(QLatin1String("://"))) {
+        const QStringView rest = value.sliced(scheme + 3);
+        qsizetype authority = 0;
+        while (authority < rest.size() && rest[authority] != QLatin1Char('/') && rest[authority] != QLatin1Char('?')
+            && rest[authority] != QLatin1Char('#'))
+            ++authority;
+        return authority > 0 && !rest.first(authority).contains(QLatin1Char('@'))
+            && std::none_of(
+                rest.begin(), rest.end(), [](QChar c) { return c.unicode() <= 0x20 || isQuote(c.unicode()); });
+    }
+    const auto pathCharacter = [](QChar c) {
+        return (c.unicode() < 0x80 && c.isLetterOrNumber()) || c == QLatin1Char('/') || c == QLatin1Char('\\')
+            || c == QLatin1Char('.') || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('~');
+    };
+    const bool rooted = drive || value.startsWith(QLatin1Char('/')) || value.startsWith(QLatin1String("~/"))
+        || value.startsWith(QLatin1String("./")) || value.startsWith(QLatin1String("../"));
+    return rooted && std::all_of(value.begin() + (drive ? 2 : 0), value.end(), pathCharacter)
+        && std::any_of(value.begin(), value.end(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 
 bool namesWhatIsTyped(QStringView name)
@@ -246,10 +329,17 @@ bool isOrdinaryValue(QStringView text, qsizetype start, qsizetype end)
             || text[end - 1] == QLatin1Char(')')))
         --end;
     const QStringView value = text.sliced(start, end - start);
-    if (value.isEmpty() || value.size() > 80)
+    if (value.isEmpty())
         return false;
     char16_t separator = 0;
-    const QStringView name = nameBeforeValue(text, start, &separator);
+    QStringView name = nameBeforeValue(text, start, &separator);
+    // What the name says the value is: a count ("max_tokens=4096") or a place ("token_url: https://..."), as an
+    // option's too ("--password-file /etc/app/pass"). Only these are judged by an option's name.
+    const QStringView named = name.isEmpty() ? optionBefore(text, start) : name;
+    if (!named.isEmpty() && ((isWholeNumber(value) && namesACount(named)) || (isPlace(value) && namesAPlace(named))))
+        return true;
+    if (value.size() > 80)
+        return false;
     // A cookie header's pair ("Set-Cookie: theme=dark"): the cookie's value after the header's name, unless the
     // cookie's own name is a credential's ("sessionid=...").
     if (const qsizetype equals = value.indexOf(QLatin1Char('='));

@@ -180,7 +180,8 @@ Found promptAnswerAt(QStringView text, qsizetype at, bool wholeAnswer)
             continue;
         const qsizetype size = text.size();
         for (qsizetype colon = at + words.size(); colon + 1 < size && colon - at < kPromptChars; ++colon) {
-            if (lineEnd(text, colon) == colon)
+            // A line break ends the prompt's line; asked here, not read to the line's end from each place.
+            if (lineBreakAt(text, colon, u'\n') + lineBreakAt(text, colon, u'\r') > 0)
                 return {};
             if (text[colon] != QLatin1Char(':')
                 || !(isSpace(text[colon + 1].unicode()) || escapedBlankAt(text, colon + 1)))
@@ -190,7 +191,7 @@ Found promptAnswerAt(QStringView text, qsizetype at, bool wholeAnswer)
             start += lineBreakAt(text, start, u'\n');
             const bool nextLine = start > lineStart;
             start = skipBlanks(text, start);
-            if (start >= size || lineEnd(text, start) == start)
+            if (start >= size || lineBreakAt(text, start, u'\n') + lineBreakAt(text, start, u'\r') > 0)
                 return {};
             // The first look asks only whether an answer follows: the line is read to its end once.
             if (!wholeAnswer)

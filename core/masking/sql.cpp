@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -25,25 +26,47 @@ using namespace CredentialFamilies;
 
 namespace {
 
+// How many line breaks written as escapes, comments and openings the first look reads after a keyword: a real
+// statement holds a few before its literal; past them, a literal may follow, and the masking's reading, which
+// keeps the runs it passed, decides.
+constexpr int kSqlSpaceSteps = 8;
+
 // Where SQL's blanks, line breaks (written or as escapes) and comments ("-- ..." to its line's end, "/* ... */")
 // from `at` end: a statement may hold comments between its keywords, its literals and its rows. Where `look`
-// is given, a comment read again from inside the last one of its kind ends where that one did, so that a
-// line of keywords and comments is read once.
-qsizetype skipSqlSpace(QStringView text, qsizetype at, FirstLook* look = nullptr)
+// is given, the "=" and "(" between a keyword and its literal are passed over too, and a comment read again
+// from inside the last one of its kind ends where that one did; and where `runs` is given too, a run that
+// reaches a line break, a comment or an opening that an earlier run passed ends where that one did, so that a
+// line of keywords in comments is read once. With `look` alone (the first look), -1 after kSqlSpaceSteps of them.
+qsizetype skipSqlSpace(QStringView text, qsizetype at, FirstLook* look = nullptr, SqlSpaceEnds* runs = nullptr)
 {
     const qsizetype size = text.size();
-    for (;;) {
+    // Where this run went on past a line break, a comment or an opening: the run from each ends where this one does.
+    QVarLengthArray<qsizetype, 8> passed;
+    for (int steps = 0;; ++steps) {
         at = skipSpace(text, at);
-        if (const qsizetype escaped = lineBreakAt(text, at, u'\n') + lineBreakAt(text, at, u'\r'); escaped > 0) {
-            at += escaped;
+        const bool opening = look && at < size && (text[at] == QLatin1Char('=') || text[at] == QLatin1Char('('));
+        // An opening or a line break, written or as an escape: its length.
+        const qsizetype passedOver = opening ? 1 : lineBreakAt(text, at, u'\n') + lineBreakAt(text, at, u'\r');
+        // The masking's own mark, where a literal was masked before the line is read again, is no comment.
+        if (passedOver == 0
+            && (at + 1 >= size
+                || !((text[at] == QLatin1Char('-') && text[at + 1] == QLatin1Char('-'))
+                    || (text[at] == QLatin1Char('/') && text[at + 1] == QLatin1Char('*')))
+                || text.sliced(at).startsWith(kRedacted)))
+            break;
+        if (runs) {
+            if (const auto known = runs->constFind(at); known != runs->cend()) {
+                at = *known;
+                break;
+            }
+            passed.append(at);
+        } else if (look && steps == kSqlSpaceSteps) {
+            return -1;
+        }
+        if (passedOver > 0) {
+            at += passedOver;
             continue;
         }
-        // The masking's own mark, where a literal was masked before the line is read again, is no comment.
-        if (at + 1 >= size
-            || !((text[at] == QLatin1Char('-') && text[at + 1] == QLatin1Char('-'))
-                || (text[at] == QLatin1Char('/') && text[at + 1] == QLatin1Char('*')))
-            || text.sliced(at).startsWith(kRedacted))
-            return at;
         const bool block = text[at] == QLatin1Char('/');
         auto* known = look ? &look->sqlComments[block] : nullptr;
         qsizetype close = 0;
@@ -58,6 +81,9 @@ qsizetype skipSqlSpace(QStringView text, qsizetype at, FirstLook* look = nullptr
         }
         at = block && close < size ? close + 2 : close;
     }
+    for (const qsizetype from : passed)
+        runs->insert(from, at);
+    return at;
 }
 
 // A string in SQL's dollar quotes from `at` ("$$<v>$$", "$pw$<v>$pw$"), over lines: its content, up to the tag
@@ -81,7 +107,7 @@ Found dollarQuotedAt(QStringView text, qsizetype at)
 
 } // namespace
 
-Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next, FirstLook& look)
+Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next, FirstLook& look, SqlSpaceEnds* runs)
 {
     const quint32 rows = rowsStartingAt(text, at).second;
     if (rows == 0 || !startsWordAt(text, at) || (at > 0 && isQuote(text[at - 1].unicode())))
@@ -97,13 +123,9 @@ Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next, FirstLook& loo
         if (end < 0)
             continue;
         // Blanks, line breaks, comments, "=" or "(" before the literal; then a literal's prefix ("N'...'").
-        qsizetype p = end;
-        for (qsizetype before = -1; before != p;) {
-            before = p;
-            p = skipSqlSpace(text, p, &look);
-            while (p < size && (text[p] == QLatin1Char('=') || text[p] == QLatin1Char('(')))
-                ++p;
-        }
+        qsizetype p = skipSqlSpace(text, end, &look, runs);
+        if (p < 0)
+            return { end, end + 1 }; // a literal may follow further than the first look reads
         if (p == end)
             continue;
         if (p + 1 < size && QChar::isLetter(text[p].unicode()) && isQuote(text[p + 1].unicode()))

@@ -3,6 +3,8 @@
 #include "core/masking/text.h"
 #include "core/masking/words.h"
 
+#include <QHash>
+
 #include <array>
 #include <iterator>
 #include <string_view>
@@ -11,9 +13,15 @@
 // and columns are rows of core/credentialfamilies.h.
 namespace Utils::Masking {
 
+// Where a run of SQL's blanks, line breaks and comments that the masking's reading passed ends, by each line
+// break, comment and opening it went on past.
+using SqlSpaceEnds = QHash<qsizetype, qsizetype>;
+
 // SQL that sets a password, when a keyword of the table starts at `at`: the password of the first row from
-// `row` on that stands there, or an empty span; `row` is set to the row after it.
-Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next, FirstLook& look);
+// `row` on that stands there, or an empty span; `row` is set to the row after it. The masking's reading gives
+// `runs`, kept for one text; the first look gives none, and is told only that a password may follow (a span of
+// one character after the keyword) where its literal stands past the first look's few comments.
+Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next, FirstLook& look, SqlSpaceEnds* runs = nullptr);
 
 // An INSERT whose column list names a password, when its "VALUES" starts at `at`: the values of those columns
 // in every row it inserts, on its line or the lines after, are added; returns where its rows end, or -1.

@@ -282,6 +282,52 @@ void checkEscapedSpellingsOfTheRow()
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
 }
 
+// The names that the credential words' table makes, as a line writes them: a part that counts anywhere as it
+// stands, one that counts only as the last word after another word, a noun after each of its qualifiers.
+QStringList credentialNamesOfTheTable(bool lastWords = true)
+{
+    using namespace Utils::CredentialWords;
+    QStringList names;
+    for (const WordPart& row : kWordParts) {
+        const QString part = QString::fromLatin1(row.part);
+        switch (row.place) {
+        case PartPlace::Anywhere: names << part; break;
+        case PartPlace::LastWord:
+            if (lastWords)
+                names << QStringLiteral("db_") + part;
+            break;
+        case PartPlace::AfterQualifier:
+            for (const auto& list : { QList(row.qualifiers.begin(), row.qualifiers.end()),
+                     QList(row.wordQualifiers.begin(), row.wordQualifiers.end()) }) {
+                for (const std::string_view qualifier : list) {
+                    if (!qualifier.empty())
+                        names << fromTable(qualifier) + QLatin1Char('_') + part;
+                }
+            }
+            break;
+        }
+    }
+    return names;
+}
+
+// The names that count a part the table marks as counted, in the shapes a model's client writes them: the
+// plural after the words of a limit or a use, before "used", and the part before "count", in each naming style.
+QStringList counterNamesOfTheTable()
+{
+    QStringList names;
+    for (const Utils::CredentialWords::WordPart& row : Utils::CredentialWords::kWordParts) {
+        if (!row.counted)
+            continue;
+        const QString part = QString::fromLatin1(row.part);
+        const QString capital = part.left(1).toUpper() + part.mid(1);
+        for (const char* prefix : { "max_", "max_new_", "prompt_", "completion_", "total_", "input_", "output_" })
+            names << QLatin1String(prefix) + part + QLatin1Char('s');
+        names << part + QStringLiteral("s_used") << part + QStringLiteral("s") << QStringLiteral("max") + capital + 's'
+              << QStringLiteral("MAX_") + part.toUpper() + QLatin1Char('S') << part + QStringLiteral("_count")
+              << QStringLiteral("total") + capital + QStringLiteral("Count");
+    }
+    return names;
+}
 } // namespace
 
 class TestLogMasking : public QObject
@@ -1899,6 +1945,164 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, kept);
         checkMaskedThroughTheConsole(text, kept);
+    }
+
+    // A hash of Ruby, Perl or PHP names a credential by its key and "=>": its value is masked, quoted or not,
+    // through the console's handler, file and remote record; the rest of the line stays as written.
+    void hashArrowsNameACredential_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const auto add = [](const QString& text) {
+            QString expected = text;
+            for (const QString& secret : { QStringLiteral("SECRET1"), QStringLiteral("SECRET2") })
+                expected.replace(secret, QStringLiteral("---REDACTED---"));
+            QTest::addRow("%s", qPrintable(text)) << text << expected;
+        };
+        for (const char* line : { "secret_access_key => 'SECRET1'", ":password => 'SECRET1'", "'password' => 'SECRET1'",
+                 "\"api_key\" => \"SECRET1\"", "password=>SECRET1 sent",
+                 // A Rails application's parameters as its log writes them, a PHP configuration array, a Perl
+                 // connection's attributes and a Ruby mailer's settings.
+                 "Parameters: {\"utf8\"=>\"\u2713\", \"authenticity_token\"=>\"SECRET1\", \"user\"=>{\"email\"=>"
+                 "\"bob@example.com\", \"password\"=>\"SECRET2\"}, \"commit\"=>\"Sign in\"}",
+                 "'mysql' => ['driver' => 'mysql', 'host' => '127.0.0.1', 'port' => '3306', 'username' => 'forge', "
+                 "'password' => 'SECRET1', 'charset' => 'utf8mb4'],",
+                 "my %attr = (dsn => 'dbi:Pg:dbname=app', user => 'app', password => 'SECRET1', AutoCommit => 1);",
+                 "smtp_settings: {:address=>\"smtp.example.com\", :user_name=>\"app\", :password=>\"SECRET1\", "
+                 ":authentication=>:login}",
+                 "{\"msg\":\"config: {\\\"password\\\" => \\\"SECRET1\\\"}\"}", "'API key' => 'SECRET1'" })
+            add(QString::fromUtf8(line));
+        // Every name of the table, in each quoting of a hash's key and of its value.
+        for (const QString& name : credentialNamesOfTheTable()) {
+            for (const char* shape : { "%1 => 'SECRET1',", "'%1' => 'SECRET1',", "\"%1\" => \"SECRET1\",",
+                     ":%1 => \"SECRET1\",", "%1=>SECRET1 sent" })
+                add(QString::fromLatin1(shape).arg(name));
+        }
+    }
+    void hashArrowsNameACredential()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        checkLoggedAs(text, expected);
+    }
+    void hashArrowRowsEscaped_data() { hashArrowsNameACredential_data(); }
+    void hashArrowRowsEscaped() { checkEscapedSpellingsOfTheRow(); }
+
+    // What a credential's word names without holding one stays whole, byte for byte, through the console: a count
+    // of a model's tokens, a place where the credential is kept or fetched, a loose word of a query's names inside
+    // another word, a plain state after a name.
+    void countsPlacesAndWordsStayWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* line : { "max_tokens=4096", "prompt_tokens=512 completion_tokens=88", "tokens_used: 1823",
+                 "{\"max_tokens\":2048,\"temperature\":0.2}",
+                 // A model's client: its request's settings, its usage, and the same counts as another service
+                 // writes them.
+                 "POST /v1/chat/completions {\"model\":\"gpt-4o-mini\",\"max_tokens\":2048,\"temperature\":0.2,"
+                 "\"stream\":false}",
+                 "{\"id\":\"chatcmpl-9x\",\"object\":\"chat.completion\",\"usage\":{\"prompt_tokens\":512,"
+                 "\"completion_tokens\":88,\"total_tokens\":600}}",
+                 "\"usageMetadata\": {\"promptTokenCount\": 812, \"candidatesTokenCount\": 157, "
+                 "\"totalTokenCount\": 969}",
+                 "llm: model=llama3 max_new_tokens=256 tokens_per_second=41 input_tokens=1024",
+                 "$ vllm serve meta-llama/Llama-3-8B --max-tokens 4096 --port 8000",
+                 "'max_tokens' => 4096, 'temperature' => 0.2", "token_url: https://id.corp.example/oauth2/token",
+                 "--password-file /etc/app/pass", "--password-file=/etc/app/pass",
+                 "$ restic backup --password-file ~/.config/restic/pass /srv",
+                 "{\"token_url\":\"https:\\/\\/id.corp.example\\/oauth2\\/token\",\"client_id\":\"console\"}",
+                 "TOKEN_ENDPOINT=https://login.corp.example/common/oauth2/v2.0/token",
+                 "secrets.password_file: C:\\app\\db.pass", "https://jira.example/issues/?jql=assignee\\u003dtech",
+                 "{\"request\":\"GET /rest/api/2/search?assignee\\u003dtech\\u0026status\\u003dopen\"}",
+                 "GET /orders?consignment=PX-4471&encoded=base64 200", "auth: ok",
+                 "health: {\"db\":\"ok\",\"auth\":\"ok\",\"cache\":\"ok\"}" })
+            QTest::addRow("%s", qPrintable(QString::fromUtf8(line))) << QString::fromUtf8(line);
+        // Every counter's name, after each separator and in a JSON object beside another member.
+        int shape = 0;
+        for (const QString& name : counterNamesOfTheTable()) {
+            for (const QString& text :
+                { name + QStringLiteral("=4096"), name + QStringLiteral(": 1823"),
+                    QStringLiteral("{\"%1\":2048,\"temperature\":0.2}").arg(name),
+                    QStringLiteral("'%1' => 512,").arg(name), QStringLiteral("--%1 4096").arg(name).replace('_', '-') })
+                QTest::addRow("%s", qPrintable(text)) << text;
+        }
+        // Every credential's name of the table before every noun of a place, in turn an address, a file's path
+        // after an option, attached to it, and an address in a JSON string.
+        for (const QString& name : credentialNamesOfTheTable(false)) {
+            for (const std::string_view noun : Utils::CredentialWords::kPlaceNouns) {
+                const QString named = name + QLatin1Char('_') + fromTable(noun);
+                const QString option = QString(named).replace(QLatin1Char('_'), QLatin1Char('-'));
+                const QString text = QStringList { named + QStringLiteral("=https://id.corp.example/oauth2/v1"),
+                    QStringLiteral("--") + option + QStringLiteral(" /etc/app/db.pass"),
+                    QStringLiteral("--") + option + QStringLiteral("=./conf/db.pass"),
+                    QStringLiteral("{\"%1\":\"https:\\/\\/vault.corp.example\\/v1\\/app\"}").arg(named) }[shape++ % 4];
+                QTest::addRow("%s", qPrintable(text)) << text;
+            }
+        }
+        // Every loose part of a query's names inside another word, in a query and in a JSON string's escapes.
+        for (const std::string_view part : Utils::CredentialWords::kLooseItemParts) {
+            const QString word = QStringLiteral("re") + fromTable(part) + QStringLiteral("ing");
+            for (const QString& text : { QStringLiteral("GET /items?%1=tech&status=open").arg(word),
+                     QStringLiteral("{\"q\":\"%1\\u003dtech\\u0026n\\u003d1\"}").arg(word) })
+                QTest::addRow("%s", qPrintable(text)) << text;
+        }
+    }
+    void countsPlacesAndWordsStayWhole()
+    {
+        QFETCH(QString, text);
+        checkWholeThroughTheConsole(text);
+    }
+
+    // The secrets beside those shapes stay masked: a number after a credential's name that counts nothing (a
+    // password of digits), a value after a place's name that is no place, an address that carries a user's
+    // password, a loose part at an edge of a query's name, a word that is no state.
+    void secretsBesideCountsPlacesAndWordsStayMasked_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const auto add = [](const QString& text) {
+            QString expected = text;
+            expected.replace(QStringLiteral("SECRET1"), QStringLiteral("---REDACTED---"));
+            QTest::addRow("%s", qPrintable(text)) << text << expected;
+        };
+        for (const char* line : { "max_tokens=4096 api_token=SECRET1", "auth: SECRET1", "token_url: SECRET1",
+                 "{\"max_tokens\":2048,\"api_key\":\"SECRET1\"}", "--password SECRET1 --password-file /etc/app/pass",
+                 "password_file: SECRET1", "{\"max_tokens\":4096,\"tokens\":\"SECRET1\"}" })
+            add(QString::fromUtf8(line));
+        for (const auto& [text, expected] :
+            { std::pair { "password=1234", "password=---REDACTED---" }, { "pin: 4096", "pin: ---REDACTED---" },
+                { "{\"password\":2048,\"n\":1}", "{\"password\":---REDACTED---,\"n\":1}" },
+                { "{\"password\":2048,3}", "{\"password\":---REDACTED---" },
+                { "'password' => 1234,", "'password' => ---REDACTED---," },
+                { "token_url: https://svc:SECRET1@id.corp.example/token", "token_url: ---REDACTED---" },
+                { "token_url: https://id.corp.example/token?client_secret=SECRET1",
+                    "token_url: https://id.corp.example/token?client_secret=---REDACTED---" },
+                { "--password /etc/app/pass", "--password ---REDACTED---" } })
+            QTest::addRow("%s", text) << QString::fromUtf8(text) << QString::fromUtf8(expected);
+        // A number after each counted part's own name, singular: a token of digits.
+        for (const Utils::CredentialWords::WordPart& row : Utils::CredentialWords::kWordParts) {
+            if (row.counted) {
+                add(QString::fromLatin1(row.part) + QStringLiteral("=SECRET1"));
+                QTest::addRow("%s=4096", row.part) << QString::fromLatin1(row.part) + QStringLiteral("=4096")
+                                                   << QString::fromLatin1(row.part) + QStringLiteral("=---REDACTED---");
+            }
+        }
+        for (const QString& name : counterNamesOfTheTable())
+            add(name + QStringLiteral("=SECRET1"));
+        for (const std::string_view noun : Utils::CredentialWords::kPlaceNouns)
+            add(QStringLiteral("password_") + fromTable(noun) + QStringLiteral(": SECRET1"));
+        // A loose part that a query's name starts or ends with, or holds as a word.
+        for (const std::string_view part : Utils::CredentialWords::kLooseItemParts) {
+            const QString loose = fromTable(part);
+            for (const QString& name :
+                { loose, QStringLiteral("x_") + loose, QStringLiteral("my") + loose, loose + QStringLiteral("id") })
+                add(QStringLiteral("GET /cb?%1=SECRET1&n=1").arg(name));
+        }
+    }
+    void secretsBesideCountsPlacesAndWordsStayMasked()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        checkLoggedAs(text, expected);
     }
 
     // Every reader reads the line folded: escapes that the last readings left as written are read as what they

@@ -64,6 +64,27 @@ private slots:
         QVERIFY2(ms >= 0 && ms < kLargeBoundMs, qPrintable(QStringLiteral("%1 ms").arg(ms)));
     }
 
+    // The dearest shapes that the bench's hunt found, at 100 KB and 1 MB: the names shown with their line breaks
+    // escaped.
+    void huntedShapes_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const qsizetype size : { kSmall, kLarge }) {
+            for (const auto& line : TestSupport::HostileLines::hunted(size)) {
+                QString name = line.name;
+                name.replace(QLatin1Char('\n'), QLatin1String("<LF>")).replace(QLatin1Char('\r'), QLatin1String("<CR>"));
+                QTest::addRow("%s, %lld characters", qPrintable(name), qint64(line.text.size())) << line.text;
+            }
+        }
+    }
+    void huntedShapes()
+    {
+        QFETCH(QString, text);
+        const qint64 ms = maskingMs(text);
+        const qint64 bound = text.size() > kSmall ? kLargeBoundMs : kSmallBoundMs;
+        QVERIFY2(ms >= 0 && ms < bound, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+    }
+
     // Every generated shape at 100 KB; the slowest of them again at 1 MB.
     void generatedShapes()
     {

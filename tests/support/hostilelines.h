@@ -119,4 +119,23 @@ inline QList<Line> handMade(qsizetype size)
                   QStringLiteral("\\n") + fill(QStringLiteral("API key:"), size - 2) } };
 }
 
+// The dearest shapes that the log bench's hunt found among lines made of the masking's own pieces, at any
+// size: a piece repeated, then what ends it. Option names after line breaks (written, escaped, as an entity,
+// after an opening) that SQL's reader reads as comments after a keyword; the first letters of a name before a
+// separator; the words of a prompt without their ":".
+inline QList<Line> hunted(qsizetype size)
+{
+    const auto repeated = [&](const QString& unit, const QString& closer) {
+        return Line { QStringLiteral("'%1' repeated then '%2'").arg(unit, closer), fill(unit, size - closer.size()) + closer };
+    };
+    return { repeated(QStringLiteral("\n--password "), QStringLiteral("=x")),
+        repeated(QStringLiteral("\r--password "), QStringLiteral("=x")),
+        repeated(QStringLiteral("\\n--password "), QStringLiteral("=x")),
+        repeated(QStringLiteral("&#10;--password "), QStringLiteral("=x")),
+        repeated(QStringLiteral("(--password\n"), QStringLiteral("=x")),
+        repeated(QStringLiteral("=--password\r"), QStringLiteral("=x")),
+        repeated(QStringLiteral("pass"), QStringLiteral("=x")), repeated(QStringLiteral("pin"), QStringLiteral("=")),
+        repeated(QStringLiteral("password for * ="), QString()), repeated(QStringLiteral("passphrase ("), QString()) };
+}
+
 } // namespace TestSupport::HostileLines
