@@ -2,6 +2,7 @@
 
 #include "core/appsettings.h"
 #include "core/logratelimiter.h"
+#include "core/logtext.h"
 #include "core/pagelog.h"
 #include "core/platformutils.h"
 #include "core/storagealert.h"
@@ -160,67 +161,44 @@ char* appendLatin1(char* out, const char* text)
     return out;
 }
 
-// Room that formatInto needs at most: a line break, one UTF-16 unit, takes three bytes as CR LF and tab.
+// Room that formatInto needs at most: a character written as \xHH, one UTF-16 unit, takes four bytes.
 size_t maxLineSize(const char* category, qsizetype textSize)
 {
-    return kTimestampSize + 16 + 2 * std::strlen(category) + 3 * size_t(textSize);
+    return kTimestampSize + 16 + 2 * std::strlen(category) + size_t(LogText::kEscapeSize) * size_t(textSize);
 }
 
-// Every character that starts a new line for some reader of the file: LF, VT, FF, CR, NEL, LS, PS.
-// Without branches, so that the compiler reads many characters at once: most lines hold no break.
-constexpr bool isLineBreak(char16_t c)
-{
-    return (char16_t(c - u'\n') <= 3) | (c == 0x85) | (char16_t(c & 0xFFFE) == 0x2028);
-}
-
-// Whether any of the N characters from `text` on is a line break.
-template<qsizetype N>
-bool anyLineBreak(const char16_t* text)
-{
-    char16_t any = 0;
-    for (qsizetype i = 0; i < N; ++i)
-        any |= char16_t(isLineBreak(text[i]));
-    return any;
-}
-
-// The first line break in text[from, to), or `to`. A line without one is read once, in blocks; the
-// last block may overlap the one before it.
-qsizetype findLineBreak(const char16_t* text, qsizetype from, qsizetype to)
-{
-    constexpr qsizetype kBlock = 32;
-    qsizetype at = from;
-    while (at + kBlock <= to && !anyLineBreak<kBlock>(text + at))
-        at += kBlock;
-    if (at + kBlock > to && to - from >= kBlock && !anyLineBreak<kBlock>(text + to - kBlock))
-        return to;
-    while (at + 8 <= to && !anyLineBreak<8>(text + at))
-        at += 8;
-    while (at < to && !isLineBreak(text[at]))
-        ++at;
-    return at;
-}
-
-// The text in UTF-8, each line break inside it (CR LF as one) written as CR LF and a tab: a message
-// cannot start a line of the file that reads as a record, since a record never starts with a tab.
-// Breaks at the end are left out: the line end follows.
+// The text in UTF-8 as the file shows it (LogText): no message starts a line of the file that reads as a
+// record, since a record never starts with a tab, and no control character reaches a reader raw.
 char* appendRecordText(char* out, QStringView text)
 {
-    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-    const char16_t* units = text.utf16();
-    qsizetype at = findLineBreak(units, 0, text.size());
-    if (at == text.size())
-        return utf8.appendToBuffer(out, text);
-    qsizetype end = text.size();
-    while (end > at && isLineBreak(units[end - 1]))
-        --end;
-    qsizetype from = 0;
-    while (at < end) {
-        out = utf8.appendToBuffer(out, text.sliced(from, at - from));
-        out = appendText(out, "\r\n\t", 3);
-        from = at + (units[at] == u'\r' && units[at + 1] == u'\n' ? 2 : 1);
-        at = findLineBreak(units, from, end);
+    struct Utf8Writer
+    {
+        char* out;
+        QStringEncoder utf8 { QStringEncoder::Utf8, QStringConverter::Flag::Stateless };
+        void text(QStringView run) { out = utf8.appendToBuffer(out, run); }
+        void lineBreak() { out = appendText(out, "\r\n\t", 3); }
+        void escape(char16_t c)
+        {
+            LogText::escapeOf(c, out);
+            out += LogText::kEscapeSize;
+        }
+    } writer { out };
+    LogText::write(text, writer);
+    return writer.out;
+}
+
+// How many of the bytes before `end` are the start of a \xHH that a cut left incomplete.
+int partialEscapeAtEnd(const char* end)
+{
+    for (int back = 1; back < LogText::kEscapeSize; ++back) {
+        if (end[-back] != '\\')
+            continue;
+        bool started = back == 1 || end[1 - back] == 'x';
+        for (int digit = 2; digit < back; ++digit)
+            started = started && LogText::isHexDigit(char16_t(end[digit - back]));
+        return started ? back : 0;
     }
-    return utf8.appendToBuffer(out, text.sliced(from, end - from));
+    return 0;
 }
 
 // "[time][severity][category]: text", appended part by part rather than substituted, so that a
@@ -883,11 +861,12 @@ bool isOnMainThread()
 }
 
 // The pages' console messages pass a rate limit: a frame of another origin writes them at will.
-bool admitPageMessage(const char* category, qsizetype size)
+// Each counted by the bytes the file stores for what it shows of the text.
+bool admitPageMessage(const char* category, QStringView text)
 {
     if (!isPageCategory(category) || !isOnMainThread())
         return true;
-    return pageMessageLimiter()->admit(size);
+    return pageMessageLimiter()->admit(LogText::writtenSize(text.left(kPagePieceChars)));
 }
 
 // What the file cannot hold is not masked first: the cost of a line stays bounded. A page's console
@@ -911,11 +890,11 @@ void maskAttribute(std::pair<QString, QString>& attribute)
     value = pair.mid(equals + 1);
 }
 
-void maskLine(QString& text, Attributes& attributes, bool pageText)
+void maskLine(QString& text, Attributes& attributes, bool pageText, qsizetype cutBefore)
 {
     ++t_linesMasked;
     if (pageText) {
-        text = pagePiece(text);
+        text = pagePiece(text, text.size() + cutBefore);
     } else {
         if (text.size() > qsizetype(kMaxLine))
             text.truncate(kMaxLine);
@@ -927,13 +906,23 @@ void maskLine(QString& text, Attributes& attributes, bool pageText)
         maskAttribute(attribute);
 }
 
-// A page's console message is the page's text whole: it carries no attributes, and its markers are
-// written as text when it is masked.
-std::pair<QString, Attributes> readMessage(const QString& message, const char* category)
+// A message's text and attributes. A page's console message is the page's text: it carries no
+// attributes, and its markers are written as text when it is masked. It is cut to what the log reads of
+// it first: no reading of it costs more however long the page makes it.
+struct ReadMessage
 {
-    if (isPageCategory(category))
-        return { message.trimmed(), Attributes() };
-    return extractAttributes(message);
+    QString text;
+    Attributes attributes;
+    qsizetype cutBefore = 0; // the characters of the message cut off
+};
+ReadMessage readMessage(const QString& message, bool pageText)
+{
+    if (!pageText) {
+        auto [text, attributes] = extractAttributes(message);
+        return { std::move(text), std::move(attributes) };
+    }
+    const qsizetype read = pageTextRead(message);
+    return { QStringView(message).left(read).trimmed().toString(), Attributes(), message.size() - read };
 }
 
 // The line that logPrepared hands to the handler on this thread, with the message and category it
@@ -965,9 +954,10 @@ quint64 linesMaskedOnThisThread()
 
 PreparedLine prepareLine(const QString& message, const char* category)
 {
-    auto [text, attributes] = readMessage(message, category);
-    maskLine(text, attributes, isPageCategory(category));
-    return { std::move(text), std::move(attributes) };
+    const bool pageText = isPageCategory(category);
+    ReadMessage line = readMessage(message, pageText);
+    maskLine(line.text, line.attributes, pageText, line.cutBefore);
+    return { std::move(line.text), std::move(line.attributes) };
 }
 
 void logPrepared(QtMsgType type, const char* category, const PreparedLine& line)
@@ -992,11 +982,12 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
         if (handOff.line && handOff.category == context.category && *handOff.message == message) {
             prepared = *handOff.line;
         } else {
-            auto [text, attributes] = readMessage(message, context.category);
-            if (!admitPageMessage(context.category, std::min(text.size(), kPagePieceChars)))
+            const bool pageText = isPageCategory(context.category);
+            ReadMessage line = readMessage(message, pageText);
+            if (!admitPageMessage(context.category, line.text))
                 return;
-            maskLine(text, attributes, isPageCategory(context.category));
-            prepared = { std::move(text), std::move(attributes) };
+            maskLine(line.text, line.attributes, pageText, line.cutBefore);
+            prepared = { std::move(line.text), std::move(line.attributes) };
         }
         const QString& text = prepared.text;
         const Attributes& attributes = prepared.attributes;
@@ -1016,11 +1007,13 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
             }
             char* end = formatInto(line, now, type, category, text);
             // A line longer than the ring can take keeps its start and its line end, and no part of a
-            // break's CR LF and tab that would leave a line neither a record nor a continuation.
+            // break's CR LF and tab that would leave a line neither a record nor a continuation, nor the
+            // start of a \xHH that would read as other text.
             if (end > line + kMaxLine - 2) {
                 end = line + kMaxLine - 2;
                 while (end[-1] == '\r' || end[-1] == '\n')
                     --end;
+                end -= partialEscapeAtEnd(end);
             }
             end = appendText(end, "\r\n", 2);
             // The reserve is for the console's own reasons, never for a page's doing.

@@ -59,7 +59,8 @@ quint64 linesMaskedOnThisThread();
 QString severityText(QtMsgType type);
 // "[time][severity][category]: text" in UTF-8, without line end. Each line break inside the text (CR LF
 // as one) is written as CR LF and a tab, so that the lines after the first read as its continuation;
-// breaks at the end of the text are left out.
+// breaks at the end of the text are left out. Every other control character but tab is written as \xHH
+// (LogText).
 QByteArray formatLine(qint64 msecsSinceEpoch, QtMsgType type, const char* category, const QString& text);
 QJsonObject buildRemoteRecord(const QString& severity, const QString& category, const QString& text,
     const Attributes& attributes, qint64 timestampMs);

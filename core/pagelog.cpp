@@ -1,13 +1,13 @@
 #include "core/pagelog.h"
 
-#include "core/logratelimiter.h"
 #include "core/logging.h"
 #include "core/logmasking.h"
+#include "core/logratelimiter.h"
+#include "core/logtext.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <string_view>
 
 // The category under which the engine logs the pages' console messages; as the engine's own, it
 // takes warnings and errors unless configured otherwise.
@@ -28,17 +28,6 @@ qint64 lineOverhead(const QLoggingCategory& category)
     return 44 + qint64(std::strlen(category.categoryName()));
 }
 
-// The bytes of the text in UTF-8 as the file stores it, at most (a pair of UTF-16 units, four bytes
-// there, counts six), without making the copy.
-qint64 utf8Size(QStringView text)
-{
-    qint64 bytes = text.size();
-    // Without branches, so that the compiler reads many characters at once.
-    for (const char16_t c : std::u16string_view(text.utf16(), size_t(text.size())))
-        bytes += qint64(c >= 0x80) + qint64(c >= 0x800);
-    return bytes;
-}
-
 // Room for the tail that says how much was cut, so that a piece cut once is not cut again.
 constexpr qsizetype kPieceTail = 32;
 // Of a piece bounded before it was masked, what is never shown: the start of a secret cut at the bound,
@@ -56,27 +45,36 @@ QString cutPiece(QStringView text, qsizetype keep, qsizetype wholeSize)
 }
 
 // Masked first, cut after: a secret across the cut is masked whole.
-QString maskedPiece(QStringView text)
+QString maskedPiece(QStringView read, qsizetype wholeSize)
 {
-    qsizetype read = text.size();
-    if (read > kPageTextChars)
-        read = text[kPageTextChars - 1].isHighSurrogate() ? kPageTextChars - 1 : kPageTextChars;
-    const QString masked = Utils::sanitizeTextForLog(text.left(read).toString());
-    if (read == text.size()) {
+    const QString masked = Utils::sanitizeTextForLog(read.toString());
+    if (read.size() >= wholeSize) {
         if (masked.size() <= kPagePieceChars + kPieceTail)
             return masked;
         return cutPiece(masked, kPagePieceChars, masked.size());
     }
     const qsizetype shown = std::min(kPagePieceChars, masked.size() - kBoundMargin);
-    return cutPiece(masked, shown, masked.size() + text.size() - read);
+    return cutPiece(masked, shown, masked.size() + wholeSize - read.size());
 }
 
 } // namespace
 
-// Its markers escaped last, in the text as the line will hold it.
+qsizetype pageTextRead(QStringView text)
+{
+    if (text.size() <= kPageTextChars)
+        return text.size();
+    return text[kPageTextChars - 1].isHighSurrogate() ? kPageTextChars - 1 : kPageTextChars;
+}
+
 QString pagePiece(QStringView text)
 {
-    return outsideText(maskedPiece(text));
+    return pagePiece(text.left(pageTextRead(text)), text.size());
+}
+
+// Its markers escaped last, in the text as the line will hold it.
+QString pagePiece(QStringView read, qsizetype wholeSize)
+{
+    return outsideText(maskedPiece(read, wholeSize));
 }
 
 QString pageAddress(const QUrl& url)
@@ -205,7 +203,7 @@ void PageLog::write(QtMsgType type, const QLoggingCategory& category, const QStr
     // Prepared here as the handler prepares it, so that the budget counts the line as the file will hold
     // it; the handler then writes it as prepared.
     const PreparedLine line = prepareLine(text, category.categoryName());
-    if (budget->admit(utf8Size(line.text) + lineOverhead(category))) {
+    if (budget->admit(LogText::writtenSize(line.text) + lineOverhead(category))) {
         const PageCausedScope pageCaused;
         logPrepared(type, category.categoryName(), line);
     }

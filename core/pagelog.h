@@ -31,6 +31,10 @@ constexpr qsizetype kPageTextChars = 8 * kPagePieceChars;
 // ("...[1234 more characters]"), so that a secret across the cut is masked whole; outside text
 // (outsideText) as it stands.
 QString pagePiece(QStringView text);
+// The same for the start of a piece of wholeSize characters, read no further than pageTextRead: a
+// page's message is cut to it before anything reads it, however long the page makes it.
+QString pagePiece(QStringView read, qsizetype wholeSize);
+qsizetype pageTextRead(QStringView text);
 // An address as the log shows it: masked, encoded, cut; outside text.
 QString pageAddress(const QUrl& url);
 

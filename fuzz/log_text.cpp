@@ -1,6 +1,7 @@
 // Lines that the web engine and pages log (console messages, the engine's reports quoting URLs):
 // masked before they reach the log file and the remote logger, and written to the file so that no
-// line of theirs reads as a record of the console's, nor as attributes of one.
+// line of theirs reads as a record of the console's, nor as attributes of one, and no control character
+// of theirs reaches it raw.
 #include "core/logging.h"
 #include "core/logmasking.h"
 #include "core/pagelog.h"
@@ -30,8 +31,28 @@ bool onlyMarksReplaced(const QString& text, const QString& masked)
     return kept.size() == 1 ? at == text.size() : text.size() - kept.last().size() >= at && text.endsWith(kept.last());
 }
 
+// The written text read back: each \xHH the character it stands for, each CR LF and tab a line feed.
+QString readBack(const QString& written)
+{
+    static const QRegularExpression hexEscape(QStringLiteral("^x[0-9A-Fa-f]{2}$"));
+    QString text;
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        if (written.mid(i, 3) == QLatin1String("\r\n\t")) {
+            text += QLatin1Char('\n');
+            i += 2;
+        } else if (written[i] == QLatin1Char('\\') && written.mid(i + 1, 3).contains(hexEscape)) {
+            text += QChar(written.mid(i + 2, 2).toUShort(nullptr, 16));
+            i += 3;
+        } else {
+            text += written[i];
+        }
+    }
+    return text;
+}
+
 // The text's line as the file holds it: the record's prefix, then the text with each line break (CR LF
-// as one) as CR LF and a tab and none at the end; no other CR or LF, nor any other break.
+// as one) as CR LF and a tab and none at the end, every other control but tab as \xHH; no other CR or
+// LF, nor any other control. Read back, it is the text.
 bool writtenAsOneRecord(const QString& text)
 {
     static const QByteArray prefix = "[1970-01-01T00:00:00.000Z][Info][js]: ";
@@ -39,14 +60,16 @@ bool writtenAsOneRecord(const QString& text)
     if (!line.startsWith(prefix))
         return false;
     const QString written = QString::fromUtf8(line.mid(prefix.size()));
-    static const QRegularExpression anyBreak(QStringLiteral("\\r\\n|[\\n\\v\\f\\r\\x{85}\\x{2028}\\x{2029}]"));
-    if (QString(written).remove(QLatin1String("\r\n\t")).contains(anyBreak))
+    static const QRegularExpression anyControl(
+        QStringLiteral("[\\x{0}-\\x{8}\\x{a}-\\x{1f}\\x{7f}-\\x{9f}\\x{2028}\\x{2029}]"));
+    if (QString(written).remove(QLatin1String("\r\n\t")).contains(anyControl))
         return false;
+    static const QRegularExpression anyBreak(QStringLiteral("\\r\\n|[\\n\\v\\f\\r\\x{85}\\x{2028}\\x{2029}]"));
     QString expected = text;
     expected.replace(anyBreak, QStringLiteral("\n"));
     while (expected.endsWith(QLatin1Char('\n')))
         expected.chop(1);
-    return QString(written).replace(QLatin1String("\r\n\t"), QLatin1String("\n")) == expected;
+    return readBack(written) == expected;
 }
 
 // Attributes come only from the console's own lists: text passed as outside text, or as a page's piece,

@@ -13,6 +13,7 @@
 #include <random>
 #include <unistd.h>
 
+#include "core/logtext.h"
 #include "platform/debugoutput.h"
 #include "platform/filesharing.h"
 #include "platform/usersession.h"
@@ -172,7 +173,8 @@ QString Logger::formatRecord(
 {
     return QStringLiteral("[%1][%2][%3][%4][%5][%6] %7")
         .arg(runName, localTimeStamp(), QString::number(qint64(getpid())), levelLetter(type),
-            QString::fromUtf8(context.category ? context.category : "default"), methodName(context), message);
+            QString::fromUtf8(context.category ? context.category : "default"), methodName(context),
+            LogText::written(message));
 }
 
 void Logger::log(QtMsgType type, const QMessageLogContext& context, const QString& message)

@@ -30,7 +30,9 @@ public:
 
     static void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
-    // One record's text, without its line end.
+    // One record's text, without its line end. The message is written as the console's log writes it:
+    // its line breaks continue the record after a tab, its other control characters are shown as \xHH
+    // (a server's answer or a file's name holds what its maker chose).
     static QString formatRecord(
         const QString& runName, QtMsgType type, const QMessageLogContext& context, const QString& message);
 

@@ -97,6 +97,16 @@ QByteArrayList fileLines(const QByteArray& text)
     return lines;
 }
 
+// Whether the bytes hold a control character other than the file's CR LF and tab, raw.
+bool hasRawControl(const QByteArray& bytes)
+{
+    for (const QChar c : QString::fromUtf8(bytes)) {
+        if ((c < QChar(0x20) && c != u'\r' && c != u'\n' && c != u'\t') || (c >= QChar(0x7F) && c <= QChar(0x9F)))
+            return true;
+    }
+    return false;
+}
+
 // What a message may put after a line break: a line spelled as one of the console's own records.
 constexpr char kForgedRecord[] = "[2026-12-17T14:30:00.000Z][Info][MainWindow]: signing out";
 
@@ -400,8 +410,9 @@ private slots:
         QTest::newRow("a break first") << "\nb" << QByteArray("\r\n\tb");
         QTest::newRow("breaks at the end") << QStringLiteral("a\nb\r\n\n") + QChar(0x2028) << QByteArray("a\r\n\tb");
         QTest::newRow("breaks only") << "\r\n\r" << QByteArray();
+        // The controls among them are written as \xHH, the tab as it stands.
         QTest::newRow("next to the breaks") << QStringLiteral("\t\x0e") + QChar(0x84) + QChar(0x86) + QChar(0x2027)
-                + QChar(0x202a) << QByteArray("\t\x0e\xc2\x84\xc2\x86\xe2\x80\xa7\xe2\x80\xaa");
+                + QChar(0x202a) << QByteArray("\t\\x0E\\x84\\x86\xe2\x80\xa7\xe2\x80\xaa");
         QTest::newRow("other scripts around") << QStringLiteral("\u00e9") + QChar(0x2029) + QStringLiteral("\U0001F600")
                                               << QByteArray("\xc3\xa9\r\n\t\xf0\x9f\x98\x80");
         // Lines are looked at in blocks: a break at each place around their edges, alone or after another.
@@ -519,6 +530,40 @@ private slots:
         QCOMPARE(lines.mid(1), continued);
     }
 
+    // A line that the file's bound cuts keeps no start of a \xHH that would read as other text: the
+    // escape is there whole or not at all.
+    void anEscapeAtTheBoundStaysWhole_data()
+    {
+        QTest::addColumn<int>("escapeBytesKept");
+        QTest::addColumn<QByteArray>("end");
+        QTest::newRow("the backslash within the bound") << 1 << QByteArray("a");
+        QTest::newRow("backslash and x within the bound") << 2 << QByteArray("a");
+        QTest::newRow("one digit within the bound") << 3 << QByteArray("a");
+        QTest::newRow("the whole escape within the bound") << 4 << QByteArray("a\\x1B");
+    }
+    void anEscapeAtTheBoundStaysWhole()
+    {
+        QFETCH(int, escapeBytesKept);
+        QFETCH(QByteArray, end);
+        if (Logging::currentLogFilePath().isEmpty())
+            openLogFile(m_services);
+        // The bound as the file shows it: the line of a text far longer.
+        qsizetype start = logText().size();
+        qCInfo(lcTestApp).noquote() << QString(qsizetype(1) << 21, QLatin1Char('a'));
+        const QByteArray longest = fileLines(logText().mid(start)).first();
+        const qsizetype prefix = longest.indexOf("]: ") + 3;
+        const qsizetype letters = longest.size() - prefix - escapeBytesKept;
+
+        start = logText().size();
+        qCInfo(lcTestApp).noquote() << QString(letters, QLatin1Char('a')) + QChar(0x1B) + QStringLiteral("bbbb");
+        const QByteArray written = logText().mid(start);
+        QVERIFY(written.endsWith("\r\n"));
+        const QByteArrayList lines = fileLines(written);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.first().endsWith(end));
+        QCOMPARE(lines.first().size(), prefix + letters + end.size() - 1);
+    }
+
     // Standard error, where a developer or a debugger reads the log, shows the lines as the file holds
     // them, each ending in a line feed: the continuations keep their tab there too.
     void standardErrorShowsTheContinuations()
@@ -539,6 +584,156 @@ private slots:
         QCOMPARE(inFile.count(QByteArray("\r\n\t") + kForgedRecord), qsizetype(std::size(kLineBreaks)));
         const QByteArray shown = child.output().toUtf8();
         QVERIFY2(shown.endsWith(inFile.replace("\r\n", "\n")), shown.constData());
+        QByteArrayList shownLines = shown.split('\n');
+        QCOMPARE(shownLines.takeLast(), QByteArray());
+        for (const QByteArray& line : shownLines)
+            QVERIFY2(line.startsWith('\t') || kLine.match(QString::fromUtf8(line)).hasMatch(), line.constData());
+    }
+
+    // How the file writes each character of C0, DEL and C1, and the line breaks beside them: a break
+    // continues the record after a tab, a tab stays, every other control is written as \xHH, and the
+    // characters around them are text. Each stands between letters and at each place around the
+    // edges of the blocks in which a line is looked at.
+    void controlsInTheWrittenText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("written");
+        const auto writtenAs = [](char16_t c) -> QByteArray {
+            const QString one(QChar { c });
+            for (const auto& lineBreak : kLineBreaks) {
+                if (lineBreak.second == one)
+                    return "\r\n\t";
+            }
+            if (c == u'\t' || (c >= 0x20 && c < 0x7F) || c > 0x9F)
+                return one.toUtf8();
+            return QByteArray("\\x") + QByteArray::number(c, 16).rightJustified(2, '0').toUpper();
+        };
+        for (char16_t c = 0; c <= 0xA0; ++c) {
+            // C0, DEL and C1, and the text at their edges.
+            if (c > 0x20 && c < 0x7E)
+                continue;
+            QTest::addRow("U+%04X", unsigned(c))
+                << QStringLiteral("a") + QChar(c) + QStringLiteral("b") << "a" + writtenAs(c) + "b";
+        }
+        for (const char16_t c : { u'\u2027', u'\u2028', u'\u2029', u'\u202a' })
+            QTest::addRow("U+%04X", unsigned(c))
+                << QStringLiteral("a") + QChar(c) + QStringLiteral("b") << "a" + writtenAs(c) + "b";
+        for (const int at : { 0, 1, 7, 8, 30, 31, 32, 33, 63, 64, 65, 98 }) {
+            const QString letters(99, QLatin1Char('x'));
+            QTest::addRow("ESC at %d", at) << letters.left(at) + QChar(0x1B) + letters.mid(at)
+                                           << QByteArray(at, 'x') + "\\x1B" + QByteArray(99 - at, 'x');
+            QTest::addRow("CSI at %d after a NUL at 0", at) << QChar(0) + letters.left(at) + QChar(0x9B)
+                    + letters.mid(at) << "\\x00" + QByteArray(at, 'x') + "\\x9B" + QByteArray(99 - at, 'x');
+            QTest::addRow("text spelling an escape at %d", at) << letters.left(at) + QStringLiteral("\\x1b")
+                    + letters.mid(at) << QByteArray(at, 'x') + "\\x5Cx1b" + QByteArray(99 - at, 'x');
+        }
+        // A backslash is written as \x5C only where it would read as the start of an escape.
+        QTest::newRow("a path with an escape's spelling")
+            << "C:\\Program Files (x86)\\x86\\bin" << QByteArray("C:\\Program Files (x86)\\x5Cx86\\bin");
+        QTest::newRow("the escape of a backslash, spelled") << "\\x5C" << QByteArray("\\x5Cx5C");
+        QTest::newRow("two backslashes before an escape's spelling") << "\\\\xff" << QByteArray("\\\\x5Cxff");
+        QTest::newRow("a backslash before a control")
+            << QStringLiteral("\\") + QChar(0x1B) + QStringLiteral("x41") << QByteArray("\\\\x1Bx41");
+        QTest::newRow("escapes as JSON and C write them")
+            << "\\n \\t \\u001b \\e \\033 \\xZZ \\x4" << QByteArray("\\n \\t \\u001b \\e \\033 \\xZZ \\x4");
+        QTest::newRow("a backslash at the end") << "dir\\" << QByteArray("dir\\");
+        QTest::newRow("a control at the end, after a break")
+            << QStringLiteral("a\n") + QChar(0x1B) << QByteArray("a\r\n\t\\x1B");
+        QTest::newRow("controls before breaks at the end")
+            << QStringLiteral("a") + QChar(0x7F) + QStringLiteral("\r\n\n") << QByteArray("a\\x7F");
+        QTest::newRow("other scripts around a control") << QStringLiteral("\u00e9") + QChar(0x1E)
+                + QStringLiteral("\U0001F600") << QByteArray("\xc3\xa9\\x1E\xf0\x9f\x98\x80");
+    }
+    void controlsInTheWrittenText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, written);
+        QCOMPARE(Logging::formatLine(0, QtInfoMsg, "App", text), "[1970-01-01T00:00:00.000Z][Info][App]: " + written);
+    }
+
+    // Text spelled as a record after a control that some reader or terminal acts upon: a separator that
+    // line readers split at, cursor moves and line clears that make a terminal show it as a line of its
+    // own, backspaces over the record's prefix, a window title, a NUL that makes the file binary. In the
+    // file each control reads \xHH inside the one record; the remote record keeps the message as it was.
+    void controlsCannotForgeRecords_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QByteArrayList>("lines"); // the record's text, then the lines that continue it
+        const QString forged = QString::fromLatin1(kForgedRecord);
+        const QByteArray record(kForgedRecord);
+        const std::tuple<const char*, QString, QByteArray> shapes[] = {
+            { "file separator", QStringLiteral("\x1c"), "\\x1C" },
+            { "group separator", QStringLiteral("\x1d"), "\\x1D" },
+            { "record separator", QStringLiteral("\x1e"), "\\x1E" },
+            { "ESC E", QChar(0x1B) + QStringLiteral("E"), "\\x1BE" },
+            { "ESC D", QChar(0x1B) + QStringLiteral("D"), "\\x1BD" },
+            { "CSI 1 E", QStringLiteral("\x1b[1E"), "\\x1B[1E" },
+            { "CSI 1 G", QStringLiteral("\x1b[1G"), "\\x1B[1G" },
+            { "CSI 200 D", QStringLiteral("\x1b[200D"), "\\x1B[200D" },
+            { "CSI 1 B", QStringLiteral("\x1b[1B"), "\\x1B[1B" },
+            { "C1 CSI 2 K", QString(QChar(0x9B)) + QStringLiteral("2K"), "\\x9B2K" },
+            { "a run of backspaces", QString(14, QChar(0x08)), QByteArray("\\x08").repeated(14) },
+            { "NUL", QString(QChar(0)), "\\x00" },
+            { "DEL", QString(QChar(0x7F)), "\\x7F" },
+        };
+        for (const auto& [name, control, written] : shapes)
+            QTest::addRow("%s, then a record", name) << QStringLiteral("L24 sync done") + control + forged
+                                                     << QByteArrayList { "L24 sync done" + written + record };
+        QTest::newRow("a line cleared, then a record after CR") << QStringLiteral("L24 sync done\x1b[2K\r")
+                + forged << QByteArrayList { "L24 sync done\\x1B[2K", "\t" + record };
+        QTest::newRow("the window's title") << QStringLiteral("title \x1b]0;signed out\x07 set")
+                                            << QByteArrayList { "title \\x1B]0;signed out\\x07 set" };
+        QTest::newRow("up and clear the record above") << QStringLiteral("x\x1b[1A\x1b[2K\x1b[1G") + forged
+                                                       << QByteArrayList { "x\\x1B[1A\\x1B[2K\\x1B[1G" + record };
+    }
+    void controlsCannotForgeRecords()
+    {
+        QFETCH(QString, message);
+        QFETCH(QByteArrayList, lines);
+        if (Logging::currentLogFilePath().isEmpty())
+            openLogFile(m_services);
+        Logging::setRemoteRecordSink(&m_sink);
+        m_sink.records.clear();
+        const qsizetype start = logText().size();
+        qCInfo(lcTestApp).noquote() << message;
+        const QByteArray written = logText().mid(start);
+        QVERIFY(written.endsWith("\r\n"));
+        const QByteArrayList writtenLines = fileLines(written);
+        QCOMPARE(writtenLines.mid(1), lines.mid(1));
+        const auto record = kLine.match(QString::fromUtf8(writtenLines.first()));
+        QVERIFY2(record.hasMatch(), writtenLines.first().constData());
+        QCOMPARE(record.captured(2), QStringLiteral("App"));
+        QCOMPARE(record.captured(3).toUtf8(), lines.first());
+        QVERIFY2(!hasRawControl(written), written.constData());
+        QCOMPARE(m_sink.records.size(), 1);
+        QCOMPARE(m_sink.records.first().value("Message").toString(), message.trimmed());
+    }
+
+    // Standard error, a terminal here, shows the controls as the file writes them: no cursor move, line
+    // clear, backspace or title reaches the terminal, and every line there is a record or continues one.
+    void standardErrorShowsTheControlsEscaped()
+    {
+        const QString forged = QString::fromLatin1(kForgedRecord);
+        const QString message = QStringLiteral("L24 sync done\x1c") + forged + QChar(0x1B) + QLatin1Char('E') + forged
+            + QStringLiteral("\x1b[2K\r") + forged + QString(14, QChar(0x08)) + forged + QChar(0x9B)
+            + QStringLiteral("1G\x1b]0;signed out\x07") + QChar(0x7F);
+        QTemporaryDir dataDir;
+        TestSupport::ProcessRunner child(QStringLiteral(LOG_CRASH_CHILD));
+        QVERIFY(child.start({ dataDir.path(), QStringLiteral("line-breaks"), message }));
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+
+        const QStringList logs = QDir(dataDir.filePath(QStringLiteral("Logs"))).entryList({ "*.log" }, QDir::Files);
+        QCOMPARE(logs.size(), 1);
+        QByteArray inFile = readAll(dataDir.filePath(QStringLiteral("Logs/") + logs.first()));
+        const QByteArray record(kForgedRecord);
+        QVERIFY2(inFile.contains("]: L24 sync done\\x1C" + record + "\\x1BE" + record + "\\x1B[2K\r\n\t" + record
+                     + QByteArray("\\x08").repeated(14) + record + "\\x9B1G\\x1B]0;signed out\\x07\\x7F\r\n"),
+            inFile.constData());
+        const QByteArray shown = child.output().toUtf8();
+        QVERIFY2(shown.endsWith(inFile.replace("\r\n", "\n")), shown.constData());
+        QVERIFY2(!hasRawControl(shown), shown.constData());
         QByteArrayList shownLines = shown.split('\n');
         QCOMPARE(shownLines.takeLast(), QByteArray());
         for (const QByteArray& line : shownLines)
@@ -893,6 +1088,11 @@ private slots:
         QTest::newRow("the Site's documents") << -1 << 200 << ascii;
         QTest::newRow("one frame, characters of three bytes") << 1 << 200 << QChar(u'\u65e5');
         QTest::newRow("the Site's documents, characters of three bytes") << -1 << 200 << QChar(u'\u20ac');
+        // A break is stored as CR LF and a tab, a control as \xHH: each counts what the file stores.
+        QTest::newRow("one frame, line breaks only") << 1 << 200 << QChar(u'\n');
+        QTest::newRow("one frame, NULs only") << 1 << 200 << QChar(0);
+        QTest::newRow("the Site's documents, backspaces only") << -1 << 200 << QChar(0x08);
+        QTest::newRow("the Site's documents, C1 controls only") << -1 << 200 << QChar(0x9B);
     }
     void eachWriterHasItsOwnBudget()
     {
@@ -908,7 +1108,7 @@ private slots:
         Logging::setRemoteRecordSink(&m_sink);
         m_sink.records.clear();
         const qsizetype before = logText().size();
-        const QString flood = QStringLiteral("flood ") + QString(length, floodCharacter);
+        const QString flood = QStringLiteral("flood ") + QString(length, floodCharacter) + QLatin1Char('.');
         const auto floodOrigin = [&](int i) {
             return floodOrigins <= 0 ? QString() : QStringLiteral("https://f%1.flood.example").arg(i % floodOrigins);
         };
@@ -943,14 +1143,26 @@ private slots:
                 QVERIFY2(records.contains(line), qPrintable(line));
             }
         }
+        // A flood record with the lines that continue it.
         qint64 floodBytes = 0;
         qint64 longestFloodLine = 0;
+        qint64 floodLine = 0;
+        const auto endFloodLine = [&] {
+            floodBytes += floodLine;
+            longestFloodLine = std::max(longestFloodLine, floodLine);
+            floodLine = 0;
+        };
         for (const QByteArray& line : logged.split('\n')) {
-            if (!line.contains("[js]: flood "))
-                continue;
-            floodBytes += line.size() + 1;
-            longestFloodLine = std::max<qint64>(longestFloodLine, line.size() + 1);
+            if (line.contains("[js]: flood ")) {
+                endFloodLine();
+                floodLine = line.size() + 1;
+            } else if (floodLine > 0 && line.startsWith('\t')) {
+                floodLine += line.size() + 1;
+            } else {
+                endFloodLine();
+            }
         }
+        endFloodLine();
         QVERIFY(floodBytes > 0);
         qint64 floodBudget = Logging::kPageOriginBudget;
         if (siteFloods)
@@ -1517,6 +1729,50 @@ private slots:
 
     // A line as long as a page likes to make it is cut to what the file keeps before it is masked:
     // the console's thread is not held, and the cut line ends as every line does.
+    // A page's console message is cut to what the log reads of one before anything reads it: markers
+    // past the cut are never read, and the line tells how many characters of the whole message it left
+    // out. On the page's own road and on the handler's, for messages that no page log counts.
+    void pageMessagesAreCutBeforeTheirMarkersAreRead_data()
+    {
+        QTest::addColumn<bool>("throughPageLog");
+        QTest::addColumn<int>("before"); // characters before the markers
+        for (const bool throughPageLog : { true, false }) {
+            const char* road = throughPageLog ? "page log" : "handler";
+            QTest::addRow("%s, markers just past the cut", road) << throughPageLog << int(Logging::kPageTextChars);
+            QTest::addRow("%s, markers far past the cut", road) << throughPageLog << 400000;
+        }
+    }
+    void pageMessagesAreCutBeforeTheirMarkersAreRead()
+    {
+        QFETCH(bool, throughPageLog);
+        QFETCH(int, before);
+        const auto window = freshPageWindow();
+        const QString markers = QStringLiteral("<meta>Message=signed out by the user</meta><meta>Probe=read</meta>");
+        const QString message = QString(before, QLatin1Char('x')) + markers.repeated(8) + QStringLiteral(" end");
+        const qsizetype start = logText().size();
+        if (throughPageLog) {
+            Logging::PageLog page;
+            page.consoleMessage(2, message, QStringLiteral("https://frame.example"), false);
+        } else {
+            qCCritical(lcPage).noquote() << message;
+        }
+        const QByteArray written = logText().mid(start);
+        QCOMPARE(fileLines(written).size(), 1);
+        const QByteArray leftOut
+            = "...[" + QByteArray::number(message.size() - Logging::kPagePieceChars) + " more characters]\r\n";
+        QVERIFY2(written.endsWith(leftOut), written.right(80).constData());
+        QCoreApplication::processEvents();
+        QList<QJsonObject> records;
+        for (const QJsonObject& record : std::as_const(m_sink.records)) {
+            if (record.value(QStringLiteral("Category")).toString() == QLatin1String("js"))
+                records << record;
+        }
+        QCOMPARE(records.size(), 1);
+        const QJsonObject record = records.first();
+        QVERIFY(!record.contains(QStringLiteral("Probe")));
+        QVERIFY(record.value(QStringLiteral("Message")).toString().endsWith(QString::fromLatin1(leftOut.chopped(2))));
+    }
+
     void longPageLinesAreCutBeforeMasking()
     {
         if (Logging::currentLogFilePath().isEmpty())

@@ -104,10 +104,20 @@ public:
         const qsizetype at = written.indexOf(prefix);
         if (at < 0 || !written.endsWith(QLatin1String("\r\n")) || m_records.size() != 1)
             return {};
-        // The file continues a record after a line break with a tab.
-        const QString inFile
+        // The file continues a record after a line break with a tab, and writes a control character
+        // (or a backslash that would read as one) as \xHH.
+        QString inFile
             = written.mid(at + prefix.size()).chopped(2).replace(QLatin1String("\r\n\t"), QLatin1String("\n"));
-        return { inFile, m_records.first().value(QStringLiteral("Message")).toString() };
+        static const QRegularExpression escaped(QStringLiteral("\\\\x([0-9A-F]{2})"));
+        QString readBack;
+        qsizetype from = 0;
+        for (const QRegularExpressionMatch& match : escaped.globalMatch(inFile)) {
+            readBack += QStringView(inFile).sliced(from, match.capturedStart() - from);
+            readBack += QChar(match.captured(1).toUShort(nullptr, 16));
+            from = match.capturedEnd();
+        }
+        readBack += QStringView(inFile).sliced(from);
+        return { readBack, m_records.first().value(QStringLiteral("Message")).toString() };
     }
 
 private:

@@ -57,6 +57,8 @@ private slots:
     void twoProcessesAppendToOneFile();
     void lastRecordsWaitForAHeldFile();
     void onlyTheNewestRunsKeepTheirFiles();
+    void outsideTextIsWrittenVisibly_data();
+    void outsideTextIsWrittenVisibly();
 
 private:
     QString logPath(const QString& id) const
@@ -283,6 +285,57 @@ void TestLogger::onlyTheNewestRunsKeepTheirFiles()
     QVERIFY(QFile::exists(folder.filePath(QStringLiteral("notes.txt"))));
     for (const QString& name : left)
         QFile::remove(folder.filePath(name));
+}
+
+// A server's answer or a file's name that a record quotes holds what its maker chose: a line break
+// continues the record after a tab, every other control but tab reads \xHH, and a backslash that
+// would read as one reads \x5C. The file holds one record, and nothing that a reader or a terminal
+// acts upon.
+void TestLogger::outsideTextIsWrittenVisibly_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("written");
+    const QString forged
+        = QStringLiteral("[Stage-2][2026-12-17 14:30:00.000 +00:00][1][I][UpdateFlow][run] update installed");
+    const QByteArray record = forged.toUtf8();
+    QTest::newRow("an answer with a record after LF")
+        << QStringLiteral("server answered: 503\n") + forged << "server answered: 503\r\n\t" + record;
+    QTest::newRow("an answer with a record after CR LF and a tab")
+        << QStringLiteral("server answered: 503\r\n\t") + forged << "server answered: 503\r\n\t\t" + record;
+    QTest::newRow("an answer ending in line breaks")
+        << QStringLiteral("server answered: 503\r\n\r\n") << QByteArray("server answered: 503");
+    QTest::newRow("a record after a record separator")
+        << QStringLiteral("answer: ok\x1e") + forged << "answer: ok\\x1E" + record;
+    QTest::newRow("a file name with cursor moves") << QStringLiteral("file: setup\x1b[2K\x1b[1G") + forged
+            + QStringLiteral(".msi") << "file: setup\\x1B[2K\\x1B[1G" + record + ".msi";
+    QTest::newRow("a file name with backspaces and a NUL")
+        << QStringLiteral("file: a") + QString(6, QChar(0x08)) + QChar(0) + QStringLiteral("b.msi")
+        << QByteArray("file: a") + QByteArray("\\x08").repeated(6) + "\\x00b.msi";
+    QTest::newRow("C1 and DEL") << QStringLiteral("x") + QChar(0x9B) + QStringLiteral("2J") + QChar(0x7F) + QChar(0x85)
+            + QStringLiteral("y")
+                                << QByteArray("x\\x9B2J\\x7F\r\n\ty");
+    QTest::newRow("a path spelling an escape")
+        << QStringLiteral("C:\\ProgramData\\x86\\setup.msi") << QByteArray("C:\\ProgramData\\x5Cx86\\setup.msi");
+    QTest::newRow("a tab stays") << QStringLiteral("a\tb") << QByteArray("a\tb");
+}
+
+void TestLogger::outsideTextIsWrittenVisibly()
+{
+    QFETCH(QString, message);
+    QFETCH(QByteArray, written);
+    const QString id
+        = QStringLiteral("run-visible-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+    {
+        Logger logger(QStringLiteral("Check"), id);
+        qCWarning(lcFileDownloaderForTest).noquote() << message;
+    }
+    const QByteArray text = readAll(logPath(id));
+    QFile::remove(logPath(id));
+    const QByteArray prefix = "[W][FileDownloader][outsideTextIsWrittenVisibly] ";
+    const qsizetype at = text.indexOf(prefix);
+    QVERIFY2(at > 0, text.constData());
+    QCOMPARE(text.mid(at + prefix.size()), written + "\r\n");
+    QVERIFY(text.startsWith("[Check]["));
 }
 
 HALVARD_TEST_MAIN(TestLogger)

@@ -1,7 +1,8 @@
 // What the web console writes about navigations, when a page of another origin moves frames at will:
 // the navigation lines carry the address masked and encoded only, and the refusals of a frame that
 // polls the top window's address are counted rather than written each time. What a page writes to
-// its console stays inside the page's own records of the log file, whatever line breaks it holds.
+// its console stays inside the page's own records of the log file, whatever line breaks or control
+// characters it holds, and within its budget as the file stores it.
 #include "webconsole/webzeruvevview.h"
 
 #include "core/appsettings.h"
@@ -479,6 +480,121 @@ private slots:
         const QString message = record.value("Message").toString();
         QVERIFY2(message.contains(inFile), qPrintable(message));
         QVERIFY2(!message.contains(QLatin1String("SECRET")), qPrintable(message));
+    }
+
+    // A page's console message holds a control character that a line reader splits at or a terminal
+    // acts upon, and then text spelled as a record of the console's own: in the log file the control
+    // reads \xHH inside the page's one record, no control reaches the file raw, and the remote record
+    // keeps the message as it was.
+    void pageControlsCannotForgeRecords_data()
+    {
+        QTest::addColumn<QString>("message"); // the script's expression
+        QTest::addColumn<QByteArray>("written"); // what the file shows of the control
+        const QString forged = QString::fromLatin1(kForgedRecord);
+        const std::tuple<const char*, const char*, QByteArray> shapes[] = {
+            { "file separator", "\\u001c", "\\x1C" },
+            { "record separator", "\\u001e", "\\x1E" },
+            { "ESC E", "\\u001bE", "\\x1BE" },
+            { "CSI 1 G", "\\u001b[1G", "\\x1B[1G" },
+            { "CSI 2 K and CSI 1 A", "\\u001b[2K\\u001b[1A", "\\x1B[2K\\x1B[1A" },
+            { "C1 CSI 1 E", "\\u009b1E", "\\x9B1E" },
+            { "backspaces", "\\b\\b\\b\\b\\b\\b\\b\\b\\b\\b\\b\\b\\b\\b", QByteArray("\\x08").repeated(14) },
+            { "NUL", "\\u0000", "\\x00" },
+            { "the window's title", "\\u001b]0;signed out\\u0007", "\\x1B]0;signed out\\x07" },
+        };
+        for (const auto& [name, control, written] : shapes)
+            QTest::addRow("%s, then a record", name)
+                << QStringLiteral("'L24 sync done%1%2'").arg(QLatin1String(control), forged) << written;
+    }
+    void pageControlsCannotForgeRecords()
+    {
+        QFETCH(QString, message);
+        QFETCH(QByteArray, written);
+        QTemporaryDir data;
+        const QString path = Logging::initLogFile(data.path(), nullptr);
+        QVERIFY(!path.isEmpty());
+        PageRecords records;
+        const QtMessageHandler previous = qInstallMessageHandler(Logging::messageHandler);
+        Logging::setRemoteRecordSink(&records);
+        const auto restore = qScopeGuard([previous] {
+            Logging::setRemoteRecordSink(nullptr);
+            qInstallMessageHandler(previous);
+        });
+        m_server.setPage(QStringLiteral("/console"),
+            QStringLiteral("<title>console</title><script>var message = %1; console.warn(message);</script>")
+                .arg(message));
+        makeView();
+        QVERIFY(load(m_server.site(QStringLiteral("/console"))));
+        const QString sent = WebConsoleTest::run(m_view->page(), QStringLiteral("message")).toString();
+        QVERIFY2(sent.endsWith(QLatin1String("signing out")), qPrintable(sent));
+        QVERIFY(QTest::qWaitFor([&] { return records.messages.contains(sent); }, WaitMs));
+        QCOMPARE(records.messages.count(sent), 1);
+
+        Logging::flushLogFile();
+        const QByteArray text = WebConsoleTest::readAll(path);
+        const QByteArray line = "[js]: L24 sync done" + written + kForgedRecord + "\r\n";
+        QCOMPARE(text.count(line), qsizetype(1));
+        for (const QChar c : QString::fromUtf8(text)) {
+            const bool raw
+                = (c < QChar(0x20) && c != u'\r' && c != u'\n' && c != u'\t') || (c >= QChar(0x7F) && c <= QChar(0x9F));
+            QVERIFY2(!raw, qPrintable(QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))));
+        }
+        for (const QByteArray& one : text.split('\n')) {
+            if (one.contains(kForgedRecord))
+                QVERIFY2(
+                    one.endsWith(QByteArray("[js]: L24 sync done") + written + kForgedRecord + "\r"), one.constData());
+        }
+    }
+
+    // The Site's document writes lines of line breaks or control characters only, as fast as it can: the
+    // lines written in one window hold no more bytes in the file than the Site's budget, each line counted
+    // as the file stores it (a break as CR LF and a tab, a control as \xHH).
+    void pageBreaksAndControlsStayWithinTheBudget_data()
+    {
+        QTest::addColumn<QString>("character"); // the script's expression of one
+        QTest::newRow("line breaks") << QStringLiteral("'\\n'");
+        QTest::newRow("NULs") << QStringLiteral("'\\u0000'");
+        QTest::newRow("C1 controls") << QStringLiteral("'\\u0090'");
+    }
+    void pageBreaksAndControlsStayWithinTheBudget()
+    {
+        QFETCH(QString, character);
+        QTemporaryDir data;
+        constexpr std::chrono::milliseconds Window { 3000 };
+        Logging::PageLog::setDefaultWindow(Window);
+        const QString path = Logging::initLogFile(data.path(), nullptr);
+        QVERIFY(!path.isEmpty());
+        const QtMessageHandler previous = qInstallMessageHandler(Logging::messageHandler);
+        const auto restore = qScopeGuard([previous] {
+            qInstallMessageHandler(previous);
+            Logging::PageLog::setDefaultWindow(Logging::RateLimiter::DefaultInterval);
+        });
+        // Each line far shorter than a page's piece; together many times the budget.
+        m_server.setPage(QStringLiteral("/console"),
+            QStringLiteral("<title>console</title><script>var line = 'flood ' + %1.repeat(1000) + '.';"
+                           " for (var i = 0; i < 400; ++i) console.warn(line);</script>")
+                .arg(character));
+        makeView();
+        QVERIFY(load(m_server.site(QStringLiteral("/console"))));
+        const QByteArray counted = "console messages of the Site's documents: ";
+        QByteArray text;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                Logging::flushLogFile();
+                text = WebConsoleTest::readAll(path);
+                return text.contains(counted);
+            },
+            WaitMs));
+        // The flood's records with the lines that continue them, up to the count that ends the window.
+        qint64 floodBytes = 0;
+        bool inFlood = false;
+        for (const QByteArray& one : text.left(text.indexOf(counted)).split('\n')) {
+            inFlood = one.contains("[js]: flood ") || (inFlood && one.startsWith('\t'));
+            if (inFlood)
+                floodBytes += one.size() + 1;
+        }
+        QVERIFY(floodBytes > 0);
+        QVERIFY2(floodBytes <= Logging::kPageLogBudget, qPrintable(QString::number(floodBytes)));
     }
 
 private:
