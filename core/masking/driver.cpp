@@ -79,7 +79,10 @@ QString masked(const QString& text, QList<Span> spans)
     });
     if (spans.isEmpty())
         return text;
-    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    // Most readers give their spans in the line's order: sorted only when they do not.
+    const auto before = [](const Span& a, const Span& b) { return a.start < b.start; };
+    if (!std::is_sorted(spans.cbegin(), spans.cend(), before))
+        std::sort(spans.begin(), spans.end(), before);
     QList<Span> merged;
     for (const Span& span : std::as_const(spans)) {
         if (!merged.isEmpty() && span.start <= merged.last().end)
