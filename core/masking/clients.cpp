@@ -263,6 +263,11 @@ void searchPrograms(QStringView text, FirstLook& look)
                 previousEnd = end;
             }
         }
+        look.namedRowCount = 0;
+        for (size_t row = 0; row < std::size(kCommandPasswords); ++row) {
+            if (look.programAt[row] >= 2)
+                look.namedRows[look.namedRowCount++] = static_cast<unsigned char>(row);
+        }
     }
 }
 
@@ -839,9 +844,15 @@ Found clientPasswordAt(QStringView text, qsizetype at, FirstLook& look)
     {
         QList<OptionRow> rows;
         QList<QLatin1String> options;
+        // Each row's option among the bucket's, -1 for a row not in it.
+        std::array<qsizetype, std::size(kCommandPasswords)> optionOfRow;
     };
     static const std::array<std::array<Bucket, 128>, 2>& byOption = *new std::array<std::array<Bucket, 128>, 2>([] {
         std::array<std::array<Bucket, 128>, 2> table;
+        for (auto& buckets : table) {
+            for (Bucket& bucket : buckets)
+                bucket.optionOfRow.fill(-1);
+        }
         for (size_t row = 0; row < std::size(kCommandPasswords); ++row) {
             const std::string_view option = kCommandPasswords[row].option;
             if (option.size() < 2)
@@ -853,6 +864,7 @@ Found clientPasswordAt(QStringView text, qsizetype at, FirstLook& look)
                 bucket.options.append(latin(option));
             }
             bucket.rows.append({ row, size_t(known) });
+            bucket.optionOfRow[row] = known;
         }
         return table;
     }());
@@ -874,7 +886,14 @@ Found clientPasswordAt(QStringView text, qsizetype at, FirstLook& look)
     // The program of an argument list is the one its command and arguments name; of a command line, the one named
     // before the option.
     ArgumentList* const list = argumentListOf(text, at, look);
-    for (const auto& [row, optionIndex] : bucket.rows) {
+    // Outside an argument list only a row whose program the line names can stand: those are read, few as they
+    // are, in the table's order, in place of every row of the bucket.
+    const qsizetype rowsRead = list ? bucket.rows.size() : look.namedRowCount;
+    for (qsizetype i = 0; i < rowsRead; ++i) {
+        const size_t row = list ? bucket.rows[i].row : look.namedRows[i];
+        const qsizetype optionIndex = list ? qsizetype(bucket.rows[i].option) : bucket.optionOfRow[row];
+        if (optionIndex < 0)
+            continue;
         const OptionWritten standing = written[optionIndex];
         if (standing == OptionWritten::Not)
             continue;
