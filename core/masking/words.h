@@ -137,10 +137,13 @@ inline QLatin1String latin(std::string_view word)
 }
 
 // Whether the text is the ASCII word, in any case. Inline: a value is asked against whole lists of words, and
-// most of them part from it by their length.
+// most of them part from it by their length or their first letter.
 inline bool equalsCaseless(QStringView text, std::string_view word)
 {
-    return text.size() == qsizetype(word.size()) && startsWithCaseless(text, 0, latin(word));
+    return text.size() == qsizetype(word.size())
+        && (word.empty()
+            || (asciiLower(text[0].unicode()) == asciiLower(char16_t(static_cast<unsigned char>(word[0])))
+                && startsWithCaseless(text, 0, latin(word))));
 }
 
 template <typename Rows> bool isOneOf(QStringView text, const Rows& rows)
