@@ -110,6 +110,27 @@ Span commandPasswordAt(QStringView text, qsizetype name, qsizetype nameEnd, bool
     return value.end > value.start ? value : Span { nameEnd, nameEnd };
 }
 
+// Whether an option's name is a credential's. A line of many options names the same few again and again: the
+// last name asked is kept with its answer.
+bool optionNamesCredential(QStringView name)
+{
+    struct Asked
+    {
+        std::array<char16_t, 32> chars;
+        qsizetype size = -1;
+        bool answer = false;
+    };
+    thread_local Asked last;
+    if (name.size() > qsizetype(last.chars.size()))
+        return isCredentialNameAsWritten(name);
+    if (last.size == name.size() && std::equal(name.utf16(), name.utf16() + name.size(), last.chars.cbegin()))
+        return last.answer;
+    last.answer = isCredentialNameAsWritten(name);
+    std::copy(name.utf16(), name.utf16() + name.size(), last.chars.begin());
+    last.size = name.size();
+    return last.answer;
+}
+
 } // namespace
 
 Span optionValueAt(QStringView text, qsizetype at, int* clientNamed)
@@ -141,13 +162,13 @@ Span optionValueAt(QStringView text, qsizetype at, int* clientNamed)
     // An item of an argument list ("[\"mysql\", \"--password\", \"<v>\"]", "- --password" then "- <v>"): the
     // next item is its value, unless it is another option.
     if (const qsizetype item = optionListItem(text, at, nameEnd);
-        item >= 0 && isCredentialNameAsWritten(text.mid(name, nameEnd - name))) {
+        item >= 0 && optionNamesCredential(text.mid(name, nameEnd - name))) {
         Span value = wordValue(text, item - backslashesBefore(text, item));
         value.end = listItemEnd(text, item, value.end);
         return value.end > value.start && text[value.start] != QLatin1Char('-') ? value : Span { item, item };
     }
     if (nameEnd >= size || !isBlank(text[nameEnd].unicode())
-        || !isCredentialNameAsWritten(text.mid(name, nameEnd - name)))
+        || !optionNamesCredential(text.mid(name, nameEnd - name)))
         return commandPasswordAt(text, name, nameEnd, twoDashes, clientNamed);
     qsizetype value = nameEnd;
     while (value < size && isBlank(text[value].unicode()))
