@@ -62,6 +62,13 @@ bool isOrdinaryItemValue(QStringView text, qsizetype start, qsizetype end)
 
 namespace {
 
+// Where `c` first stands in a value, -1 where nowhere: values are short, and read by hand cost less than a call.
+qsizetype indexIn(QStringView value, char16_t c)
+{
+    const char16_t* const found = std::find(value.utf16(), value.utf16() + value.size(), c);
+    return found == value.utf16() + value.size() ? -1 : found - value.utf16();
+}
+
 // The name of letters, digits and "-", "_", "." that ends at `end`, read back no further than a name is long.
 QStringView nameEndingAt(QStringView text, qsizetype end)
 {
@@ -287,9 +294,25 @@ bool isNull(QStringView value)
 // or a key; what a person types may still be one.
 bool isMeasure(QStringView value)
 {
-    const qsizetype point = value.indexOf(QLatin1Char('.'));
+    const qsizetype point = indexIn(value, u'.');
     return point > 0 && point + 1 < value.size() && std::all_of(value.begin(), value.begin() + point, isDigit)
         && std::all_of(value.begin() + point + 1, value.end(), isDigit);
+}
+
+// Whether the value is a method's word, in any case. Asked of every value judged, the long list is looked up by
+// the value's first letter.
+bool isMethodWord(QStringView value)
+{
+    static const std::array<QList<std::string_view>, 128>& byLetter
+        = *new std::array<QList<std::string_view>, 128>([] {
+              std::array<QList<std::string_view>, 128> rows;
+              for (const std::string_view row : kMethodWords)
+                  rows[asciiLower(char16_t(static_cast<unsigned char>(row.front()))) & 127].append(row);
+              return rows;
+          }());
+    if (value.isEmpty() || value.front().unicode() >= 128)
+        return false;
+    return isOneOf(value, byLetter[asciiLower(value.front().unicode())]);
 }
 
 // Whether the value is no secret after the name, which `separator` ends.
@@ -305,7 +328,7 @@ bool isOrdinaryAfter(QStringView name, char16_t separator, QStringView value)
         return true;
     // What a user types may be any word, a method's name among them ("db_password=plain"); a name whose noun is
     // something else says which method ("password_encryption = scram-sha-256", "--password-store=basic").
-    if (isOneOf(value, kMethodWords))
+    if (isMethodWord(value))
         return !namesWhatIsTyped(lastWordOf(name));
     // A plain word after a name of a token, a cookie or a code; a record's number after a query's name that is
     // no credential's ("ticket=INC0012345"). The value is looked at first: most are neither, and the name's
@@ -342,7 +365,7 @@ bool isOrdinaryValue(QStringView text, qsizetype start, qsizetype end)
         return false;
     // A cookie header's pair ("Set-Cookie: theme=dark"): the cookie's value after the header's name, unless the
     // cookie's own name is a credential's ("sessionid=...").
-    if (const qsizetype equals = value.indexOf(QLatin1Char('='));
+    if (const qsizetype equals = indexIn(value, u'=');
         equals > 0 && name.contains(QLatin1String("cookie"), Qt::CaseInsensitive))
         return !isCredentialName(value.first(equals)) && isOrdinaryAfter(name, separator, value.sliced(equals + 1));
     return isOrdinaryAfter(name, separator, value);
