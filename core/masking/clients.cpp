@@ -308,8 +308,9 @@ Found commandWord(QStringView text, qsizetype from)
         return { value.start, value.end };
     }
     qsizetype end = from;
+    // An escaped blank starts with a backslash: only there is it asked for.
     while (end < text.size() && text[end].unicode() > 0x20 && !isQuote(text[end].unicode())
-        && !escapedBlankAt(text, end))
+        && (text[end] != QLatin1Char('\\') || !escapedBlankAt(text, end)))
         ++end;
     return { from, end };
 }
