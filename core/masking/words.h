@@ -213,9 +213,9 @@ struct FirstLook
     // and whether it is written in capitals there.
     std::array<qsizetype, 80> programAt;
     std::array<bool, 80> programInCapitals;
-    // The rows whose program is named, in the table's order: a line names few.
+    // The rows whose program is named, in the table's order (a line names few), once searched.
     std::array<unsigned char, 80> namedRows;
-    qsizetype namedRowCount = 0;
+    qsizetype namedRowCount;
     // Where the last SQL comment of each kind ("--", "/*") was read from and where it ends, -1 before one is.
     std::array<std::pair<qsizetype, qsizetype>, 2> sqlComments { { { -1, -1 }, { -1, -1 } } };
     // Which reading of its argument lists is the text's (core/masking/clients.cpp), once searched; 0 before one.
