@@ -124,6 +124,51 @@ private:
     qsizetype m_userInfoEnd = -1;
 };
 
+bool isPasswordQuote(char16_t c)
+{
+    return c == u'"' || c == u'\'' || c == u'<' || c == u'`';
+}
+
+// Programs write a password unencoded, so a quote, "<" or backquote in one ("mysql://crm:ab"<v>@db/crm") would
+// end the address in free text. Inside the password of the authority at `authority` (after the user's ":",
+// not after a port's digits alone) such a character goes on when an "@" follows before any blank, "/" or other
+// end of the address: where that "@" stands, or -1 when the authority has no such password.
+qsizetype quotedPasswordEnd(QStringView text, qsizetype authority)
+{
+    const qsizetype size = text.size();
+    if (authority >= size || text[authority] == QLatin1Char('['))
+        return -1;
+    qsizetype colon = -1;
+    bool digits = true; // only digits since the ":"
+    for (qsizetype at = authority; at < size; ++at) {
+        const char16_t c = text[at].unicode();
+        if (c == u'@' || c == u'/')
+            return -1;
+        if (colon < 0) {
+            if (c == u':')
+                colon = at;
+            else if (c == u'?' || c == u'#' || endsFreeTextValue(c))
+                return -1;
+        } else if (isPasswordQuote(c)) {
+            if (digits && at > colon + 1)
+                return -1;
+            for (qsizetype next = at + 1; next < size; ++next) {
+                const char16_t n = text[next].unicode();
+                if (n == u'@')
+                    return next;
+                if (n == u'/' || endsFreeTextValue(n))
+                    return -1;
+            }
+            return -1;
+        } else if (endsFreeTextValue(c)) {
+            return -1;
+        } else {
+            digits = digits && c >= u'0' && c <= u'9';
+        }
+    }
+    return -1;
+}
+
 // The user information of every authority, after a "://" spelled at any depth, is masked.
 QString maskUserInfo(QStringView text)
 {
@@ -255,7 +300,9 @@ QList<Span> urlSpans(QStringView text)
             authority = text.indexOf(u"://", from);
         qsizetype start = -1;
         qsizetype markEnd = -1;
+        bool scheme = false;
         if (authority >= 0) {
+            scheme = true;
             if (schemeOf != authority) {
                 schemeOf = authority;
                 schemeRun = authority;
@@ -277,10 +324,13 @@ QList<Span> urlSpans(QStringView text)
         if (query >= 0 && (start < 0 || query < start)) {
             start = query;
             markEnd = query + 1;
+            scheme = false;
         }
         if (start < 0)
             break;
         qsizetype end = markEnd;
+        if (scheme)
+            end = std::max(end, quotedPasswordEnd(text, markEnd));
         while (end < size && !endsFreeTextValue(text[end].unicode()))
             ++end;
         while (end > markEnd && endsSentence(text[end - 1].unicode()))
@@ -300,11 +350,12 @@ QList<Span> bareAuthoritySpans(const QString& text)
     for (qsizetype at = text.indexOf(u"//"); at >= 0; at = text.indexOf(u"//", at)) {
         const qsizetype authority = at + 2;
         AuthorityReading reading(authority < size && text[authority] == QLatin1Char('['));
+        const qsizetype quoted = quotedPasswordEnd(text, authority);
         qsizetype end = authority;
         for (; end < size; ++end) {
             const char16_t c = text[end].unicode();
-            if (const qsizetype last
-                = reading.read(c, end, c == u'/' || c == u'?' || c == u'#' || endsFreeTextValue(c));
+            const bool ends = c == u'/' || c == u'?' || c == u'#' || (endsFreeTextValue(c) && end > quoted);
+            if (const qsizetype last = reading.read(c, end, ends);
                 last >= 0) {
                 end = last;
                 break;
@@ -390,6 +441,8 @@ bool authorityMayHoldSecret(QStringView text, qsizetype at, qsizetype* readTo)
         default: break;
         }
     }
+    if (end < text.size() && isPasswordQuote(chars[end]) && quotedPasswordEnd(text, at + 2) >= 0)
+        return true;
     *readTo = end;
     return false;
 }

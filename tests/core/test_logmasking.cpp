@@ -1070,6 +1070,34 @@ private slots:
         QTest::newRow("a '?' inside an address's password in a JSON string")
             << "{\"dsn\":\"postgres://app:ab?SECRET1@pg01.h.invalid:5432/app?sslmode=require\"}"
             << QStringList { "{\"dsn\":\"postgres://", "@pg01.h.invalid:5432/app?sslmode=require\"}" };
+        // A quote, "<" or backquote inside an address's password, as a "?": the "@" after it ends the password.
+        QTest::newRow("a double quote inside an address's password")
+            << "connect mysql://crm:ab\"SECRET1@db01.h.invalid:3306/crm"
+            << QStringList { "connect mysql://", "@db01.h.invalid:3306/crm" };
+        QTest::newRow("a quote inside a password after the address's name")
+            << "DATABASE_URL=mysql://crm:ab'SECRET1@db01.h.invalid:3306/crm"
+            << QStringList { "DATABASE_URL=mysql://", "@db01.h.invalid:3306/crm" };
+        QTest::newRow("a '<' inside an address's password")
+            << "connecting to mongodb://app:ab<SECRET1@mongo01.h.invalid:27017/admin"
+            << QStringList { "connecting to mongodb://", "@mongo01.h.invalid:27017/admin" };
+        QTest::newRow("a backquote inside an address's password")
+            << "psql postgres://u:ab`SECRET1@h.invalid/db" << QStringList { "psql postgres://", "@h.invalid/db" };
+        QTest::newRow("a quote inside a password of an authority without its scheme")
+            << "proxy=//svc:ab'SECRET1@proxy.h.invalid:3128 refused"
+            << QStringList { "proxy=//", "@proxy.h.invalid:3128 refused" };
+        // Each of those characters, in each place of the password, in an address and an authority alone.
+        for (const char16_t quote : { u'"', u'\'', u'<', u'`' }) {
+            for (const QString& password : { QStringLiteral("SECRET1%1SECRET2"), QStringLiteral("SECRET1%1"),
+                     QStringLiteral("%1SECRET1"), QStringLiteral("SECRET1#%1SECRET2?") }) {
+                const QString written = password.arg(QChar(quote));
+                QTest::addRow("%s in an address", qPrintable(written))
+                    << QStringLiteral("connect redis://svc:%1@cache.h.invalid:6379/0 ok").arg(written)
+                    << QStringList { "connect redis://", "@cache.h.invalid:6379/0 ok" };
+                QTest::addRow("%s in an authority alone", qPrintable(written))
+                    << QStringLiteral("proxy=//svc:%1@proxy.h.invalid:3128 refused").arg(written)
+                    << QStringList { "proxy=//", "@proxy.h.invalid:3128 refused" };
+            }
+        }
     }
     void readersTakeTheWholeValue()
     {
@@ -1886,6 +1914,20 @@ private slots:
         QTest::newRow("a query after a port") << "GET https://api.h.invalid:8443?next=bob@h.invalid 302";
         QTest::newRow("a query after a port, without the scheme") << "cdn=//cdn.h.invalid:8080?ref=bob@h.invalid ok";
         QTest::newRow("a query after an IPv6 host") << "redirect to http://[::1]?user=bob@h.invalid";
+        // A quote, "<" or backquote after an address's port or host ends it when no "@" follows before a blank or
+        // another end: the "@" of a mail address further on is not the address's.
+        QTest::newRow("a port's digits before a quote, a mail address after it")
+            << "{\"url\":\"https://h.invalid:8443\",\"mail\":\"a@h.invalid\"}";
+        QTest::newRow("letters after the host's colon before a quote, a mail address after it")
+            << "{\"url\":\"https://h.invalid:abc\",\"mail\":\"a@h.invalid\"}";
+        QTest::newRow("a quoted address with its port, a mail address after a blank")
+            << "'http://h.invalid:80' and bob@h.invalid";
+        QTest::newRow("an address in angle brackets, a mail address later")
+            << "see <http://h.invalid:abc> or write to bob@h.invalid";
+        QTest::newRow("a port's digits before a quote, an @ right after it")
+            << "curl 'http://h.invalid:8080'@body.json";
+        QTest::newRow("a quote after an IPv6 host, an @ after it") << "\"http://[::1]:ab\"@bob";
+        QTest::newRow("a quote after the path, an @ after it") << "'http://h.invalid:ab/x'@bob";
     }
     void linesWithoutASecretStayWhole()
     {
