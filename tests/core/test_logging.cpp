@@ -1413,17 +1413,21 @@ private slots:
         const auto restore = freshPageWindow();
         const Logging::Attributes forged { { field, QStringLiteral("forged") }, { QStringLiteral("Kept"), "yes" } };
         Logging::PageLog page;
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
         if (prepared)
             page.line(QtWarningMsg, lcTestApp()).noquote() << "own text" << forged;
         else
             qCWarning(lcTestApp).noquote() << "own text" << forged;
+        const qint64 after = QDateTime::currentMSecsSinceEpoch();
         QCoreApplication::processEvents();
         QCOMPARE(m_sink.records.size(), 1);
         const QJsonObject record = m_sink.records.first();
         QCOMPARE(record.value("Severity").toString(), QStringLiteral("Warning"));
         QCOMPARE(record.value("Category").toString(), QStringLiteral("App"));
         QCOMPARE(record.value("Message").toString(), QStringLiteral("own text"));
-        QVERIFY(qAbs(record.value("Timestamp").toString().toLongLong() - QDateTime::currentMSecsSinceEpoch()) < 60000);
+        // The record's own time: taken while the line was written, not the attribute's "forged".
+        const qint64 stamp = record.value("Timestamp").toString().toLongLong();
+        QVERIFY2(before <= stamp && stamp <= after, qPrintable(record.value("Timestamp").toString()));
         QCOMPARE(record.value("Kept").toString(), QStringLiteral("yes"));
     }
 

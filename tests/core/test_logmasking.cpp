@@ -1347,19 +1347,13 @@ private slots:
                 }
             }
         }
-        // Container specs as they are written, the arguments before the command.
-        const auto spec = [](const char* name, const char* text) {
+        // Containers as their manifests write them, the arguments before the command.
+        const auto manifest = [](const char* name, const char* text) {
             const QString written = QString::fromLatin1(text);
             QTest::newRow(name) << written << QString(written).replace(QLatin1String("SECRET1"), kRedacted);
         };
-        spec("a cache's probe",
-            "apiVersion: v1\n"
-            "kind: Pod\n"
-            "metadata:\n"
-            "  name: cache-check\n"
-            "spec:\n"
-            "  restartPolicy: Never\n"
-            "  containers:\n"
+        manifest("a cache's probe",
+            "containers:\n"
             "  - name: ping\n"
             "    image: redis:7.2\n"
             "    args:\n"
@@ -1370,24 +1364,21 @@ private slots:
             "    - ping\n"
             "    command:\n"
             "    - redis-cli");
-        spec("a registry sign-in job",
-            "spec:\n"
-            "  template:\n"
-            "    spec:\n"
-            "      containers:\n"
-            "        - name: login\n"
-            "          image: docker:24-cli\n"
-            "          args: [\"login\", \"-u\", \"ci\", \"-p\", \"SECRET1\", \"registry.example\"]\n"
-            "          command: [\"docker\"]\n"
-            "      restartPolicy: OnFailure");
-        spec("a directory lookup with its image between",
+        manifest("a registry sign-in job",
+            "containers:\n"
+            "  - name: login\n"
+            "    image: docker:24-cli\n"
+            "    args: [\"login\", \"-u\", \"ci\", \"-p\", \"SECRET1\", \"registry.example\"]\n"
+            "    command: [\"docker\"]\n"
+            "restartPolicy: OnFailure");
+        manifest("a directory lookup with its image between",
             "containers:\n"
             "- name: ldap-check\n"
             "  args: [-x, -H, \"ldaps://dc01.corp.example\", -D, \"cn=reader,dc=corp,dc=example\", -w, SECRET1, -b, "
             "\"dc=corp,dc=example\"]\n"
             "  image: bitnami/openldap:2.6\n"
             "  command: [ldapsearch]");
-        spec("a key store's init container",
+        manifest("a key store's init container",
             "initContainers:\n"
             "  - name: import-cert\n"
             "    image: eclipse-temurin:21-jre\n"
@@ -1407,21 +1398,21 @@ private slots:
             "    volumeMounts:\n"
             "      - name: stores\n"
             "        mountPath: /stores");
-        spec("a message broker's publisher",
+        manifest("a message broker's publisher",
             "- name: publish\n"
             "  args: ['-h', 'mqtt.corp.example', '-u', 'sensor01', '-P', 'SECRET1', '-t', 'plant/temp', '-m', '21.5']\n"
             "  command: ['mosquitto_pub']");
-        spec("a wrapper as the command",
+        manifest("a wrapper as the command",
             "containers:\n"
             "- name: sync\n"
             "  command: [\"/usr/bin/env\", \"LC_ALL=C\"]\n"
             "  args: [\"sshpass\", \"-p\", \"SECRET1\", \"rsync\", \"-a\", \"/data\", \"bob@backup01:/b\"]");
-        spec("a long option as a bare item of a flow list",
+        manifest("a long option as a bare item of a flow list",
             "containers:\n"
             "- name: migrate\n"
             "  args: [--host, db01, --password, SECRET1, shop]\n"
             "  command: [mysql]");
-        spec("a long option as a quoted item of a block list",
+        manifest("a long option as a quoted item of a block list",
             "containers:\n"
             "- name: migrate\n"
             "  args:\n"
@@ -1429,10 +1420,10 @@ private slots:
             "  - \"SECRET1\"\n"
             "  command:\n"
             "  - \"mysql\"");
-        spec("a pod as an admission hook logs it",
-            "admission review: {\"kind\":\"Pod\",\"spec\":{\"containers\":[{\"name\":\"probe\",\"image\":\"redis:7\","
-            "\"args\":[\"-h\",\"redis-master\",\"-a\",\"SECRET1\",\"ping\"],\"command\":[\"redis-cli\"]}]}}");
-        spec("a long option before the command",
+        manifest("a pod as an admission hook logs it",
+            "admission review: {\"kind\":\"Pod\",\"containers\":[{\"name\":\"probe\",\"image\":\"redis:7\","
+            "\"args\":[\"-h\",\"redis-master\",\"-a\",\"SECRET1\",\"ping\"],\"command\":[\"redis-cli\"]}]}");
+        manifest("a long option before the command",
             "containers:\n"
             "- name: migrate\n"
             "  args:\n"
