@@ -185,6 +185,29 @@ private:
         });
     }
 
+    // The message is written as one record of the console's, then its continuations, the lines as given
+    // (the record's text first), with no control character raw; the remote record keeps the message.
+    void checkWrittenAsOneRecord(const QString& message, const QByteArrayList& lines)
+    {
+        if (Logging::currentLogFilePath().isEmpty())
+            openLogFile(m_services);
+        Logging::setRemoteRecordSink(&m_sink);
+        m_sink.records.clear();
+        const qsizetype start = logText().size();
+        qCInfo(lcTestApp).noquote() << message;
+        const QByteArray written = logText().mid(start);
+        QVERIFY(written.endsWith("\r\n"));
+        const QByteArrayList writtenLines = fileLines(written);
+        QCOMPARE(writtenLines.mid(1), lines.mid(1));
+        const auto record = kLine.match(QString::fromUtf8(writtenLines.first()));
+        QVERIFY2(record.hasMatch(), writtenLines.first().constData());
+        QCOMPARE(record.captured(2), QStringLiteral("App"));
+        QCOMPARE(record.captured(3).toUtf8(), lines.first());
+        QVERIFY2(!hasRawControl(written), written.constData());
+        QCOMPARE(m_sink.records.size(), 1);
+        QCOMPARE(m_sink.records.first().value("Message").toString(), message.trimmed());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -478,22 +501,7 @@ private slots:
     {
         QFETCH(QString, message);
         QFETCH(QByteArrayList, lines);
-        if (Logging::currentLogFilePath().isEmpty())
-            openLogFile(m_services);
-        Logging::setRemoteRecordSink(&m_sink);
-        m_sink.records.clear();
-        const qsizetype start = logText().size();
-        qCInfo(lcTestApp).noquote() << message;
-        const QByteArray written = logText().mid(start);
-        QVERIFY(written.endsWith("\r\n"));
-        const QByteArrayList writtenLines = fileLines(written);
-        QCOMPARE(writtenLines.mid(1), lines.mid(1));
-        const auto record = kLine.match(QString::fromUtf8(writtenLines.first()));
-        QVERIFY2(record.hasMatch(), writtenLines.first().constData());
-        QCOMPARE(record.captured(2), QStringLiteral("App"));
-        QCOMPARE(record.captured(3).toUtf8(), lines.first());
-        QCOMPARE(m_sink.records.size(), 1);
-        QCOMPARE(m_sink.records.first().value("Message").toString(), message.trimmed());
+        checkWrittenAsOneRecord(message, lines);
     }
 
     // A line that the file's bound cuts keeps no part of a break's CR LF and tab: no line is left that
@@ -690,23 +698,7 @@ private slots:
     {
         QFETCH(QString, message);
         QFETCH(QByteArrayList, lines);
-        if (Logging::currentLogFilePath().isEmpty())
-            openLogFile(m_services);
-        Logging::setRemoteRecordSink(&m_sink);
-        m_sink.records.clear();
-        const qsizetype start = logText().size();
-        qCInfo(lcTestApp).noquote() << message;
-        const QByteArray written = logText().mid(start);
-        QVERIFY(written.endsWith("\r\n"));
-        const QByteArrayList writtenLines = fileLines(written);
-        QCOMPARE(writtenLines.mid(1), lines.mid(1));
-        const auto record = kLine.match(QString::fromUtf8(writtenLines.first()));
-        QVERIFY2(record.hasMatch(), writtenLines.first().constData());
-        QCOMPARE(record.captured(2), QStringLiteral("App"));
-        QCOMPARE(record.captured(3).toUtf8(), lines.first());
-        QVERIFY2(!hasRawControl(written), written.constData());
-        QCOMPARE(m_sink.records.size(), 1);
-        QCOMPARE(m_sink.records.first().value("Message").toString(), message.trimmed());
+        checkWrittenAsOneRecord(message, lines);
     }
 
     // Standard error, a terminal here, shows the controls as the file writes them: no cursor move, line
