@@ -122,11 +122,9 @@ void Updater::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
     }
     const QByteArray output = m_process->readAllStandardOutput();
     m_process->readAllStandardError();
-    // The program's ordinary answer when nothing newer is published.
-    if (exitCode == 1 && output.trimmed().isEmpty()) {
-        qCInfo(lcUpdater) << "no update available";
-        return;
-    }
+    // The program answers "nothing newer" and its own failures (no installation file, a failed download,
+    // a document whose signature fails) with the same code 1: the check cannot tell them apart, so it
+    // says no more than that the program failed.
     if (exitCode != 0) {
         qCCritical(lcUpdater) << "Updater process failed with exit code" << exitCode;
         return;

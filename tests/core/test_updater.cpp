@@ -11,7 +11,9 @@
 #include "support/testmain.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -194,8 +196,9 @@ private slots:
                                   << false;
         QTest::newRow("empty output") << QByteArray() << 0 << "Failed to parse Updater output, error=" << false
                                       << qint64(0) << QString() << false;
-        QTest::newRow("no update") << QByteArray() << 1 << "no update available" << false << qint64(0) << QString()
-                                   << false;
+        // Code 1 is both "nothing newer" and the program's own failures: never read as an answer.
+        QTest::newRow("exit 1 without output") << QByteArray() << 1 << "Updater process failed with exit code 1"
+                                               << false << qint64(0) << QString() << false;
         QTest::newRow("exit 1 with output")
             << QByteArray("{\"downloadSize\":12,\"version\":\"2.0\"}") << 1 << "Updater process failed with exit code 1"
             << false << qint64(0) << QString() << false;
@@ -228,8 +231,65 @@ private slots:
         QCOMPARE(info.forced, forced);
         if (!logLine.isEmpty())
             QVERIFY2(log.contains(logLine), qPrintable(log.messages().join('\n')));
-        // Only a failure is critical; "nothing newer" is the program's ordinary answer.
-        QCOMPARE(hasCritical(log), !found && logLine != QLatin1String("no update available"));
+        // Every answer but an update found is a failure: one critical line, and no other line above debug
+        // but the check's start.
+        QStringList told;
+        for (const auto& line : log.lines()) {
+            if (line.type != QtDebugMsg)
+                told << line.message;
+        }
+        QStringList expected { QStringLiteral("checking for updates") };
+        if (!found)
+            expected << told.value(1);
+        QCOMPARE(told, expected);
+        QCOMPARE(hasCritical(log), !found);
+        if (!found)
+            QVERIFY2(told.last().startsWith(logLine), qPrintable(told.last()));
+    }
+
+    // The update program's answer when nothing newer is published, and when it fails before writing any:
+    // the check is reported as failed, nothing is offered, and the close asks nothing.
+    void exitOneOffersNothing_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("nothing newer") << QStringLiteral("exit 1");
+        QTest::newRow("failed, said on its error output")
+            << QStringLiteral("echo 'Failed to read InstallationScope' >&2; exit 1");
+        QTest::newRow("the update program without its installation file") << QStringLiteral(UPDATER_PROGRAM);
+    }
+
+    void exitOneOffersNothing()
+    {
+        QFETCH(QString, program);
+        QString path = program;
+        if (program == QLatin1String(UPDATER_PROGRAM)) {
+            // A copy alone in a folder of its own: no installation file beside it.
+            path = m_dir.filePath(QStringLiteral("bare/Updater"));
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QFile::remove(path);
+            QVERIFY(QFile::copy(program, path));
+        } else {
+            path = writeProgram(program.toUtf8());
+        }
+        Updater updater(nullptr, path);
+        UpdateHelper helper(m_settings.get(), &updater, nullptr);
+        DialogAnswerer answerer;
+        LogCapture log;
+        helper.checkForUpdates();
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("state=NotRunning")), TestSupport::scaledTimeout(10000));
+        QList<TestSupport::LogLine> criticals;
+        for (const auto& line : log.lines()) {
+            if (line.type == QtCriticalMsg)
+                criticals << line;
+            QVERIFY2(line.type != QtInfoMsg || line.message == QLatin1String("checking for updates"),
+                qPrintable(line.message));
+        }
+        QCOMPARE(criticals.size(), 1);
+        QCOMPARE(criticals.first().message, QStringLiteral("Updater process failed with exit code 1"));
+        QCOMPARE(criticals.first().category, QStringLiteral("Updater"));
+        QVERIFY(!updater.isUpdateAvailable());
+        QVERIFY(!helper.confirmUpdateOnClose());
+        QVERIFY(answerer.seen().isEmpty());
     }
 
     void failedCheckKeepsTheEarlierResult()
