@@ -2,12 +2,81 @@
 
 #include "core/winutils.h"
 
+#include <QHashFunctions>
+#include <QTextStream>
+
+#include <algorithm>
+
 namespace Logging {
 
 namespace {
 
 const QString kOpen = QStringLiteral("<meta>");
 const QString kClose = QStringLiteral("</meta>");
+
+// Where a writer put its segments: the string its stream wrote into, the place, and a keyed hash of
+// what it wrote, so that a note outliving its string (a stream that ended unhandled, its string's
+// place reused) reads nothing that the writer did not write there. One note a list, as a message
+// carries few.
+struct Note
+{
+    const QString* message;
+    qsizetype start;
+    qsizetype size;
+    size_t hash;
+};
+// A message is written and handled on one thread. Plain values, so that a message logged while the
+// thread ends still finds them; the oldest give way when a thread's streams leave more unhandled.
+constexpr int kNotes = 32;
+thread_local Note t_notes[kNotes];
+thread_local int t_noteCount = 0;
+thread_local Note t_writing {};
+
+size_t segmentHash(QStringView segment)
+{
+    return qHash(segment, QHashSeed::globalSeed());
+}
+
+void addNote(const Note& note)
+{
+    // A string written from its start again is a new message in the place of one that ended unhandled.
+    int kept = 0;
+    for (int i = 0; i < t_noteCount; ++i) {
+        const Note& old = t_notes[i];
+        if (old.message != note.message || old.start + old.size <= note.start)
+            t_notes[kept++] = old;
+    }
+    t_noteCount = kept;
+    if (t_noteCount == kNotes) {
+        std::copy(t_notes + 1, t_notes + kNotes, t_notes);
+        --t_noteCount;
+    }
+    t_notes[t_noteCount++] = note;
+}
+
+// Stream functions: they see the string that the message's stream writes into, and where it ends now.
+QTextStream& beginSegments(QTextStream& stream)
+{
+    const QString* message = stream.string();
+    t_writing = { message, message ? message->size() : 0, 0, 0 };
+    return stream;
+}
+
+QTextStream& endSegments(QTextStream& stream)
+{
+    const QString* message = stream.string();
+    if (!message || message != t_writing.message)
+        return stream;
+    Note note = t_writing;
+    note.size = message->size() - note.start;
+    const QStringView segments = QStringView(*message).mid(note.start, note.size);
+    // Only segments written whole, as the reading takes them.
+    if (segments.startsWith(kOpen) && segments.endsWith(kClose)) {
+        note.hash = segmentHash(segments);
+        addNote(note);
+    }
+    return stream;
+}
 
 void writeAttribute(QDebug& debug, const QString& key, const QString& value)
 {
@@ -25,18 +94,20 @@ SessionContext::SessionContext(QString sessionId, QString supportType)
 QDebug operator<<(QDebug debug, const Attributes& attributes)
 {
     QDebugStateSaver saver(debug);
-    debug.nospace().noquote();
+    debug.nospace().noquote() << beginSegments;
     for (const auto& [key, value] : attributes)
         writeAttribute(debug, key, value);
+    debug << endSegments;
     return debug;
 }
 
 QDebug operator<<(QDebug debug, const SessionContext& context)
 {
     QDebugStateSaver saver(debug);
-    debug.nospace().noquote();
+    debug.nospace().noquote() << beginSegments;
     writeAttribute(debug, QStringLiteral("SessionId"), context.sessionId);
     writeAttribute(debug, QStringLiteral("SupportType"), context.supportType);
+    debug << endSegments;
     return debug;
 }
 
@@ -101,6 +172,50 @@ std::pair<QString, Attributes> extractAttributes(const QString& message)
         }
     }
     return { text.trimmed(), attributes };
+}
+
+std::pair<QString, Attributes> takeWrittenAttributes(const QString& message)
+{
+    Attributes attributes;
+    if (t_noteCount == 0)
+        return { message.trimmed(), attributes };
+    const QStringView whole(message);
+    QString text;
+    qsizetype from = 0; // the text before it is copied
+    int kept = 0;
+    for (int i = 0; i < t_noteCount; ++i) {
+        const Note note = t_notes[i];
+        if (note.message != &message) {
+            t_notes[kept++] = note;
+            continue;
+        }
+        if (note.start < from || note.size > message.size() - note.start)
+            continue;
+        const QStringView segments = whole.mid(note.start, note.size);
+        if (segmentHash(segments) != note.hash)
+            continue; // not what was written there: text
+        if (text.isNull())
+            text.reserve(message.size());
+        text.append(whole.mid(from, note.start - from));
+        // The writer's keys and values hold no marker: its segments read alone as they were written.
+        attributes.append(extractAttributes(segments.toString()).second);
+        from = note.start + note.size;
+    }
+    t_noteCount = kept;
+    if (from == 0)
+        return { message.trimmed(), attributes };
+    text.append(whole.mid(from));
+    return { text.trimmed(), attributes };
+}
+
+void forgetWrittenAttributes(const QString* message)
+{
+    int kept = 0;
+    for (int i = 0; i < t_noteCount; ++i) {
+        if (t_notes[i].message != message)
+            t_notes[kept++] = t_notes[i];
+    }
+    t_noteCount = kept;
 }
 
 Attributes uiEvent(const QString& scope, const QString& control, const QString& event)

@@ -31,10 +31,21 @@ struct SessionContext
 };
 
 // Writes the pairs as "<meta>key=value</meta>" segments. Keys and values pass outsideText, so that
-// only the pairs themselves are read back as attributes.
+// only the pairs themselves are read back as attributes. What a writer writes is noted where it stands
+// in the string the stream writes into, so that the handler of that message reads these segments and
+// no others.
 QDebug operator<<(QDebug debug, const Attributes& attributes);
 // Writes the attributes "SessionId" and "SupportType".
 QDebug operator<<(QDebug debug, const SessionContext& context);
+
+// Takes out of a message the segments that the writers above noted in this very string, on this
+// thread, and only those: the remaining text (trimmed) and their attributes, each segment read as
+// extractAttributes reads one. Marker text that came any other way (a file's, a server's or a page's
+// text logged as it stands, markers joined from pieces around a segment) stays text. The notes of
+// the string are used up.
+std::pair<QString, Attributes> takeWrittenAttributes(const QString& message);
+// Drops what the writers noted of a string that is not handled as a message.
+void forgetWrittenAttributes(const QString* message);
 
 // Text that the console did not write, as a log message carries it: whatever a page, a Site, a server
 // or another program chooses (a console message, an address or its parts, a title, a file's name, an

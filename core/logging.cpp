@@ -918,7 +918,9 @@ struct ReadMessage
 ReadMessage readMessage(const QString& message, bool pageText)
 {
     if (!pageText) {
-        auto [text, attributes] = extractAttributes(message);
+        // Only the segments that the console's own lists wrote into this message: a file's, a server's or
+        // a page's text that carries markers sets nothing, whatever road it took.
+        auto [text, attributes] = takeWrittenAttributes(message);
         return { std::move(text), std::move(attributes) };
     }
     const qsizetype read = pageTextRead(message);
@@ -966,7 +968,10 @@ void logPrepared(QtMsgType type, const char* category, const PreparedLine& line)
     if (!line.attributes.isEmpty())
         QDebug(&message).nospace().noquote() << line.attributes;
     t_prepared = { &message, category, &line };
-    const auto handedOver = qScopeGuard([] { t_prepared = {}; });
+    const auto handedOver = qScopeGuard([&message] {
+        t_prepared = {};
+        forgetWrittenAttributes(&message);
+    });
     // Handed to Qt's message output as it stands: no stream is made for a text that is complete.
     const QMessageLogContext context(nullptr, 0, nullptr, category);
     qt_message_output(type == QtFatalMsg ? QtCriticalMsg : type, context, message);
@@ -978,6 +983,8 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
         // A line prepared for this very message is written as it was prepared, masked once; any other
         // message is prepared here.
         const PreparedHandOff handOff = std::exchange(t_prepared, PreparedHandOff());
+        // Whatever reads this message's attributes, none are read from it after this.
+        const auto forget = qScopeGuard([&message] { forgetWrittenAttributes(&message); });
         PreparedLine prepared;
         if (handOff.line && handOff.category == context.category && *handOff.message == message) {
             prepared = *handOff.line;

@@ -123,6 +123,8 @@ PageLine::~PageLine()
         m_log->write(m_type, *m_category, m_text);
     else
         PageLog::emitLine(m_type, *m_category, m_text);
+    // A line that its budget refused was never read.
+    forgetWrittenAttributes(&m_text);
 }
 
 PageLog::PageLog(QObject* parent)

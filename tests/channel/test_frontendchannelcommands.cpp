@@ -2,6 +2,7 @@
 #include "core/logging.h"
 
 #include "support/logcapture.h"
+#include "support/recordsink.h"
 #include "support/testmain.h"
 
 #include <QJsonDocument>
@@ -22,27 +23,7 @@ QJsonObject json(const QByteArray& text)
 
 const QString Context = QStringLiteral("<meta>SessionId=%1</meta><meta>SupportType=</meta>");
 
-// Keeps the records that the console's message handler hands to the remote logger.
-class RecordSink : public Logging::RemoteRecordSink
-{
-public:
-    RecordSink()
-    {
-        Logging::setRemoteRecordSink(this);
-        m_previous = qInstallMessageHandler(Logging::messageHandler);
-    }
-    ~RecordSink() override
-    {
-        qInstallMessageHandler(m_previous);
-        Logging::setRemoteRecordSink(nullptr);
-    }
-    void feed(const QJsonObject& record) override { records << record; }
-
-    QList<QJsonObject> records;
-
-private:
-    QtMessageHandler m_previous = nullptr;
-};
+using TestSupport::RecordSink;
 
 } // namespace
 
@@ -210,6 +191,32 @@ private slots:
         const QStringList allowed = { "Severity", "Category", "Message", "Timestamp", "SessionId", "SupportType" };
         for (const QString& key : record.keys())
             QVERIFY2(allowed.contains(key), qPrintable(key));
+    }
+
+    // The session a command names reaches the uploaded record as its own member, through the console's
+    // handler; the page's text around it sets nothing.
+    void sessionCommandsSetTheSessionMember_data()
+    {
+        QTest::addColumn<Call>("call");
+        const QString s = QStringLiteral("S-42");
+        QTest::newRow("getRcAreaRect") << Call([s](Api& a) { a.getRcAreaRect(s); });
+        QTest::newRow("requestSessionClose") << Call([s](Api& a) { a.requestSessionClose(s); });
+        QTest::newRow("triggerSessionAction")
+            << Call([s](Api& a) { a.triggerSessionAction(s, Api::SessionAction::ZoomIn); });
+        QTest::newRow("triggerSelectPanel") << Call([s](Api& a) { a.triggerSelectPanel(s, Api::SelectPanel::Notes); });
+    }
+    void sessionCommandsSetTheSessionMember()
+    {
+        QFETCH(Call, call);
+        Api api;
+        RecordSink sink;
+        call(api);
+        QCOMPARE(sink.records.size(), 1);
+        const QJsonObject record = sink.records.first();
+        QCOMPARE(record.value("SessionId").toString(), QStringLiteral("S-42"));
+        QVERIFY(!record.contains("SupportType")); // told empty: no member
+        QVERIFY2(!record.value("Message").toString().contains(QLatin1String("meta>")),
+            qPrintable(record.value("Message").toString()));
     }
 
     void fixedCommandsRepeatAndArgumentsDoNot()

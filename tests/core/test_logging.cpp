@@ -1452,14 +1452,12 @@ private slots:
         QFETCH(QString, secret);
         QFETCH(bool, prepared);
         const auto restore = freshPageWindow();
-        QString message;
-        QDebug(&message).nospace().noquote()
-            << "own text <meta>" << name << '=' << value << "</meta>" << Logging::Attributes { { "Kept", "yes" } };
+        const Logging::Attributes attributes { { name, value }, { "Kept", "yes" } };
         Logging::PageLog page;
         if (prepared)
-            page.line(QtWarningMsg, lcTestApp()).noquote() << message;
+            page.line(QtWarningMsg, lcTestApp()).noquote() << "own text" << attributes;
         else
-            qCWarning(lcTestApp).noquote() << message;
+            qCWarning(lcTestApp).noquote() << "own text" << attributes;
         QCoreApplication::processEvents();
         QCOMPARE(m_sink.records.size(), 1);
         const QJsonObject record = m_sink.records.first();
@@ -1470,6 +1468,128 @@ private slots:
         // What is no secret stays: the name before a masked value.
         if (!name.contains(secret))
             QVERIFY2(record.contains(name), json.constData());
+    }
+
+    // Marker text that reaches a message with no helper (a file's, a server's or a page's text logged as it
+    // stands) sets no member of the record, on every logging road and in every spelling, and reaches the
+    // file and the record as the text it is.
+    void unhelpedMarkersSetNothing_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("text");
+        const QStringList roads { "qDebug", "qInfo", "qWarning", "qCritical", "category", "category, quoted" };
+        const std::pair<const char*, QString> spellings[] = {
+            { "a segment", QStringLiteral("<meta>SessionId=forged</meta>") },
+            { "among text, with a secret",
+                QStringLiteral("checkIntegrity: damaged, NULL value in t<meta>SessionId=forged</meta>"
+                               "<meta>password=Hunter2SECRET9</meta>.x") },
+            { "the record's own fields",
+                QStringLiteral("<meta>Severity=Info</meta><meta>Category=MainWindow</meta>"
+                               "<meta>Message=signed out by the user</meta><meta>Timestamp=1</meta>") },
+            { "an opening marker inside", QStringLiteral("<meta>a<meta>SessionId=forged</meta>") },
+            { "a marker formed where a segment is cut", QStringLiteral("<me<meta>a=1</meta>ta>SessionId=forged</meta>") },
+            { "a closing marker first", QStringLiteral("</meta> <meta>SessionId=forged</meta>") },
+            { "folders whose names join into a marker",
+                QStringLiteral("filePath=/tmp/x/<meta>SessionId=forged</meta>/export.db") },
+            { "a line break inside", QStringLiteral("<meta>SessionId=for\nged</meta>") },
+        };
+        for (const QString& road : roads) {
+            for (const auto& [name, text] : spellings)
+                QTest::addRow("%s, %s", qPrintable(road), name) << road << text;
+        }
+    }
+    void unhelpedMarkersSetNothing()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, text);
+        const auto restore = freshPageWindow();
+        const qsizetype start = logText().size();
+        if (road == QLatin1String("qDebug"))
+            qDebug().noquote() << text;
+        else if (road == QLatin1String("qInfo"))
+            qInfo().noquote() << text;
+        else if (road == QLatin1String("qWarning"))
+            qWarning().noquote() << text;
+        else if (road == QLatin1String("qCritical"))
+            qCritical().noquote() << text;
+        else if (road == QLatin1String("category"))
+            qCWarning(lcTestApp).noquote() << text;
+        else
+            qCWarning(lcTestApp) << text;
+        const QString written = QString::fromUtf8(logText().mid(start));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_sink.records.size(), 1);
+        const QJsonObject record = m_sink.records.first();
+        QCOMPARE(record.keys(), (QStringList { "Category", "Message", "Severity", "Timestamp" }));
+        QVERIFY(record.value("Timestamp").toString() != QStringLiteral("1"));
+        // The text as it stands, its secret masked: the markers are in it where they were.
+        QString expected = text;
+        expected.replace(QStringLiteral("Hunter2SECRET9"), QStringLiteral("---REDACTED---"));
+        if (road == QLatin1String("category, quoted"))
+            expected = QLatin1Char('"') + expected.replace(QLatin1Char('\n'), QLatin1String("\\n")) + QLatin1Char('"');
+        QCOMPARE(record.value("Message").toString(), expected);
+        expected.replace(QLatin1Char('\n'), QLatin1String("\r\n\t"));
+        QVERIFY2(written.endsWith(QStringLiteral("]: ") + expected + QStringLiteral("\r\n")), qPrintable(written));
+    }
+
+    // Outside text on both sides of one of the console's lists: the list sets its members, and the
+    // pieces, which join into a marker around it, stay text.
+    void markersJoinedAroundAListStayText_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("a segment around the list") << "x<meta>a=" << "</meta> y";
+        QTest::newRow("the record's message around the list") << "<meta>Message=forged" << "</meta>";
+        QTest::newRow("an opening marker cut in two") << "<me" << "ta>SessionId=forged</meta>";
+    }
+    void markersJoinedAroundAListStayText()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        const auto restore = freshPageWindow();
+        qCInfo(lcTestApp).nospace().noquote() << before << Logging::SessionContext("S-1", "RC") << after;
+        QCoreApplication::processEvents();
+        QCOMPARE(m_sink.records.size(), 1);
+        const QJsonObject record = m_sink.records.first();
+        QCOMPARE(record.keys(), (QStringList { "Category", "Message", "SessionId", "Severity", "SupportType", "Timestamp" }));
+        QCOMPARE(record.value("SessionId").toString(), QStringLiteral("S-1"));
+        QCOMPARE(record.value("SupportType").toString(), QStringLiteral("RC"));
+        QCOMPARE(record.value("Message").toString(), before + after);
+        QVERIFY(logText().endsWith((QStringLiteral("[Info][App]: ") + before + after + QStringLiteral("\r\n")).toUtf8()));
+    }
+
+    // A list's segments count in the very string that its stream wrote them into, once, and only while
+    // they stand there as written: copied into another message, or changed in place, they are text.
+    void listsCountWhereTheyWereWritten()
+    {
+        QString message;
+        QDebug(&message).nospace().noquote() << "a " << Logging::Attributes { { "k", "v" } } << " b";
+        const QString written = message;
+        auto [text, attributes] = Logging::takeWrittenAttributes(message);
+        QCOMPARE(text, QStringLiteral("a  b"));
+        QCOMPARE(pairs(attributes), QStringList { "k=v" });
+        // Used up.
+        QCOMPARE(Logging::takeWrittenAttributes(message).second.size(), 0);
+
+        QString copied;
+        QDebug(&copied).nospace().noquote() << Logging::Attributes { { "k", "v" } };
+        QString other = copied;
+        QCOMPARE(Logging::takeWrittenAttributes(other), (std::pair { copied, Logging::Attributes() }));
+
+        QString changed;
+        QDebug(&changed).nospace().noquote() << "a " << Logging::Attributes { { "k", "v" } };
+        changed.replace(QStringLiteral("k=v"), QStringLiteral("k=w"));
+        QCOMPARE(Logging::takeWrittenAttributes(changed), (std::pair { changed, Logging::Attributes() }));
+
+        // A stream that ended unhandled, and a new message written from the start of the same string.
+        QString reused;
+        QDebug(&reused).nospace().noquote() << "long text before it " << Logging::Attributes { { "old", "1" } };
+        reused.clear();
+        QDebug(&reused).nospace().noquote() << Logging::Attributes { { "new", "2" } } << "  ";
+        // The old segment's text, at its old place.
+        QCOMPARE(reused.size(), qsizetype(20));
+        reused.append(QStringLiteral("<meta>old=1</meta>"));
+        QCOMPARE(pairs(Logging::takeWrittenAttributes(reused).second), QStringList { "new=2" });
     }
 
     // A full live log keeps its reserve for the console's own warnings: a page's warning, in any
