@@ -873,7 +873,11 @@ int markerLineMain(qsizetype size, const char* road)
     const QString text = QString(size / 2, QLatin1Char('x')) + QStringLiteral("<meta>a=b</meta>").repeated(size / 32);
     if (std::strcmp(road, "reading") == 0)
         return Logging::extractAttributes(text).second.size() == size / 32 ? 0 : 1;
-    return Logging::prepareLine(text, "App").attributes.size() == size / 32 ? 0 : 1;
+    // The console's own line: its segments are the ones its list wrote into it.
+    QString line;
+    QDebug(&line).nospace().noquote() << QString(size / 2, QLatin1Char('x'))
+                                      << Logging::Attributes(size / 32, { QStringLiteral("a"), QStringLiteral("b") });
+    return Logging::prepareLine(line, "App").attributes.size() == size / 32 ? 0 : 1;
 }
 
 // The marker line's instructions under callgrind, inside the reading and inside the line's preparation, per

@@ -91,6 +91,25 @@ bool attributesOnlyFromLists(const QString& text)
         && read.first().second == Logging::outsideText(value);
 }
 
+// The handler reads attributes only where the console's lists wrote them into the message: the text as
+// it stands sets none, and the input's halves around a list read as the text around it and the list's
+// one pair.
+bool attributesOnlyWhereWritten(const QString& text)
+{
+    const auto [whole, none] = Logging::takeWrittenAttributes(text);
+    if (!none.isEmpty() || whole != text.trimmed())
+        return false;
+    const QString before = text.left(text.size() / 2);
+    const QString after = text.mid(text.size() / 2);
+    QString message;
+    QDebug(&message).nospace().noquote() << before << Logging::Attributes { { QStringLiteral("k"), after } } << after;
+    const auto [rest, read] = Logging::takeWrittenAttributes(message);
+    const Logging::Attributes expected = after.isEmpty()
+        ? Logging::Attributes()
+        : Logging::Attributes { { QStringLiteral("k"), Logging::outsideText(after) } };
+    return read == expected && rest == (before + after).trimmed();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -114,6 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!writtenAsOneRecord(masked))
         __builtin_trap();
     if (!attributesOnlyFromLists(text))
+        __builtin_trap();
+    if (!attributesOnlyWhereWritten(text))
         __builtin_trap();
     return 0;
 }

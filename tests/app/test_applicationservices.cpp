@@ -26,6 +26,7 @@
 
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"
+#include "support/recordsink.h"
 #include "support/testhttpserver.h"
 #include "support/testmain.h"
 
@@ -390,7 +391,8 @@ private slots:
         QCoreApplication::setApplicationVersion(QStringLiteral("1.16.3.76"));
         ApplicationServices services;
         services.initSettings();
-        TestSupport::LogCapture log;
+        TestSupport::RecordSink sink;
+        TestSupport::LogCapture log(true);
         QVERIFY(services.start());
         QCoreApplication::setApplicationVersion(previousVersion);
         if (runtimeInitialized) {
@@ -417,6 +419,14 @@ private slots:
         QCOMPARE(record, expected);
         for (const auto& [key, value] : record)
             QVERIFY2(!value.isEmpty(), qPrintable(key));
+        // Through the console's handler, the uploaded record carries them as its members.
+        QJsonObject uploaded;
+        for (const QJsonObject& candidate : sink.records) {
+            if (candidate.value(Logging::Attr::ApplicationEvent).toString() == Logging::Attr::Started)
+                uploaded = candidate;
+        }
+        for (const auto& [key, value] : expected)
+            QCOMPARE(uploaded.value(key).toString(), value);
     }
     // A stored sign-in's home page load is issued by the start itself, not left queued behind the
     // window's first paint and the web engine's own start-up work.

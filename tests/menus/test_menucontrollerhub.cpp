@@ -6,9 +6,11 @@
 #include "menuservices.h"
 
 #include "support/logcapture.h"
+#include "support/recordsink.h"
 #include "support/testmain.h"
 
 #include <QAction>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QSignalSpy>
@@ -246,6 +248,28 @@ private slots:
         QCOMPARE(log.messages(),
             QStringList { QStringLiteral("<meta>ApplicationEvent=UiEvent</meta><meta>Scope=SystemMenu"
                                          "</meta><meta>Control=SessionSelector</meta><meta>Event=Clicked</meta>") });
+    }
+
+    // Through the console's handler, a pick's event record uploads its list as the record's members.
+    void pickUploadsItsEventRecord()
+    {
+        MenuControllerHub hub;
+        FakeCompound tray(QStringLiteral("tray"));
+        hub.addControllers({ QPointer<AbstractCompoundMenuController>(&tray) });
+        hub.setTelemetryScope(&tray, QStringLiteral("SystemTrayMenu"));
+        TestSupport::RecordSink sink;
+        emit tray.actionTriggered(Action::Session_CreateNewSession, {});
+        emit tray.sessionTriggered(12);
+        QCOMPARE(sink.records.size(), 2);
+        const QStringList controls { "Session_CreateNewSession", "SessionSelector" };
+        for (int i = 0; i < 2; ++i) {
+            QJsonObject record = sink.records.at(i);
+            QCOMPARE(record.take("Timestamp").toString().isEmpty(), false);
+            QCOMPARE(record,
+                (QJsonObject { { "ApplicationEvent", "UiEvent" }, { "Scope", "SystemTrayMenu" },
+                    { "Control", controls.at(i) }, { "Event", "Clicked" }, { "Severity", "Info" },
+                    { "Category", "MenuControllerHub" }, { "Message", "" } }));
+        }
     }
 
     void pickWithoutScope()

@@ -6,11 +6,14 @@
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"
 #include "support/processrunner.h"
+#include "support/recordsink.h"
 #include "support/testmain.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSqlDatabase>
@@ -44,6 +47,29 @@ QByteArray foreignDatabaseExport(const QString& folder)
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return qCompress(file.readAll(), 9);
+}
+
+// An export whose database holds a table named with attribute markers and a secret, and a NULL where
+// that table's schema allows none: SQLite's integrity check names the table in its complaint.
+QByteArray markedDamagedExport(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/marked.db");
+    const QString table = QStringLiteral("\"t<meta>SessionId=forged</meta><meta>password=Hunter2SECRET9</meta>\"");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("marked"));
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery query(db);
+        query.exec(QStringLiteral("CREATE TABLE %1 (x)").arg(table));
+        query.exec(QStringLiteral("INSERT INTO %1 VALUES (NULL)").arg(table));
+        query.exec(QStringLiteral("PRAGMA writable_schema=ON"));
+        query.exec(QStringLiteral("UPDATE sqlite_master SET sql='CREATE TABLE %1 (x NOT NULL)' WHERE type='table'").arg(table));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("marked"));
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     return qCompress(file.readAll(), 9);
@@ -401,6 +427,37 @@ private slots:
         QCOMPARE(f->text("dbFilePathLabel"), QString());
         QCOMPARE(f->text("eventsLabel"), QStringLiteral("0"));
         QCOMPARE(QDir(chosen.path()).entryList({ QStringLiteral("*_uncompressed.db") }, QDir::Files), QStringList());
+    }
+
+    // A file the technician chose, often one a customer sent: the names inside it and the folders of its
+    // path reach the log as text, never as members of the uploaded record.
+    void namesInAChosenFileSetNothing()
+    {
+        QTemporaryDir chosen;
+        // Two folders, "<meta>SessionId=forged<" and "meta>", whose names join into a marker in the path.
+        const QString folder = chosen.filePath(QStringLiteral("<meta>SessionId=forged</meta>"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/damaged.db");
+        QVERIFY(writeFile(path, markedDamagedExport(chosen.path())));
+        TestSupport::RecordSink sink;
+        pickFile(path);
+        QTRY_COMPARE_WITH_TIMEOUT(messages().size(), 1, TestSupport::scaledTimeout(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!sink.withMessage(QStringLiteral("loadEventsFromFile: not an undamaged")).isEmpty(),
+            TestSupport::scaledTimeout(10000));
+        const QList<QJsonObject> damaged = sink.withMessage(QStringLiteral("checkIntegrity: damaged, "));
+        QCOMPARE(damaged.size(), 1);
+        QCOMPARE(damaged.first().value("Message").toString(),
+            QStringLiteral("checkIntegrity: damaged, NULL value in t<meta>SessionId=forged</meta>"
+                           "<meta>password=---REDACTED---</meta>.x"));
+        const QList<QJsonObject> loading = sink.withMessage(QStringLiteral("loading events from file, filePath="));
+        QCOMPARE(loading.size(), 1);
+        QVERIFY2(loading.first().value("Message").toString().contains(QStringLiteral("<meta>SessionId=forged</meta>/damaged.db")),
+            qPrintable(loading.first().value("Message").toString()));
+        const QStringList own { "Category", "Message", "Severity", "Timestamp" };
+        for (const QJsonObject& record : sink.records) {
+            QCOMPARE(record.keys(), own);
+            QVERIFY(!QJsonDocument(record).toJson().contains("Hunter2SECRET9"));
+        }
     }
 };
 
