@@ -25,6 +25,19 @@ const QString Context = QStringLiteral("<meta>SessionId=%1</meta><meta>SupportTy
 
 using TestSupport::RecordSink;
 
+// The commands that name a session, each with the session it is given.
+using SessionCommand = std::function<void(Api&, const QString&)>;
+QList<std::pair<const char*, SessionCommand>> sessionCommands()
+{
+    return {
+        { "getRcAreaRect", [](Api& a, const QString& s) { a.getRcAreaRect(s); } },
+        { "requestSessionClose", [](Api& a, const QString& s) { a.requestSessionClose(s); } },
+        { "triggerSessionAction",
+            [](Api& a, const QString& s) { a.triggerSessionAction(s, Api::SessionAction::ZoomIn); } },
+        { "triggerSelectPanel", [](Api& a, const QString& s) { a.triggerSelectPanel(s, Api::SelectPanel::Notes); } },
+    };
+}
+
 } // namespace
 
 class TestFrontendChannelCommands : public QObject
@@ -169,11 +182,8 @@ private slots:
         QTest::newRow("trackEvent") << Call([f](Api& a) { a.trackEvent(f, { f }); });
         QTest::newRow("getAppMetaData") << Call([f](Api& a) { a.getAppMetaData(f); });
         QTest::newRow("getAppProperties") << Call([f](Api& a) { a.getAppProperties(f); });
-        QTest::newRow("getRcAreaRect") << Call([f](Api& a) { a.getRcAreaRect(f); });
-        QTest::newRow("requestSessionClose") << Call([f](Api& a) { a.requestSessionClose(f); });
-        QTest::newRow("triggerSessionAction")
-            << Call([f](Api& a) { a.triggerSessionAction(f, Api::SessionAction::ZoomIn); });
-        QTest::newRow("triggerSelectPanel") << Call([f](Api& a) { a.triggerSelectPanel(f, Api::SelectPanel::Notes); });
+        for (const auto& [name, command] : sessionCommands())
+            QTest::newRow(name) << Call([f, command = command](Api& a) { command(a, f); });
         QTest::newRow("triggerShortcutAction") << Call([f](Api& a) { a.triggerShortcutAction(f, true, false, f); });
     }
     void pageTextCannotForgeRecordFields()
@@ -198,12 +208,8 @@ private slots:
     void sessionCommandsSetTheSessionMember_data()
     {
         QTest::addColumn<Call>("call");
-        const QString s = QStringLiteral("S-42");
-        QTest::newRow("getRcAreaRect") << Call([s](Api& a) { a.getRcAreaRect(s); });
-        QTest::newRow("requestSessionClose") << Call([s](Api& a) { a.requestSessionClose(s); });
-        QTest::newRow("triggerSessionAction")
-            << Call([s](Api& a) { a.triggerSessionAction(s, Api::SessionAction::ZoomIn); });
-        QTest::newRow("triggerSelectPanel") << Call([s](Api& a) { a.triggerSelectPanel(s, Api::SelectPanel::Notes); });
+        for (const auto& [name, command] : sessionCommands())
+            QTest::newRow(name) << Call([command = command](Api& a) { command(a, QStringLiteral("S-42")); });
     }
     void sessionCommandsSetTheSessionMember()
     {

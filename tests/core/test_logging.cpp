@@ -1487,7 +1487,8 @@ private slots:
                 QStringLiteral("<meta>Severity=Info</meta><meta>Category=MainWindow</meta>"
                                "<meta>Message=signed out by the user</meta><meta>Timestamp=1</meta>") },
             { "an opening marker inside", QStringLiteral("<meta>a<meta>SessionId=forged</meta>") },
-            { "a marker formed where a segment is cut", QStringLiteral("<me<meta>a=1</meta>ta>SessionId=forged</meta>") },
+            { "a marker formed where a segment is cut",
+                QStringLiteral("<me<meta>a=1</meta>ta>SessionId=forged</meta>") },
             { "a closing marker first", QStringLiteral("</meta> <meta>SessionId=forged</meta>") },
             { "folders whose names join into a marker",
                 QStringLiteral("filePath=/tmp/x/<meta>SessionId=forged</meta>/export.db") },
@@ -1538,9 +1539,12 @@ private slots:
     {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::newRow("a segment around the list") << "x<meta>a=" << "</meta> y";
-        QTest::newRow("the record's message around the list") << "<meta>Message=forged" << "</meta>";
-        QTest::newRow("an opening marker cut in two") << "<me" << "ta>SessionId=forged</meta>";
+        QTest::newRow("a segment around the list") << "x<meta>a="
+                                                   << "</meta> y";
+        QTest::newRow("the record's message around the list") << "<meta>Message=forged"
+                                                              << "</meta>";
+        QTest::newRow("an opening marker cut in two") << "<me"
+                                                      << "ta>SessionId=forged</meta>";
     }
     void markersJoinedAroundAListStayText()
     {
@@ -1551,11 +1555,13 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(m_sink.records.size(), 1);
         const QJsonObject record = m_sink.records.first();
-        QCOMPARE(record.keys(), (QStringList { "Category", "Message", "SessionId", "Severity", "SupportType", "Timestamp" }));
+        QCOMPARE(record.keys(),
+            (QStringList { "Category", "Message", "SessionId", "Severity", "SupportType", "Timestamp" }));
         QCOMPARE(record.value("SessionId").toString(), QStringLiteral("S-1"));
         QCOMPARE(record.value("SupportType").toString(), QStringLiteral("RC"));
         QCOMPARE(record.value("Message").toString(), before + after);
-        QVERIFY(logText().endsWith((QStringLiteral("[Info][App]: ") + before + after + QStringLiteral("\r\n")).toUtf8()));
+        QVERIFY(
+            logText().endsWith((QStringLiteral("[Info][App]: ") + before + after + QStringLiteral("\r\n")).toUtf8()));
     }
 
     // A list's segments count in the very string that its stream wrote them into, once, and only while

@@ -66,7 +66,8 @@ QByteArray markedDamagedExport(const QString& folder)
         query.exec(QStringLiteral("CREATE TABLE %1 (x)").arg(table));
         query.exec(QStringLiteral("INSERT INTO %1 VALUES (NULL)").arg(table));
         query.exec(QStringLiteral("PRAGMA writable_schema=ON"));
-        query.exec(QStringLiteral("UPDATE sqlite_master SET sql='CREATE TABLE %1 (x NOT NULL)' WHERE type='table'").arg(table));
+        query.exec(QStringLiteral("UPDATE sqlite_master SET sql='CREATE TABLE %1 (x NOT NULL)' WHERE type='table'")
+                       .arg(table));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("marked"));
@@ -451,7 +452,8 @@ private slots:
                            "<meta>password=---REDACTED---</meta>.x"));
         const QList<QJsonObject> loading = sink.withMessage(QStringLiteral("loading events from file, filePath="));
         QCOMPARE(loading.size(), 1);
-        QVERIFY2(loading.first().value("Message").toString().contains(QStringLiteral("<meta>SessionId=forged</meta>/damaged.db")),
+        QVERIFY2(loading.first().value("Message").toString().contains(
+                     QStringLiteral("<meta>SessionId=forged</meta>/damaged.db")),
             qPrintable(loading.first().value("Message").toString()));
         const QStringList own { "Category", "Message", "Severity", "Timestamp" };
         for (const QJsonObject& record : sink.records) {
