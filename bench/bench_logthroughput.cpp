@@ -30,6 +30,8 @@
 // bench_logthroughput huntline <size> <index>   (used by the hunt: one of its shapes, for callgrind)
 // bench_logthroughput markers                   the attribute markers' part alone, "RESULT ..." last
 // bench_logthroughput markerline <size> <road>  (used by the benchmark itself: one line of markers, for callgrind)
+// bench_logthroughput handlerir                 the handler against one doing nothing by instructions, "RESULT ..."
+// bench_logthroughput handlerlines <console|nothing> <n> <folder>  (used by the benchmark itself, for callgrind)
 
 #include "benchstats.h"
 
@@ -921,6 +923,86 @@ QString markerFigures(const QString& self, double dearestIr100k)
     return result;
 }
 
+// One process writing `lines` of the everyday line through qInfo into the console's handler until they are
+// in the log file, or into a handler doing nothing.
+int handlerLinesMain(const char* handler, int lines, const char* folder)
+{
+    const bool console = std::strcmp(handler, "console") == 0;
+    qInstallMessageHandler(console ? Logging::messageHandler : doNothing);
+    int argc = 1;
+    char name[] = "bench_logthroughput";
+    char* argv[] = { name, nullptr };
+    QCoreApplication app(argc, argv);
+    if (console && Logging::initLogFile(QString::fromLocal8Bit(folder), nullptr).isEmpty())
+        return 1;
+    for (int i = 0; i < lines; ++i)
+        qInfo().noquote() << kText.arg(i);
+    return !console || Logging::flushLogFile() ? 0 : 1;
+}
+
+// The same comparison as the rounds above, by instructions: whole processes under callgrind, the console's
+// handler against a handler doing nothing, alternating, each less the same process writing no line (its
+// start and end). The do-nothing handler's instructions over the console's: 1 is the most any handler reaches.
+QString handlerInstructionRatio(const QString& self)
+{
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    if (valgrind.isEmpty()) {
+        std::printf("handler instructions: no valgrind\n");
+        return {};
+    }
+    constexpr int kLines = 20000;
+    const auto total = [&](const char* handler, int lines) {
+        QTemporaryDir dir;
+        QProcess child;
+        child.start(valgrind,
+            { QStringLiteral("--tool=callgrind"), QStringLiteral("--callgrind-out-file=") + dir.filePath("out"), self,
+                QStringLiteral("handlerlines"), QString::fromLatin1(handler), QString::number(lines), dir.path() });
+        if (!child.waitForFinished(1800000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            return -1.0;
+        QFile out(dir.filePath("out"));
+        if (!out.open(QIODevice::ReadOnly))
+            return -1.0;
+        for (const QByteArray& line : out.readAll().split('\n')) {
+            if (line.startsWith("totals: ") || line.startsWith("summary: "))
+                return line.mid(line.indexOf(' ') + 1).trimmed().toDouble();
+        }
+        return -1.0;
+    };
+    const auto perLine = [&](const char* handler) {
+        const double many = total(handler, kLines);
+        const double none = total(handler, 0);
+        return many < 0 || none < 0 ? -1.0 : (many - none) / kLines;
+    };
+    std::vector<double> ratios;
+    double consolePerLine = 0, nothingPerLine = 0;
+    for (int round = 0; round < 2; ++round) {
+        double console = -1, nothing = -1;
+        if (round % 2 == 0) {
+            console = perLine("console");
+            nothing = perLine("nothing");
+        } else {
+            nothing = perLine("nothing");
+            console = perLine("console");
+        }
+        if (console <= 0 || nothing <= 0) {
+            std::printf("handler instructions: a child failed\n");
+            return {};
+        }
+        consolePerLine = console;
+        nothingPerLine = nothing;
+        ratios.push_back(nothing / console);
+    }
+    std::printf("qInfo of %d everyday lines, whole processes under callgrind, instructions per line: console's "
+                "handler until written %.0f, handler doing nothing %.0f, ratio %.3f (min %.3f)\n",
+        kLines, consolePerLine, nothingPerLine, BenchStats::median(ratios),
+        *std::min_element(ratios.begin(), ratios.end()));
+    return QStringLiteral(" handler_ir_per_line=%1 nothing_ir_per_line=%2 ratio_nothing_ir=%3 ratio_nothing_ir_min=%4")
+        .arg(consolePerLine, 0, 'f', 0)
+        .arg(nothingPerLine, 0, 'f', 0)
+        .arg(BenchStats::median(ratios), 0, 'f', 3)
+        .arg(*std::min_element(ratios.begin(), ratios.end()), 0, 'f', 3);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -945,6 +1027,13 @@ int main(int argc, char** argv)
     }
     if (argc > 3 && std::strcmp(argv[1], "markerline") == 0)
         return markerLineMain(std::atoll(argv[2]), argv[3]);
+    if (argc > 4 && std::strcmp(argv[1], "handlerlines") == 0)
+        return handlerLinesMain(argv[2], std::atoi(argv[3]), argv[4]);
+    if (argc > 1 && std::strcmp(argv[1], "handlerir") == 0) {
+        QCoreApplication app(argc, argv);
+        std::printf("RESULT%s\n", qPrintable(handlerInstructionRatio(QString::fromLocal8Bit(argv[0]))));
+        return 0;
+    }
     if (argc > 1 && std::strcmp(argv[1], "markers") == 0) {
         QCoreApplication app(argc, argv);
         std::printf("RESULT%s\n", qPrintable(markerFigures(QString::fromLocal8Bit(argv[0]), -1)));
@@ -1256,6 +1345,7 @@ int main(int argc, char** argv)
     result += shapeSweep(self, peer, rounds);
     static const QRegularExpression dearest(QStringLiteral(" dearest_ir_100k=(\\d+)"));
     result += markerFigures(self, dearest.match(result).captured(1).toDouble());
+    result += handlerInstructionRatio(self);
     result += firstLookInstructionFigures(self, peer);
     result += channelRatio();
     std::printf("%s\n", qPrintable(result));
