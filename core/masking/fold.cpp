@@ -423,7 +423,7 @@ bool separatorFollows(QStringView text, qsizetype from, BreakRun& run)
         return run.separator;
     run.from = from;
     run.separator = false;
-    while (from < text.size()) {
+    while (from < text.size() && spend(1)) {
         char16_t n = plainSeparator(text[from].unicode());
         qsizetype length = 1;
         if (n == u'\\' || n == u'&') {

@@ -282,6 +282,31 @@ void checkEscapedSpellingsOfTheRow()
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
 }
 
+// The largest share of its work that a row of the tables took, and the row's name.
+struct LargestShare
+{
+    double share = 0;
+    QString row;
+};
+LargestShare& largestShare()
+{
+    static LargestShare largest;
+    return largest;
+}
+
+// Checks that the row's line is read within its work: no real line is written as one that spent it.
+void checkWorkOfTheRow()
+{
+    QFETCH(QString, text);
+    const QString masked = Utils::sanitizeTextForLog(text);
+    const Utils::MaskingWork work = Utils::lastMaskingWork();
+    QVERIFY(work.budget > 0);
+    const double share = double(work.used) / double(work.budget);
+    if (share > largestShare().share)
+        largestShare() = { share, QString::fromUtf8(QTest::currentDataTag()) };
+    QVERIFY2(work.used < work.budget, qPrintable(QStringLiteral("%1 of %2").arg(work.used).arg(work.budget)));
+}
+
 // The names that the credential words' table makes, as a line writes them: a part that counts anywhere as it
 // stands, one that counts only as the last word after another word, a noun after each of its qualifiers.
 QStringList credentialNamesOfTheTable(bool lastWords = true)
@@ -335,6 +360,14 @@ class TestLogMasking : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase()
+    {
+        if (largestShare().share > 0)
+            qInfo().noquote() << "largest share of a line's work taken by a row of the tables:"
+                              << QString::number(100 * largestShare().share, 'f', 3) << "% (" << largestShare().row
+                              << ")";
+    }
+
     void sanitizeUrlForLog_data()
     {
         QTest::addColumn<QString>("url");
@@ -2416,6 +2449,61 @@ private slots:
         QFETCH(QString, text);
         checkWholeThroughTheConsole(text);
     }
+
+    // Every row of the tables, real lines all, is read within its work: none is written as a line that spent it
+    // (the largest share taken is printed when the test ends).
+    void sanitizeTextForLogWork_data() { sanitizeTextForLog_data(); }
+    void sanitizeTextForLogWork() { checkWorkOfTheRow(); }
+    void signInItemsInAnAddressWork_data() { signInItemsInAnAddress_data(); }
+    void signInItemsInAnAddressWork() { checkWorkOfTheRow(); }
+    void addressInALineKeepsItsPlaceWork_data() { addressInALineKeepsItsPlace_data(); }
+    void addressInALineKeepsItsPlaceWork() { checkWorkOfTheRow(); }
+    void ordinaryLinesStayWholeWork_data() { ordinaryLinesStayWhole_data(); }
+    void ordinaryLinesStayWholeWork() { checkWorkOfTheRow(); }
+    void cheapFirstLookWork_data() { cheapFirstLook_data(); }
+    void cheapFirstLookWork() { checkWorkOfTheRow(); }
+    void readersTakeTheWholeValueWork_data() { readersTakeTheWholeValue_data(); }
+    void readersTakeTheWholeValueWork() { checkWorkOfTheRow(); }
+    void escapedMarksAreReadWork_data() { escapedMarksAreRead_data(); }
+    void escapedMarksAreReadWork() { checkWorkOfTheRow(); }
+    void clientsAsTheyAreWrittenWork_data() { clientsAsTheyAreWritten_data(); }
+    void clientsAsTheyAreWrittenWork() { checkWorkOfTheRow(); }
+    void attachedValuesInQuotesAreMaskedWork_data() { attachedValuesInQuotesAreMasked_data(); }
+    void attachedValuesInQuotesAreMaskedWork() { checkWorkOfTheRow(); }
+    void argumentListsInEitherOrderWork_data() { argumentListsInEitherOrder_data(); }
+    void argumentListsInEitherOrderWork() { checkWorkOfTheRow(); }
+    void argumentListsWithoutASecretStayWholeWork_data() { argumentListsWithoutASecretStayWhole_data(); }
+    void argumentListsWithoutASecretStayWholeWork() { checkWorkOfTheRow(); }
+    void addressesReadWholeWork_data() { addressesReadWhole_data(); }
+    void addressesReadWholeWork() { checkWorkOfTheRow(); }
+    void qualifiedNounsAreMaskedWork_data() { qualifiedNounsAreMasked_data(); }
+    void qualifiedNounsAreMaskedWork() { checkWorkOfTheRow(); }
+    void keyFormatsAreMaskedWholeWork_data() { keyFormatsAreMaskedWhole_data(); }
+    void keyFormatsAreMaskedWholeWork() { checkWorkOfTheRow(); }
+    void scannedFormatsInRealLinesWork_data() { scannedFormatsInRealLines_data(); }
+    void scannedFormatsInRealLinesWork() { checkWorkOfTheRow(); }
+    void keyFormatsAreMaskedWhereverTheyStandWork_data() { keyFormatsAreMaskedWhereverTheyStand_data(); }
+    void keyFormatsAreMaskedWhereverTheyStandWork() { checkWorkOfTheRow(); }
+    void gluedPrefixesWithoutAKeyStayWholeWork_data() { gluedPrefixesWithoutAKeyStayWhole_data(); }
+    void gluedPrefixesWithoutAKeyStayWholeWork() { checkWorkOfTheRow(); }
+    void linesWithoutASecretStayWholeWork_data() { linesWithoutASecretStayWhole_data(); }
+    void linesWithoutASecretStayWholeWork() { checkWorkOfTheRow(); }
+    void secretsBesideTheirShapesStayMaskedWork_data() { secretsBesideTheirShapesStayMasked_data(); }
+    void secretsBesideTheirShapesStayMaskedWork() { checkWorkOfTheRow(); }
+    void hashArrowsNameACredentialWork_data() { hashArrowsNameACredential_data(); }
+    void hashArrowsNameACredentialWork() { checkWorkOfTheRow(); }
+    void countsPlacesAndWordsStayWholeWork_data() { countsPlacesAndWordsStayWhole_data(); }
+    void countsPlacesAndWordsStayWholeWork() { checkWorkOfTheRow(); }
+    void secretsBesideCountsPlacesAndWordsStayMaskedWork_data() { secretsBesideCountsPlacesAndWordsStayMasked_data(); }
+    void secretsBesideCountsPlacesAndWordsStayMaskedWork() { checkWorkOfTheRow(); }
+    void foldedLineIsReadByEveryReaderWork_data() { foldedLineIsReadByEveryReader_data(); }
+    void foldedLineIsReadByEveryReaderWork() { checkWorkOfTheRow(); }
+    void ordinaryLinesWithFoldedEscapesStayWholeWork_data() { ordinaryLinesWithFoldedEscapesStayWhole_data(); }
+    void ordinaryLinesWithFoldedEscapesStayWholeWork() { checkWorkOfTheRow(); }
+    void ordinaryLinesAtTheReadersEdgesStayWholeWork_data() { ordinaryLinesAtTheReadersEdgesStayWhole_data(); }
+    void ordinaryLinesAtTheReadersEdgesStayWholeWork() { checkWorkOfTheRow(); }
+    void readersReadAnyLengthWork_data() { readersReadAnyLength_data(); }
+    void readersReadAnyLengthWork() { checkWorkOfTheRow(); }
 };
 
 HALVARD_TEST_MAIN(TestLogMasking)

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <limits>
+
+// The work one line's masking may do: a number of steps proportional to the line's length, set when a line's
+// reading starts and spent where the first look and the readers loop (a step of a scan, a mark read). Whatever a
+// line holds, its reading stops once they are spent, and the driver masks the line from the first place it had
+// not resolved (core/masking/driver.cpp): a line costs at most a fixed multiple of its length, and nothing of it
+// is written unread.
+//
+// A scan charges the steps it took once it ends (spend), so that its result stays what it was; a loop over
+// marks or lines asks workLeft before each, so that a reading stops at its next mark once the work is spent.
+namespace Utils::Masking {
+
+// Steps a line may take: so many for each of its characters, and so many more for any line, so that a short
+// line's readings (a name's table, a look back) never run short. The largest share of it that a line of the
+// tests uses is far below one (tests/core/test_logmasking.cpp, workOfRealLines).
+#ifdef HALVARD_MASKING_WORK_SETTABLE
+// The sanitized test of the masking sets less too, so that every reading is stopped somewhere.
+inline qint64 kWorkPerCharacter = 160;
+inline qint64 kWorkPerLine = 200000;
+#else
+inline constexpr qint64 kWorkPerCharacter = 160;
+inline constexpr qint64 kWorkPerLine = 200000;
+#endif
+
+// Steps left to the line being read on this thread; without a line, more than any reading takes.
+inline constexpr qint64 kUnbounded = std::numeric_limits<qint64>::max() / 4;
+// Initial-exec: the masking is linked into the programs, never loaded later.
+inline thread_local qint64 tWorkLeft __attribute__((tls_model("initial-exec"))) = kUnbounded;
+// What the last line read on this thread took, and its budget.
+inline thread_local qint64 tLastUsed = 0;
+inline thread_local qint64 tLastBudget = 0;
+
+// Spends `steps`: false once the line's work is spent.
+Q_ALWAYS_INLINE bool spend(qint64 steps)
+{
+    return (tWorkLeft -= steps) >= 0;
+}
+
+// Spends the steps of a scan from `from` to `to`, either way: a scan of a few steps, which the first look takes at
+// every separator, spends none, as each mark's reading is charged no more than that anyway.
+Q_ALWAYS_INLINE void spendScan(qsizetype from, qsizetype to)
+{
+    constexpr qsizetype kFreeSteps = 32;
+    const qsizetype steps = to > from ? to - from : from - to;
+    if (steps > kFreeSteps)
+        tWorkLeft -= steps;
+}
+
+// Whether the line's reading may go on.
+Q_ALWAYS_INLINE bool workLeft()
+{
+    return tWorkLeft >= 0;
+}
+
+// The work of one line's reading, while this lives: set by the masking's entry points alone, which call none of
+// each other. `recorded`: what it took is kept for lastWork.
+class LineWork
+{
+public:
+    explicit LineWork(qsizetype size, bool recorded = false)
+        : m_budget(kWorkPerLine + kWorkPerCharacter * qint64(size))
+        , m_recorded(recorded)
+    {
+        tWorkLeft = m_budget;
+    }
+    ~LineWork()
+    {
+        if (m_recorded) {
+            tLastUsed = m_budget - tWorkLeft;
+            tLastBudget = m_budget;
+        }
+        tWorkLeft = kUnbounded;
+    }
+    LineWork(const LineWork&) = delete;
+    LineWork& operator=(const LineWork&) = delete;
+
+    // Whether the reading ran out of work.
+    bool spent() const { return tWorkLeft < 0; }
+
+private:
+    const qint64 m_budget;
+    const bool m_recorded;
+};
+
+} // namespace Utils::Masking
