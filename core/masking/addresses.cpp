@@ -441,8 +441,14 @@ bool authorityMayHoldSecret(QStringView text, qsizetype at, qsizetype* readTo)
         default: break;
         }
     }
-    if (end < text.size() && isPasswordQuote(chars[end]) && quotedPasswordEnd(text, at + 2) >= 0)
-        return true;
+    if (end < text.size() && isPasswordQuote(chars[end])) {
+        // The masking reads an authority after each "//" of a run of slashes ("https:////:<v>"@h"), and so does
+        // this.
+        for (qsizetype authority = at + 2; authority <= end && spend(1); ++authority) {
+            if (chars[authority - 1] == u'/' && chars[authority - 2] == u'/' && quotedPasswordEnd(text, authority) >= 0)
+                return true;
+        }
+    }
     *readTo = end;
     return false;
 }

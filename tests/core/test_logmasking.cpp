@@ -825,6 +825,10 @@ private slots:
         QTest::newRow("XML credential") << "<otp>123456</otp>" << true;
         QTest::newRow("path segment") << "GET /token/v" << true;
         QTest::newRow("authority") << "at //u:p@h" << true;
+        // Each "//" of a run of slashes starts an authority for the masking: an empty user's password in quotes.
+        QTest::newRow("four slashes, a quote opening the password") << "at https:////:\"SECRET1@h" << true;
+        QTest::newRow("four slashes, a quote ending the password") << "at a////:SECRET1\"@" << true;
+        // An address is read as any text unless it holds what only the address passes mask.
         // An address is read as any text unless it holds what only the address passes mask.
         QTest::newRow("plain address") << "open-link: https://help.example.com/article/42 opened" << false;
         QTest::newRow("address with user information") << "at https://u:p@h.invalid/x" << true;
@@ -2364,6 +2368,35 @@ private slots:
             qPrintable(QStringLiteral("masked lines let by the first look:\n") + passed.join(QLatin1Char('\n'))));
         // The draws reach the readers: most of their lines hold a secret.
         QVERIFY(masked > kLines / 4);
+    }
+
+    // Addresses drawn from the pieces of an authority (schemes, runs of slashes, users, quotes, passwords, "@",
+    // hosts and what ends them): every line that the first look lets by is one the masking leaves as it is.
+    void firstLookReadsEveryAuthority()
+    {
+        const QStringList schemes = { "", "https:", "a", "x+y:", "s3:", " " };
+        const QStringList slashes = { "/", "//", "///", "////", "/////", "\\/\\/" };
+        const QStringList users = { "", "u", "user.name", "%75", "u:" };
+        const QStringList quotes = { "", "\"", "'", "<", "`", "\\\"" };
+        const QStringList passwords = { "SECRET1", "S3CRET", "12", "" };
+        const QStringList ends = { "@h", "@", "@h/p", "h", "/x@h", " @h", "@h?x=1", "@[::1]" };
+        QRandomGenerator random(4242);
+        const auto pick = [&](const QStringList& from) { return from[random.bounded(from.size())]; };
+        QStringList passed;
+        qsizetype masked = 0;
+        constexpr int kLines = 20000;
+        for (int i = 0; i < kLines; ++i) {
+            const QString line = pick({ "", "at ", "see " }) + pick(schemes) + pick(slashes) + pick(users)
+                + pick({ ":", "", ":" }) + pick(quotes) + pick(passwords) + pick(quotes) + pick(ends)
+                + pick({ "", " end", "\"" });
+            const bool changed = Utils::maskSecrets(line) != line;
+            masked += changed ? 1 : 0;
+            if (changed && !Utils::mayHoldSecret(line) && passed.size() < 5)
+                passed << line;
+        }
+        QVERIFY2(passed.isEmpty(),
+            qPrintable(QStringLiteral("masked lines let by the first look:\n") + passed.join(QLatin1Char('\n'))));
+        QVERIFY(masked > kLines / 10);
     }
 
     // Readers read a line whole, however long a real line makes the part they read: a name's separator on a later
