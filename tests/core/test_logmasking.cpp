@@ -2399,6 +2399,84 @@ private slots:
         QVERIFY(masked > kLines / 10);
     }
 
+    // A line whose reading spends its work is written up to the word where a secret may first start, and masked
+    // from there: a line of repeated options before a run of line breaks, written and as escapes, whose reading
+    // went over the run for each option; the words before it stay, and so do the options that the first look
+    // had read as none before the work ran out.
+    void lineThatSpendsItsWorkIsMaskedFromItsFirstPlace_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString before = QStringLiteral("page said: ");
+        for (const qsizetype size : { qsizetype(100000), qsizetype(1000000) }) {
+            for (const QString& lineBreak : { QStringLiteral("\n"), QStringLiteral("\\n") }) {
+                const QString text = before + TestSupport::HostileLines::fill(QStringLiteral("--password "), size / 2)
+                    + TestSupport::HostileLines::fill(lineBreak, size / 2) + QStringLiteral("=SECRET1");
+                QTest::addRow("options then line breaks '%s', %lld characters",
+                    qPrintable(lineBreak == QLatin1String("\n") ? QStringLiteral("LF") : lineBreak),
+                    qint64(text.size()))
+                    << text;
+            }
+        }
+    }
+    void lineThatSpendsItsWorkIsMaskedFromItsFirstPlace()
+    {
+        QFETCH(QString, text);
+        const QString mask = QStringLiteral("---REDACTED---");
+        const QString masked = Utils::sanitizeTextForLog(text);
+        const Utils::MaskingWork work = Utils::lastMaskingWork();
+        QVERIFY(work.used >= work.budget);
+        QVERIFY(masked.startsWith(QStringLiteral("page said: ")));
+        QVERIFY(masked.endsWith(mask));
+        QVERIFY(text.startsWith(masked.chopped(mask.size())));
+        QVERIFY(!masked.contains(QLatin1String("SECRET1")));
+        // Its first look stopped where the work ran out, well before the line's end.
+        QVERIFY(masked.size() < text.size() / 2);
+        QCOMPARE(Utils::maskWhenWorkSpent(text), masked);
+        QCOMPARE(Utils::maskSecrets(text), masked);
+    }
+
+    // What a line that spends its work is written as keeps only what the masking keeps: drawn as the first look's
+    // lines above, each line's words before its first place are words the masking leaves, and a line without such
+    // a place is one the masking leaves whole.
+    void workSpentKeepsOnlyWhatTheMaskingKeeps()
+    {
+        const QStringList pieces = fuzzDictionary() + TestSupport::HostileLines::pieces();
+        const QStringList runs = { "\n", "\r\n", " ", "\t", "\\n", "\"", "\\" };
+        const QStringList quotes = { "", "\"", "'", "\\\"" };
+        // Secrets whose masks start before the mark that the first look reads: a numbered key's digits before its
+        // ":", an address's user before its password.
+        const QStringList readBack = { QStringLiteral("123456789:AA") + TestSupport::keyBody(Utils::KeyFormats::Body::Base64Url, 34),
+            QStringLiteral("//user:SECRET1@h"), QStringLiteral("x 98765432:AA") + TestSupport::keyBody(Utils::KeyFormats::Body::Base64Url, 31) };
+        QRandomGenerator random(1919);
+        const auto pick = [&](const QStringList& from) { return from[random.bounded(from.size())]; };
+        const auto draw = [&](const QStringList& slot) {
+            const QString piece = random.bounded(4) == 0 ? pick(pieces) : pick(slot);
+            return random.bounded(4) == 0 ? piece.repeated(2 + random.bounded(40)) : piece;
+        };
+        const QString mask = QStringLiteral("---REDACTED---");
+        QStringList wrong;
+        qsizetype kept = 0;
+        constexpr int kLines = 4000;
+        for (int i = 0; i < kLines; ++i) {
+            const QString quote = pick(quotes);
+            const QString line = draw(pieces) + pick(readBack) + draw(beforeNames()) + quote + pick(credentialNames())
+                + quote + draw(runs) + draw(betweenNameAndSeparator()) + draw(separators()) + draw(values())
+                + draw(afterValues()) + draw(pieces);
+            const QString masked = Utils::maskSecrets(line);
+            const QString spent = Utils::maskWhenWorkSpent(line);
+            // A line still changing after the masking's last reading is masked whole, whatever its words.
+            const bool right = spent == line
+                ? masked == line
+                : masked == mask || (spent.endsWith(mask) && masked.startsWith(spent.chopped(mask.size())));
+            kept += spent.size() > mask.size() ? 1 : 0;
+            if (!right && wrong.size() < 5)
+                wrong << QStringLiteral("%1\n  masked: %2\n  spent:  %3").arg(line, masked, spent);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+        // The draws keep words before the first place in many lines.
+        QVERIFY(kept > kLines / 10);
+    }
+
     // Readers read a line whole, however long a real line makes the part they read: a name's separator on a later
     // line, deeply indented; a record's members aligned; an ORM's INSERT of many columns, its password late.
     void readersReadAnyLength_data()
