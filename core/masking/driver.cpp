@@ -607,6 +607,8 @@ private:
         case u'-':
             if (at + 1 < size && chars[at + 1] == u'-' && privateKeyBodyStart(text, at) >= 0)
                 return true;
+            if (at > 1 && mayEndGluedKeyPrefix(chars[at - 1]) && gluedKeyStart(text, at) >= 0)
+                return true;
             if (const Span value = optionValueAt(text, at, &m_clientNamed); value.end > value.start)
                 return true;
             return false;

@@ -164,13 +164,29 @@ qsizetype keyBodyEnd(KeyFormats::Body body, QStringView text, qsizetype from, qs
 
 } // namespace
 
+namespace {
+
+// Whether a key of the format may stand glued to a word: its format has a mark that no word holds.
+constexpr bool standsAnywhere(const KeyFormats::Key& key)
+{
+    const std::string_view prefix(key.prefix);
+    return key.mark || (prefix.size() >= size_t(KeyFormats::kMarkPrefixLength) && prefix.find('-') != prefix.npos);
+}
+
+} // namespace
+
 qsizetype bareKeyEnd(QStringView text, qsizetype at)
 {
     const char16_t c = text[at].unicode();
     const qsizetype size = text.size();
-    if (!mayStartKeyAt(text, at) || (at > 0 && isAsciiLetter(text[at - 1].unicode())))
+    if (!mayStartKeyAt(text, at))
         return -1;
+    // After a letter, only a key whose format has a mark: a colour code written as text ("\e[31m"), a C1 control's
+    // parameters, an escape's digits ("\x5C"), a word ("ask-") before it.
+    const bool glued = at > 0 && isAsciiLetter(text[at - 1].unicode());
     for (const KeyFormats::Key* key : keysByFirstCharacter()[c]) {
+        if (glued && !standsAnywhere(*key))
+            continue;
         // Compared by hand: most words that start like a key part from it at their second character.
         qsizetype body = at + 1;
         const char* p = key->prefix + 1;
@@ -183,7 +199,39 @@ qsizetype bareKeyEnd(QStringView text, qsizetype at)
         const qsizetype end = keyBodyEnd(key->body, text, body, std::min(size, body + key->minimum));
         if (end - body < key->minimum)
             continue;
-        return keyBodyEnd(key->body, text, end, size);
+        const qsizetype whole = keyBodyEnd(key->body, text, end, size);
+        if (glued && key->mark && text.sliced(body, whole - body).indexOf(QLatin1String(key->mark)) < 0)
+            continue;
+        return whole;
+    }
+    return -1;
+}
+
+qsizetype gluedKeyStart(QStringView text, qsizetype dash)
+{
+    // The rows that stand anywhere, each with where the first "-" of its prefix stands.
+    struct Glued
+    {
+        const KeyFormats::Key* key;
+        qsizetype dash;
+    };
+    static const QList<Glued>& rows = *new QList<Glued>([] {
+        QList<Glued> made;
+        for (const KeyFormats::Key& key : KeyFormats::kKeys) {
+            const std::string_view prefix(key.prefix);
+            if (standsAnywhere(key) && prefix.find('-') != prefix.npos)
+                made.append({ &key, qsizetype(prefix.find('-')) });
+        }
+        return made;
+    }());
+    const char16_t* chars = text.utf16();
+    for (const Glued& row : rows) {
+        const qsizetype start = dash - row.dash;
+        if (start < 1 || chars[dash - 1] != char16_t(row.key->prefix[row.dash - 1]) || !isAsciiLetter(chars[start - 1])
+            || !startsWithLatin1(text, start, QLatin1String(row.key->prefix), Qt::CaseSensitive))
+            continue;
+        if (bareKeyEnd(text, start) >= 0)
+            return start;
     }
     return -1;
 }

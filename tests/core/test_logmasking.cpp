@@ -1899,7 +1899,9 @@ private slots:
         }
         for (const char* line : { "build_sk-linux-x86_64 done", "GET /v2/dapi-docs/index.html", "tag=v1-ghp_cleanup",
                  "env HF_HOME=/data/hf_cache", "config: use_npm_cache=true", "pod web-sk-7d9f8b6c5-x2x4z ready",
-                 "table user_key-value_pairs created", "file 2026-12-17_AKIA.csv written" })
+                 "table user_key-value_pairs created", "file 2026-12-17_AKIA.csv written",
+                 "task-scheduler-worker-pool-thread-42 started", "please ask-the-release-manager-before-merging",
+                 "mask-the-rest-of-the-line-from-its-first-place" })
             QTest::newRow(line) << QString::fromLatin1(line);
     }
     void gluedPrefixesWithoutAKeyStayWhole()
@@ -2477,6 +2479,72 @@ private slots:
         QVERIFY(kept > kLines / 10);
     }
 
+    // Keys of a format with a mark no word holds (a fixed mark in the body, a long prefix with a dash) are masked
+    // wherever they stand: after a letter of a word, after a colour written as text in each spelling, after a C1
+    // control's parameters, after the log writer's escape of a backslash.
+    void markedKeysAreMaskedAfterALetter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const std::pair<const char*, QString> places[] = { { "after a word", QStringLiteral("please ask%1 now") },
+            { "after a colour as text", QStringLiteral("\\e[31m%1\\e[0m done") },
+            { "after a colour in caret notation", QStringLiteral("^[[31m%1^[[0m done") },
+            { "after a C1 control", QStringLiteral("\u009b31m%1 done") },
+            { "after an escaped backslash", QStringLiteral("path \\x5C%1 done") },
+            { "after a colour escaped in JSON", QStringLiteral("{\"m\":\"\\u001b[31m%1\"}") } };
+        for (const Utils::KeyFormats::Key& key : Utils::KeyFormats::kKeys) {
+            const QString prefix = QString::fromLatin1(key.prefix);
+            const int half = key.minimum / 2 + 4;
+            QString written;
+            if (key.mark)
+                written = prefix + TestSupport::keyBody(key.body, half) + QLatin1String(key.mark)
+                    + TestSupport::keyBody(key.body, half);
+            else if (prefix.size() >= Utils::KeyFormats::kMarkPrefixLength && prefix.contains(QLatin1Char('-')))
+                written = prefix + TestSupport::keyBody(key.body, key.minimum + 6);
+            else
+                continue;
+            for (const auto& [place, line] : places)
+                QTest::addRow("%s %s", key.prefix, place)
+                    << line.arg(written) << line.arg(QStringLiteral("---REDACTED---"));
+        }
+        // The service's own spellings of its project and service account keys.
+        for (const char* kind : { "sk-proj-", "sk-svcacct-", "sk-admin-" }) {
+            const QString key = QLatin1String(kind) + TestSupport::keyBody(Utils::KeyFormats::Body::Base64Url, 58)
+                + QStringLiteral("T3BlbkFJ") + TestSupport::keyBody(Utils::KeyFormats::Body::Base64Url, 58);
+            QTest::addRow("%s after a word", kind)
+                << QStringLiteral("task%1 done").arg(key) << QStringLiteral("task---REDACTED--- done");
+        }
+    }
+    void markedKeysAreMaskedAfterALetter()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QVERIFY(Utils::mayHoldSecret(text));
+        QCOMPARE(Utils::sanitizeTextForLog(text), expected);
+    }
+
+    // A colour written as text reads as the colour it stands for: a key of any format after one is masked, and the
+    // colour stays as written.
+    void keysAfterAColourWrittenAsText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const std::pair<const char*, QString> places[] = { { "\\e", QStringLiteral("sent \\e[1;31m%1\\e[0m") },
+            { "^[", QStringLiteral("sent ^[[31m%1^[[0m") }, { "CSI", QStringLiteral("sent \u009b31m%1") } };
+        for (const Utils::KeyFormats::Key& key : Utils::KeyFormats::kKeys) {
+            const QString written = QString::fromLatin1(key.prefix) + TestSupport::keyBody(key.body, key.minimum + 6);
+            for (const auto& [place, line] : places)
+                QTest::addRow("%s after %s", key.prefix, place)
+                    << line.arg(written) << line.arg(QStringLiteral("---REDACTED---"));
+        }
+    }
+    void keysAfterAColourWrittenAsText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        checkLoggedAs(text, expected);
+    }
+
     // Readers read a line whole, however long a real line makes the part they read: a name's separator on a later
     // line, deeply indented; a record's members aligned; an ORM's INSERT of many columns, its password late.
     void readersReadAnyLength_data()
@@ -2615,6 +2683,10 @@ private slots:
     void ordinaryLinesAtTheReadersEdgesStayWholeWork() { checkWorkOfTheRow(); }
     void readersReadAnyLengthWork_data() { readersReadAnyLength_data(); }
     void readersReadAnyLengthWork() { checkWorkOfTheRow(); }
+    void markedKeysAreMaskedAfterALetterWork_data() { markedKeysAreMaskedAfterALetter_data(); }
+    void markedKeysAreMaskedAfterALetterWork() { checkWorkOfTheRow(); }
+    void keysAfterAColourWrittenAsTextWork_data() { keysAfterAColourWrittenAsText_data(); }
+    void keysAfterAColourWrittenAsTextWork() { checkWorkOfTheRow(); }
 };
 
 HALVARD_TEST_MAIN(TestLogMasking)
