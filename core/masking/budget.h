@@ -40,16 +40,6 @@ Q_ALWAYS_INLINE bool spend(qint64 steps)
     return (tWorkLeft -= steps) >= 0;
 }
 
-// Spends the steps of a scan from `from` to `to`, either way: a scan of a few steps, which the first look takes at
-// every separator, spends none, as each mark's reading is charged no more than that anyway.
-Q_ALWAYS_INLINE void spendScan(qsizetype from, qsizetype to)
-{
-    constexpr qsizetype kFreeSteps = 32;
-    const qsizetype steps = to > from ? to - from : from - to;
-    if (steps > kFreeSteps)
-        tWorkLeft -= steps;
-}
-
 // Whether the line's reading may go on.
 Q_ALWAYS_INLINE bool workLeft()
 {

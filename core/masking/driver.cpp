@@ -346,8 +346,8 @@ constexpr int kMaskRounds = 4;
 // quoted string (JSON's "name": and its escaped form \"name\":, a script's 'name':).
 QStringView nameBefore(QStringView text, qsizetype end)
 {
-    // Each run is charged once it is read: the first look asks at every separator.
-    const qsizetype from = end;
+    // Charged nothing: what it reads back from a mark (blanks, then a name or a quoted one) holds no mark and no
+    // quote of its kind, so that the readings of a line's marks read each character once.
     while (end > 0 && isBlank(text[end - 1].unicode()))
         --end;
     if (end > 0 && (text[end - 1] == QLatin1Char('"') || text[end - 1] == QLatin1Char('\''))) {
@@ -356,13 +356,11 @@ QStringView nameBefore(QStringView text, qsizetype end)
         qsizetype open = close;
         while (open > 0 && text[open - 1] != quote)
             --open;
-        spendScan(from, open);
         return text.mid(open, close - open);
     }
     qsizetype start = end;
     while (start > 0 && isRawNameCharacter(text[start - 1].unicode()))
         --start;
-    spendScan(from, start);
     return text.mid(start, end - start);
 }
 
@@ -486,7 +484,7 @@ const FirstLookTables& firstLookTables()
 // The first look at a line as written, at the characters that its tables do not pass over, and what it keeps
 // from one of them to the next. Its reading is called out of line: the loop over the characters keeps its
 // registers for the tests that pass most of them over.
-class WrittenLook
+template <bool kStopsWhereSpent> class WrittenLook
 {
 public:
     WrittenLook(QStringView text, FoldLook* fold, const FirstLookTables& tables)
@@ -499,18 +497,21 @@ public:
     }
 
     // At an ASCII character of the given kind that the tables do not pass over; `read` is what is read there.
-    // Once the line's work is spent, during this reading or before, the look stops here: the masking masks the
-    // line from this place.
+    // A look that stops where the work is spent stops here once it is, during this reading or before: the
+    // masking masks the line from this place.
     Q_NEVER_INLINE bool readAt(qsizetype at, unsigned char kind, unsigned char read)
     {
-        return (readAtMark(at, kind, read) || !workLeft()) && placeAt(at);
+        if constexpr (kStopsWhereSpent)
+            return (readAtMark(at, kind, read) || !workLeft()) && placeAt(at);
+        else
+            return readAtMark(at, kind, read) && placeAt(at);
     }
 
     // At a wide form of "=" or ":".
     Q_NEVER_INLINE bool readWideAt(qsizetype at)
     {
         m_wide = true;
-        return (readMark(at, plainSeparator(m_chars[at]), false) || !workLeft()) && placeAt(at);
+        return (readMark(at, plainSeparator(m_chars[at]), false) || (kStopsWhereSpent && !workLeft())) && placeAt(at);
     }
 
     // Where the look stopped: kept here, so that its loop over the characters keeps no copy of its place.
@@ -650,13 +651,13 @@ private:
 
 // The first look at the line as written: whether a secret may start in it, and in `place` where the first place
 // that may start one stands. `fold` (when given) is told when the line has a folded reading that differs.
-bool mayHoldSecretAsWritten(QStringView text, FoldLook* fold, qsizetype* place)
+template <bool kStopsWhereSpent> bool mayHoldSecretAsWritten(QStringView text, FoldLook* fold, qsizetype* place)
 {
     // One reading: the characters that start a URL, an escape, a JSON or XML name or a path, the words that
     // start a credential or a key, the names before "=" and ":", and the marks of prose and command lines that
     // hand a credential over, each read by the reader that the masking itself uses.
     const FirstLookTables& tables = firstLookTables();
-    WrittenLook look(text, fold, tables);
+    WrittenLook<kStopsWhereSpent> look(text, fold, tables);
     const char16_t* chars = text.utf16();
     const qsizetype size = text.size();
     unsigned char read = kReadStartingWord; // the kinds read at the next character
@@ -693,12 +694,12 @@ bool mayHoldSecretAsWritten(QStringView text, FoldLook* fold, qsizetype* place)
 
 // Where the first look finds the first place that may start a secret, in the line as written or folded: -1 when
 // none does. Where the work of the line is spent before, the place where the look stopped.
-Q_ALWAYS_INLINE qsizetype firstPlaceToRead(QStringView text)
+template <bool kStopsWhereSpent> Q_ALWAYS_INLINE qsizetype lookForFirstPlace(QStringView text)
 {
     FoldLook fold;
     fold.text = text;
     qsizetype written = -1;
-    if (!mayHoldSecretAsWritten(text, &fold, &written) && !fold.mayFold)
+    if (!mayHoldSecretAsWritten<kStopsWhereSpent>(text, &fold, &written) && !fold.mayFold)
         return -1;
     if (!fold.mayFold)
         return written;
@@ -709,10 +710,22 @@ Q_ALWAYS_INLINE qsizetype firstPlaceToRead(QStringView text)
     QVarLengthArray<char16_t, 1024> buffer(text.size() * 3);
     const qsizetype size = foldInto(text, buffer.data());
     qsizetype folded = -1;
-    mayHoldSecretAsWritten(QStringView(buffer.data(), size), nullptr, &folded);
+    mayHoldSecretAsWritten<kStopsWhereSpent>(QStringView(buffer.data(), size), nullptr, &folded);
     if (written < 0 && folded < 0)
         return -1;
     return std::min(fold.foldsAt, folded >= 0 ? folded : fold.foldsAt);
+}
+
+// The look asks nothing of the work at each mark: where its readings spent the line's work, the same look again,
+// with the same work, stops at the mark where they spend it.
+Q_ALWAYS_INLINE qsizetype firstPlaceToRead(QStringView text)
+{
+    const qint64 left = tWorkLeft;
+    const qsizetype place = lookForFirstPlace<false>(text);
+    if (Q_LIKELY(workLeft()))
+        return place;
+    tWorkLeft = left;
+    return lookForFirstPlace<true>(text);
 }
 
 // A line whose reading ran out of work: as written up to the word that holds the first place that may start a

@@ -50,14 +50,13 @@ bool isVerdictWord(QStringView word)
 // credential, blanks before `end` skipped.
 bool credentialWordsBefore(QStringView text, qsizetype end)
 {
-    // Charged once read: the first look asks at every blank before "is".
-    const qsizetype from = end;
+    // Charged nothing: the blanks and the word before a blank that is a mark hold no other such blank, so that the
+    // readings of a line's marks read each character once.
     while (end > 0 && isBlank(text[end - 1].unicode()))
         --end;
     qsizetype start = end;
     while (start > 0 && isProseWordCharacter(text[start - 1].unicode()))
         --start;
-    spendScan(from, start);
     if (start == end)
         return false;
     if (isCredentialNameAsWritten(text.mid(start, end - start)))

@@ -111,11 +111,10 @@ bool startsJsonObject(QStringView text, qsizetype start)
 qsizetype jwtEnd(QStringView text, qsizetype start, qsizetype* resume)
 {
     const qsizetype size = text.size();
+    // The runs are read once for every header that starts before where the last one ended (`resume`).
     const auto run = [&](qsizetype at) {
-        const qsizetype from = at;
         while (at < size && isTokenPartCharacter(text[at]))
             ++at;
-        spendScan(from, at);
         return at;
     };
     *resume = start + 1;
