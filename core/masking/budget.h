@@ -5,24 +5,26 @@
 #include <limits>
 
 // The work one line's masking may do: a number of steps proportional to the line's length, set when a line's
-// reading starts and spent where the first look and the readers loop (a step of a scan, a mark read). Whatever a
-// line holds, its reading stops once they are spent, and the driver masks the line from the first place it had
-// not resolved (core/masking/driver.cpp): a line costs at most a fixed multiple of its length, and nothing of it
-// is written unread.
+// reading starts and spent where the first look and the readers loop. Whatever a line holds, its reading stops
+// once they are spent, and the driver masks the line from the first place it had not resolved
+// (core/masking/driver.cpp): a line costs at most a fixed multiple of its length, and nothing of it is written
+// unread.
 //
-// A scan charges the steps it took once it ends (spend), so that its result stays what it was; a loop over
-// marks or lines asks workLeft before each, so that a reading stops at its next mark once the work is spent.
+// Every loop of a reading that may turn more than a few times spends a step at each turn and ends once the work
+// is spent (its reading's answer is then thrown away); each reader's pass spends a step for each character of
+// the line. A loop that reads each character once for all the marks of a line (a name read back from its
+// separator) spends none.
 namespace Utils::Masking {
 
 // Steps a line may take: so many for each of its characters, and so many more for any line, so that a short
 // line's readings (a name's table, a look back) never run short. The largest share of it that a line of the
-// tests uses is far below one (tests/core/test_logmasking.cpp, workOfRealLines).
+// tests uses is far below one (tests/core/test_logmasking.cpp, the rows "...Work").
 #ifdef HALVARD_MASKING_WORK_SETTABLE
 // The sanitized test of the masking sets less too, so that every reading is stopped somewhere.
-inline qint64 kWorkPerCharacter = 160;
+inline qint64 kWorkPerCharacter = 100;
 inline qint64 kWorkPerLine = 200000;
 #else
-inline constexpr qint64 kWorkPerCharacter = 160;
+inline constexpr qint64 kWorkPerCharacter = 100;
 inline constexpr qint64 kWorkPerLine = 200000;
 #endif
 
@@ -47,7 +49,7 @@ Q_ALWAYS_INLINE bool workLeft()
 }
 
 // The work of one line's reading, while this lives: set by the masking's entry points alone, which call none of
-// each other. `recorded`: what it took is kept for lastWork.
+// each other. `recorded`: what it took is kept for Utils::lastMaskingWork.
 class LineWork
 {
 public:

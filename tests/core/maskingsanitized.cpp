@@ -76,7 +76,7 @@ void read(const QString& text)
 // Every line twice: with a line's work, and with almost none.
 void readBoth(const QString& text)
 {
-    Utils::Masking::kWorkPerCharacter = 160;
+    Utils::Masking::kWorkPerCharacter = 100;
     Utils::Masking::kWorkPerLine = 200000;
     read(text);
     Utils::Masking::kWorkPerCharacter = 0;
