@@ -25,8 +25,9 @@
 // bench_logthroughput shapes <size>             (used by the benchmark itself: every shape, ms each)
 // bench_logthroughput shape <size> <name>       (used by the benchmark itself: one shape, ms)
 // bench_logthroughput firstlookcalls <key> <n>  (used by the benchmark itself: n first looks, for callgrind)
-// bench_logthroughput hunt                      shapes made of the masking's own pieces that grow faster than their
-//                                               length; "RESULT ..." last
+// bench_logthroughput hunt                      shapes made of the masking's own pieces (alone, in pairs, triples and
+//                                               blocks) that grow faster than their length or cost more than the bound,
+//                                               by callgrind's instructions, and the dearest; "RESULT ..." last
 // bench_logthroughput huntline <size> <index>   (used by the hunt: one of its shapes, for callgrind)
 // bench_logthroughput markers                   the attribute markers' part alone, "RESULT ..." last
 // bench_logthroughput markerline <size> <road>  (used by the benchmark itself: one line of markers, for callgrind)

@@ -564,7 +564,7 @@ public:
     }
 
 private:
-    bool handsOver(qsizetype at)
+    Q_ALWAYS_INLINE bool handsOver(qsizetype at)
     {
         const Span value = proseValueAt(m_text, at, &m_netrc);
         return value.end > value.start;
