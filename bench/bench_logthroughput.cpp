@@ -25,8 +25,9 @@
 // bench_logthroughput shapes <size>             (used by the benchmark itself: every shape, ms each)
 // bench_logthroughput shape <size> <name>       (used by the benchmark itself: one shape, ms)
 // bench_logthroughput firstlookcalls <key> <n>  (used by the benchmark itself: n first looks, for callgrind)
-// bench_logthroughput hunt                      shapes made of the masking's own pieces that grow faster than their
-//                                               length; "RESULT ..." last
+// bench_logthroughput hunt                      shapes made of the masking's own pieces (alone, in pairs, triples and
+//                                               blocks) that grow faster than their length or cost more than the bound,
+//                                               by callgrind's instructions, and the dearest; "RESULT ..." last
 // bench_logthroughput huntline <size> <index>   (used by the hunt: one of its shapes, for callgrind)
 // bench_logthroughput markers                   the attribute markers' part alone, "RESULT ..." last
 // bench_logthroughput markerline <size> <road>  (used by the benchmark itself: one line of markers, for callgrind)
@@ -557,36 +558,34 @@ QString firstLookInstructionFigures(const QString& self, const QString& peer)
 // letters, qualifiers, SQL's and prompts' words, programs and their options, key prefixes, webhook markers,
 // cookies, members, schemes) and of the readers' marks (separators, brackets, quotes, comment marks, line
 // breaks as written and in their escaped spellings, look-alike letters), each piece alone, in pairs and in
-// triples, repeated to a length and ended by nothing or by a separator and a value. Each line is masked at two
-// lengths, four times apart; the shapes whose time grows by more than kHuntFlagGrowth are timed again, at four
-// times the length once more, and the dearest of them counted under callgrind at two lengths, and at a third
-// twice as long where they grew. A shape is named as growing faster than its length when its instructions grow
-// more than kHuntNamedGrowth for twice the length, twice over: a masking that reads a short line once more (a
-// remembered reading, another round) steps once, and grows no further.
+// triples, repeated to a length and ended by nothing or by a separator and a value; and in blocks, each piece as a
+// block followed by a block of each other piece and by a block of line breaks in each spelling. Each line is masked
+// at two lengths, four times apart, and screened by the masking's own count of its work; the candidates are counted
+// under callgrind (huntMain).
 constexpr qsizetype kHuntShort = 2000;
 constexpr qsizetype kHuntLong = 8000;
-constexpr qsizetype kHuntLonger = 32000;
 constexpr qsizetype kHuntCountedShort = 2500;
 constexpr qsizetype kHuntCountedLong = 5000;
 constexpr qsizetype kHuntCountedLonger = 10000;
-constexpr double kHuntFlagGrowth = 6.0; // four times the length: 4 when linear, 16 when square
 constexpr double kHuntNamedGrowth = 2.5; // twice the length: 2 when linear, 4 when square
-constexpr double kHuntFloorMs = 0.05; // below this at the long length, a growth is the clock's noise
-constexpr double kHuntDearMs = 10.0; // at the short length: 5 M instructions per 1,000 characters and more
 constexpr int kHuntCounted = 20;
-// The most a line may cost per 100 KB; a counted shape dearer than this at the long counted length, as if that
-// cost went on in line with its length, is named as dear.
+// The most a line may cost per 100 KB (ten times that at 1 MB).
 constexpr double kHuntDearIrPer100k = 400e6;
 
+// A piece repeated then a closer; or a block of one piece, a block of another (`second`) of the same length, then
+// the closer.
 struct HuntShape
 {
     QString unit;
     QString closer;
+    QString second = {};
 };
 
 QString huntName(const HuntShape& shape)
 {
-    QString name = QStringLiteral("'%1' repeated then '%2'").arg(shape.unit, shape.closer);
+    QString name = shape.second.isEmpty()
+        ? QStringLiteral("'%1' repeated then '%2'").arg(shape.unit, shape.closer)
+        : QStringLiteral("block of '%1' then block of '%2' then '%3'").arg(shape.unit, shape.second, shape.closer);
     for (const auto& [from, to] : { std::pair { u'\n', QStringLiteral("\\n") }, std::pair { u'\r', QStringLiteral("\\r") },
              std::pair { u'\t', QStringLiteral("\\t") } })
         name.replace(QChar(from), QStringLiteral("<%1>").arg(to));
@@ -595,7 +594,11 @@ QString huntName(const HuntShape& shape)
 
 QString huntLine(const HuntShape& shape, qsizetype size)
 {
-    return TestSupport::HostileLines::fill(shape.unit, size - shape.closer.size()) + shape.closer;
+    if (shape.second.isEmpty())
+        return TestSupport::HostileLines::fill(shape.unit, size - shape.closer.size()) + shape.closer;
+    const qsizetype half = (size - shape.closer.size()) / 2;
+    return TestSupport::HostileLines::fill(shape.unit, half) + TestSupport::HostileLines::fill(shape.second, half)
+        + shape.closer;
 }
 
 // The words of the tables, and the first letters of each credential's word part (a name that starts like one).
@@ -727,6 +730,24 @@ QList<HuntShape> huntShapes()
                 shapes.append({ first + second, QStringLiteral("=x") });
         }
     }
+    // Blocks: each piece as a block followed by a block of each other piece, and by a block of line breaks in each
+    // of their spellings, then a value.
+    const QStringList blockPieces = coreWords + coreMarks
+        + QStringList { QStringLiteral("--password "), QStringLiteral("-p "), QStringLiteral("password="),
+              QStringLiteral("\"password\":"), QStringLiteral("p\u0430ssword%3Da&"), QStringLiteral("mysql -p\"x\" "),
+              QStringLiteral("IDENTIFIED BY "), QStringLiteral("API key "), QStringLiteral("//"), QStringLiteral("eyJ"),
+              QStringLiteral("sk-"), QStringLiteral("<password>") };
+    const QStringList lineBreaks { QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\r\n"),
+        QStringLiteral("\\n"), QStringLiteral("\\r\\n"), QStringLiteral("%0A"), QStringLiteral("&#10;"),
+        QStringLiteral("\\u000a"), QStringLiteral("\u2028"), QStringLiteral("\x0b") };
+    for (const QString& first : blockPieces) {
+        for (const QString& second : blockPieces) {
+            if (first != second)
+                shapes.append({ first, QStringLiteral("=x"), second });
+        }
+        for (const QString& lineBreak : lineBreaks)
+            shapes.append({ first, QStringLiteral("=x"), lineBreak });
+    }
     for (const QString& word : coreWords) {
         for (const QString& before : coreMarks) {
             for (const QString& after : coreMarks)
@@ -740,17 +761,6 @@ QList<HuntShape> huntShapes()
     return shapes;
 }
 
-// The least of `rounds` maskings of the line, in ms.
-double huntMs(const QString& text, int rounds)
-{
-    double least = -1;
-    for (int round = 0; round < rounds; ++round) {
-        const double ms = maskingMs(text);
-        least = least < 0 ? ms : std::min(least, ms);
-    }
-    return least;
-}
-
 // One hunted shape, by its place, masked once at `size`: for callgrind to count.
 int huntLineMain(qsizetype size, qsizetype index)
 {
@@ -761,109 +771,123 @@ int huntLineMain(qsizetype size, qsizetype index)
     return 0;
 }
 
-// The hunt: prints what it finds, and "RESULT ..." last.
+// The hunt: prints what it finds, and "RESULT ..." last. Every shape is masked at two lengths, four times apart,
+// and what the masking counts of its own work is read (a count of steps that no load of the machine changes); the
+// shapes whose work grows fastest, and those whose work per character is the most, are counted under callgrind at
+// three lengths, and the dearest of them at 100 KB and 1 MB. The instructions decide: a shape is named as growing
+// when they grow more than kHuntNamedGrowth for twice the length, twice over, and as dear when a line of 100 KB of
+// it costs more than kHuntDearIrPer100k.
 int huntMain(const QString& self)
 {
     const QList<HuntShape> shapes = huntShapes();
     std::printf("hunt: %lld shapes, each masked at %lld and %lld characters\n", qint64(shapes.size()),
         qint64(kHuntShort), qint64(kHuntLong));
-    struct Flagged
+    struct Screened
     {
         qsizetype index;
-        double shortMs;
-        double longMs;
-        double longerMs = -1;
+        qint64 shortWork;
+        qint64 longWork;
+        bool spent; // the long line spent its work
+        double growth() const { return shortWork > 0 ? double(longWork) / double(shortWork) : 0; }
     };
-    QList<Flagged> flagged;
+    QList<Screened> screened;
     QElapsedTimer clock;
     clock.start();
+    qsizetype spent = 0;
     for (qsizetype i = 0; i < shapes.size(); ++i) {
         if (i % 5000 == 0)
-            std::printf("  ... %lld of %lld, %lld flagged, %.0f s\n", qint64(i), qint64(shapes.size()),
-                qint64(flagged.size()), double(clock.elapsed()) / 1000);
-        const double shortMs = huntMs(huntLine(shapes[i], kHuntShort), 1);
-        // A shape this dear at the short length (the least of three: a busy machine's one reading may be slow)
-        // is named whatever its growth, and not read longer here.
-        if (shortMs >= kHuntDearMs) {
-            if (const double again = huntMs(huntLine(shapes[i], kHuntShort), 3); again >= kHuntDearMs)
-                flagged.append({ i, again, -1 });
-            continue;
-        }
-        const double longMs = huntMs(huntLine(shapes[i], kHuntLong), 1);
-        if (longMs < kHuntFloorMs || longMs < kHuntFlagGrowth * shortMs)
-            continue;
-        // Again, the least of three: a busy machine's one reading may be slow.
-        const double shortAgain = huntMs(huntLine(shapes[i], kHuntShort), 3);
-        const double longAgain = huntMs(huntLine(shapes[i], kHuntLong), 3);
-        if (longAgain >= kHuntFloorMs && longAgain >= kHuntFlagGrowth * shortAgain)
-            flagged.append({ i, shortAgain, longAgain });
+            std::printf(
+                "  ... %lld of %lld, %.0f s\n", qint64(i), qint64(shapes.size()), double(clock.elapsed()) / 1000);
+        Utils::sanitizeTextForLog(huntLine(shapes[i], kHuntShort));
+        const qint64 shortWork = Utils::lastMaskingWork().used;
+        Utils::sanitizeTextForLog(huntLine(shapes[i], kHuntLong));
+        const Utils::MaskingWork work = Utils::lastMaskingWork();
+        screened.append({ i, shortWork, work.used, work.used >= work.budget });
+        spent += work.used >= work.budget ? 1 : 0;
     }
-    std::printf("hunt: %lld shapes grow more than x%.0f for x4 the length (least of 3 each), in %.0f s\n",
-        qint64(flagged.size()), kHuntFlagGrowth, double(clock.elapsed()) / 1000);
-    // The longer length only where it takes seconds at the most.
-    for (Flagged& shape : flagged) {
-        if (shape.longMs >= 0 && shape.longMs < kHuntDearMs)
-            shape.longerMs = huntMs(huntLine(shapes[shape.index], kHuntLonger), 1);
-    }
-    // Dearest first, by the long length: a shape not read there (dear at the short one) as if it grew by the square.
-    const auto atLong = [](const Flagged& shape) { return shape.longMs >= 0 ? shape.longMs : 16 * shape.shortMs; };
-    std::sort(flagged.begin(), flagged.end(), [&](const Flagged& a, const Flagged& b) { return atLong(a) > atLong(b); });
-    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
-    std::printf("  %-60s %9s %9s %9s  %10s %10s %10s %6s\n", "shape", "ms 2K", "ms 8K", "ms 32K", "M ir 2.5K",
-        "M ir 5K", "M ir 10K", "growth");
-    int named = 0;
-    QString worst;
-    double worstIr = 0;
-    QString dearest; // the dearest counted, per 100 KB
-    double dearestIr = 0;
-    for (qsizetype i = 0; i < flagged.size(); ++i) {
-        const Flagged& shape = flagged[i];
-        double shortIr = -1;
-        double longIr = -1;
-        double longerIr = -1;
-        if (!valgrind.isEmpty() && i < kHuntCounted) {
-            const auto count = [&](qsizetype size) {
-                return instructionsInside(valgrind, QStringLiteral("Utils::sanitizeTextForLog(QString const&)"), self,
-                    { QStringLiteral("huntline"), QString::number(size), QString::number(shape.index) });
-            };
-            shortIr = count(kHuntCountedShort);
-            longIr = count(kHuntCountedLong);
-            if (shortIr > 0 && longIr > kHuntNamedGrowth * shortIr)
-                longerIr = count(kHuntCountedLonger);
-        }
-        // The lesser of the two growths, where the second was counted.
-        const double growth = shortIr <= 0 ? 0
-            : longerIr > 0                 ? std::min(longIr / shortIr, longerIr / longIr)
-                                           : longIr / shortIr;
-        const bool grows = growth > kHuntNamedGrowth && longerIr > 0;
-        const QString name = huntName(shapes[shape.index]);
-        // Not read or not counted: "-".
-        const auto figure = [](double value, double scale) {
-            return value < 0 ? QStringLiteral("-") : QString::number(value / scale, 'f', 2);
-        };
-        const double per100k = longIr > 0 ? longIr * (100000.0 / kHuntCountedLong) : -1;
-        const bool dear = per100k > kHuntDearIrPer100k;
-        std::printf("  %-60s %9s %9s %9s  %10s %10s %10s %6s%s%s\n", qPrintable(name),
-            qPrintable(figure(shape.shortMs, 1)), qPrintable(figure(shape.longMs, 1)),
-            qPrintable(figure(shape.longerMs, 1)), qPrintable(figure(shortIr, 1e6)), qPrintable(figure(longIr, 1e6)),
-            qPrintable(figure(longerIr, 1e6)), qPrintable(figure(shortIr > 0 ? growth : -1, 1)),
-            grows ? "  GROWS" : "", dear ? "  DEAR" : "");
-        if (per100k > dearestIr) {
-            dearestIr = per100k;
-            dearest = name;
-        }
-        if (grows) {
-            ++named;
-            if (longerIr > worstIr) {
-                worstIr = longerIr;
-                worst = name;
+    std::printf("hunt: %lld shapes screened by the masking's own count of work in %.0f s; %lld spent their work at "
+                "%lld characters\n",
+        qint64(shapes.size()), double(clock.elapsed()) / 1000, qint64(spent), qint64(kHuntLong));
+    // The candidates: the fastest growing and the most work per character, kHuntCounted of each.
+    QList<qsizetype> candidates;
+    const auto take = [&](auto better) {
+        QList<Screened> sorted = screened;
+        std::sort(sorted.begin(), sorted.end(), better);
+        for (qsizetype i = 0, taken = 0; i < sorted.size() && taken < kHuntCounted; ++i) {
+            if (!candidates.contains(sorted[i].index)) {
+                candidates.append(sorted[i].index);
+                ++taken;
             }
         }
+    };
+    take([](const Screened& a, const Screened& b) { return a.growth() > b.growth(); });
+    take([](const Screened& a, const Screened& b) { return a.longWork > b.longWork; });
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    if (valgrind.isEmpty()) {
+        std::printf("RESULT hunt_shapes=%lld hunt_spent=%lld no_valgrind=1\n", qint64(shapes.size()), qint64(spent));
+        return 0;
     }
-    std::printf("RESULT hunt_shapes=%lld hunt_flagged=%lld hunt_grows=%d hunt_worst_ir_10k=%.0f hunt_worst=%s "
-                "hunt_dearest_ir_per_100k=%.0f hunt_dearest=%s\n",
-        qint64(shapes.size()), qint64(flagged.size()), named, worstIr, QUrl::toPercentEncoding(worst).constData(),
-        dearestIr, QUrl::toPercentEncoding(dearest).constData());
+    const auto count = [&](qsizetype index, qsizetype size) {
+        return instructionsInside(valgrind, QStringLiteral("Utils::sanitizeTextForLog(QString const&)"), self,
+            { QStringLiteral("huntline"), QString::number(size), QString::number(index) });
+    };
+    std::printf(
+        "  %-70s %10s %10s %10s %6s %12s\n", "shape", "M ir 2.5K", "M ir 5K", "M ir 10K", "growth", "M ir/100 KB");
+    struct Counted
+    {
+        qsizetype index;
+        double per100k;
+    };
+    QList<Counted> counted;
+    int named = 0;
+    int dear = 0;
+    QString worst;
+    double worstGrowth = 0;
+    for (const qsizetype index : std::as_const(candidates)) {
+        const double shortIr = count(index, kHuntCountedShort);
+        const double longIr = count(index, kHuntCountedLong);
+        const double longerIr = count(index, kHuntCountedLonger);
+        const double growth = shortIr > 0 && longIr > 0 ? std::min(longIr / shortIr, longerIr / longIr) : 0;
+        const bool grows = growth > kHuntNamedGrowth;
+        // As if the cost went on in line with the length: a line of the masking's fixed work counts as dearer.
+        const double per100k = longerIr * (100000.0 / kHuntCountedLonger);
+        const QString name = huntName(shapes[index]);
+        std::printf("  %-70s %10.2f %10.2f %10.2f %6.2f %12.1f%s\n", qPrintable(name), shortIr / 1e6, longIr / 1e6,
+            longerIr / 1e6, growth, per100k / 1e6, grows ? "  GROWS" : "");
+        named += grows ? 1 : 0;
+        if (growth > worstGrowth) {
+            worstGrowth = growth;
+            worst = name;
+        }
+        counted.append({ index, per100k });
+    }
+    // The dearest counted, at the lengths the bound speaks of.
+    std::sort(counted.begin(), counted.end(), [](const Counted& a, const Counted& b) { return a.per100k > b.per100k; });
+    constexpr int kHuntAtFullLength = 4;
+    double dearestIr = 0;
+    double dearestIr1m = 0;
+    QString dearest;
+    for (qsizetype i = 0; i < counted.size() && i < kHuntAtFullLength; ++i) {
+        const double at100k = count(counted[i].index, 100000);
+        const double at1m = i == 0 || at100k > kHuntDearIrPer100k / 2 ? count(counted[i].index, 1000000) : -1;
+        const QString name = huntName(shapes[counted[i].index]);
+        std::printf("  at full length: %-60s %10.1f M at 100 KB %10.1f M at 1 MB%s\n", qPrintable(name), at100k / 1e6,
+            at1m / 1e6, at100k > kHuntDearIrPer100k || at1m > 10 * kHuntDearIrPer100k ? "  DEAR" : "");
+        dear += at100k > kHuntDearIrPer100k || at1m > 10 * kHuntDearIrPer100k ? 1 : 0;
+        if (at100k > dearestIr) {
+            dearestIr = at100k;
+            dearestIr1m = at1m;
+            dearest = name;
+        }
+    }
+    std::printf("hunt: dearest shape %s, %.1f M instructions at 100 KB, %.1f M at 1 MB\n", qPrintable(dearest),
+        dearestIr / 1e6, dearestIr1m / 1e6);
+    std::printf("RESULT hunt_shapes=%lld hunt_spent=%lld hunt_counted=%lld hunt_grows=%d hunt_dear=%d "
+                "hunt_worst_growth=%.2f hunt_worst=%s hunt_dearest_ir_100k=%.0f hunt_dearest_ir_1m=%.0f "
+                "hunt_dearest=%s\n",
+        qint64(shapes.size()), qint64(spent), qint64(candidates.size()), named, dear, worstGrowth,
+        QUrl::toPercentEncoding(worst).constData(), dearestIr, dearestIr1m,
+        QUrl::toPercentEncoding(dearest).constData());
     return 0;
 }
 

@@ -23,7 +23,13 @@ struct Key
     const char* prefix; // written as it stands, in this case
     Body body;
     int minimum; // the fewest characters of the body that make a key
+    // A mark that every key of the format holds in its body, written as it stands, or none. A key that holds its
+    // format's mark is masked wherever it stands, glued to a word too: no word holds the prefix and the mark.
+    const char* mark = nullptr;
 };
+
+// A prefix this long that holds a "-" is itself a mark that no word holds: its key is masked wherever it stands.
+inline constexpr int kMarkPrefixLength = 16;
 
 inline constexpr Key kKeys[] = {
     // Cloud access key ids.
@@ -53,8 +59,8 @@ inline constexpr Key kKeys[] = {
     { "rubygems_", Body::Hex, 48 },
     { "dckr_pat_", Body::Base64Url, 27 },
     // Model and AI services.
-    { "sk-proj-", Body::Base64Url, 20 },
-    { "sk-", Body::Base64Url, 20 },
+    { "sk-proj-", Body::Base64Url, 20, "T3BlbkFJ" },
+    { "sk-", Body::Base64Url, 20, "T3BlbkFJ" },
     { "hf_", Body::Alnum, 30 },
     // Chat services' bot, user and app tokens.
     { "xoxb-", Body::Base64Url, 10 },

@@ -25,6 +25,19 @@ bool mayHoldSecret(QStringView text);
 // The masking without the first look: what sanitizeTextForLog makes of a line that mayHoldSecret lets in.
 QString maskSecrets(const QString& text);
 
+// The work of a line's masking is bounded by its length: a line whose reading spends its budget is written as far
+// as the word where a secret may first start, and masked from there to its end. What the last of these calls on
+// this thread took, in the masking's steps, and the most it could take.
+struct MaskingWork
+{
+    qint64 used = 0;
+    qint64 budget = 0;
+};
+MaskingWork lastMaskingWork();
+// What a line whose reading spent its work is written as: the line up to the word where the first look finds the
+// first place a secret may start, then the mask; the line itself when no secret may start in it.
+QString maskWhenWorkSpent(const QString& text);
+
 } // namespace Utils
 
 namespace Logging {

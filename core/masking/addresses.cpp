@@ -35,7 +35,7 @@ QString sanitizeItems(const QString& items, int depth)
     thread_local const QRegularExpression separator(QStringLiteral("[&;]"));
     QString out;
     qsizetype start = 0;
-    while (start <= items.size()) {
+    while (start <= items.size() && spend(1)) {
         qsizetype end = items.indexOf(separator, start);
         if (end < 0)
             end = items.size();
@@ -140,7 +140,7 @@ qsizetype quotedPasswordEnd(QStringView text, qsizetype authority)
         return -1;
     qsizetype colon = -1;
     bool digits = true; // only digits since the ":"
-    for (qsizetype at = authority; at < size; ++at) {
+    for (qsizetype at = authority; at < size && spend(1); ++at) {
         const char16_t c = text[at].unicode();
         if (c == u'@' || c == u'/')
             return -1;
@@ -152,7 +152,7 @@ qsizetype quotedPasswordEnd(QStringView text, qsizetype authority)
         } else if (isPasswordQuote(c)) {
             if (digits && at > colon + 1)
                 return -1;
-            for (qsizetype next = at + 1; next < size; ++next) {
+            for (qsizetype next = at + 1; next < size && spend(1); ++next) {
                 const char16_t n = text[next].unicode();
                 if (n == u'@')
                     return next;
@@ -174,7 +174,7 @@ QString maskUserInfo(QStringView text)
 {
     QString out;
     qsizetype copied = 0;
-    for (qsizetype at = 0; at < text.size();) {
+    for (qsizetype at = 0; at < text.size() && spend(1);) {
         const Spelled colon = spelledAt(text, at);
         at += colon.length;
         if (colon.c != u':' || at >= text.size())
@@ -187,7 +187,7 @@ QString maskUserInfo(QStringView text)
             continue;
         const qsizetype authority = at + slash.length + second.length;
         AuthorityReading reading(authority < text.size() && text[authority] == QLatin1Char('['));
-        for (qsizetype end = authority; end < text.size();) {
+        for (qsizetype end = authority; end < text.size() && spend(1);) {
             const Spelled s = spelledAt(text, end);
             const char16_t c = s.depth <= colon.depth ? s.c : 0;
             if (reading.read(c, end, c == u'/' || c == u'?' || isItemSeparator(c)) >= 0)
@@ -214,7 +214,7 @@ QString maskItemValues(QStringView text)
     qsizetype copied = 0;
     qsizetype nameStart = 0;
     bool inPath = true; // up to the query or the fragment
-    for (qsizetype at = 0; at < text.size();) {
+    for (qsizetype at = 0; at < text.size() && spend(1);) {
         const Spelled s = spelledAt(text, at);
         const qsizetype next = at + s.length;
         inPath = inPath && !(s.depth == 0 && (s.c == u'?' || s.c == u'#'));
@@ -248,7 +248,7 @@ bool isTokenCharacter(char16_t c)
 QString maskFragmentTokens(const QString& text)
 {
     qsizetype at = 0;
-    while (at < text.size()) {
+    while (at < text.size() && spend(1)) {
         const Spelled s = spelledAt(text, at);
         at += s.length;
         if (s.c == u'#')
@@ -260,7 +260,7 @@ QString maskFragmentTokens(const QString& text)
         QString run = text.mid(runStart, runEnd - runStart);
         out += maskDottedTokens(run);
     };
-    while (at < text.size()) {
+    while (at < text.size() && spend(1)) {
         const Spelled s = spelledAt(text, at);
         if (s.length != 1 || !isTokenCharacter(s.c)) {
             endRun(at);
@@ -293,7 +293,7 @@ QList<Span> urlSpans(QStringView text)
     qsizetype schemeOf = -1; // the "://" that the two below belong to
     qsizetype schemeRun = 0; // where the run of scheme characters before it starts
     qsizetype firstLetter = 0; // the first letter of the run at or after the place it was looked for
-    for (qsizetype from = 0; from < size;) {
+    for (qsizetype from = 0; from < size && spend(1);) {
         if (query != -1 && query < from)
             query = text.indexOf(u'?', from);
         if (authority != -1 && authority < from)
@@ -306,7 +306,7 @@ QList<Span> urlSpans(QStringView text)
             if (schemeOf != authority) {
                 schemeOf = authority;
                 schemeRun = authority;
-                while (schemeRun > from && isSchemeCharacter(text[schemeRun - 1].unicode()))
+                while (schemeRun > from && isSchemeCharacter(text[schemeRun - 1].unicode()) && spend(1))
                     --schemeRun;
                 firstLetter = -1;
             }
@@ -315,7 +315,7 @@ QList<Span> urlSpans(QStringView text)
             const qsizetype lookFrom = std::max(schemeRun, from);
             if (firstLetter < lookFrom) {
                 firstLetter = lookFrom;
-                while (firstLetter < authority && !isAsciiLetter(text[firstLetter].unicode()))
+                while (firstLetter < authority && !isAsciiLetter(text[firstLetter].unicode()) && spend(1))
                     ++firstLetter;
             }
             start = firstLetter;
@@ -331,9 +331,9 @@ QList<Span> urlSpans(QStringView text)
         qsizetype end = markEnd;
         if (scheme)
             end = std::max(end, quotedPasswordEnd(text, markEnd));
-        while (end < size && !endsFreeTextValue(text[end].unicode()))
+        while (end < size && !endsFreeTextValue(text[end].unicode()) && spend(1))
             ++end;
-        while (end > markEnd && endsSentence(text[end - 1].unicode()))
+        while (end > markEnd && endsSentence(text[end - 1].unicode()) && spend(1))
             --end;
         spans.append({ start, end });
         from = end;
@@ -347,12 +347,12 @@ QList<Span> bareAuthoritySpans(const QString& text)
         return {};
     QList<Span> spans;
     const qsizetype size = text.size();
-    for (qsizetype at = text.indexOf(u"//"); at >= 0; at = text.indexOf(u"//", at)) {
+    for (qsizetype at = text.indexOf(u"//"); at >= 0 && spend(1); at = text.indexOf(u"//", at)) {
         const qsizetype authority = at + 2;
         AuthorityReading reading(authority < size && text[authority] == QLatin1Char('['));
         const qsizetype quoted = quotedPasswordEnd(text, authority);
         qsizetype end = authority;
-        for (; end < size; ++end) {
+        for (; end < size && spend(1); ++end) {
             const char16_t c = text[end].unicode();
             const bool ends = c == u'/' || c == u'?' || c == u'#' || (endsFreeTextValue(c) && end > quoted);
             if (const qsizetype last = reading.read(c, end, ends);
@@ -379,7 +379,7 @@ QList<Span> pathSegmentSpans(const QString& text)
         return c == u'/' || c == u'?' || c == u'#' || c == u'&' || c == u';' || endsFreeTextValue(c);
     };
     qsizetype segmentStart = -1; // after the "/" that opened the segment being read; -1 outside a path
-    for (qsizetype at = 0; at < size; ++at) {
+    for (qsizetype at = 0; at < size && spend(1); ++at) {
         const char16_t c = text[at].unicode();
         if (c != u'/') {
             if (segmentStart >= 0 && endsSegment(c))
@@ -390,7 +390,7 @@ QList<Span> pathSegmentSpans(const QString& text)
         if (authority) {
             // "//host/": the host is not read as a segment; the path starts after it.
             qsizetype hostEnd = at + 2;
-            while (hostEnd < size && !endsSegment(text[hostEnd].unicode()))
+            while (hostEnd < size && !endsSegment(text[hostEnd].unicode()) && spend(1))
                 ++hostEnd;
             at = hostEnd - 1;
             segmentStart = -1;
@@ -402,7 +402,7 @@ QList<Span> pathSegmentSpans(const QString& text)
             && std::all_of(segment.begin(), segment.end(), [](QChar n) { return isNameCharacter(n.unicode()); })
             && isCredentialNameAsWritten(segment)) {
             qsizetype end = at + 1;
-            while (end < size && !endsSegment(text[end].unicode()) && !escapedBlankAt(text, end))
+            while (end < size && !endsSegment(text[end].unicode()) && !escapedBlankAt(text, end) && spend(1))
                 ++end;
             if (end > at + 1) {
                 spans.append({ at + 1, end });
@@ -423,12 +423,12 @@ bool authorityMayHoldSecret(QStringView text, qsizetype at, qsizetype* readTo)
     const char16_t* chars = text.utf16();
     // The scheme stands before the ":" of "://".
     const qsizetype schemeEnd = at > 0 && chars[at - 1] == u':' ? at - 1 : at;
-    for (qsizetype scheme = schemeEnd - 1; scheme >= 0 && isSchemeCharacter(chars[scheme]); --scheme) {
+    for (qsizetype scheme = schemeEnd - 1; scheme >= 0 && isSchemeCharacter(chars[scheme]) && spend(1); --scheme) {
         if (chars[scheme] == u'+')
             return true;
     }
     qsizetype end = at + 2;
-    for (; end < text.size() && !endsFreeTextValue(chars[end]); ++end) {
+    for (; end < text.size() && !endsFreeTextValue(chars[end]) && spend(1); ++end) {
         switch (plainSeparator(chars[end])) {
         case u'@':
         case u'=':
@@ -441,8 +441,14 @@ bool authorityMayHoldSecret(QStringView text, qsizetype at, qsizetype* readTo)
         default: break;
         }
     }
-    if (end < text.size() && isPasswordQuote(chars[end]) && quotedPasswordEnd(text, at + 2) >= 0)
-        return true;
+    if (end < text.size() && isPasswordQuote(chars[end])) {
+        // The masking reads an authority after each "//" of a run of slashes ("https:////:<v>"@h"), and so does
+        // this.
+        for (qsizetype authority = at + 2; authority <= end && spend(1); ++authority) {
+            if (chars[authority - 1] == u'/' && chars[authority - 2] == u'/' && quotedPasswordEnd(text, authority) >= 0)
+                return true;
+        }
+    }
     *readTo = end;
     return false;
 }

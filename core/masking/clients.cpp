@@ -37,7 +37,7 @@ Span wordValue(QStringView text, qsizetype from)
     if (const Span quoted = quotedValue(text, from, false); quoted.end > from)
         return quoted;
     qsizetype end = from;
-    while (end < size && !endsFreeTextValue(text[end].unicode()) && !escapedBlankAt(text, end))
+    while (end < size && !endsFreeTextValue(text[end].unicode()) && !escapedBlankAt(text, end) && spend(1))
         ++end;
     return { from, end };
 }
@@ -45,7 +45,7 @@ Span wordValue(QStringView text, qsizetype from)
 // Where the blanks that end at `at` start.
 qsizetype blanksStart(QStringView text, qsizetype at)
 {
-    while (at > 0 && isBlank(text[at - 1].unicode()))
+    while (at > 0 && isBlank(text[at - 1].unicode()) && spend(1))
         --at;
     return at;
 }
@@ -64,7 +64,7 @@ qsizetype listItemEnd(QStringView text, qsizetype item, qsizetype end)
     if (isQuote(text[item].unicode()) || text[item] == QLatin1Char('\\') || open == 0
         || (text[open - 1] != QLatin1Char('[') && text[open - 1] != QLatin1Char(',')))
         return end;
-    for (qsizetype at = item; at < end; ++at) {
+    for (qsizetype at = item; at < end && spend(1); ++at) {
         if (endsBareItem(text[at].unicode()))
             return at;
     }
@@ -88,7 +88,7 @@ Span commandPasswordAt(QStringView text, qsizetype name, qsizetype nameEnd, bool
         else if (from < size && text[from] == QLatin1Char('='))
             ++from;
         else if (from < size && isBlank(text[from].unicode()))
-            while (from < size && isBlank(text[from].unicode()))
+            while (from < size && isBlank(text[from].unicode()) && spend(1))
                 ++from;
         else if (from < size)
             return { nameEnd, nameEnd };
@@ -148,9 +148,10 @@ Span optionValueAt(QStringView text, qsizetype at, int* clientNamed)
     if (twoDashes)
         ++name;
     qsizetype nameEnd = name;
-    while (nameEnd < size
-        && (isAsciiLetterOrDigit(text[nameEnd].unicode()) || text[nameEnd] == QLatin1Char('-')
-            || text[nameEnd] == QLatin1Char('_')))
+    while ((nameEnd < size
+               && (isAsciiLetterOrDigit(text[nameEnd].unicode()) || text[nameEnd] == QLatin1Char('-')
+                   || text[nameEnd] == QLatin1Char('_')))
+        && spend(1))
         ++nameEnd;
     if (nameEnd == name || !isAsciiLetter(text[name].unicode()))
         return { nameEnd, nameEnd };
@@ -171,7 +172,7 @@ Span optionValueAt(QStringView text, qsizetype at, int* clientNamed)
         || !optionNamesCredential(text.mid(name, nameEnd - name)))
         return commandPasswordAt(text, name, nameEnd, twoDashes, clientNamed);
     qsizetype value = nameEnd;
-    while (value < size && isBlank(text[value].unicode()))
+    while (value < size && isBlank(text[value].unicode()) && spend(1))
         ++value;
     if (value >= size || text[value] == QLatin1Char('-'))
         return { value, value };
@@ -185,7 +186,7 @@ QList<Span> optionValueSpans(const QString& text)
     // The dashes found by hand: a line of many asks Qt's search once for each otherwise.
     const char16_t* chars = QStringView(text).utf16();
     const char16_t* const end = chars + text.size();
-    for (const char16_t* dash = std::find(chars, end, u'-'); dash != end;) {
+    for (const char16_t* dash = std::find(chars, end, u'-'); dash != end && spend(1);) {
         const qsizetype at = dash - chars;
         const Span value = optionValueAt(text, at, &clientNamed);
         if (value.end > value.start)
@@ -259,7 +260,7 @@ void searchPrograms(QStringView text, FirstLook& look)
         std::fill(look.programInCapitals.begin(), look.programInCapitals.end(), false);
         // For each row, the word of its program read next and where the one before it ended.
         std::array<std::pair<int, qsizetype>, std::tuple_size_v<decltype(FirstLook::programAt)>> progress {};
-        for (qsizetype at = 0; at < text.size(); ++at) {
+        for (qsizetype at = 0; at < text.size() && spend(1); ++at) {
             const char16_t c = text[at].unicode();
             if (c >= 0x80 || !QChar::isLetterOrNumber(c)
                 || (at > 0
@@ -309,8 +310,9 @@ Found commandWord(QStringView text, qsizetype from)
     }
     qsizetype end = from;
     // An escaped blank starts with a backslash: only there is it asked for.
-    while (end < text.size() && text[end].unicode() > 0x20 && !isQuote(text[end].unicode())
-        && (text[end] != QLatin1Char('\\') || !escapedBlankAt(text, end)))
+    while ((end < text.size() && text[end].unicode() > 0x20 && !isQuote(text[end].unicode())
+               && (text[end] != QLatin1Char('\\') || !escapedBlankAt(text, end)))
+        && spend(1))
         ++end;
     return { from, end };
 }
@@ -327,7 +329,7 @@ Found slashPasswordAt(QStringView text, qsizetype at)
     if (word == at || (word > 0 && text[word - 1].unicode() > 0x20))
         return {};
     qsizetype before = word;
-    while (before > 0 && isBlank(text[before - 1].unicode()))
+    while (before > 0 && isBlank(text[before - 1].unicode()) && spend(1))
         --before;
     if (before == word)
         return {};
@@ -341,7 +343,7 @@ Found slashPasswordAt(QStringView text, qsizetype at)
             || (option > 1 && text[option - 2].unicode() > 0x20))
             break;
         before = option - 1;
-        while (before > 0 && isBlank(text[before - 1].unicode()))
+        while (before > 0 && isBlank(text[before - 1].unicode()) && spend(1))
             --before;
     }
     if (before >= 4 && startsWithCaseless(text, before - 4, QLatin1String(".exe")))
@@ -373,7 +375,7 @@ qsizetype nextBlockItem(QStringView text, qsizetype at, qsizetype after)
 {
     const qsizetype size = text.size();
     qsizetype dash = at;
-    while (dash > 0 && isBlank(text[dash - 1].unicode()))
+    while (dash > 0 && isBlank(text[dash - 1].unicode()) && spend(1))
         --dash;
     if (dash == at || dash == 0 || text[dash - 1] != QLatin1Char('-'))
         return -1;
@@ -464,7 +466,7 @@ qsizetype previousLineStart(QStringView text, qsizetype lineStart)
         at -= 2;
     else if (at >= 1 && text[at - 1] == QLatin1Char('\r'))
         --at;
-    while (at > 0 && !startsLineAt(text, at))
+    while (at > 0 && !startsLineAt(text, at) && spend(1))
         --at;
     return at;
 }
@@ -527,23 +529,23 @@ QList<Span> listItemsAt(QStringView text, qsizetype from, qsizetype column, qsiz
     QList<Span> items;
     const qsizetype size = std::min(text.size(), limit);
     if (from < size && text[from] == QLatin1Char('[')) {
-        for (qsizetype at = skipBlanks(text, from + 1); at < size;) {
+        for (qsizetype at = skipBlanks(text, from + 1); at < size && spend(1);) {
             Span item = quotedValue(text, at, false);
             if (item.end > at) {
                 // Past the closing quote and its escapes.
                 const QChar quote = text[item.start - 1];
                 at = item.end;
-                while (at < size && text[at] == QLatin1Char('\\'))
+                while (at < size && text[at] == QLatin1Char('\\') && spend(1))
                     ++at;
                 if (at >= size || text[at] != quote)
                     return {};
                 ++at;
             } else {
                 item = { at, at };
-                while (item.end < size && !endsBareItem(text[item.end].unicode()))
+                while (item.end < size && !endsBareItem(text[item.end].unicode()) && spend(1))
                     ++item.end;
                 at = item.end;
-                while (item.end > item.start && isBlank(text[item.end - 1].unicode()))
+                while (item.end > item.start && isBlank(text[item.end - 1].unicode()) && spend(1))
                     --item.end;
             }
             items.append(item);
@@ -562,7 +564,7 @@ QList<Span> listItemsAt(QStringView text, qsizetype from, qsizetype column, qsiz
     if (!lineEndsAt(text, from))
         return {};
     qsizetype dashColumn = -1;
-    for (qsizetype line = nextLineStart(text, from); line < size; line = nextLineStart(text, line)) {
+    for (qsizetype line = nextLineStart(text, from); line < size && spend(1); line = nextLineStart(text, line)) {
         const qsizetype dash = skipBlanks(text, line);
         if (dash + 1 >= size || text[dash] != QLatin1Char('-') || !isBlank(text[dash + 1].unicode())
             || dash - line < column || (dashColumn >= 0 && dash - line != dashColumn))
@@ -573,7 +575,8 @@ QList<Span> listItemsAt(QStringView text, qsizetype from, qsizetype column, qsiz
         Span item = quotedValue(text, start, false);
         if (item.end == start) {
             item = { start, lineEnds };
-            while (item.end > item.start && (isBlank(text[item.end - 1].unicode()) || text[item.end - 1] == u'\r'))
+            while ((item.end > item.start && (isBlank(text[item.end - 1].unicode()) || text[item.end - 1] == u'\r'))
+                && spend(1))
                 --item.end;
         }
         items.append(item);
@@ -587,7 +590,7 @@ QList<Span> listItemsAt(QStringView text, qsizetype from, qsizetype column, qsiz
 qsizetype flowValueEnd(QStringView text, qsizetype at, qsizetype limit)
 {
     int depth = 0;
-    while (at < limit) {
+    while (at < limit && spend(1)) {
         const char16_t c = text[at].unicode();
         if (c == u'"' || c == u'\'') {
             const Span quoted = quotedValue(text, at, false);
@@ -619,13 +622,13 @@ qsizetype flowValueEnd(QStringView text, qsizetype at, qsizetype limit)
 QList<Span> flowCommandAfter(QStringView text, qsizetype from, qsizetype limit)
 {
     static const QLatin1String command("command");
-    for (qsizetype stop = from; stop < limit; ++stop) {
+    for (qsizetype stop = from; stop < limit && spend(1); ++stop) {
         if (lineEndsAt(text, stop)) {
             limit = stop;
             break;
         }
     }
-    for (qsizetype at = skipBlanks(text, from); at < limit && text[at] == QLatin1Char(',');) {
+    for (qsizetype at = skipBlanks(text, from); at < limit && text[at] == QLatin1Char(',') && spend(1);) {
         at = skipBlanks(text, at + 1);
         const qsizetype name = at < limit && isQuote(text[at].unicode()) ? at + 1 : at;
         if (const Key key = keyAt(text, name, command); key.value >= 0 && key.inFlow && key.value < limit) {
@@ -637,7 +640,7 @@ QList<Span> flowCommandAfter(QStringView text, qsizetype from, qsizetype limit)
             at = flowValueEnd(text, at, limit);
         } else {
             while (at < limit && text[at] != QLatin1Char(':') && !isBlank(text[at].unicode())
-                && text[at] != QLatin1Char(',') && text[at] != QLatin1Char('}'))
+                && text[at] != QLatin1Char(',') && text[at] != QLatin1Char('}') && spend(1))
                 ++at;
         }
         at = skipBlanks(text, at);
@@ -660,7 +663,7 @@ QList<Span> commandOf(
         qsizetype end = key.value;
         return listItemsAt(text, key.value, column, until, &end);
     };
-    for (qsizetype line = nextLineStart(text, argsEnd); line < limit; line = nextLineStart(text, line)) {
+    for (qsizetype line = nextLineStart(text, argsEnd); line < limit && spend(1); line = nextLineStart(text, line)) {
         const qsizetype first = skipBlanks(text, line);
         if (first >= limit || lineEndsAt(text, first) || first - line > column)
             continue;
@@ -669,7 +672,8 @@ QList<Span> commandOf(
         if (const Key key = keyOnLine(text, line, command, column); key.value >= 0)
             return itemsOf(key, limit);
     }
-    for (qsizetype line = previousLineStart(text, argsLine); line >= floor; line = previousLineStart(text, line)) {
+    for (qsizetype line = previousLineStart(text, argsLine); line >= floor && spend(1);
+         line = previousLineStart(text, line)) {
         const qsizetype first = skipBlanks(text, line);
         if (lineEndsAt(text, first) || first - line > column)
             continue;
@@ -717,12 +721,12 @@ void readArgumentLists(QStringView text, QList<ArgumentList>& lists)
 {
     static const QLatin1String args("args");
     QList<Key> keys;
-    for (qsizetype at = text.indexOf(args); at >= 0; at = text.indexOf(args, at + args.size())) {
+    for (qsizetype at = text.indexOf(args); at >= 0 && spend(1); at = text.indexOf(args, at + args.size())) {
         if (const Key key = keyAt(text, at, args); key.value >= 0)
             keys.append(key);
     }
     qsizetype previous = 0;
-    for (qsizetype i = 0; i < keys.size(); ++i) {
+    for (qsizetype i = 0; i < keys.size() && spend(1); ++i) {
         const Key& key = keys[i];
         const qsizetype limit = i + 1 < keys.size() ? keys[i + 1].lineStart : text.size();
         if (key.inFlow && (key.value >= text.size() || text[key.value] != QLatin1Char('[')))
@@ -748,7 +752,7 @@ bool itemIsWord(QStringView text, Span item, QLatin1String word, bool first)
 {
     qsizetype start = item.start;
     if (first) {
-        for (qsizetype at = item.start; at < item.end; ++at) {
+        for (qsizetype at = item.start; at < item.end && spend(1); ++at) {
             if (text[at] == QLatin1Char('/') || text[at] == QLatin1Char('\\'))
                 start = at + 1;
         }
@@ -763,7 +767,7 @@ qsizetype programEndIn(QStringView text, const ArgumentList& list, size_t row)
 {
     QList<QLatin1String> words;
     const QLatin1String program = latin(kCommandPasswords[row].program);
-    for (qsizetype start = 0; start < program.size();) {
+    for (qsizetype start = 0; start < program.size() && spend(1);) {
         qsizetype end = program.indexOf(QLatin1Char(' '), start);
         if (end < 0)
             end = program.size();
@@ -896,7 +900,7 @@ Found clientPasswordAt(QStringView text, qsizetype at, FirstLook& look)
     // How each of the bucket's options is written here, read once: most places stand for none.
     std::array<OptionWritten, std::size(kCommandPasswords)> written;
     bool anyWritten = false;
-    for (qsizetype i = 0; i < bucket.options.size(); ++i) {
+    for (qsizetype i = 0; i < bucket.options.size() && spend(1); ++i) {
         const QLatin1String option = bucket.options[i];
         written[i] = at + option.size() > size ? OptionWritten::Not
             : c == u'/' ? (startsWithCaseless(text, at, option) ? OptionWritten::AsTable : OptionWritten::Not)
@@ -911,7 +915,7 @@ Found clientPasswordAt(QStringView text, qsizetype at, FirstLook& look)
     // Outside an argument list only a row whose program the line names can stand: those are read, few as they
     // are, in the table's order, in place of every row of the bucket.
     const qsizetype rowsRead = list ? bucket.rows.size() : look.namedRowCount;
-    for (qsizetype i = 0; i < rowsRead; ++i) {
+    for (qsizetype i = 0; i < rowsRead && spend(1); ++i) {
         const size_t row = list ? bucket.rows[i].row : look.namedRows[i];
         const qsizetype optionIndex = list ? qsizetype(bucket.rows[i].option) : bucket.optionOfRow[row];
         if (optionIndex < 0)

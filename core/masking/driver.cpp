@@ -16,6 +16,7 @@
 #include "core/logmasking.h"
 
 #include "core/masking/addresses.h"
+#include "core/masking/budget.h"
 #include "core/masking/clients.h"
 #include "core/masking/families.h"
 #include "core/masking/fold.h"
@@ -121,16 +122,16 @@ QString maskEncodedValues(const QString& url, int depth, Readings& readings)
     QList<Span> spans;
     const qsizetype size = url.size();
     const auto endsPiece = [](char16_t c) { return c == u'/' || c == u'?' || isItemSeparator(c); };
-    for (qsizetype start = 0; start < size;) {
+    for (qsizetype start = 0; start < size && spend(1);) {
         qsizetype end = start;
-        while (end < size && !endsPiece(url[end].unicode()) && url[end] != QLatin1Char('='))
+        while (end < size && !endsPiece(url[end].unicode()) && url[end] != QLatin1Char('=') && spend(1))
             ++end;
         qsizetype valueStart = start;
         if (end < size && url[end] == QLatin1Char('=')) {
             // An item's value runs to the next separator of items, over any "/" and "?" it holds.
             valueStart = end + 1;
             end = valueStart;
-            while (end < size && !isItemSeparator(url[end].unicode()))
+            while (end < size && !isItemSeparator(url[end].unicode()) && spend(1))
                 ++end;
         }
         const QStringView value = QStringView(url).mid(valueStart, end - valueStart);
@@ -159,7 +160,7 @@ QString maskDecodedFamilies(const QString& url)
     qsizetype length = 0;
     bool query = false;
     bool changed = false;
-    for (qsizetype at = 0; at < url.size();) {
+    for (qsizetype at = 0; at < url.size() && spend(1);) {
         Spelled s = spelledAt(url, at);
         // A byte of a character outside ASCII is left as written: the families read ASCII marks.
         if (s.length > 1 && s.c >= 0x80)
@@ -245,12 +246,16 @@ constexpr Reader kReaders[] = {
 static_assert(std::all_of(std::begin(kReaders), std::end(kReaders), [](const Reader& r) { return r.wakes.isAscii(); })
     && std::all_of(std::begin(kFamilies), std::end(kFamilies), [](const Wakes& w) { return w.isAscii(); }));
 
-// Each pass is one plain reading of the line, and a line without its marks passes without a copy.
+// Each pass is one plain reading of the line, and a line without its marks passes without a copy. Each is charged
+// a step for each character of the line, whatever it finds there: a line read again and again spends its work.
 QString readLineOnce(const QString& text, int depth, Readings& readings)
 {
     QString out = text;
-    for (const Reader& reader : kReaders)
+    for (const Reader& reader : kReaders) {
+        if (!spend(out.size()))
+            break;
         out = reader.pass(out, depth, readings);
+    }
     return out;
 }
 
@@ -276,12 +281,13 @@ QList<Span> maskedSpans(QStringView text, QStringView read)
     if (read == text)
         return {};
     QList<qsizetype> masks;
-    for (qsizetype at = read.indexOf(kRedacted); at >= 0; at = read.indexOf(kRedacted, at + kRedacted.size()))
+    for (qsizetype at = read.indexOf(kRedacted); at >= 0 && spend(1);
+         at = read.indexOf(kRedacted, at + kRedacted.size()))
         masks.append(at);
     QList<Span> spans;
     qsizetype pieceStart = 0;
     qsizetype at = 0;
-    for (qsizetype i = 0; i <= masks.size(); ++i) {
+    for (qsizetype i = 0; i <= masks.size() && spend(1); ++i) {
         const qsizetype pieceEnd = i < masks.size() ? masks[i] : read.size();
         const QStringView piece = read.sliced(pieceStart, pieceEnd - pieceStart);
         qsizetype found = -1;
@@ -294,11 +300,11 @@ QList<Span> maskedSpans(QStringView text, QStringView read)
         if (found < 0) {
             // No reading masks otherwise; should one, what lies between the first and the last change is masked.
             qsizetype first = 0;
-            while (first < text.size() && first < read.size() && text[first] == read[first])
+            while (first < text.size() && first < read.size() && text[first] == read[first] && spend(1))
                 ++first;
             qsizetype last = 0;
             while (last < text.size() - first && last < read.size()
-                && text[text.size() - 1 - last] == read[read.size() - 1 - last])
+                && text[text.size() - 1 - last] == read[read.size() - 1 - last] && spend(1))
                 ++last;
             return { { first, std::max(first + 1, text.size() - last) } };
         }
@@ -340,6 +346,8 @@ constexpr int kMaskRounds = 4;
 // quoted string (JSON's "name": and its escaped form \"name\":, a script's 'name':).
 QStringView nameBefore(QStringView text, qsizetype end)
 {
+    // Charged nothing: what it reads back from a mark (blanks, then a name or a quoted one) holds no mark and no
+    // quote of its kind, so that the readings of a line's marks read each character once.
     while (end > 0 && isBlank(text[end - 1].unicode()))
         --end;
     if (end > 0 && (text[end - 1] == QLatin1Char('"') || text[end - 1] == QLatin1Char('\''))) {
@@ -372,11 +380,20 @@ struct FoldLook
 {
     QStringView text;
     bool mayFold = false;
+    qsizetype foldsAt = -1; // the first character that folds
     BreakRun breaks;
 
     // Asked out of line at a character that may fold: the first look's loop passes most characters at one test,
     // and keeps its registers for that.
-    Q_NEVER_INLINE void ask(qsizetype at) { mayFold = mayFoldAt(text, at, breaks); }
+    Q_NEVER_INLINE void ask(qsizetype at)
+    {
+        mayFold = mayFoldAt(text, at, breaks);
+        // A look that spent the line's work here reads as one that folds here.
+        if (mayFold || !workLeft()) {
+            mayFold = true;
+            foldsAt = at;
+        }
+    }
 };
 
 // What each ASCII character may start, so that the first look passes most characters over at once: a word's
@@ -467,7 +484,7 @@ const FirstLookTables& firstLookTables()
 // The first look at a line as written, at the characters that its tables do not pass over, and what it keeps
 // from one of them to the next. Its reading is called out of line: the loop over the characters keeps its
 // registers for the tests that pass most of them over.
-class WrittenLook
+template <bool kStopsWhereSpent> class WrittenLook
 {
 public:
     WrittenLook(QStringView text, FoldLook* fold, const FirstLookTables& tables)
@@ -480,7 +497,34 @@ public:
     }
 
     // At an ASCII character of the given kind that the tables do not pass over; `read` is what is read there.
+    // A look that stops where the work is spent stops here once it is, during this reading or before: the
+    // masking masks the line from this place.
     Q_NEVER_INLINE bool readAt(qsizetype at, unsigned char kind, unsigned char read)
+    {
+        if constexpr (kStopsWhereSpent)
+            return (readAtMark(at, kind, read) || !workLeft()) && placeAt(at);
+        else
+            return readAtMark(at, kind, read) && placeAt(at);
+    }
+
+    // At a wide form of "=" or ":".
+    Q_NEVER_INLINE bool readWideAt(qsizetype at)
+    {
+        m_wide = true;
+        return (readMark(at, plainSeparator(m_chars[at]), false) || (kStopsWhereSpent && !workLeft())) && placeAt(at);
+    }
+
+    // Where the look stopped: kept here, so that its loop over the characters keeps no copy of its place.
+    qsizetype place() const { return m_place; }
+
+private:
+    bool placeAt(qsizetype at)
+    {
+        m_place = at;
+        return true;
+    }
+
+    Q_ALWAYS_INLINE bool readAtMark(qsizetype at, unsigned char kind, unsigned char read)
     {
         const char16_t c = m_chars[at];
         const bool startsWord = read & kStartsWord;
@@ -497,33 +541,30 @@ public:
         return readMark(at, c, startsWord);
     }
 
-    // At a wide form of "=" or ":".
-    Q_NEVER_INLINE bool readWideAt(qsizetype at)
-    {
-        m_wide = true;
-        return readMark(at, plainSeparator(m_chars[at]), false);
-    }
-
-    // Names that only a query's items mask count when the line holds a separator of items.
-    bool holdsMaskedItem() const
+public:
+    // Names that only a query's items mask count when the line holds a separator of items: where the first such
+    // name starts, or -1.
+    qsizetype maskedItemAt() const
     {
         if (!m_separator || !m_equals)
-            return false;
+            return -1;
         for (qsizetype at = 0; at < m_size; ++at) {
             // The wide forms of "=" stand at 0xFE00 and above; without them, "=" is searched for at once.
             if (!m_wide && (at = m_text.indexOf(u'=', at)) < 0)
                 break;
             if (m_chars[at] != u'=' && (m_chars[at] < 0xFE00 || plainSeparator(m_chars[at]) != u'='))
                 continue;
+            if (!spend(1))
+                return at;
             const QStringView name = nameBefore(m_text, at);
-            if (!name.isEmpty() && isMaskedItemName(name))
-                return true;
+            if (!workLeft() || (!name.isEmpty() && isMaskedItemName(name)))
+                return name.isEmpty() ? at : name.utf16() - m_chars;
         }
-        return false;
+        return -1;
     }
 
 private:
-    bool handsOver(qsizetype at)
+    Q_ALWAYS_INLINE bool handsOver(qsizetype at)
     {
         const Span value = proseValueAt(m_text, at, &m_netrc);
         return value.end > value.start;
@@ -567,6 +608,8 @@ private:
         case u'-':
             if (at + 1 < size && chars[at + 1] == u'-' && privateKeyBodyStart(text, at) >= 0)
                 return true;
+            if (at > 1 && mayEndGluedKeyPrefix(chars[at - 1]) && gluedKeyStart(text, at) >= 0)
+                return true;
             if (const Span value = optionValueAt(text, at, &m_clientNamed); value.end > value.start)
                 return true;
             return false;
@@ -602,18 +645,19 @@ private:
     int m_netrc = -1;
     qsizetype m_jwtResume = 0;
     qsizetype m_addressReadTo = 0;
+    qsizetype m_place = -1;
     FirstLook m_families;
 };
 
-// The first look at the line as written. `fold` (when given) is told when the line has a folded reading that
-// differs.
-bool mayHoldSecretAsWritten(QStringView text, FoldLook* fold)
+// The first look at the line as written: whether a secret may start in it, and in `place` where the first place
+// that may start one stands. `fold` (when given) is told when the line has a folded reading that differs.
+template <bool kStopsWhereSpent> bool mayHoldSecretAsWritten(QStringView text, FoldLook* fold, qsizetype* place)
 {
     // One reading: the characters that start a URL, an escape, a JSON or XML name or a path, the words that
     // start a credential or a key, the names before "=" and ":", and the marks of prose and command lines that
     // hand a credential over, each read by the reader that the masking itself uses.
     const FirstLookTables& tables = firstLookTables();
-    WrittenLook look(text, fold, tables);
+    WrittenLook<kStopsWhereSpent> look(text, fold, tables);
     const char16_t* chars = text.utf16();
     const qsizetype size = text.size();
     unsigned char read = kReadStartingWord; // the kinds read at the next character
@@ -635,12 +679,88 @@ bool mayHoldSecretAsWritten(QStringView text, FoldLook* fold)
     };
     // The last character apart: every other has one after it.
     for (qsizetype at = 0; at + 1 < size; ++at) {
-        if (readsAt(at, chars[at + 1]))
+        if (readsAt(at, chars[at + 1])) {
+            *place = look.place();
             return true;
+        }
     }
-    if (size > 0 && readsAt(size - 1, 0))
+    if (size > 0 && readsAt(size - 1, 0)) {
+        *place = look.place();
         return true;
-    return look.holdsMaskedItem();
+    }
+    *place = look.maskedItemAt();
+    return *place >= 0;
+}
+
+// Where the first look finds the first place that may start a secret, in the line as written or folded: -1 when
+// none does. Where the work of the line is spent before, the place where the look stopped.
+template <bool kStopsWhereSpent> Q_ALWAYS_INLINE qsizetype lookForFirstPlace(QStringView text)
+{
+    FoldLook fold;
+    fold.text = text;
+    qsizetype written = -1;
+    if (!mayHoldSecretAsWritten<kStopsWhereSpent>(text, &fold, &written) && !fold.mayFold)
+        return -1;
+    if (!fold.mayFold)
+        return written;
+    // The folded line is the line as written up to its first folding character.
+    if (written >= 0 && written < fold.foldsAt)
+        return written;
+    // A character folds into at most three; a short line's are kept on the stack.
+    QVarLengthArray<char16_t, 1024> buffer(text.size() * 3);
+    const qsizetype size = foldInto(text, buffer.data());
+    qsizetype folded = -1;
+    mayHoldSecretAsWritten<kStopsWhereSpent>(QStringView(buffer.data(), size), nullptr, &folded);
+    if (written < 0 && folded < 0)
+        return -1;
+    return std::min(fold.foldsAt, folded >= 0 ? folded : fold.foldsAt);
+}
+
+// The look asks nothing of the work at each mark: where its readings spent the line's work, the same look again,
+// with the same work, stops at the mark where they spend it.
+Q_ALWAYS_INLINE qsizetype firstPlaceToRead(QStringView text)
+{
+    const qint64 left = tWorkLeft;
+    const qsizetype place = lookForFirstPlace<false>(text);
+    if (Q_LIKELY(workLeft()))
+        return place;
+    tWorkLeft = left;
+    return lookForFirstPlace<true>(text);
+}
+
+// A line whose reading ran out of work: as written up to the word that holds the first place that may start a
+// secret, and masked from there to its end. A reader reads back from its mark no further than that word
+// (a numbered key's digits, an address's user).
+QString maskedFrom(const QString& text, qsizetype place)
+{
+    qsizetype kept = std::clamp<qsizetype>(place, 0, text.size());
+    while (kept > 0 && text[kept - 1].unicode() > 0x20)
+        --kept;
+    return text.left(kept) + kRedacted;
+}
+
+// What a line whose reading spent its work is written as: the first look's place, by work of its own.
+QString maskedAsSpent(const QString& text)
+{
+    const LineWork work(text.size());
+    const qsizetype place = firstPlaceToRead(text);
+    return place < 0 ? text : maskedFrom(text, place);
+}
+
+// The rounds of the masking: a mask can remove what ended another secret's reach (the "/" that ended an
+// authority), so the line is read again until a reading changes nothing, and one call masks all that a second
+// would. The rounds stop once the line's work is spent.
+QString maskRounds(const QString& text)
+{
+    QString current = text;
+    Readings readings;
+    for (int round = 0; round < kMaskRounds && workLeft(); ++round) {
+        QString next = maskOnce(current, 0, readings);
+        if (next == current)
+            return current;
+        current = std::move(next);
+    }
+    return workLeft() ? kRedacted : current;
 }
 
 } // namespace
@@ -656,36 +776,39 @@ QUrl sanitizeUrlForLog(const QUrl& url)
 
 bool mayHoldSecret(QStringView text)
 {
-    Masking::FoldLook fold;
-    fold.text = text;
-    if (Masking::mayHoldSecretAsWritten(text, &fold))
-        return true;
-    if (!fold.mayFold)
-        return false;
-    // A character folds into at most three; a short line's are kept on the stack.
-    QVarLengthArray<char16_t, 1024> buffer(text.size() * 3);
-    const qsizetype size = Masking::foldInto(text, buffer.data());
-    return Masking::mayHoldSecretAsWritten(QStringView(buffer.data(), size), nullptr);
+    const Masking::LineWork work(text.size());
+    return Masking::firstPlaceToRead(text) >= 0;
 }
 
 QString maskSecrets(const QString& text)
 {
-    // A mask can remove what ended another secret's reach (the "/" that ended an authority): the line
-    // is read again until a reading changes nothing, so that one call masks all that a second would.
-    QString current = text;
-    Masking::Readings readings;
-    for (int round = 0; round < Masking::kMaskRounds; ++round) {
-        QString next = Masking::maskOnce(current, 0, readings);
-        if (next == current)
-            return current;
-        current = std::move(next);
+    {
+        const Masking::LineWork work(text.size(), true);
+        QString masked = Masking::maskRounds(text);
+        if (!work.spent())
+            return masked;
     }
-    return Masking::kRedacted;
+    return Masking::maskedAsSpent(text);
+}
+
+QString maskWhenWorkSpent(const QString& text)
+{
+    return Masking::maskedAsSpent(text);
+}
+
+MaskingWork lastMaskingWork()
+{
+    return { Masking::tLastUsed, Masking::tLastBudget };
 }
 
 QString sanitizeTextForLog(const QString& text)
 {
-    return mayHoldSecret(text) ? maskSecrets(text) : text;
+    const Masking::LineWork work(text.size(), true);
+    const qsizetype place = Masking::firstPlaceToRead(text);
+    if (place < 0)
+        return text;
+    QString masked = Masking::maskRounds(text);
+    return work.spent() ? Masking::maskedFrom(text, place) : masked;
 }
 
 } // namespace Utils

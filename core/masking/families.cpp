@@ -100,7 +100,7 @@ QList<Found> secrets(QStringView text)
     FirstLook look;
     SqlSpaceEnds sqlRuns;
     const qsizetype size = text.size();
-    for (qsizetype at = 0; at < size; ++at) {
+    for (qsizetype at = 0; at < size && spend(1); ++at) {
         const char16_t c = text[at].unicode();
         if (!isMark(c))
             continue;
@@ -112,7 +112,8 @@ QList<Found> secrets(QStringView text)
         Found secret = familyAt(text, at, look, nullptr, &sqlRuns);
         // SQL's rows may each find a password from one keyword ("IDENTIFIED BY <v> REPLACE <old>").
         const qsizetype mark = at;
-        for (size_t row = 1; secret.end > secret.start; secret = sqlPasswordAt(text, mark, &row, look, &sqlRuns)) {
+        for (size_t row = 1; secret.end > secret.start && spend(1);
+             secret = sqlPasswordAt(text, mark, &row, look, &sqlRuns)) {
             found.append(secret);
             at = std::max(at, secret.end - 1);
         }

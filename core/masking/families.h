@@ -49,7 +49,9 @@ Q_ALWAYS_INLINE bool mayStartAt(QStringView text, qsizetype at, FirstLook& look)
         constexpr char16_t kFirst = u'"';
         constexpr quint64 kMarks = 1ull << (u'"' - kFirst) | 1ull << (u'\'' - kFirst) | 1ull << (u',' - kFirst)
             | 1ull << (u'[' - kFirst) | 1ull << (u'`' - kFirst);
-        if (before > 0x20 && (before - kFirst > u'`' - kFirst || !(kMarks >> (before - kFirst) & 1)))
+        // Unsigned: a character below '"' ("!" of "<!--") is far out of the table, not a shift by a negative count.
+        const unsigned mark = unsigned(before) - kFirst;
+        if (before > 0x20 && (mark > unsigned(u'`' - kFirst) || !(kMarks >> mark & 1)))
             return false;
     } else if (c == u'(' || c == u'[') {
         // A tuple's first item is a string: its quote, after blanks or a prefix's letters.

@@ -239,6 +239,8 @@ int unitEscapeAt(QStringView text, qsizetype from, qsizetype* end)
         return code;
     }
     switch (letter) {
+    // The escape character as shells and terminals' own texts write it ("\e[31m").
+    case u'e': *end = p + 1; return 0x1B;
     case u't': *end = p + 1; return u'\t';
     case u'n': *end = p + 1; return u'\n';
     case u'r': *end = p + 1; return u'\r';
@@ -423,7 +425,7 @@ bool separatorFollows(QStringView text, qsizetype from, BreakRun& run)
         return run.separator;
     run.from = from;
     run.separator = false;
-    while (from < text.size()) {
+    while (from < text.size() && spend(1)) {
         char16_t n = plainSeparator(text[from].unicode());
         qsizetype length = 1;
         if (n == u'\\' || n == u'&') {
@@ -463,15 +465,24 @@ char16_t escapedAsciiFold(QStringView text, qsizetype at, UChar32 code, qsizetyp
 
 // Where a terminal's control sequence ends whose escape character ends at `from`: "[", parameters of digits
 // and ";" (or a private "?"), and a letter; -1 when none stands there.
+qsizetype controlParametersEnd(QStringView text, qsizetype from);
+
 qsizetype controlSequenceEnd(QStringView text, qsizetype from)
 {
     if (from >= text.size() || text[from] != QLatin1Char('['))
         return -1;
-    qsizetype p = from + 1;
+    return controlParametersEnd(text, from + 1);
+}
+
+// Where a control sequence's parameters from `from` and its final letter end; -1 when none stands there.
+qsizetype controlParametersEnd(QStringView text, qsizetype from)
+{
+    qsizetype p = from;
     if (p < text.size() && text[p] == QLatin1Char('?'))
         ++p;
-    while (p < text.size()
-        && ((text[p] >= QLatin1Char('0') && text[p] <= QLatin1Char('9')) || text[p] == QLatin1Char(';')))
+    while ((p < text.size()
+               && ((text[p] >= QLatin1Char('0') && text[p] <= QLatin1Char('9')) || text[p] == QLatin1Char(';')))
+        && spend(1))
         ++p;
     return p < text.size() && isAsciiLetter(text[p].unicode()) ? p + 1 : -1;
 }
@@ -562,6 +573,18 @@ bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizety
             return false;
         out[0] = u' ';
         *count = 1;
+        return true;
+    }
+    // The sequence opened by the escape character in caret notation ("^[[31m"), or by the one C1 control that
+    // stands for ESC and "[" (U+009B), is no character of the line's words either.
+    if ((!escaped && c == u'^') || c == 0x9B) {
+        const qsizetype end = c == 0x9B                                ? controlParametersEnd(text, at + 1)
+            : at + 1 < text.size() && text[at + 1] == QLatin1Char('[') ? controlSequenceEnd(text, at + 2)
+                                                                       : -1;
+        if (end < 0)
+            return false;
+        *count = 0;
+        *length = end - at;
         return true;
     }
     if (!escaped && c < 0x80)

@@ -21,7 +21,8 @@ struct BreakRun
 // Whether foldAt may read the character otherwise than as itself: most of a line's characters are not.
 inline bool mayFoldCharacter(char16_t c)
 {
-    return c >= 0x80 || c == u'&' || c == u'\n' || c == u'\r' || c == u'\\' || c == u'%' || c == u'"' || c == 0x1B;
+    return c >= 0x80 || c == u'&' || c == u'\n' || c == u'\r' || c == u'\\' || c == u'%' || c == u'"' || c == 0x1B
+        || c == u'^';
 }
 
 // Whether a plain double quote at `at` may read otherwise than as itself: only as the first of a doubled pair

@@ -44,9 +44,10 @@ qsizetype authorizationValueStart(QStringView text, qsizetype nameEnd)
 {
     const qsizetype size = text.size();
     qsizetype after = nameEnd;
-    while (after < size
-        && (text[after] == QLatin1Char('"') || text[after] == QLatin1Char('\\') || text[after] == QLatin1Char('\'')
-            || isBlank(text[after].unicode())))
+    while ((after < size
+               && (text[after] == QLatin1Char('"') || text[after] == QLatin1Char('\\')
+                   || text[after] == QLatin1Char('\'') || isBlank(text[after].unicode())))
+        && spend(1))
         ++after;
     if (after >= size)
         return -1;
@@ -71,36 +72,41 @@ qsizetype digestResponse(QStringView text, qsizetype at, QList<Span>& spans)
 {
     const qsizetype size = text.size();
     for (;;) {
-        while (at < size && (isBlank(text[at].unicode()) || text[at] == QLatin1Char(',')))
+        if (!spend(1))
+            return at;
+        while ((at < size && (isBlank(text[at].unicode()) || text[at] == QLatin1Char(','))) && spend(1))
             ++at;
         const qsizetype nameStart = at;
-        while (at < size
-            && (isAsciiLetter(text[at].unicode()) || text[at] == QLatin1Char('-') || text[at] == QLatin1Char('_')))
+        while (
+            (at < size
+                && (isAsciiLetter(text[at].unicode()) || text[at] == QLatin1Char('-') || text[at] == QLatin1Char('_')))
+            && spend(1))
             ++at;
         const QStringView name = text.mid(nameStart, at - nameStart);
-        while (at < size && isBlank(text[at].unicode()))
+        while (at < size && isBlank(text[at].unicode()) && spend(1))
             ++at;
         if (name.isEmpty() || at >= size || plainSeparator(text[at].unicode()) != u'=')
             return nameStart;
         ++at;
-        while (at < size && isBlank(text[at].unicode()))
+        while (at < size && isBlank(text[at].unicode()) && spend(1))
             ++at;
         qsizetype valueStart = at;
         qsizetype valueEnd = at;
         // A quoted value, its quotes plain or escaped once (a header quoted in JSON).
         qsizetype quote = at;
-        while (quote < size && text[quote] == QLatin1Char('\\'))
+        while (quote < size && text[quote] == QLatin1Char('\\') && spend(1))
             ++quote;
         if (quote < size && text[quote] == QLatin1Char('"')) {
             valueStart = quote + 1;
             valueEnd = valueStart;
-            while (valueEnd < size && text[valueEnd] != QLatin1Char('"') && text[valueEnd] != QLatin1Char('\n'))
+            while (valueEnd < size && text[valueEnd] != QLatin1Char('"') && text[valueEnd] != QLatin1Char('\n')
+                && spend(1))
                 ++valueEnd;
             at = valueEnd < size && text[valueEnd] == QLatin1Char('"') ? valueEnd + 1 : valueEnd;
-            while (valueEnd > valueStart && text[valueEnd - 1] == QLatin1Char('\\'))
+            while (valueEnd > valueStart && text[valueEnd - 1] == QLatin1Char('\\') && spend(1))
                 --valueEnd;
         } else {
-            while (valueEnd < size && isCredentialCharacter(text[valueEnd].unicode()))
+            while (valueEnd < size && isCredentialCharacter(text[valueEnd].unicode()) && spend(1))
                 ++valueEnd;
             at = valueEnd;
         }
@@ -114,8 +120,10 @@ qsizetype digestResponse(QStringView text, qsizetype at, QList<Span>& spans)
 bool startsChallengeParameter(QStringView text, qsizetype at)
 {
     qsizetype end = at;
-    while (end < text.size()
-        && (isAsciiLetter(text[end].unicode()) || text[end] == QLatin1Char('_') || text[end] == QLatin1Char('-')))
+    while (
+        (end < text.size()
+            && (isAsciiLetter(text[end].unicode()) || text[end] == QLatin1Char('_') || text[end] == QLatin1Char('-')))
+        && spend(1))
         ++end;
     if (end == at || end + 1 >= text.size() || text[end] != QLatin1Char('='))
         return false;
@@ -133,27 +141,27 @@ QList<Span> authorizationSpans(const QString& text)
     const auto credentialAfter = [&](qsizetype at, bool item = false) {
         qsizetype end = at;
         while (end < size && isCredentialCharacter(text[end].unicode())
-            && !(item && isItemSeparator(text[end].unicode())) && !escapedBlankAt(text, end))
+            && !(item && isItemSeparator(text[end].unicode())) && !escapedBlankAt(text, end) && spend(1))
             ++end;
         // The escapes of a closing quote stay ("<v>\\\"").
         qsizetype credentialEnd = end;
-        while (credentialEnd > at && text[credentialEnd - 1] == QLatin1Char('\\'))
+        while (credentialEnd > at && text[credentialEnd - 1] == QLatin1Char('\\') && spend(1))
             --credentialEnd;
         if (credentialEnd > at)
             spans.append({ at, credentialEnd });
         return end;
     };
     const QLatin1String bearer("bearer");
-    for (qsizetype at = indexOfCaseless(text, bearer); at >= 0; at = indexOfCaseless(text, bearer, at)) {
+    for (qsizetype at = indexOfCaseless(text, bearer); at >= 0 && spend(1); at = indexOfCaseless(text, bearer, at)) {
         const bool word = at == 0 || !text[at - 1].isLetterOrNumber();
         qsizetype after = at + bearer.size();
         const qsizetype blanks = after;
-        while (after < size && isBlank(text[after].unicode()))
+        while (after < size && isBlank(text[after].unicode()) && spend(1))
             ++after;
         at = word && after > blanks && !startsChallengeParameter(text, after) ? credentialAfter(after)
                                                                               : at + bearer.size();
     }
-    for (qsizetype at = indexOfCaseless(text, kAuthorization); at >= 0;
+    for (qsizetype at = indexOfCaseless(text, kAuthorization); at >= 0 && spend(1);
          at = indexOfCaseless(text, kAuthorization, at)) {
         qsizetype after = authorizationValueStart(text, at + kAuthorization.size());
         if (after < 0) {
@@ -161,18 +169,18 @@ QList<Span> authorizationSpans(const QString& text)
             continue;
         }
         const bool item = plainSeparator(text[after - 1].unicode()) == u'=';
-        while (after < size && wrapsHeaderValue(text[after].unicode()))
+        while (after < size && wrapsHeaderValue(text[after].unicode()) && spend(1))
             ++after;
         // The scheme's name ("Basic") stays.
         qsizetype scheme = after;
-        while (scheme < size && isAsciiLetter(text[scheme].unicode()))
+        while (scheme < size && isAsciiLetter(text[scheme].unicode()) && spend(1))
             ++scheme;
         if (scheme > after && scheme + 1 < size && isBlank(text[scheme].unicode())) {
             const bool digest
                 = QStringView(text).mid(after, scheme - after).compare(QLatin1String("digest"), Qt::CaseInsensitive)
                 == 0;
             after = scheme;
-            while (after < size && isBlank(text[after].unicode()))
+            while (after < size && isBlank(text[after].unicode()) && spend(1))
                 ++after;
             if (digest) {
                 at = std::max(digestResponse(text, after, spans), at + kAuthorization.size());

@@ -30,13 +30,13 @@ namespace {
 qsizetype freeTextValueEnd(QStringView text, qsizetype from, int depth, bool query)
 {
     const qsizetype size = text.size();
-    for (qsizetype at = from; at < size;) {
+    for (qsizetype at = from; at < size && spend(1);) {
         const char16_t c = text[at].unicode();
         if (c <= 0x20 || c == 0x7f)
             return at;
         if (endsFreeTextValue(c)) {
             qsizetype next = at;
-            while (next < size && text[next].unicode() > 0x20 && endsFreeTextValue(text[next].unicode()))
+            while (next < size && text[next].unicode() > 0x20 && endsFreeTextValue(text[next].unicode()) && spend(1))
                 ++next;
             if ((c == u'<' && at + 1 < size && text[at + 1] == QLatin1Char('/')) || closesWordAt(text, next))
                 return at;
@@ -70,13 +70,14 @@ Span bracketedValue(QStringView text, qsizetype at)
     bool elementStart = true; // a quote opens a string only where an element starts, not in "it's"
     qsizetype indentation = -1; // of the bracket's line, read at its first line break
     qsizetype p = at;
-    for (; p < size; ++p) {
+    for (; p < size && spend(1); ++p) {
         const char16_t c = text[p].unicode();
         if (const qsizetype lineBreak = (c == u'\n' || c == u'\\') ? lineBreakLength(text, p) : 0; lineBreak > 0) {
             qsizetype lineStart = p + lineBreak;
             qsizetype first = lineStart;
-            for (;;) {
-                while (first < size && (isBlank(text[first].unicode()) || text[first] == QLatin1Char('\r')))
+            for (; spend(1);) {
+                while (
+                    (first < size && (isBlank(text[first].unicode()) || text[first] == QLatin1Char('\r'))) && spend(1))
                     ++first;
                 const qsizetype next = first < size ? lineBreakLength(text, first) : 0;
                 if (next == 0)
@@ -90,7 +91,8 @@ Span bracketedValue(QStringView text, qsizetype at)
                 continue;
             }
             qsizetype end = p;
-            while (end > at + 1 && (isBlank(text[end - 1].unicode()) || text[end - 1] == QLatin1Char('\r')))
+            while (
+                (end > at + 1 && (isBlank(text[end - 1].unicode()) || text[end - 1] == QLatin1Char('\r'))) && spend(1))
                 --end;
             return { at + 1, end };
         }
@@ -107,7 +109,7 @@ Span bracketedValue(QStringView text, qsizetype at)
             // the string the bracket stands in: the record ends there.
             if (p == at + 1) {
                 qsizetype quote = p;
-                while (quote < size && text[quote] == QLatin1Char('\\'))
+                while (quote < size && text[quote] == QLatin1Char('\\') && spend(1))
                     ++quote;
                 if (quote + 1 < size && (text[quote] == QLatin1Char('"') || text[quote] == QLatin1Char('\''))
                     && (text[quote + 1] == QLatin1Char(',') || text[quote + 1] == QLatin1Char(':')
@@ -117,13 +119,13 @@ Span bracketedValue(QStringView text, qsizetype at)
             const Span quoted = quotedValue(text, p, false);
             if (quoted.end == p) {
                 // Backslashes that escape no quote: the run is passed over at once.
-                while (p + 1 < size && text[p + 1] == QLatin1Char('\\'))
+                while (p + 1 < size && text[p + 1] == QLatin1Char('\\') && spend(1))
                     ++p;
                 continue;
             }
             // On to the closing quote, past its escapes.
             p = quoted.end;
-            while (p < size && text[p] == QLatin1Char('\\'))
+            while (p < size && text[p] == QLatin1Char('\\') && spend(1))
                 ++p;
             if (p >= size)
                 break;
@@ -144,9 +146,10 @@ Span yamlBlockValue(QStringView text, qsizetype at)
     if (at >= size || (text[at] != QLatin1Char('|') && text[at] != QLatin1Char('>')))
         return { at, at };
     qsizetype p = at + 1;
-    while (p < size && p < at + 3 && (text[p] == QLatin1Char('-') || text[p] == QLatin1Char('+') || text[p].isDigit()))
+    while (
+        (p < size && p < at + 3 && (text[p] == QLatin1Char('-') || text[p] == QLatin1Char('+') || text[p].isDigit())))
         ++p;
-    while (p < size && (isBlank(text[p].unicode()) || text[p] == QLatin1Char('\r')))
+    while ((p < size && (isBlank(text[p].unicode()) || text[p] == QLatin1Char('\r'))) && spend(1))
         ++p;
     // A comment after the indicator, a blank before its "#" ("| # the vault's"), read as far as a name's line is.
     if (p < size && text[p] == QLatin1Char('#') && isBlank(text[p - 1].unicode())) {
@@ -160,25 +163,25 @@ Span yamlBlockValue(QStringView text, qsizetype at)
     while (lineStart > 0 && at - lineStart < 256 && text[lineStart - 1] != QLatin1Char('\n'))
         --lineStart;
     qsizetype indent = 0;
-    while (lineStart + indent < at && isBlank(text[lineStart + indent].unicode()))
+    while (lineStart + indent < at && isBlank(text[lineStart + indent].unicode()) && spend(1))
         ++indent;
     qsizetype start = -1;
     qsizetype end = p;
-    for (qsizetype line = p + 1; line <= size;) {
+    for (qsizetype line = p + 1; line <= size && spend(1);) {
         qsizetype first = line;
-        while (first < size && (isBlank(text[first].unicode()) || text[first] == QLatin1Char('\r')))
+        while ((first < size && (isBlank(text[first].unicode()) || text[first] == QLatin1Char('\r'))) && spend(1))
             ++first;
         const bool empty = first >= size || text[first] == QLatin1Char('\n');
         if (!empty && first - line <= indent)
             break;
         qsizetype lineEnd = first;
-        while (lineEnd < size && text[lineEnd] != QLatin1Char('\n'))
+        while (lineEnd < size && text[lineEnd] != QLatin1Char('\n') && spend(1))
             ++lineEnd;
         if (!empty) {
             if (start < 0)
                 start = first;
             end = lineEnd;
-            while (end > first && text[end - 1] == QLatin1Char('\r'))
+            while (end > first && text[end - 1] == QLatin1Char('\r') && spend(1))
                 --end;
         }
         if (lineEnd >= size)
@@ -218,9 +221,11 @@ Span callValue(QStringView text, qsizetype at)
     if (at >= size || !(isAsciiLetter(text[at].unicode()) || text[at] == QLatin1Char('_')))
         return { at, at };
     qsizetype open = at;
-    while (open < size
-        && (isAsciiLetter(text[open].unicode()) || (text[open] >= QLatin1Char('0') && text[open] <= QLatin1Char('9'))
-            || text[open] == QLatin1Char('_') || text[open] == QLatin1Char('.')))
+    while ((open < size
+               && (isAsciiLetter(text[open].unicode())
+                   || (text[open] >= QLatin1Char('0') && text[open] <= QLatin1Char('9'))
+                   || text[open] == QLatin1Char('_') || text[open] == QLatin1Char('.')))
+        && spend(1))
         ++open;
     if (open >= size || text[open] != QLatin1Char('('))
         return { at, at };
@@ -240,7 +245,7 @@ bool appendObjectMembers(QStringView text, Span inside, QList<Span>& spans)
         || text[inside.end] != QLatin1Char('}'))
         return false;
     const auto skip = [&](qsizetype at) {
-        while (at < inside.end && text[at].unicode() <= 0x20)
+        while (at < inside.end && text[at].unicode() <= 0x20 && spend(1))
             ++at;
         return at;
     };
@@ -251,7 +256,7 @@ bool appendObjectMembers(QStringView text, Span inside, QList<Span>& spans)
     const auto string = [&](qsizetype at, qsizetype* after) -> Span {
         const Span quoted = quotedValue(object, at, false);
         qsizetype close = quoted.end;
-        while (close < inside.end && text[close] == QLatin1Char('\\'))
+        while (close < inside.end && text[close] == QLatin1Char('\\') && spend(1))
             ++close;
         if (quoted.start == at || close >= inside.end || text[close] != text[quoted.start - 1])
             return { at, at };
@@ -263,11 +268,11 @@ bool appendObjectMembers(QStringView text, Span inside, QList<Span>& spans)
         if (value.end > value.start)
             found.append(value);
     };
-    for (qsizetype at = skip(inside.start); at < inside.end;) {
+    for (qsizetype at = skip(inside.start); at < inside.end && spend(1);) {
         qsizetype after = at;
         Span name = string(at, &after);
         if (name.start == at) {
-            while (after < inside.end && isNameCharacter(text[after].unicode()))
+            while (after < inside.end && isNameCharacter(text[after].unicode()) && spend(1))
                 ++after;
             name = { at, after };
         }
@@ -287,10 +292,10 @@ bool appendObjectMembers(QStringView text, Span inside, QList<Span>& spans)
             add(bracketed);
             next = bracketed.end + 1;
         } else {
-            while (next < inside.end && text[next] != QLatin1Char(','))
+            while (next < inside.end && text[next] != QLatin1Char(',') && spend(1))
                 ++next;
             qsizetype end = next;
-            while (end > valueAt && text[end - 1].unicode() <= 0x20)
+            while (end > valueAt && text[end - 1].unicode() <= 0x20 && spend(1))
                 --end;
             if (holds)
                 add({ valueAt, end });
@@ -323,7 +328,7 @@ public:
             known.from = from;
             known.end = freeTextValueEnd(m_text, from, depth, query);
             known.trimmed = known.end;
-            while (known.trimmed > from && endsSentence(m_text[known.trimmed - 1].unicode()))
+            while (known.trimmed > from && endsSentence(m_text[known.trimmed - 1].unicode()) && spend(1))
                 --known.trimmed;
         }
         return std::max(from, known.trimmed);
@@ -338,7 +343,7 @@ public:
     {
         const qsizetype size = m_text.size();
         qsizetype start = from;
-        while (start < size && m_text[start].unicode() <= 0x20)
+        while (start < size && m_text[start].unicode() <= 0x20 && spend(1))
             ++start;
         QStringView record = m_text;
         if (masked && stringQuote >= 0 && start < size && opensBracket(m_text[start].unicode()))
@@ -369,22 +374,22 @@ Span yamlProperties(QStringView text, qsizetype from)
 {
     const qsizetype size = text.size();
     qsizetype at = from;
-    while (at < size && isBlank(text[at].unicode()))
+    while (at < size && isBlank(text[at].unicode()) && spend(1))
         ++at;
     const qsizetype start = at;
     qsizetype end = start;
-    for (int property = 0; property < 2 && at < size && (text[at] == QLatin1Char('!') || text[at] == QLatin1Char('&'));
-         ++property) {
+    for (int property = 0;
+         (property < 2 && at < size && (text[at] == QLatin1Char('!') || text[at] == QLatin1Char('&'))); ++property) {
         const bool anchor = text[at] == QLatin1Char('&');
         qsizetype p = at + 1;
-        while (p < size && p - at < 64 && text[p].unicode() > 0x20 && (!anchor || isTokenPartCharacter(text[p])))
+        while ((p < size && p - at < 64 && text[p].unicode() > 0x20 && (!anchor || isTokenPartCharacter(text[p]))))
             ++p;
         if (p == at + 1 || p >= size || (!isBlank(text[p].unicode()) && text[p] != QLatin1Char('\n')
             && text[p] != QLatin1Char('\r')))
             break;
         end = p;
         at = p;
-        while (at < size && isBlank(text[at].unicode()))
+        while (at < size && isBlank(text[at].unicode()) && spend(1))
             ++at;
     }
     return end > start ? Span { start, end } : Span { from, from };
@@ -399,11 +404,11 @@ bool yamlMemberAt(QStringView text, qsizetype at, Span* name, qsizetype* value)
     qsizetype start = at;
     if (start + 1 < size && text[start] == QLatin1Char('-') && isBlank(text[start + 1].unicode())) {
         start += 2;
-        while (start < size && isBlank(text[start].unicode()))
+        while (start < size && isBlank(text[start].unicode()) && spend(1))
             ++start;
     }
     qsizetype end = start;
-    while (end < size && isNameCharacter(text[end].unicode()))
+    while (end < size && isNameCharacter(text[end].unicode()) && spend(1))
         ++end;
     if (end == start || end >= size || text[end] != QLatin1Char(':')
         || (end + 1 < size && !isBlank(text[end + 1].unicode()) && text[end + 1] != QLatin1Char('\n')
@@ -411,7 +416,7 @@ bool yamlMemberAt(QStringView text, qsizetype at, Span* name, qsizetype* value)
         return false;
     *name = { start, end };
     *value = end + 1;
-    while (*value < size && (isBlank(text[*value].unicode()) || text[*value] == QLatin1Char('\r')))
+    while ((*value < size && (isBlank(text[*value].unicode()) || text[*value] == QLatin1Char('\r'))) && spend(1))
         ++*value;
     return true;
 }
@@ -424,12 +429,12 @@ bool yamlMemberAt(QStringView text, qsizetype at, Span* name, qsizetype* value)
 qsizetype appendMappingValues(QStringView text, qsizetype indentation, qsizetype from, QList<Span>& spans)
 {
     const qsizetype size = text.size();
-    for (qsizetype line = from; line < size;) {
+    for (qsizetype line = from; line < size && spend(1);) {
         qsizetype first = line;
-        while (first < size && isBlank(text[first].unicode()))
+        while (first < size && isBlank(text[first].unicode()) && spend(1))
             ++first;
         qsizetype lineEnd = first;
-        while (lineEnd < size && text[lineEnd] != QLatin1Char('\n'))
+        while (lineEnd < size && text[lineEnd] != QLatin1Char('\n') && spend(1))
             ++lineEnd;
         const bool empty = first == lineEnd || (text[first] == QLatin1Char('\r') && first + 1 == lineEnd);
         // A list's items may stand at their name's own indentation ("imagePullSecrets:" over "- name: x").
@@ -442,7 +447,7 @@ qsizetype appendMappingValues(QStringView text, qsizetype indentation, qsizetype
             Span found = quotedValue(text, value, false);
             if (found.end == value) {
                 found = { value, lineEnd };
-                while (found.end > found.start && text[found.end - 1].unicode() <= 0x20)
+                while (found.end > found.start && text[found.end - 1].unicode() <= 0x20 && spend(1))
                     --found.end;
             }
             if (found.end > found.start)
@@ -458,7 +463,7 @@ qsizetype appendMappingValues(QStringView text, qsizetype indentation, qsizetype
 qsizetype valueLineStart(QStringView text, qsizetype from, qsizetype at)
 {
     qsizetype line = -1;
-    for (qsizetype p = at; p > from;) {
+    for (qsizetype p = at; p > from && spend(1);) {
         const char16_t c = text[p - 1].unicode();
         if (isBlank(c) || c == u'\r') {
             --p;
@@ -478,7 +483,7 @@ qsizetype valueLineStart(QStringView text, qsizetype from, qsizetype at)
 // Where the line that `at` stands on ends: at its line break, written or escaped, or the text's end.
 qsizetype lineEndFrom(QStringView text, qsizetype at)
 {
-    while (at < text.size() && text[at] != QLatin1Char('\r') && lineBreakLength(text, at) == 0)
+    while (at < text.size() && text[at] != QLatin1Char('\r') && lineBreakLength(text, at) == 0 && spend(1))
         ++at;
     return at;
 }
@@ -488,7 +493,7 @@ bool holdsWords(QStringView text, qsizetype at)
 {
     const qsizetype end = lineEndFrom(text, at);
     bool blank = false;
-    for (; at < end; ++at) {
+    for (; at < end && spend(1); ++at) {
         const bool isBlankHere = isBlank(text[at].unicode());
         if (blank && !isBlankHere)
             return true;
@@ -499,7 +504,7 @@ bool holdsWords(QStringView text, qsizetype at)
 
 qsizetype skipBlanksFrom(QStringView text, qsizetype at)
 {
-    while (at < text.size() && isBlank(text[at].unicode()))
+    while (at < text.size() && isBlank(text[at].unicode()) && spend(1))
         ++at;
     return at;
 }
@@ -517,7 +522,7 @@ qsizetype appendListItems(QStringView text, qsizetype indentation, qsizetype fro
 {
     const qsizetype size = text.size();
     qsizetype at = from;
-    while (isListItemAt(text, at)) {
+    while (isListItemAt(text, at) && spend(1)) {
         const qsizetype start = skipBlanksFrom(text, at + 2);
         qsizetype end = lineEndFrom(text, start);
         Span member;
@@ -526,7 +531,7 @@ qsizetype appendListItems(QStringView text, qsizetype indentation, qsizetype fro
             Span item = quotedValue(text, start, false);
             if (item.end == start) {
                 item = { start, end };
-                while (item.end > item.start && isBlank(text[item.end - 1].unicode()))
+                while (item.end > item.start && isBlank(text[item.end - 1].unicode()) && spend(1))
                     --item.end;
             }
             if (item.end > item.start)
@@ -534,7 +539,7 @@ qsizetype appendListItems(QStringView text, qsizetype indentation, qsizetype fro
         }
         // The next item: on the next line that is not blank, at the name's indentation or deeper.
         qsizetype line = end;
-        for (;;) {
+        for (; spend(1);) {
             if (line < size && text[line] == QLatin1Char('\r'))
                 ++line;
             const qsizetype lineBreak = line < size ? lineBreakLength(text, line) : 0;
@@ -560,11 +565,11 @@ qsizetype appendListItems(QStringView text, qsizetype indentation, qsizetype fro
 qsizetype remarkStartBefore(QStringView text, qsizetype at)
 {
     qsizetype close = at;
-    while (close > 0 && isBlank(text[close - 1].unicode()))
+    while (close > 0 && isBlank(text[close - 1].unicode()) && spend(1))
         --close;
     if (close == 0 || text[close - 1] != QLatin1Char(')'))
         return at;
-    for (qsizetype open = close - 1; open > 0; --open) {
+    for (qsizetype open = close - 1; open > 0 && spend(1); --open) {
         const char16_t c = text[open - 1].unicode();
         if (c == u'(')
             return open > 1 && isBlank(text[open - 2].unicode()) ? open - 1 : at;
@@ -601,7 +606,7 @@ qsizetype jsonLiteralEnd(QStringView text, Span value)
     }
     if (end == value.start) {
         const auto digits = [&](qsizetype at) {
-            while (at < value.end && isDigit(text[at]))
+            while (at < value.end && isDigit(text[at]) && spend(1))
                 ++at;
             return at;
         };
@@ -619,7 +624,7 @@ qsizetype jsonLiteralEnd(QStringView text, Span value)
     }
     // The object's punctuation: its closing bracket, or a comma before the next member's quoted name.
     const auto skip = [&](qsizetype at, char16_t c) {
-        while (at < text.size() && text[at].unicode() == c)
+        while (at < text.size() && text[at].unicode() == c && spend(1))
             ++at;
         return at;
     };
@@ -647,7 +652,7 @@ public:
 
     bool before(qsizetype at)
     {
-        for (; m_read < at; ++m_read) {
+        for (; m_read < at && spend(1); ++m_read) {
             const char16_t c = m_text[m_read].unicode();
             if (c <= 0x20)
                 m_address = false;
@@ -677,7 +682,7 @@ QList<Span> textItemSpans(const QString& text)
     qsizetype floor = 0; // no name starts before it: each text is read once
     qsizetype mappingEnd = 0; // where the last mapping read as a credential's value ends
     const char16_t* chars = QStringView(text).utf16();
-    for (qsizetype at = 0; at < size;) {
+    for (qsizetype at = 0; at < size && spend(1);) {
         // Most characters are none of the separators, plain, escaped or wide ("\uFF1A" and the like).
         if (const char16_t raw = chars[at]; raw != u'%' && raw != u'=' && raw != u':' && raw < 0xFE00) {
             ++at;
@@ -699,7 +704,7 @@ QList<Span> textItemSpans(const QString& text)
         const qsizetype beforeSeparator = colon ? std::max(floor, remarkStart(text, at)) : at;
         qsizetype nameEnd = beforeSeparator;
         // "access_token = x", "'password': x"
-        while (nameEnd > floor && isBlank(text[nameEnd - 1].unicode()))
+        while (nameEnd > floor && isBlank(text[nameEnd - 1].unicode()) && spend(1))
             --nameEnd;
         const bool quotedName = nameOnly && nameEnd > floor
             && (text[nameEnd - 1] == QLatin1Char('\'') || text[nameEnd - 1] == QLatin1Char('"'));
@@ -708,10 +713,10 @@ QList<Span> textItemSpans(const QString& text)
         if (nameEnd < at && s.depth != 0)
             nameEnd = at;
         qsizetype nameStart = nameEnd;
-        while (nameStart > floor && isRawNameCharacter(text[nameStart - 1].unicode()))
+        while (nameStart > floor && isRawNameCharacter(text[nameStart - 1].unicode()) && spend(1))
             --nameStart;
         char16_t before = nameStart > 0 ? text[nameStart - 1].unicode() : 0;
-        for (qsizetype p = nameStart; p < nameEnd;) {
+        for (qsizetype p = nameStart; p < nameEnd && spend(1);) {
             const Spelled n = spelledAt(text, p);
             p += n.length;
             if (!isNameCharacter(n.c)) {
@@ -747,7 +752,7 @@ QList<Span> textItemSpans(const QString& text)
             value.start = properties.start;
         // An item of a path segment ("/p/token%3D<v>/next?n=1") ends with its segment, as a logged URL reads it.
         if (!nameOnly && before == u'/') {
-            for (qsizetype end = value.start; end < value.end; ++end) {
+            for (qsizetype end = value.start; end < value.end && spend(1); ++end) {
                 if (text[end] == QLatin1Char('/') || text[end] == QLatin1Char('?')) {
                     value.end = end;
                     break;
@@ -759,7 +764,7 @@ QList<Span> textItemSpans(const QString& text)
         // A mapping on the lines after a credential's name is its value, read member by member, once.
         if (colon && named && properties.end == properties.start && value.end > value.start) {
             qsizetype line = value.start;
-            while (line > next && text[line - 1] != QLatin1Char('\n'))
+            while (line > next && text[line - 1] != QLatin1Char('\n') && spend(1))
                 --line;
             Span member;
             qsizetype memberValue = 0;
@@ -787,7 +792,7 @@ QList<Span> textItemSpans(const QString& text)
                     && !opensBracket(text[value.start].unicode())) {
                     // A plain scalar is the whole line, blanks and all.
                     value.end = lineEndFrom(text, value.start);
-                    while (value.end > value.start && isBlank(text[value.end - 1].unicode()))
+                    while (value.end > value.start && isBlank(text[value.end - 1].unicode()) && spend(1))
                         --value.end;
                 }
             }
@@ -810,12 +815,13 @@ QList<Span> jsonMemberSpans(const QString& text)
     QList<Span> spans;
     const qsizetype size = text.size();
     const auto skipBlanks = [&](qsizetype at) {
-        while (at < size
-            && (isBlank(text[at].unicode()) || text[at] == QLatin1Char('\n') || text[at] == QLatin1Char('\r')))
+        while ((at < size
+                   && (isBlank(text[at].unicode()) || text[at] == QLatin1Char('\n') || text[at] == QLatin1Char('\r')))
+            && spend(1))
             ++at;
         return at;
     };
-    for (qsizetype open = text.indexOf(u'"'); open >= 0;) {
+    for (qsizetype open = text.indexOf(u'"'); open >= 0 && spend(1);) {
         const qsizetype close = text.indexOf(u'"', open + 1);
         if (close < 0)
             break;
@@ -832,7 +838,7 @@ QList<Span> jsonMemberSpans(const QString& text)
         if (valueEnd <= valueStart) {
             start = valueEnd = valueStart;
             while (valueEnd < size && !endsFreeTextValue(text[valueEnd].unicode()) && text[valueEnd] != QLatin1Char(',')
-                && text[valueEnd] != QLatin1Char('}') && text[valueEnd] != QLatin1Char(']'))
+                && text[valueEnd] != QLatin1Char('}') && text[valueEnd] != QLatin1Char(']') && spend(1))
                 ++valueEnd;
         }
         if (valueEnd > start && !appendObjectMembers(text, { start, valueEnd }, spans))

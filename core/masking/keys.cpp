@@ -42,7 +42,7 @@ qsizetype privateKeyBodyStart(QStringView text, qsizetype at, KeyFile* kind)
     const QLatin1String privateLines("Private-Lines:");
     if (startsWithLatin1(text, at, privateLines, Qt::CaseSensitive)) {
         qsizetype body = at + privateLines.size();
-        while (body < text.size() && isBlank(text[body].unicode()))
+        while (body < text.size() && isBlank(text[body].unicode()) && spend(1))
             ++body;
         const qsizetype digits = body;
         while (body < text.size() && text[body].isDigit() && body - digits < 8)
@@ -65,7 +65,7 @@ qsizetype privateKeyBodyStart(QStringView text, qsizetype at, KeyFile* kind)
     if (close < 0 || !head.left(close).contains(QLatin1String("PRIVATE KEY"), Qt::CaseInsensitive))
         return -1;
     qsizetype body = label + close;
-    while (body < text.size() && text[body] == QLatin1Char('-'))
+    while (body < text.size() && text[body] == QLatin1Char('-') && spend(1))
         ++body;
     if (kind)
         *kind = KeyFile::Pem;
@@ -110,7 +110,7 @@ QList<Span> privateKeySpans(const QString& text)
     const qsizetype size = text.size();
     NextMarker pemEnd(text, { QLatin1String("-----END"), QLatin1String("---- END") });
     NextMarker puttyEnd(text, { QLatin1String("Private-MAC:"), QLatin1String("Private-Hash:") });
-    for (qsizetype at = 0; at < size; ++at) {
+    for (qsizetype at = 0; at < size && spend(1); ++at) {
         if (text[at] != QLatin1Char('-') && text[at] != QLatin1Char('P'))
             continue;
         KeyFile kind = KeyFile::None;
@@ -127,12 +127,13 @@ QList<Span> privateKeySpans(const QString& text)
                     && (text[p + 1] == QLatin1Char('n') || text[p + 1] == QLatin1Char('r')));
         };
         qsizetype start = body;
-        while (start < end && lineEndAt(start))
+        while (start < end && lineEndAt(start) && spend(1))
             start += text[start] == QLatin1Char('\\') ? 2 : 1;
-        while (end > start
-            && (text[end - 1].unicode() <= 0x20
-                || (end - 2 >= start && text[end - 2] == QLatin1Char('\\')
-                    && (text[end - 1] == QLatin1Char('n') || text[end - 1] == QLatin1Char('r')))))
+        while ((end > start
+                   && (text[end - 1].unicode() <= 0x20
+                       || (end - 2 >= start && text[end - 2] == QLatin1Char('\\')
+                           && (text[end - 1] == QLatin1Char('n') || text[end - 1] == QLatin1Char('r')))))
+            && spend(1))
             end -= text[end - 1].unicode() <= 0x20 ? 1 : 2;
         if (end > start)
             spans.append({ start, end });
@@ -149,6 +150,7 @@ qsizetype keyBodyEnd(KeyFormats::Body body, QStringView text, qsizetype from, qs
 {
     qsizetype end = from;
     for (;;) {
+        // Read once for each key: a key that falls short is given up after its format's fewest characters.
         while (end < limit && isKeyBodyCharacter(body, text[end].unicode()))
             ++end;
         if (end >= limit || text[end] != QLatin1Char('%'))
@@ -162,13 +164,29 @@ qsizetype keyBodyEnd(KeyFormats::Body body, QStringView text, qsizetype from, qs
 
 } // namespace
 
+namespace {
+
+// Whether a key of the format may stand glued to a word: its format has a mark that no word holds.
+constexpr bool standsAnywhere(const KeyFormats::Key& key)
+{
+    const std::string_view prefix(key.prefix);
+    return key.mark || (prefix.size() >= size_t(KeyFormats::kMarkPrefixLength) && prefix.find('-') != prefix.npos);
+}
+
+} // namespace
+
 qsizetype bareKeyEnd(QStringView text, qsizetype at)
 {
     const char16_t c = text[at].unicode();
     const qsizetype size = text.size();
-    if (!mayStartKeyAt(text, at) || (at > 0 && isAsciiLetter(text[at - 1].unicode())))
+    if (!mayStartKeyAt(text, at))
         return -1;
+    // After a letter, only a key whose format has a mark: a colour code written as text ("\e[31m"), a C1 control's
+    // parameters, an escape's digits ("\x5C"), a word ("ask-") before it.
+    const bool glued = at > 0 && isAsciiLetter(text[at - 1].unicode());
     for (const KeyFormats::Key* key : keysByFirstCharacter()[c]) {
+        if (glued && !standsAnywhere(*key))
+            continue;
         // Compared by hand: most words that start like a key part from it at their second character.
         qsizetype body = at + 1;
         const char* p = key->prefix + 1;
@@ -181,7 +199,39 @@ qsizetype bareKeyEnd(QStringView text, qsizetype at)
         const qsizetype end = keyBodyEnd(key->body, text, body, std::min(size, body + key->minimum));
         if (end - body < key->minimum)
             continue;
-        return keyBodyEnd(key->body, text, end, size);
+        const qsizetype whole = keyBodyEnd(key->body, text, end, size);
+        if (glued && key->mark && text.sliced(body, whole - body).indexOf(QLatin1String(key->mark)) < 0)
+            continue;
+        return whole;
+    }
+    return -1;
+}
+
+qsizetype gluedKeyStart(QStringView text, qsizetype dash)
+{
+    // The rows that stand anywhere, each with where the first "-" of its prefix stands.
+    struct Glued
+    {
+        const KeyFormats::Key* key;
+        qsizetype dash;
+    };
+    static const QList<Glued>& rows = *new QList<Glued>([] {
+        QList<Glued> made;
+        for (const KeyFormats::Key& key : KeyFormats::kKeys) {
+            const std::string_view prefix(key.prefix);
+            if (standsAnywhere(key) && prefix.find('-') != prefix.npos)
+                made.append({ &key, qsizetype(prefix.find('-')) });
+        }
+        return made;
+    }());
+    const char16_t* chars = text.utf16();
+    for (const Glued& row : rows) {
+        const qsizetype start = dash - row.dash;
+        if (start < 1 || chars[dash - 1] != char16_t(row.key->prefix[row.dash - 1]) || !isAsciiLetter(chars[start - 1])
+            || !startsWithLatin1(text, start, QLatin1String(row.key->prefix), Qt::CaseSensitive))
+            continue;
+        if (bareKeyEnd(text, start) >= 0)
+            return start;
     }
     return -1;
 }
@@ -191,7 +241,7 @@ QList<Span> bareKeySpans(const QString& text)
     QList<Span> spans;
     const auto& rows = keysByFirstCharacter();
     const qsizetype size = text.size();
-    for (qsizetype at = 0; at < size; ++at) {
+    for (qsizetype at = 0; at < size && spend(1); ++at) {
         const char16_t c = text[at].unicode();
         if (c >= 128 || rows[c].isEmpty())
             continue;
@@ -221,9 +271,10 @@ Span hookKeyAt(QStringView text, qsizetype at)
         if (!startsWithLatin1(text, at, marker, Qt::CaseInsensitive))
             continue;
         qsizetype hostStart = at;
-        while (hostStart > 0
-            && (isAsciiLetterOrDigit(text[hostStart - 1].unicode()) || text[hostStart - 1] == QLatin1Char('.')
-                || text[hostStart - 1] == QLatin1Char('-') || text[hostStart - 1] == QLatin1Char(':')))
+        while ((hostStart > 0
+                   && (isAsciiLetterOrDigit(text[hostStart - 1].unicode()) || text[hostStart - 1] == QLatin1Char('.')
+                       || text[hostStart - 1] == QLatin1Char('-') || text[hostStart - 1] == QLatin1Char(':')))
+            && spend(1))
             --hostStart;
         QStringView host = text.mid(hostStart, at - hostStart);
         if (const qsizetype port = host.indexOf(QLatin1Char(':')); port >= 0)
@@ -234,10 +285,11 @@ Span hookKeyAt(QStringView text, qsizetype at)
             continue;
         const qsizetype start = at + marker.size();
         qsizetype end = start;
-        while (end < size && !endsFreeTextValue(text[end].unicode()) && text[end] != QLatin1Char('?')
-            && text[end] != QLatin1Char('#') && (hook.whole || text[end] != QLatin1Char('/')))
+        while ((end < size && !endsFreeTextValue(text[end].unicode()) && text[end] != QLatin1Char('?')
+                   && text[end] != QLatin1Char('#') && (hook.whole || text[end] != QLatin1Char('/')))
+            && spend(1))
             ++end;
-        while (end > start && endsSentence(text[end - 1].unicode()))
+        while (end > start && endsSentence(text[end - 1].unicode()) && spend(1))
             --end;
         return { start, end };
     }
@@ -247,7 +299,7 @@ Span hookKeyAt(QStringView text, qsizetype at)
 QList<Span> hookKeySpans(const QString& text)
 {
     QList<Span> spans;
-    for (qsizetype at = text.indexOf(u'/'); at >= 0; at = text.indexOf(u'/', at + 1)) {
+    for (qsizetype at = text.indexOf(u'/'); at >= 0 && spend(1); at = text.indexOf(u'/', at + 1)) {
         const Span key = hookKeyAt(text, at);
         if (key.end > key.start) {
             spans.append(key);
@@ -268,13 +320,13 @@ Found numberedKeyAt(QStringView text, qsizetype at)
             continue;
         qsizetype digits = at;
         while (digits > 0 && at - digits <= key.most && text[digits - 1] >= QLatin1Char('0')
-            && text[digits - 1] <= QLatin1Char('9'))
+            && text[digits - 1] <= QLatin1Char('9') && spend(1))
             --digits;
         if (at - digits < key.fewest || at - digits > key.most || !startsWordAt(text, digits))
             continue;
         const qsizetype body = at + marker.size();
         qsizetype end = body;
-        while (end < size && isKeyBodyCharacter(key.body, text[end].unicode()))
+        while (end < size && isKeyBodyCharacter(key.body, text[end].unicode()) && spend(1))
             ++end;
         if (end - body >= key.minimum)
             return { digits, end };

@@ -48,9 +48,33 @@ inline bool mayStartKeyAt(QStringView text, qsizetype at)
 
 // Where a key of a published format that starts at `at` ends; -1 when none starts there. No letter stands
 // before a key, but a digit, "_" or "-" may: a key is glued to a name or a version ("GITHUB_TOKEN_ghp_<key>",
-// "v2ghp_<key>"), and its prefix with a full body behind it is no word's. A key that falls short is given up
-// after at most its format's fewest characters, so that a line of prefixes is read in linear time.
+// "v2ghp_<key>"), and its prefix with a full body behind it is no word's. A key whose format has a mark that no
+// word holds (a fixed mark inside its body, a long prefix) stands anywhere, after a letter too. A key that falls
+// short is given up after at most its format's fewest characters, so that a line of prefixes is read in linear
+// time.
 qsizetype bareKeyEnd(QStringView text, qsizetype at);
+
+// Where a key that stands after a letter starts, when the "-" at `dash` is the first of its prefix ("ask-<key>",
+// "\e[31msk-<key>"): the first look reads a word's letters for no key, and asks here at the dashes it reads.
+// -1 when none does.
+qsizetype gluedKeyStart(QStringView text, qsizetype dash);
+
+// Whether the character may stand right before the first "-" of a key that stands anywhere ("k" of "sk-"): the
+// first look passes most dashes at this one test.
+inline bool mayEndGluedKeyPrefix(char16_t c)
+{
+    static constexpr std::array<bool, 128> ends = [] {
+        std::array<bool, 128> table {};
+        for (const KeyFormats::Key& key : KeyFormats::kKeys) {
+            const std::string_view prefix(key.prefix);
+            const size_t dash = prefix.find('-');
+            if (dash != prefix.npos && dash > 0 && (key.mark || prefix.size() >= size_t(KeyFormats::kMarkPrefixLength)))
+                table[size_t(prefix[dash - 1]) & 127] = true;
+        }
+        return table;
+    }();
+    return c < 128 && ends[c];
+}
 
 // Keys of published formats are masked wherever they stand, whole.
 QList<Span> bareKeySpans(const QString& text);

@@ -23,6 +23,8 @@
 
 namespace Utils::Masking {
 
+// The loops over a name's letters charge no work: the reading that found the name charged its length.
+
 using CredentialWords::kLooseItemParts;
 using CredentialWords::kWordParts;
 using CredentialWords::PartPlace;
@@ -463,13 +465,13 @@ QString withoutJsonEscapes(QStringView name)
 {
     QString out;
     const qsizetype size = name.size();
-    for (qsizetype at = 0; at < size;) {
+    for (qsizetype at = 0; at < size && spend(1);) {
         if (name[at] != QLatin1Char('\\')) {
             out += name[at++];
             continue;
         }
         qsizetype p = at;
-        while (p < size && name[p] == QLatin1Char('\\'))
+        while (p < size && name[p] == QLatin1Char('\\') && spend(1))
             ++p;
         if (p + 5 <= size && name[p] == QLatin1Char('u') && isHexDigit(name[p + 1]) && isHexDigit(name[p + 2])
             && isHexDigit(name[p + 3]) && isHexDigit(name[p + 4])) {
@@ -502,12 +504,12 @@ QString decodedName(QStringView name)
 bool qualifiedByWordBefore(QStringView text, qsizetype nameStart, qsizetype nameEnd)
 {
     qsizetype previousEnd = nameStart;
-    while (previousEnd > 0 && isBlank(text[previousEnd - 1].unicode()))
+    while (previousEnd > 0 && isBlank(text[previousEnd - 1].unicode()) && spend(1))
         --previousEnd;
     if (previousEnd == nameStart)
         return false;
     qsizetype previous = previousEnd;
-    while (previous > 0 && isProseWordCharacter(text[previous - 1].unicode()))
+    while (previous > 0 && isProseWordCharacter(text[previous - 1].unicode()) && spend(1))
         --previous;
     return previous < previousEnd && isCredentialNameAsWritten(text.mid(previous, nameEnd - previous));
 }

@@ -73,9 +73,10 @@ qsizetype indexIn(QStringView value, char16_t c)
 QStringView nameEndingAt(QStringView text, qsizetype end)
 {
     qsizetype nameStart = end;
-    while (nameStart > 0 && end - nameStart < kNameChars
-        && (isWordCharacter(text[nameStart - 1].unicode()) || text[nameStart - 1] == QLatin1Char('-')
-            || text[nameStart - 1] == QLatin1Char('.')))
+    while ((nameStart > 0 && end - nameStart < kNameChars
+               && (isWordCharacter(text[nameStart - 1].unicode()) || text[nameStart - 1] == QLatin1Char('-')
+                   || text[nameStart - 1] == QLatin1Char('.')))
+        && spend(1))
         --nameStart;
     return text.sliced(nameStart, end - nameStart);
 }
@@ -105,9 +106,9 @@ bool isSid(QStringView value)
 bool isPlainWord(QStringView value)
 {
     qsizetype letters = 0;
-    for (QStringView rest = value; !rest.isEmpty();) {
+    for (QStringView rest = value; !rest.isEmpty() && spend(1);) {
         qsizetype end = 0;
-        while (end < rest.size() && rest[end].unicode() < 0x80 && rest[end].isLetter())
+        while (end < rest.size() && rest[end].unicode() < 0x80 && rest[end].isLetter() && spend(1))
             ++end;
         const QStringView word = rest.first(end);
         if (word.isEmpty() || word.size() > 15 || !(std::all_of(word.begin() + 1, word.end(), [](QChar c) {
@@ -133,9 +134,10 @@ QStringView nameBeforeValue(QStringView text, qsizetype start, char16_t* separat
 {
     const auto skipWrapping = [&](qsizetype at) {
         const qsizetype from = at;
-        while (at > 0 && from - at < 4
-            && (isQuote(text[at - 1].unicode()) || text[at - 1] == QLatin1Char('\\')
-                || isBlank(text[at - 1].unicode())))
+        while ((at > 0 && from - at < 4
+                   && (isQuote(text[at - 1].unicode()) || text[at - 1] == QLatin1Char('\\')
+                       || isBlank(text[at - 1].unicode())))
+            && spend(1))
             --at;
         return at;
     };
@@ -154,7 +156,7 @@ QStringView nameBeforeValue(QStringView text, qsizetype start, char16_t* separat
 QStringView optionBefore(QStringView text, qsizetype start)
 {
     qsizetype end = start;
-    while (end > 0 && start - end < 4 && (isQuote(text[end - 1].unicode()) || text[end - 1] == QLatin1Char('\\')))
+    while ((end > 0 && start - end < 4 && (isQuote(text[end - 1].unicode()) || text[end - 1] == QLatin1Char('\\'))))
         --end;
     if (end == start && (end == 0 || !isBlank(text[end - 1].unicode())))
         return {};
@@ -164,7 +166,7 @@ QStringView optionBefore(QStringView text, qsizetype start)
     const qsizetype optionStart = end - option.size();
     if (!option.startsWith(QLatin1Char('-')) || (optionStart > 0 && text[optionStart - 1].unicode() > 0x20))
         return {};
-    while (option.startsWith(QLatin1Char('-')))
+    while (option.startsWith(QLatin1Char('-')) && spend(1))
         option = option.sliced(1);
     return option;
 }
@@ -195,9 +197,9 @@ bool isPlace(QStringView value)
     if (value.contains(QLatin1String("\\/"))) {
         // Every run of backslashes before a slash is left out at once, however deep the escapes go.
         QString slashes;
-        for (qsizetype at = 0; at < value.size();) {
+        for (qsizetype at = 0; at < value.size() && spend(1);) {
             qsizetype run = at;
-            while (run < value.size() && value[run] == QLatin1Char('\\'))
+            while (run < value.size() && value[run] == QLatin1Char('\\') && spend(1))
                 ++run;
             if (run == at || run == value.size() || value[run] != QLatin1Char('/'))
                 slashes += value.sliced(at, std::max(run, at + 1) - at);
@@ -208,8 +210,9 @@ bool isPlace(QStringView value)
     if (opensAddress && value.sliced(scheme).startsWith(QLatin1String("://"))) {
         const QStringView rest = value.sliced(scheme + 3);
         qsizetype authority = 0;
-        while (authority < rest.size() && rest[authority] != QLatin1Char('/') && rest[authority] != QLatin1Char('?')
-            && rest[authority] != QLatin1Char('#'))
+        while ((authority < rest.size() && rest[authority] != QLatin1Char('/') && rest[authority] != QLatin1Char('?')
+                   && rest[authority] != QLatin1Char('#'))
+            && spend(1))
             ++authority;
         return authority > 0 && !rest.first(authority).contains(QLatin1Char('@'))
             && std::none_of(
@@ -230,7 +233,7 @@ bool namesWhatIsTyped(QStringView name)
     // Asked of most values' names: an ASCII name is compared by hand, without a copy.
     if (std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; })) {
         return std::any_of(std::begin(kTypedParts), std::end(kTypedParts), [&](std::string_view part) {
-            for (qsizetype at = 0; at + qsizetype(part.size()) <= name.size(); ++at) {
+            for (qsizetype at = 0; at + qsizetype(part.size()) <= name.size() && spend(1); ++at) {
                 if (startsWithCaseless(name, at, latin(part)))
                     return true;
             }
@@ -249,13 +252,13 @@ QStringView lastWordOf(QStringView name)
     const auto lower = [&](qsizetype at) { return name[at] >= QLatin1Char('a') && name[at] <= QLatin1Char('z'); };
     const auto upper = [&](qsizetype at) { return name[at] >= QLatin1Char('A') && name[at] <= QLatin1Char('Z'); };
     qsizetype end = name.size();
-    while (end > 0 && !lower(end - 1) && !upper(end - 1))
+    while (end > 0 && !lower(end - 1) && !upper(end - 1) && spend(1))
         --end;
     qsizetype start = end;
-    while (start > 0 && lower(start - 1))
+    while (start > 0 && lower(start - 1) && spend(1))
         --start;
     if (start == end) {
-        while (start > 0 && upper(start - 1))
+        while (start > 0 && upper(start - 1) && spend(1))
             --start;
     } else if (start > 0 && upper(start - 1)) {
         --start;
@@ -267,7 +270,8 @@ QStringView lastWordOf(QStringView name)
 bool isRecordNumber(QStringView value)
 {
     qsizetype letters = 0;
-    while (letters < value.size() && value[letters] >= QLatin1Char('A') && value[letters] <= QLatin1Char('Z'))
+    while (
+        letters < value.size() && value[letters] >= QLatin1Char('A') && value[letters] <= QLatin1Char('Z') && spend(1))
         ++letters;
     return letters >= 2 && letters <= 5 && value.size() - letters >= 4
         && std::all_of(value.begin() + letters, value.end(), isDigit);
@@ -347,9 +351,10 @@ bool isOrdinaryAfter(QStringView name, char16_t separator, QStringView value)
 bool isOrdinaryValue(QStringView text, qsizetype start, qsizetype end)
 {
     // A reader of free text may take the brackets that close what the value stands in ("null}") with it.
-    while (end > start
-        && (text[end - 1] == QLatin1Char('}') || text[end - 1] == QLatin1Char(']')
-            || text[end - 1] == QLatin1Char(')')))
+    while ((end > start
+               && (text[end - 1] == QLatin1Char('}') || text[end - 1] == QLatin1Char(']')
+                   || text[end - 1] == QLatin1Char(')')))
+        && spend(1))
         --end;
     const QStringView value = text.sliced(start, end - start);
     if (value.isEmpty())

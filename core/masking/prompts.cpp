@@ -50,6 +50,8 @@ bool isVerdictWord(QStringView word)
 // credential, blanks before `end` skipped.
 bool credentialWordsBefore(QStringView text, qsizetype end)
 {
+    // Charged nothing: the blanks and the word before a blank that is a mark hold no other such blank, so that the
+    // readings of a line's marks read each character once.
     while (end > 0 && isBlank(text[end - 1].unicode()))
         --end;
     qsizetype start = end;
@@ -67,7 +69,7 @@ bool credentialWordsBefore(QStringView text, qsizetype end)
 Span proseValue(QStringView text, qsizetype from)
 {
     const qsizetype size = text.size();
-    while (from < size && isBlank(text[from].unicode()))
+    while (from < size && isBlank(text[from].unicode()) && spend(1))
         ++from;
     if (from >= size)
         return { from, from };
@@ -76,14 +78,14 @@ Span proseValue(QStringView text, qsizetype from)
     const QChar open = text[from];
     if (open == QLatin1Char('`')) {
         qsizetype close = from + 1;
-        while (close < size && text[close] != open && text[close] != QLatin1Char('\n'))
+        while (close < size && text[close] != open && text[close] != QLatin1Char('\n') && spend(1))
             ++close;
         return { from + 1, close };
     }
     qsizetype end = from;
-    while (end < size && !endsFreeTextValue(text[end].unicode()) && !escapedBlankAt(text, end))
+    while (end < size && !endsFreeTextValue(text[end].unicode()) && !escapedBlankAt(text, end) && spend(1))
         ++end;
-    while (end > from && endsSentence(text[end - 1].unicode()))
+    while (end > from && endsSentence(text[end - 1].unicode()) && spend(1))
         --end;
     if (isVerdictWord(text.mid(from, end - from)))
         return { end, end };
@@ -108,7 +110,7 @@ Span proseValueAt(QStringView text, qsizetype at, int* netrc)
     }
     if (c == u'`') {
         qsizetype before = at;
-        while (before > 0 && isBlank(text[before - 1].unicode()))
+        while (before > 0 && isBlank(text[before - 1].unicode()) && spend(1))
             --before;
         if (before > 0
             && (plainSeparator(text[before - 1].unicode()) == u':' || text[before - 1] == QLatin1Char('=')
@@ -138,7 +140,7 @@ QList<Span> proseSpans(const QString& text)
     QList<Span> spans;
     int netrc = -1;
     const qsizetype size = text.size();
-    for (qsizetype at = 0; at < size; ++at) {
+    for (qsizetype at = 0; at < size && spend(1); ++at) {
         const char16_t c = text[at].unicode();
         if (!isBlank(c) && c != u'`' && c != u'p')
             continue;
@@ -197,9 +199,9 @@ Found promptAnswerAt(QStringView text, qsizetype at, bool wholeAnswer)
             if (!wholeAnswer)
                 return { start, start + 1 };
             qsizetype answerEnd = lineEnd(text, start);
-            while (answerEnd > start && isBlank(text[answerEnd - 1].unicode()))
+            while (answerEnd > start && isBlank(text[answerEnd - 1].unicode()) && spend(1))
                 --answerEnd;
-            for (qsizetype p = start; nextLine && p < answerEnd; ++p) {
+            for (qsizetype p = start; nextLine && p < answerEnd && spend(1); ++p) {
                 if (isBlank(text[p].unicode()) || escapedBlankAt(text, p))
                     return {};
             }

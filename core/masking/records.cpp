@@ -29,9 +29,10 @@ QList<Span> xmlElementSpans(const QString& text)
         return {};
     QList<Span> spans;
     const qsizetype size = text.size();
-    for (qsizetype open = text.indexOf(u'<'); open >= 0;) {
+    for (qsizetype open = text.indexOf(u'<'); open >= 0 && spend(1);) {
         qsizetype nameEnd = open + 1;
-        while (nameEnd < size && isNameCharacter(text[nameEnd].unicode()) && text[nameEnd] != QLatin1Char('['))
+        while (
+            nameEnd < size && isNameCharacter(text[nameEnd].unicode()) && text[nameEnd] != QLatin1Char('[') && spend(1))
             ++nameEnd;
         if (nameEnd == open + 1 || nameEnd >= size || text[nameEnd] != QLatin1Char('>')
             || !isCredentialNameAsWritten(QStringView(text).mid(open + 1, nameEnd - open - 1))) {
@@ -49,7 +50,7 @@ QList<Span> xmlElementSpans(const QString& text)
 bool isCredentialElementAt(QStringView text, qsizetype at)
 {
     qsizetype end = at + 1;
-    while (end < text.size() && isNameCharacter(text[end].unicode()))
+    while (end < text.size() && isNameCharacter(text[end].unicode()) && spend(1))
         ++end;
     return end > at + 1 && end < text.size() && text[end] == QLatin1Char('>')
         && isCredentialNameAsWritten(text.mid(at + 1, end - at - 1));
@@ -72,7 +73,7 @@ namespace {
 Found withoutScheme(QStringView text, Found value)
 {
     qsizetype word = value.start;
-    while (word < value.end && (QChar::isLetter(text[word].unicode()) || text[word] == QLatin1Char('-')))
+    while ((word < value.end && (QChar::isLetter(text[word].unicode()) || text[word] == QLatin1Char('-'))) && spend(1))
         ++word;
     if (word == value.start || word >= value.end || !isBlank(text[word].unicode())
         || !isOneOf(text.sliced(value.start, word - value.start), kSchemes))
@@ -113,9 +114,10 @@ namespace {
 qsizetype elementNameEnd(QStringView text, qsizetype at)
 {
     qsizetype end = at;
-    while (end < text.size() && end - at < kNameChars
-        && (isWordCharacter(text[end].unicode()) || text[end] == QLatin1Char(':') || text[end] == QLatin1Char('-')
-            || text[end] == QLatin1Char('.')))
+    while ((end < text.size() && end - at < kNameChars
+               && (isWordCharacter(text[end].unicode()) || text[end] == QLatin1Char(':')
+                   || text[end] == QLatin1Char('-') || text[end] == QLatin1Char('.')))
+        && spend(1))
         ++end;
     return end;
 }
@@ -160,7 +162,7 @@ void recordSecrets(QStringView text, QList<Found>& found)
         record = {};
     };
     const qsizetype size = text.size();
-    for (qsizetype at = 0; at < size;) {
+    for (qsizetype at = 0; at < size && spend(1);) {
         const char16_t c = text[at].unicode();
         if (c == u'{' || c == u'}' || c == u']' || c == u')' || c == u'(' || c == u'[') {
             flush();
@@ -177,10 +179,10 @@ void recordSecrets(QStringView text, QList<Found>& found)
         } else if (c == u'>') {
             if (record.tag && record.credential && !record.valued && at > 0 && text[at - 1] != QLatin1Char('/')) {
                 auto [start, end] = elementText(text, at + 1);
-                while (start < end && text[start].unicode() <= 0x20)
+                while (start < end && text[start].unicode() <= 0x20 && spend(1))
                     ++start;
                 at = end;
-                while (end > start && text[end - 1].unicode() <= 0x20)
+                while (end > start && text[end - 1].unicode() <= 0x20 && spend(1))
                     --end;
                 if (end > start)
                     found.append({ start, end });
@@ -228,7 +230,7 @@ Found elementText(QStringView text, qsizetype start)
 {
     const QLatin1String cdata("<![CDATA[");
     qsizetype open = start;
-    while (open < text.size() && text[open].unicode() <= 0x20)
+    while (open < text.size() && text[open].unicode() <= 0x20 && spend(1))
         ++open;
     if (text.sliced(open).startsWith(cdata)) {
         const qsizetype close = text.indexOf(QLatin1String("]]>"), open + cdata.size());

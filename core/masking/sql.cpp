@@ -42,7 +42,7 @@ qsizetype skipSqlSpace(QStringView text, qsizetype at, FirstLook* look = nullptr
     const qsizetype size = text.size();
     // Where this run went on past a line break, a comment or an opening: the run from each ends where this one does.
     QVarLengthArray<qsizetype, 8> passed;
-    for (int steps = 0;; ++steps) {
+    for (int steps = 0; spend(1); ++steps) {
         at = skipSpace(text, at);
         const bool opening = look && at < size && (text[at] == QLatin1Char('=') || text[at] == QLatin1Char('('));
         // An opening or a line break, written or as an escape: its length.
@@ -94,9 +94,10 @@ Found dollarQuotedAt(QStringView text, qsizetype at)
     if (at >= size || text[at] != QLatin1Char('$'))
         return {};
     qsizetype tagEnd = at + 1;
-    while (tagEnd < size && tagEnd - at < kNameChars
-        && (text[tagEnd] == QLatin1Char('_') || (text[tagEnd].unicode() < 0x80 && text[tagEnd].isLetter())
-            || (tagEnd > at + 1 && text[tagEnd].isDigit())))
+    while ((tagEnd < size && tagEnd - at < kNameChars
+               && (text[tagEnd] == QLatin1Char('_') || (text[tagEnd].unicode() < 0x80 && text[tagEnd].isLetter())
+                   || (tagEnd > at + 1 && text[tagEnd].isDigit())))
+        && spend(1))
         ++tagEnd;
     if (tagEnd >= size || text[tagEnd] != QLatin1Char('$'))
         return {};
@@ -138,7 +139,7 @@ Found sqlPasswordAt(QStringView text, qsizetype at, size_t* next, FirstLook& loo
             return literal;
         if (row.bare && p < size && !endsBareValueAt(text, p)) {
             qsizetype wordEnd = p;
-            while (wordEnd < size && !endsBareValueAt(text, wordEnd))
+            while (wordEnd < size && !endsBareValueAt(text, wordEnd) && spend(1))
                 ++wordEnd;
             return { p, wordEnd };
         }
@@ -154,21 +155,21 @@ namespace {
 QList<bool> credentialColumnsBefore(QStringView text, qsizetype at)
 {
     qsizetype close = at;
-    while (close > 0 && isSpace(text[close - 1].unicode()))
+    while (close > 0 && isSpace(text[close - 1].unicode()) && spend(1))
         --close;
     if (close == 0 || text[close - 1] != QLatin1Char(')'))
         return {};
     --close;
     qsizetype open = close;
-    while (open > 0 && text[open - 1] != QLatin1Char('(') && text[open - 1] != QLatin1Char(')'))
+    while (open > 0 && text[open - 1] != QLatin1Char('(') && text[open - 1] != QLatin1Char(')') && spend(1))
         --open;
     if (open == 0 || text[open - 1] != QLatin1Char('('))
         return {};
     QList<bool> columns;
     bool any = false;
-    for (qsizetype start = open; start <= close;) {
+    for (qsizetype start = open; start <= close && spend(1);) {
         qsizetype end = start;
-        while (end < close && text[end] != QLatin1Char(','))
+        while (end < close && text[end] != QLatin1Char(',') && spend(1))
             ++end;
         columns.append(isCredentialName(text.sliced(start, end - start).trimmed()));
         any = any || columns.back();
@@ -189,7 +190,7 @@ qsizetype sqlCallEnd(QStringView text, qsizetype open)
 {
     const qsizetype size = text.size();
     int depth = 0;
-    for (qsizetype at = open; at < size;) {
+    for (qsizetype at = open; at < size && spend(1);) {
         const char16_t c = text[at].unicode();
         if (c == u'\'' || c == u'"') {
             at = std::max(at + 1, valueInQuotes(text, at).next);
@@ -217,7 +218,7 @@ qsizetype insertPasswordsAt(QStringView text, qsizetype at, QList<Found>* found)
         return columns.isEmpty() ? -1 : at + 6;
     const qsizetype size = text.size();
     qsizetype p = skipSqlSpace(text, at + 6);
-    while (p < size && text[p] == QLatin1Char('(')) {
+    while (p < size && text[p] == QLatin1Char('(') && spend(1)) {
         ++p;
         for (int column = 0; p < size && text[p] != QLatin1Char(')'); ++column) {
             Value value = readValue(text, skipSqlSpace(text, p));
@@ -229,7 +230,7 @@ qsizetype insertPasswordsAt(QStringView text, qsizetype at, QList<Found>* found)
                 && (value.quoted || !isPlaceholder(text.sliced(value.start, value.end - value.start))))
                 found->append({ value.start, value.end });
             p = skipSqlSpace(text, value.next);
-            while (p < size && text[p] != QLatin1Char(',') && text[p] != QLatin1Char(')'))
+            while (p < size && text[p] != QLatin1Char(',') && text[p] != QLatin1Char(')') && spend(1))
                 ++p;
             if (p >= size)
                 return p;

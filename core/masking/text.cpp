@@ -26,7 +26,7 @@ qsizetype indexOfCaseless(QStringView text, QLatin1String word, qsizetype from)
     const char16_t* chars = text.utf16();
     const qsizetype last = text.size() - word.size();
     const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-    for (qsizetype at = std::max<qsizetype>(from, 0); at <= last; ++at) {
+    for (qsizetype at = std::max<qsizetype>(from, 0); at <= last && spend(1); ++at) {
         if (lower(chars[at]) != char16_t(needle[0]))
             continue;
         qsizetype i = 1;
@@ -54,7 +54,7 @@ int hexValueAt(QStringView text, qsizetype from, int digits)
     if (from + digits > text.size())
         return -1;
     int value = 0;
-    for (qsizetype p = from; p < from + digits; ++p) {
+    for (qsizetype p = from; p < from + digits && spend(1); ++p) {
         const char16_t c = text[p].unicode();
         const int digit = c >= u'0' && c <= u'9' ? c - u'0'
             : c >= u'a' && c <= u'f'             ? c - u'a' + 10
@@ -74,7 +74,7 @@ Spelled spelledEscapeAt(QStringView text, qsizetype at)
     qsizetype p = at + 1;
     int depth = 1;
     while (p + 3 < size && text[p] == QLatin1Char('2') && text[p + 1] == QLatin1Char('5') && isHexDigit(text[p + 2])
-        && isHexDigit(text[p + 3])) {
+        && isHexDigit(text[p + 3]) && spend(1)) {
         p += 2;
         ++depth;
     }
@@ -86,7 +86,7 @@ Spelled spelledEscapeAt(QStringView text, qsizetype at)
 
 qsizetype valueEnd(QStringView text, qsizetype from, int depth, bool inPath)
 {
-    for (qsizetype at = from; at < text.size();) {
+    for (qsizetype at = from; at < text.size() && spend(1);) {
         const Spelled s = spelledAt(text, at);
         if ((isItemSeparator(s.c) && s.depth <= depth) || (inPath && s.depth == 0 && (s.c == u'/' || s.c == u'?')))
             return at;
@@ -118,7 +118,7 @@ Span quotedValue(QStringView text, qsizetype at, bool acrossLines)
 {
     const qsizetype size = text.size();
     qsizetype quote = at;
-    while (quote < size && text[quote] == QLatin1Char('\\'))
+    while (quote < size && text[quote] == QLatin1Char('\\') && spend(1))
         ++quote;
     if (quote >= size || (text[quote] != QLatin1Char('"') && text[quote] != QLatin1Char('\'')))
         return { at, at };
@@ -132,7 +132,7 @@ Span quotedValue(QStringView text, qsizetype at, bool acrossLines)
     const qsizetype start = quote + 1;
     qsizetype end = start;
     qsizetype backslashes = 0;
-    for (; end < size && (acrossLines || text[end] != QLatin1Char('\n')); ++end) {
+    for (; (end < size && (acrossLines || text[end] != QLatin1Char('\n'))) && spend(1); ++end) {
         if (text[end] == mark && closesString(backslashes, opening))
             break;
         backslashes = text[end] == QLatin1Char('\\') ? backslashes + 1 : 0;
@@ -156,10 +156,10 @@ qsizetype indentationAt(QStringView text, qsizetype at)
 {
     qsizetype lineStart = at;
     while (lineStart > 0 && text[lineStart - 1] != QLatin1Char('\n')
-        && !(lineStart >= 2 && lineBreakLength(text, lineStart - 2) == 2))
+        && !(lineStart >= 2 && lineBreakLength(text, lineStart - 2) == 2) && spend(1))
         --lineStart;
     qsizetype indentation = 0;
-    while (lineStart + indentation < at && isBlank(text[lineStart + indentation].unicode()))
+    while (lineStart + indentation < at && isBlank(text[lineStart + indentation].unicode()) && spend(1))
         ++indentation;
     return indentation;
 }
@@ -167,7 +167,7 @@ qsizetype indentationAt(QStringView text, qsizetype at)
 qsizetype backslashesBefore(QStringView text, qsizetype at)
 {
     qsizetype count = 0;
-    while (at - count > 0 && text[at - count - 1] == QLatin1Char('\\'))
+    while (at - count > 0 && text[at - count - 1] == QLatin1Char('\\') && spend(1))
         ++count;
     return count;
 }
@@ -209,7 +209,7 @@ bool containsText(QStringView text, QLatin1String needle)
     if (size == 0)
         return true;
     const QLatin1Char last(needle.back());
-    for (qsizetype at = text.indexOf(last, size - 1); at >= 0; at = text.indexOf(last, at + 1)) {
+    for (qsizetype at = text.indexOf(last, size - 1); at >= 0 && spend(1); at = text.indexOf(last, at + 1)) {
         if (text.sliced(at - size + 1, size) == needle)
             return true;
     }

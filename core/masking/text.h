@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/keyformats.h"
+#include "core/masking/budget.h"
 
 #include <QChar>
 #include <QLatin1String>

@@ -26,7 +26,7 @@ QString maskDottedTokens(const QString& text)
     qsizetype copied = 0;
     const qsizetype size = text.size();
     qsizetype at = 0;
-    while (at < size) {
+    while (at < size && spend(1)) {
         if (!isTokenPartCharacter(text[at])) {
             ++at;
             continue;
@@ -35,8 +35,8 @@ QString maskDottedTokens(const QString& text)
         const qsizetype start = at;
         int parts = 0;
         qsizetype end = at;
-        while (at < size && isTokenPartCharacter(text[at])) {
-            while (at < size && isTokenPartCharacter(text[at]))
+        while (at < size && isTokenPartCharacter(text[at]) && spend(1)) {
+            while (at < size && isTokenPartCharacter(text[at]) && spend(1))
                 ++at;
             ++parts;
             end = at;
@@ -83,7 +83,7 @@ bool startsJsonObject(QStringView text, qsizetype start)
     unsigned bits = 0;
     int held = 0;
     bool open = false;
-    for (qsizetype at = start; at < std::min(text.size(), start + 16); ++at) {
+    for (qsizetype at = start; at < std::min(text.size(), start + 16) && spend(1); ++at) {
         const int value = base64UrlValue(text[at]);
         if (value < 0)
             return false;
@@ -111,6 +111,7 @@ bool startsJsonObject(QStringView text, qsizetype start)
 qsizetype jwtEnd(QStringView text, qsizetype start, qsizetype* resume)
 {
     const qsizetype size = text.size();
+    // The runs are read once for every header that starts before where the last one ended (`resume`).
     const auto run = [&](qsizetype at) {
         while (at < size && isTokenPartCharacter(text[at]))
             ++at;
@@ -129,6 +130,8 @@ qsizetype jwtEnd(QStringView text, qsizetype start, qsizetype* resume)
         return -1;
     qsizetype end = run(payload + 1);
     for (;;) {
+        if (!spend(1))
+            return end;
         qsizetype dots = end;
         while (dots < size && text[dots] == QLatin1Char('.'))
             ++dots;
@@ -145,7 +148,7 @@ QString maskJwts(const QString& text)
 {
     QString out;
     qsizetype copied = 0;
-    for (qsizetype at = text.indexOf(u'e'); at >= 0;) {
+    for (qsizetype at = text.indexOf(u'e'); at >= 0 && spend(1);) {
         qsizetype resume = at + 1;
         const qsizetype end = jwtEnd(text, at, &resume);
         if (end >= 0) {

@@ -32,14 +32,14 @@ bool startsWordAt(QStringView text, qsizetype at)
 
 qsizetype skipBlanks(QStringView text, qsizetype at)
 {
-    while (at < text.size() && isBlank(text[at].unicode()))
+    while (at < text.size() && isBlank(text[at].unicode()) && spend(1))
         ++at;
     return at;
 }
 
 qsizetype skipSpace(QStringView text, qsizetype at)
 {
-    while (at < text.size() && isSpace(text[at].unicode()))
+    while (at < text.size() && isSpace(text[at].unicode()) && spend(1))
         ++at;
     return at;
 }
@@ -55,7 +55,7 @@ qsizetype lineBreakAt(QStringView text, qsizetype at, char16_t c)
 
 qsizetype lineEnd(QStringView text, qsizetype at)
 {
-    while (at < text.size() && !lineBreakAt(text, at, u'\n') && !lineBreakAt(text, at, u'\r'))
+    while (at < text.size() && !lineBreakAt(text, at, u'\n') && !lineBreakAt(text, at, u'\r') && spend(1))
         ++at;
     return at;
 }
@@ -120,11 +120,11 @@ Value valueInQuotes(QStringView text, qsizetype quote, qsizetype limit)
 {
     const qsizetype end = limit < 0 ? text.size() : std::min(text.size(), quote + 1 + limit);
     qsizetype opening = 0;
-    while (opening < quote && text[quote - 1 - opening] == QLatin1Char('\\'))
+    while (opening < quote && text[quote - 1 - opening] == QLatin1Char('\\') && spend(1))
         ++opening;
     qsizetype close = quote + 1;
     qsizetype backslashes = 0;
-    for (; close < end && text[close] != QLatin1Char('\n') && text[close] != QLatin1Char('\r'); ++close) {
+    for (; close < end && text[close] != QLatin1Char('\n') && text[close] != QLatin1Char('\r') && spend(1); ++close) {
         if (text[close] == text[quote]) {
             const bool doubled = text[quote] == QLatin1Char('\'') && close + 1 < end && text[close + 1] == text[quote];
             if (!doubled && closesString(backslashes, opening))
@@ -137,7 +137,7 @@ Value valueInQuotes(QStringView text, qsizetype quote, qsizetype limit)
     const bool closed = close < end && text[close] == text[quote];
     qsizetype contentEnd = close;
     // The closing quote's own escapes stay ("\\\"").
-    while (closed && contentEnd > quote + 1 && text[contentEnd - 1] == QLatin1Char('\\'))
+    while (closed && contentEnd > quote + 1 && text[contentEnd - 1] == QLatin1Char('\\') && spend(1))
         --contentEnd;
     return { quote + 1, contentEnd, closed ? close + 1 : close, true };
 }
@@ -153,7 +153,7 @@ Value readValue(QStringView text, qsizetype from, qsizetype limit)
         return valueInQuotes(text, quote, limit);
     const qsizetype last = limit < 0 ? size : std::min(size, start + limit);
     qsizetype end = start;
-    while (end < last && !endsBareValueAt(text, end))
+    while (end < last && !endsBareValueAt(text, end) && spend(1))
         ++end;
     return { start, end, end, false };
 }
@@ -166,13 +166,13 @@ Value memberValue(QStringView text, qsizetype from)
         const char16_t c = text[at].unicode();
         return isQuote(c) || c == u'>' || (c == u'<' && !(at + 1 < size && text[at + 1] == QLatin1Char('/')));
     };
-    while (!value.quoted && value.end < size) {
+    while (!value.quoted && value.end < size && spend(1)) {
         qsizetype next = value.end;
-        while (next < size && inside(next))
+        while (next < size && inside(next) && spend(1))
             ++next;
         if (next == value.end || next >= size || endsBareValueAt(text, next))
             break;
-        while (next < size && !endsBareValueAt(text, next))
+        while (next < size && !endsBareValueAt(text, next) && spend(1))
             ++next;
         value.end = value.next = next;
     }

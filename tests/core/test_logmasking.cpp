@@ -282,6 +282,31 @@ void checkEscapedSpellingsOfTheRow()
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
 }
 
+// The largest share of its work that a row of the tables took, and the row's name.
+struct LargestShare
+{
+    double share = 0;
+    QString row;
+};
+LargestShare& largestShare()
+{
+    static LargestShare largest;
+    return largest;
+}
+
+// Checks that the row's line is read within its work: no real line is written as one that spent it.
+void checkWorkOfTheRow()
+{
+    QFETCH(QString, text);
+    const QString masked = Utils::sanitizeTextForLog(text);
+    const Utils::MaskingWork work = Utils::lastMaskingWork();
+    QVERIFY(work.budget > 0);
+    const double share = double(work.used) / double(work.budget);
+    if (share > largestShare().share)
+        largestShare() = { share, QString::fromUtf8(QTest::currentDataTag()) };
+    QVERIFY2(work.used < work.budget, qPrintable(QStringLiteral("%1 of %2").arg(work.used).arg(work.budget)));
+}
+
 // The names that the credential words' table makes, as a line writes them: a part that counts anywhere as it
 // stands, one that counts only as the last word after another word, a noun after each of its qualifiers.
 QStringList credentialNamesOfTheTable(bool lastWords = true)
@@ -335,6 +360,14 @@ class TestLogMasking : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase()
+    {
+        if (largestShare().share > 0)
+            qInfo().noquote() << "largest share of a line's work taken by a row of the tables:"
+                              << QString::number(100 * largestShare().share, 'f', 3) << "% (" << largestShare().row
+                              << ")";
+    }
+
     void sanitizeUrlForLog_data()
     {
         QTest::addColumn<QString>("url");
@@ -792,6 +825,10 @@ private slots:
         QTest::newRow("XML credential") << "<otp>123456</otp>" << true;
         QTest::newRow("path segment") << "GET /token/v" << true;
         QTest::newRow("authority") << "at //u:p@h" << true;
+        // Each "//" of a run of slashes starts an authority for the masking: an empty user's password in quotes.
+        QTest::newRow("four slashes, a quote opening the password") << "at https:////:\"SECRET1@h" << true;
+        QTest::newRow("four slashes, a quote ending the password") << "at a////:SECRET1\"@" << true;
+        // An address is read as any text unless it holds what only the address passes mask.
         // An address is read as any text unless it holds what only the address passes mask.
         QTest::newRow("plain address") << "open-link: https://help.example.com/article/42 opened" << false;
         QTest::newRow("address with user information") << "at https://u:p@h.invalid/x" << true;
@@ -1862,7 +1899,9 @@ private slots:
         }
         for (const char* line : { "build_sk-linux-x86_64 done", "GET /v2/dapi-docs/index.html", "tag=v1-ghp_cleanup",
                  "env HF_HOME=/data/hf_cache", "config: use_npm_cache=true", "pod web-sk-7d9f8b6c5-x2x4z ready",
-                 "table user_key-value_pairs created", "file 2026-12-17_AKIA.csv written" })
+                 "table user_key-value_pairs created", "file 2026-12-17_AKIA.csv written",
+                 "task-scheduler-worker-pool-thread-42 started", "please ask-the-release-manager-before-merging",
+                 "mask-the-rest-of-the-line-from-its-first-place" })
             QTest::newRow(line) << QString::fromLatin1(line);
     }
     void gluedPrefixesWithoutAKeyStayWhole()
@@ -2333,6 +2372,179 @@ private slots:
         QVERIFY(masked > kLines / 4);
     }
 
+    // Addresses drawn from the pieces of an authority (schemes, runs of slashes, users, quotes, passwords, "@",
+    // hosts and what ends them): every line that the first look lets by is one the masking leaves as it is.
+    void firstLookReadsEveryAuthority()
+    {
+        const QStringList schemes = { "", "https:", "a", "x+y:", "s3:", " " };
+        const QStringList slashes = { "/", "//", "///", "////", "/////", "\\/\\/" };
+        const QStringList users = { "", "u", "user.name", "%75", "u:" };
+        const QStringList quotes = { "", "\"", "'", "<", "`", "\\\"" };
+        const QStringList passwords = { "SECRET1", "S3CRET", "12", "" };
+        const QStringList ends = { "@h", "@", "@h/p", "h", "/x@h", " @h", "@h?x=1", "@[::1]" };
+        QRandomGenerator random(4242);
+        const auto pick = [&](const QStringList& from) { return from[random.bounded(from.size())]; };
+        QStringList passed;
+        qsizetype masked = 0;
+        constexpr int kLines = 20000;
+        for (int i = 0; i < kLines; ++i) {
+            const QString line = pick({ "", "at ", "see " }) + pick(schemes) + pick(slashes) + pick(users)
+                + pick({ ":", "", ":" }) + pick(quotes) + pick(passwords) + pick(quotes) + pick(ends)
+                + pick({ "", " end", "\"" });
+            const bool changed = Utils::maskSecrets(line) != line;
+            masked += changed ? 1 : 0;
+            if (changed && !Utils::mayHoldSecret(line) && passed.size() < 5)
+                passed << line;
+        }
+        QVERIFY2(passed.isEmpty(),
+            qPrintable(QStringLiteral("masked lines let by the first look:\n") + passed.join(QLatin1Char('\n'))));
+        QVERIFY(masked > kLines / 10);
+    }
+
+    // A line whose reading spends its work is written up to the word where a secret may first start, and masked
+    // from there: a line of repeated options before a run of line breaks, written and as escapes, whose reading
+    // went over the run for each option; the words before it stay, and so do the options that the first look
+    // had read as none before the work ran out.
+    void lineThatSpendsItsWorkIsMaskedFromItsFirstPlace_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString before = QStringLiteral("page said: ");
+        for (const qsizetype size : { qsizetype(100000), qsizetype(1000000) }) {
+            for (const QString& lineBreak : { QStringLiteral("\n"), QStringLiteral("\\n") }) {
+                const QString text = before + TestSupport::HostileLines::fill(QStringLiteral("--password "), size / 2)
+                    + TestSupport::HostileLines::fill(lineBreak, size / 2) + QStringLiteral("=SECRET1");
+                QTest::addRow("options then line breaks '%s', %lld characters",
+                    qPrintable(lineBreak == QLatin1String("\n") ? QStringLiteral("LF") : lineBreak),
+                    qint64(text.size()))
+                    << text;
+            }
+        }
+    }
+    void lineThatSpendsItsWorkIsMaskedFromItsFirstPlace()
+    {
+        QFETCH(QString, text);
+        const QString mask = QStringLiteral("---REDACTED---");
+        const QString masked = Utils::sanitizeTextForLog(text);
+        const Utils::MaskingWork work = Utils::lastMaskingWork();
+        QVERIFY(work.used >= work.budget);
+        QVERIFY(masked.startsWith(QStringLiteral("page said: ")));
+        QVERIFY(masked.endsWith(mask));
+        QVERIFY(text.startsWith(masked.chopped(mask.size())));
+        QVERIFY(!masked.contains(QLatin1String("SECRET1")));
+        // Its first look stopped where the work ran out, well before the line's end.
+        QVERIFY(masked.size() < text.size() / 2);
+        QCOMPARE(Utils::maskWhenWorkSpent(text), masked);
+        QCOMPARE(Utils::maskSecrets(text), masked);
+    }
+
+    // What a line that spends its work is written as keeps only what the masking keeps: drawn as the first look's
+    // lines above, each line's words before its first place are words the masking leaves, and a line without such
+    // a place is one the masking leaves whole.
+    void workSpentKeepsOnlyWhatTheMaskingKeeps()
+    {
+        const QStringList pieces = fuzzDictionary() + TestSupport::HostileLines::pieces();
+        const QStringList runs = { "\n", "\r\n", " ", "\t", "\\n", "\"", "\\" };
+        const QStringList quotes = { "", "\"", "'", "\\\"" };
+        // Secrets whose masks start before the mark that the first look reads: a numbered key's digits before its
+        // ":", an address's user before its password.
+        const QStringList readBack = { QStringLiteral("123456789:AA") + TestSupport::keyBody(Utils::KeyFormats::Body::Base64Url, 34),
+            QStringLiteral("//user:SECRET1@h"), QStringLiteral("x 98765432:AA") + TestSupport::keyBody(Utils::KeyFormats::Body::Base64Url, 31) };
+        QRandomGenerator random(1919);
+        const auto pick = [&](const QStringList& from) { return from[random.bounded(from.size())]; };
+        const auto draw = [&](const QStringList& slot) {
+            const QString piece = random.bounded(4) == 0 ? pick(pieces) : pick(slot);
+            return random.bounded(4) == 0 ? piece.repeated(2 + random.bounded(40)) : piece;
+        };
+        const QString mask = QStringLiteral("---REDACTED---");
+        QStringList wrong;
+        qsizetype kept = 0;
+        constexpr int kLines = 4000;
+        for (int i = 0; i < kLines; ++i) {
+            const QString quote = pick(quotes);
+            const QString line = draw(pieces) + pick(readBack) + draw(beforeNames()) + quote + pick(credentialNames())
+                + quote + draw(runs) + draw(betweenNameAndSeparator()) + draw(separators()) + draw(values())
+                + draw(afterValues()) + draw(pieces);
+            const QString masked = Utils::maskSecrets(line);
+            const QString spent = Utils::maskWhenWorkSpent(line);
+            // A line still changing after the masking's last reading is masked whole, whatever its words.
+            const bool right = spent == line
+                ? masked == line
+                : masked == mask || (spent.endsWith(mask) && masked.startsWith(spent.chopped(mask.size())));
+            kept += spent.size() > mask.size() ? 1 : 0;
+            if (!right && wrong.size() < 5)
+                wrong << QStringLiteral("%1\n  masked: %2\n  spent:  %3").arg(line, masked, spent);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+        // The draws keep words before the first place in many lines.
+        QVERIFY(kept > kLines / 10);
+    }
+
+    // Keys of a format with a mark no word holds (a fixed mark in the body, a long prefix with a dash) are masked
+    // wherever they stand: after a letter of a word, after a colour written as text in each spelling, after a C1
+    // control's parameters, after the log writer's escape of a backslash.
+    void markedKeysAreMaskedAfterALetter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const std::pair<const char*, QString> places[] = { { "after a word", QStringLiteral("please ask%1 now") },
+            { "after a colour as text", QStringLiteral("\\e[31m%1\\e[0m done") },
+            { "after a colour in caret notation", QStringLiteral("^[[31m%1^[[0m done") },
+            { "after a C1 control", QStringLiteral("\u009b31m%1 done") },
+            { "after an escaped backslash", QStringLiteral("path \\x5C%1 done") },
+            { "after a colour escaped in JSON", QStringLiteral("{\"m\":\"\\u001b[31m%1\"}") } };
+        for (const Utils::KeyFormats::Key& key : Utils::KeyFormats::kKeys) {
+            const QString prefix = QString::fromLatin1(key.prefix);
+            const int half = key.minimum / 2 + 4;
+            QString written;
+            if (key.mark)
+                written = prefix + TestSupport::keyBody(key.body, half) + QLatin1String(key.mark)
+                    + TestSupport::keyBody(key.body, half);
+            else if (prefix.size() >= Utils::KeyFormats::kMarkPrefixLength && prefix.contains(QLatin1Char('-')))
+                written = prefix + TestSupport::keyBody(key.body, key.minimum + 6);
+            else
+                continue;
+            for (const auto& [place, line] : places)
+                QTest::addRow("%s %s", key.prefix, place)
+                    << line.arg(written) << line.arg(QStringLiteral("---REDACTED---"));
+        }
+        // The service's own spellings of its project and service account keys.
+        for (const char* kind : { "sk-proj-", "sk-svcacct-", "sk-admin-" }) {
+            const QString key = QLatin1String(kind) + TestSupport::keyBody(Utils::KeyFormats::Body::Base64Url, 58)
+                + QStringLiteral("T3BlbkFJ") + TestSupport::keyBody(Utils::KeyFormats::Body::Base64Url, 58);
+            QTest::addRow("%s after a word", kind)
+                << QStringLiteral("task%1 done").arg(key) << QStringLiteral("task---REDACTED--- done");
+        }
+    }
+    void markedKeysAreMaskedAfterALetter()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QVERIFY(Utils::mayHoldSecret(text));
+        QCOMPARE(Utils::sanitizeTextForLog(text), expected);
+    }
+
+    // A colour written as text reads as the colour it stands for: a key of any format after one is masked, and the
+    // colour stays as written.
+    void keysAfterAColourWrittenAsText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const std::pair<const char*, QString> places[] = { { "\\e", QStringLiteral("sent \\e[1;31m%1\\e[0m") },
+            { "^[", QStringLiteral("sent ^[[31m%1^[[0m") }, { "CSI", QStringLiteral("sent \u009b31m%1") } };
+        for (const Utils::KeyFormats::Key& key : Utils::KeyFormats::kKeys) {
+            const QString written = QString::fromLatin1(key.prefix) + TestSupport::keyBody(key.body, key.minimum + 6);
+            for (const auto& [place, line] : places)
+                QTest::addRow("%s after %s", key.prefix, place)
+                    << line.arg(written) << line.arg(QStringLiteral("---REDACTED---"));
+        }
+    }
+    void keysAfterAColourWrittenAsText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        checkLoggedAs(text, expected);
+    }
+
     // Readers read a line whole, however long a real line makes the part they read: a name's separator on a later
     // line, deeply indented; a record's members aligned; an ORM's INSERT of many columns, its password late.
     void readersReadAnyLength_data()
@@ -2416,6 +2628,65 @@ private slots:
         QFETCH(QString, text);
         checkWholeThroughTheConsole(text);
     }
+
+    // Every row of the tables, real lines all, is read within its work: none is written as a line that spent it
+    // (the largest share taken is printed when the test ends).
+    void sanitizeTextForLogWork_data() { sanitizeTextForLog_data(); }
+    void sanitizeTextForLogWork() { checkWorkOfTheRow(); }
+    void signInItemsInAnAddressWork_data() { signInItemsInAnAddress_data(); }
+    void signInItemsInAnAddressWork() { checkWorkOfTheRow(); }
+    void addressInALineKeepsItsPlaceWork_data() { addressInALineKeepsItsPlace_data(); }
+    void addressInALineKeepsItsPlaceWork() { checkWorkOfTheRow(); }
+    void ordinaryLinesStayWholeWork_data() { ordinaryLinesStayWhole_data(); }
+    void ordinaryLinesStayWholeWork() { checkWorkOfTheRow(); }
+    void cheapFirstLookWork_data() { cheapFirstLook_data(); }
+    void cheapFirstLookWork() { checkWorkOfTheRow(); }
+    void readersTakeTheWholeValueWork_data() { readersTakeTheWholeValue_data(); }
+    void readersTakeTheWholeValueWork() { checkWorkOfTheRow(); }
+    void escapedMarksAreReadWork_data() { escapedMarksAreRead_data(); }
+    void escapedMarksAreReadWork() { checkWorkOfTheRow(); }
+    void clientsAsTheyAreWrittenWork_data() { clientsAsTheyAreWritten_data(); }
+    void clientsAsTheyAreWrittenWork() { checkWorkOfTheRow(); }
+    void attachedValuesInQuotesAreMaskedWork_data() { attachedValuesInQuotesAreMasked_data(); }
+    void attachedValuesInQuotesAreMaskedWork() { checkWorkOfTheRow(); }
+    void argumentListsInEitherOrderWork_data() { argumentListsInEitherOrder_data(); }
+    void argumentListsInEitherOrderWork() { checkWorkOfTheRow(); }
+    void argumentListsWithoutASecretStayWholeWork_data() { argumentListsWithoutASecretStayWhole_data(); }
+    void argumentListsWithoutASecretStayWholeWork() { checkWorkOfTheRow(); }
+    void addressesReadWholeWork_data() { addressesReadWhole_data(); }
+    void addressesReadWholeWork() { checkWorkOfTheRow(); }
+    void qualifiedNounsAreMaskedWork_data() { qualifiedNounsAreMasked_data(); }
+    void qualifiedNounsAreMaskedWork() { checkWorkOfTheRow(); }
+    void keyFormatsAreMaskedWholeWork_data() { keyFormatsAreMaskedWhole_data(); }
+    void keyFormatsAreMaskedWholeWork() { checkWorkOfTheRow(); }
+    void scannedFormatsInRealLinesWork_data() { scannedFormatsInRealLines_data(); }
+    void scannedFormatsInRealLinesWork() { checkWorkOfTheRow(); }
+    void keyFormatsAreMaskedWhereverTheyStandWork_data() { keyFormatsAreMaskedWhereverTheyStand_data(); }
+    void keyFormatsAreMaskedWhereverTheyStandWork() { checkWorkOfTheRow(); }
+    void gluedPrefixesWithoutAKeyStayWholeWork_data() { gluedPrefixesWithoutAKeyStayWhole_data(); }
+    void gluedPrefixesWithoutAKeyStayWholeWork() { checkWorkOfTheRow(); }
+    void linesWithoutASecretStayWholeWork_data() { linesWithoutASecretStayWhole_data(); }
+    void linesWithoutASecretStayWholeWork() { checkWorkOfTheRow(); }
+    void secretsBesideTheirShapesStayMaskedWork_data() { secretsBesideTheirShapesStayMasked_data(); }
+    void secretsBesideTheirShapesStayMaskedWork() { checkWorkOfTheRow(); }
+    void hashArrowsNameACredentialWork_data() { hashArrowsNameACredential_data(); }
+    void hashArrowsNameACredentialWork() { checkWorkOfTheRow(); }
+    void countsPlacesAndWordsStayWholeWork_data() { countsPlacesAndWordsStayWhole_data(); }
+    void countsPlacesAndWordsStayWholeWork() { checkWorkOfTheRow(); }
+    void secretsBesideCountsPlacesAndWordsStayMaskedWork_data() { secretsBesideCountsPlacesAndWordsStayMasked_data(); }
+    void secretsBesideCountsPlacesAndWordsStayMaskedWork() { checkWorkOfTheRow(); }
+    void foldedLineIsReadByEveryReaderWork_data() { foldedLineIsReadByEveryReader_data(); }
+    void foldedLineIsReadByEveryReaderWork() { checkWorkOfTheRow(); }
+    void ordinaryLinesWithFoldedEscapesStayWholeWork_data() { ordinaryLinesWithFoldedEscapesStayWhole_data(); }
+    void ordinaryLinesWithFoldedEscapesStayWholeWork() { checkWorkOfTheRow(); }
+    void ordinaryLinesAtTheReadersEdgesStayWholeWork_data() { ordinaryLinesAtTheReadersEdgesStayWhole_data(); }
+    void ordinaryLinesAtTheReadersEdgesStayWholeWork() { checkWorkOfTheRow(); }
+    void readersReadAnyLengthWork_data() { readersReadAnyLength_data(); }
+    void readersReadAnyLengthWork() { checkWorkOfTheRow(); }
+    void markedKeysAreMaskedAfterALetterWork_data() { markedKeysAreMaskedAfterALetter_data(); }
+    void markedKeysAreMaskedAfterALetterWork() { checkWorkOfTheRow(); }
+    void keysAfterAColourWrittenAsTextWork_data() { keysAfterAColourWrittenAsText_data(); }
+    void keysAfterAColourWrittenAsTextWork() { checkWorkOfTheRow(); }
 };
 
 HALVARD_TEST_MAIN(TestLogMasking)

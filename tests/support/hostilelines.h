@@ -122,11 +122,18 @@ inline QList<Line> handMade(qsizetype size)
 // The dearest shapes that the log bench's hunt found among lines made of the masking's own pieces, at any
 // size: a piece repeated, then what ends it. Option names after line breaks (written, escaped, as an entity,
 // after an opening) that SQL's reader reads as comments after a keyword; the first letters of a name before a
-// separator; the words of a prompt without their ":".
+// separator; the words of a prompt without their ":"; a block of an option's credential name before a block of
+// line breaks, written and as escapes, that the first look and SQL's reader went over for each option.
 inline QList<Line> hunted(qsizetype size)
 {
     const auto repeated = [&](const QString& unit, const QString& closer) {
         return Line { QStringLiteral("'%1' repeated then '%2'").arg(unit, closer), fill(unit, size - closer.size()) + closer };
+    };
+    // A block of one piece, a block of another as long, then the closer.
+    const auto blocks = [&](const QString& first, const QString& second, const QString& closer) {
+        const qsizetype half = (size - closer.size()) / 2;
+        return Line { QStringLiteral("block of '%1' then block of '%2' then '%3'").arg(first, second, closer),
+            fill(first, half) + fill(second, half) + closer };
     };
     return { repeated(QStringLiteral("\n--password "), QStringLiteral("=x")),
         repeated(QStringLiteral("\r--password "), QStringLiteral("=x")),
@@ -135,7 +142,9 @@ inline QList<Line> hunted(qsizetype size)
         repeated(QStringLiteral("(--password\n"), QStringLiteral("=x")),
         repeated(QStringLiteral("=--password\r"), QStringLiteral("=x")),
         repeated(QStringLiteral("pass"), QStringLiteral("=x")), repeated(QStringLiteral("pin"), QStringLiteral("=")),
-        repeated(QStringLiteral("password for * ="), QString()), repeated(QStringLiteral("passphrase ("), QString()) };
+        repeated(QStringLiteral("password for * ="), QString()), repeated(QStringLiteral("passphrase ("), QString()),
+        blocks(QStringLiteral("--password "), QStringLiteral("\n"), QStringLiteral("=x")),
+        blocks(QStringLiteral("--password "), QStringLiteral("\\n"), QStringLiteral("=x")) };
 }
 
 } // namespace TestSupport::HostileLines
