@@ -20,9 +20,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -195,10 +198,100 @@ HandlerFigures compareHandlers(const std::function<void()>& runEvents, std::size
     return figures;
 }
 
+// One process handling `batches` batches of the typical events, one per pass of the event loop, with the
+// channel's lines written by the console's handler until they are in the file, or given to a handler doing
+// nothing: the process that callgrind counts below.
+int instructionChild(const char* handler, int batches, const char* folder)
+{
+    const bool console = std::strcmp(handler, "console") == 0;
+    qInstallMessageHandler(console ? Logging::messageHandler : dropMessages);
+    int argc = 1;
+    char name[] = "bench_frontendchannel";
+    char* argv[] = { name, nullptr };
+    QCoreApplication app(argc, argv);
+    if (console && Logging::initLogFile(QString::fromLocal8Bit(folder), nullptr).isEmpty())
+        return 1;
+    QLoggingCategory::setFilterRules(QString::fromLatin1(kChannelLinesOn));
+    Api api;
+    api.pageLog()->limiter()->setBudget(std::numeric_limits<int>::max(), std::numeric_limits<qint64>::max());
+    const std::vector<Event> events = typicalMix();
+    for (int i = 0; i < batches; ++i) {
+        for (const Event& event : events) {
+            if (event.frame)
+                api.handleFrameEvent(event.detail);
+            else
+                api.handleAppEvent(event.detail);
+        }
+        QCoreApplication::processEvents();
+    }
+    return !console || Logging::flushLogFile() ? 0 : 1;
+}
+
+// The whole process's instructions under callgrind; -1 when it failed.
+double processInstructions(const QString& valgrind, const QString& self, const char* handler, int batches)
+{
+    QTemporaryDir dir;
+    QProcess child;
+    child.start(valgrind,
+        { QStringLiteral("--tool=callgrind"), QStringLiteral("--callgrind-out-file=") + dir.filePath("out"), self,
+            QStringLiteral("irchild"), QString::fromLatin1(handler), QString::number(batches), dir.path() });
+    if (!child.waitForFinished(1800000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return -1;
+    QFile out(dir.filePath("out"));
+    if (!out.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : out.readAll().split('\n')) {
+        if (line.startsWith("totals: ") || line.startsWith("summary: "))
+            return line.mid(line.indexOf(' ') + 1).trimmed().toDouble();
+    }
+    return -1;
+}
+
+// The events with the console's handler against a handler doing nothing, by instructions: whole processes,
+// alternating, each less the same process handling no event. Empty without valgrind.
+QString instructionRatio(const QString& self)
+{
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    if (valgrind.isEmpty()) {
+        std::printf("instructions: no valgrind\n");
+        return {};
+    }
+    constexpr int kBatches = 200;
+    const auto perBatch = [&](const char* handler) {
+        const double many = processInstructions(valgrind, self, handler, kBatches);
+        const double none = processInstructions(valgrind, self, handler, 0);
+        return many < 0 || none < 0 ? -1.0 : (many - none) / kBatches;
+    };
+    std::vector<double> ratios;
+    double console = -1, nothing = -1;
+    for (int round = 0; round < 2; ++round) {
+        if (round % 2 == 0) {
+            console = perBatch("console");
+            nothing = perBatch("nothing");
+        } else {
+            nothing = perBatch("nothing");
+            console = perBatch("console");
+        }
+        if (console <= 0 || nothing <= 0) {
+            std::printf("instructions: a child failed\n");
+            return {};
+        }
+        ratios.push_back(nothing / console);
+    }
+    std::printf("events by instructions (whole processes under callgrind, per batch): the console's handler %.0f, "
+                "a handler doing nothing %.0f, ratio %.3f (min %.3f)\n",
+        console, nothing, BenchStats::median(ratios), minOf(ratios));
+    return QStringLiteral(" ratio_nothing_ir=%1 ratio_nothing_ir_min=%2")
+        .arg(BenchStats::median(ratios), 0, 'f', 3)
+        .arg(minOf(ratios), 0, 'f', 3);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 4 && std::strcmp(argv[1], "irchild") == 0)
+        return instructionChild(argv[2], std::atoi(argv[3]), argv[4]);
     // Nobody reads standard error here, as in the field: the console's handler does not mirror to it.
     const int devNull = ::open("/dev/null", O_WRONLY);
     ::dup2(devNull, STDERR_FILENO);
@@ -269,11 +362,12 @@ int main(int argc, char** argv)
     std::printf("channel lines in the log file: %lld of the %lld events handled with the console's handler; "
                 "maskings per line: %.3f\n",
         qint64(f.linesInFile), f.eventsWritten, maskedPerLine);
+    const QString byInstructions = instructionRatio(QString::fromLocal8Bit(argv[0]));
     std::printf("RESULT events_per_s=%.0f events_per_s_min=%.0f events_per_s_max=%.0f nothing_events_per_s=%.0f "
                 "off_events_per_s=%.0f ratio_nothing=%.3f ratio_nothing_min=%.3f ratio_nothing_max=%.3f "
-                "lines_in_file=%lld events_written=%lld masked_per_line=%.3f aim_events_per_s=200000\n",
+                "lines_in_file=%lld events_written=%lld masked_per_line=%.3f aim_events_per_s=200000%s\n",
         BenchStats::median(f.real), minOf(f.real), maxOf(f.real), BenchStats::median(f.nothing),
         BenchStats::median(f.off), BenchStats::median(f.ofNothing), minOf(f.ofNothing), maxOf(f.ofNothing),
-        qint64(f.linesInFile), f.eventsWritten, maskedPerLine);
+        qint64(f.linesInFile), f.eventsWritten, maskedPerLine, qPrintable(byInstructions));
     return received > 0 && f.linesInFile >= f.eventsWritten && f.linesMasked <= quint64(f.linesInFile) ? 0 : 1;
 }

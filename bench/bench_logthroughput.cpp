@@ -511,7 +511,8 @@ QString channelRatio()
         if (!line.startsWith("RESULT "))
             continue;
         for (const QByteArray& figure : line.split(' ')) {
-            if (figure.startsWith("ratio_nothing=") || figure.startsWith("ratio_nothing_min=")) {
+            if (figure.startsWith("ratio_nothing=") || figure.startsWith("ratio_nothing_min=")
+                || figure.startsWith("ratio_nothing_ir")) {
                 std::printf("  %s\n", figure.constData());
                 result += QStringLiteral(" channel_") + QString::fromLatin1(figure);
             }
