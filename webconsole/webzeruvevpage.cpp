@@ -650,10 +650,12 @@ bool WebZeruvevPage::takeSiteWindowNote(const QUrl& securityOrigin, const QStrin
 
 void WebZeruvevPage::updateWindowBlocking()
 {
-    // The engine's pop-up blocking is lifted while the site's own call is asking for a window
-    // without the user's action; a call with the user's activation needs no lifting.
-    settings()->setAttribute(
-        QWebEngineSettings::JavascriptCanOpenWindows, m_siteWindowNotes.needsWindowsWithoutAction());
+    // The engine's pop-up blocking is lifted from the site's note of a call without the user's
+    // action until the engine's request for that window comes; a call with the user's activation
+    // needs no lifting. Set only when it changes: each setting reaches every renderer of the page.
+    const bool lifted = m_siteWindowNotes.needsWindowsWithoutAction();
+    if (settings()->testAttribute(QWebEngineSettings::JavascriptCanOpenWindows) != lifted)
+        settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, lifted);
 }
 
 QWebEnginePage* WebZeruvevPage::createWindow(QWebEnginePage::WebWindowType)

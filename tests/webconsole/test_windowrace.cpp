@@ -7,7 +7,7 @@
 #include "webconsole/webwindowregistry.h"
 #include "webconsole/webzeruvevview.h"
 
-#include "core/appsettings.h"
+#include "consolewindows.h"
 #include "support/processrunner.h"
 #include "support/testmain.h"
 #include "firstpaints.h"
@@ -88,37 +88,13 @@ bool spinUntil(const std::function<bool()>& done, int guardMs)
     return done();
 }
 
-// The console's view with its window registry.
-struct Console
+using Console = WebConsoleTest::ConsoleWindows;
+
+// The page's title reaches the text.
+bool titled(Console& console, const QString& title)
 {
-    explicit Console(const TwoOriginServer& server)
-        : fixture(server.site())
-        , view(WebZeruvevView::IntegrationSettings{true, 0, QString(), WebZeruvevPage::Master}, fixture.profile.get(),
-              QPointer<AppSettings>(fixture.settings.get()), nullptr, fixture.language.get(), fixture.theme.get(),
-              nullptr, &registry, nullptr)
-    {
-        view.resize(800, 600);
-        view.show();
-    }
-    ~Console() { registry.closeAll(); }
-
-    bool load(const QUrl& url)
-    {
-        QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
-        view.load(url);
-        return loaded.wait(TestSupport::scaledTimeout(30000)) && loaded.first().first().toBool();
-    }
-
-    // The page's title reaches the text.
-    bool titled(const QString& title, int guardMs = FirstPaints::hangGuardMs())
-    {
-        return spinUntil([&] { return view.page()->title() == title; }, guardMs);
-    }
-
-    WebConsoleFixture fixture;
-    WebWindowRegistry registry{nullptr};
-    WebZeruvevView view;
-};
+    return spinUntil([&] { return console.view.page()->title() == title; }, FirstPaints::hangGuardMs());
+}
 
 // The frame: asks for the site's address through a fresh blank frame of its own, writes a form
 // into each window it gets and sends it, and tells the site's page how many calls it made and how
@@ -225,11 +201,11 @@ private slots:
         for (int round = 0; round < 3; ++round) {
             m_server.setPage(QStringLiteral("/frame-go"), QStringLiteral("no"));
             m_server.setPage(QStringLiteral("/go-on"), QStringLiteral("no"));
-            Console console(m_server);
+            Console console(m_server.site());
             WebConsoleTest::ShownWindows shown;
             const int askedBefore = m_server.requestsFor(QStringLiteral("/frame-asked"));
             QVERIFY(console.load(m_server.site(kConsolePath)));
-            QVERIFY(console.titled(QStringLiteral("asking")));
+            QVERIFY(titled(console, QStringLiteral("asking")));
             console.view.page()->runJavaScript(QStringLiteral("call()"));
             // The site's request has reached the page: its window waits to show who asked for it.
             QVERIFY(spinUntil([&] { return !webWindows(console.registry).isEmpty(); }, FirstPaints::hangGuardMs()));
@@ -273,13 +249,13 @@ private slots:
                                " 100); }")));
         Tally tally;
         for (int r = 0; r < runs; ++r) {
-            Console console(m_server);
+            Console console(m_server.site());
             WebConsoleTest::ShownWindows shown;
             QVERIFY(console.load(m_server.site(kConsolePath)));
             SlowLog slow(3);
-            QVERIFY(console.titled(QStringLiteral("asking")));
+            QVERIFY(titled(console, QStringLiteral("asking")));
             console.view.page()->runJavaScript(QStringLiteral("start(%1)").arg(calls));
-            QVERIFY(console.titled(QStringLiteral("stopped")));
+            QVERIFY(titled(console, QStringLiteral("stopped")));
             // Every window that waited to show who asked for it is decided: shown or gone.
             (void)spinUntil([&] { return webWindows(console.registry).size() == shown.visible().size(); },
                 TestSupport::scaledTimeout(30000));
