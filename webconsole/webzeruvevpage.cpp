@@ -444,8 +444,13 @@ void WebZeruvevPage::onNewWindowRequested(QWebEngineNewWindowRequest& request)
     using namespace WindowOpenPolicy;
     const QUrl url = request.requestedUrl();
     const Address address = classify(url, siteUrl());
-    // A note matches whoever asks for its address first; the window shows who that was.
-    const bool noted = address != Address::None && m_siteWindowNotes.matches(url, request.isUserInitiated());
+    // A note matches whoever asks for its address first; the window shows who that was. The site's
+    // call has its request by now: the engine's pop-up blocking is back before the console does
+    // anything with the request, however long that takes.
+    const SiteWindowNotes::Id note
+        = address == Address::None ? 0 : m_siteWindowNotes.request(url, request.isUserInitiated());
+    updateWindowBlocking();
+    const bool noted = note != 0;
     // The engine counts a request as the user's for seconds after a click; one the console has no
     // action left for is decided as one without.
     const bool userAction = (address == Address::OtherProgram || address == Address::Console
@@ -453,7 +458,7 @@ void WebZeruvevPage::onNewWindowRequested(QWebEngineNewWindowRequest& request)
         && request.isUserInitiated() && takeUserAction();
     const Outcome outcome = decide(noted ? Asker::Site : Asker::Other, userAction, address);
     switch (outcome) {
-    case Outcome::EngineWindow: adoptWindow(request); return;
+    case Outcome::EngineWindow: adoptWindow(request, note); return;
     case Outcome::ConsoleWindow:
         openWindow(windowTypeFor(request.destination()), url, request.requestedGeometry());
         return;
@@ -645,10 +650,12 @@ bool WebZeruvevPage::takeSiteWindowNote(const QUrl& securityOrigin, const QStrin
 
 void WebZeruvevPage::updateWindowBlocking()
 {
-    // The engine's pop-up blocking is lifted while the site's own call is asking for a window
-    // without the user's action; a call with the user's activation needs no lifting.
-    settings()->setAttribute(
-        QWebEngineSettings::JavascriptCanOpenWindows, m_siteWindowNotes.needsWindowsWithoutAction());
+    // The engine's pop-up blocking is lifted from the site's note of a call without the user's
+    // action until the engine's request for that window comes; a call with the user's activation
+    // needs no lifting. Set only when it changes: each setting reaches every renderer of the page.
+    const bool lifted = m_siteWindowNotes.needsWindowsWithoutAction();
+    if (settings()->testAttribute(QWebEngineSettings::JavascriptCanOpenWindows) != lifted)
+        settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, lifted);
 }
 
 QWebEnginePage* WebZeruvevPage::createWindow(QWebEnginePage::WebWindowType)
@@ -665,7 +672,7 @@ void WebZeruvevPage::refuseWindow(const QUrl& url)
             << Logging::pagePiece(url.scheme());
 }
 
-void WebZeruvevPage::adoptWindow(QWebEngineNewWindowRequest& request)
+void WebZeruvevPage::adoptWindow(QWebEngineNewWindowRequest& request, SiteWindowNotes::Id note)
 {
     // The site's own window: the engine's contents with its opener and name, which the site's
     // page drives. Held until it shows that the site asked for it.
@@ -681,15 +688,14 @@ void WebZeruvevPage::adoptWindow(QWebEngineNewWindowRequest& request)
     if (!page)
         return;
     if (auto* held = qobject_cast<WebZeruvevPage*>(page)) {
-        const QUrl url = request.requestedUrl();
-        const bool userInitiated = request.isUserInitiated();
-        held->holdUntilTheSiteOpens(url);
+        held->holdUntilTheSiteOpens(request.requestedUrl());
         m_heldWindows.emplace_back(held);
-        connect(held, &WebZeruvevPage::siteWindowDecided, this, [this, url, userInitiated](bool bySite) {
+        connect(held, &WebZeruvevPage::siteWindowDecided, this, [this, note](bool bySite) {
             if (!bySite)
                 return;
-            // The note's call is answered: no later request of its address is the site's.
-            m_siteWindowNotes.take(url, userInitiated);
+            // The note's call is answered: no later request of its address is the site's. Only the
+            // note this window's request matched: another call of the same address may be under way.
+            m_siteWindowNotes.take(note);
             updateWindowBlocking();
         });
     }

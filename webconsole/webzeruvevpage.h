@@ -129,7 +129,8 @@ private:
     bool takeUserAction();
     void refuseWindow(const QUrl& url);
     void openWindow(QWebEnginePage::WebWindowType type, const QUrl& url, const QRect& geometry);
-    void adoptWindow(QWebEngineNewWindowRequest& request);
+    // The engine's window for a request that matched the note.
+    void adoptWindow(QWebEngineNewWindowRequest& request, SiteWindowNotes::Id note);
     void onMainFrameRequested(const QUrl& initiator);
     QWebEngineScript openerCheckScript() const;
     void decideHeldWindow(bool bySite, const char* why);

@@ -76,14 +76,15 @@ QString SiteWindowNotes::key(const QUrl& url, Match match)
     return WindowOpenPolicy::comparable(match == Match::AnyQuery ? url.adjusted(QUrl::RemoveQuery) : url);
 }
 
-void SiteWindowNotes::note(const QUrl& url, Match match, bool byUser)
+SiteWindowNotes::Id SiteWindowNotes::note(const QUrl& url, Match match, bool byUser)
 {
     prune();
     if (m_entries.size() >= kMaxEntries)
         m_entries.erase(m_entries.begin());
-    Entry entry{key(url, match), match, byUser, {}};
+    Entry entry{++m_lastId, key(url, match), match, byUser, false, {}};
     entry.age.start();
     m_entries.push_back(std::move(entry));
+    return m_lastId;
 }
 
 void SiteWindowNotes::done(const QUrl& url, Match match)
@@ -95,10 +96,28 @@ void SiteWindowNotes::done(const QUrl& url, Match match)
         m_entries.erase(found);
 }
 
+SiteWindowNotes::Id SiteWindowNotes::request(const QUrl& url, bool userInitiated)
+{
+    prune();
+    auto found = findAny(url, userInitiated, true);
+    if (found == m_entries.end())
+        found = findAny(url, userInitiated);
+    if (found == m_entries.end())
+        return 0;
+    found->requested = true;
+    return found->id;
+}
+
 bool SiteWindowNotes::matches(const QUrl& url, bool userInitiated)
 {
     prune();
     return findAny(url, userInitiated) != m_entries.end();
+}
+
+bool SiteWindowNotes::take(Id id)
+{
+    prune();
+    return std::erase_if(m_entries, [id](const Entry& entry) { return entry.id == id; }) > 0;
 }
 
 bool SiteWindowNotes::take(const QUrl& url, bool userInitiated)
@@ -114,7 +133,8 @@ bool SiteWindowNotes::take(const QUrl& url, bool userInitiated)
 bool SiteWindowNotes::needsWindowsWithoutAction()
 {
     prune();
-    return std::any_of(m_entries.cbegin(), m_entries.cend(), [](const Entry& entry) { return !entry.byUser; });
+    return std::any_of(
+        m_entries.cbegin(), m_entries.cend(), [](const Entry& entry) { return !entry.byUser && !entry.requested; });
 }
 
 bool SiteWindowNotes::empty()
@@ -123,17 +143,20 @@ bool SiteWindowNotes::empty()
     return m_entries.empty();
 }
 
-std::vector<SiteWindowNotes::Entry>::iterator SiteWindowNotes::findAny(const QUrl& url, bool userInitiated)
+std::vector<SiteWindowNotes::Entry>::iterator SiteWindowNotes::findAny(
+    const QUrl& url, bool userInitiated, bool unrequestedOnly)
 {
-    const auto exact = find(url, Match::Exact, userInitiated);
-    return exact != m_entries.end() ? exact : find(url, Match::AnyQuery, userInitiated);
+    const auto exact = find(url, Match::Exact, userInitiated, unrequestedOnly);
+    return exact != m_entries.end() ? exact : find(url, Match::AnyQuery, userInitiated, unrequestedOnly);
 }
 
-std::vector<SiteWindowNotes::Entry>::iterator SiteWindowNotes::find(const QUrl& url, Match match, bool userInitiated)
+std::vector<SiteWindowNotes::Entry>::iterator SiteWindowNotes::find(
+    const QUrl& url, Match match, bool userInitiated, bool unrequestedOnly)
 {
     const QString address = key(url, match);
     return std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& entry) {
-        return entry.match == match && entry.address == address && (userInitiated || !entry.byUser);
+        return entry.match == match && entry.address == address && (userInitiated || !entry.byUser)
+            && !(unrequestedOnly && entry.requested);
     });
 }
 

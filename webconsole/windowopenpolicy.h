@@ -47,7 +47,10 @@ QString comparable(const QUrl& url);
 // The addresses the site's own documents are about to open. A note lives until its call is over
 // (the document says so: its request, if it made one, has been asked by then) or until a window it
 // announced has shown that the site's own document opened it; a guard far beyond any load ends a
-// note whose document went away in the middle of its call.
+// note whose document went away in the middle of its call. A note made without the user's
+// activation has the engine's pop-up blocking lifted only until the engine's request for its address
+// reaches the page: the console builds the window, and the document ends its call, with the
+// blocking back in place, however long either takes.
 class SiteWindowNotes
 {
 public:
@@ -57,20 +60,30 @@ public:
         // A form sent with GET: its fields become the query of the address the engine asks for.
         AnyQuery,
     };
+    // Which note a request matched; 0 for none.
+    using Id = quint64;
 
     // A note made with the user's activation matches only a request the engine marks as the user's:
     // the document's call spends the activation, a frame of another site's process asking for the
     // same address at the same moment has none.
-    void note(const QUrl& url, Match match = Match::Exact, bool byUser = false);
+    Id note(const QUrl& url, Match match = Match::Exact, bool byUser = false);
     // The document's call has returned: its request, if any, has been asked.
     void done(const QUrl& url, Match match = Match::Exact);
+    // The engine asks for a window of the address: the live note it matches, preferring the oldest
+    // whose request has not come yet. That note's call has its request now and needs no lift any
+    // more; it still matches later requests (another document may have asked for the same address
+    // first), until taken or done.
+    Id request(const QUrl& url, bool userInitiated = false);
     // True when a live note matches the request. Matching spends nothing: another document may ask
     // for the same address first, and only the window that proves to be the site's spends the note.
     bool matches(const QUrl& url, bool userInitiated = false);
-    // Spends the note a window of the site's answered, if it is still live.
+    // Spends the note a window of the site's answered, if it is still live: that one only, never
+    // another call's note of the same address.
+    bool take(Id id);
+    // Spends a live note that matches the request.
     bool take(const QUrl& url, bool userInitiated = false);
-    // A live note was made without the user's activation: its call needs the engine's pop-up
-    // blocking lifted.
+    // A live note was made without the user's activation and its request has not come yet: its call
+    // needs the engine's pop-up blocking lifted.
     bool needsWindowsWithoutAction();
     bool empty();
     // The guard against a note whose call never ended.
@@ -81,18 +94,21 @@ public:
 private:
     struct Entry
     {
+        Id id;
         QString address;
         Match match;
         bool byUser;
+        bool requested;
         QElapsedTimer age;
     };
     static QString key(const QUrl& url, Match match);
     void prune();
-    std::vector<Entry>::iterator find(const QUrl& url, Match match, bool userInitiated);
-    std::vector<Entry>::iterator findAny(const QUrl& url, bool userInitiated);
+    std::vector<Entry>::iterator find(const QUrl& url, Match match, bool userInitiated, bool unrequestedOnly = false);
+    std::vector<Entry>::iterator findAny(const QUrl& url, bool userInitiated, bool unrequestedOnly = false);
 
     // A handful of notes at once is all the site's documents make; more is a loop.
     static constexpr std::size_t kMaxEntries = 32;
     std::vector<Entry> m_entries;
+    Id m_lastId = 0;
     std::chrono::milliseconds m_lifetime{kGuard};
 };

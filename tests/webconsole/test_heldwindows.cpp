@@ -7,6 +7,7 @@
 #include "webconsole/webzeruvevview.h"
 
 #include "core/appsettings.h"
+#include "consolewindows.h"
 #include "devbackendfixture.h"
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"
@@ -33,32 +34,7 @@ using WebConsoleTest::windowTitles;
 namespace {
 const QString kConsolePath = QStringLiteral("/console");
 
-// The console's view with its window registry, on a site of the given address.
-struct Console
-{
-    explicit Console(const QUrl& site)
-        : fixture(site)
-        , view(WebZeruvevView::IntegrationSettings{true, 0, QString(), WebZeruvevPage::Master}, fixture.profile.get(),
-              QPointer<AppSettings>(fixture.settings.get()), nullptr, fixture.language.get(), fixture.theme.get(),
-              nullptr, &registry, nullptr)
-    {
-        view.resize(800, 600);
-        view.show();
-    }
-    ~Console() { registry.closeAll(); }
-
-    bool load(const QUrl& url)
-    {
-        QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
-        view.load(url);
-        return loaded.wait(TestSupport::scaledTimeout(30000)) && loaded.first().first().toBool();
-    }
-
-    WebConsoleFixture fixture;
-    WebWindowRegistry registry{nullptr};
-    WebZeruvevView view;
-    FirstPaints paints{*view.page()};
-};
+using Console = WebConsoleTest::ConsoleWindows;
 
 // The opener check of each window while it waits to be decided, as the engine has it to run in the
 // window's documents: looked for every millisecond, far more often than a window is decided.

@@ -164,6 +164,62 @@ private slots:
         QVERIFY(!notes.matches(QUrl(QStringLiteral("http://site.localhost:8080/search?q=1"))));
     }
 
+    // The lift of a note without the user's activation ends when the engine's request for its
+    // address comes, whoever asked: the note still matches later requests until its call is over.
+    // Two calls of one address under way at once each keep their lift until their own request.
+    void aRequestEndsItsNotesLift()
+    {
+        const QUrl child(QStringLiteral("http://site.localhost:8080/child"));
+        SiteWindowNotes notes;
+        const SiteWindowNotes::Id first = notes.note(child);
+        const SiteWindowNotes::Id second = notes.note(child);
+        QVERIFY(notes.needsWindowsWithoutAction());
+        QCOMPARE(notes.request(child), first);
+        QVERIFY(notes.needsWindowsWithoutAction());
+        QCOMPARE(notes.request(child), second);
+        QVERIFY(!notes.needsWindowsWithoutAction());
+        QCOMPARE(notes.request(child), first);
+        QVERIFY(notes.matches(child));
+        notes.done(child);
+        notes.done(child);
+        QCOMPARE(notes.request(child), SiteWindowNotes::Id(0));
+
+        // Another address's request lifts nothing and ends no lift.
+        notes.note(child);
+        QCOMPARE(notes.request(QUrl(QStringLiteral("http://site.localhost:8080/other"))), SiteWindowNotes::Id(0));
+        QVERIFY(notes.needsWindowsWithoutAction());
+        // A form's request, with its fields as the query, ends the form's lift.
+        const QUrl form(QStringLiteral("http://site.localhost:8080/search"));
+        notes.done(child);
+        notes.note(form, SiteWindowNotes::Match::AnyQuery);
+        QVERIFY(notes.request(QUrl(QStringLiteral("http://site.localhost:8080/search?q=1"))) != 0);
+        QVERIFY(!notes.needsWindowsWithoutAction());
+        // A note with the user's activation never lifted anything, and only the user's request
+        // matches it.
+        notes.note(child, SiteWindowNotes::Match::Exact, true);
+        QVERIFY(!notes.needsWindowsWithoutAction());
+        QCOMPARE(notes.request(child, false), SiteWindowNotes::Id(0));
+        QVERIFY(notes.request(child, true) != 0);
+    }
+
+    // The window that proves to be the site's spends the note its own request matched, and no other:
+    // a later call of the same address, its request still to come, keeps its note and its lift.
+    void aWindowSpendsOnlyItsOwnNote()
+    {
+        const QUrl child(QStringLiteral("http://site.localhost:8080/child"));
+        SiteWindowNotes notes;
+        notes.note(child);
+        const SiteWindowNotes::Id answered = notes.request(child);
+        notes.done(child);
+        QVERIFY(!notes.take(answered));
+        const SiteWindowNotes::Id next = notes.note(child);
+        QVERIFY(!notes.take(answered));
+        QVERIFY(notes.needsWindowsWithoutAction());
+        QCOMPARE(notes.request(child), next);
+        QVERIFY(notes.take(next));
+        QVERIFY(!notes.matches(child));
+    }
+
     // A document that notes without end keeps only the latest few.
     void notesAreBounded()
     {
