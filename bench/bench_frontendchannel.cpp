@@ -8,6 +8,7 @@
 // checked to be in the file, masked once. The last line is "RESULT key=value ...".
 
 #include "benchstats.h"
+#include "callgrind.h"
 
 #include "channel/frontendchannelapiv2.h"
 #include "core/logging.h"
@@ -20,8 +21,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -227,63 +226,22 @@ int instructionChild(const char* handler, int batches, const char* folder)
     return !console || Logging::flushLogFile() ? 0 : 1;
 }
 
-// The whole process's instructions under callgrind; -1 when it failed.
-double processInstructions(const QString& valgrind, const QString& self, const char* handler, int batches)
-{
-    QTemporaryDir dir;
-    QProcess child;
-    child.start(valgrind,
-        { QStringLiteral("--tool=callgrind"), QStringLiteral("--callgrind-out-file=") + dir.filePath("out"), self,
-            QStringLiteral("irchild"), QString::fromLatin1(handler), QString::number(batches), dir.path() });
-    if (!child.waitForFinished(1800000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return -1;
-    QFile out(dir.filePath("out"));
-    if (!out.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : out.readAll().split('\n')) {
-        if (line.startsWith("totals: ") || line.startsWith("summary: "))
-            return line.mid(line.indexOf(' ') + 1).trimmed().toDouble();
-    }
-    return -1;
-}
-
-// The events with the console's handler against a handler doing nothing, by instructions: whole processes,
-// alternating, each less the same process handling no event. Empty without valgrind.
+// The events with the console's handler against a handler doing nothing, by instructions. Empty without
+// valgrind or when a child failed.
 QString instructionRatio(const QString& self)
 {
-    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
-    if (valgrind.isEmpty()) {
-        std::printf("instructions: no valgrind\n");
-        return {};
-    }
     constexpr int kBatches = 200;
-    const auto perBatch = [&](const char* handler) {
-        const double many = processInstructions(valgrind, self, handler, kBatches);
-        const double none = processInstructions(valgrind, self, handler, 0);
-        return many < 0 || none < 0 ? -1.0 : (many - none) / kBatches;
-    };
-    std::vector<double> ratios;
-    double console = -1, nothing = -1;
-    for (int round = 0; round < 2; ++round) {
-        if (round % 2 == 0) {
-            console = perBatch("console");
-            nothing = perBatch("nothing");
-        } else {
-            nothing = perBatch("nothing");
-            console = perBatch("console");
-        }
-        if (console <= 0 || nothing <= 0) {
-            std::printf("instructions: a child failed\n");
-            return {};
-        }
-        ratios.push_back(nothing / console);
+    const BenchStats::HandlerInstructions f = BenchStats::handlerInstructions(self, QStringLiteral("irchild"), kBatches);
+    if (f.ratios.empty()) {
+        std::printf("instructions: no valgrind, or a child failed\n");
+        return {};
     }
     std::printf("events by instructions (whole processes under callgrind, per batch): the console's handler %.0f, "
                 "a handler doing nothing %.0f, ratio %.3f (min %.3f)\n",
-        console, nothing, BenchStats::median(ratios), minOf(ratios));
+        f.console, f.nothing, BenchStats::median(f.ratios), minOf(f.ratios));
     return QStringLiteral(" ratio_nothing_ir=%1 ratio_nothing_ir_min=%2")
-        .arg(BenchStats::median(ratios), 0, 'f', 3)
-        .arg(minOf(ratios), 0, 'f', 3);
+        .arg(BenchStats::median(f.ratios), 0, 'f', 3)
+        .arg(minOf(f.ratios), 0, 'f', 3);
 }
 
 } // namespace

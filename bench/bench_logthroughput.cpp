@@ -35,6 +35,7 @@
 // bench_logthroughput handlerlines <console|nothing> <n> <folder>  (used by the benchmark itself, for callgrind)
 
 #include "benchstats.h"
+#include "callgrind.h"
 
 #include "core/credentialfamilies.h"
 #include "core/credentialwords.h"
@@ -235,22 +236,7 @@ double runShape(const QString& program, qsizetype size, const QString& name)
 double instructionsInside(
     const QString& valgrind, const QString& counted, const QString& program, const QStringList& arguments)
 {
-    QTemporaryDir dir;
-    QProcess child;
-    child.start(valgrind,
-        QStringList { QStringLiteral("--tool=callgrind"), QStringLiteral("--callgrind-out-file=") + dir.filePath("out"),
-            QStringLiteral("--collect-atstart=no"), QStringLiteral("--toggle-collect=") + counted, program }
-            + arguments);
-    if (!child.waitForFinished(1800000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return -1;
-    QFile out(dir.filePath("out"));
-    if (!out.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : out.readAll().split('\n')) {
-        if (line.startsWith("totals: ") || line.startsWith("summary: "))
-            return line.mid(line.indexOf(' ') + 1).trimmed().toDouble();
-    }
-    return -1;
+    return BenchStats::callgrindInstructions(valgrind, program, arguments, counted);
 }
 
 // The instructions of `calls` first looks at the line of `key` in a child of `program` under callgrind,
@@ -970,62 +956,21 @@ int handlerLinesMain(const char* handler, int lines, const char* folder)
 // start and end). The do-nothing handler's instructions over the console's: 1 is the most any handler reaches.
 QString handlerInstructionRatio(const QString& self)
 {
-    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
-    if (valgrind.isEmpty()) {
-        std::printf("handler instructions: no valgrind\n");
+    constexpr int kLines = 20000;
+    const BenchStats::HandlerInstructions f = BenchStats::handlerInstructions(self, QStringLiteral("handlerlines"), kLines);
+    if (f.ratios.empty()) {
+        std::printf("handler instructions: no valgrind, or a child failed\n");
         return {};
     }
-    constexpr int kLines = 20000;
-    const auto total = [&](const char* handler, int lines) {
-        QTemporaryDir dir;
-        QProcess child;
-        child.start(valgrind,
-            { QStringLiteral("--tool=callgrind"), QStringLiteral("--callgrind-out-file=") + dir.filePath("out"), self,
-                QStringLiteral("handlerlines"), QString::fromLatin1(handler), QString::number(lines), dir.path() });
-        if (!child.waitForFinished(1800000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-            return -1.0;
-        QFile out(dir.filePath("out"));
-        if (!out.open(QIODevice::ReadOnly))
-            return -1.0;
-        for (const QByteArray& line : out.readAll().split('\n')) {
-            if (line.startsWith("totals: ") || line.startsWith("summary: "))
-                return line.mid(line.indexOf(' ') + 1).trimmed().toDouble();
-        }
-        return -1.0;
-    };
-    const auto perLine = [&](const char* handler) {
-        const double many = total(handler, kLines);
-        const double none = total(handler, 0);
-        return many < 0 || none < 0 ? -1.0 : (many - none) / kLines;
-    };
-    std::vector<double> ratios;
-    double consolePerLine = 0, nothingPerLine = 0;
-    for (int round = 0; round < 2; ++round) {
-        double console = -1, nothing = -1;
-        if (round % 2 == 0) {
-            console = perLine("console");
-            nothing = perLine("nothing");
-        } else {
-            nothing = perLine("nothing");
-            console = perLine("console");
-        }
-        if (console <= 0 || nothing <= 0) {
-            std::printf("handler instructions: a child failed\n");
-            return {};
-        }
-        consolePerLine = console;
-        nothingPerLine = nothing;
-        ratios.push_back(nothing / console);
-    }
+    const double least = *std::min_element(f.ratios.begin(), f.ratios.end());
     std::printf("qInfo of %d everyday lines, whole processes under callgrind, instructions per line: console's "
                 "handler until written %.0f, handler doing nothing %.0f, ratio %.3f (min %.3f)\n",
-        kLines, consolePerLine, nothingPerLine, BenchStats::median(ratios),
-        *std::min_element(ratios.begin(), ratios.end()));
+        kLines, f.console, f.nothing, BenchStats::median(f.ratios), least);
     return QStringLiteral(" handler_ir_per_line=%1 nothing_ir_per_line=%2 ratio_nothing_ir=%3 ratio_nothing_ir_min=%4")
-        .arg(consolePerLine, 0, 'f', 0)
-        .arg(nothingPerLine, 0, 'f', 0)
-        .arg(BenchStats::median(ratios), 0, 'f', 3)
-        .arg(*std::min_element(ratios.begin(), ratios.end()), 0, 'f', 3);
+        .arg(f.console, 0, 'f', 0)
+        .arg(f.nothing, 0, 'f', 0)
+        .arg(BenchStats::median(f.ratios), 0, 'f', 3)
+        .arg(least, 0, 'f', 3);
 }
 
 } // namespace
