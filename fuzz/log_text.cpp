@@ -5,6 +5,7 @@
 #include "core/logging.h"
 #include "core/logmasking.h"
 #include "core/pagelog.h"
+#include "fuzz/logtextchecks.h"
 
 #include <QByteArray>
 #include <QLoggingCategory>
@@ -12,24 +13,6 @@
 #include <QString>
 
 namespace {
-
-const QString kMark = QStringLiteral("---REDACTED---");
-
-// The masked text is the text with some parts replaced by the mark, and nothing else changed.
-bool onlyMarksReplaced(const QString& text, const QString& masked)
-{
-    const QStringList kept = masked.split(kMark);
-    if (!text.startsWith(kept.first()))
-        return false;
-    qsizetype at = kept.first().size();
-    for (qsizetype i = 1; i + 1 < kept.size(); ++i) {
-        const qsizetype found = text.indexOf(kept[i], at);
-        if (found < 0)
-            return false;
-        at = found + kept[i].size();
-    }
-    return kept.size() == 1 ? at == text.size() : text.size() - kept.last().size() >= at && text.endsWith(kept.last());
-}
 
 // The written text read back: each \xHH the character it stands for, each CR LF and tab a line feed.
 QString readBack(const QString& written)
@@ -91,25 +74,6 @@ bool attributesOnlyFromLists(const QString& text)
         && read.first().second == Logging::outsideText(value);
 }
 
-// The handler reads attributes only where the console's lists wrote them into the message: the text as
-// it stands sets none, and the input's halves around a list read as the text around it and the list's
-// one pair.
-bool attributesOnlyWhereWritten(const QString& text)
-{
-    const auto [whole, none] = Logging::takeWrittenAttributes(text);
-    if (!none.isEmpty() || whole != text.trimmed())
-        return false;
-    const QString before = text.left(text.size() / 2);
-    const QString after = text.mid(text.size() / 2);
-    QString message;
-    QDebug(&message).nospace().noquote() << before << Logging::Attributes { { QStringLiteral("k"), after } } << after;
-    const auto [rest, read] = Logging::takeWrittenAttributes(message);
-    const Logging::Attributes expected = after.isEmpty()
-        ? Logging::Attributes()
-        : Logging::Attributes { { QStringLiteral("k"), Logging::outsideText(after) } };
-    return read == expected && rest == (before + after).trimmed();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -122,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString masked = Utils::sanitizeTextForLog(text);
-    if (!onlyMarksReplaced(text, masked))
+    if (!LogTextChecks::onlyMarksReplaced(text, masked))
         __builtin_trap();
     // The cheap look that lets most lines pass unread never lets through a line the masking changes.
     if (!Utils::mayHoldSecret(text) && Utils::maskSecrets(text) != text)
@@ -134,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     if (!attributesOnlyFromLists(text))
         __builtin_trap();
-    if (!attributesOnlyWhereWritten(text))
+    if (!LogTextChecks::attributesOnlyWhereWritten(text))
         __builtin_trap();
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "core/logtext.h"
 #include "core/masking/budget.h"
 
+#include "fuzz/logtextchecks.h"
 #include "support/hostilelines.h"
 #include "support/keybodies.h"
 
@@ -28,24 +29,6 @@
 
 namespace {
 
-const QString kMark = QStringLiteral("---REDACTED---");
-
-// The masked text is the text with some parts replaced by the mark, and nothing else changed.
-bool onlyMarksReplaced(const QString& text, const QString& masked)
-{
-    const QStringList kept = masked.split(kMark);
-    if (!text.startsWith(kept.first()))
-        return false;
-    qsizetype at = kept.first().size();
-    for (qsizetype i = 1; i + 1 < kept.size(); ++i) {
-        const qsizetype found = text.indexOf(kept[i], at);
-        if (found < 0)
-            return false;
-        at = found + kept[i].size();
-    }
-    return kept.size() == 1 ? at == text.size() : text.size() - kept.last().size() >= at && text.endsWith(kept.last());
-}
-
 int gFailures = 0;
 
 void fail(const char* what, const QString& text)
@@ -58,7 +41,7 @@ void fail(const char* what, const QString& text)
 void read(const QString& text)
 {
     const QString masked = Utils::sanitizeTextForLog(text);
-    if (!onlyMarksReplaced(text, masked))
+    if (!LogTextChecks::onlyMarksReplaced(text, masked))
         fail("more than marks replaced", text);
     if (!Utils::mayHoldSecret(text) && Utils::maskSecrets(text) != text)
         fail("the first look let by a line the masking changes", text);
@@ -70,6 +53,8 @@ void read(const QString& text)
         fail("the writer's size short of what it writes", text);
     if (!Logging::extractAttributes(Logging::outsideText(text)).second.isEmpty())
         fail("attributes read from outside text", text);
+    if (!LogTextChecks::attributesOnlyWhereWritten(text))
+        fail("attributes read where no list wrote them", text);
     Logging::extractAttributes(text);
 }
 
