@@ -18,6 +18,8 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+
+#include <functional>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -352,6 +354,24 @@ QStringList counterNamesOfTheTable()
               << QStringLiteral("total") + capital + QStringLiteral("Count");
     }
     return names;
+}
+
+// Lines drawn by `draw`: none that the masking changes passes the first look, and more than `least` are changed,
+// so that the draws reach the readers. Says the first few let by.
+void checkFirstLookOnDrawn(int lines, const std::function<QString()>& draw, qsizetype least)
+{
+    QStringList passed;
+    qsizetype masked = 0;
+    for (int i = 0; i < lines; ++i) {
+        const QString line = draw();
+        const bool changed = Utils::maskSecrets(line) != line;
+        masked += changed ? 1 : 0;
+        if (changed && !Utils::mayHoldSecret(line) && passed.size() < 5)
+            passed << line;
+    }
+    QVERIFY2(passed.isEmpty(),
+        qPrintable(QStringLiteral("masked lines let by the first look:\n") + passed.join(QLatin1Char('\n'))));
+    QVERIFY(masked > least);
 }
 } // namespace
 
@@ -2353,23 +2373,17 @@ private slots:
             const QString piece = random.bounded(4) == 0 ? pick(pieces) : pick(slot);
             return random.bounded(4) == 0 ? piece.repeated(2 + random.bounded(40)) : piece;
         };
-        QStringList passed;
-        qsizetype masked = 0;
         constexpr int kLines = 4000;
-        for (int i = 0; i < kLines; ++i) {
-            const QString quote = pick(quotes);
-            const QString line = draw(pieces) + draw(beforeNames()) + quote + pick(credentialNames()) + quote
-                + draw(runs) + draw(betweenNameAndSeparator()) + draw(separators()) + draw(values())
-                + draw(afterValues()) + draw(pieces);
-            const bool changed = Utils::maskSecrets(line) != line;
-            masked += changed ? 1 : 0;
-            if (changed && !Utils::mayHoldSecret(line) && passed.size() < 5)
-                passed << line;
-        }
-        QVERIFY2(passed.isEmpty(),
-            qPrintable(QStringLiteral("masked lines let by the first look:\n") + passed.join(QLatin1Char('\n'))));
         // The draws reach the readers: most of their lines hold a secret.
-        QVERIFY(masked > kLines / 4);
+        checkFirstLookOnDrawn(
+            kLines,
+            [&] {
+                const QString quote = pick(quotes);
+                return draw(pieces) + draw(beforeNames()) + quote + pick(credentialNames()) + quote + draw(runs)
+                    + draw(betweenNameAndSeparator()) + draw(separators()) + draw(values()) + draw(afterValues())
+                    + draw(pieces);
+            },
+            kLines / 4);
     }
 
     // Addresses drawn from the pieces of an authority (schemes, runs of slashes, users, quotes, passwords, "@",
@@ -2384,21 +2398,15 @@ private slots:
         const QStringList ends = { "@h", "@", "@h/p", "h", "/x@h", " @h", "@h?x=1", "@[::1]" };
         QRandomGenerator random(4242);
         const auto pick = [&](const QStringList& from) { return from[random.bounded(from.size())]; };
-        QStringList passed;
-        qsizetype masked = 0;
         constexpr int kLines = 20000;
-        for (int i = 0; i < kLines; ++i) {
-            const QString line = pick({ "", "at ", "see " }) + pick(schemes) + pick(slashes) + pick(users)
-                + pick({ ":", "", ":" }) + pick(quotes) + pick(passwords) + pick(quotes) + pick(ends)
-                + pick({ "", " end", "\"" });
-            const bool changed = Utils::maskSecrets(line) != line;
-            masked += changed ? 1 : 0;
-            if (changed && !Utils::mayHoldSecret(line) && passed.size() < 5)
-                passed << line;
-        }
-        QVERIFY2(passed.isEmpty(),
-            qPrintable(QStringLiteral("masked lines let by the first look:\n") + passed.join(QLatin1Char('\n'))));
-        QVERIFY(masked > kLines / 10);
+        checkFirstLookOnDrawn(
+            kLines,
+            [&] {
+                return pick({ "", "at ", "see " }) + pick(schemes) + pick(slashes) + pick(users)
+                    + pick({ ":", "", ":" }) + pick(quotes) + pick(passwords) + pick(quotes) + pick(ends)
+                    + pick({ "", " end", "\"" });
+            },
+            kLines / 10);
     }
 
     // A line whose reading spends its work is written up to the word where a secret may first start, and masked
