@@ -35,12 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WindowOpenPolicy::decide(WindowOpenPolicy::Asker::Other, true, WindowOpenPolicy::classify(url, site));
     SiteWindowNotes notes;
     notes.note(url);
-    notes.take(QUrl(WindowOpenPolicy::comparable(url)));
+    notes.take(notes.request(QUrl(WindowOpenPolicy::comparable(url))));
     // A form sent with GET, noted with the user's activation: its query is the engine's to write.
     notes.note(url, SiteWindowNotes::Match::AnyQuery, true);
-    notes.matches(url, false);
+    notes.request(url, false);
     notes.needsWindowsWithoutAction();
-    notes.take(url, true);
+    notes.take(notes.request(url, true));
     notes.done(url, SiteWindowNotes::Match::AnyQuery);
     notes.empty();
     return 0;

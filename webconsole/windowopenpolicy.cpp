@@ -108,26 +108,10 @@ SiteWindowNotes::Id SiteWindowNotes::request(const QUrl& url, bool userInitiated
     return found->id;
 }
 
-bool SiteWindowNotes::matches(const QUrl& url, bool userInitiated)
-{
-    prune();
-    return findAny(url, userInitiated) != m_entries.end();
-}
-
 bool SiteWindowNotes::take(Id id)
 {
     prune();
     return std::erase_if(m_entries, [id](const Entry& entry) { return entry.id == id; }) > 0;
-}
-
-bool SiteWindowNotes::take(const QUrl& url, bool userInitiated)
-{
-    prune();
-    const auto found = findAny(url, userInitiated);
-    if (found == m_entries.end())
-        return false;
-    m_entries.erase(found);
-    return true;
 }
 
 bool SiteWindowNotes::needsWindowsWithoutAction()

@@ -72,16 +72,12 @@ public:
     // The engine asks for a window of the address: the live note it matches, preferring the oldest
     // whose request has not come yet. That note's call has its request now and needs no lift any
     // more; it still matches later requests (another document may have asked for the same address
-    // first), until taken or done.
+    // first), until taken or done. Matching spends nothing: only the window that proves to be the
+    // site's spends the note.
     Id request(const QUrl& url, bool userInitiated = false);
-    // True when a live note matches the request. Matching spends nothing: another document may ask
-    // for the same address first, and only the window that proves to be the site's spends the note.
-    bool matches(const QUrl& url, bool userInitiated = false);
     // Spends the note a window of the site's answered, if it is still live: that one only, never
     // another call's note of the same address.
     bool take(Id id);
-    // Spends a live note that matches the request.
-    bool take(const QUrl& url, bool userInitiated = false);
     // A live note was made without the user's activation and its request has not come yet: its call
     // needs the engine's pop-up blocking lifted.
     bool needsWindowsWithoutAction();

@@ -104,7 +104,7 @@ private slots:
         QFETCH(bool, same);
         SiteWindowNotes notes;
         notes.note(QUrl(noted));
-        QCOMPARE(notes.take(QUrl(requested)), same);
+        QCOMPARE(notes.take(notes.request(QUrl(requested))), same);
     }
 
     // A note is spent once, taken back when window.open() returns, and gone after its guard's
@@ -114,23 +114,23 @@ private slots:
         const QUrl child(QStringLiteral("http://site.localhost:8080/child"));
         SiteWindowNotes notes;
         notes.note(child);
-        QVERIFY(notes.take(child));
-        QVERIFY(!notes.take(child));
+        QVERIFY(notes.take(notes.request(child)));
+        QVERIFY(!notes.take(notes.request(child)));
 
         notes.note(child);
         notes.done(child);
-        QVERIFY(!notes.take(child));
+        QVERIFY(!notes.take(notes.request(child)));
 
         notes.note(child);
         notes.note(child);
-        QVERIFY(notes.take(child));
-        QVERIFY(notes.take(child));
-        QVERIFY(!notes.take(child));
+        QVERIFY(notes.take(notes.request(child)));
+        QVERIFY(notes.take(notes.request(child)));
+        QVERIFY(!notes.take(notes.request(child)));
 
         notes.setLifetime(std::chrono::milliseconds(50));
         notes.note(child);
         QTest::qWait(200);
-        QVERIFY(!notes.take(child));
+        QVERIFY(!notes.take(notes.request(child)));
     }
 
     // Whoever asks for a noted address first only matches it: the site's own request that follows
@@ -143,25 +143,25 @@ private slots:
         SiteWindowNotes notes;
         notes.note(child);
         QVERIFY(notes.needsWindowsWithoutAction());
-        QVERIFY(notes.matches(child));
-        QVERIFY(notes.matches(child));
-        QVERIFY(notes.take(child));
-        QVERIFY(!notes.matches(child));
+        QVERIFY(notes.request(child) != 0);
+        QVERIFY(notes.request(child) != 0);
+        QVERIFY(notes.take(notes.request(child)));
+        QCOMPARE(notes.request(child), SiteWindowNotes::Id(0));
         QVERIFY(!notes.needsWindowsWithoutAction());
 
         notes.note(child, SiteWindowNotes::Match::Exact, true);
         QVERIFY(!notes.needsWindowsWithoutAction());
-        QVERIFY(!notes.matches(child, false));
-        QVERIFY(notes.matches(child, true));
+        QCOMPARE(notes.request(child, false), SiteWindowNotes::Id(0));
+        QVERIFY(notes.request(child, true) != 0);
         notes.done(child);
-        QVERIFY(!notes.matches(child, true));
+        QCOMPARE(notes.request(child, true), SiteWindowNotes::Id(0));
         QVERIFY(notes.empty());
 
         const QUrl form(QStringLiteral("http://site.localhost:8080/search"));
         notes.note(form, SiteWindowNotes::Match::AnyQuery);
-        QVERIFY(notes.matches(QUrl(QStringLiteral("http://site.localhost:8080/search?q=1"))));
+        QVERIFY(notes.request(QUrl(QStringLiteral("http://site.localhost:8080/search?q=1"))) != 0);
         notes.done(form, SiteWindowNotes::Match::AnyQuery);
-        QVERIFY(!notes.matches(QUrl(QStringLiteral("http://site.localhost:8080/search?q=1"))));
+        QCOMPARE(notes.request(QUrl(QStringLiteral("http://site.localhost:8080/search?q=1"))), SiteWindowNotes::Id(0));
     }
 
     // The lift of a note without the user's activation ends when the engine's request for its
@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(notes.request(child), second);
         QVERIFY(!notes.needsWindowsWithoutAction());
         QCOMPARE(notes.request(child), first);
-        QVERIFY(notes.matches(child));
+        QVERIFY(notes.request(child) != 0);
         notes.done(child);
         notes.done(child);
         QCOMPARE(notes.request(child), SiteWindowNotes::Id(0));
@@ -217,7 +217,7 @@ private slots:
         QVERIFY(notes.needsWindowsWithoutAction());
         QCOMPARE(notes.request(child), next);
         QVERIFY(notes.take(next));
-        QVERIFY(!notes.matches(child));
+        QCOMPARE(notes.request(child), SiteWindowNotes::Id(0));
     }
 
     // A document that notes without end keeps only the latest few.
@@ -226,8 +226,8 @@ private slots:
         SiteWindowNotes notes;
         for (int i = 0; i < 1000; ++i)
             notes.note(QUrl(QStringLiteral("http://site.localhost:8080/%1").arg(i)));
-        QVERIFY(notes.take(QUrl(QStringLiteral("http://site.localhost:8080/999"))));
-        QVERIFY(!notes.take(QUrl(QStringLiteral("http://site.localhost:8080/0"))));
+        QVERIFY(notes.take(notes.request(QUrl(QStringLiteral("http://site.localhost:8080/999")))));
+        QVERIFY(!notes.take(notes.request(QUrl(QStringLiteral("http://site.localhost:8080/0")))));
     }
 };
 
