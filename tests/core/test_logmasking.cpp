@@ -2612,8 +2612,11 @@ private slots:
             const QStringList asWritten = ScannerPreset::findings(line);
             const bool reported = std::any_of(
                 asWritten.begin(), asWritten.end(), [&](const QString& found) { return found.startsWith(name); });
-            if (line.startsWith(sample.text) || line.contains(QLatin1String("\"private_key\":\"-----")))
-                QVERIFY2(reported, qPrintable(line));
+            // Standing first, the sample is a secret the rule reports.
+            if (!reported
+                && (line.startsWith(sample.text) || line.contains(QLatin1String("\"private_key\":\"-----")))
+                && failures.size() < 12)
+                failures << QStringLiteral("not reported as written: ") + line;
             ++lines;
             for (const QString& masked : { Utils::maskSecrets(line), Utils::sanitizeTextForLog(line) }) {
                 const QStringList found = scannerFindingsIn(masked, sample.secret, reported);
