@@ -32,11 +32,19 @@ struct Key
 inline constexpr int kMarkPrefixLength = 16;
 
 inline constexpr Key kKeys[] = {
-    // Cloud access key ids.
+    // Cloud access key ids, and the unique ids of the same cloud's groups, users, roles, instance profiles, managed
+    // policies and their versions, which public scanners flag alike.
     { "AKIA", Body::UpperAlnum, 16 },
     { "ASIA", Body::UpperAlnum, 16 },
     { "ABIA", Body::UpperAlnum, 16 },
     { "ACCA", Body::UpperAlnum, 16 },
+    { "A3T", Body::UpperAlnum, 17 },
+    { "AGPA", Body::UpperAlnum, 16 },
+    { "AIDA", Body::UpperAlnum, 16 },
+    { "AROA", Body::UpperAlnum, 16 },
+    { "AIPA", Body::UpperAlnum, 16 },
+    { "ANPA", Body::UpperAlnum, 16 },
+    { "ANVA", Body::UpperAlnum, 16 },
     // A cloud's API keys and OAuth client secrets and access tokens.
     { "AIza", Body::Base64Url, 30 },
     { "GOCSPX-", Body::Base64Url, 24 },

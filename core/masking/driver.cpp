@@ -387,9 +387,8 @@ struct FoldLook
     // and keeps its registers for that.
     Q_NEVER_INLINE void ask(qsizetype at)
     {
-        mayFold = mayFoldAt(text, at, breaks);
         // A look that spent the line's work here reads as one that folds here.
-        if (mayFold || !workLeft()) {
+        if (mayFoldAt(text, at, breaks) || !workLeft()) {
             mayFold = true;
             foldsAt = at;
         }
@@ -425,13 +424,14 @@ struct FirstLookTables
     std::array<unsigned char, 128> readNext {};
     // For the marks of kPair, the ASCII characters after them that are read further: the readers' pairs.
     std::array<std::array<bool, 128>, 128> pairs {};
-    // The kinds read at each ASCII character before each (the end of the line, or a character outside ASCII, as
-    // 0): its kinds, but none at a character that is read only before certain others (a mark of kPair, a key's
-    // first character, a double quote, which folds only before another) before one that is none of them.
+    // The kinds read at each ASCII character before each (the end of the line as 0): its kinds, but none at a
+    // character that is read only before certain others (a mark of kPair, a key's first character, a double
+    // quote, which folds only before another) before one that is none of them.
     std::array<std::array<unsigned char, 128>, 128> readBefore {};
 };
 
-const FirstLookTables& firstLookTables()
+// Inline: the first look asks for its tables at each call, and they are made once.
+Q_ALWAYS_INLINE const FirstLookTables& firstLookTables()
 {
     static const FirstLookTables& tables = *new FirstLookTables([] {
         FirstLookTables made;
@@ -649,9 +649,9 @@ private:
     FirstLook m_families;
 };
 
-// The first look at the line as written: whether a secret may start in it, and in `place` where the first place
-// that may start one stands. `fold` (when given) is told when the line has a folded reading that differs.
-template <bool kStopsWhereSpent> bool mayHoldSecretAsWritten(QStringView text, FoldLook* fold, qsizetype* place)
+// The first look at the line as written: where the first place that may start a secret stands, or -1 when none
+// does. `fold` (when given) is told when the line has a folded reading that differs.
+template <bool kStopsWhereSpent> qsizetype firstPlaceAsWritten(QStringView text, FoldLook* fold)
 {
     // One reading: the characters that start a URL, an escape, a JSON or XML name or a path, the words that
     // start a credential or a key, the names before "=" and ":", and the marks of prose and command lines that
@@ -671,25 +671,22 @@ template <bool kStopsWhereSpent> bool mayHoldSecretAsWritten(QStringView text, F
             // Of the rest, only the wide forms of "=" and ":" are read, and they stand at 0xFE00 and above.
             return c >= 0xFE00 && look.readWideAt(at);
         }
-        // Most characters: one test of the table, by the character and the one after it.
-        const unsigned char kind = tables.readBefore[c][next < 128 ? next : 0];
+        // Most characters: one test of the table, by the character and the one after it. A character after it
+        // outside ASCII opens no gate, and is read as its low bits: at worst a gate opens that the reading at
+        // the mark closes again, and the loop keeps one instruction for it.
+        const unsigned char kind = tables.readBefore[c][next & 127];
         const unsigned char wanted = read;
         read = tables.readNext[c];
         return (kind & wanted) && look.readAt(at, kind, wanted);
     };
     // The last character apart: every other has one after it.
     for (qsizetype at = 0; at + 1 < size; ++at) {
-        if (readsAt(at, chars[at + 1])) {
-            *place = look.place();
-            return true;
-        }
+        if (readsAt(at, chars[at + 1]))
+            return look.place();
     }
-    if (size > 0 && readsAt(size - 1, 0)) {
-        *place = look.place();
-        return true;
-    }
-    *place = look.maskedItemAt();
-    return *place >= 0;
+    if (size > 0 && readsAt(size - 1, 0))
+        return look.place();
+    return look.maskedItemAt();
 }
 
 // Where the first look finds the first place that may start a secret, in the line as written or folded: -1 when
@@ -698,8 +695,8 @@ template <bool kStopsWhereSpent> Q_ALWAYS_INLINE qsizetype lookForFirstPlace(QSt
 {
     FoldLook fold;
     fold.text = text;
-    qsizetype written = -1;
-    if (!mayHoldSecretAsWritten<kStopsWhereSpent>(text, &fold, &written) && !fold.mayFold)
+    const qsizetype written = firstPlaceAsWritten<kStopsWhereSpent>(text, &fold);
+    if (written < 0 && !fold.mayFold)
         return -1;
     if (!fold.mayFold)
         return written;
@@ -709,11 +706,19 @@ template <bool kStopsWhereSpent> Q_ALWAYS_INLINE qsizetype lookForFirstPlace(QSt
     // A character folds into at most three; a short line's are kept on the stack.
     QVarLengthArray<char16_t, 1024> buffer(text.size() * 3);
     const qsizetype size = foldInto(text, buffer.data());
-    qsizetype folded = -1;
-    mayHoldSecretAsWritten<kStopsWhereSpent>(QStringView(buffer.data(), size), nullptr, &folded);
+    const qsizetype folded = firstPlaceAsWritten<kStopsWhereSpent>(QStringView(buffer.data(), size), nullptr);
     if (written < 0 && folded < 0)
         return -1;
     return std::min(fold.foldsAt, folded >= 0 ? folded : fold.foldsAt);
+}
+
+// The first look at the folded line alone, for a line that folds.
+Q_ALWAYS_INLINE bool foldedMayHoldSecret(QStringView text)
+{
+    // A character folds into at most three; a short line's are kept on the stack.
+    QVarLengthArray<char16_t, 1024> buffer(text.size() * 3);
+    const qsizetype size = foldInto(text, buffer.data());
+    return firstPlaceAsWritten<false>(QStringView(buffer.data(), size), nullptr) >= 0;
 }
 
 // The look asks nothing of the work at each mark: where its readings spent the line's work, the same look again,
@@ -776,8 +781,14 @@ QUrl sanitizeUrlForLog(const QUrl& url)
 
 bool mayHoldSecret(QStringView text)
 {
+    // Only whether, not where: a look whose readings spent the line's work would stop at the place where they
+    // spent it (firstPlaceToRead), so a spent look says yes without looking again. Nothing of the work or of a
+    // place is kept for a line that holds no candidate, most lines.
     const Masking::LineWork work(text.size());
-    return Masking::firstPlaceToRead(text) >= 0;
+    Masking::FoldLook fold;
+    fold.text = text;
+    return Masking::firstPlaceAsWritten<false>(text, &fold) >= 0 || (fold.mayFold && Masking::foldedMayHoldSecret(text))
+        || work.spent();
 }
 
 QString maskSecrets(const QString& text)

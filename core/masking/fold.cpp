@@ -523,6 +523,16 @@ bool doubledQuoteAt(QStringView text, qsizetype at, qsizetype* length)
     return true;
 }
 
+// A terminal's control sequence from `at` to `end` (none when -1), dropped from the folded line.
+bool droppedControl(qsizetype end, qsizetype at, int* count, qsizetype* length)
+{
+    if (end < 0)
+        return false;
+    *count = 0;
+    *length = end - at;
+    return true;
+}
+
 // How the character at `at` reads in the folded line: `count` characters into `out` (none for a mark that
 // is dropped), and `length`, how many of the line's it takes. False when it reads as itself. A letter or
 // digit written as an escape reads as the letter does (a name "pass\x77ord"), and so do the marks above
@@ -548,12 +558,7 @@ bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizety
         code = c == 0x1B ? c : escapedAt(text, at, &escape);
         if (code == 0x1B) {
             // A terminal's colour or cursor sequence, as CI logs keep it, is no character of the line's words.
-            const qsizetype end = controlSequenceEnd(text, at + escape);
-            if (end < 0)
-                return false;
-            *count = 0;
-            *length = end - at;
-            return true;
+            return droppedControl(controlSequenceEnd(text, at + escape), at, count, length);
         }
         if (const char16_t ascii = escapedAsciiFold(text, at, code, escape, run)) {
             out[0] = ascii;
@@ -575,33 +580,31 @@ bool foldAt(QStringView text, qsizetype at, char16_t out[3], int* count, qsizety
         *count = 1;
         return true;
     }
-    // The sequence opened by the escape character in caret notation ("^[[31m"), or by the one C1 control that
-    // stands for ESC and "[" (U+009B), is no character of the line's words either.
-    if ((!escaped && c == u'^') || c == 0x9B) {
-        const qsizetype end = c == 0x9B                                ? controlParametersEnd(text, at + 1)
-            : at + 1 < text.size() && text[at + 1] == QLatin1Char('[') ? controlSequenceEnd(text, at + 2)
-                                                                       : -1;
-        if (end < 0)
+    if (!escaped && c < 0x80) {
+        // The sequence opened by the escape character in caret notation ("^[[31m") is no character of the line's
+        // words either.
+        if (c != u'^' || at + 1 >= text.size() || text[at + 1] != QLatin1Char('['))
             return false;
-        *count = 0;
-        *length = end - at;
-        return true;
+        return droppedControl(controlSequenceEnd(text, at + 2), at, count, length);
     }
-    if (!escaped && c < 0x80)
-        return false;
     if (QChar::isHighSurrogate(c) && at + 1 < text.size() && QChar::isLowSurrogate(text[at + 1].unicode())) {
         code = QChar::surrogateToUcs4(c, text[at + 1].unicode());
         *length = 2;
     }
     const uint32_t fold = characterFold(code);
     if (fold == kReadsAsItself) {
+        // Nor is the one opened by the C1 control that stands for ESC and "[" (U+009B), a control that reads as
+        // itself: asked here, where no letter is.
+        if (c == 0x9B)
+            return droppedControl(controlParametersEnd(text, at + 1), at, count, length);
         // An escape of a character that reads as itself stays as it is written.
         if (escaped)
             *length = 1;
         return false;
     }
-    *count = int((fold >> 21) & 3);
-    for (int i = 0; i < *count; ++i) {
+    const int folds = int((fold >> 21) & 3);
+    *count = folds;
+    for (int i = 0; i < folds; ++i) {
         const char16_t folded = char16_t((fold >> (7 * i)) & 0x7f);
         out[i] = (fold & kUpper) && folded >= u'a' && folded <= u'z' ? char16_t(folded - u'a' + u'A') : folded;
     }

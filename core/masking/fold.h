@@ -2,6 +2,8 @@
 
 #include "core/masking/text.h"
 
+#include <array>
+
 // The folded reading of a line: escapes (JSON, octal, \x, %u, HTML's entities), compatibility forms, look-alike
 // letters, invisible marks, typographic quotes, a terminal's colour and cursor sequences and line breaks before a
 // separator, read once as the plain characters they stand for, with the map back to the line as written. The
@@ -21,8 +23,14 @@ struct BreakRun
 // Whether foldAt may read the character otherwise than as itself: most of a line's characters are not.
 inline bool mayFoldCharacter(char16_t c)
 {
-    return c >= 0x80 || c == u'&' || c == u'\n' || c == u'\r' || c == u'\\' || c == u'%' || c == u'"' || c == 0x1B
-        || c == u'^';
+    // The ASCII ones by a table: asked of every character of a line that folds.
+    static constexpr std::array<bool, 128> folds = [] {
+        std::array<bool, 128> table {};
+        for (const char16_t a : { u'&', u'\n', u'\r', u'\\', u'%', u'"', char16_t(0x1B), u'^' })
+            table[a] = true;
+        return table;
+    }();
+    return c >= 0x80 || folds[c];
 }
 
 // Whether a plain double quote at `at` may read otherwise than as itself: only as the first of a doubled pair

@@ -1,8 +1,9 @@
 // The masking, the attribute reading and the log text writer built from their own sources with AddressSanitizer
 // and UndefinedBehaviorSanitizer, every report ending the run: lines made from the masking's tables (names,
 // separators and values; key formats in their places; programs and their options, SQL, prompts; the hostile
-// lines' shapes) and every input of the log text fuzz target's corpus and saved crashes are read with a line's
-// whole work and again with almost none, so that every reading's stop is reached too.
+// lines' shapes; a public scanner's secrets in every context) and every input of the log text fuzz target's corpus and
+// saved crashes are read with a line's whole work and again with almost none, so that every reading's stop is reached
+// too.
 //
 // maskingsanitized <folder or file>...   exits 0 and says how many lines it read; a finding ends it at once
 
@@ -15,6 +16,7 @@
 #include "core/masking/budget.h"
 
 #include "fuzz/logtextchecks.h"
+#include "scannerpreset.h"
 #include "support/hostilelines.h"
 #include "support/keybodies.h"
 
@@ -100,6 +102,9 @@ int readTables()
     for (const auto prompt : Utils::CredentialFamilies::kPrompts)
         line(QString::fromLatin1(prompt.data(), qsizetype(prompt.size())) + QStringLiteral(": SECRET1"));
     TestSupport::HostileLines::forEachGenerated(120, [&](const QString&, const auto& text) { line(text()); });
+    // A public scanner's secrets after every context a line may put before them.
+    for (const ScannerPreset::Rule& rule : ScannerPreset::kRules)
+        ScannerPreset::forEachLine(rule, [&](const QString& text, const ScannerPreset::Sample&) { line(text); });
     return lines;
 }
 

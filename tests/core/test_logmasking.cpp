@@ -7,8 +7,9 @@
 #include "core/keyformats.h"
 #include "core/logging.h"
 
-#include "support/hostilelines.h"
+#include "scannerpreset.h"
 #include "support/escapedspellings.h"
+#include "support/hostilelines.h"
 #include "support/keybodies.h"
 #include "support/testmain.h"
 
@@ -19,9 +20,10 @@
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 
-#include <functional>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -372,6 +374,36 @@ void checkFirstLookOnDrawn(int lines, const std::function<QString()>& draw, qsiz
     QVERIFY2(passed.isEmpty(),
         qPrintable(QStringLiteral("masked lines let by the first look:\n") + passed.join(QLatin1Char('\n'))));
     QVERIFY(masked > least);
+}
+
+// What a public scanner's preset finds in a masked line, and, where `secret` is one (the preset reports it in the
+// line as written), the pieces of it the line keeps (any six characters of it in a row): empty when the line is
+// clean.
+QStringList scannerFindingsIn(const QString& masked, const QString& secret, bool reported)
+{
+    QStringList found = ScannerPreset::findings(masked);
+    for (qsizetype at = 0; reported && at + std::min<qsizetype>(6, secret.size()) <= secret.size(); ++at) {
+        const QString piece = secret.mid(at, 6);
+        if (masked.contains(piece)) {
+            found << QStringLiteral("kept: ") + piece;
+            break;
+        }
+    }
+    return found;
+}
+
+// Whether a drawn key is shorter than the masking's format for its prefix, where it reads as a word. The preset's
+// patterns of two formats take parts of any length (a mail service's dotted parts, a chat token's dashed ones);
+// the masking reads a key from its table's fewest characters on, so that words that start alike stay whole.
+bool shorterThanItsFormat(const QString& key)
+{
+    const Utils::KeyFormats::Key* format = nullptr;
+    for (const Utils::KeyFormats::Key& row : Utils::KeyFormats::kKeys) {
+        if (key.startsWith(QLatin1String(row.prefix))
+            && (format == nullptr || std::strlen(row.prefix) > std::strlen(format->prefix)))
+            format = &row;
+    }
+    return format != nullptr && key.size() - qsizetype(std::strlen(format->prefix)) < format->minimum;
 }
 } // namespace
 
@@ -2551,6 +2583,101 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         checkLoggedAs(text, expected);
+    }
+
+    // A public secret scanner's recommended preset, each rule with its samples after every context a line may put
+    // before a secret (ScannerPreset::contextsBefore: ASCII letters, digits, "_" and "-", letters and marks outside
+    // ASCII, a terminal's colour as written and as text, the log writer's escapes, quotes, separators, words):
+    // every sample stands alone as a secret the rule reports, and no rule reports the line once masked, by the
+    // masking or by the log's reading of a line (its first look first), nor is any of the secret kept. The rules
+    // that ask for nothing before their match and the key rules alike.
+    void scannerPresetFindsNothingMasked_data()
+    {
+        QTest::addColumn<int>("rule");
+        for (int i = 0; i < int(std::size(ScannerPreset::kRules)); ++i)
+            QTest::newRow(ScannerPreset::kRules[i].name) << i;
+    }
+    void scannerPresetFindsNothingMasked()
+    {
+        QFETCH(int, rule);
+        const ScannerPreset::Rule& scanned = ScannerPreset::kRules[rule];
+        const QList<ScannerPreset::Sample> samples = ScannerPreset::samplesOf(scanned);
+        QVERIFY(samples.size() >= 3);
+        QStringList failures;
+        qsizetype lines = 0;
+        const QString name = QString::fromLatin1(scanned.name) + QStringLiteral(": ");
+        ScannerPreset::forEachLine(scanned, [&](const QString& line, const ScannerPreset::Sample& sample) {
+            if (!scanned.nothingBefore && shorterThanItsFormat(sample.text))
+                return;
+            const QStringList asWritten = ScannerPreset::findings(line);
+            const bool reported = std::any_of(
+                asWritten.begin(), asWritten.end(), [&](const QString& found) { return found.startsWith(name); });
+            // Standing first, the sample is a secret the rule reports.
+            if (!reported
+                && (line.startsWith(sample.text) || line.contains(QLatin1String("\"private_key\":\"-----")))
+                && failures.size() < 12)
+                failures << QStringLiteral("not reported as written: ") + line;
+            ++lines;
+            for (const QString& masked : { Utils::maskSecrets(line), Utils::sanitizeTextForLog(line) }) {
+                const QStringList found = scannerFindingsIn(masked, sample.secret, reported);
+                if (!found.isEmpty() && failures.size() < 12)
+                    failures << found.join(QStringLiteral(", ")) + QStringLiteral(" in ") + masked;
+            }
+        });
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+        // Most drawn keys are as long as the masking's formats: the rule is read in every context.
+        QVERIFY(lines >= samples.size() / 2 * qsizetype(ScannerPreset::contextsBefore().size()));
+    }
+
+    // Real lines with such secrets, through the console's handler: the file and the remote record hold nothing a
+    // rule of the preset reports, and the rest of the line stays.
+    void scannerPresetOnRealLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<QStringList>("kept");
+        const auto row = [](const char* name, const char* text, const char* secret, const QStringList& kept) {
+            QTest::newRow(name) << QString::fromUtf8(text) << QString::fromUtf8(secret) << kept;
+        };
+        row("a registry's address in a package manager's error",
+            "npm ERR! 401 Unauthorized - GET https://ci_bot-2:q-8_Xz3vKp@registry.corp.example/@acme%2fui",
+            "q-8_Xz3vKp", { "npm ERR! 401 Unauthorized - GET https://", "registry.corp.example/@acme%2fui" });
+        row("a coloured connection line",
+            "\x1B[32mINFO\x1B[0m connecting to "
+            "mongodb://orders:Zq8!x#Lp9v@db01.corp.example:27017/orders?authSource=admin",
+            "Zq8!x#Lp9v", { "INFO", "connecting to mongodb://", "db01.corp.example:27017/orders" });
+        row("a remote listed after its name",
+            "originhttps://ZX4qgQWqJ2c81fLm:x-oauth-basic@github.com/acme/app.git (fetch)", "ZX4qgQWqJ2c81fLm",
+            { "github.com/acme/app.git (fetch)" });
+        row("a configuration's key glued to its scope", "npm config list: @acme:registry_authToken=ZX4qgQWqJ2c81f",
+            "ZX4qgQWqJ2c81f", { "npm config list: @acme:registry" });
+        row("a driver's address in upper case", "JDBC URL JDBC:MYSQL://CRM:ZX4QGQWQJ2@DB01.CORP.EXAMPLE/CRM",
+            "ZX4QGQWQJ2", { "JDBC URL JDBC:MYSQL://", "DB01.CORP.EXAMPLE/CRM" });
+        row("a webhook after a colour written as text",
+            "notify: \\e[33mhttps://hooks.slack.com/services/T0A1B2C3D/B4E5F6G7H/x9Y8z7W6v5U4\\e[0m", "x9Y8z7W6v5U4",
+            { "notify: " });
+        row("a database address in a word", "envDATABASE_URLpostgresql://app:ZX4qgQWqJ2@pg01.corp.example:5432/app",
+            "ZX4qgQWqJ2", { "pg01.corp.example:5432/app" });
+        row("a cloud role's unique id", "sts: assumed role AROA9TA1IGOAXR8W6M9P:ci-session for deploy",
+            "AROA9TA1IGOAXR8W6M9P", { "sts: assumed role ", ":ci-session for deploy" });
+        row("a cloud user's unique id in JSON", "{\"UserId\": \"AIDA4XQ7ZK2MPL9RT3VB\", \"Account\": \"123456789012\"}",
+            "AIDA4XQ7ZK2MPL9RT3VB", { "{\"UserId\": \"", "\"Account\": \"123456789012\"}" });
+    }
+    void scannerPresetOnRealLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, secret);
+        QFETCH(QStringList, kept);
+        QVERIFY(!ScannerPreset::findings(text).isEmpty());
+        ConsoleLog log;
+        QVERIFY(log.ready());
+        const QStringList logged = log.logged(text);
+        QCOMPARE(logged.size(), 2);
+        for (const QString& line : logged) {
+            QVERIFY2(scannerFindingsIn(line, secret, true).isEmpty(), qPrintable(line));
+            for (const QString& part : kept)
+                QVERIFY2(line.contains(part), qPrintable(part + QStringLiteral(" in ") + line));
+        }
     }
 
     // Readers read a line whole, however long a real line makes the part they read: a name's separator on a later

@@ -580,7 +580,9 @@ private slots:
                         .arg(QLatin1String(key.prefix), QLatin1String(bodyName(key.body)))
                         .arg(key.minimum);
         const QStringList published { "AKIA UpperAlnum 16", "ASIA UpperAlnum 16", "ABIA UpperAlnum 16",
-            "ACCA UpperAlnum 16", "AIza Base64Url 30", "GOCSPX- Base64Url 24", "ya29. Base64Url 30", "ghp_ Base64Url 30",
+            "ACCA UpperAlnum 16", "A3T UpperAlnum 17", "AGPA UpperAlnum 16", "AIDA UpperAlnum 16", "AROA UpperAlnum 16",
+            "AIPA UpperAlnum 16", "ANPA UpperAlnum 16", "ANVA UpperAlnum 16", "AIza Base64Url 30",
+            "GOCSPX- Base64Url 24", "ya29. Base64Url 30", "ghp_ Base64Url 30",
             "gho_ Base64Url 30", "ghu_ Base64Url 30", "ghs_ Base64Url 30", "ghr_ Base64Url 30", "github_pat_ Base64Url 20",
             "glpat- Base64Url 20", "gldt- Base64Url 20", "glrt- Base64Url 20", "glptt- Base64Url 20",
             "GR1348941 Base64Url 20", "npm_ Base64Url 36", "pypi-AgEIcHlwaS5vcmc Base64Url 50", "rubygems_ Hex 48",
