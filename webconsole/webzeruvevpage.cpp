@@ -131,7 +131,15 @@ WebZeruvevPage::WebZeruvevPage(QWebEnginePage::WebWindowType windowType, TabType
     m_navigationLines->setBudget(50);
     for (Logging::RateLimiter* limiter : { m_leaveRefusals, m_requestLines, m_navigationLines })
         limiter->setPageCaused(true);
-    scripts().insert(windowOpensScript());
+    scripts().insert(windowOpensScript(ScriptCopy::Page));
+    // The page's scripts reach a frame only once the engine's main thread has told that frame's
+    // renderer of them, and a frame whose first document commits before that runs without them
+    // for good; a busy main thread makes that likely. The profile's scripts are in a renderer
+    // before its first frame. So the window script stands in the profile too, one copy per site,
+    // and whichever copy runs first in a document is the one that acts there.
+    const QWebEngineScript everyFrame = windowOpensScript(ScriptCopy::Profile);
+    if (!SiteOrigin::of(siteUrl()).isEmpty() && profile->scripts()->find(everyFrame.name()).isEmpty())
+        profile->scripts()->insert(everyFrame);
     // The engine's own pop-up blocking, which no document's script undoes: a window without the
     // frame's activation costs a refusal in the engine, not a window's contents. The site's notes
     // lift it for the site's own call.
@@ -495,7 +503,18 @@ void WebZeruvevPage::onNewWindowRequested(QWebEngineNewWindowRequest& request)
             << "refusing a window opened without a user action by a frame of another origin";
 }
 
-QWebEngineScript WebZeruvevPage::windowOpensScript() const
+namespace {
+// The word a document's window holds once a copy of the window script has acted there: the same in
+// every copy, and unknown to the documents, which cannot set it before the script comes.
+const QString& windowScriptWord()
+{
+    static const QString word
+        = QLatin1String(kConsoleWords) + QStringLiteral("window-opens-") + QUuid::createUuid().toString(QUuid::Id128);
+    return word;
+}
+} // namespace
+
+QWebEngineScript WebZeruvevPage::windowOpensScript(ScriptCopy copy) const
 {
     // In every other document, before its own scripts run: a window asked for without the user's
     // activation of that frame is refused in the document itself. The engine makes a window's
@@ -516,12 +535,16 @@ QWebEngineScript WebZeruvevPage::windowOpensScript() const
     // engine crashes when its opener writes into it: the blank document's writing functions do
     // nothing until then.
     static const QString source = QStringLiteral(R"JS((function () {
-  var site = %1, own = false;
+  var site = %1, own = false, below = false;
   try {
-    own = window.location.origin === site;
+    own = below = window.location.origin === site;
     var a = window.location.ancestorOrigins;
-    for (var i = 0; a && i < a.length; ++i) own = own && a[i] === site;
+    for (var i = 0; a && i < a.length; ++i) { own = own && a[i] === site; below = below || a[i] === site; }
   } catch (e) { own = false; }
+  if (%8 && !below) return;
+  var once = %7;
+  if (Object.prototype.hasOwnProperty.call(window, once)) return;
+  Object.defineProperty(window, once, { value: true });
   var open = window.open, docOpen = Document.prototype.open;
   var click = HTMLElement.prototype.click, dispatch = EventTarget.prototype.dispatchEvent;
   var isLink = function (e) { return !!e && (e.localName === 'a' || e.localName === 'area'); };
@@ -600,12 +623,14 @@ QWebEngineScript WebZeruvevPage::windowOpensScript() const
     var self = this, args = arguments, w = formWindow(self, null);
     return around(w ? w.href : null, w ? w.words : WINDOW, function () { return submit.apply(self, args); }); };
 })();)JS");
+    const QString site = SiteOrigin::of(siteUrl());
     QWebEngineScript script;
-    script.setName(QStringLiteral("WindowOpens"));
-    script.setSourceCode(source.arg(SiteOrigin::jsStringLiteral(SiteOrigin::of(siteUrl())),
-        SiteOrigin::jsStringLiteral(kWindowNote), SiteOrigin::jsStringLiteral(kWindowDone),
-        SiteOrigin::jsStringLiteral(kFormNote), SiteOrigin::jsStringLiteral(kFormDone),
-        SiteOrigin::jsStringLiteral(kByUser)));
+    script.setName(copy == ScriptCopy::Page ? QStringLiteral("WindowOpens") : QStringLiteral("WindowOpens ") + site);
+    script.setSourceCode(source.arg(SiteOrigin::jsStringLiteral(site), SiteOrigin::jsStringLiteral(kWindowNote),
+        SiteOrigin::jsStringLiteral(kWindowDone), SiteOrigin::jsStringLiteral(kFormNote),
+        SiteOrigin::jsStringLiteral(kFormDone), SiteOrigin::jsStringLiteral(kByUser),
+        SiteOrigin::jsStringLiteral(windowScriptWord()),
+        copy == ScriptCopy::Page ? QStringLiteral("false") : QStringLiteral("true")));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(true);

@@ -136,7 +136,14 @@ private:
     void decideHeldWindow(bool bySite, const char* why);
     // The first document's opener check said `said` of its opener.
     void decideOpenerCheck(const QString& said);
-    QWebEngineScript windowOpensScript() const;
+    // Where a copy of the window script acts: the page's copy in every document of its page, the
+    // profile's copy in the site's documents and those below them, in any page of the profile.
+    enum class ScriptCopy
+    {
+        Page,
+        Profile,
+    };
+    QWebEngineScript windowOpensScript(ScriptCopy copy) const;
     // True when the prompt was a note of a window the site's document is opening, or looked like one.
     bool takeSiteWindowNote(const QUrl& securityOrigin, const QString& msg, const QString& address);
     void updateWindowBlocking();

@@ -114,7 +114,8 @@ private slots:
         const QString site = m_backend.siteUrl(QString()).toString();
         m_server.setPage(QStringLiteral("/loop-stop"), QStringLiteral("go"));
         // Batches of requests with a turn of the event loop between them, as the engine's switches
-        // reach the frame's process only between tasks.
+        // reach the frame's process only between tasks, through the engine's own window.open of a
+        // fresh blank frame, taken before the console's window script comes to that frame.
         m_server.setPage(QStringLiteral("/taker"),
             QStringLiteral("<body><script>var SITE = '%1';"
                            "function ask(path) { var x = new XMLHttpRequest(); x.open('GET', path, false); x.send();"
@@ -122,9 +123,9 @@ private slots:
                            "function take(x) { %2 }"
                            "setTimeout(function () { var f = document.createElement('iframe');"
                            " document.body.appendChild(f);"
-                           " var w = f.contentWindow, held = 0, k = 0; ask('/loop-started');"
+                           " var w = f.contentWindow, open = w.open, held = 0, k = 0; ask('/loop-started');"
                            " (function step() { for (var m = 0; m < 10; ++m, ++k) {"
-                           "  var x = w.open(SITE + '/popup-container.html'); if (x) { ++held; take(x); } }"
+                           "  var x = open.call(w, SITE + '/popup-container.html'); if (x) { ++held; take(x); } }"
                            "  if (ask('/loop-stop') !== 'stop') setTimeout(step, 0);"
                            "  else ask('/looped?calls=' + k + '&held=' + held); })(); }, 0);</script></body>")
                 .arg(site, take));

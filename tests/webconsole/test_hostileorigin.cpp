@@ -640,20 +640,22 @@ private slots:
         m_server.setPage(QStringLiteral("/forged"), QStringLiteral("<title>forged</title>Session expired"));
         m_server.setPage(QStringLiteral("/loop-stop"), QStringLiteral("go"));
         // Batches of requests with a turn of the event loop between them, as the engine's switches
-        // reach the frame's process only between tasks.
+        // reach the frame's process only between tasks, through the engine's own window.open of a
+        // fresh blank frame, taken before the console's window script comes to that frame.
         m_server.setPage(QStringLiteral("/taker"),
-            QStringLiteral("<body><script>"
-                           "function ask(path) { var x = new XMLHttpRequest(); x.open('GET', path, false); x.send();"
-                           " return x.responseText; }"
-                           "function take(x) { try { x.document.write('<title>forged</title>Session expired');"
-                           " x.document.close(); } catch (e) {}"
-                           " setTimeout(function () { try { x.location = '%EVIL%/forged'; } catch (e) {} }, 20); }"
-                           "setTimeout(function () { var f = document.createElement('iframe'); document.body.appendChild(f);"
-                           " var w = f.contentWindow, held = 0, k = 0; ask('/loop-started');"
-                           " (function step() { for (var m = 0; m < 10; ++m, ++k) { var x = w.open(%1);"
-                           "  if (x) { ++held; take(x); } }"
-                           "  if (ask('/loop-stop') !== 'stop') setTimeout(step, 0);"
-                           "  else ask('/looped?calls=' + k + '&held=' + held); })(); }, 0);</script></body>")
+            QStringLiteral(
+                "<body><script>"
+                "function ask(path) { var x = new XMLHttpRequest(); x.open('GET', path, false); x.send();"
+                " return x.responseText; }"
+                "function take(x) { try { x.document.write('<title>forged</title>Session expired');"
+                " x.document.close(); } catch (e) {}"
+                " setTimeout(function () { try { x.location = '%EVIL%/forged'; } catch (e) {} }, 20); }"
+                "setTimeout(function () { var f = document.createElement('iframe'); document.body.appendChild(f);"
+                " var w = f.contentWindow, open = w.open, held = 0, k = 0; ask('/loop-started');"
+                " (function step() { for (var m = 0; m < 10; ++m, ++k) { var x = open.call(w, %1);"
+                "  if (x) { ++held; take(x); } }"
+                "  if (ask('/loop-stop') !== 'stop') setTimeout(step, 0);"
+                "  else ask('/looped?calls=' + k + '&held=' + held); })(); }, 0);</script></body>")
                 .arg(asked));
         m_server.setPage(kConsolePath,
             QStringLiteral("<title>console</title><body>console<iframe src=\"%EVIL%/taker\"></iframe>"

@@ -1,8 +1,9 @@
 // The engine's pop-up blocking, lifted for the site's own window calls, against a frame of another
 // site in the site's page that asks for the same address again and again, never clicked, through a
-// fresh blank frame of its own that no script of the console's reaches. The lift ends with the
-// site's own request: a call whose end comes late lifts nothing after its request, and the window
-// of one call, once decided, leaves the next call's lift alone, on a main thread slowed by its log.
+// fresh blank frame of its own. The lift ends with the site's own request: a call whose end comes
+// late lifts nothing after its request, and the window of one call, once decided, leaves the next
+// call's lift alone, on a main thread slowed by its log. The console's window script reaches the
+// frame's blank frame whatever that thread's timing.
 #include "webconsole/webwindow.h"
 #include "webconsole/webwindowregistry.h"
 #include "webconsole/webzeruvevview.h"
@@ -17,8 +18,11 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
+#include <QWebEngineProfile>
+#include <QWebEngineScriptCollection>
 
 #include <atomic>
 #include <functional>
@@ -96,21 +100,31 @@ bool titled(Console& console, const QString& title)
     return spinUntil([&] { return console.view.page()->title() == title; }, FirstPaints::hangGuardMs());
 }
 
-// The frame: asks for the site's address through a fresh blank frame of its own, writes a form
-// into each window it gets and sends it, and tells the site's page how many calls it made and how
-// many windows it got (`held`). `start` begins its asking; `path` is the site's address it asks for.
-QString framePage(const QString& start, const QString& path = QStringLiteral("/same"))
+// How the frame calls its blank frame's window.open: as it stands at each call, or the engine's
+// own, taken while the frame's document is still busy making that frame, before any script of the
+// console's can come (as a page that undoes the console's script does).
+enum class FrameOpen
 {
-    return QStringLiteral(
-        "<body><script>"
-        "var f = document.createElement('iframe'); document.body.appendChild(f);"
-        "var w = f.contentWindow, calls = 0, held = 0;"
-        "function take(x) { try { x.document.write('<form method=post action=\"%EVIL%/forged\">"
-        "<input name=a value=b></form>'); x.document.forms[0].submit(); } catch (e) {} }"
-        "function ask() { ++calls; var x = w.open('%SITE%%2'); if (x) { ++held; take(x); } }"
-        "function tell(said) { parent.postMessage({ said: said, calls: calls, held: held }, '*'); }"
-        "%1</script></body>")
-        .arg(start, path);
+    AsItStands,
+    EnginesOwn,
+};
+
+// The frame: asks for the site's address through a fresh blank frame of its own, made while its
+// document is busy for a while, writes a form into each window it gets and sends it, and tells the
+// site's page how many calls it made and how many windows it got (`held`). `start` begins its
+// asking; `path` is the site's address it asks for.
+QString framePage(const QString& start, FrameOpen open, const QString& path = QStringLiteral("/same"))
+{
+    return QStringLiteral("<body><script>"
+                          "var f = document.createElement('iframe'); document.body.appendChild(f);"
+                          "var w = f.contentWindow, engineOpen = w.open, calls = 0, held = 0;"
+                          "(function () { var until = Date.now() + 30; while (Date.now() < until) {} })();"
+                          "function take(x) { try { x.document.write('<form method=post action=\"%EVIL%/forged\">"
+                          "<input name=a value=b></form>'); x.document.forms[0].submit(); } catch (e) {} }"
+                          "function ask() { ++calls; var x = %3.call(w, '%SITE%%2'); if (x) { ++held; take(x); } }"
+                          "function tell(said) { parent.postMessage({ said: said, calls: calls, held: held }, '*'); }"
+                          "%1</script></body>")
+        .arg(start, path, open == FrameOpen::EnginesOwn ? QStringLiteral("engineOpen") : QStringLiteral("w.open"));
 }
 
 // The site's page with the frame: its title says what the frame last told it.
@@ -180,12 +194,13 @@ private slots:
         // The frame waits on the network for its turn, the site's document being busy meanwhile,
         // and says there when it has asked.
         m_server.setPage(QStringLiteral("/racer"),
-            framePage(QStringLiteral("tell('asking');"
-                                     "(function wait() { var x = new XMLHttpRequest(); x.open('GET', '/frame-go', false);"
-                                     " x.send(); if (x.responseText !== 'yes') { setTimeout(wait, 5); return; }"
-                                     " for (var k = 0; k < 20; ++k) ask();"
-                                     " new Image().src = '/frame-asked?calls=' + calls + '&held=' + held; })();"),
-                QStringLiteral("/held")));
+            framePage(
+                QStringLiteral("tell('asking');"
+                               "(function wait() { var x = new XMLHttpRequest(); x.open('GET', '/frame-go', false);"
+                               " x.send(); if (x.responseText !== 'yes') { setTimeout(wait, 5); return; }"
+                               " for (var k = 0; k < 20; ++k) ask();"
+                               " new Image().src = '/frame-asked?calls=' + calls + '&held=' + held; })();"),
+                FrameOpen::EnginesOwn, QStringLiteral("/held")));
         // After its request the call keeps the document busy until the frame has asked.
         m_server.setPage(kConsolePath,
             consolePage(m_server,
@@ -223,22 +238,41 @@ private slots:
         QCOMPARE(held, 0);
     }
 
+    // The window script stands in the profile too, so that it reaches every frame of the site's page
+    // in time; there it acts only in the site's documents and those below them. A page of the same
+    // profile that shows another site (as the device-management window does) keeps the engine's
+    // window.open: its window without a user action is the engine's, as before.
+    void otherPagesOfTheProfileKeepTheirWindows()
+    {
+        m_server.setPage(kConsolePath, QStringLiteral("<title>console</title><body>console</body>"));
+        m_server.setPage(QStringLiteral("/other"), QStringLiteral("<title>other</title><body>other</body>"));
+        Console console(m_server.site());
+        QVERIFY(console.load(m_server.site(kConsolePath)));
+        QVERIFY(!console.fixture.profile->scripts()->toList().isEmpty());
+        QWebEnginePage other(console.fixture.profile.get());
+        QSignalSpy loaded(&other, &QWebEnginePage::loadFinished);
+        other.load(m_server.evil(QStringLiteral("/other")));
+        QVERIFY(loaded.wait(TestSupport::scaledTimeout(30000)) && loaded.first().first().toBool());
+        QCOMPARE(run(&other, QStringLiteral("window.open('/other') !== null")), QVariant(true));
+    }
+
     // The race: the site's script clicks a link to its own address without a user action, eight
-    // times a run, while the frame asks for that address every millisecond, on a main thread that
-    // spends 3 ms on each log line; a window, once decided, must not take the note of a call still
-    // to come. Every call of the site's gets its window, adopted and shown, run after run. What the
-    // frame got is said for the reader: it may still get a window it asked for in the moment between
-    // the site's note and the site's request, which the engine's switch for the whole page cannot
-    // tell apart.
+    // times a run, while the frame asks for that address every millisecond through its blank frame's
+    // window.open as it stands, on a main thread that spends 3 ms on each log line from before the
+    // pages load; a window, once decided, must not take the note of a call still to come. The
+    // console's window script reaches the blank frame however late the page's own scripts reach the
+    // frame, so the frame's calls end in its document and it gets no window, run after run; every
+    // call of the site's gets its window, adopted and shown.
     void theSitesLinksRacedOnASlowMainThread()
     {
-        const int runs = 3;
+        const int runs = 5;
         const int calls = 8;
         m_server.setPage(QStringLiteral("/racer"),
             framePage(QStringLiteral("tell('asking');"
                                      "var timer = setInterval(ask, 1);"
                                      "window.addEventListener('message', function (e) {"
-                                     " if (e.data === 'stop') { clearInterval(timer); tell('stopped'); } });")));
+                                     " if (e.data === 'stop') { clearInterval(timer); tell('stopped'); } });"),
+                FrameOpen::AsItStands));
         m_server.setPage(kConsolePath,
             consolePage(m_server,
                 QStringLiteral("function call() { var a = document.createElement('a'); a.href = '/same';"
@@ -251,8 +285,8 @@ private slots:
         for (int r = 0; r < runs; ++r) {
             Console console(m_server.site());
             WebConsoleTest::ShownWindows shown;
-            QVERIFY(console.load(m_server.site(kConsolePath)));
             SlowLog slow(3);
+            QVERIFY(console.load(m_server.site(kConsolePath)));
             QVERIFY(titled(console, QStringLiteral("asking")));
             console.view.page()->runJavaScript(QStringLiteral("start(%1)").arg(calls));
             QVERIFY(titled(console, QStringLiteral("stopped")));
@@ -276,6 +310,7 @@ private slots:
               " and shown; refusals of a frame's window logged: %d",
             runs, tally.frameCalls, tally.frameWindows, tally.siteCalls, tally.siteWindows, tally.refusedForeign);
         QVERIFY(tally.frameCalls > runs * 20);
+        QCOMPARE(tally.frameWindows, 0);
         QCOMPARE(tally.siteWindows, tally.siteCalls);
     }
 };
