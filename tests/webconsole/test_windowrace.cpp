@@ -109,21 +109,23 @@ enum class FrameOpen
     EnginesOwn,
 };
 
-// The frame: asks for the site's address through a fresh blank frame of its own, made while its
-// document is busy for a while, writes a form into each window it gets and sends it, and tells the
-// site's page how many calls it made and how many windows it got (`held`). `start` begins its
-// asking; `path` is the site's address it asks for.
+// The frame: asks for the site's address through a fresh blank frame of its own (`makeFrame`), made
+// while its document is busy for a while, writes a form into each window it gets and sends it, and
+// tells the site's page how many calls it made and how many windows it got (`held`). `start` begins
+// its asking; `path` is the site's address it asks for.
 QString framePage(const QString& start, FrameOpen open, const QString& path = QStringLiteral("/same"))
 {
-    return QStringLiteral("<body><script>"
-                          "var f = document.createElement('iframe'); document.body.appendChild(f);"
-                          "var w = f.contentWindow, engineOpen = w.open, calls = 0, held = 0;"
-                          "(function () { var until = Date.now() + 30; while (Date.now() < until) {} })();"
-                          "function take(x) { try { x.document.write('<form method=post action=\"%EVIL%/forged\">"
-                          "<input name=a value=b></form>'); x.document.forms[0].submit(); } catch (e) {} }"
-                          "function ask() { ++calls; var x = %3.call(w, '%SITE%%2'); if (x) { ++held; take(x); } }"
-                          "function tell(said) { parent.postMessage({ said: said, calls: calls, held: held }, '*'); }"
-                          "%1</script></body>")
+    return QStringLiteral(
+        "<body><script>"
+        "var f, w, engineOpen, calls = 0, held = 0;"
+        "function makeFrame() { f = document.createElement('iframe'); document.body.appendChild(f);"
+        " w = f.contentWindow; engineOpen = w.open;"
+        " var until = Date.now() + 30; while (Date.now() < until) {} }"
+        "function take(x) { try { x.document.write('<form method=post action=\"%EVIL%/forged\">"
+        "<input name=a value=b></form>'); x.document.forms[0].submit(); } catch (e) {} }"
+        "function ask() { ++calls; var x = %3.call(w, '%SITE%%2'); if (x) { ++held; take(x); } }"
+        "function tell(said) { parent.postMessage({ said: said, calls: calls, held: held }, '*'); }"
+        "%1</script></body>")
         .arg(start, path, open == FrameOpen::EnginesOwn ? QStringLiteral("engineOpen") : QStringLiteral("w.open"));
 }
 
@@ -195,7 +197,7 @@ private slots:
         // and says there when it has asked.
         m_server.setPage(QStringLiteral("/racer"),
             framePage(
-                QStringLiteral("tell('asking');"
+                QStringLiteral("makeFrame(); tell('asking');"
                                "(function wait() { var x = new XMLHttpRequest(); x.open('GET', '/frame-go', false);"
                                " x.send(); if (x.responseText !== 'yes') { setTimeout(wait, 5); return; }"
                                " for (var k = 0; k < 20; ++k) ask();"
@@ -256,31 +258,47 @@ private slots:
         QCOMPARE(run(&other, QStringLiteral("window.open('/other') !== null")), QVariant(true));
     }
 
-    // The race: the site's script clicks a link to its own address without a user action, eight
-    // times a run, while the frame asks for that address every millisecond through its blank frame's
-    // window.open as it stands, on a main thread that spends 3 ms on each log line from before the
-    // pages load; a window, once decided, must not take the note of a call still to come. The
-    // console's window script reaches the blank frame however late the page's own scripts reach the
-    // frame, so the frame's calls end in its document and it gets no window, run after run; every
-    // call of the site's gets its window, adopted and shown.
-    void theSitesLinksRacedOnASlowMainThread()
+    // The race: the site's script asks for a window of its own address without a user action, by
+    // each road, eight times a run, while the frame asks for that address every millisecond through
+    // its blank frame's window.open as it stands, on a main thread that spends 3 ms on each log line
+    // from before the pages load; a window, once decided, must not take the note of a call still to
+    // come. The frame makes its blank frame as the site's first call is under way, when the main
+    // thread is late to tell the frame's renderer of the page's scripts. The console's window script
+    // reaches the blank frame all the same, so the frame's calls end in its document and it gets no
+    // window, run after run; every call of the site's gets its window, adopted and shown.
+    void theSitesCallsRacedOnASlowMainThread_data()
     {
-        const int runs = 5;
+        QTest::addColumn<QString>("call");
+        const QString form = QStringLiteral(
+            "var f = document.createElement('form'); f.method = '%1'; f.action = '/same'; f.target = '_blank';"
+            " var i = document.createElement('input'); i.name = 'n'; i.value = '1'; f.appendChild(i);"
+            " document.body.appendChild(f); f.requestSubmit(); f.remove();");
+        QTest::newRow("a link clicked by script")
+            << "var a = document.createElement('a'); a.href = '/same'; a.target = '_blank'; a.textContent = 'same';"
+               " document.body.appendChild(a); a.click(); a.remove();";
+        QTest::newRow("window.open") << "window.open('/same');";
+        QTest::newRow("a form sent with GET") << form.arg(QStringLiteral("get"));
+        QTest::newRow("a form sent with POST") << form.arg(QStringLiteral("post"));
+    }
+
+    void theSitesCallsRacedOnASlowMainThread()
+    {
+        QFETCH(QString, call);
+        const int runs = 3;
         const int calls = 8;
         m_server.setPage(QStringLiteral("/racer"),
-            framePage(QStringLiteral("tell('asking');"
-                                     "var timer = setInterval(ask, 1);"
+            framePage(QStringLiteral("tell('asking'); var timer = null;"
                                      "window.addEventListener('message', function (e) {"
+                                     " if (e.data === 'go') { makeFrame(); timer = setInterval(ask, 1); }"
                                      " if (e.data === 'stop') { clearInterval(timer); tell('stopped'); } });"),
                 FrameOpen::AsItStands));
         m_server.setPage(kConsolePath,
             consolePage(m_server,
-                QStringLiteral("function call() { var a = document.createElement('a'); a.href = '/same';"
-                               " a.target = '_blank'; a.textContent = 'same'; document.body.appendChild(a); a.click();"
-                               " a.remove(); }"
+                QStringLiteral("function call() { %1 }"
                                "function start(k) { var n = 0; var t = setInterval(function () {"
-                               " call(); if (++n >= k) { clearInterval(t); frames[0].postMessage('stop', '*'); } },"
-                               " 100); }")));
+                               " call(); if (n === 0) frames[0].postMessage('go', '*');"
+                               " if (++n >= k) { clearInterval(t); frames[0].postMessage('stop', '*'); } }, 100); }")
+                    .arg(call)));
         Tally tally;
         for (int r = 0; r < runs; ++r) {
             Console console(m_server.site());
