@@ -164,15 +164,17 @@ int shapesMain(qsizetype size)
     return 0;
 }
 
-// The generated or hand-made shape of `name` at `size` characters; empty when there is none.
+// The generated, hand-made or hunted shape of `name` at `size` characters; empty when there is none.
 QString shapeText(qsizetype size, const QString& name)
 {
     const QList<TestSupport::HostileLines::Line> lines = TestSupport::HostileLines::generate(size, { name });
     if (lines.size() == 1)
         return lines.first().text;
-    for (const auto& line : TestSupport::HostileLines::handMade(size)) {
-        if (line.name == name)
-            return line.text;
+    for (const auto& made : { TestSupport::HostileLines::handMade(size), TestSupport::HostileLines::hunted(size) }) {
+        for (const auto& line : made) {
+            if (line.name == name)
+                return line.text;
+        }
     }
     return {};
 }
