@@ -11,7 +11,6 @@
 #include <QString>
 #include <QStringView>
 #include <QByteArray>
-#include <QRegularExpression>
 #include <QUrl>
 
 #include <algorithm>
@@ -32,13 +31,13 @@ QString sanitizeText(const QString& text, int depth);
 // the separators and everything else stay as they were.
 QString sanitizeItems(const QString& items, int depth)
 {
-    thread_local const QRegularExpression separator(QStringLiteral("[&;]"));
     QString out;
     qsizetype start = 0;
     while (start <= items.size() && spend(1)) {
-        qsizetype end = items.indexOf(separator, start);
-        if (end < 0)
-            end = items.size();
+        // Each item's characters are read once, up to its separator.
+        qsizetype end = start;
+        while (end < items.size() && items[end] != QLatin1Char('&') && items[end] != QLatin1Char(';') && spend(1))
+            ++end;
         const QString item = items.mid(start, end - start);
         const qsizetype equals = item.indexOf(QLatin1Char('='));
         if (equals < 0)
@@ -451,6 +450,19 @@ bool authorityMayHoldSecret(QStringView text, qsizetype at, qsizetype* readTo)
     }
     *readTo = end;
     return false;
+}
+
+QUrl spentUrl(const QUrl& url)
+{
+    QUrl result = url;
+    result.setUserInfo(QString());
+    if (!result.path().isEmpty() && result.path() != QLatin1String("/"))
+        result.setPath(QLatin1Char('/') + kRedacted);
+    if (result.hasQuery())
+        result.setQuery(kRedacted);
+    if (result.hasFragment())
+        result.setFragment(kRedacted);
+    return result;
 }
 
 QUrl sanitizeUrl(const QUrl& url, int depth)

@@ -43,5 +43,8 @@ bool authorityMayHoldSecret(QStringView text, qsizetype at, qsizetype* readTo);
 
 // A copy of the URL fit for the log, at `depth` URLs deep in another's items (Utils::sanitizeUrlForLog).
 QUrl sanitizeUrl(const QUrl& url, int depth);
+// What an address whose reading spent its work is written as: its scheme, host and port, and its path, query and
+// fragment masked whole.
+QUrl spentUrl(const QUrl& url);
 
 } // namespace Utils::Masking

@@ -5,15 +5,14 @@
 #include <limits>
 
 // The work one line's masking may do: a number of steps proportional to the line's length, set when a line's
-// reading starts and spent where the first look and the readers loop. Whatever a line holds, its reading stops
-// once they are spent, and the driver masks the line from the first place it had not resolved
-// (core/masking/driver.cpp): a line costs at most a fixed multiple of its length, and nothing of it is written
-// unread.
+// reading starts and spent where the first look and the readers read. A reading is charged for what it reads, a
+// step standing for a few instructions at most, and a run read once is not read again from each of its starts.
 //
-// Every loop of a reading that may turn more than a few times spends a step at each turn and ends once the work
-// is spent (its reading's answer is then thrown away); each reader's pass spends a step for each character of
-// the line. A loop that reads each character once for all the marks of a line (a name read back from its
-// separator) spends none.
+// The moment the work is spent, spend() throws WorkSpent, which unwinds every reading of the line to the entry
+// point that set the work (core/masking/driver.cpp): no loop goes on past it, whatever it checks, and a loop that
+// stops only where the work does stops there too. The entry point then masks the line from the first place the
+// first look had not resolved: a line costs at most a fixed multiple of its length, and nothing of it is written
+// unread. Only the entry points and the first look, which stops at the mark whose reading spent the work, catch it.
 namespace Utils::Masking {
 
 // Steps a line may take: so many for each of its characters, and so many more for any line, so that a short
@@ -36,25 +35,34 @@ inline thread_local qint64 tWorkLeft __attribute__((tls_model("initial-exec"))) 
 inline thread_local qint64 tLastUsed = 0;
 inline thread_local qint64 tLastBudget = 0;
 
-// Spends `steps`: false once the line's work is spent.
-Q_ALWAYS_INLINE bool spend(qint64 steps)
+// Thrown by spend() once the line's work is spent; see above.
+struct WorkSpent
 {
-    return (tWorkLeft -= steps) >= 0;
+};
+
+[[noreturn]] Q_NEVER_INLINE inline void workSpent()
+{
+    throw WorkSpent {};
 }
 
-// Whether the line's reading may go on.
-Q_ALWAYS_INLINE bool workLeft()
+// Spends `steps`: throws WorkSpent once the line's work is spent, and answers true otherwise, so that a loop may
+// spend in its condition.
+Q_ALWAYS_INLINE bool spend(qint64 steps)
 {
-    return tWorkLeft >= 0;
+    if (Q_UNLIKELY((tWorkLeft -= steps) < 0))
+        workSpent();
+    return true;
 }
 
 // The work of one line's reading, while this lives: set by the masking's entry points alone, which call none of
-// each other. `recorded`: what it took is kept for Utils::lastMaskingWork.
+// each other, and by the reading of where a spent line is masked from, which has work of its own and gives the
+// spent work back when it ends. `recorded`: what it took is kept for Utils::lastMaskingWork.
 class LineWork
 {
 public:
     explicit LineWork(qsizetype size, bool recorded = false)
         : m_budget(kWorkPerLine + kWorkPerCharacter * qint64(size))
+        , m_previous(tWorkLeft)
         , m_recorded(recorded)
     {
         tWorkLeft = m_budget;
@@ -65,16 +73,17 @@ public:
             tLastUsed = m_budget - tWorkLeft;
             tLastBudget = m_budget;
         }
-        tWorkLeft = kUnbounded;
+        tWorkLeft = m_previous;
     }
     LineWork(const LineWork&) = delete;
     LineWork& operator=(const LineWork&) = delete;
 
-    // Whether the reading ran out of work.
+    // Whether the reading ran out of work: set where WorkSpent was thrown, and kept.
     bool spent() const { return tWorkLeft < 0; }
 
 private:
     const qint64 m_budget;
+    const qint64 m_previous; // what the work was before: a spent line's own readings of its place nest in it
     const bool m_recorded;
 };
 

@@ -342,6 +342,31 @@ QString maskOnce(const QString& text, int depth, Readings& readings)
 // of anyone's but an attack on the masking.
 constexpr int kMaskRounds = 4;
 
+QStringView nameBefore(QStringView text, qsizetype end);
+
+// Where the first name that only a query's items mask starts before `limit`, or -1: `wide` when a wide form of
+// "=" may stand in the text.
+qsizetype maskedItemBefore(QStringView text, qsizetype limit, bool wide)
+{
+    const char16_t* chars = text.utf16();
+    for (qsizetype at = 0; at < limit; ++at) {
+        // The wide forms of "=" stand at 0xFE00 and above; without them, "=" is searched for at once.
+        if (!wide) {
+            const qsizetype from = at;
+            at = text.first(limit).indexOf(u'=', at);
+            spend((at < 0 ? limit : at) - from);
+            if (at < 0)
+                break;
+        }
+        if (chars[at] != u'=' && (chars[at] < 0xFE00 || plainSeparator(chars[at]) != u'='))
+            continue;
+        const QStringView name = nameBefore(text, at);
+        if (!name.isEmpty() && isMaskedItemName(name))
+            return name.utf16() - chars;
+    }
+    return -1;
+}
+
 // The name that ends at `end`, before blanks, as the passes read it: a run of name characters, or a
 // quoted string (JSON's "name": and its escaped form \"name\":, a script's 'name':).
 QStringView nameBefore(QStringView text, qsizetype end)
@@ -388,7 +413,12 @@ struct FoldLook
     Q_NEVER_INLINE void ask(qsizetype at)
     {
         // A look that spent the line's work here reads as one that folds here.
-        if (mayFoldAt(text, at, breaks) || !workLeft()) {
+        bool folds = true;
+        try {
+            folds = mayFoldAt(text, at, breaks);
+        } catch (const WorkSpent&) {
+        }
+        if (folds) {
             mayFold = true;
             foldsAt = at;
         }
@@ -484,7 +514,7 @@ Q_ALWAYS_INLINE const FirstLookTables& firstLookTables()
 // The first look at a line as written, at the characters that its tables do not pass over, and what it keeps
 // from one of them to the next. Its reading is called out of line: the loop over the characters keeps its
 // registers for the tests that pass most of them over.
-template <bool kStopsWhereSpent> class WrittenLook
+class WrittenLook
 {
 public:
     WrittenLook(QStringView text, FoldLook* fold, const FirstLookTables& tables)
@@ -497,21 +527,21 @@ public:
     }
 
     // At an ASCII character of the given kind that the tables do not pass over; `read` is what is read there.
-    // A look that stops where the work is spent stops here once it is, during this reading or before: the
+    // The look stops at the mark whose reading spends the line's work, during this reading or before: the
     // masking masks the line from this place.
+    // The place is kept before reading: where the reading throws WorkSpent, the look's loop ends there.
     Q_NEVER_INLINE bool readAt(qsizetype at, unsigned char kind, unsigned char read)
     {
-        if constexpr (kStopsWhereSpent)
-            return (readAtMark(at, kind, read) || !workLeft()) && placeAt(at);
-        else
-            return readAtMark(at, kind, read) && placeAt(at);
+        placeAt(at);
+        return readAtMark(at, kind, read);
     }
 
     // At a wide form of "=" or ":".
     Q_NEVER_INLINE bool readWideAt(qsizetype at)
     {
         m_wide = true;
-        return (readMark(at, plainSeparator(m_chars[at]), false) || (kStopsWhereSpent && !workLeft())) && placeAt(at);
+        placeAt(at);
+        return readMark(at, plainSeparator(m_chars[at]), false);
     }
 
     // Where the look stopped: kept here, so that its loop over the characters keeps no copy of its place.
@@ -528,7 +558,7 @@ private:
     {
         const char16_t c = m_chars[at];
         const bool startsWord = read & kStartsWord;
-        if ((kind & kKey) && (read & kKey) && mayStartKeyAt(m_text, at) && bareKeyEnd(m_text, at) >= 0)
+        if ((kind & kKey) && (read & kKey) && mayStartKeyAt(m_text, at) && bareKeyEnd(m_text, at, m_keyRuns) >= 0)
             return true;
         if ((kind & kFold) && m_fold && !m_fold->mayFold)
             m_fold->ask(at);
@@ -548,19 +578,11 @@ public:
     {
         if (!m_separator || !m_equals)
             return -1;
-        for (qsizetype at = 0; at < m_size; ++at) {
-            // The wide forms of "=" stand at 0xFE00 and above; without them, "=" is searched for at once.
-            if (!m_wide && (at = m_text.indexOf(u'=', at)) < 0)
-                break;
-            if (m_chars[at] != u'=' && (m_chars[at] < 0xFE00 || plainSeparator(m_chars[at]) != u'='))
-                continue;
-            if (!spend(1))
-                return at;
-            const QStringView name = nameBefore(m_text, at);
-            if (!workLeft() || (!name.isEmpty() && isMaskedItemName(name)))
-                return name.isEmpty() ? at : name.utf16() - m_chars;
+        try {
+            return maskedItemBefore(m_text, m_size, m_wide);
+        } catch (const WorkSpent&) {
+            return 0;
         }
-        return -1;
     }
 
 private:
@@ -608,7 +630,7 @@ private:
         case u'-':
             if (at + 1 < size && chars[at + 1] == u'-' && privateKeyBodyStart(text, at) >= 0)
                 return true;
-            if (at > 1 && mayEndGluedKeyPrefix(chars[at - 1]) && gluedKeyStart(text, at) >= 0)
+            if (at > 1 && mayEndGluedKeyPrefix(chars[at - 1]) && gluedKeyStart(text, at, m_keyRuns) >= 0)
                 return true;
             if (const Span value = optionValueAt(text, at, &m_clientNamed); value.end > value.start)
                 return true;
@@ -647,17 +669,18 @@ private:
     qsizetype m_addressReadTo = 0;
     qsizetype m_place = -1;
     FirstLook m_families;
+    KeyRuns m_keyRuns;
 };
 
 // The first look at the line as written: where the first place that may start a secret stands, or -1 when none
 // does. `fold` (when given) is told when the line has a folded reading that differs.
-template <bool kStopsWhereSpent> qsizetype firstPlaceAsWritten(QStringView text, FoldLook* fold)
+qsizetype firstPlaceAsWritten(QStringView text, FoldLook* fold)
 {
     // One reading: the characters that start a URL, an escape, a JSON or XML name or a path, the words that
     // start a credential or a key, the names before "=" and ":", and the marks of prose and command lines that
     // hand a credential over, each read by the reader that the masking itself uses.
     const FirstLookTables& tables = firstLookTables();
-    WrittenLook<kStopsWhereSpent> look(text, fold, tables);
+    WrittenLook look(text, fold, tables);
     const char16_t* chars = text.utf16();
     const qsizetype size = text.size();
     unsigned char read = kReadStartingWord; // the kinds read at the next character
@@ -679,23 +702,45 @@ template <bool kStopsWhereSpent> qsizetype firstPlaceAsWritten(QStringView text,
         read = tables.readNext[c];
         return (kind & wanted) && look.readAt(at, kind, wanted);
     };
-    // The last character apart: every other has one after it.
-    for (qsizetype at = 0; at + 1 < size; ++at) {
-        if (readsAt(at, chars[at + 1]))
+    // The last character apart: every other has one after it. A reading at a mark that spends the line's work
+    // ends the look at that mark.
+    try {
+        for (qsizetype at = 0; at + 1 < size; ++at) {
+            if (readsAt(at, chars[at + 1]))
+                return look.place();
+        }
+        if (size > 0 && readsAt(size - 1, 0))
             return look.place();
-    }
-    if (size > 0 && readsAt(size - 1, 0))
+    } catch (const WorkSpent&) {
         return look.place();
+    }
     return look.maskedItemAt();
 }
 
+// The folded line's first look, for a line that folds: its place, or -1. Folding and looking are charged a step
+// for each character, the line's second pass; where that spends the work, the line folds from `foldsAt` and is
+// masked from there.
+qsizetype foldedFirstPlace(QStringView text, qsizetype foldsAt)
+{
+    // A character folds into at most three; a short line's are kept on the stack.
+    QVarLengthArray<char16_t, 1024> buffer(text.size() * 3);
+    qsizetype size = 0;
+    try {
+        spend(text.size());
+        size = foldInto(text, buffer.data());
+    } catch (const WorkSpent&) {
+        return foldsAt;
+    }
+    return firstPlaceAsWritten(QStringView(buffer.data(), size), nullptr);
+}
+
 // Where the first look finds the first place that may start a secret, in the line as written or folded: -1 when
-// none does. Where the work of the line is spent before, the place where the look stopped.
-template <bool kStopsWhereSpent> Q_ALWAYS_INLINE qsizetype lookForFirstPlace(QStringView text)
+// none does. Where the work of the line is spent before, the mark whose reading spent it.
+Q_ALWAYS_INLINE qsizetype firstPlaceToRead(QStringView text)
 {
     FoldLook fold;
     fold.text = text;
-    const qsizetype written = firstPlaceAsWritten<kStopsWhereSpent>(text, &fold);
+    const qsizetype written = firstPlaceAsWritten(text, &fold);
     if (written < 0 && !fold.mayFold)
         return -1;
     if (!fold.mayFold)
@@ -703,42 +748,41 @@ template <bool kStopsWhereSpent> Q_ALWAYS_INLINE qsizetype lookForFirstPlace(QSt
     // The folded line is the line as written up to its first folding character.
     if (written >= 0 && written < fold.foldsAt)
         return written;
-    // A character folds into at most three; a short line's are kept on the stack.
-    QVarLengthArray<char16_t, 1024> buffer(text.size() * 3);
-    const qsizetype size = foldInto(text, buffer.data());
-    const qsizetype folded = firstPlaceAsWritten<kStopsWhereSpent>(QStringView(buffer.data(), size), nullptr);
+    const qsizetype folded = foldedFirstPlace(text, fold.foldsAt);
     if (written < 0 && folded < 0)
         return -1;
     return std::min(fold.foldsAt, folded >= 0 ? folded : fold.foldsAt);
 }
 
-// The first look at the folded line alone, for a line that folds.
-Q_ALWAYS_INLINE bool foldedMayHoldSecret(QStringView text)
+// Where a line whose reading spent its work is masked from: the first look's place, or before it where the whole
+// reading masks what stands before the place: a name that only a query's items mask ("code=<v>&state=..."), a
+// record's value written before the member that names its credential ("<property value=\"<v>\" name=\"password\"/>").
+// Read with work of its own, as long as the text before the place; where that is spent too, the whole line.
+qsizetype spentPlace(QStringView text, qsizetype place)
 {
-    // A character folds into at most three; a short line's are kept on the stack.
-    QVarLengthArray<char16_t, 1024> buffer(text.size() * 3);
-    const qsizetype size = foldInto(text, buffer.data());
-    return firstPlaceAsWritten<false>(QStringView(buffer.data(), size), nullptr) >= 0;
-}
-
-// The look asks nothing of the work at each mark: where its readings spent the line's work, the same look again,
-// with the same work, stops at the mark where they spend it.
-Q_ALWAYS_INLINE qsizetype firstPlaceToRead(QStringView text)
-{
-    const qint64 left = tWorkLeft;
-    const qsizetype place = lookForFirstPlace<false>(text);
-    if (Q_LIKELY(workLeft()))
+    place = std::clamp<qsizetype>(place, 0, text.size());
+    const LineWork work(place);
+    try {
+        const bool wide = containsWideSeparator(text.first(place));
+        if (text.indexOf(u'&') >= 0 || text.indexOf(u';') >= 0 || text.indexOf(u'#') >= 0 || wide) {
+            spend(3 * text.size());
+            if (const qsizetype item = maskedItemBefore(text, place, wide); item >= 0)
+                place = item;
+        }
+        if (const qsizetype value = recordValueBefore(text, place); value >= 0)
+            place = value;
         return place;
-    tWorkLeft = left;
-    return lookForFirstPlace<true>(text);
+    } catch (const WorkSpent&) {
+        return 0;
+    }
 }
 
 // A line whose reading ran out of work: as written up to the word that holds the first place that may start a
-// secret, and masked from there to its end. A reader reads back from its mark no further than that word
-// (a numbered key's digits, an address's user).
+// secret (spentPlace), and masked from there to its end. A reader reads back from its mark no further than that
+// word (a numbered key's digits, an address's user).
 QString maskedFrom(const QString& text, qsizetype place)
 {
-    qsizetype kept = std::clamp<qsizetype>(place, 0, text.size());
+    qsizetype kept = spentPlace(text, place);
     while (kept > 0 && text[kept - 1].unicode() > 0x20)
         --kept;
     return text.left(kept) + kRedacted;
@@ -748,7 +792,12 @@ QString maskedFrom(const QString& text, qsizetype place)
 QString maskedAsSpent(const QString& text)
 {
     const LineWork work(text.size());
-    const qsizetype place = firstPlaceToRead(text);
+    qsizetype place = 0;
+    try {
+        place = firstPlaceToRead(text);
+    } catch (const WorkSpent&) {
+        // The look stops at the mark where its work is spent, and this is never reached; were it, the whole line.
+    }
     return place < 0 ? text : maskedFrom(text, place);
 }
 
@@ -759,13 +808,13 @@ QString maskRounds(const QString& text)
 {
     QString current = text;
     Readings readings;
-    for (int round = 0; round < kMaskRounds && workLeft(); ++round) {
+    for (int round = 0; round < kMaskRounds; ++round) {
         QString next = maskOnce(current, 0, readings);
         if (next == current)
             return current;
         current = std::move(next);
     }
-    return workLeft() ? kRedacted : current;
+    return kRedacted;
 }
 
 } // namespace
@@ -776,7 +825,13 @@ namespace Utils {
 
 QUrl sanitizeUrlForLog(const QUrl& url)
 {
-    return Masking::sanitizeUrl(url, 0);
+    // Bounded by the address as it is written, as a line is.
+    const Masking::LineWork work(url.toString(QUrl::FullyEncoded).size(), true);
+    try {
+        return Masking::sanitizeUrl(url, 0);
+    } catch (const Masking::WorkSpent&) {
+        return Masking::spentUrl(url);
+    }
 }
 
 bool mayHoldSecret(QStringView text)
@@ -787,19 +842,22 @@ bool mayHoldSecret(QStringView text)
     const Masking::LineWork work(text.size());
     Masking::FoldLook fold;
     fold.text = text;
-    return Masking::firstPlaceAsWritten<false>(text, &fold) >= 0 || (fold.mayFold && Masking::foldedMayHoldSecret(text))
-        || work.spent();
+    try {
+        return Masking::firstPlaceAsWritten(text, &fold) >= 0
+            || (fold.mayFold && Masking::foldedFirstPlace(text, 0) >= 0) || work.spent();
+    } catch (const Masking::WorkSpent&) {
+        return true;
+    }
 }
 
 QString maskSecrets(const QString& text)
 {
-    {
+    try {
         const Masking::LineWork work(text.size(), true);
-        QString masked = Masking::maskRounds(text);
-        if (!work.spent())
-            return masked;
+        return Masking::maskRounds(text);
+    } catch (const Masking::WorkSpent&) {
+        return Masking::maskedAsSpent(text);
     }
-    return Masking::maskedAsSpent(text);
 }
 
 QString maskWhenWorkSpent(const QString& text)
@@ -815,11 +873,15 @@ MaskingWork lastMaskingWork()
 QString sanitizeTextForLog(const QString& text)
 {
     const Masking::LineWork work(text.size(), true);
-    const qsizetype place = Masking::firstPlaceToRead(text);
-    if (place < 0)
-        return text;
-    QString masked = Masking::maskRounds(text);
-    return work.spent() ? Masking::maskedFrom(text, place) : masked;
+    qsizetype place = 0; // where the line is masked from should the look itself not end
+    try {
+        place = Masking::firstPlaceToRead(text);
+        if (place < 0)
+            return text;
+        return Masking::maskRounds(text);
+    } catch (const Masking::WorkSpent&) {
+        return Masking::maskedFrom(text, place);
+    }
 }
 
 } // namespace Utils

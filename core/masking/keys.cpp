@@ -150,8 +150,7 @@ qsizetype keyBodyEnd(KeyFormats::Body body, QStringView text, qsizetype from, qs
 {
     qsizetype end = from;
     for (;;) {
-        // Read once for each key: a key that falls short is given up after its format's fewest characters.
-        while (end < limit && isKeyBodyCharacter(body, text[end].unicode()))
+        while (end < limit && isKeyBodyCharacter(body, text[end].unicode()) && spend(1))
             ++end;
         if (end >= limit || text[end] != QLatin1Char('%'))
             return end;
@@ -164,6 +163,38 @@ qsizetype keyBodyEnd(KeyFormats::Body body, QStringView text, qsizetype from, qs
 
 } // namespace
 
+qsizetype KeyRuns::bodyEnd(KeyFormats::Body body, QStringView text, qsizetype from, qsizetype limit)
+{
+    // A run read from an earlier start ends where it did from any later place in it: an escape's digits are
+    // body characters of every kind.
+    const size_t kind = size_t(body) % m_runs.size();
+    Run& run = m_runs[kind];
+    if ((m_kept >> kind & 1) && from >= run.start && from < run.end)
+        return std::min(run.end, limit);
+    const qsizetype end = keyBodyEnd(body, text, from, limit);
+    if (end < limit || limit == text.size()) {
+        run = { from, end };
+        m_kept |= quint8(1u << kind);
+    }
+    return end;
+}
+
+bool KeyRuns::holdsMark(QStringView text, const char* mark, qsizetype from, qsizetype end)
+{
+    if (!(m_kept & kMarkKept) || mark != m_mark || end != m_markEnd || from < m_markFrom
+        || (m_markAt >= 0 && from > m_markAt)) {
+        const QLatin1String wanted(mark);
+        const qsizetype found = text.first(end).indexOf(wanted, from);
+        spend((found < 0 ? end : found + wanted.size()) - from);
+        m_kept |= kMarkKept;
+        m_mark = mark;
+        m_markFrom = from;
+        m_markEnd = end;
+        m_markAt = found;
+    }
+    return m_markAt >= 0 && m_markAt + qsizetype(qstrlen(mark)) <= end;
+}
+
 namespace {
 
 // Whether a key of the format may stand glued to a word: its format has a mark that no word holds.
@@ -175,7 +206,7 @@ constexpr bool standsAnywhere(const KeyFormats::Key& key)
 
 } // namespace
 
-qsizetype bareKeyEnd(QStringView text, qsizetype at)
+qsizetype bareKeyEnd(QStringView text, qsizetype at, KeyRuns& runs)
 {
     const char16_t c = text[at].unicode();
     const qsizetype size = text.size();
@@ -196,18 +227,18 @@ qsizetype bareKeyEnd(QStringView text, qsizetype at)
         }
         if (*p)
             continue;
-        const qsizetype end = keyBodyEnd(key->body, text, body, std::min(size, body + key->minimum));
+        const qsizetype end = runs.bodyEnd(key->body, text, body, std::min(size, body + key->minimum));
         if (end - body < key->minimum)
             continue;
-        const qsizetype whole = keyBodyEnd(key->body, text, end, size);
-        if (glued && key->mark && text.sliced(body, whole - body).indexOf(QLatin1String(key->mark)) < 0)
+        const qsizetype whole = runs.bodyEnd(key->body, text, end, size);
+        if (glued && key->mark && !runs.holdsMark(text, key->mark, body, whole))
             continue;
         return whole;
     }
     return -1;
 }
 
-qsizetype gluedKeyStart(QStringView text, qsizetype dash)
+qsizetype gluedKeyStart(QStringView text, qsizetype dash, KeyRuns& runs)
 {
     // The rows that stand anywhere, each with where the first "-" of its prefix stands.
     struct Glued
@@ -230,7 +261,7 @@ qsizetype gluedKeyStart(QStringView text, qsizetype dash)
         if (start < 1 || chars[dash - 1] != char16_t(row.key->prefix[row.dash - 1]) || !isAsciiLetter(chars[start - 1])
             || !startsWithLatin1(text, start, QLatin1String(row.key->prefix), Qt::CaseSensitive))
             continue;
-        if (bareKeyEnd(text, start) >= 0)
+        if (bareKeyEnd(text, start, runs) >= 0)
             return start;
     }
     return -1;
@@ -241,11 +272,12 @@ QList<Span> bareKeySpans(const QString& text)
     QList<Span> spans;
     const auto& rows = keysByFirstCharacter();
     const qsizetype size = text.size();
+    KeyRuns runs;
     for (qsizetype at = 0; at < size && spend(1); ++at) {
         const char16_t c = text[at].unicode();
         if (c >= 128 || rows[c].isEmpty())
             continue;
-        const qsizetype end = bareKeyEnd(text, at);
+        const qsizetype end = bareKeyEnd(text, at, runs);
         if (end >= 0) {
             spans.append({ at, end });
             at = end - 1;

@@ -46,18 +46,47 @@ inline bool mayStartKeyAt(QStringView text, qsizetype at)
     return chars[at] < 128 && at + 1 < text.size() && chars[at + 1] < 128 && seconds[chars[at]][chars[at + 1]];
 }
 
+// What one reading of a text has read of its keys' bodies: for each kind of body, the last run of its characters
+// read to its end, and where a format's mark was last searched for in it. A line of glued prefixes
+// ("task-task-...", every "sk-" the start of a key that wants its mark) is read once, not from each start.
+// One for each reading of a text, which it reads forwards.
+class KeyRuns
+{
+public:
+    // Where the run of the body's characters (and of the escapes an address writes them as) from `from` ends,
+    // read no further than `limit`; each character charged where it is read.
+    qsizetype bodyEnd(KeyFormats::Body body, QStringView text, qsizetype from, qsizetype limit);
+    // Whether the mark stands in the text within [from, end), where `end` is a run's end that bodyEnd gave.
+    bool holdsMark(QStringView text, const char* mark, qsizetype from, qsizetype end);
+
+private:
+    struct Run
+    {
+        qsizetype start;
+        qsizetype end;
+    };
+    // Read only once kept: a look at a line without keys sets no more than this.
+    quint8 m_kept = 0; // a bit for each kind of body whose run is kept, and kMarkKept
+    static constexpr quint8 kMarkKept = 0x80;
+    std::array<Run, 7> m_runs;
+    const char* m_mark;
+    qsizetype m_markFrom; // where the mark was searched for from
+    qsizetype m_markEnd; // up to this end
+    qsizetype m_markAt; // and found; -1 when not
+};
+
 // Where a key of a published format that starts at `at` ends; -1 when none starts there. No letter stands
 // before a key, but a digit, "_" or "-" may: a key is glued to a name or a version ("GITHUB_TOKEN_ghp_<key>",
 // "v2ghp_<key>"), and its prefix with a full body behind it is no word's. A key whose format has a mark that no
 // word holds (a fixed mark inside its body, a long prefix) stands anywhere, after a letter too. A key that falls
 // short is given up after at most its format's fewest characters, so that a line of prefixes is read in linear
 // time.
-qsizetype bareKeyEnd(QStringView text, qsizetype at);
+qsizetype bareKeyEnd(QStringView text, qsizetype at, KeyRuns& runs);
 
 // Where a key that stands after a letter starts, when the "-" at `dash` is the first of its prefix ("ask-<key>",
 // "\e[31msk-<key>"): the first look reads a word's letters for no key, and asks here at the dashes it reads.
 // -1 when none does.
-qsizetype gluedKeyStart(QStringView text, qsizetype dash);
+qsizetype gluedKeyStart(QStringView text, qsizetype dash, KeyRuns& runs);
 
 // Whether the character may stand right before the first "-" of a key that stands anywhere ("k" of "sk-"): the
 // first look passes most dashes at this one test.

@@ -146,6 +146,22 @@ bool startsRecordAfter(QStringView text, qsizetype lineBreak)
 
 } // namespace
 
+qsizetype recordValueBefore(QStringView text, qsizetype place)
+{
+    for (qsizetype at = std::min(place, text.size()) - 1; at >= 0 && spend(1); --at) {
+        const char16_t c = text[at].unicode();
+        if (c == u'{' || c == u'}' || c == u']' || c == u')' || c == u'(' || c == u'[' || c == u'<' || c == u'>'
+            || (c == u'\n' && startsRecordAfter(text, at)))
+            return -1;
+        if ((c == u':' || c == u'=') && isSeparatorAt(text, at)) {
+            const QStringView member = memberBefore(text, at);
+            if (isOneOf(member, kValueMembers))
+                return member.utf16() - text.utf16();
+        }
+    }
+    return -1;
+}
+
 void recordSecrets(QStringView text, QList<Found>& found)
 {
     struct Record

@@ -33,6 +33,10 @@ bool isCredentialElementNamedAt(QStringView text, qsizetype at);
 // elements whose name or naming attribute names a credential, their text the secret.
 void recordSecrets(QStringView text, QList<Found>& found);
 
+// Where the value member of the record that `place` stands in starts, when one stands before `place` in it
+// ("value: <v>" before "name: password"); -1 otherwise.
+qsizetype recordValueBefore(QStringView text, qsizetype place);
+
 // What wakes the reading of records, one of the families: a naming member's separator, an element's "<" and a
 // tuple's bracket.
 inline constexpr Wakes kRecordWakes { u":=<([", {} };

@@ -68,16 +68,30 @@ qsizetype skipSqlSpace(QStringView text, qsizetype at, FirstLook* look = nullptr
             continue;
         }
         const bool block = text[at] == QLatin1Char('/');
-        auto* known = look ? &look->sqlComments[block] : nullptr;
-        qsizetype close = 0;
-        if (known && known->first >= 0 && known->first <= at && at + 2 <= known->second) {
-            close = known->second;
-        } else {
-            close = block ? text.indexOf(QLatin1String("*/"), at + 2) : lineEnd(text, at + 2);
+        qsizetype close = -1;
+        if (look) {
+            const int kept = std::min<int>(look->sqlCommentsRead[block], FirstLook::kSqlCommentsKept);
+            for (int i = 0; i < kept && close < 0; ++i) {
+                const auto& [from, end] = look->sqlComments[block][i];
+                if (from <= at && at + 2 <= end)
+                    close = end;
+            }
+        }
+        if (close < 0) {
+            if (block) {
+                close = text.indexOf(QLatin1String("*/"), at + 2);
+                spend((close < 0 ? size : close) - at);
+            } else {
+                close = lineEnd(text, at + 2);
+            }
             if (close < 0)
                 close = size;
-            if (known)
-                *known = { at, close };
+            if (look) {
+                quint8& read = look->sqlCommentsRead[block];
+                look->sqlComments[block][read % FirstLook::kSqlCommentsKept] = { at, close };
+                // Past 255, on from 240: the same slot, all of them kept.
+                read = read == 255 ? 240 : quint8(read + 1);
+            }
         }
         at = block && close < size ? close + 2 : close;
     }

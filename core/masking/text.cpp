@@ -174,7 +174,20 @@ qsizetype backslashesBefore(QStringView text, qsizetype at)
 
 bool startsWithLatin1(QStringView text, qsizetype at, QLatin1String word, Qt::CaseSensitivity cs)
 {
-    return at + word.size() <= text.size() && text.mid(at, word.size()).compare(word, cs) == 0;
+    if (at < 0 || at + word.size() > text.size())
+        return false;
+    // As QStringView::compare answers, a character at a time: most words part at their first. Qt folds each
+    // character by Unicode's simple case folding, ASCII's by hand here.
+    const char16_t* chars = text.utf16() + at;
+    const auto fold = [](char16_t c) {
+        return c < 0x80 ? char16_t(c >= u'A' && c <= u'Z' ? c + 32 : c) : QChar::toCaseFolded(c);
+    };
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t w = char16_t(uchar(word[i].toLatin1()));
+        if (chars[i] != w && (cs == Qt::CaseSensitive || fold(chars[i]) != fold(w)))
+            return false;
+    }
+    return true;
 }
 
 bool isKeyBodyCharacter(KeyFormats::Body body, char16_t c)

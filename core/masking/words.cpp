@@ -55,8 +55,16 @@ qsizetype lineBreakAt(QStringView text, qsizetype at, char16_t c)
 
 qsizetype lineEnd(QStringView text, qsizetype at)
 {
-    while (at < text.size() && !lineBreakAt(text, at, u'\n') && !lineBreakAt(text, at, u'\r') && spend(1))
-        ++at;
+    // One test a character, and the escapes asked only at a backslash; charged for what it passed.
+    const char16_t* chars = text.utf16();
+    const qsizetype size = text.size();
+    const qsizetype from = at;
+    for (; at < size; ++at) {
+        const char16_t c = chars[at];
+        if (c == u'\n' || c == u'\r' || (c == u'\\' && (lineBreakAt(text, at, u'\n') || lineBreakAt(text, at, u'\r'))))
+            break;
+    }
+    spend(at - from);
     return at;
 }
 

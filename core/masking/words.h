@@ -216,8 +216,18 @@ struct FirstLook
     // The rows whose program is named, in the table's order (a line names few), once searched.
     std::array<unsigned char, 80> namedRows;
     qsizetype namedRowCount;
-    // Where the last SQL comment of each kind ("--", "/*") was read from and where it ends, -1 before one is.
-    std::array<std::pair<qsizetype, qsizetype>, 2> sqlComments { { { -1, -1 }, { -1, -1 } } };
+    // Where the last SQL comments of each kind ("--", "/*") read were read from, and where they end: a comment
+    // that starts within one read before ends where that one does. The look reads a few comments from each
+    // keyword (kSqlSpaceSteps), and the keywords that share them find them all here, however the comments
+    // stand between other text.
+    static constexpr int kSqlCommentsKept = 16;
+    struct Comment // no initialiser: set as each is read
+    {
+        qsizetype from;
+        qsizetype end;
+    };
+    std::array<std::array<Comment, kSqlCommentsKept>, 2> sqlComments;
+    std::array<quint8, 2> sqlCommentsRead {}; // how many of each kind were read, the last kSqlCommentsKept kept
     // Which reading of its argument lists is the text's (core/masking/clients.cpp), once searched; 0 before one.
     quint64 argumentLists;
 };

@@ -6,6 +6,8 @@
 #include "core/credentialwords.h"
 #include "core/keyformats.h"
 #include "core/logging.h"
+#include "core/masking/budget.h"
+#include "core/pagelog.h"
 
 #include "scannerpreset.h"
 #include "support/escapedspellings.h"
@@ -192,6 +194,14 @@ void checkWholeThroughTheConsole(const QString& text)
 }
 
 const QString kRedacted = QStringLiteral("---REDACTED---");
+
+// How a line is written by what its reading took.
+enum Written
+{
+    Spent, // its work ran out: masked from its first place
+    Whole, // as it stands, within its work
+    Read, // as its readers read it, within its work
+};
 
 QString fromTable(std::string_view text)
 {
@@ -2441,6 +2451,140 @@ private slots:
             kLines / 10);
     }
 
+    // A reading charged for what it reads ends once the line's work is spent, however its loops are written: a
+    // loop that spends without asking, and a reading that goes on after a spent one, are ended at their next step.
+    void spentWorkEndsEveryReading()
+    {
+        using namespace Utils::Masking;
+        const LineWork work(10);
+        qint64 steps = 0;
+        bool ended = false;
+        try {
+            for (;;) {
+                spend(1);
+                ++steps;
+            }
+        } catch (const WorkSpent&) {
+            ended = true;
+        }
+        QVERIFY(ended);
+        QCOMPARE(steps, kWorkPerLine + 10 * kWorkPerCharacter);
+        QVERIFY(work.spent());
+        bool endedAgain = false;
+        try {
+            spend(1);
+        } catch (const WorkSpent&) {
+            endedAgain = true;
+        }
+        QVERIFY(endedAgain);
+    }
+
+    // Lines whose readings went on after the work was spent, or read one run again from each of its starts: each
+    // ends, and is written as the masking writes a line that spent its work or as it stands.
+    void linesThatOutranTheirWorkEnd_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("masked"); // Spent, Whole, or Read: within its work, as its readers read it
+        // A page's console message as it came: an INSERT's bare value in which the work ran out, after lines of
+        // escaped names and addresses that spent it.
+        const QString insert = QStringLiteral("\\u0070assword=v ").repeated(215) + QStringLiteral("a://b:c?d@").repeated(1057)
+            + QStringLiteral(" INSERT INTO u (name, password) VALUES (") + QString(940, QLatin1Char('x'))
+            + QLatin1Char(')');
+        QTest::newRow("an INSERT's bare value as the work ran out") << insert << int(Spent);
+        QTest::newRow("the same quoted by a channel message")
+            << QStringLiteral("{\"type\":\"x\",\"m\":\"%1\"}").arg(insert) << int(Spent);
+        // Ordinary hyphenated words: each "sk-" after a letter wakes the keys whose mark no word holds.
+        constexpr qsizetype kSize = 100000;
+        using TestSupport::HostileLines::fill;
+        for (const char* run : { "task-", "ask-", "Xsk-proj-", "\u0455sk-", "task-1-risk-assessment-desk-kiosk-flask-mask-ask-" })
+            QTest::addRow("'%s' repeated", run) << fill(QString::fromUtf8(run), kSize) << int(Whole);
+        // Every prefix of a key that stands after a letter, repeated after a letter and after a look-alike one: a
+        // run that a format's body reads on over ("apypi-<body>a...") is a key of it.
+        for (const Utils::KeyFormats::Key& key : Utils::KeyFormats::kKeys) {
+            const QString prefix = QString::fromLatin1(key.prefix);
+            if (!key.mark && !(prefix.size() >= Utils::KeyFormats::kMarkPrefixLength && prefix.contains(QLatin1Char('-'))))
+                continue;
+            for (const QString& before : { QStringLiteral("a"), QStringLiteral("\u0455") })
+                QTest::addRow("'%s' after '%s' repeated", key.prefix, qPrintable(before))
+                    << fill(before + prefix, kSize) << int(Read);
+        }
+    }
+    void linesThatOutranTheirWorkEnd()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, masked);
+        const QString written = Utils::sanitizeTextForLog(text);
+        const Utils::MaskingWork work = Utils::lastMaskingWork();
+        if (masked == Spent) {
+            QVERIFY(work.used >= work.budget);
+            QCOMPARE(written, Utils::maskWhenWorkSpent(text));
+            QVERIFY(!written.contains(QLatin1String("xxxxxx")));
+        } else {
+            if (masked == Whole)
+                QCOMPARE(written, text);
+            QVERIFY2(work.used < work.budget, qPrintable(QStringLiteral("%1 of %2").arg(work.used).arg(work.budget)));
+        }
+        QCOMPARE(Utils::maskSecrets(text), written);
+    }
+
+    // A key after a long run of its glued prefixes is found as before: what a run's reading keeps of it gives every
+    // later start of the run the same end.
+    void keyAfterARunOfItsPrefixesIsMasked()
+    {
+        const QString key = QStringLiteral("sk-proj-") + TestSupport::keyBody(Utils::KeyFormats::Body::Base64Url, 58)
+            + QStringLiteral("T3BlbkFJ") + TestSupport::keyBody(Utils::KeyFormats::Body::Base64Url, 58);
+        const QString text = QStringLiteral("deploy ") + TestSupport::HostileLines::fill(QStringLiteral("flask-"), 20000)
+            + QStringLiteral(" then ask") + key + QStringLiteral(" done");
+        const QString written = Utils::sanitizeTextForLog(text);
+        QVERIFY(written.endsWith(QStringLiteral(" then ask---REDACTED--- done")));
+        QVERIFY(!written.contains(QLatin1String("T3BlbkFJ")));
+        QVERIFY(written.startsWith(QStringLiteral("deploy flask-flask-")));
+    }
+
+    // An address's query of many items is read once: every item kept as it stands, a credential's value masked.
+    void longQueryIsReadWithinItsWork()
+    {
+        const QString items = TestSupport::HostileLines::fill(QStringLiteral("a=b&"), 100000);
+        const QUrl url(QStringLiteral("https://h.example/p?") + items + QStringLiteral("token=SECRET1&x"));
+        const QString written = Utils::sanitizeUrlForLog(url).toString(QUrl::FullyEncoded);
+        const Utils::MaskingWork work = Utils::lastMaskingWork();
+        QVERIFY2(work.used < work.budget, qPrintable(QStringLiteral("%1 of %2").arg(work.used).arg(work.budget)));
+        QCOMPARE(written, QStringLiteral("https://h.example/p?") + items + QStringLiteral("token=---REDACTED---&x"));
+        QCOMPARE(Logging::pageAddress(url).left(40), written.left(40));
+        QVERIFY(!Logging::pageAddress(url).contains(QLatin1String("SECRET1")));
+    }
+
+    // What a line that spends its work keeps holds nothing its whole reading masks: a value that a name after it
+    // designates, read back from that name, is masked with what follows.
+    void lineThatSpendsItsWorkKeepsNoValueReadBack_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString tail = TestSupport::HostileLines::fill(QStringLiteral("--password "), 33000)
+            + QString(33000, QLatin1Char('\n')) + TestSupport::HostileLines::fill(QStringLiteral("--password "), 33000)
+            + QStringLiteral("=x");
+        QTest::newRow("sign-in items without their address") << QStringLiteral("back with code=SECRET1&state=abc ") + tail;
+        QTest::newRow("an element's value before its name")
+            << QStringLiteral("<property value=\"SECRET1\" name=\"password\"/> ") + tail;
+        QTest::newRow("a YAML record's value before its name")
+            << QStringLiteral("env:\n- value: SECRET1\n  name: password\n") + tail;
+        QTest::newRow("a JSON record's value before its name")
+            << QStringLiteral("{\"value\": \"SECRET1\", \"name\": \"password\"} ") + tail;
+    }
+    void lineThatSpendsItsWorkKeepsNoValueReadBack()
+    {
+        QFETCH(QString, text);
+        const QString written = Utils::sanitizeTextForLog(text);
+        const Utils::MaskingWork work = Utils::lastMaskingWork();
+        QVERIFY(work.used >= work.budget);
+        QVERIFY2(!written.contains(QLatin1String("SECRET1")), qPrintable(written.left(120)));
+        QVERIFY(written.endsWith(kRedacted));
+        QVERIFY(!Utils::maskWhenWorkSpent(text).contains(QLatin1String("SECRET1")));
+        QVERIFY(!Utils::maskSecrets(text).contains(QLatin1String("SECRET1")));
+        // What the whole reading of the values' part alone keeps, the spent line keeps too.
+        const QString head = text.left(text.indexOf(QLatin1String("--password")));
+        QVERIFY(Utils::maskSecrets(head).startsWith(written.chopped(kRedacted.size())));
+    }
+
     // A line whose reading spends its work is written up to the word where a secret may first start, and masked
     // from there: a line of repeated options before a run of line breaks, written and as escapes, whose reading
     // went over the run for each option; the words before it stay, and so do the options that the first look
@@ -2488,7 +2632,10 @@ private slots:
         // Secrets whose masks start before the mark that the first look reads: a numbered key's digits before its
         // ":", an address's user before its password.
         const QStringList readBack = { QStringLiteral("123456789:AA") + TestSupport::keyBody(Utils::KeyFormats::Body::Base64Url, 34),
-            QStringLiteral("//user:SECRET1@h"), QStringLiteral("x 98765432:AA") + TestSupport::keyBody(Utils::KeyFormats::Body::Base64Url, 31) };
+            QStringLiteral("//user:SECRET1@h"), QStringLiteral("x 98765432:AA") + TestSupport::keyBody(Utils::KeyFormats::Body::Base64Url, 31),
+            // Values that a name after them designates: a query's sign-in items, a record's value member.
+            QStringLiteral("code=SECRET1&state=abc "), QStringLiteral("<property value=\"SECRET1\" name=\"password\"/>"),
+            QStringLiteral("\n- value: SECRET1\n  name: password\n") };
         QRandomGenerator random(1919);
         const auto pick = [&](const QStringList& from) { return from[random.bounded(from.size())]; };
         const auto draw = [&](const QStringList& slot) {
