@@ -55,14 +55,12 @@ Q_ALWAYS_INLINE bool spend(qint64 steps)
 }
 
 // The work of one line's reading, while this lives: set by the masking's entry points alone, which call none of
-// each other, and by the reading of where a spent line is masked from, which has work of its own and gives the
-// spent work back when it ends. `recorded`: what it took is kept for Utils::lastMaskingWork.
+// each other. `recorded`: what it took is kept for Utils::lastMaskingWork.
 class LineWork
 {
 public:
     explicit LineWork(qsizetype size, bool recorded = false)
         : m_budget(kWorkPerLine + kWorkPerCharacter * qint64(size))
-        , m_previous(tWorkLeft)
         , m_recorded(recorded)
     {
         tWorkLeft = m_budget;
@@ -73,7 +71,7 @@ public:
             tLastUsed = m_budget - tWorkLeft;
             tLastBudget = m_budget;
         }
-        tWorkLeft = m_previous;
+        tWorkLeft = kUnbounded;
     }
     LineWork(const LineWork&) = delete;
     LineWork& operator=(const LineWork&) = delete;
@@ -83,8 +81,25 @@ public:
 
 private:
     const qint64 m_budget;
-    const qint64 m_previous; // what the work was before: a spent line's own readings of its place nest in it
     const bool m_recorded;
+};
+
+// Work of its own for the reading of where a spent line is masked from, inside its line's: the line's spent work
+// is given back when it ends, so that any reading after it ends at once.
+class SpentLineWork
+{
+public:
+    explicit SpentLineWork(qsizetype size)
+        : m_previous(tWorkLeft)
+    {
+        tWorkLeft = kWorkPerLine + kWorkPerCharacter * qint64(size);
+    }
+    ~SpentLineWork() { tWorkLeft = m_previous; }
+    SpentLineWork(const SpentLineWork&) = delete;
+    SpentLineWork& operator=(const SpentLineWork&) = delete;
+
+private:
+    const qint64 m_previous;
 };
 
 } // namespace Utils::Masking

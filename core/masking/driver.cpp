@@ -761,7 +761,7 @@ Q_ALWAYS_INLINE qsizetype firstPlaceToRead(QStringView text)
 qsizetype spentPlace(QStringView text, qsizetype place)
 {
     place = std::clamp<qsizetype>(place, 0, text.size());
-    const LineWork work(place);
+    const SpentLineWork work(place);
     try {
         const bool wide = containsWideSeparator(text.first(place));
         if (text.indexOf(u'&') >= 0 || text.indexOf(u';') >= 0 || text.indexOf(u'#') >= 0 || wide) {

@@ -148,17 +148,20 @@ namespace {
 // of a base64 body that an address writes as escapes ("%2F", "%3D", "%2B").
 qsizetype keyBodyEnd(KeyFormats::Body body, QStringView text, qsizetype from, qsizetype limit)
 {
+    // Charged once for what it read: it reads no further than `limit`.
     qsizetype end = from;
     for (;;) {
-        while (end < limit && isKeyBodyCharacter(body, text[end].unicode()) && spend(1))
+        while (end < limit && isKeyBodyCharacter(body, text[end].unicode()))
             ++end;
         if (end >= limit || text[end] != QLatin1Char('%'))
-            return end;
+            break;
         const Spelled s = spelledAt(text, end);
         if (s.length == 1 || isAsciiLetterOrDigit(s.c) || !isKeyBodyCharacter(body, s.c))
-            return end;
+            break;
         end += s.length;
     }
+    spend(end - from);
+    return end;
 }
 
 } // namespace
@@ -172,6 +175,7 @@ qsizetype KeyRuns::bodyEnd(KeyFormats::Body body, QStringView text, qsizetype fr
     if ((m_kept >> kind & 1) && from >= run.start && from < run.end)
         return std::min(run.end, limit);
     const qsizetype end = keyBodyEnd(body, text, from, limit);
+    // A read cut short by its limit is the fewest characters of a key's body, read at most once for each start.
     if (end < limit || limit == text.size()) {
         run = { from, end };
         m_kept |= quint8(1u << kind);
