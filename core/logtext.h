@@ -8,7 +8,7 @@
 
 // How a record's text is written where people and line readers read it: the console's log file and
 // standard error, and the update program's log. Header only, so that the update program, which links
-// nothing of the console's, writes its records the same way.
+// nothing of the console's but the masking, writes its records the same way.
 //
 // Each line break inside the text (CR LF as one) is written as CR LF and a tab, so that the lines after
 // the first read as its continuation; breaks at the end are left out. Every other control character

@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include "core/logmasking.h"
 #include "updater/downloadpolicy.h"
 #include "updater/hasher.h"
 
@@ -56,7 +57,8 @@ void FileDownloaderImpl::setTransferTimeout(int milliseconds)
 
 bool FileDownloaderImpl::start(const QUrl& url, const QString& saveFilePath)
 {
-    qCInfo(lcFileDownloader).nospace() << "Starting file download, url=" << url.toDisplayString(QUrl::RemoveUserInfo)
+    qCInfo(lcFileDownloader).nospace() << "Starting file download, url="
+                                       << Utils::sanitizeUrlForLog(url).toDisplayString()
                                        << ", saveFilePath=" << saveFilePath;
     if (m_reply) {
         qCWarning(lcFileDownloader) << "Failed to start download, another one is already in progress";

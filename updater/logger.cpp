@@ -13,6 +13,7 @@
 #include <random>
 #include <unistd.h>
 
+#include "core/logmasking.h"
 #include "core/logtext.h"
 #include "platform/debugoutput.h"
 #include "platform/filesharing.h"
@@ -174,7 +175,7 @@ QString Logger::formatRecord(
     return QStringLiteral("[%1][%2][%3][%4][%5][%6] %7")
         .arg(runName, localTimeStamp(), QString::number(qint64(getpid())), levelLetter(type),
             QString::fromUtf8(context.category ? context.category : "default"), methodName(context),
-            LogText::written(message));
+            LogText::written(Utils::sanitizeTextForLog(message)));
 }
 
 void Logger::log(QtMsgType type, const QMessageLogContext& context, const QString& message)

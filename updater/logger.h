@@ -30,8 +30,10 @@ public:
 
     static void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
-    // One record's text, without its line end. The message is written as the console's log writes it:
-    // its line breaks continue the record after a tab, its other control characters are shown as \xHH
+    // One record's text, without its line end. The message is masked and written as the console's log
+    // masks and writes it: the file is readable by every user of the machine, so no secret that a line
+    // quotes (the configuration's values, an address, a server's or a process's text) reaches it; its
+    // line breaks continue the record after a tab, its other control characters are shown as \xHH
     // (a server's answer or a file's name holds what its maker chose).
     static QString formatRecord(
         const QString& runName, QtMsgType type, const QMessageLogContext& context, const QString& message);

@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include "core/logmasking.h"
 #include "updater/downloadpolicy.h"
 
 Q_LOGGING_CATEGORY(lcUpdateInfoDownloader, "UpdateInfoDownloader")
@@ -34,7 +35,8 @@ void UpdateInfoDownloaderImpl::setTransferTimeout(int milliseconds)
 
 void UpdateInfoDownloaderImpl::download(const QUrl& url)
 {
-    qCInfo(lcUpdateInfoDownloader).nospace() << "Starting download, url=" << url.toDisplayString(QUrl::RemoveUserInfo);
+    qCInfo(lcUpdateInfoDownloader).nospace()
+        << "Starting download, url=" << Utils::sanitizeUrlForLog(url).toDisplayString();
     m_data.clear();
     if (!DownloadPolicy::isAllowedUrl(url)) {
         qCCritical(lcUpdateInfoDownloader) << "Request refused, the address must use https";

@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 #include <QSettings>
 
+#include "core/logmasking.h"
 #include "updater/updatesigningkey.h"
 
 Q_LOGGING_CATEGORY(lcUpdaterConfiguration, "UpdaterConfiguration")
@@ -47,7 +48,8 @@ bool UpdaterConfigurationImpl::readFromFile()
         return false;
     }
     m_updateInfoUrl = QUrl(settings.value(QStringLiteral("UpdateInfoUrl")).toString());
-    qCInfo(lcUpdaterConfiguration) << "UpdateInfoUrl:" << m_updateInfoUrl.toDisplayString(QUrl::RemovePassword);
+    // A token may stand as the address's user or in its query, not only as its password.
+    qCInfo(lcUpdaterConfiguration) << "UpdateInfoUrl:" << Utils::sanitizeUrlForLog(m_updateInfoUrl).toDisplayString();
 
     const struct
     {

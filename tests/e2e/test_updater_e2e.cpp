@@ -9,13 +9,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include <sys/stat.h>
 
+#include "logreadback.h"
 #include "openpgpfixtures.h"
 #include "packagefixtures.h"
 #include "platform/servicecontrol.h"
+#include "support/keybodies.h"
 #include "support/processrunner.h"
 #include "support/testhttpserver.h"
 #include "support/testmain.h"
@@ -78,6 +81,7 @@ private slots:
     void serviceStartArguments();
     void verifyReadsOnlyADocumentSizedFile_data();
     void verifyReadsOnlyADocumentSizedFile();
+    void downloadLinesKeepNoSecret();
 
 private:
     void registerHelperService();
@@ -105,6 +109,8 @@ private:
     OpenPgpFixtures::Key m_otherKey;
     TestHttpServer m_server;
     QHash<QString, QByteArray> m_routes;
+    // Answers other than a document or a package: a redirect, a failure.
+    QHash<QString, HttpResponse> m_answers;
     std::unique_ptr<QTemporaryDir> m_root;
     QProcessEnvironment m_environment;
 };
@@ -138,6 +144,8 @@ void TestUpdaterEndToEnd::initTestCase()
     QVERIFY(!m_key.keyId.isEmpty() && !m_otherKey.keyId.isEmpty());
 
     m_server.setHandler([this](const HttpRequest& request) {
+        if (const auto answer = m_answers.constFind(request.path()); answer != m_answers.cend())
+            return answer.value();
         const auto it = m_routes.constFind(request.path());
         return it == m_routes.cend() ? HttpResponse::text("not found", 404) : HttpResponse::text(it.value());
     });
@@ -153,6 +161,7 @@ void TestUpdaterEndToEnd::init()
     }
     QVERIFY(QDir().mkpath(cacheFolder()));
     m_routes.clear();
+    m_answers.clear();
 
     m_environment = QProcessEnvironment::systemEnvironment();
     m_environment.insert(QStringLiteral("HLVD_PROGRAMDATA_DIR"), m_root->filePath(QStringLiteral("programdata")));
@@ -675,6 +684,61 @@ void TestUpdaterEndToEnd::verifyReadsOnlyADocumentSizedFile()
     QVERIFY(process->start({ QStringLiteral("verify-updateinfo"), path }));
     QVERIFY2(process->waitForFinished(20000), "the verification did not end");
     QCOMPARE(process->exitCode(), 1);
+}
+
+// The addresses of an update (the configured one, the package's and the one the server redirects to) and the
+// server's answer carry keys: the log, which every user of the machine may read, holds none of them and still
+// says where the run went and what the server answered.
+void TestUpdaterEndToEnd::downloadLinesKeepNoSecret()
+{
+    using Utils::KeyFormats::Body;
+    const QString documentKey = QStringLiteral("ghp_") + keyBody(Body::Base64Url, 36);
+    const QString packageKey = QStringLiteral("glpat-") + keyBody(Body::Base64Url, 24);
+    const QString movedKey = QStringLiteral("AKIA") + keyBody(Body::UpperAlnum, 16);
+    const QString cookieKey = QStringLiteral("xoxb-") + keyBody(Body::Base64Url, 30);
+    const QString mark = QStringLiteral("---REDACTED---");
+
+    QSettings ini(QDir(installedFolder()).filePath(QStringLiteral("updater.ini")), QSettings::IniFormat);
+    ini.setValue(
+        QStringLiteral("UpdateInfoUrl"), m_server.url(QStringLiteral("/updateinfo.json?token=") + documentKey));
+    ini.sync();
+    QJsonObject offered = offer(QStringLiteral("2.0.0"), QStringLiteral("v2"), {});
+    offered.insert(
+        QStringLiteral("downloadUrl"), m_server.url(QStringLiteral("/v2.msi?access_token=") + packageKey).toString());
+    const QByteArray document = signedDocument({ offered }, 7, m_key);
+    QVERIFY(!document.isEmpty());
+    serve(document, QStringLiteral("v2"));
+    HttpResponse moved;
+    moved.status = 302;
+    moved.headers
+        = { { "Location", m_server.url(QStringLiteral("/moved/v2.msi?X-Amz-Credential=") + movedKey).toEncoded() } };
+    m_answers.insert(QStringLiteral("/v2.msi"), moved);
+    HttpResponse failed = HttpResponse::text("upstream failed", 500);
+    failed.headers.append({ "Set-Cookie", "session=" + cookieKey.toLatin1() + "; Path=/; HttpOnly" });
+    m_answers.insert(QStringLiteral("/moved/v2.msi"), failed);
+
+    QCOMPARE(run(QDir(installedFolder()).filePath(QStringLiteral("Updater")),
+                 { QStringLiteral("stage1"), QStringLiteral("--channel"), QStringLiteral("Stable") }),
+        1);
+    verifyNothingChanged();
+    const QList<HttpRequest> requests = m_server.requests();
+    QVERIFY(std::any_of(requests.cbegin(), requests.cend(),
+        [](const HttpRequest& request) { return request.path() == QLatin1String("/moved/v2.msi"); }));
+
+    const QString log = LogReadBack::logsIn(m_root->filePath(QStringLiteral("programdata/Zazizor Irazure Zozided")));
+    for (const QString& key : { documentKey, packageKey, movedKey, cookieKey }) {
+        const QString kept = LogReadBack::keptPiece(key, log);
+        QVERIFY2(kept.isEmpty(), qPrintable(kept + QStringLiteral(" in\n") + log));
+    }
+    const QString origin = m_server.url().toString(QUrl::StripTrailingSlash);
+    for (const QString& kept : {
+             QStringLiteral("UpdateInfoUrl: \"%1/updateinfo.json?token=%2\"").arg(origin, mark),
+             QStringLiteral("Starting download, url=\"%1/updateinfo.json?token=%2\"").arg(origin, mark),
+             QStringLiteral("Starting file download, url=\"%1/v2.msi?access_token=%2\"").arg(origin, mark),
+             QStringLiteral("%1/moved/v2.msi?X-Amz-Credential=%2 - server replied: Internal Server Error")
+                 .arg(origin, mark),
+         })
+        QVERIFY2(log.contains(kept), qPrintable(kept + QStringLiteral(" not in\n") + log));
 }
 
 HALVARD_TEST_MAIN(TestUpdaterEndToEnd)

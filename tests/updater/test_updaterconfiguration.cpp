@@ -67,7 +67,8 @@ void TestUpdaterConfiguration::readsAllKeys()
 
     QVERIFY(log.contains(QStringLiteral("Reading from file, path=\"%1\"").arg(path)));
     QVERIFY(log.contains(scopeLog));
-    QVERIFY(log.contains(QStringLiteral("UpdateInfoUrl: \"https://user@updates.example.invalid/info.json\"")));
+    // The address's user goes too: a token may stand there.
+    QVERIFY(log.contains(QStringLiteral("UpdateInfoUrl: \"https://updates.example.invalid/info.json\"")));
     QVERIFY(!log.contains(QString::fromLatin1(password)));
     QVERIFY(log.contains(QStringLiteral("ProductVersion: 1.2.3.4")));
 }
