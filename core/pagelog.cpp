@@ -211,8 +211,7 @@ PageLine& PageLine::operator<<(const SessionContext& context)
     return *this;
 }
 
-template<typename T>
-void PageLine::addAttributes(const T& attributes)
+template <typename T> void PageLine::addAttributes(const T& attributes)
 {
     if (!m_debug)
         return;
@@ -277,7 +276,8 @@ RateLimiter* PageLog::originBudget(const QString& origin)
     if (place == m_origins.end() && m_origins.size() >= size_t(kPageOriginsTold))
         return m_otherOrigins;
     // Named as the log shows an origin: the name is the page's to make.
-    RateLimiter* budget = newBudget(QStringLiteral("console messages of ") + pagePiece(origin).masked(), kPageOriginBudget);
+    RateLimiter* budget
+        = newBudget(QStringLiteral("console messages of ") + pagePiece(origin).masked(), kPageOriginBudget);
     if (place == m_origins.end()) {
         m_origins.emplace_back(origin, budget);
     } else {
@@ -323,7 +323,8 @@ void PageLog::write(QtMsgType type, const QLoggingCategory& category, const Page
     // not made unmasked to be counted.
     qint64 counted = overhead + LogText::kEscapeSize * mostUnmaskedCharacters(line, name);
     if (!budget->mayAdmit(counted))
-        counted = overhead + LogText::writtenSize(unmaskedText(readPageLine(line.withPieces(false), line.attributes, name)));
+        counted = overhead
+            + LogText::writtenSize(unmaskedText(readPageLine(line.withPieces(false), line.attributes, name)));
     if (!budget->admit(counted))
         return;
     // Prepared here as the handler prepares it, then counted as the file will hold it; the handler writes it as

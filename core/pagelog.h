@@ -152,8 +152,7 @@ public:
     PageLine& operator<<(const SessionContext& context);
 
 private:
-    template<typename T>
-    void addAttributes(const T& attributes);
+    template <typename T> void addAttributes(const T& attributes);
 
     PageLog* m_log;
     QtMsgType m_type;
