@@ -166,15 +166,10 @@ QString text(const QString& pageText)
     return Logging::outsideText(pageText);
 }
 
-QString shortText(const QString& pageText)
+Logging::PagePiece shortText(const QString& pageText)
 {
     constexpr qsizetype kMaximumLength = 200;
-    // Masked before it is cut, as a page's piece is: a cut inside a secret would leave its start where the
-    // masking no longer knows it for one.
-    const QString masked = Logging::pagePiece(pageText);
-    if (masked.size() <= kMaximumLength)
-        return text(masked);
-    return text(masked.left(kMaximumLength)) + QStringLiteral("<...>");
+    return Logging::pagePiece(pageText, kMaximumLength);
 }
 
 QJsonObject eventForLog(const QJsonObject& event)

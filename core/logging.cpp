@@ -872,13 +872,14 @@ bool admitPageMessage(const char* category, QStringView text)
 // What the file cannot hold is not masked first: the cost of a line stays bounded. A page's console
 // message is what the page makes it: masked whole and cut, as every piece a page controls.
 thread_local quint64 t_linesMasked = 0;
+thread_local MaskedTexts t_masked;
 
 // An attribute is masked as the line that carries it reads, "name=value": a value after a credential's
 // name is masked as in the message, and so is a name that is itself a secret.
 void maskAttribute(std::pair<QString, QString>& attribute)
 {
     auto& [key, value] = attribute;
-    const QString pair = Utils::sanitizeTextForLog(key + QLatin1Char('=') + value);
+    const QString pair = maskForLog(key + QLatin1Char('=') + value);
     const qsizetype equals = pair.indexOf(QLatin1Char('='));
     if (equals < 0) {
         // The masking took the "=" into what it hid.
@@ -890,17 +891,28 @@ void maskAttribute(std::pair<QString, QString>& attribute)
     value = pair.mid(equals + 1);
 }
 
-void maskLine(QString& text, Attributes& attributes, bool pageText, qsizetype cutBefore)
+// How a line's text is bounded: the console's own line by the ring; a page's console message as one piece; any
+// other line a page caused by what the log reads of a page's text, as a piece is cut.
+enum class Bound
+{
+    Own,
+    ConsoleMessage,
+    PageLine,
+};
+
+void maskLine(QString& text, Attributes& attributes, Bound bound, qsizetype cutBefore)
 {
     ++t_linesMasked;
-    if (pageText) {
-        text = pagePiece(text, text.size() + cutBefore);
+    if (bound == Bound::ConsoleMessage) {
+        text = PagePiece(text, text.size() + cutBefore).masked();
+    } else if (bound == Bound::PageLine) {
+        text = pageLineText(text, text.size() + cutBefore, true);
     } else {
         if (text.size() > qsizetype(kMaxLine))
             text.truncate(kMaxLine);
         // The engine and the pages log too (refused navigations quote the page's URL, a page may log
         // its own address): every line is masked as the console's own URLs are.
-        text = Utils::sanitizeTextForLog(text);
+        text = maskForLog(text);
     }
     for (auto& attribute : attributes)
         maskAttribute(attribute);
@@ -954,11 +966,43 @@ quint64 linesMaskedOnThisThread()
     return t_linesMasked;
 }
 
+QString maskForLog(const QString& text)
+{
+    ++t_masked.texts;
+    t_masked.characters += quint64(text.size());
+    return Utils::sanitizeTextForLog(text);
+}
+
+MaskedTexts maskedOnThisThread()
+{
+    return t_masked;
+}
+
 PreparedLine prepareLine(const QString& message, const char* category)
 {
     const bool pageText = isPageCategory(category);
     ReadMessage line = readMessage(message, pageText);
-    maskLine(line.text, line.attributes, pageText, line.cutBefore);
+    maskLine(line.text, line.attributes, pageText ? Bound::ConsoleMessage : Bound::Own, line.cutBefore);
+    return { std::move(line.text), std::move(line.attributes) };
+}
+
+PageLineRead readPageLine(const QString& text, Attributes attributes, const char* category)
+{
+    if (isPageCategory(category)) {
+        ReadMessage message = readMessage(text, true);
+        return { std::move(message.text), Attributes(), message.cutBefore, true };
+    }
+    // Trimmed as a message is once its attributes are out, then cut: however long a page made the line, the masking
+    // reads no more of it than of a console message.
+    const QStringView whole = QStringView(text).trimmed();
+    const qsizetype read = pageTextRead(whole);
+    QString kept = read == text.size() ? text : whole.left(read).toString();
+    return { std::move(kept), std::move(attributes), whole.size() - read, false };
+}
+
+PreparedLine maskPageLine(PageLineRead line)
+{
+    maskLine(line.text, line.attributes, line.consoleMessage ? Bound::ConsoleMessage : Bound::PageLine, line.cutBefore);
     return { std::move(line.text), std::move(line.attributes) };
 }
 
@@ -993,7 +1037,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
             ReadMessage line = readMessage(message, pageText);
             if (!admitPageMessage(context.category, line.text))
                 return;
-            maskLine(line.text, line.attributes, pageText, line.cutBefore);
+            maskLine(line.text, line.attributes, pageText ? Bound::ConsoleMessage : Bound::Own, line.cutBefore);
             prepared = { std::move(line.text), std::move(line.attributes) };
         }
         const QString& text = prepared.text;

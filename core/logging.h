@@ -47,6 +47,19 @@ struct PreparedLine
     Attributes attributes;
 };
 PreparedLine prepareLine(const QString& message, const char* category);
+// prepareLine in its two steps, for a page's log, whose budget decides between them whether the line is written:
+// the line read, nothing masked yet, and then masked. The text is cut to what the log reads of a page's text
+// (pageTextRead): a console message (category "js") to be written as one piece, any other line as a whole, as a
+// piece is cut. The attributes are the writer's own list.
+struct PageLineRead
+{
+    QString text;
+    Attributes attributes;
+    qsizetype cutBefore = 0; // the characters cut off the end of the text
+    bool consoleMessage = false;
+};
+PageLineRead readPageLine(const QString& text, Attributes attributes, const char* category);
+PreparedLine maskPageLine(PageLineRead line);
 // Logs a prepared line under the category, through Qt's message handling: the handler writes what was
 // prepared as it stands instead of masking it again. Any other message handler receives the masked
 // text, its attributes appended as markers.
@@ -54,6 +67,15 @@ void logPrepared(QtMsgType type, const char* category, const PreparedLine& line)
 // How many lines the handler's preparation masked on this thread: each line is masked once on its way
 // to the file (the benches and tests read it).
 quint64 linesMaskedOnThisThread();
+// The masking as the log calls it, for a line, an attribute or a page's piece; and what it handed to the
+// masking on this thread, in texts and their characters (the tests read it).
+QString maskForLog(const QString& text);
+struct MaskedTexts
+{
+    quint64 texts = 0;
+    quint64 characters = 0;
+};
+MaskedTexts maskedOnThisThread();
 
 // The parts of the handler, for its users and tests.
 QString severityText(QtMsgType type);

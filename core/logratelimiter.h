@@ -28,6 +28,9 @@ public:
     bool admit(qint64 bytes = 0);
     // Whether admit would take a line of that many bytes now, without counting it.
     bool mayAdmit(qint64 bytes) const;
+    // The line just admitted as `counted` bytes takes `bytes`: the interval counts what was written. A line
+    // admitted before its text was final (masked after it was taken) is counted exactly so.
+    void recount(qint64 counted, qint64 bytes) { m_admittedBytes += bytes - counted; }
     // No interval runs: nothing was admitted or counted since the last one ended.
     bool idle() const { return !m_timer.isActive(); }
     void setInterval(std::chrono::milliseconds interval) { m_timer.setInterval(interval); }

@@ -44,17 +44,29 @@ QString cutPiece(QStringView text, qsizetype keep, qsizetype wholeSize)
     return text.left(cut).toString() + QStringLiteral("...[%1 more characters]").arg(wholeSize - cut);
 }
 
-// Masked first, cut after: a secret across the cut is masked whole.
-QString maskedPiece(QStringView read, qsizetype wholeSize)
+// The most characters of the tail that says how much was cut.
+constexpr qsizetype kMostTail = 48;
+
+// What a line holds of a page's text that was read no further than pageTextRead: masked first, cut after, so
+// that a secret across the cut is masked whole; shown up to `keep` characters. Unmasked, it is the same were
+// the masking to change nothing.
+QString boundedText(const QString& read, qsizetype wholeSize, qsizetype keep, bool mask)
 {
-    const QString masked = Utils::sanitizeTextForLog(read.toString());
+    const QString masked = mask ? maskForLog(read) : read;
     if (read.size() >= wholeSize) {
-        if (masked.size() <= kPagePieceChars + kPieceTail)
+        if (masked.size() <= keep + kPieceTail)
             return masked;
-        return cutPiece(masked, kPagePieceChars, masked.size());
+        return cutPiece(masked, keep, masked.size());
     }
-    const qsizetype shown = std::min(kPagePieceChars, masked.size() - kBoundMargin);
+    const qsizetype shown = std::min(keep, masked.size() - kBoundMargin);
     return cutPiece(masked, shown, masked.size() + wholeSize - read.size());
+}
+
+// What a piece read to that many characters may show: each escaped marker takes twice the characters of the
+// marker.
+qsizetype mostPieceCharacters(qsizetype read, qsizetype shown)
+{
+    return 2 * (std::min(read, shown + kPieceTail) + kMostTail);
 }
 
 } // namespace
@@ -66,15 +78,43 @@ qsizetype pageTextRead(QStringView text)
     return text[kPageTextChars - 1].isHighSurrogate() ? kPageTextChars - 1 : kPageTextChars;
 }
 
-QString pagePiece(QStringView text)
+PagePiece::PagePiece(QString read, qsizetype wholeSize, qsizetype shown)
+    : m_read(std::move(read))
+    , m_wholeSize(wholeSize)
+    , m_shown(shown)
 {
-    return pagePiece(text.left(pageTextRead(text)), text.size());
 }
 
 // Its markers escaped last, in the text as the line will hold it.
-QString pagePiece(QStringView read, qsizetype wholeSize)
+QString PagePiece::masked() const
 {
-    return outsideText(maskedPiece(read, wholeSize));
+    return outsideText(boundedText(m_read, m_wholeSize, m_shown, true));
+}
+
+QString PagePiece::unmasked() const
+{
+    return outsideText(boundedText(m_read, m_wholeSize, m_shown, false));
+}
+
+qsizetype PagePiece::mostCharacters() const
+{
+    return mostPieceCharacters(m_read.size(), m_shown);
+}
+
+PagePiece pagePiece(const QString& text, qsizetype shown)
+{
+    const qsizetype read = pageTextRead(text);
+    return PagePiece(read == text.size() ? text : text.left(read), text.size(), shown);
+}
+
+QDebug operator<<(QDebug debug, const PagePiece& piece)
+{
+    return debug << piece.masked();
+}
+
+QString pageLineText(const QString& read, qsizetype wholeSize, bool masked)
+{
+    return boundedText(read, wholeSize, kPageTextChars, masked);
 }
 
 QString pageAddress(const QUrl& url)
@@ -83,6 +123,34 @@ QString pageAddress(const QUrl& url)
     if (address.size() <= kPagePieceChars + kPieceTail)
         return outsideText(address);
     return outsideText(cutPiece(address, kPagePieceChars, address.size()));
+}
+
+// Each piece as the stream writes a text: quoted, each character escaped in at most six, and a blank after it.
+QString PageText::withPieces(bool masked) const
+{
+    if (pieces.empty())
+        return text;
+    QString line;
+    qsizetype from = 0;
+    for (const Piece& piece : pieces) {
+        line += QStringView(text).mid(from, piece.at - from);
+        from = piece.at;
+        QDebug stream(&line);
+        stream.setAutoInsertSpaces(piece.spaced);
+        if (!piece.quoted)
+            stream.noquote();
+        stream << (masked ? piece.piece.masked() : piece.piece.unmasked());
+    }
+    line += QStringView(text).mid(from);
+    return line;
+}
+
+qsizetype PageText::mostCharacters() const
+{
+    qsizetype most = text.size();
+    for (const Piece& piece : pieces)
+        most += 6 * piece.piece.mostCharacters() + 3;
+    return most;
 }
 
 PageCausedScope::PageCausedScope()
@@ -107,24 +175,54 @@ PageLine::PageLine(PageLog* log, QtMsgType type, const QLoggingCategory& categor
     , m_category(&category)
 {
     if (category.isEnabled(type))
-        m_debug.emplace(&m_text);
+        m_debug.emplace(&m_line.text);
 }
 
 PageLine::~PageLine()
 {
     if (!m_debug)
         return;
-    // As the logging streams end their message: without the blank that spaced mode writes after the last item.
-    const bool spaced = m_debug->autoInsertSpaces();
     m_debug.reset(); // the text is complete once the stream ends
-    if (spaced && m_text.endsWith(QLatin1Char(' ')))
-        m_text.chop(1);
     if (m_log)
-        m_log->write(m_type, *m_category, m_text);
+        m_log->write(m_type, *m_category, m_line, m_log->m_limiter);
     else
-        PageLog::emitLine(m_type, *m_category, m_text);
-    // A line that its budget refused was never read.
-    forgetWrittenAttributes(&m_text);
+        PageLog::emitLine(m_type, *m_category, m_line);
+    // Whatever a writer noted in the line's text is read from it nowhere else.
+    forgetWrittenAttributes(&m_line.text);
+}
+
+PageLine& PageLine::operator<<(const PagePiece& piece)
+{
+    // The stream writes into the line's text as it goes: where the text ends now is where the piece stands.
+    if (m_debug)
+        m_line.pieces.push_back({ m_line.text.size(), piece, m_quoted, m_debug->autoInsertSpaces() });
+    return *this;
+}
+
+PageLine& PageLine::operator<<(const Attributes& attributes)
+{
+    addAttributes(attributes);
+    return *this;
+}
+
+PageLine& PageLine::operator<<(const SessionContext& context)
+{
+    addAttributes(context);
+    return *this;
+}
+
+template <typename T> void PageLine::addAttributes(const T& attributes)
+{
+    if (!m_debug)
+        return;
+    // Written as a message's stream writes them and read back as the handler reads them there.
+    QString segments;
+    QDebug(&segments) << attributes;
+    forgetWrittenAttributes(&segments);
+    m_line.attributes.append(extractAttributes(segments).second);
+    // Where they stood, the stream leaves the blank it writes after an item in spaced mode.
+    if (m_debug->autoInsertSpaces())
+        m_line.text += QLatin1Char(' ');
 }
 
 PageLog::PageLog(QObject* parent)
@@ -178,7 +276,8 @@ RateLimiter* PageLog::originBudget(const QString& origin)
     if (place == m_origins.end() && m_origins.size() >= size_t(kPageOriginsTold))
         return m_otherOrigins;
     // Named as the log shows an origin: the name is the page's to make.
-    RateLimiter* budget = newBudget(QStringLiteral("console messages of ") + pagePiece(origin), kPageOriginBudget);
+    RateLimiter* budget
+        = newBudget(QStringLiteral("console messages of ") + pagePiece(origin).masked(), kPageOriginBudget);
     if (place == m_origins.end()) {
         m_origins.emplace_back(origin, budget);
     } else {
@@ -188,40 +287,66 @@ RateLimiter* PageLog::originBudget(const QString& origin)
     return budget;
 }
 
-void PageLog::write(QtMsgType type, const QLoggingCategory& category, const QString& text)
+namespace {
+
+// The line as the file will hold it were the masking to change nothing, and the most characters that this
+// can take, known without making it.
+QString unmaskedText(const PageLineRead& line)
 {
-    write(type, category, text, m_limiter);
+    const qsizetype wholeSize = line.text.size() + line.cutBefore;
+    if (line.consoleMessage)
+        return PagePiece(line.text, wholeSize).unmasked();
+    return pageLineText(line.text, wholeSize, false);
 }
 
-void PageLog::write(QtMsgType type, const QLoggingCategory& category, const QString& text, RateLimiter* budget)
+qsizetype mostUnmaskedCharacters(const PageText& line, const char* category)
+{
+    return std::strcmp(category, "js") == 0 ? mostPieceCharacters(line.text.size(), kPagePieceChars)
+                                            : line.mostCharacters();
+}
+
+} // namespace
+
+void PageLog::write(QtMsgType type, const QLoggingCategory& category, const PageText& line, RateLimiter* budget)
 {
     if (!category.isEnabled(type))
         return;
+    const char* name = category.categoryName();
+    const qint64 overhead = lineOverhead(category);
     // A writer whose window has no room left is counted before its text is read at all.
-    if (!budget->mayAdmit(lineOverhead(category))) {
-        budget->admit(lineOverhead(category));
+    if (!budget->mayAdmit(overhead)) {
+        budget->admit(overhead);
         return;
     }
-    // Prepared here as the handler prepares it, so that the budget counts the line as the file will hold
-    // it; the handler then writes it as prepared.
-    const PreparedLine line = prepareLine(text, category.categoryName());
-    if (budget->admit(LogText::writtenSize(line.text) + lineOverhead(category))) {
-        const PageCausedScope pageCaused;
-        logPrepared(type, category.categoryName(), line);
-    }
+    // Decided before anything masks the line or its pieces, on the line read and cut as the handler writes it
+    // were the masking to change nothing: a line refused is never masked. Where the line surely fits, it is
+    // not made unmasked to be counted.
+    qint64 counted = overhead + LogText::kEscapeSize * mostUnmaskedCharacters(line, name);
+    if (!budget->mayAdmit(counted))
+        counted = overhead
+            + LogText::writtenSize(unmaskedText(readPageLine(line.withPieces(false), line.attributes, name)));
+    if (!budget->admit(counted))
+        return;
+    // Prepared here as the handler prepares it, then counted as the file will hold it; the handler writes it as
+    // prepared.
+    const PreparedLine prepared = maskPageLine(readPageLine(line.withPieces(true), line.attributes, name));
+    budget->recount(counted, overhead + LogText::writtenSize(prepared.text));
+    const PageCausedScope pageCaused;
+    logPrepared(type, name, prepared);
 }
 
-void PageLog::emitLine(QtMsgType type, const QLoggingCategory& category, const QString& text)
+void PageLog::emitLine(QtMsgType type, const QLoggingCategory& category, const PageText& line)
 {
     const PageCausedScope pageCaused;
-    logPrepared(type, category.categoryName(), prepareLine(text, category.categoryName()));
+    const char* name = category.categoryName();
+    logPrepared(type, name, maskPageLine(readPageLine(line.withPieces(true), line.attributes, name)));
 }
 
 void PageLog::consoleMessage(int level, const QString& message, const QString& writerOrigin, bool writtenBySite)
 {
     // The engine's levels: information, warning, error.
     const QtMsgType type = level <= 0 ? QtInfoMsg : level == 1 ? QtWarningMsg : QtCriticalMsg;
-    write(type, lcPageConsole(), message, writtenBySite ? m_site : originBudget(writerOrigin));
+    write(type, lcPageConsole(), PageText { message, {}, {} }, writtenBySite ? m_site : originBudget(writerOrigin));
 }
 
 } // namespace Logging

@@ -7,6 +7,7 @@
 
 #include "signalrecorder.h"
 #include "support/logcapture.h"
+#include "support/pagetexts.h"
 #include "support/testmain.h"
 
 #include <QJsonArray>
@@ -14,6 +15,8 @@
 #include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <limits>
 
 using Api = FrontendChannelApiV2;
 
@@ -52,6 +55,54 @@ QJsonObject nested(int depth)
     for (int i = 0; i < depth; ++i)
         inner = QJsonObject { { QStringLiteral("a"), inner } };
     return inner;
+}
+
+// An event that carries a page's long text on one of the channel's roads into the log: the line's start,
+// and the whole line as the logging stream writes it before the log cuts it.
+struct HugeEvent
+{
+    QString dispatcher;
+    QJsonObject event;
+    QString lead;
+    QString line;
+};
+HugeEvent hugeEvent(const QString& road, const QString& text)
+{
+    HugeEvent huge { QStringLiteral("frame"), {}, {}, {} };
+    QString rest;
+    QDebug stream(&rest);
+    stream.nospace();
+    if (road == QLatin1String("event without a type")) {
+        huge.event = QJsonObject { { QStringLiteral("note"), text } };
+        huge.lead = QStringLiteral("handleFrameEvent: missing type field, detail=");
+        stream << QJsonDocument(huge.event).toJson(QJsonDocument::Indented);
+    } else if (road == QLatin1String("type without a handler")) {
+        huge.event = QJsonObject { { QStringLiteral("type"), text } };
+        huge.lead = QStringLiteral("handleFrameEvent: no handler for event, type=");
+        stream << text.toLower();
+    } else if (road == QLatin1String("app that cannot be read")) {
+        huge.dispatcher = QStringLiteral("app");
+        huge.event = QJsonObject { { QStringLiteral("type"), QStringLiteral("active-app") },
+            { QStringLiteral("app"), QJsonObject { { QStringLiteral("note"), text } } } };
+        huge.lead = QStringLiteral("handleActiveAppAppEvent: can't read AppInfo");
+        stream << ", error=Missing Id field, JSON=" << QJsonValue(huge.event);
+    } else if (road == QLatin1String("property without a handler")) {
+        huge.dispatcher = QStringLiteral("app");
+        huge.event = QJsonObject { { QStringLiteral("type"), QStringLiteral("app-properties-changed") },
+            { QStringLiteral("app"), QStringLiteral("S1") },
+            { QStringLiteral("properties"), QJsonObject { { text, 1 } } } };
+        huge.lead = QStringLiteral("handleAppPropertiesChangedAppEvent: no handler for property change, name=");
+        stream << text;
+    } else {
+        huge.event = QJsonObject { { QStringLiteral("type"), QStringLiteral("user-info") },
+            { QStringLiteral("userInfo"), QJsonObject { { QStringLiteral("note"), text } } } };
+        huge.lead = QStringLiteral("handleFrameEvent: detail=");
+        stream << huge.event
+               << "; handleUserInfoFrameEvent; handleFrameEvent: handler succeeded for event, type=\"user-info\"";
+    }
+    // The line's own start as it stands, the page's text as the stream writes it.
+    huge.line = huge.lead + rest;
+    return huge;
 }
 
 // Keeps the records that the console's message handler hands to the remote logger.
@@ -615,6 +666,98 @@ private slots:
         QVERIFY2(bytes <= Budget, qPrintable(QString::number(bytes)));
         QVERIFY(lines.size() < Rounds * 2);
         QVERIFY(log.contains("can't read AppInfo"));
+    }
+
+    // However long a page makes an event, each of the channel's lines about it hands the masking no more
+    // than the log reads of a page's text, and shows as much of the line in its logging form as that lets it,
+    // with the number of characters left out. First an event without a type that holds a 520,000-character
+    // hyphenated string, whose whole indented JSON is the line.
+    void hugeEventsAreCutBeforeTheyAreMasked_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("text");
+        const QString hyphenated = TestSupport::PageTexts::hyphenated(520000);
+        const QString prose = TestSupport::PageTexts::prose(100000);
+        QTest::newRow("event without a type, 520,000 hyphenated characters") << "event without a type" << hyphenated;
+        for (const char* road : { "event without a type", "type without a handler", "app that cannot be read",
+                 "property without a handler", "event's record" })
+            QTest::addRow("%s, 100,000 characters of prose", road) << road << prose;
+    }
+    void hugeEventsAreCutBeforeTheyAreMasked()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, text);
+        QLoggingCategory::setFilterRules(QStringLiteral("FrontendChannelApiV2.debug=true"));
+        const auto rules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+        const HugeEvent huge = hugeEvent(road, text);
+        Api api;
+        TestSupport::LogCapture log;
+        const Logging::MaskedTexts before = Logging::maskedOnThisThread();
+        deliver(api, huge.dispatcher, huge.event);
+        const Logging::MaskedTexts after = Logging::maskedOnThisThread();
+        QVERIFY(after.texts > before.texts);
+        QVERIFY2(
+            after.characters - before.characters <= (after.texts - before.texts) * quint64(Logging::kPageTextChars),
+            qPrintable(QStringLiteral("%1 characters masked").arg(after.characters - before.characters)));
+        const int at = log.indexOf(huge.lead);
+        QVERIFY2(at >= 0, qPrintable(log.messages().join('\n').left(500)));
+        const TestSupport::PageTexts::Cut cut = TestSupport::PageTexts::cutOf(log.messages().at(at));
+        QVERIFY2(cut.leftOut > 0, qPrintable(cut.shown.right(200)));
+        QVERIFY2(cut.shown == huge.line.left(cut.shown.size()), qPrintable(cut.shown.right(200)));
+        QCOMPARE(cut.shown.size() + cut.leftOut, huge.line.size());
+        QVERIFY2(cut.shown.size() <= Logging::kPageTextChars && cut.shown.size() > Logging::kPageTextChars / 2,
+            qPrintable(QString::number(cut.shown.size())));
+    }
+
+    // A channel line that the page's budget refuses is never masked: of many huge events on each road, each
+    // one's line is written and was masked, or is not written and nothing of it reached the masking.
+    void refusedChannelLinesAreNeverMasked_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("text");
+        const QString prose = TestSupport::PageTexts::prose(100000);
+        QTest::newRow("event without a type, 520,000 hyphenated characters")
+            << "event without a type" << TestSupport::PageTexts::hyphenated(520000);
+        for (const char* road :
+            { "event without a type", "type without a handler", "property without a handler", "event's record" })
+            QTest::addRow("%s, 100,000 characters of prose", road) << road << prose;
+    }
+    void refusedChannelLinesAreNeverMasked()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, text);
+        // Each event makes one line: its record alone, or its warning alone.
+        const bool record = road == QLatin1String("event's record");
+        QLoggingCategory::setFilterRules(QStringLiteral("FrontendChannelApiV2.debug=%1")
+                                             .arg(record ? QStringLiteral("true") : QStringLiteral("false")));
+        const auto rules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+        const HugeEvent huge = hugeEvent(road, text);
+        Api api;
+        Logging::PageLog pageLog;
+        pageLog.setWindow(std::chrono::minutes(10));
+        pageLog.limiter()->setBudget(std::numeric_limits<int>::max(), 40000);
+        api.setPageLog(&pageLog);
+        TestSupport::LogCapture log;
+        int written = 0;
+        int refused = 0;
+        for (int i = 0; i < 6; ++i) {
+            const qsizetype lines = log.lines().size();
+            const Logging::MaskedTexts before = Logging::maskedOnThisThread();
+            deliver(api, huge.dispatcher, huge.event);
+            const quint64 masked = Logging::maskedOnThisThread().texts - before.texts;
+            const qsizetype wrote = log.lines().size() - lines;
+            QVERIFY(wrote <= 1);
+            if (wrote == 1) {
+                ++written;
+                QVERIFY(log.messages().last().startsWith(huge.lead));
+                QVERIFY2(masked > 0, qPrintable(QStringLiteral("event %1").arg(i)));
+            } else {
+                ++refused;
+                QVERIFY2(masked == 0, qPrintable(QStringLiteral("event %1: %2 texts masked").arg(i).arg(masked)));
+            }
+        }
+        QVERIFY(written > 0);
+        QVERIFY(refused > 0);
     }
 
     // The channel's lines reach the file through the page's log and the console's handler: each is masked

@@ -2,9 +2,12 @@
 #include "channel/frontendchannelapiv2.h"
 #include "channel/sessionmanager.h"
 #include "core/appsettings.h"
+#include "core/logging.h"
 #include "core/logratelimiter.h"
+#include "core/pagelog.h"
 
 #include "support/logcapture.h"
+#include "support/pagetexts.h"
 #include "support/processrunner.h"
 #include "support/testmain.h"
 
@@ -231,6 +234,42 @@ private slots:
         QCOMPARE(log.messages().filter(QStringLiteral("Failed to parse text message")).size(), 3);
         for (const QString& line : log.messages())
             QVERIFY2(!line.contains(QLatin1String("SECRET")), qPrintable(line));
+    }
+
+    // Unreadable text as long as a socket may send, bound or not yet: the line shows a few hundred
+    // characters of it with the number left out, and the masking reads no more of it than of any page's text.
+    void longUnreadableMessagesAreCutBeforeTheyAreMasked_data()
+    {
+        QTest::addColumn<bool>("bound");
+        QTest::addColumn<int>("size");
+        QTest::newRow("pending socket, 60,000 hyphenated characters") << false << 60000;
+        QTest::newRow("bound socket, 520,000 hyphenated characters") << true << 520000;
+    }
+    void longUnreadableMessagesAreCutBeforeTheyAreMasked()
+    {
+        QFETCH(bool, bound);
+        QFETCH(int, size);
+        TestSupport::LogCapture log;
+        const QString message = QStringLiteral("{") + TestSupport::PageTexts::hyphenated(size);
+        const QString lead = bound ? QStringLiteral("Failed to parse text message as JSON object:")
+                                   : QStringLiteral("ignoring invalid JSON message:");
+        m_manager->setInputLogInterval(std::chrono::milliseconds(100));
+        QTest::qWait(200);
+        Client client;
+        QVERIFY(client.connectTo(port()));
+        if (bound)
+            client.send(identify(m_connectionId));
+        const Logging::MaskedTexts before = Logging::maskedOnThisThread();
+        client.send(message);
+        QVERIFY(QTest::qWaitFor([&] { return log.indexOf(lead) >= 0; }, WaitMs));
+        const Logging::MaskedTexts after = Logging::maskedOnThisThread();
+        QVERIFY2(
+            after.characters - before.characters <= (after.texts - before.texts) * quint64(Logging::kPageTextChars),
+            qPrintable(QStringLiteral("%1 characters masked").arg(after.characters - before.characters)));
+        const QString shown = QStringLiteral(" \"") + message.left(200)
+            + QStringLiteral("...[%1 more characters]\"").arg(message.size() - 200);
+        const QString line = log.messages().at(log.indexOf(lead));
+        QVERIFY2(line.startsWith(lead + shown), qPrintable(line.left(400)));
     }
 
     // What a socket sent before its id reaches the channel first, in order; arrays are dropped and an

@@ -10,6 +10,7 @@
 #include "support/dialoganswerer.h"
 #include "support/keybodies.h"
 #include "support/logcapture.h"
+#include "support/pagetexts.h"
 #include "support/processrunner.h"
 #include "support/smallfilesystem.h"
 #include "support/testmain.h"
@@ -36,6 +37,7 @@
 #include <QTextDocumentFragment>
 
 #include <csignal>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -1323,6 +1325,212 @@ private slots:
         }
         if (road == QLatin1String("page line"))
             QCOMPARE(m_sink.records.first().value(QStringLiteral("SessionId")).toString(), QStringLiteral("S-1"));
+    }
+
+    // However long a page makes its text, each road of it into a page's log hands the masking no more than
+    // the log reads of a page's text, and writes what the road shows of it with the number of characters
+    // left out: a console message and a page's piece a piece's worth, a line of a page's log (with its page
+    // or without) what the masking read of it but the end that the masking could not know for whole.
+    void longPageTextIsCutBeforeItIsMasked_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("shows");
+        const QList<std::pair<const char*, QString>> texts { { "520,000 hyphenated characters",
+                                                                 TestSupport::PageTexts::hyphenated(520000) },
+            { "300,000 characters of prose", TestSupport::PageTexts::prose(300000) } };
+        const QList<std::pair<QString, int>> roads { { "console message", int(Logging::kPagePieceChars) },
+            { "console message of the Site", int(Logging::kPagePieceChars) },
+            { "page line", int(Logging::kPageTextChars) },
+            { "page line without its page", int(Logging::kPageTextChars) },
+            { "piece of a page line", int(Logging::kPagePieceChars) } };
+        for (const auto& [name, text] : texts) {
+            for (const auto& [road, shows] : roads)
+                QTest::addRow("%s, %s", qPrintable(road), name) << road << text << shows;
+        }
+    }
+    void longPageTextIsCutBeforeItIsMasked()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, text);
+        QFETCH(int, shows);
+        const auto restore = freshPageWindow();
+        Logging::PageLog page;
+        const QString lead = road.startsWith(QLatin1String("console")) ? QString() : QStringLiteral("page said ");
+        const qsizetype start = logText().size();
+        const Logging::MaskedTexts before = Logging::maskedOnThisThread();
+        if (road == QLatin1String("console message"))
+            page.consoleMessage(1, text, QStringLiteral("https://frame.example"), false);
+        else if (road == QLatin1String("console message of the Site"))
+            page.consoleMessage(1, text, QStringLiteral("https://site.example"), true);
+        else if (road == QLatin1String("page line"))
+            page.line(QtWarningMsg, lcTestApp()).nospace().noquote() << lead << text;
+        else if (road == QLatin1String("page line without its page"))
+            Logging::PageLine(nullptr, QtWarningMsg, lcTestApp()).nospace().noquote() << lead << text;
+        else
+            page.line(QtWarningMsg, lcTestApp()).nospace().noquote() << lead << Logging::pagePiece(text);
+        const Logging::MaskedTexts after = Logging::maskedOnThisThread();
+        QVERIFY(after.texts > before.texts);
+        QVERIFY2(
+            after.characters - before.characters <= (after.texts - before.texts) * quint64(Logging::kPageTextChars),
+            qPrintable(QStringLiteral("%1 characters masked").arg(after.characters - before.characters)));
+
+        const QString written = QString::fromUtf8(logText().mid(start));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_sink.records.size(), 1);
+        const QString message = m_sink.records.first().value(QStringLiteral("Message")).toString();
+        QVERIFY2(
+            written.endsWith(QStringLiteral("]: ") + message + QStringLiteral("\r\n")), qPrintable(written.right(200)));
+        const TestSupport::PageTexts::Cut cut = TestSupport::PageTexts::cutOf(message);
+        const QString whole = lead + text;
+        QVERIFY2(cut.leftOut > 0, qPrintable(message.right(200)));
+        QVERIFY2(cut.shown == whole.left(cut.shown.size()), qPrintable(cut.shown.right(200)));
+        QCOMPARE(cut.shown.size() + cut.leftOut, whole.size());
+        // Most of what the road may show, and no more.
+        QVERIFY2(cut.shown.size() <= lead.size() + shows && cut.shown.size() > lead.size() + shows / 2,
+            qPrintable(QString::number(cut.shown.size())));
+    }
+
+    // A page's pieces and the writer's attributes, which a page's line takes aside until its budget has taken
+    // it, are written where the stream put them, as the stream writes them: quoted or not, spaced or not,
+    // each piece masked whole.
+    void piecesAndAttributesKeepTheirPlaces_data()
+    {
+        QTest::addColumn<bool>("spaced");
+        QTest::addColumn<bool>("quoted");
+        for (const bool spaced : { true, false }) {
+            for (const bool quoted : { true, false })
+                QTest::addRow("%s, %s", spaced ? "spaced" : "not spaced", quoted ? "quoted" : "not quoted")
+                    << spaced << quoted;
+        }
+    }
+    void piecesAndAttributesKeepTheirPlaces()
+    {
+        QFETCH(bool, spaced);
+        QFETCH(bool, quoted);
+        const auto restore = freshPageWindow();
+        Logging::PageLog page;
+        const QString first = QStringLiteral("say \"hi\"\tnow");
+        const QString second = QStringLiteral("sent password=Hunter2SECRET9 ") + QString(3000, QLatin1Char('z'));
+        const Logging::SessionContext context(QStringLiteral("S-1"), QStringLiteral("RC"));
+        const auto stream = [&](auto&& line) {
+            if (!spaced)
+                line.nospace();
+            if (!quoted)
+                line.noquote();
+            line << "opened" << Logging::pagePiece(first) << context << "then" << 7 << Logging::pagePiece(second);
+        };
+        stream(page.line(QtWarningMsg, lcTestApp()));
+        // The same items in a message's stream, each piece masked where it stands.
+        QString expected;
+        {
+            QDebug line(&expected);
+            if (!spaced)
+                line.nospace();
+            if (!quoted)
+                line.noquote();
+            line << "opened" << QString(Logging::pagePiece(first)) << context << "then" << 7
+                 << QString(Logging::pagePiece(second));
+        }
+        const auto [text, attributes] = Logging::takeWrittenAttributes(expected);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_sink.records.size(), 1);
+        const QJsonObject record = m_sink.records.first();
+        QCOMPARE(record.value(QStringLiteral("Message")).toString(), Utils::sanitizeTextForLog(text));
+        QVERIFY(!record.value(QStringLiteral("Message")).toString().contains(QLatin1String("SECRET")));
+        QCOMPARE(attributes.size(), 2);
+        QCOMPARE(record.value(QStringLiteral("SessionId")).toString(), QStringLiteral("S-1"));
+        QCOMPARE(record.value(QStringLiteral("SupportType")).toString(), QStringLiteral("RC"));
+    }
+
+    // A line that its writer's budget refuses is never masked, nor any piece or attribute of it: a page that
+    // writes faster than its budget costs no masking for what is not written. Of many lines on each road,
+    // each is written and was masked, or is not written and nothing of it reached the masking.
+    void refusedPageLinesAreNeverMasked_data()
+    {
+        QTest::addColumn<QString>("road");
+        for (const char* road : { "console message", "console message of the Site", "page line",
+                 "page line with pieces", "page line with attributes" })
+            QTest::newRow(road) << road;
+    }
+    void refusedPageLinesAreNeverMasked()
+    {
+        QFETCH(QString, road);
+        const auto restore = freshPageWindow();
+        Logging::PageLog page;
+        page.setWindow(std::chrono::minutes(10));
+        const QString text = QStringLiteral("sent password=Hunter2SECRET9 and ") + TestSupport::PageTexts::prose(6000);
+        int written = 0;
+        int refused = 0;
+        for (int i = 0; i < 40; ++i) {
+            const qsizetype records = m_sink.records.size();
+            const Logging::MaskedTexts before = Logging::maskedOnThisThread();
+            if (road == QLatin1String("console message"))
+                page.consoleMessage(1, text, QStringLiteral("https://frame.example"), false);
+            else if (road == QLatin1String("console message of the Site"))
+                page.consoleMessage(1, text, QStringLiteral("https://site.example"), true);
+            else if (road == QLatin1String("page line"))
+                page.line(QtWarningMsg, lcTestApp()).nospace().noquote() << "page said " << text;
+            else if (road == QLatin1String("page line with pieces"))
+                page.line(QtWarningMsg, lcTestApp())
+                    << "page said" << Logging::pagePiece(text) << "and" << Logging::pagePiece(text);
+            else
+                page.line(QtWarningMsg, lcTestApp()).noquote()
+                    << Logging::SessionContext(text, QStringLiteral("RC")) << "page said" << text.left(3000);
+            const quint64 masked = Logging::maskedOnThisThread().texts - before.texts;
+            QCoreApplication::processEvents();
+            if (m_sink.records.size() > records) {
+                ++written;
+                QVERIFY2(masked > 0, qPrintable(QStringLiteral("line %1").arg(i)));
+            } else {
+                ++refused;
+                QVERIFY2(masked == 0, qPrintable(QStringLiteral("line %1: %2 texts masked").arg(i).arg(masked)));
+            }
+        }
+        QVERIFY(written > 0);
+        QVERIFY(refused > 0);
+        for (const QJsonObject& record : std::as_const(m_sink.records)) {
+            const QByteArray json = QJsonDocument(record).toJson(QJsonDocument::Compact);
+            QVERIFY2(!json.contains("SECRET"), json.left(300).constData());
+        }
+    }
+
+    // A line is taken as it would be written were the masking to change nothing, and counted as written:
+    // lines that their masks shorten leave what they do not take to the lines after them, and lines that
+    // their masks lengthen run the window over by no more than one line's growth.
+    void pageLinesAreCountedAsWritten_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("masks shorten the lines") << QStringLiteral("sent password=") + QString("Aa1Bb2").repeated(50);
+        QTest::newRow("masks lengthen the lines") << QStringLiteral("sent token=a");
+    }
+    void pageLinesAreCountedAsWritten()
+    {
+        QFETCH(QString, text);
+        const auto restore = freshPageWindow();
+        Logging::PageLog page;
+        page.setWindow(std::chrono::minutes(10));
+        constexpr qint64 Budget = 8192;
+        page.limiter()->setBudget(std::numeric_limits<int>::max(), Budget);
+        const qsizetype start = logText().size();
+        for (int i = 0; i < 2000; ++i)
+            page.line(QtWarningMsg, lcTestApp()).noquote() << text;
+        qint64 total = 0;
+        QString masked;
+        for (const QByteArray& line : logText().mid(start).split('\n')) {
+            const qsizetype at = line.indexOf("[App]: ");
+            if (at < 0)
+                continue;
+            total += line.size() + 1;
+            masked = QString::fromUtf8(line.mid(at + 7).chopped(1));
+        }
+        QVERIFY2(masked.contains(QLatin1String("---REDACTED---")), qPrintable(masked));
+        // What was written holds to the budget but for the growth of the one line that ran it over...
+        QVERIFY2(
+            total <= Budget + std::max<qint64>(0, masked.size() - text.size()), qPrintable(QString::number(total)));
+        // ...and uses it up: what is left is less than one line as the page wrote it, with what the file adds
+        // to each line written.
+        QVERIFY2(total + text.size() + Budget / 16 > Budget, qPrintable(QString::number(total)));
     }
 
     // Text from outside spelled as attributes, on each road by which such text reaches the log: in the
