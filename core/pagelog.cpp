@@ -119,10 +119,16 @@ QString pageLineText(const QString& read, qsizetype wholeSize, bool masked)
 
 QString pageAddress(const QUrl& url)
 {
-    const QString address = Utils::sanitizeUrlForLog(url).toString(QUrl::FullyEncoded);
-    if (address.size() <= kPagePieceChars + kPieceTail)
+    // Read no further than a page's text: a longer address is cut as written before it is masked, far beyond the
+    // characters shown, and the characters left out are counted from the whole.
+    const QString whole = url.toString(QUrl::FullyEncoded);
+    const bool cut = whole.size() > kPageTextChars;
+    const QString address
+        = Utils::sanitizeUrlForLog(cut ? QUrl(whole.left(kPageTextChars), QUrl::TolerantMode) : url)
+              .toString(QUrl::FullyEncoded);
+    if (!cut && address.size() <= kPagePieceChars + kPieceTail)
         return outsideText(address);
-    return outsideText(cutPiece(address, kPagePieceChars, address.size()));
+    return outsideText(cutPiece(address, kPagePieceChars, address.size() + whole.size() - std::min(whole.size(), kPageTextChars)));
 }
 
 // Each piece as the stream writes a text: quoted, each character escaped in at most six, and a blank after it.

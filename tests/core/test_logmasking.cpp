@@ -2554,6 +2554,26 @@ private slots:
         QVERIFY(!Logging::pageAddress(url).contains(QLatin1String("SECRET1")));
     }
 
+    // A page's address in the log is read no further than a page's text: one of a megabyte is cut before it is
+    // masked, its credential masked, and the characters left out counted from the whole.
+    void longPageAddressIsCutBeforeItIsMasked()
+    {
+        const QString whole = QStringLiteral("https://h.example/p?token=SECRET1&")
+            + TestSupport::HostileLines::fill(QStringLiteral("a=b&"), 1000000) + QStringLiteral("x");
+        const QUrl url(whole);
+        const QString written = Logging::pageAddress(url);
+        const Utils::MaskingWork work = Utils::lastMaskingWork();
+        QCOMPARE(work.budget, Utils::Masking::kWorkPerLine + Utils::Masking::kWorkPerCharacter * Logging::kPageTextChars);
+        QVERIFY(written.startsWith(QStringLiteral("https://h.example/p?token=---REDACTED---&a=b&")));
+        QVERIFY(!written.contains(QLatin1String("SECRET1")));
+        static const QRegularExpression tail(QStringLiteral("\\.\\.\\.\\[(\\d+) more characters\\]$"));
+        const QRegularExpressionMatch left = tail.match(written);
+        QVERIFY2(left.hasMatch(), qPrintable(written.right(60)));
+        const qsizetype shown = left.capturedStart() ;
+        // The mask is longer than what it stands for: the count is of the masked address.
+        QCOMPARE(shown + left.captured(1).toLongLong(), whole.size() + kRedacted.size() - 7);
+    }
+
     // What a line that spends its work keeps holds nothing its whole reading masks: a value that a name after it
     // designates, read back from that name, is masked with what follows.
     void lineThatSpendsItsWorkKeepsNoValueReadBack_data()
