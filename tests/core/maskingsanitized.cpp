@@ -42,16 +42,27 @@ constexpr qsizetype kUncountedSize = 1500;
 
 int gFailures = 0;
 
-void fail(const char* what, const QString& text)
+void fail(const char* what, const QString& text, const QStringList& readings = {})
 {
     ++gFailures;
     std::fprintf(stderr, "%s: %s\n", what, qPrintable(text.left(200)));
+    for (const QString& reading : readings)
+        std::fprintf(stderr, "  read as: %s\n", qPrintable(reading.left(200)));
 }
 
-// One line through the masking, the attribute reading and the writer; what sanitizeTextForLog made of it.
-QString read(const QString& text)
+// What sanitizeTextForLog made of a line, and the work it took.
+struct Masked
+{
+    QString text;
+    Utils::MaskingWork work;
+    bool spent() const { return work.used > work.budget; }
+};
+
+// One line through the masking, the attribute reading and the writer.
+Masked read(const QString& text)
 {
     const QString masked = Utils::sanitizeTextForLog(text);
+    const Utils::MaskingWork work = Utils::lastMaskingWork();
     if (!LogTextChecks::onlyMarksReplaced(text, masked))
         fail("more than marks replaced", text);
     if (!Utils::mayHoldSecret(text) && Utils::maskSecrets(text) != text)
@@ -66,7 +77,7 @@ QString read(const QString& text)
     if (!LogTextChecks::attributesOnlyWhereWritten(text))
         fail("attributes read where no list wrote them", text);
     Logging::extractAttributes(text);
-    return masked;
+    return { masked, work };
 }
 
 // Every line twice: with a line's work, and with almost none. Both readings, and what a line whose reading spent its
@@ -74,17 +85,16 @@ QString read(const QString& text)
 void readBoth(const QString& name, const QString& text)
 {
     const LogTextChecks::LineWatch::Reading watched(name, text);
-    const QString whole = read(text);
+    const QString whole = read(text).text;
     const QString asSpent = Utils::maskWhenWorkSpent(text);
     if (asSpent != text && !Utils::mayHoldSecret(text))
         fail("a line without a place for a secret masked when its work is spent", text);
     if (!LogTextChecks::spentKeepsOnlyWhatTheWholeKeeps(text, whole, asSpent, true))
-        fail("a line written as one that spent its work keeps what its whole reading masks", text);
+        fail("a line written as one that spent its work keeps what its whole reading masks", text, { whole, asSpent });
     const LogTextChecks::AlmostNoWork none;
-    const QString spent = read(text);
-    const Utils::MaskingWork little = Utils::lastMaskingWork();
-    if (!LogTextChecks::spentKeepsOnlyWhatTheWholeKeeps(text, whole, spent, little.used > little.budget))
-        fail("a line read with almost no work keeps what its whole reading masks", text);
+    const Masked spent = read(text);
+    if (!LogTextChecks::spentKeepsOnlyWhatTheWholeKeeps(text, whole, spent.text, spent.spent()))
+        fail("a line read with almost no work keeps what its whole reading masks", text, { whole, spent.text });
 }
 
 // Lines made from the masking's tables, and the hostile lines.
