@@ -11,19 +11,20 @@
 // measured by both in child processes, alternating, side by side.
 //
 // Then every generated and hand-made hostile shape at 100 KB, masked once each by this build and the peer,
-// in ms; the slowest of either counted under callgrind in instructions per 100 KB by both, alternating, and
-// timed natively at 100 KB and 1 MB for their growth; the dearest by instructions named and counted again at
-// 1 MB. Then, under callgrind, the first look's instructions per call on the everyday lines, beside the
-// peer's; and the channel's events with every line written against a handler doing nothing, by the
-// channel's benchmark built beside this one. Then a line of half attribute markers, its reading and its
-// preparation counted in instructions per 100 KB at 100 KB and 1 MB, beside the masking's dearest line.
+// in ms of the masking thread's processor time; the slowest of either counted under callgrind in instructions per 100
+// KB by both, alternating, and timed natively at 100 KB and 1 MB for their growth; the dearest by instructions named
+// and counted again at 1 MB. Then, under callgrind, the first look's instructions per call on the everyday lines,
+// beside the peer's; and the channel's events with every line written against a handler doing nothing, by the channel's
+// benchmark built beside this one. Then a line of half attribute markers, its reading and its preparation counted in
+// instructions per 100 KB at 100 KB and 1 MB, beside the masking's dearest line.
 //
 // bench_logthroughput [rounds] [--peer <other bench_logthroughput>]   the figures; the last line is "RESULT ..."
 // bench_logthroughput shapesweep [--peer <other bench_logthroughput>]  the shapes' part alone, "RESULT ..." last
 // bench_logthroughput child <folder> <signal>   (used by the benchmark itself)
 // bench_logthroughput firstlook                 (used by the benchmark itself: one round of the first look)
 // bench_logthroughput shapes <size>             (used by the benchmark itself: every shape, ms each)
-// bench_logthroughput shape <size> <name>       (used by the benchmark itself: one shape, ms)
+// bench_logthroughput shape <size> <name>       (used by the benchmark itself: one shape, ms; a generated, hand-made,
+//                                               hunted or uncounted shape, or an address of many items)
 // bench_logthroughput firstlookcalls <key> <n>  (used by the benchmark itself: n first looks, for callgrind)
 // bench_logthroughput hunt                      shapes made of the masking's own pieces (alone, in pairs, triples and
 //                                               blocks; glued key prefixes, the folded reading's characters, blocks
@@ -32,7 +33,7 @@
 //                                               by callgrind's instructions at 20 K to 1 MB, the dearest and the worst
 //                                               growth; "RESULT ..." last
 // bench_logthroughput huntline <size> <index>   (used by the hunt: one of its shapes, for callgrind)
-// bench_logthroughput huntscreen <from>         (used by the hunt: its screen of every shape from one on)
+// bench_logthroughput huntscreen <short> <long> (used by the hunt: its screen of the shapes named on standard input)
 // bench_logthroughput families [--peer <other bench_logthroughput>]  the reported families of lines that a count of
 //                                               the masking's steps did not see, at 20 K, 40 K, 100 KB and 1 MB by
 //                                               instructions, beside the peer's; "RESULT ..." last
@@ -608,9 +609,14 @@ QString firstLookInstructionFigures(const QString& self, const QString& peer)
 // before blocks of a piece and of line breaks; and addresses of many query items, through the address's masking
 // and as text. Each line is masked at two lengths, four times apart, in a child process, and screened by the
 // masking thread's processor time (a count of the masking's own steps reads nothing where its loops charge
-// nothing); the candidates are counted under callgrind (huntMain).
+// nothing), the dearest per character again at two longer lengths; the candidates are counted under callgrind
+// (huntMain).
 constexpr qsizetype kHuntShort = 2000;
 constexpr qsizetype kHuntLong = 8000;
+// A cost that grows faster than the length may show only on longer lines: the shapes dearest per character at
+// kHuntLong, kHuntLonger of them, are screened again at kHuntLong and four times that.
+constexpr qsizetype kHuntLonger = 4 * kHuntLong;
+constexpr int kHuntScreenedLonger = 3000;
 constexpr double kHuntNamedGrowth = 2.3; // twice the length: 2 when linear, 4 when square
 constexpr int kHuntCounted = 20;
 // The candidates of each kind screened again, best of kHuntRescreenRounds, before kHuntCounted of each are counted:
@@ -921,23 +927,30 @@ int huntLineMain(qsizetype size, qsizetype index)
     return 0;
 }
 
-// The hunt's screen, in a child: every shape from the one at `from` on, masked at kHuntShort and kHuntLong, one line
-// each as it is done: "<index> <ns short> <ns long> <1 when the long line spent its work>", in ns of the masking
-// thread's processor time. A shape whose masking does not end leaves its line unwritten, and the hunt goes on after
-// it in another child.
-int huntScreenMain(qsizetype from)
+// The hunt's screen, in a child: the shapes whose places are given on standard input, one a line, each masked at
+// `shorter` and `longer` characters; one line each as it is done: "<index> <ns shorter> <ns longer> <1 when the
+// longer line spent its work> <the longer line's length>", in ns of the masking thread's processor time. A shape
+// whose masking does not end leaves its line unwritten, and the screen goes on after it in another child.
+int huntScreenMain(qsizetype shorter, qsizetype longer)
 {
     const QList<HuntShape> shapes = huntShapes();
     // The tables that the first calls build are not a shape's.
     Utils::sanitizeTextForLog(QStringLiteral("password=x https://h/?a=b&c=d \\n--token x"));
     Utils::sanitizeUrlForLog(QUrl(QStringLiteral("https://h/?a=b&c=d")));
-    for (qsizetype i = std::max<qsizetype>(0, from); i < shapes.size(); ++i) {
-        const HuntShape& shape = shapes[i];
-        const qint64 shortNs = maskingNs(huntLine(shape, kHuntShort), shape.road);
-        const qint64 longNs = maskingNs(huntLine(shape, kHuntLong), shape.road);
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return 1;
+    for (QByteArray line = in.readLine(); !line.isEmpty(); line = in.readLine()) {
+        const qsizetype index = line.trimmed().toLongLong();
+        if (index < 0 || index >= shapes.size())
+            return 1;
+        const HuntShape& shape = shapes[index];
+        const QString longLine = huntLine(shape, longer);
+        const qint64 shortNs = maskingNs(huntLine(shape, shorter), shape.road);
+        const qint64 longNs = maskingNs(longLine, shape.road);
         const Utils::MaskingWork work = Utils::lastMaskingWork();
         const bool spent = shape.road == Road::Text && work.used >= work.budget;
-        std::printf("%lld %lld %lld %d\n", qint64(i), shortNs, longNs, spent ? 1 : 0);
+        std::printf("%lld %lld %lld %d %lld\n", qint64(index), shortNs, longNs, spent ? 1 : 0, qint64(longLine.size()));
     }
     return 0;
 }
@@ -1041,28 +1054,51 @@ double worstGrowth(const QList<LineCount>& counts, const QList<qsizetype>& sizes
     return worst;
 }
 
-// The screen's figures of one shape.
+// The screen's figures of one shape: at kHuntShort and kHuntLong, and at kHuntLong and kHuntLonger for those
+// screened again.
 struct Screened
 {
     qsizetype index = -1;
     qint64 shortNs = -1;
     qint64 longNs = -1;
     bool spent = false; // the long line spent its work
-    double growth() const { return shortNs > 0 ? double(longNs) / double(shortNs) : 0; }
+    qsizetype longLength = 0;
+    qint64 againNs = -1; // at kHuntLong, screened again
+    qint64 longerNs = -1;
+    qsizetype longerLength = 0;
+
+    // For four times the length: 4 when linear, 16 when square.
+    double growth() const
+    {
+        const double first = shortNs > 0 ? double(longNs) / double(shortNs) : 0;
+        return againNs > 0 ? std::max(first, double(longerNs) / double(againNs)) : first;
+    }
+    // The ns per character of the longest line screened.
+    double perCharacter() const
+    {
+        return longerNs >= 0 ? double(longerNs) / double(std::max<qsizetype>(1, longerLength))
+                             : double(longNs) / double(std::max<qsizetype>(1, longLength));
+    }
 };
 
-// Every shape screened by children of `self` (huntScreenMain), each line read as it comes; a child that writes
-// nothing for kHuntHeldSeconds is held by the shape after its last line, which is named in `held`, and the screen
-// goes on after it in a new child.
-QList<Screened> screenShapes(const QString& self, qsizetype count, QList<qsizetype>& held)
+// The screen's lines of the shapes at `indices`, each masked at `shorter` and `longer` characters, by children of
+// `self` (huntScreenMain), each line read as it comes; a child that writes nothing for kHuntHeldSeconds is held by
+// the shape after its last line, which is added to `held`, and the screen goes on after it in a new child.
+QList<Screened> screenShapes(
+    const QString& self, const QList<qsizetype>& indices, qsizetype shorter, qsizetype longer, QList<qsizetype>& held)
 {
     QList<Screened> screened;
     QElapsedTimer clock;
     clock.start();
-    qsizetype next = 0;
-    while (next < count) {
+    qsizetype next = 0; // in `indices`
+    while (next < indices.size()) {
         QProcess child;
-        child.start(self, { QStringLiteral("huntscreen"), QString::number(next) });
+        child.start(self, { QStringLiteral("huntscreen"), QString::number(shorter), QString::number(longer) });
+        QByteArray input;
+        for (qsizetype i = next; i < indices.size(); ++i)
+            input += QByteArray::number(indices[i]) + '\n';
+        child.write(input);
+        child.closeWriteChannel();
         QByteArray pending;
         for (;;) {
             const bool ready = child.waitForReadyRead(kHuntHeldSeconds * 1000);
@@ -1071,27 +1107,27 @@ QList<Screened> screenShapes(const QString& self, qsizetype count, QList<qsizety
             while ((end = pending.indexOf('\n')) >= 0) {
                 const QList<QByteArray> parts = pending.left(end).split(' ');
                 pending.remove(0, end + 1);
-                if (parts.size() != 4)
+                if (parts.size() != 5 || parts[0].toLongLong() != indices[next])
                     continue;
-                screened.append(
-                    { parts[0].toLongLong(), parts[1].toLongLong(), parts[2].toLongLong(), parts[3] == "1" });
-                next = screened.last().index + 1;
-                if (next % 5000 == 0)
-                    std::printf(
-                        "  ... %lld of %lld, %.0f s\n", qint64(next), qint64(count), double(clock.elapsed()) / 1000);
+                screened.append({ parts[0].toLongLong(), parts[1].toLongLong(), parts[2].toLongLong(), parts[3] == "1",
+                    parts[4].toLongLong() });
+                if (++next % 10000 == 0)
+                    std::printf("  ... %lld of %lld, %.0f s\n", qint64(next), qint64(indices.size()),
+                        double(clock.elapsed()) / 1000);
             }
             if (!ready)
                 break;
         }
-        if (next >= count)
+        if (next >= indices.size())
             break;
         // Ended without the rest, or held: the shape after the last line is the one.
         const bool running = child.state() != QProcess::NotRunning;
         child.kill();
         child.waitForFinished();
-        held.append(next);
-        std::printf("  shape %lld %s: %s\n", qint64(next), running ? "held the screen" : "ended the screen's child",
-            qPrintable(huntName(huntShapes()[next])));
+        held.append(indices[next]);
+        std::printf("  shape %lld %s at %lld or %lld characters: %s\n", qint64(indices[next]),
+            running ? "held the screen" : "ended the screen's child", qint64(shorter), qint64(longer),
+            qPrintable(huntName(huntShapes()[indices[next]])));
         ++next;
     }
     return screened;
@@ -1099,7 +1135,8 @@ QList<Screened> screenShapes(const QString& self, qsizetype count, QList<qsizety
 
 // The hunt: prints what it finds, and "RESULT ..." last. Every shape is masked at two lengths, four times apart, in
 // child processes, and screened by the masking thread's processor time (a count of the masking's own steps reads 0
-// on lines whose loops charge nothing); a shape whose child is held is named. The shapes that grow fastest, and those
+// on lines whose loops charge nothing), and the dearest per character again at the longer and four times that; a
+// shape whose child is held is named. The shapes that grow fastest, and those
 // that cost most per character, screened again, are counted at 20 K and 40 K (natively, then under callgrind where
 // affordable), and the dearest of them at 100 KB and 1 MB. The instructions decide: a shape is named as growing when
 // they grow more than kHuntNamedGrowth for twice the length, and as dear when a line of 100 KB of it costs more than
@@ -1113,10 +1150,27 @@ int huntMain(const QString& self)
     QElapsedTimer clock;
     clock.start();
     QList<qsizetype> held;
-    QList<Screened> screened = screenShapes(self, shapes.size(), held);
-    const double screenSeconds = double(clock.elapsed()) / 1000;
+    QList<qsizetype> all(shapes.size());
+    std::iota(all.begin(), all.end(), 0);
+    QList<Screened> screened = screenShapes(self, all, kHuntShort, kHuntLong, held);
     const qsizetype spent
         = std::count_if(screened.cbegin(), screened.cend(), [](const Screened& s) { return s.spent; });
+    // The dearest per character again at kHuntLong and kHuntLonger.
+    std::sort(screened.begin(), screened.end(),
+        [](const Screened& a, const Screened& b) { return a.perCharacter() > b.perCharacter(); });
+    QList<qsizetype> dearPerCharacter;
+    for (qsizetype i = 0; i < screened.size() && i < kHuntScreenedLonger; ++i)
+        dearPerCharacter.append(screened[i].index);
+    std::printf("hunt: the %lld dearest per character at %lld characters again at %lld and %lld\n",
+        qint64(dearPerCharacter.size()), qint64(kHuntLong), qint64(kHuntLong), qint64(kHuntLonger));
+    const QList<Screened> longer = screenShapes(self, dearPerCharacter, kHuntLong, kHuntLonger, held);
+    for (const Screened& again : longer) {
+        Screened& first = screened[dearPerCharacter.indexOf(again.index)];
+        first.againNs = again.shortNs;
+        first.longerNs = again.longNs;
+        first.longerLength = again.longLength;
+    }
+    const double screenSeconds = double(clock.elapsed()) / 1000;
     std::printf("hunt: %lld shapes screened in %.0f s, %lld held a screen; %lld spent their work at %lld characters\n",
         qint64(screened.size()), screenSeconds, qint64(held.size()), qint64(spent), qint64(kHuntLong));
 
@@ -1130,21 +1184,30 @@ int huntMain(const QString& self)
             const HuntShape& shape = shapes[s.index];
             const QString shortLine = huntLine(shape, kHuntShort);
             const QString longLine = huntLine(shape, kHuntLong);
+            const QString longerLine = s.longerNs >= 0 ? huntLine(shape, kHuntLonger) : QString();
             for (int round = 1; round < kHuntRescreenRounds; ++round) {
                 s.shortNs = std::min(s.shortNs, maskingNs(shortLine, shape.road));
                 s.longNs = std::min(s.longNs, maskingNs(longLine, shape.road));
+                if (s.longerNs >= 0) {
+                    s.againNs = std::min(s.againNs, maskingNs(longLine, shape.road));
+                    s.longerNs = std::min(s.longerNs, maskingNs(longerLine, shape.road));
+                }
             }
         }
         std::sort(screened.begin(), screened.end(), better);
+        // A line of fixed length shows no growth, and one of them stands for the others: the screen named those held.
+        bool fixedTaken = false;
         for (qsizetype i = 0, taken = 0; i < screened.size() && taken < kHuntCounted; ++i) {
-            if (!candidates.contains(screened[i].index)) {
+            const bool fixed = !shapes[screened[i].index].label.isEmpty();
+            if (!candidates.contains(screened[i].index) && !(fixed && fixedTaken)) {
                 candidates.append(screened[i].index);
+                fixedTaken = fixedTaken || fixed;
                 ++taken;
             }
         }
     };
     take([](const Screened& a, const Screened& b) { return a.growth() > b.growth(); });
-    take([](const Screened& a, const Screened& b) { return a.longNs > b.longNs; });
+    take([](const Screened& a, const Screened& b) { return a.perCharacter() > b.perCharacter(); });
 
     const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
     const auto arguments = [](qsizetype index) {
@@ -1437,8 +1500,8 @@ int main(int argc, char** argv)
         return firstLookCallsMain(argv[2], std::atoi(argv[3]));
     if (argc > 3 && std::strcmp(argv[1], "huntline") == 0)
         return huntLineMain(std::atoll(argv[2]), std::atoll(argv[3]));
-    if (argc > 2 && std::strcmp(argv[1], "huntscreen") == 0)
-        return huntScreenMain(std::atoll(argv[2]));
+    if (argc > 3 && std::strcmp(argv[1], "huntscreen") == 0)
+        return huntScreenMain(std::atoll(argv[2]), std::atoll(argv[3]));
     if (argc > 1 && std::strcmp(argv[1], "hunt") == 0) {
         QCoreApplication app(argc, argv);
         return huntMain(QString::fromLocal8Bit(argv[0]));
