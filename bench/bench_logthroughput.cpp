@@ -1225,7 +1225,7 @@ int huntMain(const QString& self)
         qsizetype index;
         QList<LineCount> counts;
         double growth;
-        double per100k; // as if the cost went on in line with the length
+        double at1m; // as if the cost went on growing as it grew from 20 K to 40 K
     };
     QList<Candidate> counted;
     int named = 0;
@@ -1236,8 +1236,9 @@ int huntMain(const QString& self)
         const QList<LineCount> counts = countAt(valgrind, self, shortSizes, arguments(index), shape.road);
         const double growth = worstGrowth(counts, shortSizes);
         const LineCount& longer = counts.last();
-        const double per100k = longer.state == LineCount::Counted ? longer.ir * (100000.0 / double(shortSizes.last()))
-                                                                  : std::numeric_limits<double>::infinity();
+        const double at1m = longer.state == LineCount::Counted ? longer.ir
+                * std::pow(std::max(growth, 2.0), std::log2(double(kCountedSizes[3]) / double(shortSizes.last())))
+                                                               : std::numeric_limits<double>::infinity();
         const QString name = huntName(shape);
         const bool grows = growth > kHuntNamedGrowth;
         std::printf("  %-70s %12s %12s %6.2f%s\n", qPrintable(name), qPrintable(counts[0].figure()),
@@ -1247,15 +1248,16 @@ int huntMain(const QString& self)
             worstGrowthSeen = std::max(worstGrowthSeen, growth);
             worst = name;
         }
-        counted.append({ index, counts, growth, per100k });
+        counted.append({ index, counts, growth, at1m });
     }
-    // The dearest counted, at the lengths the bound speaks of.
-    std::sort(
-        counted.begin(), counted.end(), [](const Candidate& a, const Candidate& b) { return a.per100k > b.per100k; });
-    constexpr int kHuntAtFullLength = 4;
+    // The dearest counted, by what they would cost at 1 MB as they grew, at the lengths the bound speaks of; the
+    // dearest of these by its count at 1 MB (one too dear to count, or held, before any), else at 100 KB.
+    std::sort(counted.begin(), counted.end(), [](const Candidate& a, const Candidate& b) { return a.at1m > b.at1m; });
+    constexpr int kHuntAtFullLength = 6;
     int dear = 0;
     double dearestIr = -1;
     double dearestIr1m = -1;
+    double dearestCost = -1;
     QString dearest;
     for (qsizetype i = 0; i < counted.size() && i < kHuntAtFullLength; ++i) {
         const HuntShape& shape = shapes[counted[i].index];
@@ -1273,9 +1275,16 @@ int huntMain(const QString& self)
             worstGrowthSeen = growth;
             worst = name;
         }
-        // The first is the dearest by its count at 40 K; a held or uncounted one stays the dearest.
-        if (i == 0) {
+        const auto cost = [](const LineCount& count, double scale) {
+            return count.state == LineCount::Counted ? count.ir * scale
+                : count.state == LineCount::Native || count.state == LineCount::Held
+                ? std::numeric_limits<double>::infinity()
+                : -1.0;
+        };
+        const double at1m = std::max(cost(counts[1], 1), cost(counts[0], double(longSizes[1]) / double(longSizes[0])));
+        if (dearest.isEmpty() || at1m > dearestCost) {
             dearest = name;
+            dearestCost = at1m;
             dearestIr = counts[0].ir;
             dearestIr1m = counts[1].ir;
         }
