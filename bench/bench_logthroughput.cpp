@@ -674,9 +674,9 @@ QString huntName(const HuntShape& shape)
             shares += block.share;
         QStringList parts;
         for (const Block& block : blocks) {
-            parts << (block.share == 0
-                    ? QStringLiteral("'%1' once").arg(block.piece)
-                    : QStringLiteral("'%1' %2%").arg(block.piece).arg(qRound(100.0 * block.share / shares)));
+            parts << (block.share == 0 ? QStringLiteral("'%1' once").arg(block.piece)
+                                       : QStringLiteral("'%1' %2%")
+                                             .arg(block.piece, QString::number(qRound(100.0 * block.share / shares))));
         }
         name = QStringLiteral("blocks of %1 then '%2'").arg(parts.join(QLatin1String(", ")), shape.closer);
     }
