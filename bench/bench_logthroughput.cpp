@@ -11,24 +11,32 @@
 // measured by both in child processes, alternating, side by side.
 //
 // Then every generated and hand-made hostile shape at 100 KB, masked once each by this build and the peer,
-// in ms; the slowest of either counted under callgrind in instructions per 100 KB by both, alternating, and
-// timed natively at 100 KB and 1 MB for their growth; the dearest by instructions named and counted again at
-// 1 MB. Then, under callgrind, the first look's instructions per call on the everyday lines, beside the
-// peer's; and the channel's events with every line written against a handler doing nothing, by the
-// channel's benchmark built beside this one. Then a line of half attribute markers, its reading and its
-// preparation counted in instructions per 100 KB at 100 KB and 1 MB, beside the masking's dearest line.
+// in ms of the masking thread's processor time; the slowest of either counted under callgrind in instructions per 100
+// KB by both, alternating, and timed natively at 100 KB and 1 MB for their growth; the dearest by instructions named
+// and counted again at 1 MB. Then, under callgrind, the first look's instructions per call on the everyday lines,
+// beside the peer's; and the channel's events with every line written against a handler doing nothing, by the channel's
+// benchmark built beside this one. Then a line of half attribute markers, its reading and its preparation counted in
+// instructions per 100 KB at 100 KB and 1 MB, beside the masking's dearest line.
 //
 // bench_logthroughput [rounds] [--peer <other bench_logthroughput>]   the figures; the last line is "RESULT ..."
 // bench_logthroughput shapesweep [--peer <other bench_logthroughput>]  the shapes' part alone, "RESULT ..." last
 // bench_logthroughput child <folder> <signal>   (used by the benchmark itself)
 // bench_logthroughput firstlook                 (used by the benchmark itself: one round of the first look)
 // bench_logthroughput shapes <size>             (used by the benchmark itself: every shape, ms each)
-// bench_logthroughput shape <size> <name>       (used by the benchmark itself: one shape, ms)
+// bench_logthroughput shape <size> <name>       (used by the benchmark itself: one shape, ms; a generated, hand-made,
+//                                               hunted or uncounted shape, or an address of many items)
 // bench_logthroughput firstlookcalls <key> <n>  (used by the benchmark itself: n first looks, for callgrind)
 // bench_logthroughput hunt                      shapes made of the masking's own pieces (alone, in pairs, triples and
-//                                               blocks) that grow faster than their length or cost more than the bound,
-//                                               by callgrind's instructions, and the dearest; "RESULT ..." last
+//                                               blocks; glued key prefixes, the folded reading's characters, blocks
+//                                               that are not halves, addresses of many items), screened by processor
+//                                               time, that grow faster than their length or cost more than the bound,
+//                                               by callgrind's instructions at 20 K to 1 MB, the dearest and the worst
+//                                               growth; "RESULT ..." last
 // bench_logthroughput huntline <size> <index>   (used by the hunt: one of its shapes, for callgrind)
+// bench_logthroughput huntscreen <short> <long> (used by the hunt: its screen of the shapes named on standard input)
+// bench_logthroughput families [--peer <other bench_logthroughput>]  the reported families of lines that a count of
+//                                               the masking's steps did not see, at 20 K, 40 K, 100 KB and 1 MB by
+//                                               instructions, beside the peer's; "RESULT ..." last
 // bench_logthroughput markers                   the attribute markers' part alone, "RESULT ..." last
 // bench_logthroughput markerline <size> <road>  (used by the benchmark itself: one line of markers, for callgrind)
 // bench_logthroughput handlerir                 the handler against one doing nothing by instructions, "RESULT ..."
@@ -58,9 +66,13 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <functional>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <string>
@@ -85,7 +97,7 @@ const struct
 
 const QString kText = QStringLiteral("Session state changed: session=%1 state=Connected peer=workstation-042");
 
-void doNothing(QtMsgType, const QMessageLogContext&, const QString&) {}
+void doNothing(QtMsgType, const QMessageLogContext&, const QString&) { }
 
 // Everyday lines with nothing to mask, each with the key of its figures: the console's own, a page's, the
 // channel's, and one in another script.
@@ -140,14 +152,50 @@ QMap<QString, double> runFirstLook(const QString& program)
     return figures;
 }
 
-// The masking of one line, in ms; -1 when it left nothing.
-double maskingMs(const QString& text)
+// The processor time of the calling thread, in ns: what a busy machine does not stretch.
+qint64 threadCpuNs()
 {
-    QElapsedTimer timer;
-    timer.start();
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// What masks a line: the free text's masking, or an address's (its query's items, its path's segments).
+enum class Road
+{
+    Text,
+    Address
+};
+
+// The function that callgrind counts inside for each road.
+QString countedFunction(Road road)
+{
+    return road == Road::Text ? QStringLiteral("Utils::sanitizeTextForLog(QString const&)")
+                              : QStringLiteral("Utils::sanitizeUrlForLog(QUrl const&)");
+}
+
+// The masking of one line by `road`, in ns of this thread's processor time; -1 when it left nothing. An address is
+// made before it is timed.
+qint64 maskingNs(const QString& text, Road road = Road::Text)
+{
+    if (road == Road::Address) {
+        const QUrl url(text);
+        const qint64 start = threadCpuNs();
+        const QUrl masked = Utils::sanitizeUrlForLog(url);
+        const qint64 ns = threadCpuNs() - start;
+        return masked.isEmpty() ? -1 : ns;
+    }
+    const qint64 start = threadCpuNs();
     const QString masked = Utils::sanitizeTextForLog(text);
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
-    return masked.isEmpty() ? -1 : ms;
+    const qint64 ns = threadCpuNs() - start;
+    return masked.isEmpty() ? -1 : ns;
+}
+
+// The masking of one line, in ms of this thread's processor time; -1 when it left nothing.
+double maskingMs(const QString& text, Road road = Road::Text)
+{
+    const qint64 ns = maskingNs(text, road);
+    return ns < 0 ? -1 : double(ns) / 1e6;
 }
 
 // Every generated and hand-made shape of `size` characters masked once: "<ms> <name>" a line, the name
@@ -164,16 +212,22 @@ int shapesMain(qsizetype size)
     return 0;
 }
 
-// The generated, hand-made or hunted shape of `name` at `size` characters; empty when there is none.
-QString shapeText(qsizetype size, const QString& name)
+// The generated, hand-made, hunted or uncounted shape of `name` at `size` characters, and the road that masks it;
+// empty when there is none.
+std::pair<QString, Road> shapeText(qsizetype size, const QString& name)
 {
-    const QList<TestSupport::HostileLines::Line> lines = TestSupport::HostileLines::generate(size, { name });
+    const QList<TestSupport::HostileLines::Line> lines
+        = TestSupport::HostileLines::generate(size, { name }) + TestSupport::HostileLines::uncounted(size, { name });
     if (lines.size() == 1)
-        return lines.first().text;
+        return { lines.first().text, Road::Text };
+    for (const auto& line : TestSupport::HostileLines::addresses(size)) {
+        if (line.name == name)
+            return { line.text, Road::Address };
+    }
     for (const auto& made : { TestSupport::HostileLines::handMade(size), TestSupport::HostileLines::hunted(size) }) {
         for (const auto& line : made) {
             if (line.name == name)
-                return line.text;
+                return { line.text, Road::Text };
         }
     }
     return {};
@@ -182,10 +236,10 @@ QString shapeText(qsizetype size, const QString& name)
 // One shape in this fresh process: its ms. Also what callgrind counts, inside the masking call only.
 int shapeMain(qsizetype size, const QString& name)
 {
-    const QString text = shapeText(size, name);
+    const auto [text, road] = shapeText(size, name);
     if (text.isEmpty())
         return 1;
-    std::printf("%.3f\n", maskingMs(text));
+    std::printf("%.3f\n", maskingMs(text, road));
     return 0;
 }
 
@@ -218,7 +272,8 @@ QByteArray childOutput(const QString& program, const QStringList& arguments, int
 QMap<QString, double> runShapes(const QString& program, qsizetype size)
 {
     QMap<QString, double> figures;
-    for (const QByteArray& line : childOutput(program, { QStringLiteral("shapes"), QString::number(size) }).split('\n')) {
+    for (const QByteArray& line :
+        childOutput(program, { QStringLiteral("shapes"), QString::number(size) }).split('\n')) {
         const qsizetype blank = line.indexOf(' ');
         if (blank > 0)
             figures.insert(QUrl::fromPercentEncoding(line.mid(blank + 1)), line.left(blank).toDouble());
@@ -547,47 +602,98 @@ QString firstLookInstructionFigures(const QString& self, const QString& peer)
 // letters, qualifiers, SQL's and prompts' words, programs and their options, key prefixes, webhook markers,
 // cookies, members, schemes) and of the readers' marks (separators, brackets, quotes, comment marks, line
 // breaks as written and in their escaped spellings, look-alike letters), each piece alone, in pairs and in
-// triples, repeated to a length and ended by nothing or by a separator and a value; and in blocks, each piece as a
-// block followed by a block of each other piece and by a block of line breaks in each spelling. Each line is masked
-// at two lengths, four times apart, and screened by the masking's own count of its work; the candidates are counted
-// under callgrind (huntMain).
+// triples, repeated to a length and ended by nothing or by a separator and a value; in blocks, each piece as a
+// block followed by a block of each other piece and by a block of line breaks in each spelling, as halves, as
+// thirds (a piece, another, the first again) and as a tenth before nine tenths; every key format's prefix glued
+// after a letter and after a look-alike letter; a block of each character that the folded reading asks about
+// before blocks of a piece and of line breaks; and addresses of many query items, through the address's masking
+// and as text. Each line is masked at two lengths, four times apart, in a child process, and screened by the
+// masking thread's processor time (a count of the masking's own steps reads nothing where its loops charge
+// nothing), the dearest per character again at two longer lengths; the candidates are counted under callgrind
+// (huntMain).
 constexpr qsizetype kHuntShort = 2000;
 constexpr qsizetype kHuntLong = 8000;
-constexpr qsizetype kHuntCountedShort = 2500;
-constexpr qsizetype kHuntCountedLong = 5000;
-constexpr qsizetype kHuntCountedLonger = 10000;
-constexpr double kHuntNamedGrowth = 2.5; // twice the length: 2 when linear, 4 when square
+// A cost that grows faster than the length may show only on longer lines: the shapes dearest per character at
+// kHuntLong, kHuntLonger of them, are screened again at kHuntLong and four times that.
+constexpr qsizetype kHuntLonger = 4 * kHuntLong;
+constexpr int kHuntScreenedLonger = 3000;
+constexpr double kHuntNamedGrowth = 2.3; // twice the length: 2 when linear, 4 when square
 constexpr int kHuntCounted = 20;
+// The candidates of each kind screened again, best of kHuntRescreenRounds, before kHuntCounted of each are counted:
+// a line's time read once on a busy machine may be one preempted reading.
+constexpr int kHuntRescreened = 200;
+constexpr int kHuntRescreenRounds = 3;
+// Seconds without a screened line after which the child screening the hunt's shapes is taken as held by one.
+constexpr int kHuntHeldSeconds = 60;
 // The most a line may cost per 100 KB (ten times that at 1 MB).
 constexpr double kHuntDearIrPer100k = 400e6;
+// The lengths that the candidates are counted at under callgrind, each where affordable: a line whose masking takes
+// more than kCountedNativeMs natively is not counted (callgrind takes fifty times as long), and one that has not
+// ended after kNativeLimitMs is not counted at any longer length.
+constexpr qsizetype kCountedSizes[] = { 20000, 40000, 100000, 1000000 };
+constexpr double kCountedNativeMs = 1500;
+constexpr int kNativeLimitMs = 120000;
 
-// A piece repeated then a closer; or a block of one piece, a block of another (`second`) of the same length, then
-// the closer.
+using TestSupport::HostileLines::Block;
+
+// Blocks of pieces in shares of the line after a head, then a closer; masked by its road. A line of fixed length
+// (its blocks' pieces each once) is named by its label.
 struct HuntShape
 {
-    QString unit;
+    QList<Block> blocks;
     QString closer;
-    QString second = {};
+    Road road = Road::Text;
+    QString head = {};
+    QString label = {};
 };
+
+HuntShape repeatedShape(const QString& unit, const QString& closer)
+{
+    return { { { unit, 1 } }, closer };
+}
+
+HuntShape halvesShape(const QString& first, const QString& second, const QString& closer)
+{
+    return { { { first, 1 }, { second, 1 } }, closer };
+}
 
 QString huntName(const HuntShape& shape)
 {
-    QString name = shape.second.isEmpty()
-        ? QStringLiteral("'%1' repeated then '%2'").arg(shape.unit, shape.closer)
-        : QStringLiteral("block of '%1' then block of '%2' then '%3'").arg(shape.unit, shape.second, shape.closer);
-    for (const auto& [from, to] : { std::pair { u'\n', QStringLiteral("\\n") }, std::pair { u'\r', QStringLiteral("\\r") },
-             std::pair { u'\t', QStringLiteral("\\t") } })
+    const QList<Block>& blocks = shape.blocks;
+    QString name;
+    if (!shape.label.isEmpty()) {
+        name = shape.label;
+    } else if (blocks.size() == 1 && blocks[0].share > 0) {
+        name = QStringLiteral("'%1' repeated then '%2'").arg(blocks[0].piece, shape.closer);
+    } else if (blocks.size() == 2 && blocks[0].share == 1 && blocks[1].share == 1) {
+        name = QStringLiteral("block of '%1' then block of '%2' then '%3'")
+                   .arg(blocks[0].piece, blocks[1].piece, shape.closer);
+    } else {
+        int shares = 0;
+        for (const Block& block : blocks)
+            shares += block.share;
+        QStringList parts;
+        for (const Block& block : blocks) {
+            parts << (block.share == 0 ? QStringLiteral("'%1' once").arg(block.piece)
+                                       : QStringLiteral("'%1' %2%")
+                                             .arg(block.piece, QString::number(qRound(100.0 * block.share / shares))));
+        }
+        name = QStringLiteral("blocks of %1 then '%2'").arg(parts.join(QLatin1String(", ")), shape.closer);
+    }
+    if (!shape.head.isEmpty())
+        name = QStringLiteral("'%1' then %2").arg(shape.head, name);
+    if (shape.road == Road::Address)
+        name += QStringLiteral(" (address)");
+    for (const auto& [from, to] : { std::pair { u'\n', QStringLiteral("\\n") },
+             std::pair { u'\r', QStringLiteral("\\r") }, std::pair { u'\t', QStringLiteral("\\t") },
+             std::pair { u'\x1b', QStringLiteral("ESC") }, std::pair { u'\x0b', QStringLiteral("VT") } })
         name.replace(QChar(from), QStringLiteral("<%1>").arg(to));
     return name;
 }
 
 QString huntLine(const HuntShape& shape, qsizetype size)
 {
-    if (shape.second.isEmpty())
-        return TestSupport::HostileLines::fill(shape.unit, size - shape.closer.size()) + shape.closer;
-    const qsizetype half = (size - shape.closer.size()) / 2;
-    return TestSupport::HostileLines::fill(shape.unit, half) + TestSupport::HostileLines::fill(shape.second, half)
-        + shape.closer;
+    return TestSupport::HostileLines::blocks(shape.blocks, size, shape.closer, shape.head);
 }
 
 // The words of the tables, and the first letters of each credential's word part (a name that starts like one).
@@ -686,6 +792,66 @@ QStringList huntCoreMarks()
         QStringLiteral("%0A"), QStringLiteral("&#10;"), QStringLiteral("\u0430"), QStringLiteral("_") };
 }
 
+// The shapes whose readings a count of the masking's own steps does not see, after the others (whose places stay).
+// Every key format's prefix glued after a letter and after a look-alike letter, and the words that hold such
+// prefixes; a block of each character the folded reading asks about, a blank, a block of a piece and a block of line
+// breaks, in the shares of the line that cost most; blocks that are not halves (a piece, another, the first again; a
+// tenth of one before nine tenths of another); the line that held a page's console; addresses of many query items,
+// by the address's masking and as text.
+void appendUncountedShapes(QList<HuntShape>& shapes, const QStringList& blockPieces, const QStringList& lineBreaks)
+{
+    const QString value = QStringLiteral("=x");
+    for (const auto& key : Utils::KeyFormats::kKeys) {
+        for (const QString& before : { QStringLiteral("a"), QStringLiteral("\u0455") }) {
+            for (const QString& closer : { QString(), value })
+                shapes.append(repeatedShape(before + QString::fromLatin1(key.prefix), closer));
+        }
+    }
+    for (const QString& word : { QStringLiteral("task-"), QStringLiteral("Xsk-proj-"),
+             QStringLiteral("task-1-risk-assessment-desk-kiosk-flask-mask-ask-") })
+        shapes.append(repeatedShape(word, QString()));
+    for (const QString& folded : TestSupport::HostileLines::foldedCharacters()) {
+        for (const QString& piece : blockPieces) {
+            for (const QString& lineBreak : lineBreaks) {
+                shapes.append(
+                    { { { folded, 79000 }, { QStringLiteral(" "), 0 }, { piece, 23397 }, { lineBreak, 10000 } },
+                        value });
+            }
+        }
+    }
+    QStringList pieces = blockPieces;
+    for (const QString& lineBreak : lineBreaks) {
+        if (!pieces.contains(lineBreak))
+            pieces << lineBreak;
+    }
+    for (const QString& first : std::as_const(pieces)) {
+        for (const QString& second : std::as_const(pieces)) {
+            if (first == second)
+                continue;
+            shapes.append({ { { first, 1 }, { second, 1 }, { first, 1 } }, value });
+            shapes.append({ { { first, 1 }, { second, 9 } }, value });
+        }
+    }
+    // The line that held a page's console, as sent and with its value's run at each length up to 2,000: its
+    // reading held where the line's work ran out inside the value, which it does for a narrow range of lengths.
+    const QString held = TestSupport::HostileLines::insertAfterAuthorities();
+    const qsizetype valueStart = held.lastIndexOf(QLatin1Char('(')) + 1;
+    for (int value = 0; value <= 2000; value += 10) {
+        shapes.append({ { { held.left(valueStart) + QString(value, QLatin1Char('x')) + QLatin1Char(')'), 0 } },
+            QString(), Road::Text, QString(),
+            QStringLiteral("escaped names then authorities then an INSERT's value of %1 characters").arg(value) });
+    }
+    const QString address = QStringLiteral("https://h/?");
+    for (const QString& item :
+        { QStringLiteral("a=b"), QStringLiteral("a"), QStringLiteral("password=v"), QStringLiteral("code=x"),
+            QStringLiteral("a=%3D"), QStringLiteral("a=b=c"), QStringLiteral("="), QStringLiteral("a%26b=c") }) {
+        for (const QString& separator : { QStringLiteral("&"), QStringLiteral(";"), QStringLiteral("&amp;") }) {
+            for (const Road road : { Road::Address, Road::Text })
+                shapes.append({ { { item + separator, 1 } }, QStringLiteral("x"), road, address });
+        }
+    }
+}
+
 // Every shape, in an order that one build keeps from run to run (a child is given a shape by its place).
 QList<HuntShape> huntShapes()
 {
@@ -698,25 +864,25 @@ QList<HuntShape> huntShapes()
     for (const QStringList* pieces : { &words, &marks }) {
         for (const QString& piece : *pieces) {
             for (const QString& closer : closers)
-                shapes.append({ piece, closer });
+                shapes.append(repeatedShape(piece, closer));
         }
     }
     for (const QString& word : words) {
         for (const QString& mark : marks) {
-            shapes.append({ word + mark, QStringLiteral("=x") });
-            shapes.append({ mark + word, QStringLiteral("=x") });
+            shapes.append(repeatedShape(word + mark, QStringLiteral("=x")));
+            shapes.append(repeatedShape(mark + word, QStringLiteral("=x")));
         }
     }
     for (const QString& first : marks) {
         for (const QString& second : marks) {
             if (first != second)
-                shapes.append({ first + second, QStringLiteral("=x") });
+                shapes.append(repeatedShape(first + second, QStringLiteral("=x")));
         }
     }
     for (const QString& first : coreWords) {
         for (const QString& second : coreWords) {
             if (first != second)
-                shapes.append({ first + second, QStringLiteral("=x") });
+                shapes.append(repeatedShape(first + second, QStringLiteral("=x")));
         }
     }
     // Blocks: each piece as a block followed by a block of each other piece, and by a block of line breaks in each
@@ -732,151 +898,499 @@ QList<HuntShape> huntShapes()
     for (const QString& first : blockPieces) {
         for (const QString& second : blockPieces) {
             if (first != second)
-                shapes.append({ first, QStringLiteral("=x"), second });
+                shapes.append(halvesShape(first, second, QStringLiteral("=x")));
         }
         for (const QString& lineBreak : lineBreaks)
-            shapes.append({ first, QStringLiteral("=x"), lineBreak });
+            shapes.append(halvesShape(first, lineBreak, QStringLiteral("=x")));
     }
     for (const QString& word : coreWords) {
         for (const QString& before : coreMarks) {
             for (const QString& after : coreMarks)
-                shapes.append({ before + word + after, QStringLiteral("=x") });
+                shapes.append(repeatedShape(before + word + after, QStringLiteral("=x")));
         }
         for (const QString& mark : coreMarks) {
             for (const QString& other : coreWords)
-                shapes.append({ word + mark + other, QStringLiteral("=x") });
+                shapes.append(repeatedShape(word + mark + other, QStringLiteral("=x")));
         }
     }
+    appendUncountedShapes(shapes, blockPieces, lineBreaks);
     return shapes;
 }
 
-// One hunted shape, by its place, masked once at `size`: for callgrind to count.
+// One hunted shape, by its place, masked once at `size` by its road: for callgrind to count.
 int huntLineMain(qsizetype size, qsizetype index)
 {
     const QList<HuntShape> shapes = huntShapes();
     if (index < 0 || index >= shapes.size())
         return 1;
-    std::printf("%.3f\n", maskingMs(huntLine(shapes[index], size)));
+    std::printf("%.3f\n", maskingMs(huntLine(shapes[index], size), shapes[index].road));
     return 0;
 }
 
-// The hunt: prints what it finds, and "RESULT ..." last. Every shape is masked at two lengths, four times apart,
-// and what the masking counts of its own work is read (a count of steps that no load of the machine changes); the
-// shapes whose work grows fastest, and those whose work per character is the most, are counted under callgrind at
-// three lengths, and the dearest of them at 100 KB and 1 MB. The instructions decide: a shape is named as growing
-// when they grow more than kHuntNamedGrowth for twice the length, twice over, and as dear when a line of 100 KB of
-// it costs more than kHuntDearIrPer100k.
-int huntMain(const QString& self)
+// The hunt's screen, in a child: the shapes whose places are given on standard input, one a line, each masked at
+// `shorter` and `longer` characters; one line each as it is done: "<index> <ns shorter> <ns longer> <1 when the
+// longer line spent its work> <the longer line's length>", in ns of the masking thread's processor time. A shape
+// whose masking does not end leaves its line unwritten, and the screen goes on after it in another child.
+int huntScreenMain(qsizetype shorter, qsizetype longer)
 {
     const QList<HuntShape> shapes = huntShapes();
-    std::printf("hunt: %lld shapes, each masked at %lld and %lld characters\n", qint64(shapes.size()),
-        qint64(kHuntShort), qint64(kHuntLong));
-    struct Screened
+    // The tables that the first calls build are not a shape's.
+    Utils::sanitizeTextForLog(QStringLiteral("password=x https://h/?a=b&c=d \\n--token x"));
+    Utils::sanitizeUrlForLog(QUrl(QStringLiteral("https://h/?a=b&c=d")));
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return 1;
+    for (QByteArray line = in.readLine(); !line.isEmpty(); line = in.readLine()) {
+        const qsizetype index = line.trimmed().toLongLong();
+        if (index < 0 || index >= shapes.size())
+            return 1;
+        const HuntShape& shape = shapes[index];
+        const QString longLine = huntLine(shape, longer);
+        const qint64 shortNs = maskingNs(huntLine(shape, shorter), shape.road);
+        const qint64 longNs = maskingNs(longLine, shape.road);
+        const Utils::MaskingWork work = Utils::lastMaskingWork();
+        const bool spent = shape.road == Road::Text && work.used >= work.budget;
+        std::printf("%lld %lld %lld %d %lld\n", qint64(index), shortNs, longNs, spent ? 1 : 0, qint64(longLine.size()));
+    }
+    return 0;
+}
+
+// One line's figures at one length: the ms of its masking natively (the masking thread's processor time) and, where
+// affordable, its instructions under callgrind.
+struct LineCount
+{
+    enum State
     {
-        qsizetype index;
-        qint64 shortWork;
-        qint64 longWork;
-        bool spent; // the long line spent its work
-        double growth() const { return shortWork > 0 ? double(longWork) / double(shortWork) : 0; }
+        Counted, // both figures
+        Native, // too dear for callgrind: the native ms alone
+        Held, // not ended after kNativeLimitMs
+        Failed, // the child failed, or there is no such line
+        Skipped // not measured: a shorter line was held or failed
     };
+    State state = Skipped;
+    double ms = -1;
+    double ir = -1;
+
+    // Past the bound: over kHuntDearIrPer100k per 100 KB, or too dear to count, or held.
+    bool dear(qsizetype size) const
+    {
+        const double bound = kHuntDearIrPer100k * std::max(1.0, double(size) / 100000);
+        return state == Held || state == Native || (state == Counted && ir > bound);
+    }
+    QString figure() const
+    {
+        switch (state) {
+        case Counted: return QString::number(ir / 1e6, 'f', 1) + QStringLiteral(" M");
+        case Native: return QStringLiteral("(%1 ms)").arg(ms, 0, 'f', 0);
+        case Held: return QStringLiteral("held");
+        case Failed: return QStringLiteral("failed");
+        case Skipped: return QStringLiteral("-");
+        }
+        return {};
+    }
+};
+
+// Counts one line by a child of `program` given `arguments` (which mask the line once and print its ms): natively
+// first, within kNativeLimitMs, then under callgrind inside the road's entry point when the native time allows.
+LineCount countLine(const QString& valgrind, const QString& program, const QStringList& arguments, Road road)
+{
+    LineCount count;
+    QProcess child;
+    child.start(program, arguments);
+    if (!child.waitForFinished(kNativeLimitMs)) {
+        child.kill();
+        child.waitForFinished();
+        count.state = LineCount::Held;
+        return count;
+    }
+    const QByteArray out = child.readAllStandardOutput().trimmed();
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || out.isEmpty() || out.toDouble() < 0) {
+        count.state = LineCount::Failed;
+        return count;
+    }
+    count.ms = out.toDouble();
+    count.state = LineCount::Native;
+    if (!valgrind.isEmpty() && count.ms <= kCountedNativeMs) {
+        count.ir = instructionsInside(valgrind, countedFunction(road), program, arguments);
+        count.state = count.ir >= 0 ? LineCount::Counted : LineCount::Failed;
+    }
+    return count;
+}
+
+// A line counted at lengths in order, by `arguments(size)`; none longer than one that was held or failed.
+QList<LineCount> countAt(const QString& valgrind, const QString& program, const QList<qsizetype>& sizes,
+    const std::function<QStringList(qsizetype)>& arguments, Road road)
+{
+    QList<LineCount> counts;
+    for (const qsizetype size : sizes) {
+        const bool stopped = !counts.isEmpty()
+            && (counts.last().state == LineCount::Held || counts.last().state == LineCount::Failed
+                || counts.last().state == LineCount::Skipped);
+        counts.append(stopped ? LineCount() : countLine(valgrind, program, arguments(size), road));
+    }
+    return counts;
+}
+
+// The growth per doubling of the length between two counts `factor` lengths apart, by instructions where both are
+// counted, else by the native ms; 0 when unknown. A line held at the longer length grows without bound.
+double growthPerDoubling(const LineCount& shorter, const LineCount& longer, double factor)
+{
+    if (longer.state == LineCount::Held && (shorter.state == LineCount::Counted || shorter.state == LineCount::Native))
+        return std::numeric_limits<double>::infinity();
+    double ratio = 0;
+    if (shorter.state == LineCount::Counted && longer.state == LineCount::Counted && shorter.ir > 0)
+        ratio = longer.ir / shorter.ir;
+    else if (shorter.ms > 0 && longer.ms > 0)
+        ratio = longer.ms / shorter.ms;
+    return ratio > 0 ? std::pow(ratio, std::log(2.0) / std::log(factor)) : 0;
+}
+
+// The worst growth per doubling over the lengths a line was counted at.
+double worstGrowth(const QList<LineCount>& counts, const QList<qsizetype>& sizes)
+{
+    double worst = 0;
+    for (qsizetype i = 0; i + 1 < counts.size(); ++i)
+        worst = std::max(worst, growthPerDoubling(counts[i], counts[i + 1], double(sizes[i + 1]) / double(sizes[i])));
+    return worst;
+}
+
+// The screen's figures of one shape: at kHuntShort and kHuntLong, and at kHuntLong and kHuntLonger for those
+// screened again.
+struct Screened
+{
+    qsizetype index = -1;
+    qint64 shortNs = -1;
+    qint64 longNs = -1;
+    bool spent = false; // the long line spent its work
+    qsizetype longLength = 0;
+    qint64 againNs = -1; // at kHuntLong, screened again
+    qint64 longerNs = -1;
+    qsizetype longerLength = 0;
+
+    // For four times the length: 4 when linear, 16 when square.
+    double growth() const
+    {
+        const double first = shortNs > 0 ? double(longNs) / double(shortNs) : 0;
+        return againNs > 0 ? std::max(first, double(longerNs) / double(againNs)) : first;
+    }
+    // The ns per character of the longest line screened.
+    double perCharacter() const
+    {
+        return longerNs >= 0 ? double(longerNs) / double(std::max<qsizetype>(1, longerLength))
+                             : double(longNs) / double(std::max<qsizetype>(1, longLength));
+    }
+};
+
+// The screen's lines of the shapes at `indices`, each masked at `shorter` and `longer` characters, by children of
+// `self` (huntScreenMain), each line read as it comes; a child that writes nothing for kHuntHeldSeconds is held by
+// the shape after its last line, which is added to `held`, and the screen goes on after it in a new child.
+QList<Screened> screenShapes(
+    const QString& self, const QList<qsizetype>& indices, qsizetype shorter, qsizetype longer, QList<qsizetype>& held)
+{
     QList<Screened> screened;
     QElapsedTimer clock;
     clock.start();
-    qsizetype spent = 0;
-    for (qsizetype i = 0; i < shapes.size(); ++i) {
-        if (i % 5000 == 0)
-            std::printf(
-                "  ... %lld of %lld, %.0f s\n", qint64(i), qint64(shapes.size()), double(clock.elapsed()) / 1000);
-        Utils::sanitizeTextForLog(huntLine(shapes[i], kHuntShort));
-        const qint64 shortWork = Utils::lastMaskingWork().used;
-        Utils::sanitizeTextForLog(huntLine(shapes[i], kHuntLong));
-        const Utils::MaskingWork work = Utils::lastMaskingWork();
-        screened.append({ i, shortWork, work.used, work.used >= work.budget });
-        spent += work.used >= work.budget ? 1 : 0;
+    qsizetype next = 0; // in `indices`
+    while (next < indices.size()) {
+        QProcess child;
+        child.start(self, { QStringLiteral("huntscreen"), QString::number(shorter), QString::number(longer) });
+        QByteArray input;
+        for (qsizetype i = next; i < indices.size(); ++i)
+            input += QByteArray::number(indices[i]) + '\n';
+        child.write(input);
+        child.closeWriteChannel();
+        QByteArray pending;
+        for (;;) {
+            const bool ready = child.waitForReadyRead(kHuntHeldSeconds * 1000);
+            pending += child.readAllStandardOutput();
+            qsizetype end;
+            while ((end = pending.indexOf('\n')) >= 0) {
+                const QList<QByteArray> parts = pending.left(end).split(' ');
+                pending.remove(0, end + 1);
+                if (parts.size() != 5 || parts[0].toLongLong() != indices[next])
+                    continue;
+                screened.append({ parts[0].toLongLong(), parts[1].toLongLong(), parts[2].toLongLong(), parts[3] == "1",
+                    parts[4].toLongLong() });
+                if (++next % 10000 == 0)
+                    std::printf("  ... %lld of %lld, %.0f s\n", qint64(next), qint64(indices.size()),
+                        double(clock.elapsed()) / 1000);
+            }
+            if (!ready)
+                break;
+        }
+        if (next >= indices.size())
+            break;
+        // Ended without the rest, or held: the shape after the last line is the one.
+        const bool running = child.state() != QProcess::NotRunning;
+        child.kill();
+        child.waitForFinished();
+        held.append(indices[next]);
+        std::printf("  shape %lld %s at %lld or %lld characters: %s\n", qint64(indices[next]),
+            running ? "held the screen" : "ended the screen's child", qint64(shorter), qint64(longer),
+            qPrintable(huntName(huntShapes()[indices[next]])));
+        ++next;
     }
-    std::printf("hunt: %lld shapes screened by the masking's own count of work in %.0f s; %lld spent their work at "
-                "%lld characters\n",
-        qint64(shapes.size()), double(clock.elapsed()) / 1000, qint64(spent), qint64(kHuntLong));
-    // The candidates: the fastest growing and the most work per character, kHuntCounted of each.
+    return screened;
+}
+
+// The hunt: prints what it finds, and "RESULT ..." last. Every shape is masked at two lengths, four times apart, in
+// child processes, and screened by the masking thread's processor time (a count of the masking's own steps reads 0
+// on lines whose loops charge nothing), and the dearest per character again at the longer and four times that; a
+// shape whose child is held is named. The shapes that grow fastest, and those
+// that cost most per character, screened again, are counted at 20 K and 40 K (natively, then under callgrind where
+// affordable), and the dearest of them at 100 KB and 1 MB. The instructions decide: a shape is named as growing when
+// they grow more than kHuntNamedGrowth for twice the length, and as dear when a line of 100 KB of it costs more than
+// kHuntDearIrPer100k (ten times that at 1 MB), or is too dear to count, or is held.
+int huntMain(const QString& self)
+{
+    const QList<HuntShape> shapes = huntShapes();
+    std::printf("hunt: %lld shapes, each masked at %lld and %lld characters, screened by the masking thread's "
+                "processor time\n",
+        qint64(shapes.size()), qint64(kHuntShort), qint64(kHuntLong));
+    QElapsedTimer clock;
+    clock.start();
+    QList<qsizetype> held;
+    QList<qsizetype> all(shapes.size());
+    std::iota(all.begin(), all.end(), 0);
+    QList<Screened> screened = screenShapes(self, all, kHuntShort, kHuntLong, held);
+    const qsizetype spent
+        = std::count_if(screened.cbegin(), screened.cend(), [](const Screened& s) { return s.spent; });
+    // The dearest per character again at kHuntLong and kHuntLonger.
+    std::sort(screened.begin(), screened.end(),
+        [](const Screened& a, const Screened& b) { return a.perCharacter() > b.perCharacter(); });
+    QList<qsizetype> dearPerCharacter;
+    for (qsizetype i = 0; i < screened.size() && i < kHuntScreenedLonger; ++i)
+        dearPerCharacter.append(screened[i].index);
+    std::printf("hunt: the %lld dearest per character at %lld characters again at %lld and %lld\n",
+        qint64(dearPerCharacter.size()), qint64(kHuntLong), qint64(kHuntLong), qint64(kHuntLonger));
+    const QList<Screened> longer = screenShapes(self, dearPerCharacter, kHuntLong, kHuntLonger, held);
+    for (const Screened& again : longer) {
+        Screened& first = screened[dearPerCharacter.indexOf(again.index)];
+        first.againNs = again.shortNs;
+        first.longerNs = again.longNs;
+        first.longerLength = again.longLength;
+    }
+    const double screenSeconds = double(clock.elapsed()) / 1000;
+    std::printf("hunt: %lld shapes screened in %.0f s, %lld held a screen; %lld spent their work at %lld characters\n",
+        qint64(screened.size()), screenSeconds, qint64(held.size()), qint64(spent), qint64(kHuntLong));
+
+    // The candidates: the fastest growing and the dearest per character, screened again (best of a few) before
+    // kHuntCounted of each are taken.
     QList<qsizetype> candidates;
     const auto take = [&](auto better) {
-        QList<Screened> sorted = screened;
-        std::sort(sorted.begin(), sorted.end(), better);
-        for (qsizetype i = 0, taken = 0; i < sorted.size() && taken < kHuntCounted; ++i) {
-            if (!candidates.contains(sorted[i].index)) {
-                candidates.append(sorted[i].index);
+        std::sort(screened.begin(), screened.end(), better);
+        for (qsizetype i = 0; i < screened.size() && i < kHuntRescreened; ++i) {
+            Screened& s = screened[i];
+            const HuntShape& shape = shapes[s.index];
+            const QString shortLine = huntLine(shape, kHuntShort);
+            const QString longLine = huntLine(shape, kHuntLong);
+            const QString longerLine = s.longerNs >= 0 ? huntLine(shape, kHuntLonger) : QString();
+            for (int round = 1; round < kHuntRescreenRounds; ++round) {
+                s.shortNs = std::min(s.shortNs, maskingNs(shortLine, shape.road));
+                s.longNs = std::min(s.longNs, maskingNs(longLine, shape.road));
+                if (s.longerNs >= 0) {
+                    s.againNs = std::min(s.againNs, maskingNs(longLine, shape.road));
+                    s.longerNs = std::min(s.longerNs, maskingNs(longerLine, shape.road));
+                }
+            }
+        }
+        std::sort(screened.begin(), screened.end(), better);
+        // A line of fixed length shows no growth, and one of them stands for the others: the screen named those held.
+        bool fixedTaken = false;
+        for (qsizetype i = 0, taken = 0; i < screened.size() && taken < kHuntCounted; ++i) {
+            const bool fixed = !shapes[screened[i].index].label.isEmpty();
+            if (!candidates.contains(screened[i].index) && !(fixed && fixedTaken)) {
+                candidates.append(screened[i].index);
+                fixedTaken = fixedTaken || fixed;
                 ++taken;
             }
         }
     };
     take([](const Screened& a, const Screened& b) { return a.growth() > b.growth(); });
-    take([](const Screened& a, const Screened& b) { return a.longWork > b.longWork; });
+    take([](const Screened& a, const Screened& b) { return a.perCharacter() > b.perCharacter(); });
+
     const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
-    if (valgrind.isEmpty()) {
-        std::printf("RESULT hunt_shapes=%lld hunt_spent=%lld no_valgrind=1\n", qint64(shapes.size()), qint64(spent));
-        return 0;
-    }
-    const auto count = [&](qsizetype index, qsizetype size) {
-        return instructionsInside(valgrind, QStringLiteral("Utils::sanitizeTextForLog(QString const&)"), self,
-            { QStringLiteral("huntline"), QString::number(size), QString::number(index) });
+    const auto arguments = [](qsizetype index) {
+        return [index](qsizetype size) {
+            return QStringList { QStringLiteral("huntline"), QString::number(size), QString::number(index) };
+        };
     };
-    std::printf(
-        "  %-70s %10s %10s %10s %6s %12s\n", "shape", "M ir 2.5K", "M ir 5K", "M ir 10K", "growth", "M ir/100 KB");
-    struct Counted
+    const QList<qsizetype> shortSizes { kCountedSizes[0], kCountedSizes[1] };
+    const QList<qsizetype> longSizes { kCountedSizes[2], kCountedSizes[3] };
+    std::printf("  %lld candidates at 20 K and 40 K: M instructions (callgrind%s), (ms) natively where too dear to "
+                "count, growth per doubling\n",
+        qint64(candidates.size()), valgrind.isEmpty() ? ": no valgrind, ms alone" : "");
+    struct Candidate
     {
         qsizetype index;
-        double per100k;
+        QList<LineCount> counts;
+        double growth;
+        double at1m; // as if the cost went on growing as it grew from 20 K to 40 K
     };
-    QList<Counted> counted;
+    QList<Candidate> counted;
     int named = 0;
-    int dear = 0;
     QString worst;
-    double worstGrowth = 0;
+    double worstGrowthSeen = 0;
     for (const qsizetype index : std::as_const(candidates)) {
-        const double shortIr = count(index, kHuntCountedShort);
-        const double longIr = count(index, kHuntCountedLong);
-        const double longerIr = count(index, kHuntCountedLonger);
-        const double growth = shortIr > 0 && longIr > 0 ? std::min(longIr / shortIr, longerIr / longIr) : 0;
+        const HuntShape& shape = shapes[index];
+        const QList<LineCount> counts = countAt(valgrind, self, shortSizes, arguments(index), shape.road);
+        const double growth = worstGrowth(counts, shortSizes);
+        const LineCount& longer = counts.last();
+        const double at1m = longer.state == LineCount::Counted ? longer.ir
+                * std::pow(std::max(growth, 2.0), std::log2(double(kCountedSizes[3]) / double(shortSizes.last())))
+                                                               : std::numeric_limits<double>::infinity();
+        const QString name = huntName(shape);
         const bool grows = growth > kHuntNamedGrowth;
-        // As if the cost went on in line with the length: a line of the masking's fixed work counts as dearer.
-        const double per100k = longerIr * (100000.0 / kHuntCountedLonger);
-        const QString name = huntName(shapes[index]);
-        std::printf("  %-70s %10.2f %10.2f %10.2f %6.2f %12.1f%s\n", qPrintable(name), shortIr / 1e6, longIr / 1e6,
-            longerIr / 1e6, growth, per100k / 1e6, grows ? "  GROWS" : "");
+        std::printf("  %-70s %12s %12s %6.2f%s\n", qPrintable(name), qPrintable(counts[0].figure()),
+            qPrintable(counts[1].figure()), growth, grows ? "  GROWS" : "");
         named += grows ? 1 : 0;
-        if (growth > worstGrowth) {
-            worstGrowth = growth;
+        if (growth > worstGrowthSeen || worst.isEmpty()) {
+            worstGrowthSeen = std::max(worstGrowthSeen, growth);
             worst = name;
         }
-        counted.append({ index, per100k });
+        counted.append({ index, counts, growth, at1m });
     }
-    // The dearest counted, at the lengths the bound speaks of.
-    std::sort(counted.begin(), counted.end(), [](const Counted& a, const Counted& b) { return a.per100k > b.per100k; });
-    constexpr int kHuntAtFullLength = 4;
-    double dearestIr = 0;
-    double dearestIr1m = 0;
+    // The dearest counted, by what they would cost at 1 MB as they grew, at the lengths the bound speaks of; the
+    // dearest of these by its count at 1 MB (one too dear to count, or held, before any), else at 100 KB.
+    std::sort(counted.begin(), counted.end(), [](const Candidate& a, const Candidate& b) { return a.at1m > b.at1m; });
+    constexpr int kHuntAtFullLength = 6;
+    int dear = 0;
+    double dearestIr = -1;
+    double dearestIr1m = -1;
+    double dearestCost = -1;
     QString dearest;
     for (qsizetype i = 0; i < counted.size() && i < kHuntAtFullLength; ++i) {
-        const double at100k = count(counted[i].index, 100000);
-        const double at1m = i == 0 || at100k > kHuntDearIrPer100k / 2 ? count(counted[i].index, 1000000) : -1;
-        const QString name = huntName(shapes[counted[i].index]);
-        std::printf("  at full length: %-60s %10.1f M at 100 KB %10.1f M at 1 MB%s\n", qPrintable(name), at100k / 1e6,
-            at1m / 1e6, at100k > kHuntDearIrPer100k || at1m > 10 * kHuntDearIrPer100k ? "  DEAR" : "");
-        dear += at100k > kHuntDearIrPer100k || at1m > 10 * kHuntDearIrPer100k ? 1 : 0;
-        if (at100k > dearestIr) {
-            dearestIr = at100k;
-            dearestIr1m = at1m;
+        const HuntShape& shape = shapes[counted[i].index];
+        const QList<LineCount> counts = counted[i].counts.last().state == LineCount::Held
+            ? QList<LineCount> { LineCount(), LineCount() }
+            : countAt(valgrind, self, longSizes, arguments(counted[i].index), shape.road);
+        const QString name = huntName(shape);
+        const bool isDear = counts[0].dear(longSizes[0]) || counts[1].dear(longSizes[1])
+            || counted[i].counts.last().state == LineCount::Held;
+        const double growth = growthPerDoubling(counts[0], counts[1], double(longSizes[1]) / double(longSizes[0]));
+        std::printf("  at full length: %-60s %12s at 100 KB %12s at 1 MB, x%.2f per doubling%s\n", qPrintable(name),
+            qPrintable(counts[0].figure()), qPrintable(counts[1].figure()), growth, isDear ? "  DEAR" : "");
+        dear += isDear ? 1 : 0;
+        if (growth > worstGrowthSeen) {
+            worstGrowthSeen = growth;
+            worst = name;
+        }
+        const auto cost = [](const LineCount& count, double scale) {
+            return count.state == LineCount::Counted ? count.ir * scale
+                : count.state == LineCount::Native || count.state == LineCount::Held
+                ? std::numeric_limits<double>::infinity()
+                : -1.0;
+        };
+        const double at1m = std::max(cost(counts[1], 1), cost(counts[0], double(longSizes[1]) / double(longSizes[0])));
+        if (dearest.isEmpty() || at1m > dearestCost) {
             dearest = name;
+            dearestCost = at1m;
+            dearestIr = counts[0].ir;
+            dearestIr1m = counts[1].ir;
         }
     }
-    std::printf("hunt: dearest shape %s, %.1f M instructions at 100 KB, %.1f M at 1 MB\n", qPrintable(dearest),
-        dearestIr / 1e6, dearestIr1m / 1e6);
-    std::printf("RESULT hunt_shapes=%lld hunt_spent=%lld hunt_counted=%lld hunt_grows=%d hunt_dear=%d "
-                "hunt_worst_growth=%.2f hunt_worst=%s hunt_dearest_ir_100k=%.0f hunt_dearest_ir_1m=%.0f "
-                "hunt_dearest=%s\n",
-        qint64(shapes.size()), qint64(spent), qint64(candidates.size()), named, dear, worstGrowth,
-        QUrl::toPercentEncoding(worst).constData(), dearestIr, dearestIr1m,
-        QUrl::toPercentEncoding(dearest).constData());
+    // A shape that held the screen is dearer than any, and grows without bound: its reading did not end.
+    QString dearestFigures = QStringLiteral("%1 at 100 KB, %2 at 1 MB")
+                                 .arg(dearestIr >= 0 ? QStringLiteral("%1 M").arg(dearestIr / 1e6, 0, 'f', 1)
+                                                     : QStringLiteral("not counted"),
+                                     dearestIr1m >= 0 ? QStringLiteral("%1 M").arg(dearestIr1m / 1e6, 0, 'f', 1)
+                                                      : QStringLiteral("not counted"));
+    if (!held.isEmpty()) {
+        dear += int(held.size());
+        dearest = worst = huntName(shapes[held.first()]);
+        dearestIr = dearestIr1m = -1;
+        worstGrowthSeen = std::numeric_limits<double>::infinity();
+        dearestFigures = QStringLiteral("held, with %1 other shapes").arg(held.size() - 1);
+    }
+    std::printf("hunt: dearest shape %s, %s; worst growth x%.2f per doubling (%s)\n", qPrintable(dearest),
+        qPrintable(dearestFigures), worstGrowthSeen, qPrintable(worst));
+    std::printf("RESULT hunt_shapes=%lld hunt_screen=cpu hunt_screen_s=%.0f hunt_held=%lld hunt_spent=%lld "
+                "hunt_counted=%lld hunt_grows=%d hunt_dear=%d hunt_worst_growth=%.2f hunt_worst=%s "
+                "hunt_dearest_ir_100k=%.0f hunt_dearest_ir_1m=%.0f hunt_dearest=%s%s\n",
+        qint64(shapes.size()), screenSeconds, qint64(held.size()), qint64(spent), qint64(candidates.size()), named,
+        dear, worstGrowthSeen, QUrl::toPercentEncoding(worst).constData(), dearestIr, dearestIr1m,
+        QUrl::toPercentEncoding(dearest).constData(), valgrind.isEmpty() ? " no_valgrind=1" : "");
+    return 0;
+}
+
+// The families of lines whose readings a count of the masking's own steps did not see, as they were reported,
+// by their names among the uncounted lines and the addresses (tests/support/hostilelines.h).
+QStringList reportedFamilies()
+{
+    const QString options = QStringLiteral("--password ");
+    const QString lineFeed = QStringLiteral("\n");
+    return { QStringLiteral("escaped names then authorities then an INSERT's value"),
+        QStringLiteral("repeated 'task-'"), QStringLiteral("repeated 'Xsk-proj-'"), QStringLiteral("repeated 'ask-'"),
+        QStringLiteral("repeated '\u0455sk-'"),
+        QStringLiteral("repeated 'task-1-risk-assessment-desk-kiosk-flask-mask-ask-'"),
+        QStringLiteral("block of '&' then ' ' then block of '%1' then block of '\\n' then '=x'").arg(options),
+        QStringLiteral("thirds of '%1' '%2' '%1' then '=x'").arg(options, lineFeed),
+        QStringLiteral("a tenth of '%1' then nine of '%2' then '=x'").arg(options, lineFeed),
+        QStringLiteral("query of 'a=b&' items then 'x'") };
+}
+
+// The reported families, each counted at 20 K, 40 K, 100 KB and 1 MB (natively, then under callgrind where
+// affordable) by this build and, given one, the peer (another build of this benchmark), alternating family by
+// family: printed, and "RESULT ..." last.
+int familiesMain(const QString& self, const QString& peer)
+{
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    const QList<qsizetype> sizes(std::begin(kCountedSizes), std::end(kCountedSizes));
+    std::printf("families: M instructions inside the masking call (callgrind%s), (ms) natively where too dear to "
+                "count, at 20 K, 40 K, 100 KB and 1 MB, and the worst growth per doubling%s\n",
+        valgrind.isEmpty() ? ": no valgrind, ms alone" : "", peer.isEmpty() ? "" : "; the peer's line below each");
+    QString result;
+    double worst = 0;
+    double peerWorst = 0;
+    const QStringList families = reportedFamilies();
+    for (qsizetype i = 0; i < families.size(); ++i) {
+        const QString& name = families[i];
+        const auto [text, road] = shapeText(100, name);
+        if (text.isEmpty()) {
+            std::printf("  no family named %s\n", qPrintable(name));
+            return 1;
+        }
+        const auto arguments = [&](qsizetype size) {
+            return QStringList { QStringLiteral("shape"), QString::number(size), name };
+        };
+        const auto count = [&](const QString& program) { return countAt(valgrind, program, sizes, arguments, road); };
+        const bool peerFirst = !peer.isEmpty() && i % 2 == 1;
+        QList<LineCount> theirs = peerFirst ? count(peer) : QList<LineCount>();
+        const QList<LineCount> mine = count(self);
+        if (!peer.isEmpty() && !peerFirst)
+            theirs = count(peer);
+        const auto print = [&](const char* who, const QList<LineCount>& counts) {
+            const double growth = worstGrowth(counts, sizes);
+            std::printf("  %-6s %12s %12s %12s %12s  x%.2f\n", who, qPrintable(counts[0].figure()),
+                qPrintable(counts[1].figure()), qPrintable(counts[2].figure()), qPrintable(counts[3].figure()), growth);
+            return growth;
+        };
+        std::printf(
+            "  %lld: %s\n", qint64(i), qPrintable(QString(name).replace(QLatin1Char('\n'), QLatin1String("<\\n>"))));
+        worst = std::max(worst, print("this", mine));
+        if (!peer.isEmpty())
+            peerWorst = std::max(peerWorst, print("peer", theirs));
+        const auto figures = [&](const QString& prefix, const QList<LineCount>& counts) {
+            QString out;
+            for (qsizetype s = 0; s < counts.size(); ++s) {
+                out += QStringLiteral(" %1family%2_%3k=%4")
+                           .arg(prefix)
+                           .arg(i)
+                           .arg(sizes[s] / 1000)
+                           .arg(counts[s].state == LineCount::Counted ? QString::number(counts[s].ir, 'f', 0)
+                                   : counts[s].state == LineCount::Native
+                                   ? QStringLiteral("ms%1").arg(counts[s].ms, 0, 'f', 0)
+                                   : counts[s].figure());
+            }
+            return out;
+        };
+        result += figures(QString(), mine);
+        if (!peer.isEmpty())
+            result += figures(QStringLiteral("peer_"), theirs);
+    }
+    std::printf("RESULT families=%lld families_worst_growth=%.2f%s%s\n", qint64(families.size()), worst,
+        peer.isEmpty() ? "" : qPrintable(QStringLiteral(" peer_families_worst_growth=%1").arg(peerWorst, 0, 'f', 2)),
+        qPrintable(result));
     return 0;
 }
 
@@ -914,7 +1428,8 @@ QString markerFigures(const QString& self, double dearestIr100k)
     } roads[] = { { "reading", "Logging::extractAttributes(QString const&)" },
         { "prepared", "Logging::prepareLine(QString const&, char const*)" } };
     std::printf("attribute markers: 'x' * N/2 + '<meta>a=b</meta>' * N/32, M instructions per 100 KB (callgrind)%s\n",
-        dearestIr100k > 0 ? qPrintable(QStringLiteral(", beside the masking's dearest line: %1 M").arg(dearestIr100k / 1e6, 0, 'f', 1))
+        dearestIr100k > 0 ? qPrintable(
+            QStringLiteral(", beside the masking's dearest line: %1 M").arg(dearestIr100k / 1e6, 0, 'f', 1))
                           : "");
     QString result;
     for (const auto& [road, counted] : roads) {
@@ -959,7 +1474,8 @@ int handlerLinesMain(const char* handler, int lines, const char* folder)
 QString handlerInstructionRatio(const QString& self)
 {
     constexpr int kLines = 20000;
-    const BenchStats::HandlerInstructions f = BenchStats::handlerInstructions(self, QStringLiteral("handlerlines"), kLines);
+    const BenchStats::HandlerInstructions f
+        = BenchStats::handlerInstructions(self, QStringLiteral("handlerlines"), kLines);
     if (f.ratios.empty()) {
         std::printf("handler instructions: no valgrind, or a child failed\n");
         return {};
@@ -993,6 +1509,8 @@ int main(int argc, char** argv)
         return firstLookCallsMain(argv[2], std::atoi(argv[3]));
     if (argc > 3 && std::strcmp(argv[1], "huntline") == 0)
         return huntLineMain(std::atoll(argv[2]), std::atoll(argv[3]));
+    if (argc > 3 && std::strcmp(argv[1], "huntscreen") == 0)
+        return huntScreenMain(std::atoll(argv[2]), std::atoll(argv[3]));
     if (argc > 1 && std::strcmp(argv[1], "hunt") == 0) {
         QCoreApplication app(argc, argv);
         return huntMain(QString::fromLocal8Bit(argv[0]));
@@ -1015,6 +1533,10 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--peer") == 0)
             peer = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    if (argc > 1 && std::strcmp(argv[1], "families") == 0) {
+        QCoreApplication app(argc, argv);
+        return familiesMain(QString::fromLocal8Bit(argv[0]), peer);
     }
     if (argc > 1 && std::strcmp(argv[1], "shapesweep") == 0) {
         QCoreApplication app(argc, argv);
@@ -1264,7 +1786,9 @@ int main(int argc, char** argv)
         }
         const QByteArray label = QByteArray(end.name) + ": lines in the file of " + QByteArray::number(kChildLines);
         BenchStats::print(label.constData(), found, "");
-        result += QStringLiteral(" %1_lines_min=%2").arg(QLatin1String(end.name)).arg(*std::min_element(found.begin(), found.end()), 0, 'f', 0);
+        result += QStringLiteral(" %1_lines_min=%2")
+                      .arg(QLatin1String(end.name))
+                      .arg(*std::min_element(found.begin(), found.end()), 0, 'f', 0);
         if (end.signal == SIGKILL) {
             BenchStats::print("sigkill: lines lost", lostLines, "");
             BenchStats::print("sigkill: span lost (ms)", lostMs, "ms");

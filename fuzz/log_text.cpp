@@ -1,7 +1,8 @@
 // Lines that the web engine and pages log (console messages, the engine's reports quoting URLs):
 // masked before they reach the log file and the remote logger, and written to the file so that no
 // line of theirs reads as a record of the console's, nor as attributes of one, and no control character
-// of theirs reaches it raw.
+// of theirs reaches it raw. Each line is read with its whole work and again with almost none (the target builds
+// the masking with its work settable), and a line whose reading does not end is a finding (LogTextChecks::LineWatch).
 #include "core/logging.h"
 #include "core/logmasking.h"
 #include "core/pagelog.h"
@@ -13,6 +14,9 @@
 #include <QString>
 
 namespace {
+
+// Far above what any line of a mebibyte takes, as the fuzzer's own limit for an input (fuzz/options/log_text.options).
+constexpr double kLineLimitSeconds = 20;
 
 // The written text read back: each \xHH the character it stands for, each CR LF and tab a line feed.
 QString readBack(const QString& written)
@@ -79,12 +83,15 @@ bool attributesOnlyFromLists(const QString& text)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
+    LogTextChecks::LineWatch::start(kLineLimitSeconds);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const QString name = QStringLiteral("fuzz input");
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    const LogTextChecks::LineWatch::Reading watched(name, text);
     const QString masked = Utils::sanitizeTextForLog(text);
     if (!LogTextChecks::onlyMarksReplaced(text, masked))
         __builtin_trap();
@@ -100,5 +107,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     if (!LogTextChecks::attributesOnlyWhereWritten(text))
         __builtin_trap();
+    if (!LogTextChecks::addressKeepsItsPlace(text))
+        __builtin_trap();
+    // What a line that spends its work is written as keeps nothing that its whole reading masks.
+    if (!LogTextChecks::spentKeepsOnlyWhatTheWholeKeeps(text, masked, Utils::maskWhenWorkSpent(text), true))
+        __builtin_trap();
+#ifdef HALVARD_MASKING_WORK_SETTABLE
+    // With almost no work every reading stops at its first charge: the line comes back masked from some place on,
+    // or whole.
+    const LogTextChecks::AlmostNoWork none;
+    const QString spent = Utils::sanitizeTextForLog(text);
+    const Utils::MaskingWork work = Utils::lastMaskingWork();
+    if (!LogTextChecks::onlyMarksReplaced(text, spent)
+        || !LogTextChecks::spentKeepsOnlyWhatTheWholeKeeps(text, masked, spent, work.used > work.budget))
+        __builtin_trap();
+    if (!LogTextChecks::addressKeepsItsPlace(text) || !writtenAsOneRecord(spent))
+        __builtin_trap();
+#endif
     return 0;
 }

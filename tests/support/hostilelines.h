@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/keyformats.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <algorithm>
 
 // Lines as a hostile page writes them to defeat the log's masking: built from the very pieces the
 // masking reacts to, repeated, alternated and in blocks one after another (many of one piece, a long
@@ -67,7 +71,8 @@ template <typename Visit> void forEachGenerated(qsizetype size, Visit visit)
     for (const QString& first : all) {
         for (const QString& second : all) {
             if (first != second)
-                visit(QStringLiteral("alternated '%1' '%2'").arg(first, second), [&] { return fill(first + second, size); });
+                visit(QStringLiteral("alternated '%1' '%2'").arg(first, second),
+                    [&] { return fill(first + second, size); });
         }
     }
     for (const QString& piece : all) {
@@ -127,7 +132,8 @@ inline QList<Line> handMade(qsizetype size)
 inline QList<Line> hunted(qsizetype size)
 {
     const auto repeated = [&](const QString& unit, const QString& closer) {
-        return Line { QStringLiteral("'%1' repeated then '%2'").arg(unit, closer), fill(unit, size - closer.size()) + closer };
+        return Line { QStringLiteral("'%1' repeated then '%2'").arg(unit, closer),
+            fill(unit, size - closer.size()) + closer };
     };
     // A block of one piece, a block of another as long, then the closer.
     const auto blocks = [&](const QString& first, const QString& second, const QString& closer) {
@@ -145,6 +151,139 @@ inline QList<Line> hunted(qsizetype size)
         repeated(QStringLiteral("password for * ="), QString()), repeated(QStringLiteral("passphrase ("), QString()),
         blocks(QStringLiteral("--password "), QStringLiteral("\n"), QStringLiteral("=x")),
         blocks(QStringLiteral("--password "), QStringLiteral("\\n"), QStringLiteral("=x")) };
+}
+
+// A block of a line: `piece` repeated over `share` parts of the line's length, where the shares of a line's blocks
+// are its parts; a block of no share is its piece once.
+struct Block
+{
+    QString piece;
+    int share;
+};
+
+// The blocks one after another at about `size` characters in all, after `head` and before `closer`.
+inline QString blocks(const QList<Block>& parts, qsizetype size, const QString& closer = {}, const QString& head = {})
+{
+    int shares = 0;
+    for (const Block& block : parts)
+        shares += block.share;
+    const qsizetype room = std::max<qsizetype>(0, size - head.size() - closer.size());
+    QString text = head;
+    for (const Block& block : parts)
+        text += block.share == 0 ? block.piece : fill(block.piece, room * block.share / std::max(1, shares));
+    return text + closer;
+}
+
+// The line that held a page's console for good: escaped names, then authorities, then an INSERT whose one value
+// runs to the end, 14,991 characters as a page sent it; at another size, its three runs in the same shares.
+inline QString insertAfterAuthorities(qsizetype size = 14991)
+{
+    const QString insert = QStringLiteral(" INSERT INTO u (name, password) VALUES (");
+    const auto times
+        = [&](int count) { return std::max<qsizetype>(1, qRound64(double(count) * double(size) / 14991)); };
+    return QStringLiteral("\\u0070assword=v ").repeated(times(215)) + QStringLiteral("a://b:c?d@").repeated(times(1057))
+        + insert + QString(times(940), QLatin1Char('x')) + QLatin1Char(')');
+}
+
+// The characters at which the folded reading asks whether the line reads otherwise: its marks of escapes,
+// entities, line breaks, doubled quotes and terminal sequences, and a few of the characters outside ASCII, all of
+// which it asks about.
+inline QStringList foldedCharacters()
+{
+    return { QStringLiteral("&"), QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\\"), QStringLiteral("%"),
+        QStringLiteral("\""), QStringLiteral("\x1b"), QStringLiteral("^"), QStringLiteral("\u0455"),
+        QStringLiteral("\u00AD"), QStringLiteral("\u2028") };
+}
+
+// Lines whose readings a count of the masking's own steps does not see, at about `size` characters: loops that
+// charge nothing, or that charge and go on once the work is spent. Only those named in `only`, when it names any
+// (each line at a mebibyte is megabytes).
+// - Every key format's prefix glued after a letter and after a look-alike letter, repeated ("ask-", "ѕsk-"): a
+//   glued prefix read up to the end of its run of key characters at each of its starts; the words and slugs that
+//   hold such prefixes.
+// - A block of each character the folded reading asks about, then options, line breaks and what ends a value, in
+//   the shares of the line that cost most.
+// - Blocks that are not halves: a piece, line breaks, the piece again (each a third); a tenth of one, then nine
+//   tenths of the other.
+// - The line that held a page's console, at this size.
+inline QList<Line> uncounted(qsizetype size, const QStringList& only = {})
+{
+    QList<Line> lines;
+    const auto add = [&](const QString& name, const auto& text) {
+        if (only.isEmpty() || only.contains(name))
+            lines.append({ name, text() });
+    };
+    QStringList units;
+    for (const Utils::KeyFormats::Key& key : Utils::KeyFormats::kKeys) {
+        const QString prefix = QString::fromLatin1(key.prefix);
+        for (const QString& before : { QStringLiteral("a"), QStringLiteral("\u0455") }) {
+            if (!units.contains(before + prefix))
+                units << before + prefix;
+        }
+    }
+    units << QStringLiteral("task-") << QStringLiteral("Xsk-proj-")
+          << QStringLiteral("task-1-risk-assessment-desk-kiosk-flask-mask-ask-");
+    for (const QString& unit : std::as_const(units))
+        add(QStringLiteral("repeated '%1'").arg(unit), [&] { return fill(unit, size); });
+
+    const QString options = QStringLiteral("--password ");
+    for (const QString& folded : foldedCharacters()) {
+        // As a page sent it: 79,000 of them, a blank, 2,127 options, 10,000 line feeds, then "=x".
+        add(QStringLiteral("block of '%1' then ' ' then block of '%2' then block of '\\n' then '=x'")
+                .arg(folded, options),
+            [&] {
+                return blocks({ { folded, 79000 }, { QStringLiteral(" "), 0 }, { options, 23397 },
+                                  { QStringLiteral("\n"), 10000 } },
+                    size, QStringLiteral("=x"));
+            });
+    }
+
+    const QStringList firsts { options, QStringLiteral("password="), QStringLiteral("-p "),
+        QStringLiteral("IDENTIFIED BY "), QStringLiteral("\"password\":"), QStringLiteral("sk-") };
+    const QStringList lineBreaks { QStringLiteral("\n"), QStringLiteral("\\n"), QStringLiteral("\r\n"),
+        QStringLiteral("&#10;"), QStringLiteral("%0A") };
+    const QString closer = QStringLiteral("=x");
+    for (const QString& first : firsts) {
+        for (const QString& lineBreak : lineBreaks) {
+            add(QStringLiteral("thirds of '%1' '%2' '%1' then '%3'").arg(first, lineBreak, closer), [&] {
+                return blocks({ { first, 1 }, { lineBreak, 1 }, { first, 1 } }, size, closer);
+            });
+            add(QStringLiteral("a tenth of '%1' then nine of '%2' then '%3'").arg(first, lineBreak, closer), [&] {
+                return blocks({ { first, 1 }, { lineBreak, 9 } }, size, closer);
+            });
+            add(QStringLiteral("a tenth of '%1' then nine of '%2' then '%3'").arg(lineBreak, first, closer), [&] {
+                return blocks({ { lineBreak, 1 }, { first, 9 } }, size, closer);
+            });
+        }
+    }
+    add(QStringLiteral("escaped names then authorities then an INSERT's value"),
+        [&] { return insertAfterAuthorities(size); });
+    return lines;
+}
+
+// Addresses whose query holds many items, at about `size` characters, for Utils::sanitizeUrlForLog: each item's
+// separator searched for over the rest of the query.
+inline QList<Line> addresses(qsizetype size)
+{
+    const QString head = QStringLiteral("https://h/?");
+    QList<Line> lines;
+    for (const QString& item : { QStringLiteral("a=b&"), QStringLiteral("a&"), QStringLiteral("a=b;"),
+             QStringLiteral("password=v&"), QStringLiteral("a=%3D&") })
+        lines.append({ QStringLiteral("query of '%1' items then 'x'").arg(item),
+            blocks({ { item, 1 } }, size, QStringLiteral("x"), head) });
+    return lines;
+}
+
+// Secrets that the whole reading masks though the first look's first place stands after them, each before `tail`:
+// a sign-in item, which the look asks for only where it found no other place, and values written before the names
+// that make them secrets (an XML property, a YAML mapping).
+inline QList<Line> valuesBeforeTheirPlace(const QString& tail)
+{
+    return { { QStringLiteral("sign-in code before another item"), QStringLiteral("code=V1SECRET&state=abc ") + tail },
+        { QStringLiteral("XML property's value before its name"),
+            QStringLiteral("<property value=\"V1SECRET\" name=\"password\"/> ") + tail },
+        { QStringLiteral("YAML value before its name"),
+            QStringLiteral("- value: V1SECRET\n  name: password\n") + tail } };
 }
 
 } // namespace TestSupport::HostileLines
