@@ -982,7 +982,7 @@ struct LineCount
         switch (state) {
         case Counted: return QString::number(ir / 1e6, 'f', 1) + QStringLiteral(" M");
         case Native: return QStringLiteral("(%1 ms)").arg(ms, 0, 'f', 0);
-        case Held: return QStringLiteral("held");
+        case Held: return QStringLiteral("over %1 s").arg(kNativeLimitMs / 1000);
         case Failed: return QStringLiteral("failed");
         case Skipped: return QStringLiteral("-");
         }
