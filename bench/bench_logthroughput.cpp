@@ -1380,7 +1380,8 @@ int familiesMain(const QString& self, const QString& peer)
                            .arg(counts[s].state == LineCount::Counted ? QString::number(counts[s].ir, 'f', 0)
                                    : counts[s].state == LineCount::Native
                                    ? QStringLiteral("ms%1").arg(counts[s].ms, 0, 'f', 0)
-                                   : counts[s].figure());
+                                   : counts[s].state == LineCount::Held ? QStringLiteral("held")
+                                                                        : QStringLiteral("none"));
             }
             return out;
         };
