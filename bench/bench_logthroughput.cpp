@@ -802,10 +802,11 @@ void appendUncountedShapes(QList<HuntShape>& shapes, const QStringList& blockPie
 {
     const QString value = QStringLiteral("=x");
     for (const auto& key : Utils::KeyFormats::kKeys) {
-        for (const QString& before : { QStringLiteral("a"), QStringLiteral("\u0455") }) {
-            for (const QString& closer : { QString(), value })
-                shapes.append(repeatedShape(before + QString::fromLatin1(key.prefix), closer));
-        }
+        const QString prefix = QString::fromLatin1(key.prefix);
+        shapes.append(repeatedShape(QStringLiteral("a") + prefix, QString()));
+        shapes.append(repeatedShape(QStringLiteral("a") + prefix, value));
+        // Before a value, the look-alike and the prefix are among the pairs of a mark and a word above.
+        shapes.append(repeatedShape(QStringLiteral("\u0455") + prefix, QString()));
     }
     for (const QString& word : { QStringLiteral("task-"), QStringLiteral("Xsk-proj-"),
              QStringLiteral("task-1-risk-assessment-desk-kiosk-flask-mask-ask-") })
