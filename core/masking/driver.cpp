@@ -274,6 +274,41 @@ QString readLine(const QString& text, int depth, Readings& readings)
     return read;
 }
 
+// Where `piece` first stands in `text` at or after `from`, or -1, as QStringView::indexOf answers: in time linear in
+// what it reads however periodic the two are (a search by hashes compares the whole piece at every place where a
+// periodic line repeats), and charged for it.
+qsizetype findPiece(QStringView text, QStringView piece, qsizetype from)
+{
+    const qsizetype size = text.size();
+    const qsizetype length = piece.size();
+    if (from > size)
+        return -1;
+    if (length == 0)
+        return from;
+    // How far each prefix of the piece overlaps itself.
+    QVarLengthArray<qsizetype, 256> overlap(length);
+    overlap[0] = 0;
+    for (qsizetype i = 1, k = 0; i < length; ++i) {
+        while (k > 0 && piece[i] != piece[k])
+            k = overlap[k - 1];
+        if (piece[i] == piece[k])
+            ++k;
+        overlap[i] = k;
+    }
+    spend(length);
+    qsizetype at = from;
+    for (qsizetype k = 0; at < size; ++at) {
+        while (k > 0 && text[at] != piece[k])
+            k = overlap[k - 1];
+        if (text[at] == piece[k] && ++k == length) {
+            spend(at + 1 - from);
+            return at + 1 - length;
+        }
+    }
+    spend(at - from);
+    return -1;
+}
+
 // The spans of `text` that `read`, the text with spans of it masked, masks: its kept pieces between the masks
 // are found in the text in their order, each at its first place after the one before.
 QList<Span> maskedSpans(QStringView text, QStringView read)
@@ -295,8 +330,8 @@ QList<Span> maskedSpans(QStringView text, QStringView read)
             found = text.startsWith(piece) ? 0 : -1;
         else if (i == masks.size())
             found = text.endsWith(piece) && text.size() - piece.size() >= at ? text.size() - piece.size() : -1;
-        else if ((found = text.indexOf(piece, std::min(at + 1, text.size()))) < 0)
-            found = text.indexOf(piece, at);
+        else if ((found = findPiece(text, piece, std::min(at + 1, text.size()))) < 0)
+            found = text.sliced(at).startsWith(piece) ? at : -1;
         if (found < 0) {
             // No reading masks otherwise; should one, what lies between the first and the last change is masked.
             qsizetype first = 0;

@@ -287,8 +287,11 @@ UChar32 namedEntityAt(QStringView text, qsizetype at, qsizetype* length)
         = { { QLatin1String("quot;"), u'"' }, { QLatin1String("apos;"), u'\'' }, { QLatin1String("equals;"), u'=' },
               { QLatin1String("colon;"), u':' }, { QLatin1String("sol;"), u'/' }, { QLatin1String("commat;"), u'@' },
               { QLatin1String("lt;"), u'<' }, { QLatin1String("gt;"), u'>' }, { QLatin1String("amp;"), u'&' } };
+    // Most characters after a "&" start no entity's name: compared with those whose name starts with it alone.
+    const char16_t first = at < text.size() ? char16_t(text[at].unicode() | 0x20) : 0;
     for (const auto& [name, c] : entities) {
-        if (startsWithLatin1(text, at, name, Qt::CaseInsensitive)) {
+        if ((first >= 0x80 || first == char16_t(name.front().unicode()))
+            && startsWithLatin1(text, at, name, Qt::CaseInsensitive)) {
             *length = name.size() + 1;
             return c;
         }
@@ -324,7 +327,8 @@ UChar32 escapedAt(QStringView text, qsizetype at, qsizetype* length)
         // An entity escaped again ("&amp;#112;", "&amp;quot;") reads as the entity does.
         // `entity` is where its "&" would stand: the ";" of the last "&amp;".
         qsizetype entity = at;
-        while (entity - at < 12 && startsWithLatin1(text, entity + 1, QLatin1String("amp;"), Qt::CaseInsensitive))
+        while (entity - at < 12 && entity + 1 < size && (text[entity + 1].unicode() | 0x20) == u'a'
+            && startsWithLatin1(text, entity + 1, QLatin1String("amp;"), Qt::CaseInsensitive))
             entity += 4;
         if (entity + 1 >= size || text[entity + 1] != QLatin1Char('#')) {
             const UChar32 named = entity + 1 < size ? namedEntityAt(text, entity + 1, length) : -1;
@@ -491,7 +495,8 @@ qsizetype controlParametersEnd(QStringView text, qsizetype from)
 // 0 for none.
 qsizetype quoteLengthAt(QStringView text, qsizetype at)
 {
-    if (startsWithLatin1(text, at, QLatin1String("&quot;"), Qt::CaseInsensitive))
+    if (at < text.size() && text[at] == QLatin1Char('&')
+        && startsWithLatin1(text, at, QLatin1String("&quot;"), Qt::CaseInsensitive))
         return 6;
     qsizetype p = at;
     while (p < text.size() && text[p] == QLatin1Char('\\') && p - at < kEscapeBackslashes)

@@ -181,7 +181,14 @@ Found promptAnswerAt(QStringView text, qsizetype at, bool wholeAnswer)
         if (!startsWithCaseless(text, at, words))
             continue;
         const qsizetype size = text.size();
-        for (qsizetype colon = at + words.size(); colon + 1 < size && colon - at < kPromptChars; ++colon) {
+        const qsizetype limit = std::min(size - 1, at + kPromptChars);
+        // Charged for the most it reads, once.
+        spend(std::max<qsizetype>(0, limit - at - words.size()));
+        for (qsizetype colon = at + words.size(); colon < limit; ++colon) {
+            // One test a character: only a ":", a line break and a backslash (an escaped one) are asked about.
+            const char16_t c = text[colon].unicode();
+            if (c != u':' && c != u'\n' && c != u'\r' && c != u'\\')
+                continue;
             // A line break ends the prompt's line; asked here, not read to the line's end from each place.
             if (lineBreakAt(text, colon, u'\n') + lineBreakAt(text, colon, u'\r') > 0)
                 return {};
