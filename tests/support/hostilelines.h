@@ -135,6 +135,12 @@ inline QList<Line> hunted(qsizetype size)
         return Line { QStringLiteral("'%1' repeated then '%2'").arg(unit, closer),
             fill(unit, size - closer.size()) + closer };
     };
+    // A third of one piece, a third of another, the first again, then the closer.
+    const auto thirds = [&](const QString& first, const QString& second, const QString& closer) {
+        const qsizetype third = (size - closer.size()) / 3;
+        return Line { QStringLiteral("thirds of '%1', '%2', '%1' then '%3'").arg(first, second, closer),
+            fill(first, third) + fill(second, third) + fill(first, third) + closer };
+    };
     // A block of one piece, a block of another as long, then the closer.
     const auto blocks = [&](const QString& first, const QString& second, const QString& closer) {
         const qsizetype half = (size - closer.size()) / 2;
@@ -150,7 +156,13 @@ inline QList<Line> hunted(qsizetype size)
         repeated(QStringLiteral("pass"), QStringLiteral("=x")), repeated(QStringLiteral("pin"), QStringLiteral("=")),
         repeated(QStringLiteral("password for * ="), QString()), repeated(QStringLiteral("passphrase ("), QString()),
         blocks(QStringLiteral("--password "), QStringLiteral("\n"), QStringLiteral("=x")),
-        blocks(QStringLiteral("--password "), QStringLiteral("\\n"), QStringLiteral("=x")) };
+        blocks(QStringLiteral("--password "), QStringLiteral("\\n"), QStringLiteral("=x")),
+        thirds(QStringLiteral("sk-"), QStringLiteral("\\n"), QStringLiteral("=x")),
+        thirds(QStringLiteral("sk-"), QStringLiteral("\\r"), QStringLiteral("=x")),
+        repeated(QStringLiteral("pass phrase\\\""), QStringLiteral("=x")),
+        Line { QStringLiteral("'&' 70%, ' ', 'pwd' 21%, LF 9%, '=x'"),
+            QString(size * 70 / 100, QLatin1Char('&')) + QLatin1Char(' ') + fill(QStringLiteral("pwd"), size * 21 / 100)
+                + QString(size * 9 / 100, QLatin1Char('\n')) + QStringLiteral("=x") } };
 }
 
 // A block of a line: `piece` repeated over `share` parts of the line's length, where the shares of a line's blocks
