@@ -792,11 +792,11 @@ Q_ALWAYS_INLINE qsizetype firstPlaceToRead(QStringView text)
 // Where a line whose reading spent its work is masked from: the first look's place, or before it where the whole
 // reading masks what stands before the place: a name that only a query's items mask ("code=<v>&state=..."), a
 // record's value written before the member that names its credential ("<property value=\"<v>\" name=\"password\"/>").
-// Read with work of its own, as long as the text before the place; where that is spent too, the whole line.
+// Read with work of its own, as long as the line's; where that is spent too, the whole line.
 qsizetype spentPlace(QStringView text, qsizetype place)
 {
     place = std::clamp<qsizetype>(place, 0, text.size());
-    const SpentLineWork work(place);
+    const SpentLineWork work(text.size());
     try {
         const bool wide = containsWideSeparator(text.first(place));
         if (text.indexOf(u'&') >= 0 || text.indexOf(u';') >= 0 || text.indexOf(u'#') >= 0 || wide) {

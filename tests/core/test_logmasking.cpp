@@ -2579,16 +2579,21 @@ private slots:
     void lineThatSpendsItsWorkKeepsNoValueReadBack_data()
     {
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept"); // what stays before the mask, where the row says
         const QString tail = TestSupport::HostileLines::fill(QStringLiteral("--password "), 33000)
             + QString(33000, QLatin1Char('\n')) + TestSupport::HostileLines::fill(QStringLiteral("--password "), 33000)
             + QStringLiteral("=x");
-        QTest::newRow("sign-in items without their address") << QStringLiteral("back with code=SECRET1&state=abc ") + tail;
+        QTest::newRow("sign-in items without their address")
+            << QStringLiteral("back with code=SECRET1&state=abc ") + tail << QString();
         QTest::newRow("an element's value before its name")
-            << QStringLiteral("<property value=\"SECRET1\" name=\"password\"/> ") + tail;
+            << QStringLiteral("<property value=\"SECRET1\" name=\"password\"/> ") + tail << QString();
         QTest::newRow("a YAML record's value before its name")
-            << QStringLiteral("env:\n- value: SECRET1\n  name: password\n") + tail;
+            << QStringLiteral("env:\n- value: SECRET1\n  name: password\n") + tail << QString();
         QTest::newRow("a JSON record's value before its name")
-            << QStringLiteral("{\"value\": \"SECRET1\", \"name\": \"password\"} ") + tail;
+            << QStringLiteral("{\"value\": \"SECRET1\", \"name\": \"password\"} ") + tail << QString();
+        // The reading of what stands before the place has work for the whole line: the words before it stay.
+        QTest::newRow("words and a separator of items before a key's name")
+            << QStringLiteral("keep this & that, then api_key=SECRET1 ") + tail << QStringLiteral("keep this & that, then ");
     }
     void lineThatSpendsItsWorkKeepsNoValueReadBack()
     {
@@ -2603,6 +2608,8 @@ private slots:
         // What the whole reading of the values' part alone keeps, the spent line keeps too.
         const QString head = text.left(text.indexOf(QLatin1String("--password")));
         QVERIFY(Utils::maskSecrets(head).startsWith(written.chopped(kRedacted.size())));
+        QFETCH(QString, kept);
+        QVERIFY2(written.startsWith(kept), qPrintable(written.left(120)));
     }
 
     // A line whose reading spends its work is written up to the word where a secret may first start, and masked
