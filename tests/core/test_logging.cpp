@@ -137,6 +137,21 @@ public slots:
     void open(const QUrl& url) { urls << url; }
 };
 
+// Writes the text on one of the roads every page has: its console message, the Site's, a line about the page
+// (after `lead`). False for any other road.
+static bool writeOnAPagesRoad(Logging::PageLog& page, const QString& road, const QString& lead, const QString& text)
+{
+    if (road == QLatin1String("console message"))
+        page.consoleMessage(1, text, QStringLiteral("https://frame.example"), false);
+    else if (road == QLatin1String("console message of the Site"))
+        page.consoleMessage(1, text, QStringLiteral("https://site.example"), true);
+    else if (road == QLatin1String("page line"))
+        page.line(QtWarningMsg, lcTestApp()).nospace().noquote() << lead << text;
+    else
+        return false;
+    return true;
+}
+
 class TestLogging : public QObject
 {
     Q_OBJECT
@@ -1359,15 +1374,9 @@ private slots:
         const QString lead = road.startsWith(QLatin1String("console")) ? QString() : QStringLiteral("page said ");
         const qsizetype start = logText().size();
         const Logging::MaskedTexts before = Logging::maskedOnThisThread();
-        if (road == QLatin1String("console message"))
-            page.consoleMessage(1, text, QStringLiteral("https://frame.example"), false);
-        else if (road == QLatin1String("console message of the Site"))
-            page.consoleMessage(1, text, QStringLiteral("https://site.example"), true);
-        else if (road == QLatin1String("page line"))
-            page.line(QtWarningMsg, lcTestApp()).nospace().noquote() << lead << text;
-        else if (road == QLatin1String("page line without its page"))
+        if (road == QLatin1String("page line without its page"))
             Logging::PageLine(nullptr, QtWarningMsg, lcTestApp()).nospace().noquote() << lead << text;
-        else
+        else if (!writeOnAPagesRoad(page, road, lead, text))
             page.line(QtWarningMsg, lcTestApp()).nospace().noquote() << lead << Logging::pagePiece(text);
         const Logging::MaskedTexts after = Logging::maskedOnThisThread();
         QVERIFY(after.texts > before.texts);
@@ -1465,16 +1474,10 @@ private slots:
         for (int i = 0; i < 40; ++i) {
             const qsizetype records = m_sink.records.size();
             const Logging::MaskedTexts before = Logging::maskedOnThisThread();
-            if (road == QLatin1String("console message"))
-                page.consoleMessage(1, text, QStringLiteral("https://frame.example"), false);
-            else if (road == QLatin1String("console message of the Site"))
-                page.consoleMessage(1, text, QStringLiteral("https://site.example"), true);
-            else if (road == QLatin1String("page line"))
-                page.line(QtWarningMsg, lcTestApp()).nospace().noquote() << "page said " << text;
-            else if (road == QLatin1String("page line with pieces"))
+            if (road == QLatin1String("page line with pieces"))
                 page.line(QtWarningMsg, lcTestApp())
                     << "page said" << Logging::pagePiece(text) << "and" << Logging::pagePiece(text);
-            else
+            else if (!writeOnAPagesRoad(page, road, QStringLiteral("page said "), text))
                 page.line(QtWarningMsg, lcTestApp()).noquote()
                     << Logging::SessionContext(text, QStringLiteral("RC")) << "page said" << text.left(3000);
             const quint64 masked = Logging::maskedOnThisThread().texts - before.texts;

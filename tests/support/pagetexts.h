@@ -6,29 +6,23 @@
 // Long texts as pages make them, and how the log shows a page's text that it cut.
 namespace TestSupport::PageTexts {
 
+// `part` repeated to exactly `size` characters.
+inline QString repeatedTo(const QString& part, qsizetype size)
+{
+    return part.repeated(size / part.size() + 1).left(size);
+}
+
 // Ordinary hyphenated words, as a page's slugs and identifiers run, repeated to `size` characters: among
 // them the look-alikes of keys' marks ("ask-", "task-") that a masking reads on from.
 inline QString hyphenated(qsizetype size)
 {
-    const QString slug = QStringLiteral("task-1-risk-assessment-desk-kiosk-flask-mask-ask-");
-    QString text;
-    text.reserve(size + slug.size());
-    while (text.size() < size)
-        text += slug;
-    text.truncate(size);
-    return text;
+    return repeatedTo(QStringLiteral("task-1-risk-assessment-desk-kiosk-flask-mask-ask-"), size);
 }
 
 // Words and blanks, as a page's prose runs, to `size` characters.
 inline QString prose(qsizetype size)
 {
-    const QString words = QStringLiteral("the quick brown fox jumps over the lazy dog while the page goes on ");
-    QString text;
-    text.reserve(size + words.size());
-    while (text.size() < size)
-        text += words;
-    text.truncate(size);
-    return text;
+    return repeatedTo(QStringLiteral("the quick brown fox jumps over the lazy dog while the page goes on "), size);
 }
 
 // A text the log cut: what it shows, and the characters it says it left out (-1: no such tail).
